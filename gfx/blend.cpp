@@ -1,0 +1,151 @@
+#include "blend.h"
+
+#include "image.h"
+#include "parallel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+struct Rgb { float r, g, b; };
+
+inline float Lum(Rgb c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+inline Rgb ClipColor(Rgb c) {
+    const float l = Lum(c);
+    const float n = std::min({c.r, c.g, c.b});
+    const float x = std::max({c.r, c.g, c.b});
+    if (n < 0) {
+        const float d = l - n;
+        if (d > 0) c = {l + (c.r - l) * l / d, l + (c.g - l) * l / d, l + (c.b - l) * l / d};
+    }
+    if (x > 1) {
+        const float d = x - l;
+        if (d > 0) c = {l + (c.r - l) * (1 - l) / d, l + (c.g - l) * (1 - l) / d, l + (c.b - l) * (1 - l) / d};
+    }
+    return c;
+}
+inline Rgb SetLum(Rgb c, float l) {
+    const float d = l - Lum(c);
+    return ClipColor({c.r + d, c.g + d, c.b + d});
+}
+inline float Sat(Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+inline Rgb SetSat(Rgb c, float s) {
+    float* ch[3] = {&c.r, &c.g, &c.b};
+    std::sort(ch, ch + 3, [](float* a, float* b) { return *a < *b; });
+    float& mn = *ch[0];
+    float& md = *ch[1];
+    float& mx = *ch[2];
+    if (mx > mn) {
+        md = (md - mn) * s / (mx - mn);
+        mx = s;
+    } else {
+        md = mx = 0;
+    }
+    mn = 0;
+    return c;
+}
+
+inline uint32_t Pack(float a, float r, float g, float b) {
+    auto q = [](float v) { return static_cast<uint32_t>(std::clamp(std::nearbyint(v * 255.0f), 0.0f, 255.0f)); };
+    return ClampPremul(MakePix(q(a), q(r), q(g), q(b)));
+}
+
+} // namespace
+
+void BlendImage(QImage& dst, const QImage& srcIn, QPoint at, BlendMode mode, float opacity) {
+    if (dst.isNull() || srcIn.isNull() || opacity <= 0) return;
+    const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
+    const QRect area = QRect(at, src.size()).intersected(dst.rect());
+    if (area.isEmpty()) return;
+    ParallelForBands(area.top(), area.bottom() + 1, 16, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* drow = Row(dst, y);
+            const uint32_t* srow = ConstRow(src, y - at.y());
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const uint32_t s = srow[x - at.x()], d = drow[x];
+                const float sa = PixA(s) / 255.0f * opacity, da = PixA(d) / 255.0f;
+                const Rgb sp{PixR(s) / 255.0f * opacity, PixG(s) / 255.0f * opacity, PixB(s) / 255.0f * opacity};
+                const Rgb dp{PixR(d) / 255.0f, PixG(d) / 255.0f, PixB(d) / 255.0f};
+                if (mode == BlendMode::Modulate) {
+                    drow[x] = Pack(sa * da, sp.r * dp.r, sp.g * dp.g, sp.b * dp.b);
+                    continue;
+                }
+                if (sa <= 0) continue;
+                const Rgb su = sa > 0 ? Rgb{sp.r / sa, sp.g / sa, sp.b / sa} : Rgb{0, 0, 0};
+                const Rgb du = da > 0 ? Rgb{dp.r / da, dp.g / da, dp.b / da} : Rgb{0, 0, 0};
+                Rgb b{};
+                switch (mode) {
+                case BlendMode::Hue: b = SetLum(SetSat(su, Sat(du)), Lum(du)); break;
+                case BlendMode::Saturation: b = SetLum(SetSat(du, Sat(su)), Lum(du)); break;
+                case BlendMode::Color: b = SetLum(su, Lum(du)); break;
+                case BlendMode::Luminosity: b = SetLum(du, Lum(su)); break;
+                case BlendMode::Modulate: break;
+                }
+                const float k = sa * da;
+                drow[x] = Pack(sa + da - sa * da,
+                               (1 - sa) * dp.r + (1 - da) * sp.r + k * b.r,
+                               (1 - sa) * dp.g + (1 - da) * sp.g + k * b.g,
+                               (1 - sa) * dp.b + (1 - da) * sp.b + k * b.b);
+            }
+        }
+    });
+}
+
+void ApplyColorMatrix(QImage& image, const std::array<float, 20>& m) {
+    if (image.isNull()) return;
+    if (image.format() != kPixelFormat) image = image.convertToFormat(kPixelFormat);
+    ParallelForBands(0, image.height(), 32, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = Row(image, y);
+            for (int x = 0; x < image.width(); ++x) {
+                const uint32_t u = Unpremultiply(row[x]);
+                const float in[4] = {PixR(u) / 255.0f, PixG(u) / 255.0f, PixB(u) / 255.0f, PixA(u) / 255.0f};
+                float o[4];
+                for (int r = 0; r < 4; ++r)
+                    o[r] = std::clamp(m[r * 5] * in[0] + m[r * 5 + 1] * in[1] + m[r * 5 + 2] * in[2] +
+                                      m[r * 5 + 3] * in[3] + m[r * 5 + 4], 0.0f, 1.0f);
+                row[x] = Pack(o[3], o[0] * o[3], o[1] * o[3], o[2] * o[3]);
+            }
+        }
+    });
+}
+
+QImage Convolve3x3(const QImage& srcIn, const std::array<float, 9>& k, float gain, float bias, bool convolveAlpha) {
+    if (srcIn.isNull()) return QImage();
+    const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
+    const int w = src.width(), h = src.height();
+    QImage dst(w, h, kPixelFormat);
+    ParallelForBands(0, h, 16, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* out = Row(dst, y);
+            for (int x = 0; x < w; ++x) {
+                float acc[4] = {};
+                for (int j = -1; j <= 1; ++j) {
+                    const uint32_t* row = ConstRow(src, std::clamp(y + j, 0, h - 1));
+                    for (int i = -1; i <= 1; ++i) {
+                        uint32_t p = row[std::clamp(x + i, 0, w - 1)];
+                        if (!convolveAlpha) p = Unpremultiply(p);
+                        const float kk = k[(j + 1) * 3 + (i + 1)];
+                        acc[0] += kk * PixR(p);
+                        acc[1] += kk * PixG(p);
+                        acc[2] += kk * PixB(p);
+                        acc[3] += kk * PixA(p);
+                    }
+                }
+                for (auto& a : acc) a = std::clamp(gain * a + bias * 255.0f, 0.0f, 255.0f) / 255.0f;
+                if (convolveAlpha) {
+                    out[x] = Pack(acc[3], acc[0], acc[1], acc[2]);
+                } else {
+                    const float a = PixA(ConstRow(src, y)[x]) / 255.0f;
+                    out[x] = Pack(a, acc[0] * a, acc[1] * a, acc[2] * a);
+                }
+            }
+        }
+    });
+    return dst;
+}
+
+} // namespace tq

@@ -1,0 +1,240 @@
+#include "blur.h"
+
+#include "image.h"
+#include "parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace tq {
+
+namespace {
+
+// Filters a bundle of lines at once. The bundle is L cells of `width` interleaved
+// floats (one cell = one pixel of every line in the bundle): a row of a picture is a
+// bundle of 4 channels, a strip of 16 columns a bundle of 64. The caller lays the
+// lines into the padded input (pad cells each side, filled per the edge mode), runs
+// the filter and reads the middle back.
+class BundleFilter {
+public:
+    BundleFilter(float sigma, int length, int width) : n_(length), width_(width) {
+        if (sigma < 2.0f) {
+            radius_ = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
+            kernel_.resize(2 * radius_ + 1);
+            double sum = 0;
+            for (int i = -radius_; i <= radius_; ++i) {
+                const double w = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
+                kernel_[i + radius_] = static_cast<float>(w);
+                sum += w;
+            }
+            for (auto& k : kernel_) k = static_cast<float>(k / sum);
+            pad_ = radius_;
+        } else {
+            box_ = BoxShapeForSigma(sigma);
+            pad_ = 3 * (box_.radius + 1) + 1;
+        }
+        // Scratch is kept per thread and only grows: no allocation or zero-filling per line.
+        const size_t need = static_cast<size_t>(n_ + 2 * pad_) * width_;
+        thread_local std::vector<float> ta, tb;
+        thread_local std::vector<double> ts;
+        if (ta.size() < need) { ta.resize(need); tb.resize(need); }
+        if (ts.size() < static_cast<size_t>(width_)) ts.resize(width_);
+        a_ = ta.data();
+        b_ = tb.data();
+        sum_ = ts.data();
+    }
+    int pad() const { return pad_; }
+    // Cell i of the line starts at input() + (pad + i) * width.
+    float* input() { return a_; }
+    float* cell(int i) { return a_ + static_cast<size_t>(pad_ + i) * width_; }
+
+    void FillPads(BlurEdge edge) {
+        const size_t W = width_;
+        for (int p = 0; p < pad_; ++p) {
+            float* lo = a_ + p * W;
+            float* hi = a_ + (pad_ + n_ + p) * W;
+            if (edge == BlurEdge::Clamp) {
+                std::copy_n(a_ + pad_ * W, W, lo);
+                std::copy_n(a_ + (pad_ + n_ - 1) * W, W, hi);
+            } else {
+                std::fill_n(lo, W, 0.0f);
+                std::fill_n(hi, W, 0.0f);
+            }
+        }
+    }
+
+    // Runs the filter; returns a pointer to the filtered cell 0.
+    const float* Run() {
+        const size_t W = width_;
+        const int L = n_ + 2 * pad_;
+        if (!kernel_.empty()) {
+            const int r = radius_;
+            for (int i = pad_; i < pad_ + n_; ++i) {
+                float* out = b_ + i * W;
+                std::fill_n(out, W, 0.0f);
+                for (int k = 0; k <= 2 * r; ++k) {
+                    const float w = kernel_[k];
+                    const float* src = a_ + (i - r + k) * W;
+                    for (size_t c = 0; c < W; ++c) out[c] += w * src[c];
+                }
+            }
+            return b_ + pad_ * W;
+        }
+        float* in = a_;
+        float* out = b_;
+        for (int pass = 0; pass < 3; ++pass) {
+            Box(in, out, L);
+            std::swap(in, out);
+        }
+        return in + pad_ * W;
+    }
+
+private:
+    // Box of 2r + 1 taps plus an end tap of fractional weight at each side.
+    void Box(const float* in, float* out, int L) const {
+        const size_t W = width_;
+        const int r = box_.radius;
+        const double end = box_.endWeight;
+        const double inv = 1.0 / (2 * r + 1 + 2 * end);
+        auto at = [&](int i) { return in + std::clamp(i, 0, L - 1) * W; };
+        std::fill_n(sum_, W, 0.0);
+        for (int j = -r; j <= r; ++j) {
+            const float* p = at(j);
+            for (size_t c = 0; c < W; ++c) sum_[c] += p[c];
+        }
+        for (int i = 0; i < L; ++i) {
+            const float* lo = at(i - r - 1);
+            const float* hi = at(i + r + 1);
+            const float* sub = at(i - r);
+            float* o = out + i * W;
+            for (size_t c = 0; c < W; ++c) {
+                o[c] = static_cast<float>((sum_[c] + end * (double(lo[c]) + hi[c])) * inv);
+                sum_[c] += double(hi[c]) - double(sub[c]);
+            }
+        }
+    }
+
+    int n_;
+    int width_;
+    int pad_ = 0;
+    int radius_ = 0;
+    std::vector<float> kernel_;
+    BoxShape box_{};
+    float* a_ = nullptr;
+    float* b_ = nullptr;
+    double* sum_ = nullptr;
+};
+
+constexpr int kStrip = 64;  // columns filtered together in the vertical pass
+
+inline uint32_t PackPixel(const float* p) {
+    auto q = [](float v) { return static_cast<uint32_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f)); };
+    return ClampPremul(MakePix(q(p[3]), q(p[2]), q(p[1]), q(p[0])));
+}
+
+} // namespace
+
+BoxShape BoxShapeForSigma(float sigma) {
+    // Each of the three boxes carries a third of the variance. A box of radius r has
+    // variance r(r + 1)/3; the end taps make up the rest exactly.
+    const double v = double(sigma) * sigma / 3.0;
+    int r = 0;
+    while (double(r + 1) * (r + 2) / 3.0 <= v) ++r;
+    const double end = (v * (2 * r + 1) - r * (r + 1.0) * (2 * r + 1) / 3.0) / (2.0 * (r + 1) * (r + 1) - 2.0 * v);
+    return {r, std::clamp(end, 0.0, 1.0)};
+}
+
+QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge edge) {
+    if (srcIn.isNull()) return QImage();
+    const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
+    const int w = src.width(), h = src.height();
+    const bool doX = sigmaX > 0 && w > 1, doY = sigmaY > 0 && h > 1;
+    if (!doX && !doY) return src;
+    QImage dst(w, h, kPixelFormat);
+    if (dst.isNull()) return dst;
+    // Row pointers taken once: scanLine() on a QImage checks for sharing every call.
+    uchar* const dstBits = dst.bits();
+    const qsizetype dstStride = dst.bytesPerLine();
+    auto dstRow = [&](int y) { return reinterpret_cast<uint32_t*>(dstBits + y * dstStride); };
+
+    // Horizontal pass: rows into the result (final when there is no vertical pass).
+    // Without a vertical pass the floats are rounded into the result; otherwise they
+    // go to a 16-bit intermediate (8.8 fixed point) that the vertical pass reads.
+    std::unique_ptr<uint16_t[]> mid;
+    if (doY) mid.reset(new uint16_t[static_cast<size_t>(w) * h * 4]);
+    ParallelForBands(0, h, 16, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = src.constScanLine(y);
+            uint16_t* m = doY ? mid.get() + static_cast<size_t>(y) * w * 4 : nullptr;
+            if (!doX) {
+                for (int i = 0; i < w * 4; ++i) m[i] = static_cast<uint16_t>(row[i] << 8);
+                continue;
+            }
+            BundleFilter f(sigmaX, w, 4);
+            float* in = f.cell(0);
+            for (int i = 0; i < w * 4; ++i) in[i] = row[i];
+            f.FillPads(edge);
+            const float* out = f.Run();
+            if (m) {
+                for (int i = 0; i < w * 4; ++i)
+                    m[i] = static_cast<uint16_t>(std::clamp(out[i] * 256.0f + 0.5f, 0.0f, 65535.0f));
+            } else {
+                uint32_t* d = dstRow(y);
+                for (int x = 0; x < w; ++x) d[x] = PackPixel(out + x * 4);
+            }
+        }
+    });
+    if (!doY) return dst;
+
+    // Vertical pass over strips of columns, each strip one bundle.
+    ParallelForBands(0, w, kStrip, [&](int x0, int x1) {
+        const int sw = x1 - x0;
+        BundleFilter f(sigmaY, h, sw * 4);
+        const float k = 1.0f / 256.0f;
+        for (int y = 0; y < h; ++y) {
+            const uint16_t* m = mid.get() + (static_cast<size_t>(y) * w + x0) * 4;
+            float* c = f.cell(y);
+            for (int i = 0; i < sw * 4; ++i) c[i] = m[i] * k;
+        }
+        f.FillPads(edge);
+        const float* out = f.Run();
+        for (int y = 0; y < h; ++y) {
+            uint32_t* d = dstRow(y) + x0;
+            const float* c = out + static_cast<size_t>(y) * sw * 4;
+            for (int i = 0; i < sw; ++i) d[i] = PackPixel(c + i * 4);
+        }
+    });
+    return dst;
+}
+
+void GaussianBlurPlane(std::vector<float>& plane, int width, int height, float sigma, BlurEdge edge) {
+    if (width <= 0 || height <= 0 || !(sigma > 0)) return;
+    if (plane.size() < static_cast<size_t>(width) * height) return;
+    float* data = plane.data();
+    if (width > 1) {
+        ParallelForBands(0, height, 16, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                BundleFilter f(sigma, width, 1);
+                float* row = data + static_cast<size_t>(y) * width;
+                std::copy_n(row, width, f.cell(0));
+                f.FillPads(edge);
+                std::copy_n(f.Run(), width, row);
+            }
+        });
+    }
+    if (height > 1) {
+        constexpr int kPlaneStrip = 64;
+        ParallelForBands(0, width, kPlaneStrip, [&](int x0, int x1) {
+            const int sw = x1 - x0;
+            BundleFilter f(sigma, height, sw);
+            for (int y = 0; y < height; ++y) std::copy_n(data + static_cast<size_t>(y) * width + x0, sw, f.cell(y));
+            f.FillPads(edge);
+            const float* out = f.Run();
+            for (int y = 0; y < height; ++y)
+                std::copy_n(out + static_cast<size_t>(y) * sw, sw, data + static_cast<size_t>(y) * width + x0);
+        });
+    }
+}
+
+} // namespace tq

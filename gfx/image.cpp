@@ -1,0 +1,75 @@
+#include "image.h"
+
+namespace tq {
+
+Surface MakeSurface(int width, int height) {
+    if (width <= 0 || height <= 0) return QImage();
+    QImage img(width, height, kPixelFormat);
+    if (img.isNull()) return img;
+    img.fill(Qt::transparent);
+    return img;
+}
+
+ISkImage MakeImage(QImage image) {
+    if (image.isNull()) return nullptr;
+    if (image.format() != kPixelFormat) image = image.convertToFormat(kPixelFormat);
+    if (image.isNull()) return nullptr;
+    return std::make_shared<const QImage>(std::move(image));
+}
+
+ISkImage MakeSubset(const ISkImage& image, const QRect& rect) {
+    if (!image) return nullptr;
+    QRect r = rect.intersected(image->rect());
+    if (r.isEmpty()) return nullptr;
+    return MakeImage(image->copy(r));
+}
+
+ISkImage WrapPixels(const uint32_t* pixels, int width, int height, int rowBytes) {
+    if (!pixels || width <= 0 || height <= 0) return nullptr;
+    return std::make_shared<const QImage>(reinterpret_cast<const uchar*>(pixels), width, height,
+                                          rowBytes, kPixelFormat);
+}
+
+uint32_t Premultiply(uint32_t p) {
+    uint32_t a = PixA(p);
+    if (a == 255) return p;
+    if (a == 0) return 0;
+    auto mul = [a](uint32_t c) { uint32_t t = c * a + 128; return (t + (t >> 8)) >> 8; };
+    return MakePix(a, mul(PixR(p)), mul(PixG(p)), mul(PixB(p)));
+}
+
+uint32_t Unpremultiply(uint32_t p) {
+    uint32_t a = PixA(p);
+    if (a == 255) return p;
+    if (a == 0) return 0;
+    auto un = [a](uint32_t c) { uint32_t v = (c * 255 + a / 2) / a; return v > 255 ? 255u : v; };
+    return MakePix(a, un(PixR(p)), un(PixG(p)), un(PixB(p)));
+}
+
+std::vector<uint32_t> ReadPixelsPremul(const QImage& image) {
+    std::vector<uint32_t> out;
+    if (image.isNull()) return out;
+    const QImage src = image.format() == kPixelFormat ? image : image.convertToFormat(kPixelFormat);
+    const int w = src.width(), h = src.height();
+    out.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) std::copy_n(ConstRow(src, y), w, out.data() + static_cast<size_t>(y) * w);
+    return out;
+}
+
+std::vector<uint32_t> ReadPixelsUnpremul(const QImage& image) {
+    std::vector<uint32_t> out = ReadPixelsPremul(image);
+    for (auto& p : out) p = Unpremultiply(p);
+    return out;
+}
+
+bool IsValidPremultiplied(const QImage& image) {
+    const QImage src = image.format() == kPixelFormat ? image : image.convertToFormat(kPixelFormat);
+    for (int y = 0; y < src.height(); ++y) {
+        const uint32_t* row = ConstRow(src, y);
+        for (int x = 0; x < src.width(); ++x)
+            if (ClampPremul(row[x]) != row[x]) return false;
+    }
+    return true;
+}
+
+} // namespace tq

@@ -1,0 +1,68 @@
+#pragma once
+// Picture handles. A picture (ISkImage) is an immutable QImage in
+// Format_ARGB32_Premultiplied (bytes B, G, R, A) behind a shared pointer; nil is a
+// null pointer and "the same picture" means the same pointer. A surface is a
+// mutable QImage of the same format.
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+
+namespace tq {
+
+using ISkImage = std::shared_ptr<const QImage>;
+using Surface = QImage;
+
+constexpr QImage::Format kPixelFormat = QImage::Format_ARGB32_Premultiplied;
+
+// A new surface cleared to transparent; a null QImage when the size is not positive
+// or the memory cannot be had.
+Surface MakeSurface(int width, int height);
+
+// Wraps a copy-on-write QImage as a picture, converting to the premultiplied format.
+// A null image gives nil.
+ISkImage MakeImage(QImage image);
+inline ISkImage Snapshot(const Surface& s) { return MakeImage(s); }
+
+// The part of `image` inside `rect` (clipped); nil when nothing remains.
+ISkImage MakeSubset(const ISkImage& image, const QRect& rect);
+
+// A picture over caller memory (no copy). The memory must outlive every use.
+ISkImage WrapPixels(const uint32_t* pixels, int width, int height, int rowBytes);
+
+// Pixel words (BGRA bytes in memory = 0xAARRGGBB) premultiplied, row-major, tight.
+std::vector<uint32_t> ReadPixelsPremul(const QImage& image);
+// The same with colour un-premultiplied (Skia's unpremul read: c * 255 / a rounded).
+std::vector<uint32_t> ReadPixelsUnpremul(const QImage& image);
+
+// Channel access on a 0xAARRGGBB word.
+constexpr uint8_t PixA(uint32_t p) { return p >> 24; }
+constexpr uint8_t PixR(uint32_t p) { return (p >> 16) & 0xFF; }
+constexpr uint8_t PixG(uint32_t p) { return (p >> 8) & 0xFF; }
+constexpr uint8_t PixB(uint32_t p) { return p & 0xFF; }
+constexpr uint32_t MakePix(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Premultiplies an unpremultiplied word (rounded, as the raster pipeline does).
+uint32_t Premultiply(uint32_t argb);
+// Un-premultiplies a premultiplied word (rounded).
+uint32_t Unpremultiply(uint32_t premul);
+// Clamps each colour channel to alpha, so the word is a valid premultiplied value.
+inline uint32_t ClampPremul(uint32_t p) {
+    uint32_t a = PixA(p), r = PixR(p), g = PixG(p), b = PixB(p);
+    if (r > a) r = a;
+    if (g > a) g = a;
+    if (b > a) b = a;
+    return MakePix(a, r, g, b);
+}
+// True when every colour channel of every pixel is at most its alpha.
+bool IsValidPremultiplied(const QImage& image);
+
+// Row pointers without detaching shared data.
+inline const uint32_t* ConstRow(const QImage& img, int y) {
+    return reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+}
+inline uint32_t* Row(QImage& img, int y) { return reinterpret_cast<uint32_t*>(img.scanLine(y)); }
+
+} // namespace tq

@@ -1,0 +1,150 @@
+#include "parallel.h"
+
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+struct LoopState {
+    std::atomic<int> next;
+    int end;
+    const std::function<void(int)>* body;
+    std::atomic<bool> failed{false};
+    std::mutex m;
+    std::exception_ptr error;
+
+    void Work() {
+        for (;;) {
+            if (failed.load(std::memory_order_relaxed)) return;
+            int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= end) return;
+            try {
+                (*body)(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m);
+                if (!error) error = std::current_exception();
+                failed = true;
+                return;
+            }
+        }
+    }
+};
+
+class LoopWorker : public QRunnable {
+public:
+    explicit LoopWorker(LoopState* s) : state_(s) { setAutoDelete(false); }
+    void run() override {
+        state_->Work();
+        std::lock_guard<std::mutex> lock(m_);
+        done_ = true;
+        cv_.notify_all();
+    }
+    void WaitDone() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return done_; });
+    }
+private:
+    LoopState* state_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+};
+
+std::atomic<int> g_threadLimit{0};
+std::atomic<int> g_cpuOverride{0};
+std::mutex g_listenersMutex;
+std::vector<std::function<void(int)>>& Listeners() {
+    static std::vector<std::function<void(int)>> l;
+    return l;
+}
+
+} // namespace
+
+void ParallelFor(int begin, int end, const std::function<void(int)>& body) {
+    const int n = end - begin;
+    if (n <= 0) return;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min(n - 1, std::max(0, pool->maxThreadCount()));
+    if (helpers <= 0) {
+        for (int i = begin; i < end; ++i) body(i);
+        return;
+    }
+    LoopState state;
+    state.next = begin;
+    state.end = end;
+    state.body = &body;
+    std::vector<std::unique_ptr<LoopWorker>> workers;
+    workers.reserve(helpers);
+    for (int k = 0; k < helpers; ++k) {
+        workers.push_back(std::make_unique<LoopWorker>(&state));
+        pool->start(workers.back().get());
+    }
+    state.Work();
+    for (auto& w : workers) {
+        if (!pool->tryTake(w.get())) w->WaitDone();  // started (or finished): wait for it
+    }
+    if (state.error) std::rethrow_exception(state.error);
+}
+
+void ParallelForBands(int begin, int end, int grain, const std::function<void(int, int)>& body) {
+    if (end <= begin) return;
+    grain = std::max(1, grain);
+    const int bands = (end - begin + grain - 1) / grain;
+    ParallelFor(0, bands, [&](int b) {
+        const int lo = begin + b * grain;
+        body(lo, std::min(end, lo + grain));
+    });
+}
+
+int CpuCount() {
+    int o = g_cpuOverride.load();
+    return o > 0 ? o : std::max(1, QThread::idealThreadCount());
+}
+
+void SetCpuCountForTesting(int cpus) { g_cpuOverride = cpus; }
+
+int ThreadLimit() { return g_threadLimit.load(); }
+
+int EffectThreadCount() {
+    const int limit = g_threadLimit.load();
+    int a = CpuCount();
+    if (limit > 0 && a > limit) a = limit;
+    int n;
+    if (limit > 0) {
+        n = a;
+    } else {
+        n = a >= 4 ? a - 2 : a - 1;
+        n = std::min(n, 16);
+    }
+    return std::max(n, 1);
+}
+
+void SetThreadLimit(int limit) {
+    g_threadLimit = std::max(limit, 0);
+    const int n = EffectThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(std::clamp(n, 1, 12));
+    std::vector<std::function<void(int)>> copy;
+    {
+        std::lock_guard<std::mutex> lock(g_listenersMutex);
+        copy = Listeners();
+    }
+    for (auto& l : copy) l(n);
+}
+
+void AddThreadLimitListener(std::function<void(int)> listener) {
+    std::lock_guard<std::mutex> lock(g_listenersMutex);
+    Listeners().push_back(std::move(listener));
+}
+
+} // namespace tq

@@ -1,0 +1,35 @@
+#pragma once
+// Parallel loops on the process thread pool, and the effect thread-count rule.
+#include <functional>
+
+namespace tq {
+
+// Runs body(i) for i in [begin, end) on QThreadPool::globalInstance() threads with
+// the caller taking part, so it never waits on a busy pool (it works when called
+// from a pool thread or with a pool of one). Indices are claimed one at a time. The
+// first exception any call throws is rethrown on the caller after the running calls
+// end; no new index starts once one has thrown.
+void ParallelFor(int begin, int end, const std::function<void(int)>& body);
+
+// The same over row bands: body(lo, hi) for consecutive bands of at most `grain` indices.
+void ParallelForBands(int begin, int end, int grain, const std::function<void(int, int)>& body);
+
+// Number of threads an effect may keep busy: from the CPU count and the user's limit
+// (the "cores" setting). Without a limit: CPUs - 2 from 4 CPUs up, else CPUs - 1, at
+// most 16; with a limit: min(limit, CPUs). Never below 1.
+int EffectThreadCount();
+
+// Stores the user's thread limit (negative = 0 = automatic), sets the global pool's
+// maximum to EffectThreadCount() clamped to 1..12 and tells the listeners.
+void SetThreadLimit(int limit);
+int ThreadLimit();
+
+// Called with EffectThreadCount() after every SetThreadLimit (other pools, the
+// inpainting runtime). Listeners must not call SetThreadLimit.
+void AddThreadLimitListener(std::function<void(int effectThreads)> listener);
+
+// The CPU count the rules use; tests may pin it (0 restores the machine's).
+int CpuCount();
+void SetCpuCountForTesting(int cpus);
+
+} // namespace tq

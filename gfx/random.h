@@ -1,0 +1,51 @@
+#pragma once
+// The program's random generator: 32-bit linear congruential, seed * 134775813 + 1
+// (mod 2^32); a draw below n is (seed * n) >> 32, a real draw is seed / 2^32.
+//
+// One process-wide state serves "the random generator". A thread may install a
+// generator of its own (an effect run does, so overlapping runs never race on the
+// process state); Random() and friends then use it.
+#include <cstdint>
+
+namespace tq {
+
+struct LcgRandom {
+    uint32_t seed = 0;
+    uint32_t Step() { seed = seed * 134775813u + 1u; return seed; }
+    // Draw in 0..n-1 (n >= 0; 0 gives 0). The seed always advances.
+    int32_t Next(int32_t n) {
+        Step();
+        return static_cast<int32_t>((static_cast<uint64_t>(seed) * static_cast<uint32_t>(n)) >> 32);
+    }
+    double NextReal() { Step(); return static_cast<double>(seed) / 4294967296.0; }
+};
+
+// Draws from the current thread's generator (the process one unless a run installed its own).
+int32_t Random(int32_t n);
+double RandomReal();
+// Delphi RandomRange(a, b): a + Random(b - a).
+int32_t RandomRange(int32_t a, int32_t b);
+
+uint32_t GetRandSeed();
+void SetRandSeed(uint32_t seed);
+// Seeds the process generator from the clock (done once at start).
+void Randomize();
+
+// The process-wide state (never null).
+LcgRandom& ProcessRandom();
+
+// Installs `gen` as the current thread's generator for the scope's lifetime.
+class ScopedThreadRandom {
+public:
+    explicit ScopedThreadRandom(LcgRandom* gen);
+    ~ScopedThreadRandom();
+    ScopedThreadRandom(const ScopedThreadRandom&) = delete;
+    ScopedThreadRandom& operator=(const ScopedThreadRandom&) = delete;
+private:
+    LcgRandom* previous_;
+};
+
+// The generator that Random() uses on this thread.
+LcgRandom& CurrentRandom();
+
+} // namespace tq

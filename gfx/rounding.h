@@ -1,0 +1,38 @@
+#pragma once
+// Number conventions: Round is half-to-even, div truncates toward zero.
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+
+namespace tq {
+
+// Round half to even (Delphi Round). Relies on the default rounding mode.
+inline int64_t RoundHalfEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
+inline int RoundI(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+// Round(v * 2.55) computed exactly: v * 255 / 100 with halves to even, so that
+// 50 gives 128 (the double product 2.55 * 50 lies just below 127.5).
+inline int Round255Percent(int v) {
+    const int64_t num = static_cast<int64_t>(v) * 255;  // value = num / 100
+    int64_t q = num / 100, r = num % 100;
+    if (r < 0) { r += 100; --q; }                      // floor division
+    if (r > 50 || (r == 50 && (q & 1))) ++q;
+    return static_cast<int>(q);
+}
+
+// Trunc toward zero (Delphi Trunc).
+inline int64_t Trunc(double v) { return static_cast<int64_t>(v); }
+
+// Pascal div/mod: truncate toward zero, sign of the remainder follows the dividend.
+// These are C++'s own integer semantics; the names document intent at call sites.
+constexpr int Div(int a, int b) { return a / b; }
+constexpr int Mod(int a, int b) { return a % b; }
+
+template <typename T> constexpr T Clamp(T v, T lo, T hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline uint8_t ClampByteRound(double v) { return ClampByte(RoundI(v)); }
+
+// Luminance weights used throughout.
+constexpr double kLumR = 0.299, kLumG = 0.587, kLumB = 0.114;
+
+} // namespace tq

@@ -1,0 +1,75 @@
+#include "gfx/blur.h"
+#include "gfx/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tq;
+
+namespace {
+// Standard deviation of a 1-D profile through the centre row of a plane.
+double MeasuredSigma(const std::vector<float>& p, int w, int h) {
+    const int cy = h / 2;
+    double sum = 0, mean = 0, var = 0;
+    for (int x = 0; x < w; ++x) { sum += p[cy * w + x]; mean += x * p[cy * w + x]; }
+    mean /= sum;
+    for (int x = 0; x < w; ++x) var += (x - mean) * (x - mean) * p[cy * w + x];
+    return std::sqrt(var / sum);
+}
+} // namespace
+
+TEST(Blur, ImpulseKeepsSumSymmetryAndSigma) {
+    for (float sigma : {1.0f, 1.5f, 3.0f, 8.0f, 20.0f}) {
+        const int n = static_cast<int>(sigma * 12) | 1;
+        std::vector<float> p(n * n, 0.0f);
+        p[(n / 2) * n + n / 2] = 1000.0f;
+        GaussianBlurPlane(p, n, n, sigma, BlurEdge::Transparent);
+        double total = 0;
+        for (float v : p) total += v;
+        EXPECT_NEAR(total, 1000.0, 0.5) << sigma;
+        for (int d = 1; d < n / 2; ++d) {
+            EXPECT_NEAR(p[(n / 2) * n + n / 2 - d], p[(n / 2) * n + n / 2 + d], 1e-3) << sigma;
+            EXPECT_NEAR(p[(n / 2 - d) * n + n / 2], p[(n / 2 + d) * n + n / 2], 1e-3) << sigma;
+        }
+        EXPECT_NEAR(MeasuredSigma(p, n, n), sigma, sigma * 0.02) << sigma;
+    }
+}
+
+TEST(Blur, PictureImpulseSumPreservedAndValid) {
+    QImage img = MakeSurface(61, 61);
+    for (int y = 28; y <= 32; ++y)
+        for (int x = 28; x <= 32; ++x) Row(img, y)[x] = MakePix(255, 255, 128, 0);
+    QImage out = GaussianBlur(img, 3.0f, 3.0f, BlurEdge::Transparent);
+    double a = 0, r = 0;
+    for (int y = 0; y < 61; ++y)
+        for (int x = 0; x < 61; ++x) { a += PixA(ConstRow(out, y)[x]); r += PixR(ConstRow(out, y)[x]); }
+    EXPECT_NEAR(a, 25 * 255.0, 25 * 255.0 * 0.02);
+    EXPECT_NEAR(r, 25 * 255.0, 25 * 255.0 * 0.02);
+    EXPECT_TRUE(IsValidPremultiplied(out));
+    EXPECT_EQ(ConstRow(out, 30)[20], ConstRow(out, 30)[40]);
+}
+
+TEST(Blur, ClampEdgeKeepsFlatPictureAndTransparentEdgeFades) {
+    QImage img = MakeSurface(40, 30);
+    img.fill(QColor(200, 100, 50));
+    const QImage clamped = GaussianBlur(img, 5.0f, 5.0f, BlurEdge::Clamp);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(ConstRow(clamped, y)[x], ConstRow(img, y)[x]);
+    const QImage faded = GaussianBlur(img, 5.0f, 5.0f, BlurEdge::Transparent);
+    EXPECT_LT(PixA(ConstRow(faded, 0)[0]), 128);
+    EXPECT_EQ(PixA(ConstRow(faded, 15)[20]), 255);
+}
+
+TEST(Blur, BoxShapeMatchesVariance) {
+    for (float sigma : {2.0f, 2.3f, 5.0f, 20.0f, 160.0f}) {
+        const BoxShape b = BoxShapeForSigma(sigma);
+        double num = 0;
+        for (int i = -b.radius; i <= b.radius; ++i) num += double(i) * i;
+        num += 2 * b.endWeight * (b.radius + 1.0) * (b.radius + 1.0);
+        const double var = 3 * num / (2 * b.radius + 1 + 2 * b.endWeight);
+        EXPECT_NEAR(std::sqrt(var), sigma, 1e-4) << sigma;
+        EXPECT_GE(b.endWeight, 0.0);
+        EXPECT_LT(b.endWeight, 1.0);
+    }
+}

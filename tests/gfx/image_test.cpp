@@ -1,0 +1,49 @@
+#include "gfx/image.h"
+
+#include <gtest/gtest.h>
+
+using namespace tq;
+
+TEST(Image, MakeImageConvertsAndNullStaysNil) {
+    EXPECT_EQ(MakeImage(QImage()), nullptr);
+    QImage rgb(4, 3, QImage::Format_RGB32);
+    rgb.fill(QColor(10, 20, 30));
+    ISkImage img = MakeImage(rgb);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->format(), kPixelFormat);
+    EXPECT_EQ(ConstRow(*img, 0)[0], MakePix(255, 10, 20, 30));
+    EXPECT_TRUE(MakeSurface(0, 5).isNull());
+    Surface s = MakeSurface(3, 2);
+    EXPECT_EQ(ConstRow(s, 1)[2], 0u);
+}
+
+TEST(Image, SubsetClipsAndEmptyIsNil) {
+    QImage base = MakeSurface(10, 10);
+    base.setPixel(5, 5, MakePix(255, 1, 2, 3));
+    ISkImage img = MakeImage(base);
+    ISkImage sub = MakeSubset(img, QRect(5, 5, 20, 20));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->size(), QSize(5, 5));
+    EXPECT_EQ(ConstRow(*sub, 0)[0], MakePix(255, 1, 2, 3));
+    EXPECT_EQ(MakeSubset(img, QRect(20, 20, 5, 5)), nullptr);
+}
+
+TEST(Image, PremultiplyRoundTripsAndClampKeepsValid) {
+    EXPECT_EQ(Premultiply(MakePix(128, 255, 0, 100)), MakePix(128, 128, 0, 50));
+    EXPECT_EQ(Unpremultiply(MakePix(128, 128, 0, 50)), MakePix(128, 255, 0, 100));
+    EXPECT_EQ(Premultiply(MakePix(0, 255, 255, 255)), 0u);
+    EXPECT_EQ(ClampPremul(MakePix(10, 200, 5, 11)), MakePix(10, 10, 5, 10));
+    QImage img = MakeSurface(2, 1);
+    Row(img, 0)[0] = MakePix(10, 20, 0, 0);  // red above alpha: invalid
+    EXPECT_FALSE(IsValidPremultiplied(img));
+    Row(img, 0)[0] = MakePix(10, 10, 0, 0);
+    EXPECT_TRUE(IsValidPremultiplied(img));
+}
+
+TEST(Image, WrapPixelsDoesNotCopy) {
+    std::vector<uint32_t> mem(6, MakePix(255, 1, 1, 1));
+    ISkImage img = WrapPixels(mem.data(), 3, 2, 12);
+    ASSERT_TRUE(img);
+    mem[4] = MakePix(255, 9, 9, 9);
+    EXPECT_EQ(ConstRow(*img, 1)[1], MakePix(255, 9, 9, 9));
+}
