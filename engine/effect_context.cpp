@@ -1,0 +1,247 @@
+#include "engine/effect_context.h"
+
+#include "engine/effect_host.h"
+#include "gfx/exceptions.h"
+#include "gfx/main_thread.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace tq {
+
+namespace {
+thread_local EffectContext t_context;
+
+std::mutex g_pauseMutex;
+std::condition_variable g_pauseCv;
+std::atomic<bool> g_paused{false};
+
+std::atomic<bool> g_fixedSeedOn{false};
+std::atomic<int> g_fixedSeed{0};
+std::atomic<int> g_lastSeed{0};
+
+std::mutex g_phaseMutex;
+QString g_phaseText;
+qint64 g_phaseLast = 0;
+Qt::HANDLE g_phaseThread = nullptr;
+
+std::mutex g_brushMutex;
+TBrushWork g_brushWork;
+Qt::HANDLE g_brushThread = nullptr;
+
+WatercolorTexelTable g_texels;
+
+qint64 NowMs() {
+    static QElapsedTimer timer = [] { QElapsedTimer t; t.start(); return t; }();
+    return timer.elapsed();
+}
+
+void QueueProgressBar(int percent) {
+    Queue([percent] { HostDo([&](IEffectHost& h) { h.UpdateProgressBar(percent); }); });
+}
+
+bool PreviewIsStale() {
+    const EffectContext& c = t_context;
+    if (!c.isPreview) return false;
+    return HostGet(false, [&](IEffectHost& h) { return h.PreviewGeneration() != c.generation; });
+}
+} // namespace
+
+std::atomic<uint32_t> LastProgressTick{0};
+
+// Offset so that a throttle clock reset to 0 always lets the next push through.
+uint32_t TickCount32() { return static_cast<uint32_t>(NowMs()) + 1000000u; }
+
+EffectContext& ThreadEffectContext() { return t_context; }
+QRect CurrentPreviewRect() { return t_context.previewRect; }
+
+void SetEffectPaused(bool paused) {
+    std::lock_guard<std::mutex> lock(g_pauseMutex);
+    g_paused = paused;
+    if (!paused) g_pauseCv.notify_all();
+}
+bool EffectsPaused() { return g_paused.load(); }
+
+void WaitWhilePaused() {
+    if (!g_paused.load() || IsMainThread()) return;
+    std::unique_lock<std::mutex> lock(g_pauseMutex);
+    g_pauseCv.wait(lock, [] { return !g_paused.load(); });
+}
+
+bool IsEffectCancelled() {
+    WaitWhilePaused();
+    if (!HasEffectHost()) return false;
+    const EffectContext& c = t_context;
+    if (c.isPreview) return HostGet(false, [&](IEffectHost& h) { return h.PreviewGeneration() != c.generation; });
+    return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); });
+}
+
+void CheckCancellation() {
+    if (!IsEffectCancelled()) return;
+    if (!t_context.isPreview) QueueProgressBar(101);
+    throw EAbort();
+}
+
+void SafeUpdateProgress(int percent) {
+    if (IsEffectCancelled()) {
+        QueueProgressBar(101);
+        throw EAbort();
+    }
+    const uint32_t now = TickCount32();
+    if (now - LastProgressTick.load() > 50u || percent > 99 || percent <= 0) {
+        LastProgressTick = now;
+        if (HasEffectHost()) QueueProgressBar(percent);
+    }
+}
+
+void SafeUpdatePreview(const QImage* surface, int percent) {
+    if (PreviewIsStale()) throw EAbort();
+    if (IsEffectCancelled()) throw EAbort();
+    HostDo([&](IEffectHost& h) { h.SetProgressPercent(percent); });
+    const uint32_t interval = t_context.isPreview ? 120u : 50u;
+    const uint32_t now = TickCount32();
+    if (!(now - LastProgressTick.load() > interval || percent > 100 || percent <= 0)) return;
+    LastProgressTick = now;
+    if (!surface || surface->isNull() || !HasEffectHost()) return;
+    QImage snap = *surface;  // copy-on-write snapshot
+    const QRect vis = t_context.visibleRect;
+    if (!vis.isEmpty() && snap.width() >= vis.right() + 1 && snap.height() >= vis.bottom() + 1) snap = snap.copy(vis);
+    else snap = snap.copy();  // detach now: the worker keeps drawing into its surface
+    const int gen = t_context.generation;
+    const bool preview = t_context.isPreview;
+    Queue([snap, percent, gen, preview] {
+        HostDo([&](IEffectHost& h) {
+            if (preview && gen != h.PreviewGeneration()) return;
+            if (!h.HasPreviewBitmap()) return;
+            h.ShowPreviewPush(snap, percent);
+        });
+    });
+}
+
+void PreviewProgressOnly(int percent) {
+    if (PreviewIsStale()) throw EAbort();
+    if (IsEffectCancelled()) throw EAbort();
+    const uint32_t now = TickCount32();
+    if (now - LastProgressTick.load() < 121u) return;
+    LastProgressTick = now;
+    HostDo([&](IEffectHost& h) { h.SetProgressPercent(percent); });
+    const int gen = t_context.generation;
+    if (!HasEffectHost()) return;
+    Queue([percent, gen] {
+        HostDo([&](IEffectHost& h) {
+            if (gen == h.PreviewGeneration()) h.ShowPreviewPercent(percent);
+        });
+    });
+}
+
+void ShowEffectImage(const ISkImage& image, int percent) {
+    HostDo([&](IEffectHost& h) {
+        if (h.Destroying()) return;
+        if (!h.ManualBrushOpen()) {
+            h.SetCurrentImage(image);
+            h.RedrawCanvas();
+        }
+        if (percent >= 0) h.UpdateProgressBar(percent);
+    });
+}
+
+void PreviewFrame(bool preview, int width, int height, int& ox, int& oy, int& fw, int& fh) {
+    ox = oy = 0;
+    fw = width;
+    fh = height;
+    if (!preview) return;
+    Synchronize([&] {
+        HostDo([&](IEffectHost& h) {
+            ISkImage src = h.SourceImage();
+            if (!src) return;
+            fw = src->width();
+            fh = src->height();
+            const QPoint s = h.PreviewStart();
+            ox = s.x();
+            oy = s.y();
+        });
+    });
+}
+
+void SetFixedSeed(bool on, int seed) {
+    g_fixedSeed = seed;
+    g_fixedSeedOn = on;
+}
+bool FixedSeedOn() { return g_fixedSeedOn.load(); }
+int FixedSeed() { return g_fixedSeed.load(); }
+int LastSeed() { return g_lastSeed.load(); }
+
+int EffectSeed(int seed) {
+    const int result = g_fixedSeedOn.load() ? g_fixedSeed.load() : seed;
+    g_lastSeed = result;
+    return result;
+}
+int SpaceFillSeed() { return EffectSeed(1969); }
+int GraphicsSeedHook(int seed) { return EffectSeed(seed); }
+
+void BeginPhaseTiming() {
+    std::lock_guard<std::mutex> lock(g_phaseMutex);
+    g_phaseText.clear();
+    g_phaseLast = NowMs();
+    g_phaseThread = QThread::currentThreadId();
+}
+
+void MarkPhase(const QString& name) {
+    std::lock_guard<std::mutex> lock(g_phaseMutex);
+    if (g_phaseThread != QThread::currentThreadId()) return;
+    const qint64 now = NowMs();
+    g_phaseText += QStringLiteral("%1=%2 ").arg(name).arg(now - g_phaseLast);
+    g_phaseLast = now;
+}
+
+QString EndPhaseTiming() {
+    MarkPhase(QStringLiteral("rest"));
+    std::lock_guard<std::mutex> lock(g_phaseMutex);
+    g_phaseThread = nullptr;
+    return g_phaseText;
+}
+
+void SetBrushWork(const TBrushWork& work) {
+    std::lock_guard<std::mutex> lock(g_brushMutex);
+    g_brushWork = work;
+    g_brushThread = work.Dist.empty() ? nullptr : QThread::currentThreadId();
+}
+
+TBrushWork GetBrushWork() {
+    std::lock_guard<std::mutex> lock(g_brushMutex);
+    if (g_brushThread && g_brushThread == QThread::currentThreadId()) return g_brushWork;
+    return {};
+}
+
+float BrushWorkCoverage(const TBrushWork& work, int threshold) {
+    if (work.Dist.empty()) return 1.0f;
+    int n = 0;
+    for (int d : work.Dist) n += d <= threshold ? 1 : 0;
+    return static_cast<float>(n) / static_cast<float>(work.Dist.size());
+}
+
+void LoadWatercolorTexturePixels(const QImage& texture) {
+    g_texels.ready = false;
+    if (texture.isNull() || texture.width() == 0 || texture.height() == 0) return;
+    const QImage tex = texture.convertToFormat(kPixelFormat);
+    g_texels.texels.assign(1024 * 768, 128);
+    const int maxX = std::min(tex.width() - 1, 1023), maxY = std::min(tex.height() - 1, 767);
+    uint64_t sum = 0;
+    for (int y = 0; y <= maxY; ++y) {
+        const uint32_t* row = ConstRow(tex, y);
+        for (int x = 0; x <= maxX; ++x) {
+            const uint8_t r = PixR(row[x]);
+            g_texels.texels[static_cast<size_t>(x) * 768 + y] = r;
+            sum += r;
+        }
+    }
+    g_texels.mean = (maxX < 1 || maxY < 1) ? 128 : static_cast<int>(sum / (uint64_t(maxX + 1) * (maxY + 1)));
+    g_texels.ready = true;
+}
+
+const WatercolorTexelTable& WatercolorTexels() { return g_texels; }
+
+} // namespace tq

@@ -1,0 +1,88 @@
+#pragma once
+// The services every effect routine uses while it runs on a worker thread: its
+// context (preview or full run, crop), cancel and pause checks, throttled progress
+// and preview pushes, seeds, phase timing and the brush-work record.
+#include "gfx/image.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+// An effect routine: draws the effect of `source` into `dest` (a transparent surface
+// of the source's size, premultiplied ARGB32). Reports only through these services.
+using TEffectProc = void (*)(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                             bool preview);
+
+// Per-thread context; a new thread starts with everything zero or empty.
+struct EffectContext {
+    bool isPreview = false;   // EffectIsPreview
+    int generation = 0;       // EffectGeneration (0 in a full run)
+    QRect previewRect;        // EffectPreviewRect: the crop in source coordinates (empty in a full run)
+    QRect visibleRect;        // EffectVisibleRect: visible part inside a widened crop (Vectorize)
+};
+EffectContext& ThreadEffectContext();
+
+QRect CurrentPreviewRect();
+bool IsEffectCancelled();
+// Raises EAbort when the run is cancelled or the preview stale (a full run first
+// hides the progress bar).
+void CheckCancellation();
+void SetEffectPaused(bool paused);
+bool EffectsPaused();
+// Blocks a worker while processing is paused; never blocks the main thread.
+void WaitWhilePaused();
+
+// Throttled pushes. Time of the last push of any kind, 32-bit milliseconds; effects
+// set it to 0 before a push that must go through.
+extern std::atomic<uint32_t> LastProgressTick;
+uint32_t TickCount32();
+void SafeUpdateProgress(int percent);
+void SafeUpdatePreview(const QImage* surface, int percent);
+void PreviewProgressOnly(int percent);
+// Main thread only: installs an intermediate picture as the current image.
+void ShowEffectImage(const ISkImage& image, int percent);
+// Where the running effect's picture lies inside the whole picture.
+void PreviewFrame(bool preview, int width, int height, int& ox, int& oy, int& fw, int& fh);
+
+// Seeds: the fixed seed when one is configured, else `seed`; recorded as LastSeed.
+int EffectSeed(int seed);
+int SpaceFillSeed();
+int GraphicsSeedHook(int seed);
+void SetFixedSeed(bool on, int seed);  // FixedSeedOn / FixedSeed
+bool FixedSeedOn();
+int FixedSeed();
+int LastSeed();
+
+// Phase timing: one timing at a time, process-wide.
+void BeginPhaseTiming();
+void MarkPhase(const QString& name);
+QString EndPhaseTiming();
+
+// Brush work: which 16x16 cells the manual brush touched (empty = none).
+struct TBrushWork {
+    std::vector<int> Dist;
+    int Cols = 0;
+    int Rows = 0;
+};
+void SetBrushWork(const TBrushWork& work);
+TBrushWork GetBrushWork();
+float BrushWorkCoverage(const TBrushWork& work, int threshold);
+
+// Watercolour texture table: red channel of the watercolour texture, [x][y] up to
+// 1024 x 768; cells outside the texture are 128.
+struct WatercolorTexelTable {
+    std::vector<uint8_t> texels;  // 1024 * 768, index x * 768 + y
+    int mean = 128;
+    bool ready = false;
+    uint8_t At(int x, int y) const { return texels[static_cast<size_t>(x) * 768 + y]; }
+};
+// Fills the table from `texture` (the repository's watercolour texture).
+void LoadWatercolorTexturePixels(const QImage& texture);
+const WatercolorTexelTable& WatercolorTexels();
+
+} // namespace tq

@@ -1,0 +1,117 @@
+#pragma once
+// What the effect engine needs of the main window. The window implements this
+// interface; tests implement it with a fake. No host installed means "the main window
+// does not exist" (headless mode, scripts before the window, tests of effects).
+//
+// Methods marked "any thread" must be safe to call from workers; all others are only
+// called on the main thread (the engine hands over with Synchronize/Queue).
+#include "gfx/image.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <array>
+#include <shared_mutex>
+
+namespace tq {
+
+using TEffectParams = std::array<int, 5>;
+
+// The texture that the add-texture switch lays over every result.
+struct StoredTexture {
+    bool enabled = false;  // the add-texture switch
+    QImage bitmap;         // StoredTextureBitmap (null = none)
+    double strength = 0;   // StoredTextureStrength
+    float scale = 1.0f;    // StoredTextureScale
+};
+
+class IEffectHost {
+public:
+    virtual ~IEffectHost() = default;
+
+    // Pictures (VUvImage, VUvSourceImage).
+    virtual ISkImage CurrentImage() = 0;
+    virtual void SetCurrentImage(const ISkImage& image) = 0;
+    virtual ISkImage SourceImage() = 0;
+
+    // Run state (FCurrentEffectNumber, -1 when idle).
+    virtual int CurrentEffectNumber() = 0;
+    virtual void SetCurrentEffectNumber(int number) = 0;
+    virtual int SelectedEffectNumber() = 0;
+    virtual bool IsBackgroundWorkRunning() = 0;
+
+    // Preview generation and cancel flag: any thread.
+    virtual int PreviewGeneration() = 0;
+    virtual int IncrementPreviewGeneration() = 0;  // returns the new value
+    virtual void SetCancel(bool cancel) = 0;
+    // Waits at the pause gate, then returns the cancel flag (GetCancel): any thread.
+    virtual bool GetCancel() = 0;
+
+    // Switches and panels.
+    virtual bool EraseBackground() = 0;   // FEraseBdChecked
+    virtual bool ManualBrushOpen() = 0;   // FManualBrushFrame set
+    virtual bool BatchRunning() = 0;
+    virtual StoredTexture Texture() = 0;
+
+    // Preview geometry: FPreviewZoomFactor, the preview control's size, PreviewStartX/Y.
+    virtual double PreviewZoomFactor() = 0;
+    virtual QSize PreviewDisplaySize() = 0;
+    virtual QPoint PreviewStart() = 0;
+    virtual void SetPreviewStart(QPoint start) = 0;
+    virtual bool HasPreviewBitmap() = 0;
+    virtual QColor PreviewBackground() = 0;  // the theme colour for #FF111827
+
+    // Display.
+    virtual void ShowPreviewResult(const QImage& scaled) = 0;           // draws into the preview control
+    virtual void ShowPreviewPush(const QImage& picture, int percent) = 0;  // intermediate picture + "n%"
+    virtual void ShowPreviewPercent(int percent) = 0;                   // percentage only
+    virtual void HidePreviewPercent() = 0;
+    virtual void SetProgressPercent(int percent) = 0;                   // ProgressPercent, any thread
+    virtual void UpdateProgressBar(int percent) = 0;                    // 0..100 shows, else hides
+    virtual void RedrawCanvas() = 0;                                    // SkPaintBox1
+    virtual void EnablePreviewTimer(bool enabled) = 0;
+
+    // Messages, history, results.
+    virtual void ShowMessage(const QString& text) = 0;  // modal box; translates the English text
+    // Shows "The effect could not be completed." + line break + "(" + why + ")" unless a batch runs.
+    virtual void EffectFailed(const QString& why) = 0;
+    virtual void SaveHistorySnapshot() = 0;             // FHistory.Save(VUvImage, VUvSourceImage, no mask)
+    virtual void NotePaletteKnifeResult(int effect, const TEffectParams& params) = 0;
+
+    // Deferred close (FCloseRequested).
+    virtual bool CloseRequested() = 0;
+    virtual void ClearCloseRequestAndClose() = 0;
+
+    // Effect 202 and friends: whether the window is being torn down.
+    virtual bool Destroying() = 0;
+};
+
+// The installed host (nullptr when there is no main window). Install and clear on the
+// main thread; every use goes through HostDo/HostGet, which hold a reader lock so the
+// host cannot be cleared under a running call.
+void SetEffectHost(IEffectHost* host);
+bool HasEffectHost();
+
+namespace detail {
+std::shared_mutex& HostMutex();
+IEffectHost* HostUnlocked();
+} // namespace detail
+
+// Runs f(host) when a host is installed.
+template <typename F>
+void HostDo(F&& f) {
+    std::shared_lock<std::shared_mutex> lock(detail::HostMutex());
+    if (IEffectHost* h = detail::HostUnlocked()) f(*h);
+}
+
+// Returns f(host), or `fallback` when no host is installed.
+template <typename R, typename F>
+R HostGet(R fallback, F&& f) {
+    std::shared_lock<std::shared_mutex> lock(detail::HostMutex());
+    IEffectHost* h = detail::HostUnlocked();
+    return h ? static_cast<R>(f(*h)) : fallback;
+}
+
+} // namespace tq

@@ -1,0 +1,418 @@
+#include "engine/effect_run.h"
+
+#include "app/core/debug_log.h"
+#include "engine/effect_dispatch.h"
+#include "engine/engine_hooks.h"
+#include "engine/kept_pictures.h"
+#include "engine/texture_overlay.h"
+#include "gfx/exceptions.h"
+#include "gfx/main_thread.h"
+#include "gfx/random.h"
+#include "gfx/resample.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+
+namespace tq {
+
+std::atomic<int> RunningPreviewCount{0};
+std::atomic<bool> RunDisplayStarted{false};
+
+namespace {
+
+std::recursive_mutex g_runLock;
+bool g_closing = false;
+int g_lastEffect = -1;
+TEffectParams g_lastParams{};
+
+std::mutex g_workersMutex;
+std::condition_variable g_workersCv;
+int g_workers = 0;
+
+thread_local LcgRandom t_runRandom;
+thread_local std::unique_ptr<ScopedThreadRandom> t_runRandomScope;
+
+qint64 DefaultClock() {
+    static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+    return t.elapsed();
+}
+void DefaultSleep() { QThread::msleep(1); }
+qint64 (*g_clock)() = DefaultClock;
+void (*g_sleep)() = DefaultSleep;
+
+// One run request, shared by the worker and its main-thread steps.
+struct RunRequest {
+    int effectNumber;
+    TEffectParams p;
+    bool preview;
+    int myGeneration = 0;
+    TEffectProc proc = nullptr;
+    ISkImage prevImage;
+    int prevEffect = -1;
+    TEffectParams prevParams{};
+};
+
+// Worker state shared with its main-thread steps.
+struct WorkerState {
+    ISkImage localSource;
+    double zoom = 1.0;
+    int displayW = 0, displayH = 0;
+    ISkImage result;
+};
+
+bool Stale(const RunRequest& r) {
+    return r.preview && HostGet(true, [&](IEffectHost& h) { return h.PreviewGeneration() != r.myGeneration; });
+}
+
+// Full run cancelled or engine closing: the current picture stays as displayed.
+void KeepAsIs() {
+    HostDo([](IEffectHost& h) {
+        h.SaveHistorySnapshot();
+        h.SetCurrentEffectNumber(-1);
+        h.RedrawCanvas();
+    });
+}
+
+void HandOver(const RunRequest& r, WorkerState& w) {
+    HostDo([&](IEffectHost& h) {
+        // Texture overlay, for previews (still current) and full runs.
+        const StoredTexture tex = h.Texture();
+        const bool current = !r.preview || r.myGeneration == h.PreviewGeneration();
+        if (current && tex.enabled && !tex.bitmap.isNull())
+            ApplyTexture(w.result, tex.bitmap, static_cast<int>(std::nearbyint(tex.strength)), tex.scale);
+        if (r.preview) {
+            if (r.myGeneration != h.PreviewGeneration() || !h.HasPreviewBitmap()) return;
+            if (w.displayW <= 0 || w.displayH <= 0) return;
+            QImage shown(w.displayW, w.displayH, kPixelFormat);
+            shown.fill(h.PreviewBackground());
+            DrawImageTransformed(shown, *w.result,
+                                 QTransform::fromScale(double(w.displayW) / w.result->width(),
+                                                       double(w.displayH) / w.result->height()),
+                                 ResampleFilter::Mitchell);
+            h.ShowPreviewResult(shown);
+            return;
+        }
+        if (h.GetCancel()) {
+            h.SaveHistorySnapshot();
+            h.SetCurrentEffectNumber(-1);
+            return;
+        }
+        h.SetCurrentImage(w.result);
+        if (r.effectNumber == 505 || (Hooks().vectorResultHasRegions && Hooks().vectorResultHasRegions())) {
+            if (Hooks().setVectorResultPicture) Hooks().setVectorResultPicture(w.result);
+        }
+        if (r.effectNumber == 309 || r.effectNumber == 506 || r.effectNumber == 507)
+            h.NotePaletteKnifeResult(r.effectNumber, r.p);
+        h.SaveHistorySnapshot();
+        h.RedrawCanvas();
+        h.SetCurrentEffectNumber(-1);
+    });
+}
+
+void Finish(const RunRequest& r) {
+    HostDo([&](IEffectHost& h) {
+        if (h.CurrentEffectNumber() == r.effectNumber) h.SetCurrentEffectNumber(-1);
+        if (h.CurrentEffectNumber() == -1) h.UpdateProgressBar(101);
+        if (h.CloseRequested()) {
+            h.ClearCloseRequestAndClose();
+        } else if (r.effectNumber == 204 && h.SelectedEffectNumber() == 204 && h.SourceImage()) {
+            h.EnablePreviewTimer(false);
+            h.EnablePreviewTimer(true);
+        }
+    });
+}
+
+// The crop of step 4; false when the preview must stop.
+bool ComputePreviewCrop(const RunRequest& r, WorkerState& w, QRect& crop) {
+    const int sw = w.localSource->width(), sh = w.localSource->height();
+    bool ok = true;
+    QPoint start;
+    int vw = 0, vh = 0;
+    Synchronize([&] {
+        HostDo([&](IEffectHost& h) {
+            w.zoom = h.PreviewZoomFactor();
+            const QSize d = h.PreviewDisplaySize();
+            w.displayW = d.width();
+            w.displayH = d.height();
+            if (w.zoom <= 0) w.zoom = 1;
+            vw = static_cast<int>(std::nearbyint(w.displayW / w.zoom));
+            vh = static_cast<int>(std::nearbyint(w.displayH / w.zoom));
+            start = h.PreviewStart();
+            if (start.x() > sw - vw) start.setX(std::max(sw - vw, 0));
+            if (start.y() > sh - vh) start.setY(std::max(sh - vh, 0));
+            if (start.x() < 0) start.setX(0);
+            if (start.y() < 0) start.setY(0);
+            h.SetPreviewStart(start);
+        });
+    });
+    if (!ok || Stale(r)) return false;
+    int cw = std::min(vw, sw - start.x());
+    int ch = std::min(vh, sh - start.y());
+    if (cw <= 0) cw = std::min(w.displayW, sw);
+    if (ch <= 0) ch = std::min(w.displayH, sh);
+    if (start.x() + cw > sw) cw = sw - start.x();
+    if (start.y() + ch > sh) ch = sh - start.y();
+    if (cw <= 0 || ch <= 0) return false;
+    crop = QRect(start.x(), start.y(), cw, ch);
+    EffectContext& ctx = ThreadEffectContext();
+    ctx.visibleRect = QRect();
+    if (r.effectNumber == 505) {
+        const QRect wide = crop.adjusted(-96, -96, 96, 96).intersected(QRect(0, 0, sw, sh));
+        ctx.visibleRect = crop.translated(-wide.topLeft());
+        crop = wide;
+    }
+    return true;
+}
+
+void EffectWorker(std::shared_ptr<RunRequest> req) {
+    RunRequest& r = *req;
+    WorkerState w;
+    EffectContext& ctx = ThreadEffectContext();
+    ctx = EffectContext{};
+    ctx.isPreview = r.preview;
+    ctx.generation = r.myGeneration;
+    try {
+        [&] {
+            Synchronize([&] { w.localSource = HostGet(ISkImage(), [](IEffectHost& h) { return h.SourceImage(); }); });
+            if (!w.localSource) return;
+            if (r.preview ? (Stale(r) || IsEffectCancelled()) : IsEffectCancelled()) return;
+            QImage dest;
+            if (r.preview) {
+                QRect crop;
+                if (!ComputePreviewCrop(r, w, crop)) return;
+                ctx.previewRect = crop;
+                w.localSource = MakeSubset(w.localSource, crop);
+                if (!w.localSource) return;
+                if (Stale(r) || IsEffectCancelled()) return;
+                dest = MakeSurface(crop.width(), crop.height());
+            } else {
+                dest = MakeSurface(w.localSource->width(), w.localSource->height());
+            }
+            if (dest.isNull()) return;
+            if (r.preview ? (Stale(r) || IsEffectCancelled()) : IsEffectCancelled()) return;
+            if ((r.effectNumber == 302 || r.effectNumber == 303 || r.effectNumber == 304 || r.effectNumber == 307) &&
+                Hooks().prepareBrushSheet)
+                Synchronize([&] { Hooks().prepareBrushSheet(r.effectNumber); });
+            r.proc = FindEffectProc(r.effectNumber);
+            if (!r.proc) return;
+            bool closing;
+            {
+                std::lock_guard<std::recursive_mutex> lock(g_runLock);
+                closing = g_closing;
+            }
+            if (closing) {
+                if (!r.preview) Synchronize(KeepAsIs);
+                return;
+            }
+            if (r.preview) RunningPreviewCount++;
+            try {
+                PrepareEffectRun(r.preview);
+                ISkImage kept = KeptPictureFor(r.effectNumber, r.preview);
+                r.proc(w.localSource, dest, r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.preview);
+                MultiplyKeptPicture(kept, dest);
+            } catch (...) {
+                EndEffectRun();
+                if (r.preview) RunningPreviewCount--;
+                throw;
+            }
+            EndEffectRun();
+            if (r.preview) RunningPreviewCount--;
+            if (r.preview) {
+                if (Stale(r) || IsEffectCancelled()) return;
+            } else if (IsEffectCancelled()) {
+                Synchronize(KeepAsIs);
+                return;
+            }
+            w.result = MakeImage(dest);
+            dest = QImage();
+            if (r.preview && w.result && !ctx.visibleRect.isEmpty()) w.result = MakeSubset(w.result, ctx.visibleRect);
+            if (!w.result) {
+                if (r.preview) return;
+                throw Exception("no result");
+            }
+            if (r.preview) {
+                if (Stale(r) || IsEffectCancelled()) return;
+            } else if (IsEffectCancelled()) {
+                throw EAbort();
+            }
+            Synchronize([&] { HandOver(r, w); });
+        }();
+    } catch (const EAbort&) {
+        if (!r.preview) Synchronize(KeepAsIs);
+    } catch (const std::exception& e) {
+        DebugLogException(QString::asprintf("EffectWorker effect=%d preview=%s generation=%d", r.effectNumber,
+                                            r.preview ? "True" : "False", ctx.generation),
+                          e);
+        const QString why = QString::fromUtf8(ExceptionClassName(e)) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        if (!r.preview) {
+            Synchronize([&] {
+                HostDo([&](IEffectHost& h) {
+                    if (r.prevImage && !h.ManualBrushOpen()) {
+                        h.SetCurrentImage(r.prevImage);
+                        std::lock_guard<std::recursive_mutex> lock(g_runLock);
+                        g_lastEffect = r.prevEffect;
+                        g_lastParams = r.prevParams;
+                        h.RedrawCanvas();
+                    }
+                    h.SetCurrentEffectNumber(-1);
+                });
+            });
+            ForceQueue([why] { HostDo([&](IEffectHost& h) { h.EffectFailed(why); }); });
+        }
+    }
+    if (!r.preview) Synchronize([&] { Finish(r); });
+    Synchronize([&] {
+        HostDo([&](IEffectHost& h) {
+            if (!r.preview || r.myGeneration == h.PreviewGeneration()) h.HidePreviewPercent();
+        });
+    });
+    ctx = EffectContext{};  // pool threads are reused
+}
+
+} // namespace
+
+std::recursive_mutex& EffectRunLock() { return g_runLock; }
+
+void SetLastEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5) {
+    std::lock_guard<std::recursive_mutex> lock(g_runLock);
+    g_lastEffect = effectNumber;
+    g_lastParams = {p1, p2, p3, p4, p5};
+}
+int LastEffectNumber() {
+    std::lock_guard<std::recursive_mutex> lock(g_runLock);
+    return g_lastEffect;
+}
+TEffectParams LastEffectParams() {
+    std::lock_guard<std::recursive_mutex> lock(g_runLock);
+    return g_lastParams;
+}
+
+void AbortProcessing() {
+    std::lock_guard<std::recursive_mutex> lock(g_runLock);
+    g_closing = true;
+}
+bool EffectsClosing() {
+    std::lock_guard<std::recursive_mutex> lock(g_runLock);
+    return g_closing;
+}
+
+void PrepareEffectRun(bool preview) {
+    if (!preview) {
+        const qint64 t0 = g_clock();
+        while (RunningPreviewCount.load() > 0 && g_clock() - t0 < 3000) g_sleep();
+    }
+    // Each run draws from its own generator so overlapping runs never race; the
+    // process generator moves on so the next unseeded run differs.
+    const uint32_t processSeed = ProcessRandom().Step();
+    t_runRandom.seed = static_cast<uint32_t>(EffectSeed(static_cast<int>(processSeed)));
+    if (!t_runRandomScope) t_runRandomScope = std::make_unique<ScopedThreadRandom>(&t_runRandom);
+}
+
+void EndEffectRun() { t_runRandomScope.reset(); }
+
+void SetPreviewWaitClockForTesting(qint64 (*clock)(), void (*sleep1ms)()) {
+    g_clock = clock ? clock : DefaultClock;
+    g_sleep = sleep1ms ? sleep1ms : DefaultSleep;
+}
+
+int ActiveEffectWorkers() {
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    return g_workers;
+}
+
+bool WaitForEffectWorkers(int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (ActiveEffectWorkers() == 0) return true;
+        if (t.elapsed() >= timeoutMs) return false;
+        if (IsMainThread() && QCoreApplication::instance()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        } else {
+            std::unique_lock<std::mutex> lock(g_workersMutex);
+            g_workersCv.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
+}
+
+void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, bool preview) {
+    auto req = std::make_shared<RunRequest>();
+    req->effectNumber = effectNumber;
+    req->p = {p1, p2, p3, p4, p5};
+    req->preview = preview;
+    bool stop = false;
+    HostDo([&](IEffectHost& h) {
+        if (!h.CurrentImage()) {
+            h.ShowMessage(QStringLiteral("No image loaded"));
+            stop = true;
+            return;
+        }
+        if (preview && h.CurrentEffectNumber() != -1) {
+            h.EnablePreviewTimer(true);
+            stop = true;
+            return;
+        }
+        if (preview && !h.IsBackgroundWorkRunning()) h.SetCancel(false);
+    });
+    if (stop || !HasEffectHost()) return;
+    if (!preview) {
+        bool busy = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_runLock);
+            HostDo([&](IEffectHost& h) {
+                if (h.CurrentEffectNumber() != -1) {
+                    busy = true;
+                    return;
+                }
+                h.SetCurrentEffectNumber(effectNumber);
+                req->prevImage = h.CurrentImage();
+                req->prevEffect = g_lastEffect;
+                req->prevParams = g_lastParams;
+                SetLastEffect(effectNumber, p1, p2, p3, p4, p5);
+                h.SetCancel(false);
+                RunDisplayStarted = false;
+                if (Hooks().archiveAndEmptyVectorResult) Hooks().archiveAndEmptyVectorResult();
+            });
+        }
+        // The message is shown after the lock is left, so no worker waits on it meanwhile.
+        if (busy) {
+            HostDo([](IEffectHost& h) { h.ShowMessage(QStringLiteral("Please wait for the current effect to finish.")); });
+            return;
+        }
+    }
+    HostDo([&](IEffectHost& h) {
+        if (preview) {
+            req->myGeneration = h.IncrementPreviewGeneration();
+        } else {
+            h.EnablePreviewTimer(false);
+            h.IncrementPreviewGeneration();
+            req->myGeneration = 0;
+        }
+    });
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_runLock);
+        g_closing = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        ++g_workers;
+    }
+    // Effect workers run on the global pool: Qt's anti-aliased painting is far faster
+    // from one of its threads. QThread::create would serve too, but pool threads are
+    // reused between previews.
+    QThreadPool::globalInstance()->start([req] {
+        EffectWorker(req);
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        --g_workers;
+        g_workersCv.notify_all();
+    });
+}
+
+} // namespace tq

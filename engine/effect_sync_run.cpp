@@ -1,0 +1,37 @@
+#include "engine/effect_sync_run.h"
+
+#include "engine/effect_dispatch.h"
+#include "engine/effect_run.h"
+#include "engine/engine_hooks.h"
+#include "engine/kept_pictures.h"
+#include "gfx/main_thread.h"
+
+namespace tq {
+
+void ProcessEffectOnSurface(const ISkImage& source, QImage& dest, int effectNumber, int p1, int p2, int p3,
+                            int p4, int p5, bool preview) {
+    ThreadEffectContext().isPreview = preview;
+    const EngineHooks& hooks = Hooks();
+    if (!preview && !(hooks.brushVectorCapture && hooks.brushVectorCapture()) && hooks.archiveAndEmptyVectorResult)
+        hooks.archiveAndEmptyVectorResult();
+    if ((effectNumber == 302 || effectNumber == 303 || effectNumber == 304 || effectNumber == 307) &&
+        hooks.prepareBrushSheet)
+        Synchronize([&] { hooks.prepareBrushSheet(effectNumber); });
+    const TEffectProc proc = FindEffectProc(effectNumber);
+    if (!proc) return;
+    if (preview) RunningPreviewCount++;
+    try {
+        PrepareEffectRun(preview);
+        ISkImage kept = KeptPictureFor(effectNumber, preview);
+        proc(source, dest, p1, p2, p3, p4, p5, preview);
+        MultiplyKeptPicture(kept, dest);
+    } catch (...) {
+        EndEffectRun();
+        if (preview) RunningPreviewCount--;
+        throw;
+    }
+    EndEffectRun();
+    if (preview) RunningPreviewCount--;
+}
+
+} // namespace tq

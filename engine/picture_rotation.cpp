@@ -1,0 +1,107 @@
+#include "engine/picture_rotation.h"
+
+#include "gfx/parallel.h"
+#include "gfx/resample.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+ISkImage RotateImageQuarter(const ISkImage& image, bool clockwise) {
+    if (!image || image->isNull()) return nullptr;
+    const QImage& src = *image;
+    const int w = src.width(), h = src.height();
+    Surface dst = MakeSurface(h, w);
+    if (dst.isNull()) return nullptr;
+    // Target row ty holds source column ty (clockwise) or W - 1 - ty (counter-
+    // clockwise). Bands of target rows are filled by walking the source rows, so
+    // reads stay sequential.
+    ParallelForBands(0, w, 64, [&](int ty0, int ty1) {
+        for (int sy = 0; sy < h; ++sy) {
+            const uint32_t* in = ConstRow(src, sy);
+            const int tx = clockwise ? h - 1 - sy : sy;
+            for (int ty = ty0; ty < ty1; ++ty) {
+                const int sx = clockwise ? ty : w - 1 - ty;
+                Row(dst, ty)[tx] = in[sx];
+            }
+        }
+    });
+    return Snapshot(dst);
+}
+
+void RotatedSize(int width, int height, float angleDeg, bool crop, int& newWidth, int& newHeight) {
+    const double r = static_cast<double>(angleDeg) * 0.017453292519943295;
+    float cf = static_cast<float>(std::fabs(std::cos(r)));
+    float sf = static_cast<float>(std::fabs(std::sin(r)));
+    // Multiples of 90 degrees must give exact sizes.
+    if (cf < 1e-6f) cf = 0;
+    if (sf < 1e-6f) sf = 0;
+    const double c = cf, s = sf;
+    const double W = width, H = height;
+    double nw, nh;
+    if (!crop) {
+        nw = std::ceil(c * W + s * H);
+        nh = std::ceil(s * W + c * H);
+    } else {
+        const double longSide = std::max(W, H), shortSide = std::min(W, H);
+        if (shortSide <= 2 * s * c * longSide || std::fabs(s - c) < 1e-6) {
+            // Two corners of the rectangle touch the long sides only.
+            const double half = shortSide / 2;
+            if (width >= height) {
+                nw = half / std::max(s, 1e-6);
+                nh = half / std::max(c, 1e-6);
+            } else {
+                nw = half / std::max(c, 1e-6);
+                nh = half / std::max(s, 1e-6);
+            }
+        } else {
+            const double d = c * c - s * s;
+            nw = (W * c - H * s) / d;
+            nh = (H * c - W * s) / d;
+        }
+        nw = std::floor(std::fabs(nw));
+        nh = std::floor(std::fabs(nh));
+    }
+    // Guard against absurd sizes before converting to int.
+    constexpr double kMax = 1 << 30;
+    newWidth = nw >= 1 ? static_cast<int>(std::min(nw, kMax)) : 1;
+    newHeight = nh >= 1 ? static_cast<int>(std::min(nh, kMax)) : 1;
+}
+
+QSize RotatedSize(int width, int height, float angleDeg, bool crop) {
+    int w = 0, h = 0;
+    RotatedSize(width, height, angleDeg, crop, w, h);
+    return {w, h};
+}
+
+ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool fast, bool crop) {
+    if (!image) return nullptr;
+    if (std::fabs(angleDeg) < 0.001f) return image;
+    if (image->isNull()) return nullptr;
+    const int w = image->width(), h = image->height();
+    int nw = 0, nh = 0;
+    RotatedSize(w, h, angleDeg, crop, nw, nh);
+    Surface dst = MakeSurface(nw, nh);
+    if (dst.isNull()) return nullptr;
+    // Centre of the picture onto the centre of the surface, turned in between.
+    QTransform t;
+    t.translate(nw / 2.0, nh / 2.0);
+    t.rotate(angleDeg);
+    t.translate(-w / 2.0, -h / 2.0);
+    DrawImageTransformed(dst, *image, t, fast ? ResampleFilter::Nearest : ResampleFilter::Mitchell, 1.0f, true);
+    return Snapshot(dst);
+}
+
+ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool crop) {
+    return RotateImageFine(image, angleDeg, false, crop);
+}
+
+ISkImage ResizedImage(const ISkImage& image, int width, int height) {
+    if (!image || image->isNull() || width <= 0 || height <= 0) return nullptr;
+    return MakeImage(ResizeImage(*image, width, height, ResampleFilter::Mitchell));
+}
+
+} // namespace tq

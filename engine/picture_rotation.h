@@ -1,0 +1,32 @@
+#pragma once
+// Stateless picture tools: lossless quarter turns, turns by any angle, the output
+// size of a turn, and resizing to an exact size. Angles are in degrees, positive
+// clockwise on the screen (y axis down). Every function may run on any thread.
+#include "gfx/image.h"
+
+#include <QSize>
+
+namespace tq {
+
+// The picture turned by exactly 90 degrees (a pixel transposition, W x H becomes
+// H x W). Nil for a nil or empty picture.
+ISkImage RotateImageQuarter(const ISkImage& image, bool clockwise);
+
+// The size of `RotateImageFine`'s result for a W x H picture. Without `crop` the
+// bounding box of the turned picture, with it the largest upright rectangle inside
+// the turned picture; each side at least 1.
+void RotatedSize(int width, int height, float angleDeg, bool crop, int& newWidth, int& newHeight);
+QSize RotatedSize(int width, int height, float angleDeg, bool crop);
+
+// The picture turned about its centre by `angleDeg` onto a transparent surface of
+// the size `RotatedSize` gives, anti-aliased, with Mitchell cubic sampling (nearest
+// neighbour when `fast`). The same picture object when |angle| < 0.001 degrees; nil
+// for nil.
+ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool crop);
+ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool fast, bool crop);
+
+// The picture scaled to exactly width x height (proportions not kept) with Mitchell
+// cubic sampling. Nil for a nil picture or a size that is not positive.
+ISkImage ResizedImage(const ISkImage& image, int width, int height);
+
+} // namespace tq
