@@ -8,6 +8,8 @@ namespace tq {
 // The value stored under `key` (matched without regard to case), or `defaultValue`.
 QString GetSetting(const QString& key, const QString& defaultValue = QString());
 // Stores `value` under `key`; an empty value removes the key. Written to disk at once.
+// A key that is empty or holds "=", CR or LF, and a value holding CR or LF, would break
+// the one-line-per-entry layout: such a call changes nothing (it is logged).
 void SetSetting(const QString& key, const QString& value);
 
 // Folder that holds "settings.txt" (the product folder "Tintoramique" inside the
@@ -15,5 +17,18 @@ void SetSetting(const QString& key, const QString& value);
 // which also forgets what was loaded.
 QString SettingsFolder();
 void SetSettingsBaseFolderForTesting(const QString& documentsFolder);
+
+// Full path of "settings.txt", computed anew on each call.
+QString SettingsFileName();
+
+// Loads the file on the first call of the run (later calls do nothing). A file that
+// exists but cannot be read or decoded counts as empty for this run, and is renamed
+// aside (never overwritten) before the next write.
+void EnsureSettingsLoaded();
+
+// Rewrites "settings.txt" from the list in memory (UTF-8 with byte-order mark, LF line
+// ends), through a temporary file renamed over the old one. Returns false when the
+// file could not be written; the list in memory is kept either way.
+bool SaveSettings();
 
 } // namespace tq
