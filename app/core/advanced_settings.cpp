@@ -4,6 +4,7 @@
 #include "gfx/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <mutex>
@@ -22,14 +23,24 @@ TAlphaColor AdvCanvasColor = 0xFFFFFFFFu;
 bool AdvUpdateCheck = true;
 int AdvCores = 0;
 
-std::atomic<int> FixedSeed{0};
-std::atomic<bool> FixedSeedOn{false};
-
 int SvgOpenSize = -1;
 
 namespace {
 
 const QString kDefaultSuffix = QStringLiteral("_TQ");
+
+// Stand-in seed until the engine's is connected.
+std::atomic<int> g_localSeed{0};
+std::atomic<bool> g_localSeedOn{false};
+bool LocalSeedOn() { return g_localSeedOn.load(); }
+int LocalSeed() { return g_localSeed.load(); }
+void SetLocalSeed(bool on, int seed) {
+    g_localSeed = seed;
+    g_localSeedOn = on;
+}
+std::atomic<FixedSeedOnFn> g_seedOn{&LocalSeedOn};
+std::atomic<FixedSeedFn> g_seed{&LocalSeed};
+std::atomic<SetFixedSeedFn> g_setSeed{&SetLocalSeed};
 
 std::mutex g_hookMutex;
 std::function<void(bool, TAlphaColor, float)> g_svgHook;
@@ -71,6 +82,22 @@ QString AsciiLower(const QString& s) {
 }
 
 } // namespace
+
+void SetFixedSeedAccessors(FixedSeedOnFn on, FixedSeedFn seed, SetFixedSeedFn set) {
+    if (on && seed && set) {
+        g_seedOn = on;
+        g_seed = seed;
+        g_setSeed = set;
+    } else {
+        g_seedOn = &LocalSeedOn;
+        g_seed = &LocalSeed;
+        g_setSeed = &SetLocalSeed;
+    }
+}
+
+bool SettingsSeedOn() { return g_seedOn.load()(); }
+int SettingsSeed() { return g_seed.load()(); }
+void SetSettingsSeed(bool on, int seed) { g_setSeed.load()(on, seed); }
 
 QString SanitizeFileSuffix(const QString& s) {
     qsizetype end = s.size();
@@ -144,7 +171,7 @@ void ApplyAdvancedSettings() {
 
 void StoreSeedSetting() {
     SetSetting(QStringLiteral("seed"),
-               FixedSeedOn ? QString::number(FixedSeed.load()) : QStringLiteral("auto"));
+               SettingsSeedOn() ? QString::number(SettingsSeed()) : QStringLiteral("auto"));
 }
 
 void LoadAdvancedSettings() {
@@ -175,10 +202,9 @@ void LoadAdvancedSettings() {
 
     AdvCores = std::max(0, IntOr(GetSetting(QStringLiteral("cores")), 0));
 
-    int seed = 0;
+    int seed = SettingsSeed();  // kept when the text is not a number
     const bool seedOn = TryParseInt(GetSetting(QStringLiteral("seed")), seed);
-    FixedSeedOn = seedOn;
-    if (seedOn) FixedSeed = seed;
+    SetSettingsSeed(seedOn, seed);
 
     ApplyAdvancedSettings();
 }
@@ -195,8 +221,7 @@ void ResetAdvancedSettingsForTesting() {
     AdvCanvasColor = 0xFFFFFFFFu;
     AdvUpdateCheck = true;
     AdvCores = 0;
-    FixedSeed = 0;
-    FixedSeedOn = false;
+    SetSettingsSeed(false, 0);
     SvgOpenSize = -1;
 }
 
@@ -216,14 +241,14 @@ TAdvParamsFields TAdvParamsFields::FromGlobals() {
     f.ColorText = ColorToHex(AdvContourColor);
     f.WidthText = FloatToStrInv(AdvContourWidth);
     f.UpdateCheck = AdvUpdateCheck;
-    f.SeedText = FixedSeedOn ? QString::number(FixedSeed.load()) : QString();
+    f.SeedText = SettingsSeedOn() ? QString::number(SettingsSeed()) : QString();
     f.CoresIndex = std::clamp(AdvCores, 0, CpuCount());
     return f;
 }
 
 bool TAdvParamsFields::Store() const {
-    const bool oldSeedOn = FixedSeedOn;
-    const int oldSeed = FixedSeed;
+    const bool oldSeedOn = SettingsSeedOn();
+    const int oldSeed = SettingsSeed();
     const TAlphaColor oldColor = AdvContourColor;
     const float oldWidth = AdvContourWidth;
 
@@ -249,10 +274,9 @@ bool TAdvParamsFields::Store() const {
     const QString seedText = SeedText.trimmed();
     int seed = 0;
     if (seedText.isEmpty()) {
-        FixedSeedOn = false;
+        SetSettingsSeed(false, SettingsSeed());
     } else if (TryParseInt(seedText, seed)) {
-        FixedSeed = seed;
-        FixedSeedOn = true;
+        SetSettingsSeed(true, seed);
     }
 
     SetSetting(QStringLiteral("jpegquality"), QString::number(AdvJpegQuality));
@@ -271,7 +295,7 @@ bool TAdvParamsFields::Store() const {
 
     ApplyAdvancedSettings();
 
-    return oldSeedOn != FixedSeedOn || oldSeed != FixedSeed || oldColor != AdvContourColor ||
+    return oldSeedOn != SettingsSeedOn() || oldSeed != SettingsSeed() || oldColor != AdvContourColor ||
            oldWidth != AdvContourWidth;
 }
 

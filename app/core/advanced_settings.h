@@ -5,7 +5,6 @@
 // program reads, written back by the advanced-settings dialog.
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -26,10 +25,19 @@ extern TAlphaColor AdvCanvasColor;  // never 0, default opaque white
 extern bool AdvUpdateCheck;         // default true
 extern int AdvCores;                // 0 = automatic, never negative
 
-// The fixed random seed of effect runs ("seed" setting, script command SEED). Read by
-// effect runs on worker threads, hence atomic.
-extern std::atomic<int> FixedSeed;
-extern std::atomic<bool> FixedSeedOn;
+// The fixed random seed of effect runs ("seed" setting) belongs to the effect engine
+// (FixedSeedOn, FixedSeed, SetFixedSeed in engine/effect_context.h), which sits above
+// this library. The window connects it before LoadAdvancedSettings:
+//     SetFixedSeedAccessors(&FixedSeedOn, &FixedSeed, &SetFixedSeed);
+// Until then (and in tests) a seed kept here stands in. Null pointers restore it.
+using FixedSeedOnFn = bool (*)();
+using FixedSeedFn = int (*)();
+using SetFixedSeedFn = void (*)(bool on, int seed);
+void SetFixedSeedAccessors(FixedSeedOnFn on, FixedSeedFn seed, SetFixedSeedFn set);
+// The seed as the settings see it, through the accessors above.
+bool SettingsSeedOn();
+int SettingsSeed();
+void SetSettingsSeed(bool on, int seed);
 
 // The size at which SVG files are opened (-1 automatic, 0 own size, else the longest
 // side); read by the SVG readers, written only by ApplyAdvancedSettings.

@@ -4,6 +4,7 @@
 #include "gfx/parallel.h"
 
 #include <QDir>
+#include <atomic>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ struct Snap {
 
     static Snap Now() {
         return {AdvJpegQuality, AdvDpi, AdvSuffix, AdvBatchFormat, AdvAntialiasing, AdvSvgOpenSize, AdvContourColor,
-                AdvContourWidth, AdvCanvasColor, AdvUpdateCheck, AdvCores, FixedSeed, FixedSeedOn};
+                AdvContourWidth, AdvCanvasColor, AdvUpdateCheck, AdvCores, SettingsSeed(), SettingsSeedOn()};
     }
     bool operator==(const Snap&) const = default;
 };
@@ -54,6 +55,7 @@ protected:
     }
     void TearDown() override {
         SetSvgSettingsApplyHook({});
+        SetFixedSeedAccessors(nullptr, nullptr, nullptr);
         ResetAdvancedSettingsForTesting();
         SetSettingsBaseFolderForTesting(QString());
         SetCpuCountForTesting(0);
@@ -144,12 +146,29 @@ TEST_F(AdvancedSettingsTest, LoadNormalisesEveryKey) {
 }
 
 TEST_F(AdvancedSettingsTest, SeedThatIsNotANumberTurnsTheSwitchOffButKeepsTheNumber) {
-    FixedSeed = 77;
-    FixedSeedOn = true;
+    SetSettingsSeed(true, 77);
     SetSetting("seed", "auto");
     LoadAdvancedSettings();
-    EXPECT_FALSE(FixedSeedOn);
-    EXPECT_EQ(FixedSeed, 77);
+    EXPECT_FALSE(SettingsSeedOn());
+    EXPECT_EQ(SettingsSeed(), 77);
+}
+
+// Stands in for the effect engine's seed.
+std::atomic<int> g_engineSeed{0};
+std::atomic<bool> g_engineSeedOn{false};
+
+TEST_F(AdvancedSettingsTest, SeedGoesThroughTheConnectedAccessors) {
+    SetFixedSeedAccessors([] { return g_engineSeedOn.load(); }, [] { return g_engineSeed.load(); },
+                          [](bool on, int seed) { g_engineSeedOn = on; g_engineSeed = seed; });
+    SetSetting("seed", "1234");
+    LoadAdvancedSettings();
+    EXPECT_TRUE(g_engineSeedOn);
+    EXPECT_EQ(g_engineSeed, 1234);
+    g_engineSeed = 99;  // e.g. the parameter panel's seed prompt
+    StoreSeedSetting();
+    EXPECT_EQ(GetSetting("seed"), "99");
+    SetFixedSeedAccessors(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(SettingsSeedOn());  // the stand-in again
 }
 
 TEST_F(AdvancedSettingsTest, StoreWritesEveryKeyInOrder) {
@@ -242,9 +261,9 @@ TEST_F(AdvancedSettingsTest, StoreValidatesTheFields) {
          [](Snap& s) { s.cores = 8; }, false, "cores", "8"},
         {"seed fixed", none, [](auto& f) { f.SeedText = "42"; }, [](Snap& s) { s.seed = 42; s.seedOn = true; },
          true, "seed", "42"},
-        {"seed emptied", [] { FixedSeed = 42; FixedSeedOn = true; }, [](auto& f) { f.SeedText = ""; },
+        {"seed emptied", [] { SetSettingsSeed(true, 42); }, [](auto& f) { f.SeedText = ""; },
          [](Snap& s) { s.seedOn = false; }, true, "seed", "auto"},
-        {"seed with letter keeps it", [] { FixedSeed = 42; FixedSeedOn = true; },
+        {"seed with letter keeps it", [] { SetSettingsSeed(true, 42); },
          [](auto& f) { f.SeedText = "43a"; }, [](Snap&) {}, false, "seed", "42"},
     };
     for (const StoreCase& c : cases) {
@@ -268,8 +287,7 @@ TEST_F(AdvancedSettingsTest, FieldsShowTheGlobals) {
     AdvSvgOpenSize = 3000;
     AdvContourColor = 0xFF0A0B0C;
     AdvContourWidth = 0.25f;
-    FixedSeed = -9;
-    FixedSeedOn = true;
+    SetSettingsSeed(true, -9);
     AdvCores = 3;
     const TAdvParamsFields f = TAdvParamsFields::FromGlobals();
     EXPECT_EQ(f.FormatIndex, 3);
