@@ -1,10 +1,58 @@
-// Program entry.
+// Program entry: renderer choice, the headless test branch, then the windows.
+#include "app/core/debug_log.h"
+#include "engine/headless_test.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+
 #include <cstdio>
 
+namespace {
+
+QStringList Arguments(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+bool HasSwitch(const QStringList& args, const char* name) {
+    for (int i = 1; i < args.size(); ++i)
+        if (args[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// There is no Metal on Linux: the canvas always draws on the CPU. The switches are
+// still read in order (the later one decides) so the log shows what was asked.
+bool ChooseMetal(const QStringList& args) {
+    const bool supported = false;
+    bool metal = supported;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i].compare(QLatin1String("--disable-metal"), Qt::CaseInsensitive) == 0) metal = false;
+        else if (args[i].compare(QLatin1String("--enable-metal"), Qt::CaseInsensitive) == 0) metal = supported;
+    }
+    return metal;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    tq::EnableDebugLogFromArgs(argc, argv);
+    const QStringList args = Arguments(argc, argv);
+    const bool metal = ChooseMetal(args);
+    tq::DebugLogFmt("Renderer: Skia=%s Metal=%s", "True", metal ? "True" : "False");
+
+    if (HasSwitch(args, "--wctest")) {
+        // Headless: no display is needed or touched.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        const tq::WcTestOutcome outcome = tq::RunWcTest(args);
+        return outcome.ok ? 0 : 1;
+    }
+
     std::fprintf(stderr,
                  "Tintoramique Maquetta 4.70\n"
                  "usage: tintoramique [picture]\n"
-                 "       tintoramique --wctest <input> <output> [P1 P2 P3 P4 P5 effect]\n");
-    return argc > 1 ? 1 : 0;
+                 "       tintoramique --wctest <input> <output> [P1 P2 P3 P4 P5 [effect]]\n"
+                 "The main window is not built yet.\n");
+    return 0;
 }

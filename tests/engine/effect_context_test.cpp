@@ -1,0 +1,140 @@
+#include "engine/effect_context.h"
+
+#include "fake_host.h"
+#include "gfx/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <thread>
+
+using namespace tq;
+using tq::testing::FakeHost;
+
+namespace {
+int Count(const QStringList& calls, const QString& prefix) {
+    int n = 0;
+    for (const QString& c : calls) n += c.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST(Throttle, ProgressPushesObeyTheSharedClock) {
+    FakeHost host;
+    ThreadEffectContext() = EffectContext{};  // full run on this thread
+    // Percent 0 and 100 always go through; 99 right after a push is dropped.
+    LastProgressTick = TickCount32();
+    SafeUpdateProgress(0);
+    SafeUpdateProgress(99);
+    SafeUpdateProgress(100);
+    SafeUpdateProgress(50);
+    EXPECT_EQ(host.progress, (QList<int>{0, 100}));
+    // Reset to 0: the next push always goes through.
+    LastProgressTick = 0;
+    SafeUpdateProgress(42);
+    EXPECT_EQ(host.progress.last(), 42);
+}
+
+TEST(Throttle, PreviewPushesAndPercentOnly) {
+    FakeHost host;
+    QImage surface = MakeSurface(10, 10);
+    ThreadEffectContext() = EffectContext{};
+    LastProgressTick = TickCount32();
+    SafeUpdatePreview(&surface, 100);  // within 50 ms: dropped
+    SafeUpdatePreview(&surface, 101);  // beyond 100: always
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count(host.Calls(), "ShowPreviewPush"), 1);
+    EXPECT_TRUE(host.Calls().contains("ShowPreviewPush 101"));
+
+    // Percentage only: needs 121 ms; no exception for the last percent.
+    host.generation = 3;
+    ThreadEffectContext().isPreview = true;
+    ThreadEffectContext().generation = 3;
+    LastProgressTick = TickCount32();
+    PreviewProgressOnly(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count(host.Calls(), "ShowPreviewPercent"), 0);
+    LastProgressTick = 0;
+    PreviewProgressOnly(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count(host.Calls(), "ShowPreviewPercent"), 1);
+    ThreadEffectContext() = EffectContext{};
+}
+
+TEST(Throttle, StalePreviewRaisesBeforeAnythingElse) {
+    FakeHost host;
+    host.generation = 5;
+    ThreadEffectContext().isPreview = true;
+    ThreadEffectContext().generation = 4;
+    QImage surface = MakeSurface(4, 4);
+    LastProgressTick = 0;
+    EXPECT_THROW(SafeUpdatePreview(&surface, 0), EAbort);
+    EXPECT_THROW(PreviewProgressOnly(0), EAbort);
+    EXPECT_THROW(SafeUpdateProgress(0), EAbort);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.progress, (QList<int>{101}));  // progress pushes hide the bar first
+    EXPECT_EQ(Count(host.Calls(), "ShowPreview"), 0);
+    ThreadEffectContext() = EffectContext{};
+}
+
+TEST(Throttle, WithoutHostNothingIsCancelled) {
+    ThreadEffectContext() = EffectContext{};
+    EXPECT_FALSE(IsEffectCancelled());
+    EXPECT_NO_THROW(CheckCancellation());
+    EXPECT_NO_THROW(SafeUpdateProgress(50));
+}
+
+TEST(Seeds, FixedSeedWinsAndIsRecorded) {
+    SetFixedSeed(false, 0);
+    EXPECT_EQ(EffectSeed(5), 5);
+    EXPECT_EQ(LastSeed(), 5);
+    SetFixedSeed(true, 42);
+    EXPECT_EQ(EffectSeed(5), 42);
+    EXPECT_EQ(SpaceFillSeed(), 42);
+    EXPECT_EQ(LastSeed(), 42);
+    SetFixedSeed(false, 0);
+    EXPECT_EQ(SpaceFillSeed(), 1969);
+}
+
+TEST(BrushWork, OnlyThePublisherSeesIt) {
+    TBrushWork w;
+    w.Dist = {0, 5, 10, 20};
+    w.Cols = 2;
+    w.Rows = 2;
+    SetBrushWork(w);
+    EXPECT_EQ(GetBrushWork().Dist.size(), 4u);
+    TBrushWork seen;
+    std::thread other([&] { seen = GetBrushWork(); });
+    other.join();
+    EXPECT_TRUE(seen.Dist.empty());
+    EXPECT_FLOAT_EQ(BrushWorkCoverage(w, 10), 0.75f);
+    EXPECT_FLOAT_EQ(BrushWorkCoverage(TBrushWork{}, 10), 1.0f);
+    SetBrushWork(TBrushWork{});
+}
+
+TEST(PhaseTiming, MarksOnlyOnTheTimingThread) {
+    BeginPhaseTiming();
+    MarkPhase("load");
+    std::thread other([] { MarkPhase("elsewhere"); });
+    other.join();
+    const QString text = EndPhaseTiming();
+    EXPECT_TRUE(text.startsWith("load="));
+    EXPECT_TRUE(text.contains("rest="));
+    EXPECT_FALSE(text.contains("elsewhere"));
+}
+
+TEST(WatercolorTexels, SizesAndMean) {
+    QImage one(1, 1, QImage::Format_ARGB32);
+    one.fill(QColor(10, 0, 0));
+    LoadWatercolorTexturePixels(one);
+    EXPECT_TRUE(WatercolorTexels().ready);
+    EXPECT_EQ(WatercolorTexels().mean, 128);
+    QImage big(2000, 1000, QImage::Format_ARGB32);
+    big.fill(QColor(200, 0, 0));
+    LoadWatercolorTexturePixels(big);
+    EXPECT_EQ(WatercolorTexels().mean, 200);
+    EXPECT_EQ(WatercolorTexels().At(1023, 767), 200);
+    LoadWatercolorTexturePixels(QImage());
+    EXPECT_FALSE(WatercolorTexels().ready);
+}

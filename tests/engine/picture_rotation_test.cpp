@@ -1,0 +1,247 @@
+#include "engine/picture_rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <QTransform>
+
+#include <cmath>
+#include <vector>
+
+using namespace tq;
+
+namespace {
+
+// Every pixel different, some semi-transparent, all valid premultiplied.
+ISkImage Pattern(int w, int h) {
+    Surface s = MakeSurface(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = 40 + (x * 37 + y * 11) % 216;
+            Row(s, y)[x] = Premultiply(MakePix(a, (x * 13 + y) % 256, (y * 29 + x) % 256, (x * y) % 256));
+        }
+    return MakeImage(s);
+}
+
+ISkImage Flat(int w, int h, QColor c) {
+    Surface s = MakeSurface(w, h);
+    s.fill(c);
+    return MakeImage(s);
+}
+
+uint32_t At(const ISkImage& img, int x, int y) { return ConstRow(*img, y)[x]; }
+
+bool SamePixels(const ISkImage& a, const ISkImage& b) {
+    if (a->size() != b->size()) return false;
+    for (int y = 0; y < a->height(); ++y)
+        for (int x = 0; x < a->width(); ++x)
+            if (At(a, x, y) != At(b, x, y)) return false;
+    return true;
+}
+
+} // namespace
+
+// 3 x 2 source:   a b c
+//                 d e f
+TEST(RotateImageQuarter, TurnsAThreeByTwoPictureExactly) {
+    const uint32_t a = 0xFF000001, b = 0xFF000002, c = 0xFF000003, d = 0xFF000004, e = 0xFF000005,
+                   f = 0x80000006;
+    Surface s = MakeSurface(3, 2);
+    Row(s, 0)[0] = a, Row(s, 0)[1] = b, Row(s, 0)[2] = c;
+    Row(s, 1)[0] = d, Row(s, 1)[1] = e, Row(s, 1)[2] = f;
+    const ISkImage src = MakeImage(s);
+
+    const ISkImage cw = RotateImageQuarter(src, true);
+    ASSERT_TRUE(cw);
+    ASSERT_EQ(cw->size(), QSize(2, 3));
+    const uint32_t cwWant[3][2] = {{d, a}, {e, b}, {f, c}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(At(cw, x, y), cwWant[y][x]) << x << "," << y;
+
+    const ISkImage ccw = RotateImageQuarter(src, false);
+    ASSERT_TRUE(ccw);
+    ASSERT_EQ(ccw->size(), QSize(2, 3));
+    const uint32_t ccwWant[3][2] = {{c, f}, {b, e}, {a, d}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(At(ccw, x, y), ccwWant[y][x]) << x << "," << y;
+}
+
+TEST(RotateImageQuarter, TurnsAreLosslessAndInverse) {
+    // Wider than a band of rows so that the parallel split is exercised.
+    const ISkImage src = Pattern(203, 71);
+    for (bool clockwise : {true, false}) {
+        ISkImage cur = src;
+        for (int k = 0; k < 4; ++k) {
+            cur = RotateImageQuarter(cur, clockwise);
+            ASSERT_TRUE(cur);
+            EXPECT_EQ(cur->size(), k % 2 == 0 ? QSize(71, 203) : QSize(203, 71));
+        }
+        EXPECT_NE(cur, src);
+        EXPECT_TRUE(SamePixels(cur, src)) << clockwise;
+    }
+    EXPECT_TRUE(SamePixels(RotateImageQuarter(RotateImageQuarter(src, true), false), src));
+    EXPECT_EQ(RotateImageQuarter(nullptr, true), nullptr);
+}
+
+struct SizeCase {
+    int w, h;
+    float angle;
+    bool crop;
+    int wantW, wantH;
+};
+
+TEST(RotatedSize, KnownSizes) {
+    const SizeCase cases[] = {
+        {640, 480, 90, false, 480, 640},   {640, 480, 90, true, 480, 640},   {640, 480, -90, false, 480, 640},
+        {640, 480, -90, true, 480, 640},   {640, 480, 270, true, 480, 640},  {640, 480, 180, false, 640, 480},
+        {640, 480, 180, true, 640, 480},   {640, 480, 0, true, 640, 480},    {640, 480, 0, false, 640, 480},
+        {100, 100, 45, true, 70, 70},      // two corners touch: 50 / sin 45 = 70.7
+        {4000, 3000, 2, true, 3902, 2865}, // four corners touch, same orientation, a little smaller
+        {3000, 4000, 2, true, 2865, 3902}, {4000, 3000, 2, false, 4103, 3138},
+        {1000, 10, 30, true, 10, 5},       {0, 0, 30, false, 1, 1},          {0, 0, 30, true, 1, 1},
+    };
+    for (const SizeCase& c : cases) {
+        int w = -1, h = -1;
+        RotatedSize(c.w, c.h, c.angle, c.crop, w, h);
+        EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h << " @" << c.angle << " crop " << c.crop;
+        EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h << " @" << c.angle << " crop " << c.crop;
+        EXPECT_EQ(RotatedSize(c.w, c.h, c.angle, c.crop), QSize(w, h));
+    }
+}
+
+// The crop rectangle lies inside the turned picture and cannot grow; the plain size
+// is the smallest box holding the turned picture.
+TEST(RotatedSize, CropFitsInsideAndBoxHoldsTheTurnedPicture) {
+    const QSize sizes[] = {{4000, 3000}, {3000, 4000}, {100, 100}, {1000, 10}, {37, 500}, {640, 480}};
+    const float angles[] = {2, -2, 10, -33, 45, 60, 89, 135, -170};
+    auto fits = [](double rw, double rh, int w, int h, float angle) {
+        // Corners of the centred upright rectangle, expressed in the picture's frame.
+        QTransform back;
+        back.rotate(-angle);
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1}) {
+                const QPointF p = back.map(QPointF(sx * rw / 2, sy * rh / 2));
+                if (std::fabs(p.x()) > w / 2.0 + 1e-3 || std::fabs(p.y()) > h / 2.0 + 1e-3) return false;
+            }
+        return true;
+    };
+    for (QSize s : sizes)
+        for (float a : angles) {
+            const QSize crop = RotatedSize(s.width(), s.height(), a, true);
+            EXPECT_TRUE(fits(crop.width(), crop.height(), s.width(), s.height(), a)) << s.width() << "x" << s.height() << " @" << a;
+            const double grow = 1 + 3.0 / std::min(crop.width(), crop.height());
+            EXPECT_FALSE(fits(crop.width() * grow, crop.height() * grow, s.width(), s.height(), a))
+                << s.width() << "x" << s.height() << " @" << a;
+
+            const QSize box = RotatedSize(s.width(), s.height(), a, false);
+            QTransform t;
+            t.rotate(a);
+            const QRectF turned = t.mapRect(QRectF(-s.width() / 2.0, -s.height() / 2.0, s.width(), s.height()));
+            EXPECT_GE(box.width(), turned.width() - 1e-3);
+            EXPECT_GE(box.height(), turned.height() - 1e-3);
+            EXPECT_LT(box.width(), turned.width() + 1);
+            EXPECT_LT(box.height(), turned.height() + 1);
+        }
+}
+
+TEST(RotateImageFine, NegligibleAngleGivesTheSamePicture) {
+    const ISkImage src = Pattern(20, 10);
+    for (float a : {0.0f, 0.0005f, -0.0005f, 0.00099f})
+        for (bool crop : {false, true}) EXPECT_EQ(RotateImageFine(src, a, crop), src) << a;
+    const ISkImage turned = RotateImageFine(src, 0.001f, false);
+    ASSERT_TRUE(turned);
+    EXPECT_NE(turned, src);
+    EXPECT_EQ(RotateImageFine(nullptr, 10, false), nullptr);
+    EXPECT_EQ(RotateImageFine(nullptr, 0, false), nullptr);
+}
+
+TEST(RotateImageFine, FlatPictureKeepsItsInteriorAndGetsTransparentCorners) {
+    const QColor colour(90, 160, 30, 255);
+    const ISkImage src = Flat(120, 80, colour);
+    const uint32_t v = At(src, 0, 0);
+    for (float a : {7.5f, -20.0f, 100.0f})
+        for (bool crop : {false, true}) {
+            const ISkImage out = RotateImageFine(src, a, crop);
+            ASSERT_TRUE(out);
+            EXPECT_EQ(out->size(), RotatedSize(120, 80, a, crop));
+            EXPECT_TRUE(IsValidPremultiplied(*out));
+            // Pixels well inside the turned picture keep the colour exactly.
+            const QPointF c(out->width() / 2.0, out->height() / 2.0);
+            QTransform toSrc;
+            toSrc.translate(60, 40).rotate(-a).translate(-c.x(), -c.y());
+            int inside = 0;
+            for (int y = 0; y < out->height(); ++y)
+                for (int x = 0; x < out->width(); ++x) {
+                    const QPointF p = toSrc.map(QPointF(x + 0.5, y + 0.5));
+                    if (p.x() > 2 && p.y() > 2 && p.x() < 118 && p.y() < 78) {
+                        ++inside;
+                        ASSERT_EQ(At(out, x, y), v) << a << " " << crop << " at " << x << "," << y;
+                    } else if (p.x() < -1 || p.y() < -1 || p.x() > 121 || p.y() > 81) {
+                        ASSERT_EQ(PixA(At(out, x, y)), 0) << a << " " << crop << " at " << x << "," << y;
+                    }
+                }
+            EXPECT_GT(inside, out->width() * out->height() / 2);
+            if (!crop) {
+                for (QPoint p : {QPoint(0, 0), QPoint(out->width() - 1, 0), QPoint(0, out->height() - 1),
+                                 QPoint(out->width() - 1, out->height() - 1)})
+                    EXPECT_EQ(PixA(At(out, p.x(), p.y())), 0) << a;
+            }
+        }
+}
+
+// Positive angles turn clockwise on the screen: a quarter turn with nearest
+// sampling is the lossless clockwise quarter turn.
+TEST(RotateImageFine, PositiveAngleTurnsClockwise) {
+    const ISkImage src = Pattern(31, 17);
+    for (bool crop : {false, true}) {
+        EXPECT_TRUE(SamePixels(RotateImageFine(src, 90, true, crop), RotateImageQuarter(src, true))) << crop;
+        EXPECT_TRUE(SamePixels(RotateImageFine(src, -90, true, crop), RotateImageQuarter(src, false))) << crop;
+    }
+}
+
+// A bright dot off the centre lands where the turn about the centre puts it.
+TEST(RotateImageFine, DotLandsWhereTheTurnAboutTheCentrePutsIt) {
+    Surface s = MakeSurface(200, 120);
+    s.fill(Qt::black);
+    for (int y = 50; y < 54; ++y)
+        for (int x = 120; x < 124; ++x) Row(s, y)[x] = 0xFFFFFFFF;
+    const ISkImage src = MakeImage(s);
+    for (float a : {25.0f, -40.0f})
+        for (bool crop : {false, true}) {
+            const ISkImage out = RotateImageFine(src, a, crop);
+            double sw = 0, sx = 0, sy = 0;
+            for (int y = 0; y < out->height(); ++y)
+                for (int x = 0; x < out->width(); ++x) {
+                    const double g = PixG(At(out, x, y));
+                    sw += g, sx += g * (x + 0.5), sy += g * (y + 0.5);
+                }
+            ASSERT_GT(sw, 0);
+            QTransform t;
+            t.translate(out->width() / 2.0, out->height() / 2.0).rotate(a).translate(-100, -60);
+            const QPointF want = t.map(QPointF(122, 52));
+            EXPECT_NEAR(sx / sw, want.x(), 0.1) << a << " " << crop;
+            EXPECT_NEAR(sy / sw, want.y(), 0.1) << a << " " << crop;
+        }
+}
+
+TEST(ResizedImage, StretchesToTheExactSize) {
+    const ISkImage flat = Flat(40, 30, QColor(10, 200, 90, 128));
+    const uint32_t v = At(flat, 0, 0);
+    for (QSize s : {QSize(1, 1), QSize(120, 7), QSize(9, 300), QSize(40, 30)}) {
+        const ISkImage out = ResizedImage(flat, s.width(), s.height());
+        ASSERT_TRUE(out);
+        EXPECT_NE(out, flat);
+        ASSERT_EQ(out->size(), s);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) ASSERT_EQ(At(out, x, y), v);
+    }
+    // The two axes scale independently: a left/right split stays a split at half width.
+    Surface half = MakeSurface(40, 40);
+    half.fill(Qt::black);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 20; x < 40; ++x) Row(half, y)[x] = 0xFFFFFFFF;
+    const ISkImage wide = ResizedImage(MakeImage(half), 160, 10);
+    EXPECT_EQ(PixG(At(wide, 70, 5)), 0);
+    EXPECT_EQ(PixG(At(wide, 90, 5)), 255);
+    EXPECT_EQ(ResizedImage(nullptr, 10, 10), nullptr);
+    EXPECT_EQ(ResizedImage(flat, 0, 10), nullptr);
+}
