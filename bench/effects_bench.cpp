@@ -1,0 +1,63 @@
+// Effects on the 12-megapixel picture through the synchronous run, as scripts and
+// the headless mode run them. TM_BENCH_EFFECTS="103,200" picks effects; parameters
+// are 50 each unless TM_BENCH_PARAMS="p1,p2,p3,p4,p5" is set.
+#include <benchmark/benchmark.h>
+
+#include "bench_picture.h"
+#include "engine/effect_dispatch.h"
+#include "engine/effect_sync_run.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+using namespace tq;
+
+namespace {
+
+// Every effect with a routine is listed here as it is built.
+const std::vector<int> kEffects = {100, 101, 102, 103, 104, 200, 201, 202, 203, 204};
+
+std::array<int, 5> Params() {
+    std::array<int, 5> p{50, 50, 50, 50, 50};
+    const QStringList parts = qEnvironmentVariable("TM_BENCH_PARAMS").split(',', Qt::SkipEmptyParts);
+    for (int i = 0; i < 5 && i < parts.size(); ++i) p[i] = parts[i].toInt();
+    return p;
+}
+
+void BM_Effect(benchmark::State& state) {
+    const int effect = static_cast<int>(state.range(0));
+    if (!FindEffectProc(effect)) {
+        state.SkipWithError("effect not built");
+        return;
+    }
+    const ISkImage source = MakeImage(bench::BenchPicture());
+    const auto p = Params();
+    for (auto _ : state) {
+        QImage dest = MakeSurface(source->width(), source->height());
+        ProcessEffectOnSurface(source, dest, effect, p[0], p[1], p[2], p[3], p[4], false);
+        benchmark::DoNotOptimize(dest);
+    }
+    bench::SetMegapixelsPerSecond(state, *source);
+}
+
+struct Register {
+    Register() {
+        std::vector<int> list = kEffects;
+        const QString picked = qEnvironmentVariable("TM_BENCH_EFFECTS");
+        if (!picked.isEmpty()) {
+            list.clear();
+            for (const QString& s : picked.split(',', Qt::SkipEmptyParts)) list.push_back(s.toInt());
+        }
+        for (int e : list)
+            benchmark::RegisterBenchmark(("BM_Effect/" + std::to_string(e)).c_str(), BM_Effect)
+                ->Arg(e)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1);
+    }
+} g_register;
+
+} // namespace
