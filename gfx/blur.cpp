@@ -37,7 +37,7 @@ public:
         // Scratch is kept per thread and only grows: no allocation or zero-filling per line.
         const size_t need = static_cast<size_t>(n_ + 2 * pad_) * width_;
         thread_local std::vector<float> ta, tb;
-        thread_local std::vector<double> ts;
+        thread_local std::vector<float> ts;
         if (ta.size() < need) { ta.resize(need); tb.resize(need); }
         if (ts.size() < static_cast<size_t>(width_)) ts.resize(width_);
         a_ = ta.data();
@@ -95,10 +95,10 @@ private:
     void Box(const float* in, float* out, int L) const {
         const size_t W = width_;
         const int r = box_.radius;
-        const double end = box_.endWeight;
-        const double inv = 1.0 / (2 * r + 1 + 2 * end);
+        const float end = static_cast<float>(box_.endWeight);
+        const float inv = static_cast<float>(1.0 / (2 * r + 1 + 2 * box_.endWeight));
         auto at = [&](int i) { return in + std::clamp(i, 0, L - 1) * W; };
-        std::fill_n(sum_, W, 0.0);
+        std::fill_n(sum_, W, 0.0f);
         for (int j = -r; j <= r; ++j) {
             const float* p = at(j);
             for (size_t c = 0; c < W; ++c) sum_[c] += p[c];
@@ -109,8 +109,8 @@ private:
             const float* sub = at(i - r);
             float* o = out + i * W;
             for (size_t c = 0; c < W; ++c) {
-                o[c] = static_cast<float>((sum_[c] + end * (double(lo[c]) + hi[c])) * inv);
-                sum_[c] += double(hi[c]) - double(sub[c]);
+                o[c] = (sum_[c] + end * (lo[c] + hi[c])) * inv;
+                sum_[c] += hi[c] - sub[c];
             }
         }
     }
@@ -123,7 +123,7 @@ private:
     BoxShape box_{};
     float* a_ = nullptr;
     float* b_ = nullptr;
-    double* sum_ = nullptr;
+    float* sum_ = nullptr;
 };
 
 constexpr int kStrip = 64;  // columns filtered together in the vertical pass
