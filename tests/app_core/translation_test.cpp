@@ -21,16 +21,24 @@ QByteArray ReadResource(const QString& code) {
   return file.readAll();
 }
 
-// Format arguments (%d, %s) and named fields ({effect}) in order; a literal "%%" is left
-// out because a translation may move it.
-QStringList Placeholders(const QString& line) {
+// Format tokens read left to right: arguments (%d, %s), literal percent signs (%%) and
+// named fields ({effect}).
+QStringList FormatTokens(const QString& line) {
   static const QRegularExpression re(QStringLiteral(R"(%[ds%]|\{[a-z]+\})"));
   QStringList tokens;
-  for (auto it = re.globalMatch(line); it.hasNext();) {
-    const QString token = it.next().captured();
-    if (token != QLatin1String("%%")) tokens << token;
-  }
+  for (auto it = re.globalMatch(line); it.hasNext();) tokens << it.next().captured();
   return tokens;
+}
+
+// The tokens that must keep their order; a translation may move a literal "%%".
+QStringList Placeholders(const QString& line) {
+  QStringList tokens = FormatTokens(line);
+  tokens.removeAll(QStringLiteral("%%"));
+  return tokens;
+}
+
+qsizetype LiteralPercents(const QString& line) {
+  return FormatTokens(line).count(QStringLiteral("%%"));
 }
 
 int LeadingBlanks(const QString& s) {
@@ -101,7 +109,7 @@ TEST_P(LanguageListTest, ListIsCompleteAndParallelToEnglish) {
       ADD_FAILURE() << "line " << n << " repeats line " << seen.value(t) << ": " << t.toStdString();
     seen.insert(t, n);
     EXPECT_EQ(Placeholders(t), Placeholders(e)) << "line " << n << ": " << t.toStdString();
-    EXPECT_EQ(t.count(QLatin1String("%%")), e.count(QLatin1String("%%"))) << "line " << n;
+    EXPECT_EQ(LiteralPercents(t), LiteralPercents(e)) << "line " << n << ": " << t.toStdString();
     EXPECT_EQ(LeadingBlanks(t), LeadingBlanks(e)) << "line " << n << ": " << t.toStdString();
     EXPECT_EQ(TrailingBlanks(t), TrailingBlanks(e)) << "line " << n << ": " << t.toStdString();
     // No tab, no-break space or other white space hides at either end.
