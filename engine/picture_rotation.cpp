@@ -18,14 +18,20 @@ ISkImage RotateImageQuarter(const ISkImage& image, bool clockwise) {
     if (dst.isNull()) return nullptr;
     // Target row ty holds source column ty (clockwise) or W - 1 - ty (counter-
     // clockwise). Bands of target rows are filled by walking the source rows, so
-    // reads stay sequential.
-    ParallelForBands(0, w, 64, [&](int ty0, int ty1) {
+    // reads stay sequential and the band's rows stay in cache.
+    uchar* const dstBits = dst.bits();
+    const qsizetype dstStride = dst.bytesPerLine();
+    ParallelForBands(0, w, 32, [&](int ty0, int ty1) {
         for (int sy = 0; sy < h; ++sy) {
             const uint32_t* in = ConstRow(src, sy);
             const int tx = clockwise ? h - 1 - sy : sy;
-            for (int ty = ty0; ty < ty1; ++ty) {
-                const int sx = clockwise ? ty : w - 1 - ty;
-                Row(dst, ty)[tx] = in[sx];
+            uchar* col = dstBits + static_cast<qsizetype>(tx) * 4;
+            if (clockwise) {
+                for (int ty = ty0; ty < ty1; ++ty)
+                    *reinterpret_cast<uint32_t*>(col + ty * dstStride) = in[ty];
+            } else {
+                for (int ty = ty0; ty < ty1; ++ty)
+                    *reinterpret_cast<uint32_t*>(col + ty * dstStride) = in[w - 1 - ty];
             }
         }
     });
