@@ -14,24 +14,28 @@ ISkImage RotateImageQuarter(const ISkImage& image, bool clockwise) {
     if (!image || image->isNull()) return nullptr;
     const QImage& src = *image;
     const int w = src.width(), h = src.height();
-    Surface dst = MakeSurface(h, w);
+    // Every pixel is written below, so the surface needs no clearing.
+    Surface dst(h, w, kPixelFormat);
     if (dst.isNull()) return nullptr;
     // Target row ty holds source column ty (clockwise) or W - 1 - ty (counter-
-    // clockwise). Bands of target rows are filled by walking the source rows, so
-    // reads stay sequential and the band's rows stay in cache.
+    // clockwise). Copied in 64 x 64 tiles so that reads and writes stay in cache.
+    constexpr int kTile = 64;
     uchar* const dstBits = dst.bits();
     const qsizetype dstStride = dst.bytesPerLine();
-    ParallelForBands(0, w, 32, [&](int ty0, int ty1) {
-        for (int sy = 0; sy < h; ++sy) {
-            const uint32_t* in = ConstRow(src, sy);
-            const int tx = clockwise ? h - 1 - sy : sy;
-            uchar* col = dstBits + static_cast<qsizetype>(tx) * 4;
-            if (clockwise) {
-                for (int ty = ty0; ty < ty1; ++ty)
-                    *reinterpret_cast<uint32_t*>(col + ty * dstStride) = in[ty];
-            } else {
-                for (int ty = ty0; ty < ty1; ++ty)
-                    *reinterpret_cast<uint32_t*>(col + ty * dstStride) = in[w - 1 - ty];
+    ParallelForBands(0, w, kTile, [&](int ty0, int ty1) {
+        for (int sy0 = 0; sy0 < h; sy0 += kTile) {
+            const int sy1 = std::min(h, sy0 + kTile);
+            for (int sy = sy0; sy < sy1; ++sy) {
+                const uint32_t* in = ConstRow(src, sy);
+                const int tx = clockwise ? h - 1 - sy : sy;
+                uchar* col = dstBits + static_cast<qsizetype>(tx) * 4;
+                if (clockwise) {
+                    for (int ty = ty0; ty < ty1; ++ty)
+                        *reinterpret_cast<uint32_t*>(col + ty * dstStride) = in[ty];
+                } else {
+                    for (int ty = ty0; ty < ty1; ++ty)
+                        *reinterpret_cast<uint32_t*>(col + ty * dstStride) = in[w - 1 - ty];
+                }
             }
         }
     });
