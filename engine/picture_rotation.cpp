@@ -89,7 +89,8 @@ QSize RotatedSize(int width, int height, float angleDeg, bool crop) {
 
 ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool fast, bool crop) {
     if (!image) return nullptr;
-    if (std::fabs(angleDeg) < 0.001f) return image;
+    // A negligible turn, or an angle that is not a number, leaves the picture as is.
+    if (std::fabs(angleDeg) < 0.001f || !std::isfinite(angleDeg)) return image;
     if (image->isNull()) return nullptr;
     const int w = image->width(), h = image->height();
     int nw = 0, nh = 0;

@@ -20,8 +20,8 @@ QSize RotatedSize(int width, int height, float angleDeg, bool crop);
 
 // The picture turned about its centre by `angleDeg` onto a transparent surface of
 // the size `RotatedSize` gives, anti-aliased, with Mitchell cubic sampling (nearest
-// neighbour when `fast`). The same picture object when |angle| < 0.001 degrees; nil
-// for nil.
+// neighbour when `fast`). The same picture object when |angle| < 0.001 degrees or
+// the angle is not finite; nil for nil.
 ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool crop);
 ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool fast, bool crop);
 

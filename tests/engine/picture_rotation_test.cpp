@@ -147,6 +147,8 @@ TEST(RotateImageFine, NegligibleAngleGivesTheSamePicture) {
     const ISkImage src = Pattern(20, 10);
     for (float a : {0.0f, 0.0005f, -0.0005f, 0.00099f})
         for (bool crop : {false, true}) EXPECT_EQ(RotateImageFine(src, a, crop), src) << a;
+    EXPECT_EQ(RotateImageFine(src, std::nanf(""), false), src);
+    EXPECT_EQ(RotateImageFine(src, INFINITY, true), src);
     const ISkImage turned = RotateImageFine(src, 0.001f, false);
     ASSERT_TRUE(turned);
     EXPECT_NE(turned, src);
