@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tq {
@@ -109,11 +110,13 @@ QImage ResizeImage(const QImage& srcIn, int width, int height, ResampleFilter fi
     const Contrib cy = BuildContrib(sh, height, shape);
 
     // Horizontal pass into floats (sh rows x width), then vertical into the result.
-    std::vector<float> mid(static_cast<size_t>(sh) * width * 4);
+    // Not zero-filled: every cell is written by the horizontal pass.
+    std::unique_ptr<float[]> midBuf(new float[static_cast<size_t>(sh) * width * 4]);
+    float* const midData = midBuf.get();
     ParallelForBands(0, sh, 16, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t* row = src.constScanLine(y);
-            float* out = mid.data() + static_cast<size_t>(y) * width * 4;
+            float* out = midData + static_cast<size_t>(y) * width * 4;
             for (int x = 0; x < width; ++x) {
                 float acc[4] = {};
                 const float* w = cx.weights.data() + cx.offset[x];
@@ -131,7 +134,7 @@ QImage ResizeImage(const QImage& srcIn, int width, int height, ResampleFilter fi
             std::fill(acc.begin(), acc.end(), 0.0f);
             const float* w = cy.weights.data() + cy.offset[y];
             for (int k = 0; k < cy.count[y]; ++k) {
-                const float* in = mid.data() + static_cast<size_t>(cy.start[y] + k) * width * 4;
+                const float* in = midData + static_cast<size_t>(cy.start[y] + k) * width * 4;
                 const float wk = w[k];
                 for (int i = 0; i < width * 4; ++i) acc[i] += wk * in[i];
             }
@@ -180,16 +183,24 @@ void DrawImageTransformed(QImage& dst, const QImage& srcIn, const QTransform& sr
         return src.constScanLine(y) + static_cast<size_t>(x) * 4;
     };
 
+    const bool affine = inv.isAffine();
+    uchar* const dstBits = dst.bits();
+    const qsizetype dstStride = dst.bytesPerLine();
     ParallelForBands(bounds.top(), bounds.bottom() + 1, 8, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = Row(dst, y);
+            uint32_t* row = reinterpret_cast<uint32_t*>(dstBits + y * dstStride);
+            // The inverse map is affine: step along the row instead of mapping every pixel.
+            const QPointF rowStart = inv.map(QPointF(bounds.left() + 0.5, y + 0.5));
+            const double stepX = inv.m11(), stepY = inv.m12();
             for (int x = bounds.left(); x <= bounds.right(); ++x) {
                 const double px = x + 0.5, py = y + 0.5;
                 double dmin = 1e9;
                 for (const Edge& e : edges) dmin = std::min(dmin, e.a * px + e.b * py + e.c);
                 double cover = antialias ? std::clamp(dmin + 0.5, 0.0, 1.0) : (dmin >= 0 ? 1.0 : 0.0);
                 if (cover <= 0) continue;
-                const QPointF s = inv.map(QPointF(px, py));
+                const int dx = x - bounds.left();
+                const QPointF s = affine ? QPointF(rowStart.x() + stepX * dx, rowStart.y() + stepY * dx)
+                                         : inv.map(QPointF(px, py));
                 const double u = s.x() - 0.5, v = s.y() - 0.5;
                 float acc[4] = {};
                 if (shape.kind == ResampleFilter::Nearest) {
