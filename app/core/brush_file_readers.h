@@ -1,0 +1,34 @@
+#pragma once
+// Readers of brush packs of other programs: Photoshop .abr and Affinity .afbrushes.
+// Each appends the brush tips it reads to a brush list (every tip scaled to at most
+// MaxSize pixels), calls Report after each appended tip and stops when Report
+// returns false or after MaxCount tips; it returns how many tips it appended.
+//
+// Not written yet: both readers read nothing and return 0, so an .afbrushes file is
+// reported as an unsupported format and an .abr file adds no brush.
+#include "gfx/image.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tq {
+
+// A list of brush tips; each tip is a picture whose alpha is the brush mark.
+using TBrushList = std::vector<ISkImage>;
+// Called after each appended tip; false asks the reader to stop.
+using TBrushReport = std::function<bool()>;
+
+// Reads a Photoshop brush file. A damaged file raises tq::Exception.
+int LoadABRBrushes(const QString& fileName, TBrushList& brushList, int maxSize = 256, int maxCount = 150,
+                   const TBrushReport& report = {});
+int LoadABRBrushes(QIODevice& stream, TBrushList& brushList, int maxSize = 256, int maxCount = 150,
+                   const TBrushReport& report = {});
+
+// Reads an Affinity brush file held in a stream; 0 when the format is not recognised.
+int LoadAFBrushes(QIODevice& stream, TBrushList& brushList, int maxSize = 256, int maxCount = 150,
+                  const TBrushReport& report = {});
+
+} // namespace tq

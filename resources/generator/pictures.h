@@ -1,0 +1,28 @@
+#pragma once
+// The program's built-in pictures, each made from code by the generator.
+#include <QImage>
+#include <QString>
+
+namespace gen {
+
+// Surfaces (opaque). Tileable ones repeat seamlessly in both directions.
+QImage CanvasTexture(int w, int h);            // primed cotton canvas, plain weave
+QImage PaperTexture(int w, int h);             // drawing paper: tooth, formation, fibres
+QImage ImpastoTexture(int w, int h);           // thick ridged paint
+QImage WatercolorPaperTexture(int w, int h, uint64_t seed);  // cold-pressed paper
+QImage CardboardTexture(int w, int h);         // kraft board with fibres and flutes
+QImage FabricTexture(int w, int h);            // coarse linen weave with slubs and gaps
+QImage PencilGrainTexture(int w, int h);       // grey ramp (x / 2) with pencil grain rows
+QImage OldFilmTexture(int w, int h);           // grain, scratches, dust and hairs
+
+// Brush tips: black with the mark in alpha, unless said otherwise.
+QImage BristleAtlas(int w, int h, int count);      // flat-brush strokes, 256 cells
+QImage PastelAtlas(int w, int h, int count);       // grainy oil-pastel strokes, 256 cells
+QImage WatercolorAtlas(int w, int h, int count);   // blots with dark rims, 256 cells
+QImage TemplateSheet(int w, int h);                // dark-grey strokes on white, 250 cells
+QImage BristleTip(int w, int h, uint64_t seed);    // bristle footprint for stamping
+
+// Frames: opaque moulding around a fully transparent opening.
+QImage Frame(int style, int w, int h);
+
+} // namespace gen
