@@ -1,5 +1,6 @@
 // Program entry: renderer choice, the headless test branch, then the windows.
 #include "app/core/debug_log.h"
+#include "app/core/picture_repository.h"
 #include "engine/headless_test.h"
 
 #include <QGuiApplication>
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
         // Headless: no display is needed or touched.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
+        tq::CreateForm3();  // the built-in pictures (textures, brush sheets) effects read
         const tq::WcTestOutcome outcome = tq::RunWcTest(args);
+        tq::FreeForm3();
         return outcome.ok ? 0 : 1;
     }
 
