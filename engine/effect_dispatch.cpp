@@ -17,6 +17,7 @@ struct Entry {
 // The dispatch table. Numbers not listed have no routine yet.
 const Entry kTable[] = {
     {0, nullptr},  // keeps the table non-empty; 0 is not an effect number
+    {103, Crosshatch},
 };
 
 std::mutex g_testMutex;

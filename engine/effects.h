@@ -5,4 +5,6 @@
 
 namespace tq {
 
+void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 103
+
 } // namespace tq

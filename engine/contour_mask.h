@@ -1,0 +1,44 @@
+#pragma once
+// The contour line map: a byte per pixel saying how much ink the contour pen lays
+// there (0 none .. 255 full). An edge detector of the gradient / thinning /
+// hysteresis kind whose thresholds follow the local contrast, followed by a stamping
+// of anti-aliased dots one pixel toward the darker side of each kept edge pixel.
+//
+// Runs on the calling effect's thread (its row loops on the global pool), keeps no
+// shared state and may run in several effect runs at once.
+#include "gfx/image.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+// Settings derived from the two parameters and the picture size.
+struct TContourParams {
+    int THigh = 0;           // high threshold
+    int TLow = 0;            // low threshold
+    float K = 0;             // strong factor against the local mean
+    float WeakK = 0;         // weak factor
+    float DetailGain = 0;
+    float WeightGain = 0;
+    int T = 0;               // pen radius
+    int TMax = 0;            // largest pen radius
+    int MinChain = 0;        // shortest chain kept
+    int R = 0;               // radius of the local-mean window
+};
+TContourParams ContourParamsFor(int lineDetail, int lineWeight, int width, int height);
+
+// Fills `mask` with exactly width * height entries (row-major). `source` is drawn
+// at (0, 0) unscaled (parts outside it count as transparent, i.e. black).
+// `lineDetail` 0..100 lowers the thresholds and darkens the ink as it rises;
+// `lineWeight` 0..100 widens and darkens the pen. Calls CheckCancellation after the
+// gradients and after the linking; EAbort passes to the caller.
+void BuildContourMask(const ISkImage& source, int width, int height, int lineDetail, int lineWeight,
+                      std::vector<uint8_t>& mask);
+
+// The same for a caller that already holds the picture blurred with sigma 1 (edges
+// clamped), of exactly width x height pixels; any other picture gives an empty map.
+void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int lineDetail, int lineWeight,
+                             std::vector<uint8_t>& mask);
+
+} // namespace tq
