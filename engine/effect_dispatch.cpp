@@ -17,7 +17,9 @@ struct Entry {
 // The dispatch table. Numbers not listed have no routine yet.
 const Entry kTable[] = {
     {0, nullptr},  // keeps the table non-empty; 0 is not an effect number
+    {100, PencilSketch}, {101, Pencil6}, {102, DynamicPencil},
     {103, Crosshatch},
+    {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
 };
 
 std::mutex g_testMutex;

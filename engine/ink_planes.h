@@ -1,0 +1,47 @@
+#pragma once
+// Large per-pixel working planes of the ink effects. Zero-filling a plane of many
+// megapixels on one thread costs as much as the pass that fills it, so these planes
+// start uninitialised and every pass writes each entry it later reads.
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace tq {
+
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
+        ::new (static_cast<void*>(p)) U;  // default-initialised: no zeroing
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A plane whose entries are not initialised on construction.
+template <typename T>
+using RawPlane = std::vector<T, DefaultInitAllocator<T>>;
+
+// Row pointers into a surface for writers on several threads: the surface is
+// detached once, here, instead of in every QImage::scanLine call.
+class RowWriter {
+public:
+    explicit RowWriter(QImage& image) : bits_(image.bits()), bpl_(image.bytesPerLine()) {}
+    uint32_t* operator()(int y) const { return reinterpret_cast<uint32_t*>(bits_ + bpl_ * y); }
+
+private:
+    uchar* bits_;
+    qsizetype bpl_;
+};
+
+} // namespace tq
