@@ -390,6 +390,19 @@ TEST(FeltTipPen, TransparentSourceAreasStayTransparent) {
     EXPECT_TRUE(IsValidPremultiplied(out));
 }
 
+TEST(FeltTipPen, DrawsOverTheShownPictureUnlessErasing) {
+    // A white source gets no strokes, so what remains is the prepared paper.
+    tq::testing::FakeHost host;
+    host.current = Flat(30, 20, qRgb(20, 40, 200));
+    const ISkImage src = Flat(30, 20, qRgb(255, 255, 255));
+    const QImage kept = RunEffect(MarkerRenderingEffect, src, {50, 50, 50, 50, 0});
+    EXPECT_EQ(kept, *host.current);
+    host.eraseBackground = true;
+    const QImage erased = RunEffect(MarkerRenderingEffect, src, {50, 50, 50, 50, 0});
+    EXPECT_EQ(CountPixels(erased, [](uint32_t p) { return p != 0xFFFFFFFFu; }), 0);
+    EXPECT_TRUE(host.Calls().contains("UpdateProgressBar 101"));
+}
+
 TEST(FeltTipPen, FixedSeedRepeatsTheStrokes) {
     const ISkImage img = Photo("coffee.png", 120);
     auto run = [&](int seed) {
@@ -487,6 +500,16 @@ TEST(ComicPrint, KeepsTheSourceTransparencyAndIsDeterministic) {
     // Dots of several inks: both paper and ink show.
     EXPECT_GT(CountPixels(a.copy(60, 0, 40, 100), [](uint32_t p) { return PixR(p) > 240 && PixG(p) > 240; }), 50);
     EXPECT_GT(CountPixels(a.copy(60, 0, 40, 100), [](uint32_t p) { return PixR(p) < 120; }), 50);
+}
+
+TEST(ComicPrint, FullRunShowsThePrintAfterEachInk) {
+    tq::testing::FakeHost host;
+    const ISkImage img = Photo("coffee.png", 60);
+    const QImage out = RunEffect(ComicPrintHalftone, img, {10, 10, 90, 50, 0});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.Calls().count("SetCurrentImage"), 4);
+    ASSERT_TRUE(host.current);
+    EXPECT_EQ(host.current->size(), out.size());
 }
 
 TEST(ComicPrint, DotSizesFollowTheSliders) {
