@@ -59,11 +59,12 @@ void RunOnPoolThread(const std::function<void()>& fn) {
         return;
     }
     // Painting from a thread outside the pool makes every anti-aliased fill fan out
-    // over the pool; hand the work to a pool thread and wait for it instead. The
-    // waiting thread is not a pool thread, so this cannot starve the pool.
+    // over the pool; hand the work to a pool thread and wait for it instead. Only a
+    // thread that is free right now is taken: waiting for one could wait on work
+    // that itself waits for this thread.
     std::binary_semaphore done(0);
     std::exception_ptr error;
-    pool->start([&] {
+    const bool started = pool->tryStart([&] {
         try {
             fn();
         } catch (...) {
@@ -71,6 +72,10 @@ void RunOnPoolThread(const std::function<void()>& fn) {
         }
         done.release();
     });
+    if (!started) {
+        fn();
+        return;
+    }
     done.acquire();
     if (error) std::rethrow_exception(error);
 }

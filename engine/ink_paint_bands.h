@@ -23,8 +23,9 @@ std::vector<std::vector<uint32_t>> BucketByBand(size_t count, int height, int ba
 // clipped to the band, with anti-aliasing on.
 void PaintInBands(QImage& surface, int bandRows, const std::function<void(QPainter&, int band)>& paint);
 
-// Runs fn on a thread of the global pool and waits for it (directly when already on
-// one). Exceptions of fn pass to the caller.
+// Runs fn on a thread of the global pool and waits for it; runs it directly when
+// already on a pool thread or when no pool thread is free. Exceptions of fn pass to
+// the caller.
 void RunOnPoolThread(const std::function<void()>& fn);
 
 } // namespace tq
