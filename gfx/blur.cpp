@@ -1,6 +1,7 @@
 #include "blur.h"
 
 #include "image.h"
+#include "large_buffer.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
     const int w = src.width(), h = src.height();
     const bool doX = sigmaX > 0 && w > 1, doY = sigmaY > 0 && h > 1;
     if (!doX && !doY) return src;
-    QImage dst(w, h, kPixelFormat);
+    QImage dst = MakeSurface(w, h);
     if (dst.isNull()) return dst;
     // Row pointers taken once: scanLine() on a QImage checks for sharing every call.
     uchar* const dstBits = dst.bits();
@@ -161,8 +162,11 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
     // Horizontal pass: rows into the result (final when there is no vertical pass).
     // Without a vertical pass the floats are rounded into the result; otherwise they
     // go to a 16-bit intermediate (8.8 fixed point) that the vertical pass reads.
-    std::unique_ptr<uint16_t[]> mid;
-    if (doY) mid.reset(new uint16_t[static_cast<size_t>(w) * h * 4]);
+    LargeArray<uint16_t> mid;
+    if (doY) {
+        mid = MakeLargeArray<uint16_t>(static_cast<size_t>(w) * h * 4);
+        if (!mid) return QImage();
+    }
     ParallelForBands(0, h, 16, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t* row = src.constScanLine(y);

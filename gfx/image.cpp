@@ -1,11 +1,24 @@
 #include "image.h"
 
+#include "large_buffer.h"
+
+#include <cstdlib>
+
 namespace tq {
 
 Surface MakeSurface(int width, int height) {
     if (width <= 0 || height <= 0) return QImage();
-    QImage img(width, height, kPixelFormat);
-    if (img.isNull()) return img;
+    const qsizetype stride = qsizetype(width) * 4;
+    const size_t bytes = size_t(stride) * size_t(height);
+    if (bytes / size_t(height) != size_t(stride) || bytes > (size_t(1) << 34)) return QImage();
+    // Large surfaces live in huge-page memory (see large_buffer.h); the image frees it.
+    void* mem = AllocateLarge(bytes);
+    if (!mem) return QImage();
+    QImage img(static_cast<uchar*>(mem), width, height, stride, kPixelFormat, [](void* p) { std::free(p); }, mem);
+    if (img.isNull()) {
+        std::free(mem);
+        return img;
+    }
     img.fill(Qt::transparent);
     return img;
 }

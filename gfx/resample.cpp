@@ -1,6 +1,7 @@
 #include "resample.h"
 
 #include "image.h"
+#include "large_buffer.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -111,7 +112,8 @@ QImage ResizeImage(const QImage& srcIn, int width, int height, ResampleFilter fi
 
     // Horizontal pass into floats (sh rows x width), then vertical into the result.
     // Not zero-filled: every cell is written by the horizontal pass.
-    std::unique_ptr<float[]> midBuf(new float[static_cast<size_t>(sh) * width * 4]);
+    LargeArray<float> midBuf = MakeLargeArray<float>(static_cast<size_t>(sh) * width * 4);
+    if (!midBuf) return QImage();
     float* const midData = midBuf.get();
     ParallelForBands(0, sh, 16, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -127,7 +129,8 @@ QImage ResizeImage(const QImage& srcIn, int width, int height, ResampleFilter fi
             }
         }
     });
-    QImage dst(width, height, kPixelFormat);
+    QImage dst = MakeSurface(width, height);
+    if (dst.isNull()) return dst;
     ParallelForBands(0, height, 16, [&](int y0, int y1) {
         std::vector<float> acc(static_cast<size_t>(width) * 4);
         for (int y = y0; y < y1; ++y) {
