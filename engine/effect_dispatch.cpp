@@ -18,7 +18,7 @@ struct Entry {
 const Entry kTable[] = {
     {0, nullptr},  // keeps the table non-empty; 0 is not an effect number
     {100, PencilSketch}, {101, Pencil6}, {102, DynamicPencil},
-    {103, Crosshatch},
+    {103, Crosshatch}, {104, PenHatch},
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
 };
 

@@ -9,6 +9,7 @@ void PencilSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
 void Pencil6(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 101
 void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 102
 void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 103
+void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 104
 void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 200
 void Stippling(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 201
 void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 202
