@@ -1,6 +1,7 @@
 // Program entry: renderer choice, the headless test branch, then the windows.
 #include "app/core/debug_log.h"
 #include "app/core/picture_repository.h"
+#include "app/startup.h"
 #include "engine/headless_test.h"
 
 #include <QGuiApplication>
@@ -52,10 +53,6 @@ int main(int argc, char** argv) {
         return outcome.ok ? 0 : 1;
     }
 
-    std::fprintf(stderr,
-                 "Tintoramique Maquetta 4.70\n"
-                 "usage: tintoramique [picture]\n"
-                 "       tintoramique --wctest <input> <output> [P1 P2 P3 P4 P5 [effect]]\n"
-                 "The main window is not built yet.\n");
-    return 0;
+    // The windows: splash, main window, repository, inside the start-up guard.
+    return tq::RunWindowedProgram(argc, argv);
 }

@@ -1,0 +1,22 @@
+#include "app/application.h"
+
+#include "app/core/debug_log.h"
+#include "app/core/translation.h"
+
+#include <QMessageBox>
+
+namespace tq {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    ShowError = [](const QString& className, const QString& message) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tintoramique"), message.isEmpty() ? className : message,
+                        QMessageBox::Ok);
+        box.exec();
+    };
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, ShowError);
+}
+
+} // namespace tq

@@ -1,0 +1,18 @@
+#pragma once
+// The application object: routes exceptions that escape event handlers to the
+// program's handler (debug log, error box) instead of letting them end the program.
+#include <QApplication>
+
+#include <functional>
+
+namespace tq {
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+    // The error box for an escaped exception; tests replace it.
+    std::function<void(const QString& className, const QString& message)> ShowError;
+};
+
+} // namespace tq

@@ -1,0 +1,345 @@
+#pragma once
+// The main window `TForm1`: the shell of the program. It draws part of its own frame
+// (background rectangle, title strip, main bar, corner grips), holds the left panel
+// with the tools and the six effect categories, the workspace with the drop zone and
+// the gallery strip, and the right panel with the preview and the parameters.
+//
+// The window is the effect engine's host (IEffectHost): the run state
+// (FCurrentEffectNumber, FPreviewGeneration, FCancel, ProgressPercent) is atomic
+// because workers read it.
+//
+// The class spans several files: main_window.cpp (creation and layout),
+// main_window_start.cpp (first show, deferred initialisation, activation),
+// main_window_host.cpp (the engine host), main_window_frame.cpp (grips, resize, hover,
+// title-bar placement) and main_window_close.cpp (closing, teardown, full reset).
+#include "app/core/brush_file_readers.h"
+#include "engine/effect_host.h"
+#include "gfx/image.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class QToolButton;
+
+namespace tq {
+
+class TForm2;
+
+// A plain rectangle of the window: filled with its "fillColor" property, rounded by
+// "cornerRadius", optionally stroked ("strokeColor", "strokeWidth", "dashed").
+class TRectControl : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor fillColor READ FillColor WRITE SetFillColor)
+    Q_PROPERTY(QColor strokeColor READ StrokeColor WRITE SetStrokeColor)
+    Q_PROPERTY(double strokeWidth READ StrokeWidth WRITE SetStrokeWidth)
+public:
+    explicit TRectControl(QWidget* parent = nullptr, const QString& name = QString());
+    QColor FillColor() const { return fill_; }
+    void SetFillColor(const QColor& c) { fill_ = c; update(); }
+    QColor StrokeColor() const { return stroke_; }
+    void SetStrokeColor(const QColor& c) { stroke_ = c; update(); }
+    double StrokeWidth() const { return strokeWidth_; }
+    void SetStrokeWidth(double w) { strokeWidth_ = w; update(); }
+    double cornerRadius = 0;
+    bool dashed = false;
+    int tag = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor fill_ = Qt::transparent;
+    QColor stroke_ = Qt::transparent;
+    double strokeWidth_ = 0;
+};
+
+// Edge tags of the strips (1-4) and corner grips (5-8).
+enum TEdgeTag { kTagTop = 1, kTagBottom, kTagLeft, kTagRight, kTagTopLeft, kTagTopRight, kTagBottomLeft, kTagBottomRight };
+
+// The new window bounds (left, top, right, bottom) while an edge or grip with `tag`
+// is dragged: start bounds, pointer movement, minimum size and the work area of the
+// display that shows the window. The window never goes above the work area and keeps
+// at least 200 units reachable horizontally.
+QRectF ResizeBoundsFromPointer(int tag, const QRectF& startBounds, QPointF startPoint, QPointF pointNow,
+                               QSizeF minimumSize, const QRectF& workArea);
+// The cursor of a strip or grip tag (Qt::ArrowCursor for other tags).
+Qt::CursorShape CursorForTag(int tag);
+// Update rectangles on whole device pixels at a fractional scale; unchanged otherwise.
+QRectF DevicePixelRect(const QRectF& r, double scale);
+
+class TForm1 : public QWidget, public IEffectHost {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 1080;
+    static constexpr int kMinHeight = 768;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Start-up (main_window_start.cpp) ----
+    // The arguments after the program path; the first may name a picture to open.
+    void SetCommandLine(const QStringList& argumentsAfterProgram);
+    void SetSplash(TForm2* splash) { Form2_ = splash; }
+    void FormShow();
+    void InitializationTimerTimer();
+    void FormActivate();
+    void DeferredEnterFullScreen();
+    void DeferredFixGalleryAfterFullScreen();
+    void RepositionGalleryToggle();
+    void ToggleFullScreen();
+    void TQLogoClick();
+    // The silent update check; the network check itself lives elsewhere (it is started
+    // through this hook when set). Counts the starts for tests.
+    std::function<void(bool manual)> Check4UpdateHook;
+    int SilentUpdateChecksStarted = 0;
+    bool Initialized = false;
+
+    // ---- Closing, teardown, full reset (main_window_close.cpp) ----
+    // Yes/No question box; tests replace it. Returns true for Yes.
+    std::function<bool(const QString& text)> AskYesNo;
+    bool FormCloseQuery();              // CanClose
+    bool FormClose();                   // true when the close goes on
+    void FormDestroy();                 // ordered teardown (runs once)
+    void FormDeactivate();
+    void FullReset();
+    void ResetBrushesButtonClick();
+    void UpdateBrushButtons();
+    bool IsEffectRunning() const { return FCurrentEffectNumber.load() != -1; }
+    bool IsAnyWorkRunning() const;      // background work or a batch
+    void HonorDeferredClose();
+    void BeginBackgroundWorker();
+    void EndBackgroundWorker();
+
+    // ---- Frame (main_window_frame.cpp) ----
+    void LayoutWindowButtons();
+    void PositionCornerGrips();
+    void SetFrameColorPressed(bool pressed);
+    void LabelMouseEnter(QLabel* l);
+    void LabelMouseLeave(QLabel* l);
+    void SpeedButtonMouseEnter(QToolButton* b);
+    void SpeedButtonMouseLeave(QToolButton* b);
+    void Timer1Timer();
+
+    // ---- IEffectHost (main_window_host.cpp) ----
+    ISkImage CurrentImage() override;
+    void SetCurrentImage(const ISkImage& image) override;
+    ISkImage SourceImage() override;
+    int CurrentEffectNumber() override { return FCurrentEffectNumber.load(); }
+    void SetCurrentEffectNumber(int number) override;
+    int SelectedEffectNumber() override { return FSelectedEffectNumber; }
+    bool IsBackgroundWorkRunning() override;
+    int PreviewGeneration() override { return FPreviewGeneration.load(); }
+    int IncrementPreviewGeneration() override { return ++FPreviewGeneration; }
+    void SetCancel(bool cancel) override { FCancel = cancel; }
+    bool GetCancel() override;
+    bool EraseBackground() override { return FEraseBdChecked; }
+    bool ManualBrushOpen() override { return false; }
+    bool BatchRunning() override { return FBatchRunning.load(); }
+    StoredTexture Texture() override;
+    double PreviewZoomFactor() override { return FPreviewZoomFactor; }
+    QSize PreviewDisplaySize() override;
+    QPoint PreviewStart() override { return FPreviewStart; }
+    void SetPreviewStart(QPoint start) override { FPreviewStart = start; }
+    bool HasPreviewBitmap() override;
+    QColor PreviewBackground() override;
+    void ShowPreviewResult(const QImage& scaled) override;
+    void ShowPreviewPush(const QImage& picture, int percent) override;
+    void ShowPreviewPercent(int percent) override;
+    void HidePreviewPercent() override;
+    void SetProgressPercent(int percent) override { ProgressPercent = percent; }
+    void UpdateProgressBar(int percent) override;
+    void RedrawCanvas() override;
+    void EnablePreviewTimer(bool enabled) override;
+    void ShowMessage(const QString& text) override;
+    void EffectFailed(const QString& why) override;
+    void SaveHistorySnapshot() override;
+    void NotePaletteKnifeResult(int effect, const TEffectParams& params) override;
+    bool CloseRequested() override { return FCloseRequested; }
+    void ClearCloseRequestAndClose() override;
+    bool Destroying() override { return FDestroying.load(); }
+    // Message box used by ShowMessage; tests replace it.
+    std::function<void(const QString& text)> MessageBox;
+
+    // ---- State (Part of the window's fields; read by the other parts of the program) ----
+    std::atomic<int> FCurrentEffectNumber{-1};
+    int FSelectedEffectNumber = 300;  // `SelectedEffectNumber` (the host method has that name)
+    std::atomic<int> FPreviewGeneration{0};
+    std::atomic<bool> FCancel{false};
+    bool FCloseRequested = false;
+    std::atomic<int> ProgressPercent{0};
+    std::atomic<int> FBackgroundWorkers{0};
+    std::atomic<bool> FScriptRunning{false};
+    std::atomic<bool> FBatchRunning{false};
+    std::atomic<bool> FDestroying{false};
+    bool FImageDirty = false;
+    ISkImage VUvImage, VUvSourceImage;
+    QString FSourceFileName;
+    QString FStartupFile;            // picture named on the command line, opened later
+    QStringList FArguments;
+
+    double FZoomFactor = 1.0;
+    QPointF FPanOffset{0, 0};
+    bool FIsPanning = false;
+    bool FFormResizing = false;
+    double FDividerX = 0;
+    double FPreviewZoomFactor = 1.0;
+    QPoint FPreviewStart{0, 0};
+    int FDraggedThumbnailIndex = -1;
+    int FContextMenuImageIndex = -1;
+    int FLastMonitorIndex = -1;
+    int FMenuLastSel = -1;
+    qint64 FLastPanTime = 0;
+    int FManualBrushSize = 100, FManualBrushSoftness = 50, FManualBrushOpacity = 100;
+
+    QByteArray FLUTData;
+    QString FLUTName, FLUTFilePath;
+    ISkImage FPaletteRefImage;
+    QString FPaletteRefPath;
+    std::vector<uint32_t> FPaletteSwatches;
+
+    bool CustomBrushesOn302 = false, CustomBrushesOn303 = false, CustomBrushesOn304 = false,
+         CustomBrushesOn309 = false;
+    QImage CustomBrushBitmap302, CustomBrushBitmap303, CustomBrushBitmap304;
+    int CustomBrushCount304 = 0;
+    TBrushList CustomBrushes309, CustomBrushes312;
+    int GlobalBrushCount = 40;
+
+    int StoredFrameNumber = -1;
+    QString StoredFrameName;
+    uint32_t StoredFrameColor = 0xFFFFFFFFu;
+    double StoredFrameSize = 20.0;
+    int StoredTextureNumber = -1;
+    double StoredTextureStrength = 50.0;
+    double StoredTextureScale = 1.0;
+    QImage StoredTextureBitmap;
+    QImage FDefaultPreviewBitmap;
+    bool FAddTextureChecked = true;
+    bool FEraseBdChecked = true;
+    bool FDrawContourChecked = false;
+    uint32_t FContourColor = 0xFF000000u;
+    bool FSvgPathsOnly = false;
+    bool FPaletteKnifeVector = false;
+    bool FSvgAntiAlias = true;
+    uint32_t FSvgPathColor = 0;
+    float FSvgPathWidth = 1.0f;
+
+    // ---- Controls (object names as in the layout map) ----
+    TRectControl* MainFormRect = nullptr;
+    TRectControl *TopRect = nullptr, *BottomRect = nullptr, *LeftRect = nullptr, *RightRect = nullptr;
+    TRectControl *FCornerTL = nullptr, *FCornerTR = nullptr, *FCornerBL = nullptr, *FCornerBR = nullptr;
+    TRectControl* ProgramBarRect = nullptr;
+    QWidget* Layout1 = nullptr;
+    TRectControl* MainBarRect = nullptr;
+    QLabel* TQLogo = nullptr;
+    QLabel* signature = nullptr;
+    TRectControl* ProgressBarRect = nullptr;
+    QLabel* ProgressLabel = nullptr;
+    TRectControl* PauseRect = nullptr;
+    QToolButton *Sunsvg = nullptr, *moonsvg = nullptr;
+    QToolButton* bnMainMenu = nullptr;
+    std::vector<QToolButton*> MainBarButtons;  // SpeedButton1..7, ClearCanvas, 24, 8, 9
+    QToolButton *SpeedButton10 = nullptr, *SpeedButton11 = nullptr, *SpeedButton12 = nullptr;
+    QToolButton* SpeedButton23 = nullptr;
+    QToolButton *MinSpeedButton = nullptr, *MaxSpeedButton = nullptr, *CloseSpeedButton = nullptr;
+    QLabel* ZoomLabel = nullptr;
+    QLabel* DebugLabel = nullptr;
+    QWidget* Layout3 = nullptr;
+    QScrollArea* PresentedScrollBox2 = nullptr;
+    std::array<QWidget*, 6> Expanders{};
+    std::array<QListWidget*, 6> ListBoxes{};
+    std::array<QToolButton*, 6> CategoryButtons{};
+    std::array<TRectControl*, 6> CategoryPills{};
+    std::array<bool, 6> ExpanderOpen{};
+    QPushButton* Button3 = nullptr;
+    QPushButton* DefaultImageButton = nullptr;
+    TRectControl* WorskpaceRect = nullptr;
+    QWidget* Layout2 = nullptr;
+    QScrollArea* PresentedScrollBox1 = nullptr;
+    QWidget* SkPaintBox1 = nullptr;
+    TRectControl* DropZoneRect = nullptr;
+    TRectControl* HistoryRect = nullptr;
+    QPushButton* HistoryToggle = nullptr;
+    QWidget* Splitter = nullptr;
+    TRectControl* RightPanelRect = nullptr;
+    QScrollArea* PresentedScrollBox3 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* PreviewPC = nullptr;
+    TRectControl* ParamsRect = nullptr;
+    std::array<QLabel*, 5> ParamLabels{};
+    std::array<QLabel*, 5> ParamPercentLabels{};
+    std::array<QSlider*, 5> TrackBars{};
+    QCheckBox* EraseBackgroundSwitch = nullptr;
+    QCheckBox* AddTextureSwitch = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* ResetBrushesButton = nullptr;
+    TRectControl* LoadBrushesWindow = nullptr;
+    QAction* FullScreenAction = nullptr;
+
+    QTimer* InitializationTimer = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* MoveWinTimer = nullptr;
+    QTimer* UpdatePreviewTimer = nullptr;
+    QTimer* FMonitorCheckTimer = nullptr;
+    QPointer<QTimer> FFullScreenTimer;
+    QPointer<QTimer> FGalleryFixTimer;
+
+signals:
+    void FullResetDone();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TForm1Builder;
+    // main_window.cpp
+    void BuildFrame();
+    void BuildTopRows();
+    void BuildLeftPanel(QWidget* host);
+    void BuildWorkspace(QWidget* host);
+    void BuildRightPanel(QWidget* host);
+    void FillEffectLists();
+    void SetExpanderOpen(int index, bool open);
+    void PlaceOverlays();
+    QToolButton* MakeSpeedButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint);
+    // main_window_frame.cpp
+    void CreateWindowCornerGrips();
+    TRectControl* CreateCornerGrip(int tag);
+    void WireHoverHandlers();
+    bool HandleResizeEvent(TRectControl* grip, QEvent* event);
+    void SetIconColor(QToolButton* b, uint32_t argb);
+
+    TForm2* Form2_ = nullptr;
+    bool shownOnce_ = false;
+    bool destroyed_ = false;
+    TRectControl* resizeRect_ = nullptr;
+    QPointF startPoint_;
+    QRectF startBounds_;
+    Qt::CursorShape originalCursor_ = Qt::ArrowCursor;
+};
+
+// The main window while it exists (nullptr otherwise).
+TForm1* Form1();
+namespace detail {
+void ForgetForm1(TForm1* form);  // the window's teardown
+}
+
+} // namespace tq

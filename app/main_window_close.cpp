@@ -1,0 +1,226 @@
+// Closing the main window (confirmation, deferral while work runs), its ordered
+// teardown, the full reset and the imported-brush reset.
+#include "app/main_window.h"
+
+#include "app/core/debug_log.h"
+#include "app/core/theme_colors.h"
+#include "app/core/translation.h"
+#include "app/splash_window.h"
+#include "engine/effect_context.h"
+#include "engine/effect_run.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tq {
+
+namespace {
+
+bool AskWithBox(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, QStringLiteral("Tintoramique"), text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+} // namespace
+
+bool TForm1::IsAnyWorkRunning() const {
+    return FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBackgroundWorkers.load() > 0 ||
+           FBatchRunning.load();
+}
+
+bool TForm1::FormCloseQuery() {
+    if (!(FImageDirty && VUvImage)) return true;
+    const QString text = Translate(QStringLiteral("There are unsaved changes.")) + QLatin1Char('\n') +
+                         Translate(QStringLiteral("Exit anyway?"));
+    return AskYesNo ? AskYesNo(text) : AskWithBox(this, text);
+}
+
+bool TForm1::FormClose() {
+    FCancel = true;
+    if (IsBackgroundWorkRunning()) {
+        FCloseRequested = true;
+        DebugLog(QStringLiteral("FormClose: background work runs, close deferred"));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery() || !FormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // The splash must not keep the program alive once the main window is gone.
+    if (Form2_) Form2_->hide();
+}
+
+void TForm1::HonorDeferredClose() {
+    if (FCloseRequested && !IsBackgroundWorkRunning()) {
+        FCloseRequested = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void TForm1::BeginBackgroundWorker() { ++FBackgroundWorkers; }
+
+void TForm1::EndBackgroundWorker() {
+    if (FBackgroundWorkers.load() > 0) --FBackgroundWorkers;
+    HonorDeferredClose();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    FDestroying = true;
+    // 1-2. Cancel and let running work end, serving the workers' hand-overs meanwhile.
+    // A paused worker would never see the cancel flag: the pause is lifted first.
+    FCancel = true;
+    SetEffectPaused(false);
+    QElapsedTimer clock;
+    clock.start();
+    while ((IsBackgroundWorkRunning() || ActiveEffectWorkers() > 0) && clock.elapsed() < 5000) {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        WaitForEffectWorkers(10);
+    }
+    DebugLog(QStringLiteral(">>> FormDestroy begin"));
+    try {
+        DebugLog(QStringLiteral("  FormDestroy: disable timers"));
+        for (QTimer* t : {static_cast<QTimer*>(MoveWinTimer), static_cast<QTimer*>(Timer1),
+                          static_cast<QTimer*>(UpdatePreviewTimer), static_cast<QTimer*>(InitializationTimer),
+                          static_cast<QTimer*>(FMonitorCheckTimer), FFullScreenTimer.data(), FGalleryFixTimer.data()})
+            if (t) t->stop();
+        DebugLog(QStringLiteral("  FormDestroy: AbortProcessing + Sleep"));
+        AbortProcessing();
+        FCancel = true;
+        // Instead of a fixed sleep: wait (bounded) until the engine's workers have left.
+        WaitForEffectWorkers(250);
+        DebugLog(QStringLiteral("  FormDestroy: batch cleanup"));
+        FBatchRunning = false;
+        DebugLog(QStringLiteral("  FormDestroy: script cleanup"));
+        FScriptRunning = false;
+        DebugLog(QStringLiteral("  FormDestroy: history + bitmaps"));
+        StoredTextureBitmap = QImage();
+        FDefaultPreviewBitmap = QImage();
+        CustomBrushBitmap302 = CustomBrushBitmap303 = CustomBrushBitmap304 = QImage();
+        DebugLog(QStringLiteral("  FormDestroy: nil Skia images"));
+        // From here on the engine no longer reaches this window: late hand-overs of a
+        // worker that outlived the wait find no host and are dropped.
+        if (detail::HostUnlocked() == static_cast<IEffectHost*>(this)) SetEffectHost(nullptr);
+        VUvImage.reset();
+        VUvSourceImage.reset();
+        DebugLog(QStringLiteral("<<< FormDestroy done"));
+    } catch (const std::exception& e) {
+        DebugLogException(QStringLiteral("FormDestroy"), e);
+        if (detail::HostUnlocked() == static_cast<IEffectHost*>(this)) SetEffectHost(nullptr);
+    }
+    detail::ForgetForm1(this);
+}
+
+void TForm1::FormDeactivate() {
+    FIsPanning = false;
+}
+
+void TForm1::FullReset() {
+    // Refused while any work runs: an effect, a script, a batch or a background job
+    // still reads the pictures and flags this would reset.
+    if (IsAnyWorkRunning()) return;
+    const QString question = Translate(QStringLiteral("Do you wish to do a full reset?"));
+    if (!(AskYesNo ? AskYesNo(question) : AskWithBox(this, question))) return;
+    DebugLog(QStringLiteral("FullReset"));
+    FCancel = true;
+    // Pictures, history, source file and the engine's last effect.
+    FImageDirty = false;
+    VUvImage.reset();
+    VUvSourceImage.reset();
+    FSourceFileName.clear();
+    SetLastEffect(-1, 0, 0, 0, 0, 0);
+    // Preview pane.
+    Image1->setPixmap(FDefaultPreviewBitmap.isNull()
+                          ? QPixmap()
+                          : QPixmap::fromImage(FDefaultPreviewBitmap)
+                                .scaled(Image1->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    PreviewPC->hide();
+    // Effects: the painting category's first effect, all categories collapsed.
+    FSelectedEffectNumber = 300;
+    ListBoxes[2]->setCurrentRow(0);
+    // Frame and texture memory.
+    StoredFrameNumber = -1;
+    StoredFrameName.clear();
+    StoredFrameSize = 20.0;
+    StoredFrameColor = 0xFFFFFFFFu;
+    StoredTextureNumber = -1;
+    StoredTextureStrength = 50.0;
+    StoredTextureScale = 1.0;
+    StoredTextureBitmap = QImage();
+    // LUT and palette reference.
+    FLUTData.clear();
+    FLUTName.clear();
+    FLUTFilePath.clear();
+    FPaletteRefImage.reset();
+    FPaletteRefPath.clear();
+    FPaletteSwatches.clear();
+    // Switches.
+    FSvgPathsOnly = false;
+    FPaletteKnifeVector = false;
+    FAddTextureChecked = true;
+    AddTextureSwitch->setChecked(true);
+    // Imported brushes.
+    CustomBrushesOn302 = CustomBrushesOn303 = CustomBrushesOn304 = false;
+    CustomBrushBitmap302 = CustomBrushBitmap303 = CustomBrushBitmap304 = QImage();
+    CustomBrushCount304 = 0;
+    CustomBrushesOn309 = false;
+    CustomBrushes309.clear();
+    CustomBrushes312.clear();
+    GlobalBrushCount = 40;
+    UpdateBrushButtons();
+    // View.
+    FZoomFactor = 1.0;
+    FPanOffset = QPointF(0, 0);
+    DropZoneRect->show();
+    DropZoneRect->raise();
+    FCancel = false;
+    emit FullResetDone();
+    RedrawCanvas();
+}
+
+void TForm1::ResetBrushesButtonClick() {
+    switch (FSelectedEffectNumber) {
+        case 302: CustomBrushesOn302 = false; break;
+        case 303: CustomBrushesOn303 = false; break;
+        case 304: CustomBrushesOn304 = false; break;
+        case 309:
+            CustomBrushesOn309 = false;
+            CustomBrushes309.clear();
+            break;
+        case 312: CustomBrushes312.clear(); break;
+        default: break;
+    }
+    UpdateBrushButtons();
+    UpdatePreviewTimer->start();
+}
+
+void TForm1::UpdateBrushButtons() {
+    bool inUse = false;
+    switch (FSelectedEffectNumber) {
+        case 302: inUse = CustomBrushesOn302; break;
+        case 303: inUse = CustomBrushesOn303; break;
+        case 304: inUse = CustomBrushesOn304; break;
+        case 309: inUse = CustomBrushesOn309; break;
+        case 312: inUse = !CustomBrushes312.empty(); break;
+        default: break;
+    }
+    ResetBrushesButton->setVisible(inUse);
+    LoadBrushesWindow->setFixedHeight(inUse ? 120 : 64);
+}
+
+} // namespace tq

@@ -1,0 +1,144 @@
+// The main window as the effect engine's host.
+#include "app/main_window.h"
+
+#include "app/core/theme_colors.h"
+#include "app/core/translation.h"
+#include "engine/effect_context.h"
+#include "gfx/main_thread.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tq {
+
+ISkImage TForm1::CurrentImage() { return VUvImage; }
+
+void TForm1::SetCurrentImage(const ISkImage& image) {
+    VUvImage = image;
+    DropZoneRect->setVisible(!VUvImage);
+}
+
+ISkImage TForm1::SourceImage() { return VUvSourceImage; }
+
+void TForm1::SetCurrentEffectNumber(int number) { FCurrentEffectNumber = number; }
+
+bool TForm1::IsBackgroundWorkRunning() {
+    return FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBackgroundWorkers.load() > 0;
+}
+
+bool TForm1::GetCancel() {
+    WaitWhilePaused();
+    return FCancel.load();
+}
+
+StoredTexture TForm1::Texture() {
+    StoredTexture t;
+    t.enabled = FAddTextureChecked;
+    t.bitmap = StoredTextureBitmap;
+    t.strength = StoredTextureStrength;
+    t.scale = float(StoredTextureScale);
+    return t;
+}
+
+QSize TForm1::PreviewDisplaySize() { return Image1 ? Image1->size() : QSize(225, 225); }
+
+bool TForm1::HasPreviewBitmap() { return Image1 != nullptr; }
+
+QColor TForm1::PreviewBackground() { return ToQColor(ThemeColor(0xFF111827)); }
+
+void TForm1::ShowPreviewResult(const QImage& scaled) {
+    Image1->setPixmap(QPixmap::fromImage(scaled));
+    PreviewPC->hide();
+}
+
+void TForm1::ShowPreviewPush(const QImage& picture, int percent) {
+    Image1->setPixmap(QPixmap::fromImage(picture).scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ShowPreviewPercent(percent);
+}
+
+void TForm1::ShowPreviewPercent(int percent) {
+    PreviewPC->setText(QStringLiteral("%1%").arg(percent));
+    PreviewPC->show();
+    PreviewPC->raise();
+}
+
+void TForm1::HidePreviewPercent() { PreviewPC->hide(); }
+
+void TForm1::UpdateProgressBar(int percent) {
+    if (!IsMainThread()) {
+        // Re-queued to the main thread; dropped when the window is gone by then.
+        QMetaObject::invokeMethod(this, [this, percent] { UpdateProgressBar(percent); }, Qt::QueuedConnection);
+        return;
+    }
+    if (percent < 0 || percent > 100) {
+        ProgressBarRect->hide();
+        ProgressLabel->hide();
+        return;
+    }
+    // The pill's room ends at the pause button (or 170 before the strip's end without one).
+    const int right = PauseRect->isVisible() ? PauseRect->x() - 8 : ProgramBarRect->width() - 170;
+    const int room = std::max(0, right - 12);
+    const int w = room * percent / 100;
+    ProgressBarRect->setGeometry(12, 5, w, 25);
+    ProgressBarRect->setVisible(true);
+    ProgressBarRect->raise();
+    ProgressLabel->setText(QStringLiteral("%1%").arg(percent));
+    ProgressLabel->setGeometry(12 + w - 60, 5, 60, 25);
+    ProgressLabel->setVisible(w >= 50);
+    ProgressLabel->raise();
+}
+
+void TForm1::RedrawCanvas() {
+    if (SkPaintBox1) SkPaintBox1->update();
+}
+
+void TForm1::EnablePreviewTimer(bool enabled) {
+    if (enabled) UpdatePreviewTimer->start();
+    else UpdatePreviewTimer->stop();
+}
+
+namespace {
+void ShowTranslated(TForm1* form, const QString& shown) {
+    if (form->MessageBox) {
+        form->MessageBox(shown);
+        return;
+    }
+    QMessageBox::information(form, QStringLiteral("Tintoramique"), shown);
+}
+} // namespace
+
+void TForm1::ShowMessage(const QString& text) {
+    const QString shown = Translate(text);
+    if (MessageBox) {
+        MessageBox(shown);
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("Tintoramique"), shown);
+}
+
+void TForm1::EffectFailed(const QString& why) {
+    if (FBatchRunning) return;
+    ShowTranslated(this, Translate(QStringLiteral("The effect could not be completed.")) + QStringLiteral("\n(") +
+                             why + QStringLiteral(")"));
+}
+
+void TForm1::SaveHistorySnapshot() {
+    // The undo history is kept by the picture side of the window; until it is there
+    // an applied result counts as unsaved.
+    if (VUvImage) FImageDirty = true;
+}
+
+void TForm1::NotePaletteKnifeResult(int, const TEffectParams&) {}
+
+void TForm1::ClearCloseRequestAndClose() {
+    // Called from the engine while it holds the host; the close runs on a later pass
+    // of the event loop, when the engine has let go.
+    FCloseRequested = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+} // namespace tq

@@ -1,0 +1,191 @@
+// The main window's first show, its deferred initialisation, activation and the
+// switch to full screen.
+#include "app/main_window.h"
+
+#include "app/core/advanced_settings.h"
+#include "app/core/debug_log.h"
+#include "app/core/languages.h"
+#include "app/core/picture_repository.h"
+#include "app/core/settings.h"
+#include "app/core/translation.h"
+#include "app/splash_window.h"
+#include "app/startup.h"
+#include "gfx/random.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tq {
+
+void TForm1::SetCommandLine(const QStringList& argumentsAfterProgram) { FArguments = argumentsAfterProgram; }
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow() {
+    DebugLogFmt(">>> FormShow begin (Transparency=%s)", testAttribute(Qt::WA_TranslucentBackground) ? "True" : "False");
+    InitializationTimer->start();
+    // The picture named on the command line is remembered; it opens once the picture
+    // side of the window is there. Developer modes and "-psn" are not pictures.
+    FStartupFile = StartupPictureFile(FArguments);
+    if (!FStartupFile.isEmpty()) DebugLog(QStringLiteral("FormShow: start-up file ") + FStartupFile);
+    if (Form2_) Form2_->hide();
+    DebugLog(QStringLiteral("<<< FormShow done"));
+}
+
+namespace {
+
+// Puts every text of the tree back into the current language. The English text is
+// remembered on the first pass.
+void RetranslateTree(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->property("noTranslate").toBool()) continue;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+        if (!w->property("enText").isValid()) w->setProperty("enText", text);
+        if (!w->property("enTip").isValid()) w->setProperty("enTip", w->toolTip());
+        const QString en = w->property("enText").toString();
+        if (!en.isEmpty()) {
+            if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Translate(en));
+            else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Translate(en));
+        }
+        const QString tip = w->property("enTip").toString();
+        if (!tip.isEmpty()) w->setToolTip(Translate(tip));
+    }
+}
+
+} // namespace
+
+void TForm1::InitializationTimerTimer() {
+    InitializationTimer->stop();
+    DebugLog(QStringLiteral(">>> InitializationTimerTimer begin"));
+    // 2. Chrome order and the title-bar controls.
+    LeftRect->raise();
+    RightRect->raise();
+    TopRect->raise();
+    LayoutWindowButtons();
+    // 3. Default texture: the repository's second texture.
+    if (auto repo = Form3(); repo && repo->TextureList.Count() >= 2) {
+        if (ISkImage tex = repo->TextureList.Bitmap(1); tex && !tex->isNull()) StoredTextureBitmap = *tex;
+    }
+    // 4. Effect data.
+    GlobalBrushCount = 40;
+    // 6. The work area of the display that shows the window.
+    if (QScreen* s = screen(); s && !isFullScreen()) setGeometry(s->availableGeometry());
+    // 8. Full screen half a second later.
+    FFullScreenTimer = new QTimer(this);
+    FFullScreenTimer->setSingleShot(true);
+    FFullScreenTimer->setInterval(500);
+    connect(FFullScreenTimer, &QTimer::timeout, this, &TForm1::DeferredEnterFullScreen);
+    FFullScreenTimer->start();
+    // 9. Gallery strip.
+    RepositionGalleryToggle();
+    // 10. Language: the saved one, else the system's, else English.
+    const QString code = StartupLanguage(GetSetting(QStringLiteral("language"), QString()), SystemLanguageCode());
+    ApplyLanguageTexts(code);
+    DebugLog(QStringLiteral("Language: ") + GetCurrentLanguage());
+    RetranslateTree(this);
+    for (int k = 0; k < 6; ++k) {
+        if (auto* caption = findChild<QLabel*>(QStringLiteral("Expander%1Caption").arg(k + 1))) {
+            QString s = Translate(caption->property("enKey").toString());
+            caption->setText(s.replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed());
+        }
+    }
+    FillEffectLists();
+    // 11-12. Categories collapsed; the selected effect shown in its list.
+    for (int k = 0; k < 6; ++k) SetExpanderOpen(k, false);
+    const int n = FSelectedEffectNumber;
+    if (n >= 300 && n <= 399) ListBoxes[2]->setCurrentRow(n - 300);
+    else if (n >= 500 && n <= 599) ListBoxes[4]->setCurrentRow(n - 500);
+    else if (n >= 600 && n <= 699) ListBoxes[5]->setCurrentRow(n - 600);
+    // 14. Silent update check: the draw is made whether or not the setting is on.
+    const int draw = Random(100);
+    if (ShouldStartSilentUpdateCheck(draw, AdvUpdateCheck)) {
+        ++SilentUpdateChecksStarted;
+        if (Check4UpdateHook) Check4UpdateHook(false);
+    }
+    Initialized = true;
+    DebugLog(QStringLiteral("<<< InitializationTimerTimer done"));
+}
+
+void TForm1::DeferredEnterFullScreen() {
+    if (FFullScreenTimer) {
+        FFullScreenTimer->stop();
+        FFullScreenTimer->deleteLater();
+    }
+    if (!isFullScreen()) showFullScreen();
+    FGalleryFixTimer = new QTimer(this);
+    FGalleryFixTimer->setProperty("tag", 0);
+    FGalleryFixTimer->setInterval(100);
+    connect(FGalleryFixTimer, &QTimer::timeout, this, &TForm1::DeferredFixGalleryAfterFullScreen);
+    FGalleryFixTimer->start();
+}
+
+void TForm1::DeferredFixGalleryAfterFullScreen() {
+    RepositionGalleryToggle();
+    if (!FGalleryFixTimer) return;
+    const int tag = FGalleryFixTimer->property("tag").toInt() + 1;
+    FGalleryFixTimer->setProperty("tag", tag);
+    if (tag >= 25) {
+        FGalleryFixTimer->stop();
+        FGalleryFixTimer->deleteLater();
+    }
+}
+
+void TForm1::RepositionGalleryToggle() {
+    if (!HistoryRect || !Layout2) return;
+    const int w = Layout2->width(), h = Layout2->height();
+    const int stripH = 20;
+    HistoryRect->setGeometry(0, h - stripH, std::max(0, w - 1), stripH);
+    const int tabW = std::max(100, HistoryToggle->fontMetrics().horizontalAdvance(HistoryToggle->text()) + 20) + 10;
+    HistoryToggle->setGeometry(HistoryRect->width() - tabW - 5, h - stripH, tabW, 20);
+    HistoryRect->raise();
+    HistoryToggle->raise();
+    DebugLogFmt("GalleryAnchor: layout2=%dx%d histW=%d y=%d parent=%s", w, h, HistoryRect->width(), HistoryRect->y(),
+                qPrintable(HistoryRect->parentWidget()->objectName()));
+}
+
+void TForm1::ToggleFullScreen() {
+    if (isFullScreen()) showNormal();
+    else showFullScreen();
+}
+
+void TForm1::FormActivate() {
+    LayoutWindowButtons();
+    const bool maximised = isMaximized();
+    for (QWidget* s : {TopRect, BottomRect, LeftRect, RightRect}) s->setVisible(!maximised);
+    for (int k = 0; k < 5; ++k) ParamPercentLabels[k]->setText(QString::number(TrackBars[k]->value()));
+    RepositionGalleryToggle();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) FormActivate();
+        else FormDeactivate();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        LayoutWindowButtons();
+    }
+}
+
+void TForm1::TQLogoClick() {
+    if (Form2_) Form2_->ShowOver(this);
+}
+
+} // namespace tq

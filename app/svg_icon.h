@@ -1,0 +1,19 @@
+#pragma once
+// The window's line icons (":/icons/<name>.svg", drawn in #D5D5D5) rendered in any
+// colour at any size, for the current screen's pixel ratio.
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+#include <cstdint>
+
+namespace tq {
+
+// The icon's SVG text with its design colour replaced by `argb` (alpha kept as
+// opacity). Empty when the icon does not exist.
+QByteArray SvgIconText(const QString& name, uint32_t argb);
+// The icon drawn `size` units square (null pixmap when it does not exist).
+QPixmap SvgIconPixmap(const QString& name, uint32_t argb, int size, qreal devicePixelRatio = 2.0);
+QIcon SvgIcon(const QString& name, uint32_t argb, int size);
+
+} // namespace tq
