@@ -1,0 +1,241 @@
+#include "main_window_test_support.h"
+
+#include "app/core/theme_colors.h"
+#include "engine/effect_dispatch.h"
+#include "engine/effect_run.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tq {
+namespace {
+
+using testing::MainWindowTest;
+
+constexpr int kTestEffect = 398;
+
+// Runs until cancelled (bounded so that a fault cannot hang the suite).
+void UntilCancelled(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+    for (int i = 0; i < 20000; ++i) {
+        CheckCancellation();
+        QThread::msleep(1);
+    }
+}
+
+ISkImage SmallPicture() {
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::red);
+    return MakeImage(img);
+}
+
+const QString kUnsaved = "There are unsaved changes.\nExit anyway?";
+const QString kResetQuestion = "Do you wish to do a full reset?";
+
+TEST_F(MainWindowTest, StartsInItsCreationState) {
+    EXPECT_EQ(form->windowTitle(), "  Tintoramique 4.70");
+    EXPECT_EQ(form->CurrentEffectNumber(), -1);
+    EXPECT_EQ(form->SelectedEffectNumber(), 300);
+    EXPECT_EQ(form->ListBoxes[2]->currentRow(), 0);
+    EXPECT_FALSE(form->FCancel.load());
+    EXPECT_FALSE(form->CloseRequested());
+    EXPECT_TRUE(HasEffectHost());
+    EXPECT_EQ(form->minimumSize(), QSize(1080, 768));
+    EXPECT_EQ(form->SpeedButton23->toolTip(), "Close Tintoramique (right-click: reset to defaults)");
+    // The regions of the layout map exist under their names.
+    for (const char* name : {"MainFormRect", "ProgramBarRect", "MainBarRect", "bnMainMenu", "SpeedButton1",
+                             "SpeedButton9", "SpeedButton23", "ZoomLabel", "DebugLabel", "PresentedScrollBox2",
+                             "Expander1", "Expander6", "Rectangle13", "Rectangle17", "Button3", "DefaultImageButton",
+                             "WorskpaceRect", "Layout2", "SkPaintBox1", "DropZoneRect", "HistoryRect", "HistoryToggle",
+                             "RightPanelRect", "Image1", "ParamsRect", "TrackBar5", "Button1", "TopRect", "LeftRect"})
+        EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+    for (QWidget* hidden : {form->MinSpeedButton, form->MaxSpeedButton, form->CloseSpeedButton})
+        EXPECT_TRUE(hidden->isHidden());
+    EXPECT_FALSE(form->DropZoneRect->isHidden());
+    EXPECT_EQ(form->findChild<QLabel*>("DropZoneLabel")->text(), "No image loaded");
+    // The corner grips: 14 x 14 at the four corners.
+    form->resize(1200, 900);
+    form->PositionCornerGrips();
+    EXPECT_EQ(form->FCornerTL->geometry(), QRect(0, 0, 14, 14));
+    EXPECT_EQ(form->FCornerBR->geometry(), QRect(1200 - 14, 900 - 14, 14, 14));
+}
+
+TEST_F(MainWindowTest, CloseAsksOnlyWithUnsavedChanges) {
+    form->show();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(questions.isEmpty());
+
+    form->show();
+    form->FCancel = false;  // set by the close above
+    form->VUvImage = SmallPicture();
+    form->FImageDirty = true;
+    answer = false;
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(questions, QStringList{kUnsaved});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->FCancel.load()) << "refusing to close cancels nothing";
+
+    answer = true;
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindowTest, CloseWhileAnEffectRunsIsDeferredUntilItEnds) {
+    SetTestEffectProc(kTestEffect, UntilCancelled);
+    form->show();
+    form->SetCurrentImage(SmallPicture());
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    ASSERT_EQ(form->CurrentEffectNumber(), kTestEffect);
+
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->CloseRequested());
+    EXPECT_TRUE(form->FCancel.load());
+    EXPECT_TRUE(form->isVisible());
+
+    // The effect sees the cancel flag, ends, and the window closes by itself.
+    EXPECT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
+    EXPECT_FALSE(form->CloseRequested());
+    EXPECT_EQ(form->CurrentEffectNumber(), -1);
+    EXPECT_TRUE(WaitForEffectWorkers(5000));
+    SetTestEffectProc(kTestEffect, nullptr);
+}
+
+TEST_F(MainWindowTest, DestroyingTheWindowStopsRunningWorkAndUninstallsTheHost) {
+    SetTestEffectProc(kTestEffect, UntilCancelled);
+    form->SetCurrentImage(SmallPicture());
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    ASSERT_EQ(ActiveEffectWorkers(), 1);
+    form.reset();
+    EXPECT_FALSE(HasEffectHost());
+    EXPECT_EQ(Form1(), nullptr);
+    EXPECT_EQ(ActiveEffectWorkers(), 0);
+    SetTestEffectProc(kTestEffect, nullptr);
+}
+
+TEST_F(MainWindowTest, WorkersEndingHonourADeferredClose) {
+    form->show();
+    form->BeginBackgroundWorker();
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->CloseRequested());
+    form->EndBackgroundWorker();
+    EXPECT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
+    EXPECT_FALSE(form->CloseRequested());
+}
+
+TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
+    SetSetting("language", "de");
+    SetSetting("theme", "dark");
+    const TThemeMode theme = ThemeMode();
+    form->setGeometry(40, 30, 1300, 900);
+    const QRect geometry = form->geometry();
+    form->SetCurrentImage(SmallPicture());
+    form->VUvSourceImage = SmallPicture();
+    form->FImageDirty = true;
+    form->FSourceFileName = "x.jpg";
+    form->FSelectedEffectNumber = 505;
+    form->CustomBrushesOn302 = form->CustomBrushesOn309 = true;
+    form->CustomBrushBitmap302 = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    form->CustomBrushes312.push_back(SmallPicture());
+    form->CustomBrushCount304 = 7;
+    form->GlobalBrushCount = 12;
+    form->StoredFrameNumber = 3;
+    form->StoredTextureStrength = 80;
+    form->StoredTextureBitmap = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    form->FLUTName = "warm";
+    form->FZoomFactor = 3;
+    form->FPanOffset = QPointF(5, 6);
+    form->FSvgPathsOnly = true;
+    form->FAddTextureChecked = false;
+    SetLastEffect(301, 1, 2, 3, 4, 5);
+
+    form->FullReset();
+    EXPECT_EQ(questions, QStringList{kResetQuestion});
+    EXPECT_FALSE(form->CurrentImage());
+    EXPECT_FALSE(form->SourceImage());
+    EXPECT_FALSE(form->FImageDirty);
+    EXPECT_TRUE(form->FSourceFileName.isEmpty());
+    EXPECT_EQ(LastEffectNumber(), -1);
+    EXPECT_EQ(form->SelectedEffectNumber(), 300);
+    EXPECT_FALSE(form->CustomBrushesOn302 || form->CustomBrushesOn309);
+    EXPECT_TRUE(form->CustomBrushBitmap302.isNull());
+    EXPECT_TRUE(form->CustomBrushes312.empty());
+    EXPECT_EQ(form->CustomBrushCount304, 0);
+    EXPECT_EQ(form->GlobalBrushCount, 40);
+    EXPECT_EQ(form->StoredFrameNumber, -1);
+    EXPECT_EQ(form->StoredTextureStrength, 50.0);
+    EXPECT_TRUE(form->StoredTextureBitmap.isNull());
+    EXPECT_TRUE(form->FLUTName.isEmpty());
+    EXPECT_EQ(form->FZoomFactor, 1.0);
+    EXPECT_EQ(form->FPanOffset, QPointF(0, 0));
+    EXPECT_FALSE(form->FSvgPathsOnly);
+    EXPECT_TRUE(form->FAddTextureChecked);
+    EXPECT_FALSE(form->DropZoneRect->isHidden());
+    EXPECT_FALSE(form->FCancel.load());
+    // Kept: settings, language, theme and the window's size and place.
+    EXPECT_EQ(GetSetting("language"), "de");
+    EXPECT_EQ(GetSetting("theme"), "dark");
+    EXPECT_EQ(ThemeMode(), theme);
+    EXPECT_EQ(GetCurrentLanguage(), "en");
+    EXPECT_EQ(form->geometry(), geometry);
+}
+
+TEST_F(MainWindowTest, FullResetIsRefusedWhileAnyWorkRunsOrWhenDeclined) {
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&)> start, stop;
+    } cases[] = {
+        {"effect", [](TForm1& f) { f.FCurrentEffectNumber = 301; }, [](TForm1& f) { f.FCurrentEffectNumber = -1; }},
+        {"script", [](TForm1& f) { f.FScriptRunning = true; }, [](TForm1& f) { f.FScriptRunning = false; }},
+        {"batch", [](TForm1& f) { f.FBatchRunning = true; }, [](TForm1& f) { f.FBatchRunning = false; }},
+        {"worker", [](TForm1& f) { f.FBackgroundWorkers = 1; }, [](TForm1& f) { f.FBackgroundWorkers = 0; }},
+    };
+    const ISkImage picture = SmallPicture();
+    for (const Case& c : cases) {
+        form->VUvImage = picture;
+        c.start(*form);
+        form->FullReset();
+        EXPECT_TRUE(questions.isEmpty()) << c.what;
+        EXPECT_EQ(form->CurrentImage(), picture) << c.what;
+        c.stop(*form);
+    }
+    answer = false;
+    form->FullReset();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(form->CurrentImage(), picture);
+}
+
+TEST_F(MainWindowTest, RightClickOnTheCloseButtonResetsLeftClickCloses) {
+    form->show();
+    form->VUvImage = SmallPicture();
+    const QPointF centre(form->SpeedButton23->width() / 2.0, form->SpeedButton23->height() / 2.0);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, form->SpeedButton23->mapToGlobal(centre), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->SpeedButton23, &release);
+    EXPECT_EQ(questions, QStringList{kResetQuestion});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->CurrentImage());
+    form->SpeedButton23->click();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindowTest, ResetBrushesDropsOnlyTheSelectedEffectsBrushes) {
+    form->CustomBrushesOn302 = true;
+    form->CustomBrushes312.push_back(SmallPicture());
+    form->FSelectedEffectNumber = 312;
+    form->UpdateBrushButtons();
+    EXPECT_FALSE(form->ResetBrushesButton->isHidden());
+    EXPECT_EQ(form->LoadBrushesWindow->height(), 120);
+    form->ResetBrushesButtonClick();
+    EXPECT_TRUE(form->CustomBrushes312.empty());
+    EXPECT_TRUE(form->CustomBrushesOn302);
+    EXPECT_TRUE(form->ResetBrushesButton->isHidden());
+    EXPECT_EQ(form->LoadBrushesWindow->height(), 64);
+    EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,87 @@
+#include "main_window_test_support.h"
+
+#include "app/core/languages.h"
+#include "gfx/random.h"
+
+#include <QFile>
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tq {
+namespace {
+
+using testing::MainWindowTest;
+
+// A process-generator seed whose next draw below 100 is at least 90 (or below 90).
+uint32_t SeedForDraw(bool high) {
+    for (uint32_t s = 1;; ++s) {
+        LcgRandom g{s};
+        if ((g.Next(100) >= 90) == high) return s;
+    }
+}
+
+TEST_F(MainWindowTest, DeferredInitialisationUsesTheSavedLanguage) {
+    SetSetting("language", "de");
+    form->InitializationTimerTimer();
+    EXPECT_TRUE(form->Initialized);
+    EXPECT_EQ(GetCurrentLanguage(), "de");
+    EXPECT_NE(form->Button1->text(), "Apply effect");
+    EXPECT_EQ(form->Button1->text(), Translate("Apply effect"));
+    EXPECT_NE(form->findChild<QLabel*>("DropZoneLabel")->text(), "No image loaded");
+    ASSERT_NE(form->FFullScreenTimer, nullptr);
+    EXPECT_EQ(form->FFullScreenTimer->interval(), 500);
+}
+
+TEST_F(MainWindowTest, DeferredInitialisationFallsBackToTheSystemLanguage) {
+    form->InitializationTimerTimer();
+    EXPECT_EQ(GetCurrentLanguage(), SystemLanguageCode());
+}
+
+TEST_F(MainWindowTest, SilentUpdateCheckIsDrawnOnlyWithTheSetting) {
+    struct Case {
+        bool setting, highDraw;
+        int started;
+    } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}};
+    for (const Case& c : cases) {
+        TForm1 window;
+        int hookCalls = 0;
+        window.Check4UpdateHook = [&](bool manual) {
+            EXPECT_FALSE(manual);
+            ++hookCalls;
+        };
+        AdvUpdateCheck = c.setting;
+        SetRandSeed(SeedForDraw(c.highDraw));
+        window.InitializationTimerTimer();
+        EXPECT_EQ(window.SilentUpdateChecksStarted, c.started) << c.setting << c.highDraw;
+        EXPECT_EQ(hookCalls, c.started);
+    }
+    // The window under test is the fixture's again.
+    SetEffectHost(form.get());
+}
+
+TEST_F(MainWindowTest, FirstShowRemembersThePictureAndArmsTheInitialisation) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("start.png");
+    QFile f(picture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    form->SetCommandLine({picture});
+    form->show();
+    EXPECT_EQ(form->FStartupFile, QFileInfo(picture).absoluteFilePath());
+    EXPECT_TRUE(ServeUntil([&] { return form->Initialized; }));
+}
+
+TEST_F(MainWindowTest, F11TogglesFullScreen) {
+    ASSERT_NE(form->FullScreenAction, nullptr);
+    EXPECT_EQ(form->FullScreenAction->shortcut(), QKeySequence(Qt::Key_F11));
+    form->show();
+    form->FullScreenAction->trigger();
+    EXPECT_TRUE(form->isFullScreen());
+    form->FullScreenAction->trigger();
+    EXPECT_FALSE(form->isFullScreen());
+}
+
+} // namespace
+} // namespace tq

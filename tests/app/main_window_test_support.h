@@ -1,0 +1,53 @@
+#pragma once
+// A main window for tests: settings in a temporary folder, questions answered by the
+// test, message boxes recorded.
+#include "app/core/advanced_settings.h"
+#include "app/core/settings.h"
+#include "app/core/translation.h"
+#include "app/main_window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tq::testing {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(settingsDir.isValid());
+        SetSettingsBaseFolderForTesting(settingsDir.path());
+        ResetAdvancedSettingsForTesting();
+        ApplyLanguageTexts(QStringLiteral("en"));
+        form = std::make_unique<TForm1>();
+        form->AskYesNo = [this](const QString& text) {
+            questions << text;
+            return answer;
+        };
+        form->MessageBox = [this](const QString& text) { messages << text; };
+    }
+    void TearDown() override {
+        form.reset();
+        ApplyLanguageTexts(QStringLiteral("en"));
+        SetSettingsBaseFolderForTesting(QString());
+    }
+    // Serves the event loop until `done` holds (a safety bound, not a timing check).
+    template <typename F>
+    bool ServeUntil(F done, int boundMs = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < boundMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<TForm1> form;
+    QStringList questions, messages;
+    bool answer = true;
+};
+
+} // namespace tq::testing
