@@ -20,6 +20,7 @@ const Entry kTable[] = {
     {100, PencilSketch}, {101, Pencil6}, {102, DynamicPencil},
     {103, Crosshatch}, {104, PenHatch},
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
+    {204, PenSketch},
 };
 
 std::mutex g_testMutex;

@@ -14,5 +14,6 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
 void Stippling(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 201
 void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 202
 void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 203
+void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 204
 
 } // namespace tq
