@@ -430,11 +430,13 @@ void TForm1::BuildLeftPanel(QWidget* host) {
     PresentedScrollBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PresentedScrollBox2->setWidgetResizable(true);
     PresentedScrollBox2->viewport()->setAutoFillBackground(false);
-    PresentedScrollBox2->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    PresentedScrollBox2->setStyleSheet(QStringLiteral(
+        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#LeftPanelContent, QWidget#Layout4"
+        " { background: transparent; }"));
     pl->addWidget(PresentedScrollBox2);
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("LeftPanelContent"));
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setAutoFillBackground(false);
     PresentedScrollBox2->setWidget(content);
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 12, 12);
@@ -582,7 +584,9 @@ void TForm1::BuildWorkspace(QWidget* host) {
     PresentedScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PresentedScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PresentedScrollBox1->setWidgetResizable(true);
-    PresentedScrollBox1->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    PresentedScrollBox1->setStyleSheet(QStringLiteral(
+        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#LeftPanelContent, QWidget#Layout4"
+        " { background: transparent; }"));
     PresentedScrollBox1->viewport()->setAutoFillBackground(false);
     l2->addWidget(PresentedScrollBox1);
     SkPaintBox1 = new TCanvasBox();
@@ -619,11 +623,13 @@ void TForm1::BuildRightPanel(QWidget* host) {
     PresentedScrollBox3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PresentedScrollBox3->setWidgetResizable(true);
     PresentedScrollBox3->viewport()->setAutoFillBackground(false);
-    PresentedScrollBox3->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    PresentedScrollBox3->setStyleSheet(QStringLiteral(
+        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#LeftPanelContent, QWidget#Layout4"
+        " { background: transparent; }"));
     outer->addWidget(PresentedScrollBox3);
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("Layout4"));
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setAutoFillBackground(false);
     PresentedScrollBox3->setWidget(content);
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(9, 0, 9, 8);
