@@ -4,6 +4,7 @@
 // texture's rows become a diagonal pencil grain once it is turned back.
 #include "engine/pencil_sketch_effect.h"
 
+#include "app/core/picture_repository.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/effects.h"
@@ -74,8 +75,10 @@ PencilTextureTable BuildPencilTextureTable(const QImage& texture) {
 }
 
 QImage PencilTextureImage() {
-    // The picture repository does not carry the pencil-paper texture yet.
-    return QImage();
+    const std::shared_ptr<TForm3> repository = Form3();
+    if (!repository) return QImage();
+    const ISkImage texture = repository->PencilTexture.Get();
+    return texture ? *texture : QImage();
 }
 
 void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
