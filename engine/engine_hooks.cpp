@@ -4,6 +4,10 @@
 
 #include <mutex>
 
+#include <QCoreApplication>
+
+#include "gfx/main_thread.h"
+
 namespace tq {
 
 EngineHooks& Hooks() {
@@ -21,7 +25,14 @@ IEffectHost* HostUnlocked() { return g_host; }
 } // namespace detail
 
 void SetEffectHost(IEffectHost* host) {
-    std::unique_lock<std::shared_mutex> lock(detail::g_hostMutex);
+    // A worker may hold the reader lock while it waits for a hand-over to the main
+    // thread; when we are that thread, keep serving hand-overs until the lock is ours.
+    std::unique_lock<std::shared_mutex> lock(detail::g_hostMutex, std::defer_lock);
+    if (IsMainThread() && QCoreApplication::instance()) {
+        while (!lock.try_lock()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } else {
+        lock.lock();
+    }
     detail::g_host = host;
 }
 

@@ -270,3 +270,29 @@ TEST(PreviewCrop, GeometryTable) {
         QCoreApplication::processEvents();
     }
 }
+
+namespace {
+std::atomic<bool> g_inside{false};
+// Asks the main thread for something while the host is being removed.
+void HandsOverLate(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+    g_inside = true;
+    while (!g_release.load()) QThread::msleep(1);
+    int ox, oy, fw, fh;
+    PreviewFrame(true, 10, 10, ox, oy, fw, fh);
+}
+} // namespace
+
+TEST(EffectHost, RemovingTheHostServesPendingHandOvers) {
+    g_release = false;
+    g_inside = false;
+    auto* host = new FakeHost;
+    host->source = MakeImage([] { QImage i = MakeSurface(50, 50); i.fill(Qt::white); return i; }());
+    host->current = host->source;
+    SetTestEffectProc(kTestEffect, HandsOverLate);
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, true);
+    while (!g_inside.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    g_release = true;
+    delete host;  // clears the host while the worker may be inside a hand-over
+    EXPECT_TRUE(WaitForEffectWorkers(10000));
+    SetTestEffectProc(kTestEffect, nullptr);
+}
