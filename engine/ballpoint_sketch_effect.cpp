@@ -57,31 +57,6 @@ std::vector<float> Blurred(const std::vector<float>& plane, int w, int h, float 
     return out;
 }
 
-void DilateMax(std::vector<uint8_t>& map, int w, int h, int r) {
-    std::vector<uint8_t> tmp(map.size());
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* in = map.data() + static_cast<size_t>(y) * w;
-            uint8_t* out = tmp.data() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                uint8_t m = 0;
-                for (int i = std::max(0, x - r), e = std::min(w - 1, x + r); i <= e; ++i) m = std::max(m, in[i]);
-                out[x] = m;
-            }
-        }
-    });
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint8_t* out = map.data() + static_cast<size_t>(y) * w;
-            const int a = std::max(0, y - r), b = std::min(h - 1, y + r);
-            std::memcpy(out, tmp.data() + static_cast<size_t>(a) * w, static_cast<size_t>(w));
-            for (int yy = a + 1; yy <= b; ++yy) {
-                const uint8_t* in = tmp.data() + static_cast<size_t>(yy) * w;
-                for (int x = 0; x < w; ++x) out[x] = std::max(out[x], in[x]);
-            }
-        }
-    });
-}
 
 void PenSketchPushFeedback(const QImage& picture, int percent) {
     if (!HasEffectHost()) return;
@@ -504,13 +479,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         QPainter p(&dest);
         p.drawImage(0, 0, OutBuf);
     }
-    if (preview) {
-        LastProgressTick = 0;
-        SafeUpdatePreview(&dest, 101);
-    } else {
-        SafeUpdateProgress(100);
-        if (HasEffectHost()) Queue([] { HostDo([](IEffectHost& host) { host.UpdateProgressBar(101); }); });
-    }
+    FinalEffectPush(dest, preview);
 }
 
 } // namespace tq

@@ -275,13 +275,7 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
         }
     });
 
-    if (preview) {
-        LastProgressTick = 0;
-        SafeUpdatePreview(&dest, 101);
-    } else {
-        SafeUpdateProgress(100);
-        if (HasEffectHost()) Queue([] { HostDo([](IEffectHost& host) { host.UpdateProgressBar(101); }); });
-    }
+    FinalEffectPush(dest, preview);
 }
 
 } // namespace tq

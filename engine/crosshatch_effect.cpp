@@ -452,13 +452,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         p.drawImage(0, 0, work);
     }
 
-    if (preview) {
-        LastProgressTick = 0;
-        SafeUpdatePreview(&dest, 101);
-    } else {
-        SafeUpdateProgress(100);
-        if (HasEffectHost()) Queue([] { HostDo([](IEffectHost& h) { h.UpdateProgressBar(101); }); });
-    }
+    FinalEffectPush(dest, preview);
 }
 
 } // namespace tq

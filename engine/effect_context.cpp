@@ -137,6 +137,16 @@ void PreviewProgressOnly(int percent) {
     });
 }
 
+void FinalEffectPush(const QImage& dest, bool preview) {
+    if (preview) {
+        LastProgressTick = 0;
+        SafeUpdatePreview(&dest, 101);
+    } else {
+        SafeUpdateProgress(100);
+        if (HasEffectHost()) QueueProgressBar(101);
+    }
+}
+
 void ShowEffectImage(const ISkImage& image, int percent) {
     HostDo([&](IEffectHost& h) {
         if (h.Destroying()) return;

@@ -44,6 +44,10 @@ uint32_t TickCount32();
 void SafeUpdateProgress(int percent);
 void SafeUpdatePreview(const QImage* surface, int percent);
 void PreviewProgressOnly(int percent);
+// The drawing effects' last step: a preview pushes its finished picture past the
+// throttle (percent 101 hides the percentage); a full run reports 100 % and then
+// hides the progress bar.
+void FinalEffectPush(const QImage& dest, bool preview);
 // Main thread only: installs an intermediate picture as the current image.
 void ShowEffectImage(const ISkImage& image, int percent);
 // Where the running effect's picture lies inside the whole picture.

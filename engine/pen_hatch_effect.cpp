@@ -383,6 +383,10 @@ struct HatchBuilder {
     }
 };
 
+template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
+
+} // namespace
+
 // Square maximum filter of radius r on a byte map, separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r) {
     std::vector<uint8_t> tmp(map.size());
@@ -409,10 +413,6 @@ void DilateMax(std::vector<uint8_t>& map, int w, int h, int r) {
         }
     });
 }
-
-template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
-
-} // namespace
 
 void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
@@ -719,13 +719,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         p.drawImage(0, 0, OutBuf);
     }
 
-    if (preview) {
-        LastProgressTick = 0;
-        SafeUpdatePreview(&dest, 101);
-    } else {
-        SafeUpdateProgress(100);
-        if (HasEffectHost()) Queue([] { HostDo([](IEffectHost& host) { host.UpdateProgressBar(101); }); });
-    }
+    FinalEffectPush(dest, preview);
 }
 
 } // namespace tq

@@ -67,4 +67,7 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 // bits() taken) before the call.
 void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice);
 
+// Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.
+void DilateMax(std::vector<uint8_t>& map, int w, int h, int r);
+
 } // namespace tq

@@ -170,8 +170,12 @@ TEST(BallpointStrokesTest, StrokeEndsStopBeforeADifferentTone) {
     for (int i = 0; i < l.Count; ++i) {
         const TPenStroke& s = l.Items[i];
         const float mx = (s.X0 + s.X1) / 2;
-        if (mx < 90) EXPECT_LT(std::max(s.X0, s.X1), 100.5f) << i;
-        if (mx > 110) EXPECT_GE(std::min(s.X0, s.X1), 99.0f) << i;
+        if (mx < 90) {
+            EXPECT_LT(std::max(s.X0, s.X1), 100.5f) << i;
+        }
+        if (mx > 110) {
+            EXPECT_GE(std::min(s.X0, s.X1), 99.0f) << i;
+        }
     }
 }
 
