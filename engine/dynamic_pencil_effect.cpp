@@ -9,6 +9,7 @@
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/effects.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/random.h"
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace tq {
@@ -58,9 +60,17 @@ void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body
 
 inline int SumRgb(uint32_t p) { return PixR(p) + PixG(p) + PixB(p); }
 
+// A working plane of `count` values (contents undefined).
+template <typename T>
+LargeArray<T> MakePlane(size_t count) {
+    LargeArray<T> plane = MakeLargeArray<T>(count);
+    if (!plane) throw std::bad_alloc();
+    return plane;
+}
+
 // Local contrast on opaque words: every channel moves away from a blend of its 9 x 9
 // neighbourhood's mean (2/3) and the picture's mean (1/3).
-void LocalContrast(std::vector<uint32_t>& pix, int w, int h, int contrast) {
+void LocalContrast(LargeArray<uint32_t>& pix, int w, int h, int contrast) {
     CheckCancellation();
     const size_t count = static_cast<size_t>(w) * h;
     int64_t sum[3] = {0, 0, 0};
@@ -72,14 +82,14 @@ void LocalContrast(std::vector<uint32_t>& pix, int w, int h, int contrast) {
     const int mean[3] = {static_cast<int>(sum[0] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[1] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[2] / static_cast<int64_t>(count))};
-    std::vector<uint32_t> out(count);
+    LargeArray<uint32_t> out = MakePlane<uint32_t>(count);
     ParallelRowsCancellable(h, [&](int y0, int y1) {
         // Column sums over the window's rows (edges repeat), then a running sum along the row.
         std::vector<int> col(static_cast<size_t>(w + 2 * kContrastRadius) * 3);
         for (int y = y0; y < y1; ++y) {
             std::fill(col.begin(), col.end(), 0);
             for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) {
-                const uint32_t* row = pix.data() + static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
+                const uint32_t* row = pix.get() + static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
                 for (int i = 0; i < w + 2 * kContrastRadius; ++i) {
                     const uint32_t p = row[std::clamp(i - kContrastRadius, 0, w - 1)];
                     col[i * 3] += PixR(p);
@@ -90,8 +100,8 @@ void LocalContrast(std::vector<uint32_t>& pix, int w, int h, int contrast) {
             int win[3] = {0, 0, 0};
             for (int i = 0; i < 2 * kContrastRadius + 1; ++i)
                 for (int c = 0; c < 3; ++c) win[c] += col[i * 3 + c];
-            const uint32_t* src = pix.data() + static_cast<size_t>(y) * w;
-            uint32_t* dst = out.data() + static_cast<size_t>(y) * w;
+            const uint32_t* src = pix.get() + static_cast<size_t>(y) * w;
+            uint32_t* dst = out.get() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 if (x > 0)
                     for (int c = 0; c < 3; ++c)
@@ -474,8 +484,8 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     const bool host = HasEffectHost();
 
     // The picture flattened over white, and its alpha.
-    std::vector<uint32_t> pix(count);
-    std::vector<uint8_t> alpha(count);
+    LargeArray<uint32_t> pix = MakePlane<uint32_t>(count);
+    LargeArray<uint8_t> alpha = MakePlane<uint8_t>(count);
     ParallelRowsCancellable(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
@@ -495,11 +505,17 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         }
     });
     if (contrast > 0) LocalContrast(pix, w, h, contrast);
-    std::vector<uint16_t> sums(count);
-    for (size_t k = 0; k < count; ++k) sums[k] = static_cast<uint16_t>(SumRgb(pix[k]));
+    LargeArray<uint16_t> sums = MakePlane<uint16_t>(count);
+    ParallelForBands(0, h, 64, [&](int y0, int y1) {
+        for (size_t k = static_cast<size_t>(y0) * w; k < static_cast<size_t>(y1) * w; ++k)
+            sums[k] = static_cast<uint16_t>(SumRgb(pix[k]));
+    });
 
     // The drawing: grey levels, white at the start.
-    std::vector<uint8_t> drawing(count, 255);
+    LargeArray<uint8_t> drawing = MakePlane<uint8_t>(count);
+    ParallelForBands(0, h, 64, [&](int y0, int y1) {
+        std::fill(drawing.get() + static_cast<size_t>(y0) * w, drawing.get() + static_cast<size_t>(y1) * w, 255);
+    });
 
     // Writes the drawing into dest, premultiplied; with `withAlpha` false it is opaque.
     auto copyToDest = [&](bool withAlpha, bool tint) {
@@ -533,8 +549,8 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         ws.w = w;
         ws.h = h;
         ws.blend = blend;
-        ws.pix = pix.data();
-        ws.cells = sums.data();
+        ws.pix = pix.get();
+        ws.cells = sums.get();
         BuildWalkTables(ws, length);
         int pushes = 0;
         bool walking = true;
@@ -559,7 +575,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
             int i1 = (i0 / step + 1) * step;
             if (i0 < maxi) i1 = std::min(i1, maxi);
             else i1 = maxi + 1;
-            walking = RunWalks(ws, i0, i1, drawing.data());
+            walking = RunWalks(ws, i0, i1, drawing.get());
             i0 = i1;
         }
     }

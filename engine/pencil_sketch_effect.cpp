@@ -8,6 +8,7 @@
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/effects.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/random.h"
@@ -107,7 +108,7 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
     const float s = std::fabs(static_cast<float>(std::sin(kTurnDegrees * M_PI / 180.0)));
     const int W1 = static_cast<int>(std::ceil(s * static_cast<float>(H) + c * static_cast<float>(W)));
     const int H1 = static_cast<int>(std::ceil(c * static_cast<float>(H) + s * static_cast<float>(W)));
-    std::vector<uint32_t> pix;
+    LargeArray<uint32_t> pix;
     {
         QImage turned = MakeSurface(W1, H1);
         if (turned.isNull()) return;
@@ -116,11 +117,12 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
         t.rotate(kTurnDegrees);
         t.translate(-W / 2.0, -H / 2.0);
         DrawImageTransformed(turned, *source, t, ResampleFilter::Mitchell);
-        pix.resize(static_cast<size_t>(W1) * H1);
+        pix = MakeLargeArray<uint32_t>(static_cast<size_t>(W1) * H1);
+        if (!pix) return;
         ParallelForBands(0, H1, 32, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* row = ConstRow(turned, y);
-                uint32_t* out = pix.data() + static_cast<size_t>(y) * W1;
+                uint32_t* out = pix.get() + static_cast<size_t>(y) * W1;
                 for (int x = 0; x < W1; ++x) out[x] = Unpremultiply(row[x]);
             }
         });
@@ -128,7 +130,8 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
 
     // The drawing, premultiplied, in the turned frame. A pixel drawn for (x, y) lands
     // at (x - 1, y - 1).
-    std::vector<uint32_t> out(static_cast<size_t>(W1) * H1, 0u);
+    QImage drawing = MakeSurface(W1, H1);
+    if (drawing.isNull()) return;
     LcgRandom& rng = CurrentRandom();
     bool halfFlag = false;
     for (int y = 1; y <= H1 - 2; ++y) {
@@ -139,10 +142,10 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
             if (preview) SafeUpdatePreview(&dest, p);
             else SafeUpdateProgress(p);
         }
-        const uint32_t* above = pix.data() + static_cast<size_t>(y - 1) * W1;
+        const uint32_t* above = pix.get() + static_cast<size_t>(y - 1) * W1;
         const uint32_t* row = above + W1;
         const uint32_t* below = row + W1;
-        uint32_t* target = out.data() + static_cast<size_t>(y - 1) * W1;
+        uint32_t* target = Row(drawing, y - 1);
         for (int x = 1; x <= W1 - 2; ++x) {
             const uint32_t centre = row[x];
             const int alpha = PixA(centre);
@@ -196,11 +199,10 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
             target[x - 1] = Premultiply(MakePix(alpha, r, g, b));
         }
     }
-    pix = {};
+    pix.reset();
 
     // Turn the drawing back onto the destination.
     {
-        const QImage drawing(reinterpret_cast<const uchar*>(out.data()), W1, H1, W1 * 4, kPixelFormat);
         dest.fill(0);
         QTransform t;
         t.translate(W / 2.0, H / 2.0);

@@ -17,6 +17,7 @@
 #include "engine/effect_host.h"
 #include "engine/effects.h"
 #include "gfx/blend.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/random.h"
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -234,9 +236,9 @@ public:
     int W = 0, H = 0;
     int minLen = 0, maxLen = 0, quality = 0;
     bool masked = false;             // some pixels take no ink
-    std::vector<uint16_t> cells;     // per pixel: picture grey (low byte), drawing grey (high byte)
-    std::vector<uint8_t> inked;      // 1 where the source alpha is above 9
-    std::unique_ptr<StrokeDir[]> dir;
+    LargeArray<uint16_t> cells;      // per pixel: picture grey (low byte), drawing grey (high byte)
+    LargeArray<uint8_t> inked;       // 1 where the source alpha is above 9
+    LargeArray<StrokeDir> dir;
 
     // The drawing is written by the thread that takes candidates in order while
     // helpers may be scoring later ones; those scores are checked again before use.
@@ -407,7 +409,7 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
     auto step = [&]() -> uint32_t {
         far = far * kLcgMul + 1u;
         const uint32_t f1 = far * kLcgMul + 1u, f2 = f1 * kLcgMul + 1u;
-        __builtin_prefetch(cells.data() + static_cast<size_t>(DrawValue(f2, H - 2) + 1) * W + DrawValue(f1, W - 2) + 1);
+        __builtin_prefetch(cells.get() + static_cast<size_t>(DrawValue(f2, H - 2) + 1) * W + DrawValue(f1, W - 2) + 1);
         return r.Step();
     };
     int firstTry = 0;
@@ -442,7 +444,7 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
 
 void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out,
                               uint32_t* const* lines) const {
-    const uint16_t* cellData = cells.data();
+    const uint16_t* cellData = cells.get();
     size_t centre[kGroup], turnEnd[kGroup];
     int length[kGroup];
     for (int k = 0; k < count; ++k) {
@@ -774,8 +776,10 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
     }
 
     // Picture grey (255 where nearly transparent) under a white drawing.
-    run.cells.resize(count);
-    run.inked.resize(count);
+    run.cells = MakeLargeArray<uint16_t>(count);
+    run.inked = MakeLargeArray<uint8_t>(count);
+    run.dir = MakeLargeArray<StrokeDir>(count);
+    if (!run.cells || !run.inked || !run.dir) throw std::bad_alloc();
     std::vector<uint8_t> uninkedRow(H, 0);
     ParallelRowsCancellable(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -799,9 +803,8 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
     // of the rows above it.
     const StrokeDir flatDir = DirOf(kHatchB, 0);
     const StrokeDir hatchA = DirOf(kHatchA, 0);
-    run.dir.reset(new StrokeDir[count]);
     std::vector<uint32_t> rowDraws(H, 0);
-    const uint16_t* g = run.cells.data();
+    const uint16_t* g = run.cells.get();
     ParallelRowsCancellable(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             StrokeDir* out = run.dir.get() + static_cast<size_t>(y) * W;
