@@ -1,4 +1,5 @@
 // The pencil effects: pencil sketch (100), pencil strokes (101) and dynamic pencil (102).
+#include "app/core/picture_repository.h"
 #include "engine/dynamic_pencil_effect.h"
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
@@ -197,6 +198,25 @@ TEST_F(PencilTest, SketchShadesWithTheTexture) {
     PencilSketchWithTexture(src, a, 100, 30, 50, 50, 0, false, dark);
     PencilSketchWithTexture(src, b, 100, 30, 50, 50, 0, false, light);
     EXPECT_GT(MeanGreen(a, 15, 45), MeanGreen(b, 15, 45) + 50);
+}
+
+TEST_F(PencilTest, SketchReadsTheRepositoryTextureOrFallsBack) {
+    const ISkImage src = Photo("camera.png", 90);
+    const Params p{100, 30, 50, 50, 0};
+    QImage flat = MakeSurface(src->width(), src->height());
+    PencilSketchWithTexture(src, flat, p[0], p[1], p[2], p[3], p[4], false, BuildPencilTextureTable(QImage()));
+    if (!Form3()) {
+        EXPECT_EQ(RunEffect(PencilSketch, src, p), flat);  // no repository: the flat table
+    }
+    CreateForm3();
+    const QImage texture = PencilTextureImage();
+    EXPECT_EQ(texture.size(), QSize(512, 166));
+    const QImage grained = RunEffect(PencilSketch, src, p);
+    FreeForm3();
+    EXPECT_NE(grained, flat);
+    QImage same = MakeSurface(src->width(), src->height());
+    PencilSketchWithTexture(src, same, p[0], p[1], p[2], p[3], p[4], false, BuildPencilTextureTable(texture));
+    EXPECT_EQ(grained, same);
 }
 
 TEST_F(PencilTest, SketchKeepsTransparentAreasTransparent) {
