@@ -417,6 +417,23 @@ TEST_F(PencilTest, DynamicPencilFinishesWithoutDarkPixels) {
 
 // ---------------------------------------------------------------- all three
 
+TEST_F(PencilTest, PreviewsEndWithAnUnthrottledPush) {
+    // The sketch and the dynamic pencil push their finished picture as 101 even right
+    // after an earlier push; the strokes effect shows nothing before it ends.
+    tq::testing::FakeHost host;
+    const ISkImage src = Photo("chelsea.png", 80);
+    for (int effect : {100, 101, 102}) {
+        LastProgressTick = TickCount32();
+        const int before = host.Calls().count(QStringLiteral("ShowPreviewPush 101"));
+        QImage dest = MakeSurface(src->width(), src->height());
+        ProcessEffectOnSurface(src, dest, effect, 20, 30, 10, 50, 50, true);
+        const int pushes = host.Calls().count(QStringLiteral("ShowPreviewPush 101")) - before;
+        EXPECT_EQ(pushes, effect == 101 ? 0 : 1) << effect;
+        EXPECT_GT(MeanGreen(dest, 0, dest.width()), 0.0) << effect;
+        ThreadEffectContext() = EffectContext{};
+    }
+}
+
 TEST_F(PencilTest, CancelledFullRunsAbort) {
     tq::testing::FakeHost host;
     host.cancel = true;
