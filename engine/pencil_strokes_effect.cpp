@@ -202,33 +202,12 @@ public:
     void Publish(int slot, Batch* batch) { slots_[slot].store(batch, std::memory_order_seq_cst); }
 
 private:
-    class Member : public QRunnable {
-    public:
-        explicit Member(ScoreHelpers* owner) : owner_(owner) { setAutoDelete(false); }
-        void run() override {
-            owner_->Loop();
-            std::lock_guard<std::mutex> lock(m_);
-            done_ = true;
-            cv_.notify_all();
-        }
-        void WaitDone() {
-            std::unique_lock<std::mutex> lock(m_);
-            cv_.wait(lock, [this] { return done_; });
-        }
-
-    private:
-        ScoreHelpers* owner_;
-        std::mutex m_;
-        std::condition_variable cv_;
-        bool done_ = false;
-    };
-
     void Loop();
 
     StrokeSearch* search_;
     std::atomic<Batch*> slots_[2] = {nullptr, nullptr};
     std::atomic<bool> quit_{false};
-    std::vector<std::unique_ptr<Member>> members_;
+    std::unique_ptr<PoolHelpers> members_;
 };
 
 class StrokeSearch {
@@ -307,19 +286,12 @@ private:
     void ForgetStrokesBefore(uint32_t serial);
 };
 
-ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members) : search_(search) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (int k = 0; k < members; ++k) {
-        members_.push_back(std::make_unique<Member>(this));
-        pool->start(members_.back().get());
-    }
-}
+ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members)
+    : search_(search), members_(std::make_unique<PoolHelpers>(members, [this] { Loop(); })) {}
 
 ScoreHelpers::~ScoreHelpers() {
     quit_ = true;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (auto& m : members_)
-        if (!pool->tryTake(m.get())) m->WaitDone();
+    members_->Join();
 }
 
 void ScoreHelpers::Loop() {

@@ -41,25 +41,6 @@ struct LoopState {
     }
 };
 
-class LoopWorker : public QRunnable {
-public:
-    explicit LoopWorker(LoopState* s) : state_(s) { setAutoDelete(false); }
-    void run() override {
-        state_->Work();
-        std::lock_guard<std::mutex> lock(m_);
-        done_ = true;
-        cv_.notify_all();
-    }
-    void WaitDone() {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [this] { return done_; });
-    }
-private:
-    LoopState* state_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool done_ = false;
-};
 
 std::atomic<int> g_threadLimit{0};
 std::atomic<int> g_cpuOverride{0};
@@ -70,6 +51,44 @@ std::vector<std::function<void(int)>>& Listeners() {
 }
 
 } // namespace
+
+class PoolHelpers::Task : public QRunnable {
+public:
+    explicit Task(const std::function<void()>* body) : body_(body) { setAutoDelete(false); }
+    void run() override {
+        (*body_)();
+        std::lock_guard<std::mutex> lock(m_);
+        done_ = true;
+        cv_.notify_all();
+    }
+    void WaitDone() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return done_; });
+    }
+
+private:
+    const std::function<void()>* body_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+};
+
+PoolHelpers::PoolHelpers(int count, std::function<void()> body) : body_(std::move(body)) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int k = 0; k < count; ++k) {
+        tasks_.push_back(std::make_unique<Task>(&body_));
+        pool->start(tasks_.back().get());
+    }
+}
+
+PoolHelpers::~PoolHelpers() { Join(); }
+
+void PoolHelpers::Join() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (auto& t : tasks_)
+        if (!pool->tryTake(t.get())) t->WaitDone();  // started (or finished): wait for it
+    tasks_.clear();
+}
 
 void ParallelFor(int begin, int end, const std::function<void(int)>& body) {
     const int n = end - begin;
@@ -84,16 +103,9 @@ void ParallelFor(int begin, int end, const std::function<void(int)>& body) {
     state.next = begin;
     state.end = end;
     state.body = &body;
-    std::vector<std::unique_ptr<LoopWorker>> workers;
-    workers.reserve(helpers);
-    for (int k = 0; k < helpers; ++k) {
-        workers.push_back(std::make_unique<LoopWorker>(&state));
-        pool->start(workers.back().get());
-    }
+    PoolHelpers workers(helpers, [&state] { state.Work(); });
     state.Work();
-    for (auto& w : workers) {
-        if (!pool->tryTake(w.get())) w->WaitDone();  // started (or finished): wait for it
-    }
+    workers.Join();
     if (state.error) std::rethrow_exception(state.error);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Parallel loops on the process thread pool, and the effect thread-count rule.
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tq {
 
@@ -10,6 +12,23 @@ namespace tq {
 // first exception any call throws is rethrown on the caller after the running calls
 // end; no new index starts once one has thrown.
 void ParallelFor(int begin, int end, const std::function<void(int)>& body);
+
+// Helper tasks on QThreadPool::globalInstance(), each running `body` once. Join()
+// (also run by the destructor) takes back the tasks that never started, so it never
+// waits on a busy pool, and waits for the ones that did.
+class PoolHelpers {
+public:
+    PoolHelpers(int count, std::function<void()> body);
+    ~PoolHelpers();
+    PoolHelpers(const PoolHelpers&) = delete;
+    PoolHelpers& operator=(const PoolHelpers&) = delete;
+    void Join();
+
+private:
+    class Task;
+    std::function<void()> body_;
+    std::vector<std::unique_ptr<Task>> tasks_;
+};
 
 // The same over row bands: body(lo, hi) for consecutive bands of at most `grain` indices.
 void ParallelForBands(int begin, int end, int grain, const std::function<void(int, int)>& body);
