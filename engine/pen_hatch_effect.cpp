@@ -711,13 +711,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     if (!preview) SafeUpdateProgress(95);
     CheckCancellation();
 
-    if (dest.size() == OutBuf.size() && dest.format() == kPixelFormat) {
-        for (int y = 0; y < h; ++y) std::memcpy(Row(dest, y), ConstRow(OutBuf, y), static_cast<size_t>(w) * 4);
-    } else {
-        dest.fill(0);
-        QPainter p(&dest);
-        p.drawImage(0, 0, OutBuf);
-    }
+    CopyIntoSurface(dest, OutBuf);
 
     FinalEffectPush(dest, preview);
 }

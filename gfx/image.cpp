@@ -3,6 +3,9 @@
 #include "large_buffer.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include <QPainter>
 
 namespace tq {
 
@@ -73,6 +76,18 @@ std::vector<uint32_t> ReadPixelsUnpremul(const QImage& image) {
     std::vector<uint32_t> out = ReadPixelsPremul(image);
     for (auto& p : out) p = Unpremultiply(p);
     return out;
+}
+
+void CopyIntoSurface(QImage& dest, const QImage& src) {
+    if (dest.isNull() || src.isNull()) return;
+    if (dest.size() == src.size() && dest.format() == src.format()) {
+        const size_t bytes = static_cast<size_t>(src.width()) * 4;
+        for (int y = 0; y < src.height(); ++y) std::memcpy(dest.scanLine(y), src.constScanLine(y), bytes);
+        return;
+    }
+    dest.fill(0);
+    QPainter p(&dest);
+    p.drawImage(0, 0, src);
 }
 
 bool IsValidPremultiplied(const QImage& image) {

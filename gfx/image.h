@@ -59,6 +59,10 @@ inline uint32_t ClampPremul(uint32_t p) {
 // True when every colour channel of every pixel is at most its alpha.
 bool IsValidPremultiplied(const QImage& image);
 
+// Puts `src` into the existing surface `dest` (whose pixel memory callers may hold):
+// row copies when size and format match, otherwise cleared and drawn at (0, 0).
+void CopyIntoSurface(QImage& dest, const QImage& src);
+
 // Row pointers without detaching shared data.
 inline const uint32_t* ConstRow(const QImage& img, int y) {
     return reinterpret_cast<const uint32_t*>(img.constScanLine(y));
