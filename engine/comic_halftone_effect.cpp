@@ -5,6 +5,7 @@
 // parts of the source stay transparent.
 #include "engine/comic_halftone_effect.h"
 
+#include "engine/contour_mask.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/effects.h"
@@ -156,14 +157,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
             const int32_t* up = lum.data() + at(0, y - 1);
             const int32_t* mid = lum.data() + at(0, y);
             const int32_t* dn = lum.data() + at(0, y + 1);
-            ox[0] = oy[0] = om[0] = ox[W - 1] = oy[W - 1] = om[W - 1] = 0;
-            for (int x = 1; x < W - 1; ++x) {
-                const int32_t sx = (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]);
-                const int32_t sy = (dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
-                ox[x] = sx;
-                oy[x] = sy;
-                om[x] = std::abs(sx) + std::abs(sy);
-            }
+            SobelRow(up, mid, dn, W, ox, oy, om);
         }
     });
     lum = {};

@@ -139,18 +139,7 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
                 const int32_t* up = L.data() + at(0, y - 1);
                 const int32_t* mid = L.data() + o;
                 const int32_t* dn = L.data() + at(0, y + 1);
-                int32_t* ox = gx.data() + o;
-                int32_t* oy = gy.data() + o;
-                int32_t* om = M.data() + o;
-                ox[0] = oy[0] = om[0] = 0;
-                ox[W - 1] = oy[W - 1] = om[W - 1] = 0;
-                for (int x = 1; x < W - 1; ++x) {
-                    const int32_t hx = (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]);
-                    const int32_t hy = (dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
-                    ox[x] = hx;
-                    oy[x] = hy;
-                    om[x] = std::abs(hx) + std::abs(hy);
-                }
+                SobelRow(up, mid, dn, W, gx.data() + o, gy.data() + o, M.data() + o);
             }
         });
     }

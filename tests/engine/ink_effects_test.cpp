@@ -1,5 +1,6 @@
 // The pen-and-ink effects: black and white ink (200), stippling (201), felt-tip pen
 // (202) and comic print (203).
+#include "effect_test_pictures.h"
 #include "engine/bw_ink_effect.h"
 #include "engine/comic_halftone_effect.h"
 #include "engine/effect_context.h"
@@ -18,21 +19,10 @@
 #include <functional>
 
 using namespace tq;
+using tq::testing::Flat;
+using tq::testing::Photo;
 
 namespace {
-
-ISkImage Flat(int w, int h, QRgb argb) {
-    QImage img = MakeSurface(w, h);
-    img.fill(qPremultiply(argb));
-    return MakeImage(img);
-}
-
-// A crop of a real photograph, scaled down so the effects run quickly.
-ISkImage Photo(const char* name, int width) {
-    QImage img(QStringLiteral(TM_TESTDATA_DIR "/photos/") + QLatin1String(name));
-    EXPECT_FALSE(img.isNull()) << name;
-    return MakeImage(img.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(kPixelFormat));
-}
 
 QImage RunEffect(TEffectProc proc, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());

@@ -1,4 +1,5 @@
 // The pencil effects: pencil sketch (100), pencil strokes (101) and dynamic pencil (102).
+#include "effect_test_pictures.h"
 #include "app/core/picture_repository.h"
 #include "engine/dynamic_pencil_effect.h"
 #include "engine/effect_context.h"
@@ -19,23 +20,12 @@
 #include <functional>
 
 using namespace tq;
+using tq::testing::Flat;
+using tq::testing::Photo;
 
 namespace {
 
 using Params = std::array<int, 5>;
-
-ISkImage Flat(int w, int h, QRgb argb) {
-    QImage img = MakeSurface(w, h);
-    img.fill(qPremultiply(argb));
-    return MakeImage(img);
-}
-
-// A real photograph, scaled down so the effects run quickly.
-ISkImage Photo(const char* name, int width) {
-    QImage img(QStringLiteral(TM_TESTDATA_DIR "/photos/") + QLatin1String(name));
-    EXPECT_FALSE(img.isNull()) << name;
-    return MakeImage(img.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(kPixelFormat));
-}
 
 // A photograph whose right half (from column `cut`) is fully transparent.
 ISkImage HalfTransparent(const char* name, int width, int cut) {
