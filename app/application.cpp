@@ -1,7 +1,7 @@
 #include "app/application.h"
 
-#include "app/core/debug_log.h"
-#include "app/core/translation.h"
+#include "core/debug_log.h"
+#include "core/translation.h"
 
 #include <QMessageBox>
 

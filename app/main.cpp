@@ -1,8 +1,11 @@
 // Program entry: renderer choice, the headless test branch, then the windows.
-#include "app/core/debug_log.h"
-#include "app/core/picture_repository.h"
+#include "app/quiet_messages.h"
+#include "app/runtime_folder.h"
 #include "app/startup.h"
-#include "engine/headless_test.h"
+#include "core/debug_log.h"
+#include "core/picture_repository.h"
+#include "effects/effect_table.h"
+#include "engine/headless_mode.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -42,10 +45,13 @@ int main(int argc, char** argv) {
     const QStringList args = Arguments(argc, argv);
     const bool metal = ChooseMetal(args);
     tq::DebugLogFmt("Renderer: Skia=%s Metal=%s", "True", metal ? "True" : "False");
+    tq::InstallBuiltInEffects();
+    tq::EnsureRuntimeFolder();
 
     if (HasSwitch(args, "--wctest")) {
         // Headless: no display is needed or touched.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        tq::RouteQtNotesToDebugLog();
         QGuiApplication app(argc, argv);
         tq::CreateForm3();  // the built-in pictures (textures, brush sheets) effects read
         const tq::WcTestOutcome outcome = tq::RunWcTest(args);

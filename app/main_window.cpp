@@ -2,12 +2,12 @@
 #include "app/main_window.h"
 
 #include "app/brand_pictures.h"
-#include "app/core/advanced_settings.h"
-#include "app/core/debug_log.h"
-#include "app/core/theme_colors.h"
-#include "app/core/translation.h"
 #include "app/svg_icon.h"
 #include "app/theme.h"
+#include "core/advanced_settings.h"
+#include "core/debug_log.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
 #include "engine/effect_context.h"
 
 #include <QAction>

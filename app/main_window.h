@@ -12,7 +12,7 @@
 // main_window_start.cpp (first show, deferred initialisation, activation),
 // main_window_host.cpp (the engine host), main_window_frame.cpp (grips, resize, hover,
 // title-bar placement) and main_window_close.cpp (closing, teardown, full reset).
-#include "app/core/brush_file_readers.h"
+#include "core/brush_file_readers.h"
 #include "engine/effect_host.h"
 #include "gfx/image.h"
 

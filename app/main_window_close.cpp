@@ -2,10 +2,10 @@
 // teardown, the full reset and the imported-brush reset.
 #include "app/main_window.h"
 
-#include "app/core/debug_log.h"
-#include "app/core/theme_colors.h"
-#include "app/core/translation.h"
 #include "app/splash_window.h"
+#include "core/debug_log.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
 #include "engine/effect_context.h"
 #include "engine/effect_run.h"
 

@@ -3,9 +3,9 @@
 // title-bar controls and the hover colours.
 #include "app/main_window.h"
 
-#include "app/core/theme_colors.h"
 #include "app/splash_window.h"
 #include "app/svg_icon.h"
+#include "core/theme_colors.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // The main window as the effect engine's host.
 #include "app/main_window.h"
 
-#include "app/core/theme_colors.h"
-#include "app/core/translation.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
 #include "engine/effect_context.h"
 #include "gfx/main_thread.h"
 

@@ -2,14 +2,14 @@
 // switch to full screen.
 #include "app/main_window.h"
 
-#include "app/core/advanced_settings.h"
-#include "app/core/debug_log.h"
-#include "app/core/languages.h"
-#include "app/core/picture_repository.h"
-#include "app/core/settings.h"
-#include "app/core/translation.h"
 #include "app/splash_window.h"
 #include "app/startup.h"
+#include "core/advanced_settings.h"
+#include "core/debug_log.h"
+#include "core/languages.h"
+#include "core/picture_repository.h"
+#include "core/settings.h"
+#include "core/translation.h"
 #include "gfx/random.h"
 
 #include <QAbstractButton>

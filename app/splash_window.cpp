@@ -1,7 +1,7 @@
 #include "app/splash_window.h"
 
 #include "app/brand_pictures.h"
-#include "app/core/debug_log.h"
+#include "core/debug_log.h"
 #include "gfx/blur.h"
 
 #include <QGuiApplication>

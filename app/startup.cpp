@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
 #include "app/application.h"
-#include "app/core/debug_log.h"
-#include "app/core/picture_repository.h"
 #include "app/main_window.h"
 #include "app/splash_window.h"
+#include "core/debug_log.h"
+#include "core/picture_repository.h"
 
 #include <QFileInfo>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 #include "app/theme.h"
 
-#include "app/core/debug_log.h"
+#include "core/debug_log.h"
 #include "gfx/exceptions.h"
 #include "gfx/rounding.h"
 

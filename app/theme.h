@@ -28,7 +28,7 @@
 //
 // Walking twice in the same direction changes nothing more, so overlapping trees are safe.
 // Main thread only.
-#include "app/core/theme_colors.h"
+#include "core/theme_colors.h"
 
 #include <QList>
 #include <QPalette>

@@ -1,7 +1,5 @@
 #include "engine/effect_dispatch.h"
 
-#include "engine/effects.h"
-
 #include <map>
 #include <mutex>
 
@@ -9,21 +7,9 @@ namespace tq {
 
 namespace {
 
-struct Entry {
-    int number;
-    TEffectProc proc;
-};
+std::mutex g_tableMutex;
+std::span<const TEffectTableEntry> g_table;
 
-// The dispatch table. Numbers not listed have no routine yet.
-const Entry kTable[] = {
-    {0, nullptr},  // keeps the table non-empty; 0 is not an effect number
-    {100, PencilSketch}, {101, Pencil6}, {102, DynamicPencil},
-    {103, Crosshatch}, {104, PenHatch},
-    {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
-    {204, PenSketch},
-};
-
-std::mutex g_testMutex;
 std::map<int, TEffectProc>& TestProcs() {
     static std::map<int, TEffectProc> m;
     return m;
@@ -31,19 +17,22 @@ std::map<int, TEffectProc>& TestProcs() {
 
 } // namespace
 
+void InstallEffectTable(std::span<const TEffectTableEntry> table) {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    g_table = table;
+}
+
 TEffectProc FindEffectProc(int effectNumber) {
-    {
-        std::lock_guard<std::mutex> lock(g_testMutex);
-        auto it = TestProcs().find(effectNumber);
-        if (it != TestProcs().end()) return it->second;
-    }
-    for (const Entry& e : kTable)
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    auto it = TestProcs().find(effectNumber);
+    if (it != TestProcs().end()) return it->second;
+    for (const TEffectTableEntry& e : g_table)
         if (e.number == effectNumber && e.proc) return e.proc;
     return nullptr;
 }
 
 void SetTestEffectProc(int effectNumber, TEffectProc proc) {
-    std::lock_guard<std::mutex> lock(g_testMutex);
+    std::lock_guard<std::mutex> lock(g_tableMutex);
     if (proc) TestProcs()[effectNumber] = proc;
     else TestProcs().erase(effectNumber);
 }

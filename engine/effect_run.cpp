@@ -1,6 +1,6 @@
 #include "engine/effect_run.h"
 
-#include "app/core/debug_log.h"
+#include "core/debug_log.h"
 #include "engine/effect_dispatch.h"
 #include "engine/engine_hooks.h"
 #include "engine/kept_pictures.h"

@@ -1,6 +1,6 @@
 #include "main_window_test_support.h"
 
-#include "app/core/theme_colors.h"
+#include "core/theme_colors.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 

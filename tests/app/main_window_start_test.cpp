@@ -1,6 +1,6 @@
 #include "main_window_test_support.h"
 
-#include "app/core/languages.h"
+#include "core/languages.h"
 #include "gfx/random.h"
 
 #include <QFile>

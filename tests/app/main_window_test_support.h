@@ -1,10 +1,10 @@
 #pragma once
 // A main window for tests: settings in a temporary folder, questions answered by the
 // test, message boxes recorded.
-#include "app/core/advanced_settings.h"
-#include "app/core/settings.h"
-#include "app/core/translation.h"
 #include "app/main_window.h"
+#include "core/advanced_settings.h"
+#include "core/settings.h"
+#include "core/translation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "app/theme.h"
 
-#include "app/core/settings.h"
-#include "app/core/theme_colors.h"
+#include "core/settings.h"
+#include "core/theme_colors.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "engine/effect_context.h"
 
-#include "fake_host.h"
+#include "engine/fake_host.h"
 #include "gfx/exceptions.h"
 
 #include <gtest/gtest.h>

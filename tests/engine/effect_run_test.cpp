@@ -2,7 +2,7 @@
 
 #include "engine/effect_context.h"
 #include "engine/effect_dispatch.h"
-#include "fake_host.h"
+#include "engine/fake_host.h"
 #include "gfx/exceptions.h"
 #include "gfx/random.h"
 

@@ -1,6 +1,6 @@
 #include "engine/kept_pictures.h"
 
-#include "fake_host.h"
+#include "engine/fake_host.h"
 
 #include <gtest/gtest.h>
 

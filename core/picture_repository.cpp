@@ -1,0 +1,524 @@
+#include "core/picture_repository.h"
+
+#include "core/debug_log.h"
+#include "core/translation.h"
+#include "core/zip_entries.h"
+#include "gfx/exceptions.h"
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+#include "resources/builtin_pictures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <zip.h>
+
+#include <algorithm>
+
+namespace tq {
+
+// A built-in picture decoded on first use; every slot that shares it gets the same
+// picture object.
+class TLazyPicture {
+public:
+    explicit TLazyPicture(QString path) : path_(std::move(path)) {}
+    ISkImage Get() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!done_) {
+            done_ = true;
+            QImageReader reader(path_);
+            QImage img = reader.read();
+            if (img.isNull()) DebugLogFmt("Repository: cannot read %s: %s", qPrintable(path_), qPrintable(reader.errorString()));
+            picture_ = MakeImage(std::move(img));
+        }
+        return picture_;
+    }
+
+private:
+    std::mutex mutex_;
+    QString path_;
+    bool done_ = false;
+    ISkImage picture_;
+};
+
+// ---------------------------------------------------------------------------
+// Slots and lists
+
+ISkImage TPictureSlot::Get() const {
+    std::shared_ptr<TLazyPicture> source;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!pending_) return picture_;
+        source = pending_;
+    }
+    ISkImage decoded = source->Get();  // outside the slot's lock: decoding takes a while
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pending_ == source) {
+        picture_ = decoded;
+        pending_.reset();
+    }
+    return picture_;
+}
+
+void TPictureSlot::Set(ISkImage picture) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    picture_ = std::move(picture);
+    pending_.reset();
+}
+
+bool TPictureSlot::HasBitmap() const {
+    ISkImage p = Get();
+    return p && p->width() > 0 && p->height() > 0;
+}
+
+void TPictureSlot::SetBuiltIn(std::shared_ptr<TLazyPicture> source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    picture_.reset();
+    pending_ = std::move(source);
+}
+
+int TPictureList::Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(entries_.size());
+}
+
+QString TPictureList::Name(int index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[index].name : QString();
+}
+
+ISkImage TPictureList::Bitmap(int index) const {
+    std::shared_ptr<TPictureSlot> slot;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index < 0 || index >= static_cast<int>(entries_.size())) return nullptr;
+        slot = entries_[index].slot;
+    }
+    return slot->Get();
+}
+
+int TPictureList::IndexOf(const QString& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<TImageListItem> TPictureList::Items() const {
+    std::vector<Entry> copy;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        copy = entries_;
+    }
+    std::vector<TImageListItem> items;
+    items.reserve(copy.size());
+    for (const Entry& e : copy) items.push_back({e.name, e.slot->Get()});
+    return items;
+}
+
+int TPictureList::Add(const QString& name, ISkImage bitmap) {
+    auto slot = std::make_shared<TPictureSlot>();
+    slot->Set(std::move(bitmap));
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back({name, slot});
+    return static_cast<int>(entries_.size()) - 1;
+}
+
+void TPictureList::SetBitmap(int index, ISkImage bitmap) {
+    std::shared_ptr<TPictureSlot> slot;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index < 0 || index >= static_cast<int>(entries_.size())) return;
+        slot = entries_[index].slot;
+    }
+    slot->Set(std::move(bitmap));
+}
+
+int TPictureList::AddBuiltIn(const QString& name, std::shared_ptr<TLazyPicture> source) {
+    auto slot = std::make_shared<TPictureSlot>();
+    if (source) slot->SetBuiltIn(std::move(source));
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back({name, slot});
+    return static_cast<int>(entries_.size()) - 1;
+}
+
+// ---------------------------------------------------------------------------
+// ZIP helpers
+
+namespace {
+
+const char* const kTextureNames[] = {"Canvas", "Paper", "Impasto", "watercolor", "cardboard", "fabric"};
+
+struct ZipCloser {
+    void operator()(zip_t* z) const {
+        if (z) zip_discard(z);  // read-only: nothing to write back
+    }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+QString MemberName(zip_t* zip, zip_uint64_t index) {
+    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_GUESS);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+// Reads a whole member, in blocks of 1 MiB, into `out`. False when the member is
+// missing, declares more than `cap` bytes, delivers more than it declared, or fails.
+bool ReadMember(zip_t* zip, zip_uint64_t index, int64_t cap, QByteArray& out) {
+    out.clear();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip, index, 0, &st) != 0) return false;
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > static_cast<zip_uint64_t>(cap)) return false;
+    zip_file_t* f = zip_fopen_index(zip, index, 0);
+    if (!f) return false;
+    out.reserve(static_cast<qsizetype>(st.size));
+    constexpr int64_t kBlock = 1 << 20;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        zip_int64_t n = zip_fread(f, block.data(), kBlock);
+        if (n < 0) { ok = false; break; }
+        if (n == 0) break;
+        if (out.size() + n > static_cast<int64_t>(st.size)) { ok = false; break; }
+        out.append(block.constData(), static_cast<qsizetype>(n));
+    }
+    zip_fclose(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool FindMember(zip_t* zip, const QString& name, zip_uint64_t& index) {
+    zip_int64_t i = zip_name_locate(zip, name.toUtf8().constData(), 0);
+    if (i < 0) return false;
+    index = static_cast<zip_uint64_t>(i);
+    return true;
+}
+
+ZipHandle OpenZipFile(const QString& fileName, int* error) {
+    return ZipHandle(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, error));
+}
+
+ZipHandle OpenZipBytes(const QByteArray& bytes) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
+    if (!src) {
+        zip_error_fini(&err);
+        return nullptr;
+    }
+    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!z) zip_source_free(src);
+    zip_error_fini(&err);
+    return ZipHandle(z);
+}
+
+ISkImage DecodeWithLimits(QImageReader& reader) {
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        if (declared.width() > TForm3::kMaxBrushPictureSide || declared.height() > TForm3::kMaxBrushPictureSide ||
+            int64_t(declared.width()) * declared.height() > TForm3::kMaxBrushPicturePixels)
+            return nullptr;
+    }
+    reader.setAllocationLimit(static_cast<int>((TForm3::kMaxBrushPicturePixels * 4) >> 20) + 1);
+    QImage img = reader.read();
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) return nullptr;
+    if (int64_t(img.width()) * img.height() > TForm3::kMaxBrushPicturePixels) return nullptr;
+    const int longer = std::max(img.width(), img.height());
+    if (longer > TForm3::kMaxKeptTipSide) {
+        const double s = double(TForm3::kMaxKeptTipSide) / longer;
+        img = img.convertToFormat(kPixelFormat)
+                  .scaled(std::max(1, RoundI(img.width() * s)), std::max(1, RoundI(img.height() * s)),
+                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return MakeImage(std::move(img));
+}
+
+// A JPEG or PNG member of the embedded archive.
+ISkImage DecodePicture(const QByteArray& bytes) {
+    QImage img;
+    if (!img.loadFromData(bytes)) return nullptr;
+    return MakeImage(std::move(img));
+}
+
+}  // namespace
+
+ISkImage DecodeBrushPicture(const QByteArray& bytes) {
+    QBuffer buf;
+    buf.setData(bytes);
+    if (!buf.open(QIODevice::ReadOnly)) return nullptr;
+    QImageReader reader(&buf);
+    return DecodeWithLimits(reader);
+}
+
+ISkImage DecodeBrushPictureFile(const QString& fileName) {
+    QImageReader reader(fileName);
+    return DecodeWithLimits(reader);
+}
+
+bool IsBrushArchiveName(const QString& name) {
+    const QString ext = LowerExtension(name);
+    return ext == QLatin1String(".abr") || ext == QLatin1String(".afbrushes");
+}
+
+bool ZipHasPngBrushes(zip_t* zip) {
+    if (!zip) return false;
+    const zip_int64_t n = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const QString name = MemberName(zip, static_cast<zip_uint64_t>(i));
+        if (!name.isEmpty() && !IsJunkZipEntry(name) && LowerExtension(name) == QLatin1String(".png")) return true;
+    }
+    return false;
+}
+
+bool ZipHasBrushArchives(const QString& fileName) {
+    int error = 0;
+    ZipHandle zip = OpenZipFile(fileName, &error);
+    if (!zip || ZipHasPngBrushes(zip.get())) return false;
+    const zip_int64_t n = zip_get_num_entries(zip.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const QString name = MemberName(zip.get(), static_cast<zip_uint64_t>(i));
+        if (!name.isEmpty() && !IsJunkZipEntry(name) && IsBrushArchiveName(name)) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The repository
+
+TForm3::TForm3() { FormCreate(); }
+
+TForm3::~TForm3() = default;
+
+void TForm3::FormCreate() {
+    AttachBuiltInPictures();
+    LoadEmbeddedImages();
+    LoadTextures();
+}
+
+void TForm3::AttachBuiltInPictures() {
+    RegisterBuiltInPictures();
+    auto builtIn = [](const char* name) { return std::make_shared<TLazyPicture>(BuiltInPicturePath(QLatin1String(name))); };
+    auto brushes = builtIn("DefaultBrushes.png");
+    Brushes.SetBuiltIn(brushes);
+    DefaultBrushes.SetBuiltIn(brushes);  // the same picture object at start
+    WatercolorBrushes.SetBuiltIn(builtIn("WatercolorBrushes.png"));
+    PastelBrushes.SetBuiltIn(builtIn("PastelBrushes.png"));
+    TemplateMatchingBrushes.SetBuiltIn(builtIn("TemplateMatchingBrushes.png"));
+    PaintBrushSim.SetBuiltIn(builtIn("PaintBrushSim.png"));
+    PaintBrushSim2.SetBuiltIn(builtIn("PaintBrushSim2.png"));
+    PaintBrushSim3.SetBuiltIn(builtIn("PaintBrushSim3.png"));
+    if (FrameList.Count() == 0)
+        for (int i = 1; i <= 9; ++i) {
+            const QByteArray name = QStringLiteral("frames/%1.png").arg(i).toLatin1();
+            auto frame = builtIn(name.constData());
+            FrameList.AddBuiltIn(QString::number(i), frame);
+            if (i == 2) Frame.SetBuiltIn(frame);
+        }
+    if (TextureList.Count() == 0)
+        for (const char* name : kTextureNames) TextureList.AddBuiltIn(QLatin1String(name), nullptr);
+}
+
+void TForm3::LoadEmbeddedImages() {
+    RegisterBuiltInPictures();
+    QFile f(BuiltInPicturePath(QStringLiteral("TINTORAMIQUE_IMAGES")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        DebugLog(QStringLiteral("Repository: the picture archive is missing"));
+        return;
+    }
+    LoadEmbeddedImagesFrom(f.readAll());
+}
+
+void TForm3::LoadEmbeddedImagesFrom(const QByteArray& archive) {
+    ZipHandle zip = OpenZipBytes(archive);
+    if (!zip) return;
+    struct Target {
+        QString member;
+        std::function<void(ISkImage)> put;
+        QByteArray bytes;
+        ISkImage picture;
+    };
+    std::vector<Target> targets;
+    auto slot = [&](const char* member, TPictureSlot& s) {
+        targets.push_back({QLatin1String(member), [&s](ISkImage p) { s.Set(std::move(p)); }, {}, {}});
+    };
+    slot("DefaultImage.jpg", DefaultImage);
+    slot("WatercolorTexture.jpg", WatercolorTexture);
+    slot("PencilTexture.jpg", PencilTexture);
+    slot("OldFilmTexture.jpg", OldFilmTexture);
+    slot("VCLwatercolortexture.jpg", VCLwatercolortexture);
+    for (int i = 0, n = TextureList.Count(); i < n; ++i)
+        targets.push_back({QStringLiteral("TL_") + TextureList.Name(i) + QStringLiteral(".jpg"),
+                           [this, i](ISkImage p) { TextureList.SetBitmap(i, std::move(p)); }, {}, {}});
+    // Read the members in order up to the first one missing, decode them side by side,
+    // then fill the pictures in order up to the first failure.
+    size_t readable = 0;
+    for (; readable < targets.size(); ++readable) {
+        zip_uint64_t index = 0;
+        if (!FindMember(zip.get(), targets[readable].member, index) ||
+            !ReadMember(zip.get(), index, kMaxMemberBytes, targets[readable].bytes))
+            break;
+    }
+    ParallelFor(0, static_cast<int>(readable), [&](int i) { targets[i].picture = DecodePicture(targets[i].bytes); });
+    for (size_t i = 0; i < readable; ++i) {
+        if (!targets[i].picture) return;
+        targets[i].put(std::move(targets[i].picture));
+    }
+}
+
+void TForm3::LoadTextures() {
+    const ISkImage texture = WatercolorTexture.Get();
+    if (!texture || texture->width() <= 0 || texture->height() <= 0) return;
+    const int w = texture->width(), h = texture->height();
+    auto table = std::make_shared<T2DIntArray>(h, std::vector<int32_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = ConstRow(*texture, y);
+        int32_t* out = (*table)[y].data();
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = row[x];
+            out[x] = static_cast<int32_t>(RoundHalfEven(kLumR * PixR(p) + kLumG * PixG(p) + kLumB * PixB(p)));
+        }
+    }
+    WatercolorTexturePixels.Set(std::move(table));
+}
+
+void TForm3::ShowPlainMessage(const QString& text) {
+    if (ShowMessage) ShowMessage(text);
+    else DebugLog(QStringLiteral("Repository message: ") + text);
+}
+
+int TForm3::LoadBrushBitmaps(const QStringList& files, TBrushList& brushList,
+                             const std::function<bool(int)>& onProgress) {
+    BrushErrorShown = false;
+    if (files.isEmpty()) return 0;
+    const size_t before = brushList.size();
+    bool stop = false;
+    const TBrushReport report = [&]() -> bool {
+        const int added = static_cast<int>(brushList.size() - before);
+        bool ok = onProgress ? onProgress(added) : true;
+        if (added >= kMaxBrushCount) ok = false;
+        if (!ok) stop = true;
+        return ok;
+    };
+    auto append = [&](ISkImage tip) {
+        if (!tip) return;  // undecodable pictures are skipped
+        brushList.push_back(std::move(tip));
+        report();
+    };
+    auto afBrushes = [&](QIODevice& stream, const QString& name) {
+        const size_t start = brushList.size();
+        LoadAFBrushes(stream, brushList, kMaxBrushSize, kMaxBrushCount, report);
+        if (brushList.size() == start) {
+            ShowPlainMessage(Translate(QStringLiteral(".afbrushes format not supported")) + QLatin1Char('\n') +
+                             ZipEntryFilePart(name));
+            BrushErrorShown = true;
+        }
+    };
+
+    for (const QString& file : files) {
+        if (stop) break;
+        const QString ext = LowerExtension(file);
+        if (ext == QLatin1String(".zip")) {
+            int error = 0;
+            ZipHandle zip = OpenZipFile(file, &error);
+            if (!zip) {
+                zip_error_t ze;
+                zip_error_init_with_code(&ze, error);
+                const std::string why = zip_error_strerror(&ze);
+                zip_error_fini(&ze);
+                throw Exception("Cannot open the archive " + QFileInfo(file).fileName().toStdString() + ": " + why);
+            }
+            const bool hasPng = ZipHasPngBrushes(zip.get());
+            const zip_int64_t n = zip_get_num_entries(zip.get(), 0);
+            for (zip_int64_t i = 0; i < n && !stop; ++i) {
+                const auto index = static_cast<zip_uint64_t>(i);
+                const QString name = MemberName(zip.get(), index);
+                if (name.isEmpty() || IsJunkZipEntry(name)) continue;
+                const QString mext = LowerExtension(name);
+                QByteArray bytes;
+                if (mext == QLatin1String(".png")) {
+                    if (ReadMember(zip.get(), index, kMaxMemberBytes, bytes)) append(DecodeBrushPicture(bytes));
+                } else if (!hasPng && (mext == QLatin1String(".abr") || mext == QLatin1String(".afbrushes"))) {
+                    if (!ReadMember(zip.get(), index, kMaxMemberBytes, bytes)) {
+                        DebugLog(QStringLiteral("Brushes: skipped archive member ") + name);
+                        continue;
+                    }
+                    QBuffer stream(&bytes);
+                    stream.open(QIODevice::ReadOnly);
+                    if (mext == QLatin1String(".abr")) LoadABRBrushes(stream, brushList, kMaxBrushSize, kMaxBrushCount, report);
+                    else afBrushes(stream, name);
+                }
+            }
+        } else if (ext == QLatin1String(".png")) {
+            append(DecodeBrushPictureFile(file));
+        } else if (ext == QLatin1String(".abr")) {
+            LoadABRBrushes(file, brushList, kMaxBrushSize, kMaxBrushCount, report);
+        } else if (ext == QLatin1String(".afbrushes")) {
+            QByteArray bytes;
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxMemberBytes) bytes = f.readAll();
+            QBuffer stream(&bytes);
+            stream.open(QIODevice::ReadOnly);
+            afBrushes(stream, file);
+        }
+    }
+    return static_cast<int>(brushList.size() - before);
+}
+
+int TForm3::BuildBrushRepository(const TBrushList& brushList) {
+    const int n = static_cast<int>(brushList.size());
+    if (n == 0) return 0;
+    const int rows = (n + kAtlasColumns - 1) / kAtlasColumns;
+    Surface atlas = MakeSurface(kAtlasWidth, kAtlasCell * rows);
+    if (atlas.isNull()) {
+        DebugLogFmt("Brushes: no memory for a sheet of %d tips", n);
+        return 0;
+    }
+    {
+        QPainter p(&atlas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);  // the fast sampling
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (int i = 0; i < n; ++i) {
+            const ISkImage& tip = brushList[i];
+            if (!tip || tip->width() <= 0 || tip->height() <= 0) continue;
+            const double s = std::min(double(kAtlasCell) / tip->width(), double(kAtlasCell) / tip->height());
+            const double w = s * tip->width(), h = s * tip->height();
+            const double left = kAtlasCell * (i % kAtlasColumns) + (kAtlasCell - w) / 2;
+            const double top = kAtlasCell * (i / kAtlasColumns) + (kAtlasCell - h) / 2;
+            p.drawImage(QRectF(left, top, w, h), *tip);
+        }
+    }
+    Brushes.Set(MakeImage(std::move(atlas)));
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// The global repository
+
+namespace {
+std::mutex gFormMutex;
+std::shared_ptr<TForm3> gForm;
+}  // namespace
+
+std::shared_ptr<TForm3> Form3() {
+    std::lock_guard<std::mutex> lock(gFormMutex);
+    return gForm;
+}
+
+std::shared_ptr<TForm3> CreateForm3() {
+    std::lock_guard<std::mutex> lock(gFormMutex);
+    if (!gForm) gForm = std::make_shared<TForm3>();
+    return gForm;
+}
+
+void FreeForm3() {
+    std::shared_ptr<TForm3> old;
+    {
+        std::lock_guard<std::mutex> lock(gFormMutex);
+        old.swap(gForm);
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,216 @@
+#pragma once
+// The picture repository `TForm3`: the program's built-in pictures (default photograph,
+// textures, brush sheets, bristle tips, frames), the grey-level table of the watercolour
+// texture, and the reading of brush tips from the user's files into the brush sheet.
+//
+// One repository is made at start-up (CreateForm3) and reached from anywhere through
+// Form3(); it needs no window, so headless runs and tests use it the same way.
+//
+// Pictures are shared between the main thread, which replaces some of them (the
+// working brush sheet, a loaded texture), and effect workers, which read them. Each
+// picture lives in a slot that hands out an immutable picture (ISkImage); replacing
+// a picture swaps the pointer under the slot's lock, so a worker keeps reading the
+// picture it took, whole, however the slot changes meanwhile.
+#include "core/brush_file_readers.h"
+#include "gfx/image.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+typedef struct zip zip_t;
+
+namespace tq {
+
+// A table of integers indexed [row][column].
+using T2DIntArray = std::vector<std::vector<int32_t>>;
+
+class TLazyPicture;
+
+// One picture of the repository. Built-in pictures are decoded on first use.
+class TPictureSlot {
+public:
+    TPictureSlot() = default;
+    TPictureSlot(const TPictureSlot&) = delete;
+    TPictureSlot& operator=(const TPictureSlot&) = delete;
+
+    // The current picture (nil when there is none).
+    ISkImage Get() const;
+    // Replaces the picture; readers that took the old one keep it.
+    void Set(ISkImage picture);
+    // True when the slot holds a picture of positive width and height.
+    bool HasBitmap() const;
+
+private:
+    friend class TForm3;
+    friend class TPictureList;
+    void SetBuiltIn(std::shared_ptr<TLazyPicture> source);
+
+    mutable std::mutex mutex_;
+    mutable ISkImage picture_;
+    mutable std::shared_ptr<TLazyPicture> pending_;
+};
+
+// One item of an image list: its name and its picture (nil when empty).
+struct TImageListItem {
+    QString Name;
+    ISkImage Bitmap;
+};
+
+// A list of named pictures (the frame and texture galleries). Items are only ever
+// appended, so an index stays valid for the life of the program.
+class TPictureList {
+public:
+    TPictureList() = default;
+    TPictureList(const TPictureList&) = delete;
+    TPictureList& operator=(const TPictureList&) = delete;
+
+    int Count() const;
+    QString Name(int index) const;         // empty for an index out of range
+    ISkImage Bitmap(int index) const;      // nil for an index out of range
+    int IndexOf(const QString& name) const;  // -1 when absent
+    std::vector<TImageListItem> Items() const;
+    // Appends an item and returns its index.
+    int Add(const QString& name, ISkImage bitmap);
+    // Replaces the picture of an item (ignored for an index out of range).
+    void SetBitmap(int index, ISkImage bitmap);
+
+private:
+    friend class TForm3;
+    int AddBuiltIn(const QString& name, std::shared_ptr<TLazyPicture> source);
+    struct Entry {
+        QString name;
+        std::shared_ptr<TPictureSlot> slot;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+// An immutable value shared by pointer, replaced as a whole.
+template <class T>
+class TSharedValue {
+public:
+    std::shared_ptr<const T> Get() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return value_;
+    }
+    void Set(std::shared_ptr<const T> value) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        value_ = std::move(value);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const T> value_;
+};
+
+class TForm3 {
+public:
+    // Limits of the brush readers: tips larger than this are scaled down to it, and
+    // one call appends at most this many tips.
+    static constexpr int kMaxBrushSize = 256;
+    static constexpr int kMaxBrushCount = 150;
+    // Archive members larger than this are skipped, as are pictures whose declared
+    // size exceeds kMaxBrushPictureSide on a side or kMaxBrushPicturePixels in all.
+    static constexpr int64_t kMaxMemberBytes = 64ll << 20;
+    static constexpr int kMaxBrushPictureSide = 16384;
+    static constexpr int64_t kMaxBrushPicturePixels = 16ll << 20;
+    // PNG tips are kept at most this large on their longer side (the sheet's cells are
+    // 256 pixels), so a pack of huge pictures cannot exhaust the memory.
+    static constexpr int kMaxKeptTipSide = 1024;
+    // Brush sheet layout.
+    static constexpr int kAtlasWidth = 2048;
+    static constexpr int kAtlasCell = 256;
+    static constexpr int kAtlasColumns = 8;
+
+    // Fills every picture (FormCreate).
+    TForm3();
+    ~TForm3();
+    TForm3(const TForm3&) = delete;
+    TForm3& operator=(const TForm3&) = delete;
+
+    // LoadEmbeddedImages, then LoadTextures. The PNG pictures of the repository are
+    // attached first; they are decoded when first asked for.
+    void FormCreate();
+    // Fills DefaultImage, WatercolorTexture, PencilTexture, OldFilmTexture,
+    // VCLwatercolortexture and the texture list from the embedded archive
+    // "TINTORAMIQUE_IMAGES". A failure stops the loading silently; pictures not
+    // loaded keep what they had.
+    void LoadEmbeddedImages();
+    // The same from the bytes of a ZIP archive.
+    void LoadEmbeddedImagesFrom(const QByteArray& archive);
+    // Rebuilds WatercolorTexturePixels from WatercolorTexture: round(0.299 R + 0.587 G
+    // + 0.114 B) of every pixel's stored bytes (alpha ignored). Without a picture, or
+    // with an empty one, the table keeps its content.
+    void LoadTextures();
+    // Appends the brush tips found in the named files (PNG pictures, ZIP archives of
+    // them or of .abr / .afbrushes packs, .abr, .afbrushes) to brushList and returns
+    // how many it appended, at most kMaxBrushCount. onProgress, when given, is called
+    // with the number appended so far after each tip; returning false stops the
+    // reading. A ZIP that cannot be opened raises tq::Exception.
+    int LoadBrushBitmaps(const QStringList& files, TBrushList& brushList,
+                         const std::function<bool(int added)>& onProgress = {});
+    // Packs the tips into a brush sheet (2048 wide, 8 cells of 256 x 256 per row,
+    // transparent ground, each tip scaled to fit its cell with its aspect kept and
+    // centred) and puts it into Brushes. Returns the number of tips; 0 for an empty
+    // list, which leaves Brushes unchanged.
+    int BuildBrushRepository(const TBrushList& brushList);
+
+    // Pictures, in the order of the form.
+    TPictureSlot DefaultImage;           // default photograph
+    TPictureSlot WatercolorTexture;      // watercolour paper; replaced by a user texture
+    TPictureSlot Frame;                  // the selected frame (frame "2" at start)
+    TPictureSlot Brushes;                // working brush sheet the painting effects read
+    TPictureSlot DefaultBrushes;         // built-in brush sheet, 2048 x 1536 (40 tips)
+    TPictureSlot WatercolorBrushes;      // built-in blot sheet, 2048 x 768
+    TPictureSlot PencilTexture;          // pencil grain ramp, 512 x 166
+    TPictureList FrameList;              // frames "1" .. "9"
+    TPictureSlot TemplateMatchingBrushes;  // dark strokes on white, 1250 x 2000
+    TPictureList TextureList;            // "Canvas", "Paper", "Impasto", "watercolor", "cardboard", "fabric"
+    TPictureSlot PastelBrushes;          // built-in pastel sheet, 2048 x 512
+    TPictureSlot OldFilmTexture;         // old-film overlay
+    TPictureSlot PaintBrushSim;          // bristle tips, 80 x 80, 54 x 56, 38 x 39
+    TPictureSlot PaintBrushSim2;
+    TPictureSlot PaintBrushSim3;
+    TPictureSlot VCLwatercolortexture;   // watercolour paper read by the effect engine
+    // Grey levels of WatercolorTexture, [row][column].
+    TSharedValue<T2DIntArray> WatercolorTexturePixels;
+    // Set by LoadBrushBitmaps when it showed a format message.
+    std::atomic<bool> BrushErrorShown{false};
+
+    // Shows a plain message to the user (the window installs a message box). Without
+    // it the message goes to the debug log.
+    std::function<void(const QString& text)> ShowMessage;
+
+private:
+    void AttachBuiltInPictures();
+    void ShowPlainMessage(const QString& text);
+};
+
+// The repository made at start-up; nil before CreateForm3 and after FreeForm3.
+std::shared_ptr<TForm3> Form3();
+// Makes the repository once (later calls return the same one).
+std::shared_ptr<TForm3> CreateForm3();
+// Drops the global reference at shutdown (holders of a reference keep it alive).
+void FreeForm3();
+
+// True when the extension of `name` is ".abr" or ".afbrushes" (ASCII letters in any case).
+bool IsBrushArchiveName(const QString& name);
+// True when the opened archive has a member, not junk, with the extension ".png".
+bool ZipHasPngBrushes(zip_t* zip);
+// True when the ZIP file holds no PNG brush but some member (not junk) that is a
+// brush archive; false also when it cannot be opened or read.
+bool ZipHasBrushArchives(const QString& fileName);
+
+// Decodes a brush tip: nil when the data is not a picture or declares a size beyond
+// the limits above; a picture larger than kMaxKeptTipSide is scaled down to it.
+ISkImage DecodeBrushPicture(const QByteArray& bytes);
+ISkImage DecodeBrushPictureFile(const QString& fileName);
+
+} // namespace tq

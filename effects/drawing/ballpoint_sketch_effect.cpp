@@ -1,0 +1,479 @@
+// Effect 204, Ballpoint pen sketch: a blue ballpoint drawing. Lines come from a
+// difference of Gaussians of a tone-shaped luminance, thinned to centre lines and
+// traced into curved contour strokes; the tones become six layers of hatching at
+// different angles plus two layers of wide strokes in the dark surroundings. The
+// strokes are drawn on four white surfaces in parallel and multiplied over a paper
+// tint or over the kept picture; a preview and a normal full run draw in eight
+// passes and show the growing drawing between them.
+#include "effects/drawing/ballpoint_sketch_effect.h"
+
+#include "effects/drawing/ballpoint_strokes.h"
+#include "effects/drawing/contour_mask.h"
+#include "effects/drawing/drawing_effects.h"
+#include "effects/drawing/line_thinning.h"
+#include "effects/drawing/pen_hatch_effect.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "engine/kept_pictures.h"
+#include "gfx/blur.h"
+#include "gfx/exceptions.h"
+#include "gfx/image.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace tq {
+
+namespace {
+
+constexpr int kGrain = 16;
+constexpr int kBandRows = 64;
+constexpr float kThrFactor[6] = {1.0f, 0.84f, 0.7f, 0.57f, 0.45f, 0.32f};
+constexpr float kToneAngle[6] = {38.0f, -48.0f, 82.0f, -12.0f, 62.0f, 20.0f};
+constexpr float kHaloAngle[2] = {28.0f, -62.0f};
+
+template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
+
+// Grey levels of a tone plane, as the 8-bit grey picture would hold them.
+std::vector<float> GreyLevels(const std::vector<float>& tone, int w, int h) {
+    std::vector<float> out(tone.size());
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i)
+            out[i] = static_cast<float>(RoundI(255.0f * tone[i])) / 255.0f;
+    });
+    return out;
+}
+
+std::vector<float> Blurred(const std::vector<float>& plane, int w, int h, float sigma) {
+    std::vector<float> out = plane;
+    GaussianBlurPlane(out, w, h, sigma, BlurEdge::Clamp);
+    return out;
+}
+
+
+void PenSketchPushFeedback(const QImage& picture, int percent) {
+    if (!HasEffectHost()) return;
+    const ISkImage snap = MakeImage(picture);
+    Queue([snap, percent] { ShowEffectImage(snap, percent); });
+}
+
+} // namespace
+
+QImage SketchFeedbackImage(const QImage& base, const QImage* surfaces, int count) {
+    QImage out = MakeSurface(base.width(), base.height());
+    if (out.isNull()) return out;
+    const int w = base.width(), h = base.height();
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* b = ConstRow(base, y);
+            uint32_t* o = Row(out, y);
+            const uint32_t* rows[4];
+            int n = 0;
+            for (int k = 0; k < count && n < 4; ++k)
+                if (!surfaces[k].isNull()) rows[n++] = ConstRow(surfaces[k], y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t px = b[x];
+                if (PixA(px) == 0 || n == 0) {
+                    o[x] = px;
+                    continue;
+                }
+                float fR = 1, fG = 1, fB = 1;
+                for (int k = 0; k < n; ++k) {
+                    const uint32_t s = rows[k][x];
+                    fR *= PixR(s) / 255.0f;
+                    fG *= PixG(s) / 255.0f;
+                    fB *= PixB(s) / 255.0f;
+                }
+                o[x] = ClampPremul(MakePix(PixA(px), ClampByte(RoundI(fR * PixR(px))), ClampByte(RoundI(fG * PixG(px))),
+                                           ClampByte(RoundI(fB * PixB(px)))));
+            }
+        }
+    });
+    return out;
+}
+
+void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+    if (!source || source->isNull() || dest.isNull()) return;
+    CheckCancellation();
+    const ISkImage raster = source->format() == kPixelFormat ? source : MakeImage(*source);
+    if (!raster || raster->isNull()) return;
+    const QImage& src = *raster;
+    const int w = src.width(), h = src.height();
+    if (w < 2 || h < 2) return;
+    const size_t count = static_cast<size_t>(w) * h;
+
+    std::vector<uint8_t> AlphaArr(count);
+    bool HasAlpha = false;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = ConstRow(src, y);
+        uint8_t* out = AlphaArr.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            out[x] = PixA(row[x]);
+            HasAlpha |= out[x] != 255;
+        }
+    }
+
+    bool DoClear = true, Feedback = false;
+    ISkImage BaseImg;
+    int FullW = w, FullH = h;
+    const QRect PR = CurrentPreviewRect();
+    const ISkImage brushBase = BrushBasePicture();
+    if (HasEffectHost()) {
+        Synchronize([&] {
+            if (preview || brushBase) {
+                const ISkImage whole = HostGet(ISkImage(), [](IEffectHost& host) { return host.SourceImage(); });
+                if (whole) {
+                    FullW = whole->width();
+                    FullH = whole->height();
+                }
+            }
+            if (!preview) Feedback = !brushBase;
+            if (!preview || PreviewKeepsPicture(preview)) {
+                DoClear = HostGet(true, [](IEffectHost& host) { return host.EraseBackground(); });
+                if (!DoClear) BaseImg = brushBase ? brushBase : CurrentPictureFor(preview, PR);
+            }
+        });
+    }
+    if (!BaseImg) DoClear = true;
+
+    QImage BaseBuf;
+    if (!DoClear) {
+        BaseBuf = MakeSurface(w, h);
+        if (BaseBuf.isNull()) {
+            DoClear = true;
+        } else {
+            QPainter p(&BaseBuf);
+            p.drawImage(0, 0, *BaseImg);
+        }
+    }
+    BaseImg.reset();
+
+    auto progress = [&](int percent) {
+        if (preview) SafeUpdatePreview(&dest, percent);
+        else SafeUpdateProgress(percent);
+    };
+
+    p1 = Clamp(p1, 0, 100);
+    p2 = Clamp(p2, 0, 100);
+    p3 = Clamp(p3, 0, 100);
+    p4 = Clamp(p4, 0, 100);
+    p5 = Clamp(p5, 0, 100);
+    const float Scale = Clamp(static_cast<float>(std::max(FullW, FullH)) / 1500.0f, 0.5f, 4.0f);
+    const float LineSigma = (0.5f + 0.011f * p1) * Scale;
+    const float Eps = 0.0006f * p2 - 0.05f;
+    const float Phi = 0.35f * p2 + 5.0f;
+    const float q = std::sqrt(p3 / 100.0f);
+    const float T1 = p3 >= 1 ? 0.3f + 0.58f * q : 0.0f;
+    float Thr[6];
+    for (int k = 0; k < 6; ++k) Thr[k] = T1 * kThrFactor[k];
+    const float HaloThr = 0.55f - 0.25f * q;
+    const float SpacingBase = (16.0f - 0.12f * p4) * Scale;
+    const float Looseness = (100 - p5) / 100.0f;
+    const int Dil = static_cast<int>(Trunc(1.5f * Looseness * Scale));
+    const int NoiseCell = std::max(1, RoundI(Scale));
+    uint32_t seed = (static_cast<uint32_t>(FullW) << 16) ^ static_cast<uint32_t>(FullH) ^ 0x9E3779B9u ^
+                    static_cast<uint32_t>(EffectSeed(0));
+    if (seed == 0) seed = 1;
+    progress(5);
+
+    // Tone: transparency counts as white, colourful pixels a little lighter.
+    std::vector<float> Lum(count);
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            float* out = Lum.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t px = row[x];
+                const float e = static_cast<float>(255 - PixA(px));
+                const float R = PixR(px) + e, G = PixG(px) + e, B = PixB(px) + e;
+                const float f = (0.7152f * G + 0.2126f * R + 0.0722f * B) / 255.0f;
+                const float m = std::max({R, G, B}) / 255.0f;
+                const float g = f < m ? f + 0.35f * (m - f) : f;
+                out[x] = g + 0.25f * ((3.0f - 2.0f * g) * g * g - g);
+            }
+        }
+    });
+    CheckCancellation();
+    std::vector<float> LumBuf = GreyLevels(Lum, w, h);
+
+    // Lines: a difference of Gaussians, thinned to centre lines with their widths.
+    std::vector<uint8_t> LineMap(count), WidthMap;
+    {
+        std::vector<float> G1 = Blurred(LumBuf, w, h, LineSigma);
+        progress(12);
+        std::vector<float> G2 = Blurred(LumBuf, w, h, 1.6f * LineSigma);
+        progress(20);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
+                const float D = G1[i] - 0.98f * G2[i];
+                const float c = D >= Eps ? 0.0f : -std::tanh((D - Eps) * Phi);
+                LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, RoundI(0.9f * 255.0f * c))) : 0;
+            }
+        });
+    }
+    CheckCancellation();
+    PenThin(LineMap, WidthMap, w, h, 24);
+    if (WidthMap.size() != count) WidthMap.assign(count, 0);
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                if (LineMap[i] == 0) continue;
+                int b = 0;
+                for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+                    for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+                        const size_t j = static_cast<size_t>(yy) * w + xx;
+                        if (LineMap[j] == 0) b = std::max<int>(b, WidthMap[j]);
+                    }
+                WidthMap[i] = 2 * b >= 255 ? 255 : static_cast<uint8_t>(2 * b + 1);
+            }
+    });
+    CheckCancellation();
+
+    if (p2 >= 1) {
+        ISkImage contourSource = raster;
+        if (HasAlpha) {
+            QImage white = MakeSurface(w, h);
+            if (!white.isNull()) {
+                white.fill(0xFFFFFFFFu);
+                QPainter p(&white);
+                p.drawImage(0, 0, src);
+            }
+            contourSource = MakeImage(white);
+        }
+        std::vector<uint8_t> CTemp;
+        if (contourSource) BuildContourMask(contourSource, w, h, p2, 0, CTemp);
+        if (CTemp.size() == count) {
+            const int ContourW = 2 * std::min(static_cast<int>(Trunc(0.015f * p1 * Scale)), 2) + 1;
+            ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+                for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
+                    const int v = std::min(255, RoundI(1.1f * CTemp[i]));
+                    if (LineMap[i] < v) {
+                        LineMap[i] = static_cast<uint8_t>(v);
+                        WidthMap[i] = static_cast<uint8_t>(std::max<int>(WidthMap[i], ContourW));
+                    }
+                }
+            });
+        }
+    }
+    progress(28);
+    CheckCancellation();
+
+    // The base: paper premultiplied by the source's alpha, or the kept picture.
+    QImage BaseCol = MakeSurface(w, h);
+    if (BaseCol.isNull()) return;
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* out = Row(BaseCol, y);
+            const uint32_t* kept = DoClear ? nullptr : ConstRow(BaseBuf, y);
+            for (int x = 0; x < w; ++x) {
+                if (kept && PixA(kept[x]) != 0) {
+                    out[x] = kept[x];
+                    continue;
+                }
+                const int a = AlphaArr[static_cast<size_t>(y) * w + x];
+                if (a == 0) {
+                    out[x] = 0;
+                    continue;
+                }
+                const int g = PaperTint(x, y, NoiseCell);
+                const float f = a / 255.0f;
+                out[x] = MakePix(a, RoundI(f * (245 + g)), RoundI(f * (244 + g)), RoundI(f * (240 + g)));
+            }
+        }
+    });
+    BaseBuf = QImage();
+    using Clock = std::chrono::steady_clock;
+    if (preview) {
+        SafeUpdatePreview(&BaseCol, 30);
+    } else {
+        if (Feedback) PenSketchPushFeedback(BaseCol, 30);
+        SafeUpdateProgress(30);
+    }
+    Clock::time_point lastFeedback = Clock::now();
+    CheckCancellation();
+
+    // Tone levels of the hatching and the dark surroundings of the halo strokes.
+    std::vector<uint8_t> LevelMap(count, 0), HaloMap(count, 0);
+    if (T1 > 0.0f) {
+        std::vector<float> Halo = Blurred(LumBuf, w, h, 40.0f * Scale);
+        std::vector<float> Fine = Blurred(LumBuf, w, h, 6.0f * Scale);
+        std::vector<float> Mid = Blurred(LumBuf, w, h, 20.0f * Scale);
+        CheckCancellation();
+        std::vector<float> Dev(count);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i)
+                Dev[i] = static_cast<float>(RoundI(255.0f * std::fabs(Fine[i] - Mid[i]))) / 255.0f;
+        });
+        GaussianBlurPlane(Dev, w, h, 20.0f * Scale, BlurEdge::Clamp);
+        CheckCancellation();
+
+        // Equalisation of the tones below the darkening threshold.
+        uint64_t hist[256] = {};
+        uint64_t n = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (Lum[i] < T1) {
+                ++hist[Clamp(static_cast<int>(Trunc(255.0f * Lum[i])), 0, 255)];
+                ++n;
+            }
+        float LUT[256];
+        uint64_t cum = 0;
+        for (int v = 0; v < 256; ++v) {
+            cum += hist[v];
+            LUT[v] = T1 * static_cast<float>(cum) / static_cast<float>(std::max<uint64_t>(n, 1));
+        }
+
+        // Fine's plane receives the adjusted grey once its value is read.
+        std::vector<float>& DevBuf = Fine;
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
+                const float L = Lum[i], fine = Fine[i], mid = Mid[i];
+                float o = L;
+                const float r = 1.25f * Dev[i];
+                const float u = std::min(2.0f, 0.14f / (r + 0.01f));
+                if (u > 1.0f) {
+                    const float d = fine - mid;
+                    o = Clamp(o + d * Clamp((r - 0.012f) / 0.025f, 0.0f, 1.0f) * (u - 1.0f) *
+                                      (1.0f - Clamp((std::fabs(d) - 0.1f) / 0.1f, 0.0f, 1.0f)),
+                              0.0f, 1.0f);
+                }
+                if (T1 > o) o += 0.35f * (LUT[Clamp(static_cast<int>(Trunc(255.0f * o)), 0, 255)] - o);
+                const float adjusted = Clamp(o + 0.15f * (L - fine) + 0.32f * (L - Halo[i]), 0.0f, 1.0f);
+                Lum[i] = adjusted;
+                DevBuf[i] = static_cast<float>(RoundI(255.0f * adjusted)) / 255.0f;
+            }
+        });
+        Release(Mid);
+        Release(Dev);
+        GaussianBlurPlane(DevBuf, w, h, 4.5f * Scale, BlurEdge::Clamp);
+        const std::vector<float>& Smooth = DevBuf;
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
+                uint8_t lv = 0;
+                for (int k = 0; k < 6; ++k) lv += Thr[k] > Smooth[i] ? 1 : 0;
+                LevelMap[i] = lv;
+                HaloMap[i] = 1.0f - Halo[i] > HaloThr ? 1 : 0;
+            }
+        });
+        Release(Halo);
+        Release(Fine);
+        if (Dil >= 1) DilateMax(LevelMap, w, h, Dil);
+    }
+    Release(LumBuf);
+    progress(32);
+    CheckCancellation();
+
+    // Strokes.
+    SketchBuilder b;
+    b.state = seed;
+    b.Scale = Scale;
+    b.Looseness = Looseness;
+    b.T1 = T1;
+    b.P1 = p1;
+    b.w = w;
+    b.h = h;
+    b.Lum = Lum.data();
+    b.LineMap = LineMap.data();
+    b.WidthMap = WidthMap.data();
+    b.Setup();
+    b.TraceContours();
+    Release(LineMap);
+    Release(WidthMap);
+    const int64_t c8 = b.lists[8].Count;
+    int64_t total = c8;
+    if (T1 > 0.0f) {
+        RunStrokeCap(
+            [&](float factor) {
+                b.SpacingFactor = factor;
+                b.state = seed;
+                int64_t n = 0;
+                for (int k = 0; k < 8; ++k) {
+                    b.lists[k].Count = 0;
+                    if (k < 6)
+                        b.SketchLayer(k, LevelMap.data(), k, kToneAngle[k], SpacingBase * std::pow(0.78f, k),
+                                      b.TailUnit, 4.0f * Scale);
+                    else
+                        b.SketchLayer(k, HaloMap.data(), 0, kHaloAngle[k - 6], 3.2f * SpacingBase,
+                                      1.6f * b.TailUnit, 25.0f * Scale);
+                    n += b.lists[k].Count;
+                }
+                return n;
+            },
+            kStrokeCap, "PenSketch");
+        total = c8;
+        for (int k = 0; k < 8; ++k) total += b.lists[k].Count;
+    }
+    Release(LevelMap);
+    Release(HaloMap);
+    Release(Lum);
+    progress(40);
+    CheckCancellation();
+
+    // Drawing: four surfaces, each with the lists s, s + 4 and s + 8 in this order.
+    QImage LayerPix[4];
+    if (total >= 1) {
+        const int passes = (preview || Feedback) ? 8 : 1;
+        std::vector<const TPenStroke*> order[4];
+        PenStrokePainter painters[4];
+        for (int s = 0; s < 4; ++s) {
+            LayerPix[s] = MakeSurface(w, h);
+            if (LayerPix[s].isNull()) throw Exception("PenSketch: stroke read-back failed");
+            LayerPix[s].fill(0xFFFFFFFFu);
+            for (int l = s; l < kSketchLists; l += 4)
+                for (int i = 0; i < b.lists[l].Count; ++i) order[s].push_back(&b.lists[l].Items[i]);
+            const std::vector<const TPenStroke*>& list = order[s];
+            painters[s] = [&list](QPainter& p, uint32_t i) { DrawSketchStroke(p, *list[i]); };
+        }
+        std::vector<std::vector<PenBandJob>> jobs(passes);
+        std::vector<std::vector<uint32_t>> bandLists;
+        int64_t jobStrokes = 0;
+        for (int r = 0; r < passes; ++r) {
+            for (int s = 0; s < 4; ++s) {
+                const std::vector<const TPenStroke*>& list = order[s];
+                const size_t N = list.size();
+                AddPenBandJobs(jobs[r], bandLists, LayerPix[s], kBandRows, N * r / passes, N * (r + 1) / passes,
+                               [&list](size_t i, float& top, float& bottom) { SketchStrokeExtent(*list[i], top, bottom); },
+                               painters[s]);
+            }
+            for (const PenBandJob& j : jobs[r]) jobStrokes += static_cast<int64_t>(j.count);
+        }
+        TPenDrawCtx ctx;
+        int lastPercent = 40;
+        for (int r = 0; r < passes; ++r) {
+            RunPenDrawJobs(jobs[r], ctx, [&] {
+                lastPercent = 40 + RoundI(48.0 * static_cast<double>(ctx.Drawn.load()) /
+                                          static_cast<double>(std::max<int64_t>(jobStrokes, 1)));
+                if (preview) SafeUpdatePreview(nullptr, lastPercent);
+                else SafeUpdateProgress(lastPercent);
+            });
+            if (r + 1 < passes && Clock::now() - lastFeedback >= std::chrono::milliseconds(250)) {
+                const QImage shown = SketchFeedbackImage(BaseCol, LayerPix, 4);
+                if (preview) SafeUpdatePreview(&shown, lastPercent);
+                else PenSketchPushFeedback(shown, lastPercent);
+                lastFeedback = Clock::now();
+            }
+        }
+    }
+    for (TPenStrokeList& l : b.lists) Release(l.Items);
+    progress(90);
+    CheckCancellation();
+
+    QImage OutBuf = SketchFeedbackImage(BaseCol, LayerPix, 4);
+    BaseCol = QImage();
+    for (QImage& l : LayerPix) l = QImage();
+    if (OutBuf.isNull()) return;
+    if (!preview) SafeUpdateProgress(95);
+    CheckCancellation();
+
+    CopyIntoSurface(dest, OutBuf);
+    FinalEffectPush(dest, preview);
+}
+
+} // namespace tq

@@ -1,0 +1,281 @@
+// Effect 200, black and white ink: an adaptive threshold against the local mean
+// draws the detail, an edge test adds dark contours, an optional iterative
+// smoothing simplifies the shapes and a majority filter removes specks. Every
+// output pixel is pure black or pure white (or transparent where the source is).
+#include "effects/drawing/bw_ink_effect.h"
+
+#include "effects/drawing/drawing_effects.h"
+#include "effects/drawing/ink_planes.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+namespace tq {
+
+namespace {
+
+constexpr int kGrain = 32;
+
+// One row padded by `pad` repeated edge values on both sides.
+template <typename T>
+void PadRow(const T* row, int w, int pad, std::vector<T>& out) {
+    out.resize(static_cast<size_t>(w) + 2 * pad);
+    for (int i = 0; i < pad; ++i) {
+        out[i] = row[0];
+        out[static_cast<size_t>(w) + pad + i] = row[w - 1];
+    }
+    std::copy(row, row + w, out.begin() + pad);
+}
+
+// Horizontal window sums of radius r with repeated edges, for every row.
+std::vector<uint16_t> RowSums(const std::vector<uint8_t>& plane, int w, int h, int r) {
+    std::vector<uint16_t> sums(static_cast<size_t>(w) * h);
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        std::vector<uint8_t> padded;
+        for (int y = y0; y < y1; ++y) {
+            PadRow(plane.data() + static_cast<size_t>(y) * w, w, r, padded);
+            uint16_t* out = sums.data() + static_cast<size_t>(y) * w;
+            int s = 0;
+            for (int i = 0; i < 2 * r + 1; ++i) s += padded[i];
+            for (int x = 0; x < w; ++x) {
+                out[x] = static_cast<uint16_t>(s);
+                if (x + 1 < w) s += padded[x + 2 * r + 1] - padded[x];
+            }
+        }
+    });
+    return sums;
+}
+
+// Vertical sums of radius r over the row sums for row y (rows clamped), into `out`.
+void ColumnSums(const std::vector<uint16_t>& sums, int w, int h, int y, int r, std::vector<int>& out) {
+    out.assign(w, 0);
+    for (int dy = -r; dy <= r; ++dy) {
+        const uint16_t* row = sums.data() + static_cast<size_t>(Clamp(y + dy, 0, h - 1)) * w;
+        for (int x = 0; x < w; ++x) out[x] += row[x];
+    }
+}
+
+} // namespace
+
+BwInkSettings BwInkSettingsFor(int p1, int p2, int p3) {
+    BwInkSettings s;
+    s.D = Round255Percent(p1);
+    s.L = Round255Percent(p2);
+    s.S = Round255Percent(p3);
+    s.DetailTerm = 192 - s.D;
+    s.EdgeLimit = 5 * s.L - 75;
+    if (s.S > 0) {
+        s.LowSum = 160 * s.S;
+        s.HighSum = 160 * (255 - s.S);
+    }
+    return s;
+}
+
+int BwInkSmoothStep(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int w, int h, int lowSum,
+                    int highSum) {
+    if (w < 1 || h < 1) return 0;
+    out.resize(in.size());
+    // The diamond weights 7 - |dx| - |dy| split into (3.5 - |dx|) + (3.5 - |dy|), so
+    // twice the weighted count of white pixels is a triangle-by-box sum plus a
+    // box-by-triangle sum, both separable.
+    const int64_t low2 = 2 * static_cast<int64_t>(lowSum), high2 = 2 * static_cast<int64_t>(highSum);
+    std::atomic<int> changes{0};
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        const int r0 = y0 - 3, nr = (y1 + 3) - r0;
+        std::vector<uint8_t> box(static_cast<size_t>(nr) * w), tri(static_cast<size_t>(nr) * w), padded;
+        for (int i = 0; i < nr; ++i) {
+            PadRow(in.data() + static_cast<size_t>(Clamp(r0 + i, 0, h - 1)) * w, w, 3, padded);
+            for (uint8_t& v : padded) v = v >= 129 ? 1 : 0;
+            uint8_t* b = box.data() + static_cast<size_t>(i) * w;
+            uint8_t* t = tri.data() + static_cast<size_t>(i) * w;
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = padded.data() + x;  // p[3] is the centre
+                b[x] = static_cast<uint8_t>(p[0] + p[1] + p[2] + p[3] + p[4] + p[5] + p[6]);
+                t[x] = static_cast<uint8_t>(p[0] + 3 * p[1] + 5 * p[2] + 7 * p[3] + 5 * p[4] + 3 * p[5] + p[6]);
+            }
+        }
+        int local = 0;
+        for (int y = y0; y < y1; ++y) {
+            const int i = y - r0;  // centre row in the band buffers
+            const uint8_t* b[7];
+            const uint8_t* t[7];
+            for (int k = 0; k < 7; ++k) {
+                b[k] = box.data() + static_cast<size_t>(i - 3 + k) * w;
+                t[k] = tri.data() + static_cast<size_t>(i - 3 + k) * w;
+            }
+            const uint8_t* src = in.data() + static_cast<size_t>(y) * w;
+            uint8_t* dst = out.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const int twice = t[0][x] + t[1][x] + t[2][x] + t[3][x] + t[4][x] + t[5][x] + t[6][x] + b[0][x] +
+                                  3 * b[1][x] + 5 * b[2][x] + 7 * b[3][x] + 5 * b[4][x] + 3 * b[5][x] + b[6][x];
+                const int64_t acc2 = 255 * static_cast<int64_t>(twice);  // 2 x the weighted sum of red bytes
+                uint8_t v = src[x];
+                if (v >= 129) {
+                    if (acc2 <= low2) v = 0;
+                } else if (acc2 >= high2) {
+                    v = 255;
+                }
+                if (v != src[x]) ++local;
+                dst[x] = v;
+            }
+        }
+        changes += local;
+    });
+    return changes.load();
+}
+
+void BwInkMajority(std::vector<uint8_t>& ink, int w, int h) {
+    if (w < 1 || h < 1) return;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* up = ink.data() + static_cast<size_t>(std::max(y - 1, 0)) * w;
+        uint8_t* row = ink.data() + static_cast<size_t>(y) * w;
+        uint8_t* down = ink.data() + static_cast<size_t>(std::min(y + 1, h - 1)) * w;
+        for (int x = 0; x < w; ++x) {
+            const int xl = std::max(x - 1, 0), xr = std::min(x + 1, w - 1);
+            const int dark = (up[xl] <= 127) + (up[x] <= 127) + (up[xr] <= 127) + (row[xl] <= 127) +
+                             (row[x] <= 127) + (row[xr] <= 127) + (down[xl] <= 127) + (down[x] <= 127) +
+                             (down[xr] <= 127);
+            row[x] = dark >= 5 ? 0 : 255;
+        }
+    }
+}
+
+void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int /*p5*/,
+                      bool preview) {
+    if (!source) return;
+    CheckCancellation();
+    const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    if (src.isNull() || dest.isNull()) return;
+    const int w = src.width(), h = src.height();
+    if (w < 1 || h < 1) return;
+    const size_t count = static_cast<size_t>(w) * h;
+    const BwInkSettings st = BwInkSettingsFor(p1, p2, p3);
+
+    auto progress = [&](int percent) {
+        if (preview) SafeUpdatePreview(&dest, percent);
+        else SafeUpdateProgress(percent);
+    };
+
+    // Luminance (transparent counts as white), then its 3 x 3 mean.
+    std::vector<uint8_t> blur(count);
+    {
+        std::vector<uint8_t> lum(count);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* row = ConstRow(src, y);
+                uint8_t* out = lum.data() + static_cast<size_t>(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = row[x];
+                    out[x] = PixA(p) <= 9 ? 255
+                                          : static_cast<uint8_t>((587 * PixG(p) + 299 * PixR(p) + 114 * PixB(p)) / 1000);
+                }
+            }
+        });
+        const std::vector<uint16_t> rows3 = RowSums(lum, w, h, 1);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            std::vector<int> col;
+            for (int y = y0; y < y1; ++y) {
+                ColumnSums(rows3, w, h, y, 1, col);
+                uint8_t* out = blur.data() + static_cast<size_t>(y) * w;
+                for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(col[x] / 9);
+            }
+        });
+    }
+
+    // Global term from up to 50 evenly spaced rows.
+    int bias = 0;
+    {
+        const int stride = std::max(1, h / 50);
+        int64_t sum = 0, n = 0;
+        for (int r = 0; r <= std::min(h - 1, 49); ++r) {
+            const uint8_t* row = blur.data() + static_cast<size_t>(std::min(r * stride, h - 1)) * w;
+            for (int x = 0; x < w; ++x) sum += row[x];
+            n += w;
+        }
+        bias = static_cast<int>(sum / n) + 2 * p4 - 100;
+    }
+
+    // The two threshold passes run in blocks of RowStep rows, with a cancel check and
+    // a progress push at the start of each block.
+    const int rowStep = std::max(1, h / 20);
+    std::vector<uint8_t> ink(count);
+    {
+        const std::vector<uint16_t> rows9 = RowSums(blur, w, h, 4);
+        for (int yb = 0; yb < h; yb += rowStep) {
+            CheckCancellation();
+            progress(RoundI(static_cast<double>(yb) / h * 30));
+            ParallelForBands(yb, std::min(h, yb + rowStep), kGrain, [&](int y0, int y1) {
+                std::vector<int> col;
+                for (int y = y0; y < y1; ++y) {
+                    ColumnSums(rows9, w, h, y, 4, col);
+                    const uint8_t* b = blur.data() + static_cast<size_t>(y) * w;
+                    uint8_t* out = ink.data() + static_cast<size_t>(y) * w;
+                    for (int x = 0; x < w; ++x) {
+                        const int c = b[x];
+                        const int n = (col[x] - c) / 20;
+                        const int t = (n + bias + st.DetailTerm) / 6;
+                        out[x] = c > t ? 255 : 0;
+                    }
+                }
+            });
+        }
+    }
+    {
+        const std::vector<uint16_t> rows5 = RowSums(blur, w, h, 2);
+        for (int yb = 0; yb < h; yb += rowStep) {
+            CheckCancellation();
+            progress(RoundI(static_cast<double>(yb) / h * 30) + 30);
+            ParallelForBands(yb, std::min(h, yb + rowStep), kGrain, [&](int y0, int y1) {
+                std::vector<int> col;
+                for (int y = y0; y < y1; ++y) {
+                    ColumnSums(rows5, w, h, y, 2, col);
+                    const uint8_t* b = blur.data() + static_cast<size_t>(y) * w;
+                    const uint8_t* b2 = blur.data() + static_cast<size_t>(std::min(y + 2, h - 1)) * w;
+                    uint8_t* out = ink.data() + static_cast<size_t>(y) * w;
+                    for (int x = 0; x < w; ++x) {
+                        const int e = 3 * (31 * b[x] - col[x] - 4 * b2[x]);
+                        if (e < st.EdgeLimit) out[x] = 0;
+                    }
+                }
+            });
+        }
+    }
+
+    // Simplification: iterate the weighted smoothing until it settles.
+    if (p3 > 0 && !IsEffectCancelled()) {
+        const int iterations = preview ? 3 : 15;
+        std::vector<uint8_t> copy = ink;
+        for (int k = 1; k <= iterations; ++k) {
+            CheckCancellation();
+            const int changes = BwInkSmoothStep(copy, ink, w, h, st.LowSum, st.HighSum);
+            if (changes < 11) break;
+            copy = ink;
+            progress(RoundI(static_cast<double>(k) / iterations * 40) + 60);
+        }
+        if (!preview) BwInkMajority(ink, w, h);
+    }
+
+    // Only black or white, opaque where the source is; transparent elsewhere.
+    dest.fill(0u);
+    const int dw = std::min(w, dest.width()), dh = std::min(h, dest.height());
+    const RowWriter destRow(dest);
+    ParallelForBands(0, dh, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* s = ConstRow(src, y);
+            const uint8_t* in = ink.data() + static_cast<size_t>(y) * w;
+            uint32_t* out = destRow(y);
+            for (int x = 0; x < dw; ++x)
+                out[x] = PixA(s[x]) >= 10 ? (in[x] >= 128 ? 0xFFFFFFFFu : 0xFF000000u) : 0u;
+        }
+    });
+
+    FinalEffectPush(dest, preview);
+}
+
+} // namespace tq

@@ -1,0 +1,26 @@
+#pragma once
+// Pieces of the comic print halftone effect (effect 203) that are worth testing on
+// their own. The effect routine, ComicPrintHalftone, is declared in drawing_effects.h.
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+// Screen cell size in pixels for the "dot spacing" slider: Round(0.36 P1) + 4
+// (4 at 0, 8 at 10, 40 at 100), never below 1.
+int ComicCellSize(int p1);
+
+// Ink coverage 0..255 of one premultiplied pixel for cyan, magenta, yellow and black
+// (in that order), after the colour boost and the black generation set by
+// inkScale (1 = normal). A transparent pixel gives no ink.
+void ComicSeparate(uint32_t premul, float inkScale, uint8_t out[4]);
+
+// The dark contour lines laid over the print: a byte per pixel (0 none .. 255 full
+// ink), width * height entries, from the picture's edges at strength p5 (1..100; 0
+// gives an empty map) with windows and pen widths that follow the screen's cell
+// size. Lines are centred on the edge. Calls CheckCancellation.
+void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uint8_t>& map);
+
+} // namespace tq

@@ -1,0 +1,458 @@
+// Effect 103, Crosshatch: pen hatching in up to six crossing layers of short,
+// slightly bent strokes that follow the picture's contours, with contour lines on
+// top; grey on white paper, or multiplied over the kept picture in colour.
+#include "effects/drawing/crosshatch_effect.h"
+
+#include "effects/drawing/contour_mask.h"
+#include "effects/drawing/drawing_effects.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "engine/kept_pictures.h"
+#include "gfx/blur.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tq {
+
+namespace {
+
+constexpr int kRowGrain = 16;
+
+struct CHLayer {
+    float angle;      // degrees
+    float threshold;  // tone below which the layer draws
+    float spacing;    // factor on the base spacing
+};
+constexpr CHLayer CHLayers[6] = {
+    {0.0f, 0.84f, 1.0f},   {90.0f, 0.60f, 1.0f}, {45.0f, 0.43f, 1.05f},
+    {135.0f, 0.28f, 0.92f}, {20.0f, 0.15f, 0.80f}, {110.0f, 0.06f, 0.72f},
+};
+
+constexpr float kRough = 0.2f;
+
+// How far a stroke may run from (x, y) along (dx, dy) before it leaves the picture
+// or meets a tone more than 0.16 away from t0.
+float CHTrace(const float* tone, int w, int h, float x, float y, float dx, float dy, float maxLen,
+              float t0) {
+    for (float s = 1.5f; s <= maxLen; s += 1.5f) {
+        const int px = RoundI(x + dx * s), py = RoundI(y + dy * s);
+        if (px < 0 || py < 0 || px >= w || py >= h) return s - 1.5f;
+        if (std::fabs(tone[static_cast<size_t>(py) * w + px] - t0) > 0.16f) return s - 1.5f;
+    }
+    return maxLen;
+}
+
+// One running-mean pass along a line of n samples spaced `stride` apart.
+void MeanLine(const float* in, float* out, int n, size_t stride, int r) {
+    float sum = 0.0f;
+    const int first = std::min(r, n - 1);
+    for (int j = 0; j <= first; ++j) sum += in[j * stride];
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            if (i + r < n) sum += in[(i + r) * stride];
+            if (i - r - 1 >= 0) sum -= in[(i - r - 1) * stride];
+        }
+        const int cnt = std::min(i + r, n - 1) - std::max(i - r, 0) + 1;
+        out[i * stride] = sum / static_cast<float>(cnt);
+    }
+}
+
+// Runs `paint` on a thread of the global pool. Off the pool (the main thread of a
+// script, benchmark or the headless mode) Qt splits every anti-aliased fill across
+// the pool and waits for it, which makes many small strokes several times slower;
+// so the painting moves to a free pool thread while the caller waits. With no
+// thread free it runs here.
+void PaintOnPool(const std::function<void()>& paint) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread())) {
+        paint();
+        return;
+    }
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    const bool started = pool->tryStart([shared, &paint] {
+        std::exception_ptr error;
+        try {
+            paint();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(shared->m);
+        shared->error = error;
+        shared->done = true;
+        shared->cv.notify_all();
+    });
+    if (!started) {
+        paint();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(shared->m);
+    shared->cv.wait(lock, [&] { return shared->done; });
+    if (shared->error) std::rethrow_exception(shared->error);
+}
+
+} // namespace
+
+float CHRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+}
+
+void CHBoxBlur(float* plane, int width, int height, int radius, float* scratch) {
+    if (!plane || radius <= 0 || width <= 0 || height <= 0) return;
+    std::unique_ptr<float[]> own;
+    if (!scratch) {
+        own.reset(new float[static_cast<size_t>(width) * height]);
+        scratch = own.get();
+    }
+    float* const tmp = scratch;
+    ParallelForBands(0, height, kRowGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const size_t o = static_cast<size_t>(y) * width;
+            MeanLine(plane + o, tmp + o, width, 1, radius);
+        }
+    });
+    // Vertical pass row by row over bands of columns, one running sum per column.
+    ParallelForBands(0, width, 256, [&](int x0, int x1) {
+        const int n = x1 - x0;
+        std::vector<float> sum(n, 0.0f);
+        const int first = std::min(radius, height - 1);
+        for (int j = 0; j <= first; ++j) {
+            const float* row = tmp + static_cast<size_t>(j) * width + x0;
+            for (int k = 0; k < n; ++k) sum[k] += row[k];
+        }
+        for (int i = 0; i < height; ++i) {
+            if (i > 0) {
+                if (i + radius < height) {
+                    const float* in = tmp + static_cast<size_t>(i + radius) * width + x0;
+                    for (int k = 0; k < n; ++k) sum[k] += in[k];
+                }
+                if (i - radius - 1 >= 0) {
+                    const float* out = tmp + static_cast<size_t>(i - radius - 1) * width + x0;
+                    for (int k = 0; k < n; ++k) sum[k] -= out[k];
+                }
+            }
+            const float cnt = static_cast<float>(std::min(i + radius, height - 1) - std::max(i - radius, 0) + 1);
+            float* dst = plane + static_cast<size_t>(i) * width + x0;
+            for (int k = 0; k < n; ++k) dst[k] = sum[k] / cnt;
+        }
+    });
+}
+
+float CrosshatchTone(float v, float c) {
+    const float a = v + (0.5f + 0.45f * c) * (v * v * (3.0f - 2.0f * v) - v);
+    const float t = 0.5f + (1.2f + 0.5f * c) * (a - 0.5f);
+    return Clamp(t, 0.0f, 1.0f);
+}
+
+void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows) {
+    if (surface.isNull() || strokes.empty()) return;
+    const int w = surface.width(), h = surface.height();
+    bandRows = std::max(1, bandRows);
+    const int bands = (h + bandRows - 1) / bandRows;
+    struct Band {
+        std::vector<uint32_t> list;  // strokes reaching the band, in drawing order
+        int lo = INT32_MAX, hi = INT32_MIN;  // rows those strokes cover
+    };
+    std::vector<Band> work(bands);
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        const CHStrokeRec& s = strokes[i];
+        // Reach beyond the points: a miter spike of up to twice the width, and a pixel of
+        // anti-aliasing.
+        const float pad = std::max(s.width, 1.0f) * 2.0f + 2.0f;
+        const int lo = std::max(0, static_cast<int>(std::floor(std::min({s.y0, s.y1, s.y2}) - pad)));
+        const int hi = std::min(h - 1, static_cast<int>(std::ceil(std::max({s.y0, s.y1, s.y2}) + pad)));
+        if (hi < lo) continue;
+        for (int b = lo / bandRows; b <= hi / bandRows; ++b) {
+            work[b].list.push_back(static_cast<uint32_t>(i));
+            work[b].lo = std::min(work[b].lo, lo);
+            work[b].hi = std::max(work[b].hi, hi);
+        }
+    }
+    // Each band paints its strokes whole into a scratch copy of every row they
+    // cover, so no stroke is cut at a band edge (clipped anti-aliased lines are
+    // rasterised differently), and keeps only its own rows. A band's rows thus get
+    // exactly the strokes, order and rounding of a single pass over the picture.
+    const QImage& readOnly = surface;
+    std::vector<QImage> results(bands);
+    auto paintBand = [&](int b) {
+        const Band& band = work[b];
+        if (band.list.empty()) return;
+        const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
+        const int lo = std::min(band.lo, y0), hi = std::max(band.hi, y0 + rows - 1);
+        QImage scratch(w, hi - lo + 1, surface.format());
+        if (scratch.isNull()) return;
+        for (int y = lo; y <= hi; ++y)
+            std::memcpy(scratch.scanLine(y - lo), readOnly.constScanLine(y), static_cast<size_t>(w) * 4);
+        {
+            QPainter p(&scratch);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setCompositionMode(QPainter::CompositionMode_Multiply);
+            p.translate(0, -lo);
+            QPen pen;
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setMiterLimit(2.0);  // in widths from the join point: Skia's ratio 4
+            for (uint32_t i : band.list) {
+                const CHStrokeRec& s = strokes[i];
+                // Strokes thinner than a pixel are drawn one pixel wide with their
+                // alpha scaled by the width, as hairlines.
+                float alpha = s.alpha, width = s.width;
+                if (width < 1.0f) {
+                    alpha *= width;
+                    width = 1.0f;
+                }
+                pen.setColor(QColor(18, 18, 18, ClampByte(RoundI(alpha))));
+                pen.setWidthF(width);
+                p.setPen(pen);
+                const QPointF pts[3] = {{s.x0, s.y0}, {s.x1, s.y1}, {s.x2, s.y2}};
+                p.drawPolyline(pts, 3);
+            }
+        }
+        results[b] = scratch.copy(0, y0 - lo, w, rows);
+    };
+    PaintOnPool([&] { ParallelFor(0, bands, paintBand); });
+    uchar* const bits = surface.bits();  // detaches a shared surface once
+    const qsizetype bpl = surface.bytesPerLine();
+    ParallelFor(0, bands, [&](int b) {
+        if (results[b].isNull()) return;
+        const int y0 = b * bandRows;
+        for (int y = 0; y < results[b].height(); ++y)
+            std::memcpy(bits + bpl * (y0 + y), results[b].constScanLine(y), static_cast<size_t>(w) * 4);
+    });
+}
+
+void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+    if (!source || source->isNull() || dest.isNull()) return;
+    CheckCancellation();
+    const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    if (src.isNull()) return;
+    const int W = src.width(), H = src.height();
+    if (W < 2 || H < 2) return;
+    const size_t count = static_cast<size_t>(W) * H;
+    auto at = [W](int x, int y) { return static_cast<size_t>(y) * W + x; };
+
+    auto progress = [&](int percent) {
+        if (preview) SafeUpdatePreview(&dest, percent);
+        else SafeUpdateProgress(percent);
+    };
+
+    std::unique_ptr<uint8_t[]> alphaMap(new uint8_t[count]);
+    ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            for (int x = 0; x < W; ++x) alphaMap[at(x, y)] = PixA(row[x]);
+        }
+    });
+    CheckCancellation();
+
+    // Tone from the blurred picture's premultiplied channels. The blurred copy is
+    // kept for the contour map, which blurs the same way.
+    std::unique_ptr<float[]> tone(new float[count]);
+    QImage blurred = GaussianBlur(src, 1.0f, 1.0f, BlurEdge::Clamp);
+    if (blurred.isNull()) return;
+    {
+        const float c = (p3 - 50) / 50.0f;
+        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* row = ConstRow(blurred, y);
+                float* out = tone.get() + at(0, y);
+                for (int x = 0; x < W; ++x) {
+                    const uint32_t px = row[x];
+                    const float v = (0.587f * PixG(px) + 0.299f * PixR(px) + 0.114f * PixB(px)) / 255.0f;
+                    out[x] = CrosshatchTone(v, c);
+                }
+            }
+        });
+    }
+    progress(15);
+    CheckCancellation();
+
+    const float S = std::max(1.6f, 30.0f - 28.0f * p1 / 100.0f);
+    const float Lmax = 3.0f + 147.0f * p4 / 100.0f;
+    const float Wd = 0.3f + 3.2f * p5 / 100.0f;
+
+    // Direction field: the structure tensor of the tone, smoothed over about one
+    // spacing; strokes run across its dominant gradient, i.e. along the contours.
+    std::unique_ptr<float[]> angle(new float[count]);
+    {
+        std::unique_ptr<float[]> xx(new float[count]), xy(new float[count]), yy(new float[count]);
+        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float* up = tone.get() + at(0, std::max(y - 1, 0));
+                const float* mid = tone.get() + at(0, y);
+                const float* dn = tone.get() + at(0, std::min(y + 1, H - 1));
+                for (int x = 0; x < W; ++x) {
+                    const float dx = mid[std::min(x + 1, W - 1)] - mid[std::max(x - 1, 0)];
+                    const float dy = dn[x] - up[x];
+                    const size_t i = at(x, y);
+                    xx[i] = dx * dx;
+                    xy[i] = dx * dy;
+                    yy[i] = dy * dy;
+                }
+            }
+        });
+        const int r = Clamp(RoundI(S), 2, 24);
+        {
+            const std::unique_ptr<float[]> scratch(new float[count]);
+            CHBoxBlur(xx.get(), W, H, r, scratch.get());
+            CHBoxBlur(xy.get(), W, H, r, scratch.get());
+            CHBoxBlur(yy.get(), W, H, r, scratch.get());
+        }
+        CheckCancellation();
+        const float phi = 0.7853982f;
+        const float bx = 0.0007f * std::cos(2.0f * phi), by = 0.0007f * std::sin(2.0f * phi);
+        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+            for (size_t i = at(0, y0), e = at(0, y1); i < e; ++i)
+                angle[i] = 0.5f * std::atan2(2.0f * xy[i] + by, xx[i] - yy[i] + bx) + 1.5707963f;
+        });
+    }
+    progress(30);
+    CheckCancellation();
+
+    // The picture under the hatching: white paper, or the kept picture when the
+    // user switched "Erase background" off.
+    bool doClear = true;
+    ISkImage baseImage;
+    const QRect pr = CurrentPreviewRect();
+    const ISkImage brushBase = BrushBasePicture();
+    if (HasEffectHost()) {
+        Synchronize([&] {
+            if (preview && !PreviewKeepsPicture(preview)) return;
+            doClear = HostGet(true, [](IEffectHost& h) { return h.EraseBackground(); });
+            if (!doClear) baseImage = brushBase ? brushBase : CurrentPictureFor(preview, pr);
+        });
+    }
+    if (!doClear && !baseImage) doClear = true;
+
+    QImage work = MakeSurface(W, H);
+    if (work.isNull()) return;
+    work.fill(0xFFFFFFFFu);
+    if (!doClear) {
+        QPainter p(&work);
+        p.drawImage(0, 0, *baseImage);
+    }
+
+    uint32_t state = static_cast<uint32_t>(EffectSeed(0)) ^ 0x9E3779B1u;
+    auto rnd = [&state] { return CHRandom(state); };
+
+    std::vector<CHStrokeRec> strokes;
+    for (int L = 0; L < 6; ++L) {
+        const CHLayer& layer = CHLayers[L];
+        const float SL = std::max(1.6f, S * layer.spacing);
+        const float th = layer.threshold;
+        strokes.clear();
+        for (float y = SL / 2.0f; y < H; y += SL) {
+            for (float x = SL / 2.0f; x < W; x += SL) {
+                const float jx = x + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
+                const float jy = y + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
+                const int ix = RoundI(jx), iy = RoundI(jy);
+                if (ix < 0 || iy < 0 || ix >= W || iy >= H) continue;
+                const float t = tone[at(ix, iy)];
+                if (!(t < th + 0.07f * (rnd() - 0.5f))) continue;
+                const float a = angle[at(ix, iy)] + layer.angle * 0.0174533f +
+                                0.2f * std::sin(0.015f * jy + 0.012f * jx + static_cast<float>(L)) +
+                                (0.55f * kRough + 0.1f) * (rnd() - 0.5f);
+                const float U = (th - t) / (th + 0.001f);
+                const float d = Clamp(U, 0.0f, 1.0f);
+                const float V = (0.7f + 0.35f * d) * Lmax * ((0.6f * kRough + 0.85f) * rnd() + 0.28f);
+                const float ca = std::cos(a), sa = std::sin(a);
+                const float back = CHTrace(tone.get(), W, H, jx, jy, -ca, -sa, V / 2.0f, t);
+                const float fwd = CHTrace(tone.get(), W, H, jx, jy, ca, sa, V / 2.0f, t);
+                if (back + fwd < 1.5f) continue;
+                const float opacity = std::min(0.28f + 0.46f * U, 0.9f);
+                CHStrokeRec s;
+                s.alpha = ClampByte(RoundI(255.0f * opacity));
+                s.width = Wd * (0.6f * rnd() + 0.8f);
+                const float bow = (0.09f * (back + fwd) + Wd) * (rnd() - 0.5f) * (0.7f + kRough);
+                s.x0 = jx - ca * back;
+                s.y0 = jy - sa * back;
+                s.x1 = jx - sa * bow;
+                s.y1 = jy + ca * bow;
+                s.x2 = jx + ca * fwd;
+                s.y2 = jy + sa * fwd;
+                strokes.push_back(s);
+            }
+        }
+        CHDrawStrokes(work, strokes);
+
+        const int percent = 40 + 10 * L;
+        if (preview) {
+            SafeUpdatePreview(&work, percent);
+        } else if (HasEffectHost()) {
+            const ISkImage snap = MakeImage(work);  // shares until the next layer writes
+            Queue([snap, percent] { ShowEffectImage(snap, percent); });
+        }
+        CheckCancellation();
+    }
+    std::vector<CHStrokeRec>().swap(strokes);
+
+    std::vector<uint8_t> contours;
+    if (p2 >= 1) BuildContourMaskBlurred(blurred, W, H, p2, p5, contours);
+    blurred = QImage();
+    const bool haveContours = contours.size() == count;
+
+    // Grey (or coloured) paper with contour ink; transparent where the source was.
+    ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = Row(work, y);
+            for (int x = 0; x < W; ++x) {
+                const size_t i = at(x, y);
+                if (alphaMap[i] < 10) {
+                    row[x] = 0;
+                    continue;
+                }
+                const uint32_t px = row[x];
+                int r = PixR(px), g = PixG(px), b = PixB(px);
+                const int k = haveContours ? contours[i] : 0;
+                if (doClear) {
+                    int grey = (r + g + b) / 3;
+                    if (k > 0) grey = (18 * k + (255 - k) * grey) / 255;
+                    r = g = b = grey;
+                } else if (k > 0) {
+                    r = (18 * k + (255 - k) * r) / 255;
+                    g = (18 * k + (255 - k) * g) / 255;
+                    b = (18 * k + (255 - k) * b) / 255;
+                }
+                row[x] = MakePix(255, r, g, b);
+            }
+        }
+    });
+    tone.reset();
+    angle.reset();
+    if (!preview) SafeUpdateProgress(95);
+    CheckCancellation();
+
+    if (dest.size() == work.size() && dest.format() == kPixelFormat) {
+        for (int y = 0; y < H; ++y) std::memcpy(Row(dest, y), ConstRow(work, y), static_cast<size_t>(W) * 4);
+    } else {
+        dest.fill(0);
+        QPainter p(&dest);
+        p.drawImage(0, 0, work);
+    }
+
+    FinalEffectPush(dest, preview);
+}
+
+} // namespace tq

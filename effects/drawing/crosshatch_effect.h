@@ -1,0 +1,38 @@
+#pragma once
+// Pieces of the crosshatch effect (effect 103) that are worth testing on their own.
+// The effect routine itself, Crosshatch, is declared in drawing_effects.h.
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+// The effect's own generator: state = state * 1664525 + 1013904223 (mod 2^32);
+// returns (state >> 8) / 2^24, in [0, 1).
+float CHRandom(uint32_t& state);
+
+// Separable mean filter of radius `radius` over a float plane (row-major,
+// width * height floats), in place; nothing for radius <= 0. Each output is the mean
+// of the samples of the window [i - radius, i + radius] that lie inside the picture.
+// `scratch` (width * height floats, or null to allocate) holds the first pass.
+void CHBoxBlur(float* plane, int width, int height, int radius, float* scratch = nullptr);
+
+// Tone of a luminance v in 0..1 under contrast c in -1..1: a blend toward the
+// smoothstep curve, then a stretch about 0.5, clamped to 0..1.
+float CrosshatchTone(float v, float c);
+
+// One hatch stroke: a path of two straight segments through three points, drawn
+// with round caps in colour (18, 18, 18) at `alpha`, multiplied onto the surface.
+struct CHStrokeRec {
+    float x0, y0, x1, y1, x2, y2;
+    float width;
+    uint8_t alpha;
+};
+
+// Draws `strokes` in order onto an opaque premultiplied surface. The surface is
+// cut into bands of `bandRows` rows painted in parallel; each band draws, in order
+// and uncut, the strokes that reach it, so the result is the same as one pass over
+// the whole surface and does not depend on the band height or thread count.
+void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows = 96);
+
+} // namespace tq

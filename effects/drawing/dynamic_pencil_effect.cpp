@@ -1,0 +1,594 @@
+// Effect 102, DynamicPencil: quick pencil work. Thousands of strokes start at random
+// dark places, head along the local edge (or along one of two hatching angles where
+// the picture is flat), steer towards darker pixels and fade out like a pencil
+// lifting off the paper; each step darkens the drawing towards the picture's tone.
+// An optional local-contrast step prepares the picture and an optional colour pass
+// tints the grey drawing.
+#include "effects/drawing/dynamic_pencil_effect.h"
+
+#include "effects/drawing/drawing_effects.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "gfx/large_buffer.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/random.h"
+#include "gfx/rounding.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+constexpr int kRowChunk = 64;
+constexpr int kMaxSteps = 5000;
+constexpr int kProbes = 16;
+constexpr double kProbeFirst = -1.2;
+constexpr double kProbeStep = 0.17142857142857143;
+constexpr int kContrastRadius = 4;  // 9 x 9 window
+
+inline int Draw(LcgRandom& rng, int n) {
+    if (n <= 0) {
+        rng.Step();
+        return 0;
+    }
+    return rng.Next(n);
+}
+
+// Round half to even for the small coordinates of the walks (|v| < 2^51), without a
+// library call: adding and removing 1.5 * 2^52 rounds in the current (nearest-even)
+// mode.
+inline int RoundCoord(double v) {
+    constexpr double kMagic = 6755399441055744.0;
+    return static_cast<int>((v + kMagic) - kMagic);
+}
+
+void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body) {
+    for (int c0 = 0; c0 < rows; c0 += kRowChunk) {
+        CheckCancellation();
+        ParallelForBands(c0, std::min(rows, c0 + kRowChunk), 8, body);
+    }
+}
+
+inline int SumRgb(uint32_t p) { return PixR(p) + PixG(p) + PixB(p); }
+
+// A working plane of `count` values (contents undefined).
+template <typename T>
+LargeArray<T> MakePlane(size_t count) {
+    LargeArray<T> plane = MakeLargeArray<T>(count);
+    if (!plane) throw std::bad_alloc();
+    return plane;
+}
+
+// Local contrast on opaque words: every channel moves away from a blend of its 9 x 9
+// neighbourhood's mean (2/3) and the picture's mean (1/3).
+void LocalContrast(LargeArray<uint32_t>& pix, int w, int h, int contrast) {
+    CheckCancellation();
+    const size_t count = static_cast<size_t>(w) * h;
+    int64_t sum[3] = {0, 0, 0};
+    for (size_t k = 0; k < count; ++k) {
+        sum[0] += PixR(pix[k]);
+        sum[1] += PixG(pix[k]);
+        sum[2] += PixB(pix[k]);
+    }
+    const int mean[3] = {static_cast<int>(sum[0] / static_cast<int64_t>(count)),
+                         static_cast<int>(sum[1] / static_cast<int64_t>(count)),
+                         static_cast<int>(sum[2] / static_cast<int64_t>(count))};
+    LargeArray<uint32_t> out = MakePlane<uint32_t>(count);
+    ParallelRowsCancellable(h, [&](int y0, int y1) {
+        // Column sums over the window's rows (edges repeat), then a running sum along the row.
+        std::vector<int> col(static_cast<size_t>(w + 2 * kContrastRadius) * 3);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(col.begin(), col.end(), 0);
+            for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) {
+                const uint32_t* row = pix.get() + static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
+                for (int i = 0; i < w + 2 * kContrastRadius; ++i) {
+                    const uint32_t p = row[std::clamp(i - kContrastRadius, 0, w - 1)];
+                    col[i * 3] += PixR(p);
+                    col[i * 3 + 1] += PixG(p);
+                    col[i * 3 + 2] += PixB(p);
+                }
+            }
+            int win[3] = {0, 0, 0};
+            for (int i = 0; i < 2 * kContrastRadius + 1; ++i)
+                for (int c = 0; c < 3; ++c) win[c] += col[i * 3 + c];
+            const uint32_t* src = pix.get() + static_cast<size_t>(y) * w;
+            uint32_t* dst = out.get() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                if (x > 0)
+                    for (int c = 0; c < 3; ++c)
+                        win[c] += col[(x + 2 * kContrastRadius) * 3 + c] - col[(x - 1) * 3 + c];
+                const int ch[3] = {PixR(src[x]), PixG(src[x]), PixB(src[x])};
+                int v[3];
+                for (int c = 0; c < 3; ++c) {
+                    const int local = (win[c] - ch[c]) / 80;
+                    const int m = (2 * local + mean[c]) / 3;
+                    v[c] = ClampByte(ch[c] + RoundI((ch[c] - m) * contrast / 100.0));
+                }
+                dst[x] = MakePix(PixA(src[x]), v[0], v[1], v[2]);
+            }
+        }
+    });
+    pix.swap(out);
+}
+
+// Tints a grey drawing value v with the picture's colour (r, g, b) at strength k.
+uint32_t TintPixel(int v, int r, int g, int b, double k) {
+    if (v >= 201) return MakePix(255, v, v, v);
+    const int lum = (30 * r + 59 * g + 11 * b) / 100;
+    const int chroma = std::max({r, g, b}) - std::min({r, g, b});
+    int t[3] = {v, v, v};
+    if (chroma >= 10 && lum > 4) {
+        double ratio = static_cast<double>(v) / lum;
+        if (ratio < 0.7) ratio = 0.7 * ratio + 0.21;
+        const double s = std::min(1.0, chroma / 50.0);
+        const int c[3] = {r, g, b};
+        for (int i = 0; i < 3; ++i) {
+            const int tc = ClampByte(RoundI(ratio * c[i]));
+            t[i] = RoundI((1 - s) * v + s * tc);
+        }
+    }
+    int o[3];
+    for (int i = 0; i < 3; ++i) o[i] = RoundI((1 - k) * v + k * t[i]);
+    return MakePix(255, o[0], o[1], o[2]);
+}
+
+// Everything the walks read: the picture, fixed for the whole run.
+struct WalkSetup {
+    int w = 0, h = 0, blend = 0;
+    const uint32_t* pix = nullptr;   // flattened picture
+    // Per pixel: bits 0-9 R + G + B, bit 10 "random direction", bit 11 "wavering
+    // steps" (both for a walk starting there).
+    uint16_t* cells = nullptr;
+    int stepsFor[13] = {};  // steps of a walk by its starting pressure
+    double pressureKeep = 0;
+    int darkenDivisor = 8;
+    int blendThird = 0;
+    std::vector<uint32_t> jumpMul, jumpAdd;  // the generator advanced by n draws: seed * mul + add
+    std::vector<uint32_t> positions;         // reused between batches
+};
+
+constexpr uint16_t kSumMask = 0x3FF;
+constexpr uint16_t kInfoRandomDir = 1u << 10;
+constexpr uint16_t kInfoWavering = 1u << 11;
+
+// Strongest channel gradient (Scharr weights 3, 10, 3) at an interior pixel.
+inline void GradientAt(const WalkSetup& ws, int x, int y, int& gyMax, int& gxMax) {
+    const uint32_t* up = ws.pix + static_cast<size_t>(y - 1) * ws.w;
+    const uint32_t* mid = up + ws.w;
+    const uint32_t* dn = mid + ws.w;
+    gyMax = INT32_MIN;
+    gxMax = INT32_MIN;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        auto c = [shift](uint32_t p) { return static_cast<int>((p >> shift) & 0xFF); };
+        const int gy = 3 * c(up[x - 1]) + 10 * c(up[x]) + 3 * c(up[x + 1]) - 3 * c(dn[x - 1]) - 10 * c(dn[x]) -
+                       3 * c(dn[x + 1]);
+        const int gx = 3 * c(up[x - 1]) + 10 * c(mid[x - 1]) + 3 * c(dn[x - 1]) - 3 * c(up[x + 1]) -
+                       10 * c(mid[x + 1]) - 3 * c(dn[x + 1]);
+        gyMax = std::max(gyMax, gy);
+        gxMax = std::max(gxMax, gx);
+    }
+}
+
+void BuildWalkTables(WalkSetup& ws, int length) {
+    ws.pressureKeep = length / 1500.0 + 0.7;
+    ws.darkenDivisor = (255 - length) / 8 + 8;
+    ws.blendThird = ws.blend / 3;
+    // Steps of a walk for each starting pressure 0..12.
+    int* stepsFor = ws.stepsFor;
+    int longest = 1;
+    for (int p0 = 0; p0 <= 12; ++p0) {
+        double pressure = p0;
+        int k = 0;
+        while (k < kMaxSteps) {
+            ++k;
+            pressure *= ws.pressureKeep;
+            if (pressure < 0.01) break;
+        }
+        stepsFor[p0] = k;
+        longest = std::max(longest, k);
+    }
+    const int jumps = 2 * longest + 1;
+    ws.jumpMul.resize(jumps);
+    ws.jumpAdd.resize(jumps);
+    ws.jumpMul[0] = 1;
+    ws.jumpAdd[0] = 0;
+    for (int n = 1; n < jumps; ++n) {
+        ws.jumpMul[n] = ws.jumpMul[n - 1] * 134775813u;
+        ws.jumpAdd[n] = ws.jumpAdd[n - 1] * 134775813u + 1u;
+    }
+    const int w = ws.w, h = ws.h;
+    ParallelRowsCancellable(h - 2, [&](int r0, int r1) {
+        for (int y = r0 + 1; y < r1 + 1; ++y) {
+            for (int x = 1; x <= w - 2; ++x) {
+                const size_t q = static_cast<size_t>(y) * w + x;
+                int gy, gx;
+                GradientAt(ws, x, y, gy, gx);
+                const int mag = std::abs(gy) + std::abs(gx);
+                uint16_t v = ws.cells[q];
+                if (mag <= ws.blend + 1) v |= kInfoRandomDir;
+                if (mag < ws.blend + 1) v |= kInfoWavering;
+                ws.cells[q] = v;
+            }
+        }
+    });
+}
+
+// One planned walk: where it starts, its direction choice and the generator's state
+// for its steps.
+struct WalkPlan {
+    int x, y;      // start, inside the border
+    int cx, cy;    // the drawn start, before it was limited
+    int dirCode;   // 0: along the gradient; 1..4: the hatching angles
+    uint16_t info;
+    int steps;
+    uint32_t seed;
+    size_t offset;  // first of its positions
+};
+
+constexpr double kHatchAngles[5] = {0.0, 3.81229, 0.6707, 2.74159, -0.4};
+
+// A walk being traced.
+struct WalkTrace {
+    const WalkPlan* plan = nullptr;
+    uint32_t* out = nullptr;
+    int k = 0, steps = 0;
+    int x = 0, y = 0;
+    double cx = 0, cy = 0, theta = 0;
+    bool wavering = false;
+    LcgRandom rng;
+    double probeCos[kProbes], probeSin[kProbes];
+    double straightCos = 0, straightSin = 0;
+};
+
+inline void PrefetchAround(const WalkSetup& ws, int x, int y) {
+    const uint16_t* row = ws.cells + static_cast<size_t>(y - 1) * ws.w + x;
+    for (int r = 0; r < 3; ++r, row += ws.w) {
+        __builtin_prefetch(row - 1);
+        __builtin_prefetch(row + 1);
+    }
+}
+
+void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTrace& t) {
+    t.plan = &plan;
+    t.out = out;
+    t.k = 0;
+    t.steps = plan.steps;
+    t.x = plan.x;
+    t.y = plan.y;
+    t.cx = plan.cx;
+    t.cy = plan.cy;
+    if (plan.dirCode == 0) {
+        int gy, gx;
+        GradientAt(ws, plan.x, plan.y, gy, gx);
+        t.theta = std::atan2(static_cast<double>(gy), static_cast<double>(gx)) + 1.5707;
+    } else {
+        t.theta = kHatchAngles[plan.dirCode];
+    }
+    t.wavering = plan.info & kInfoWavering;
+    for (int n = 0; n < kProbes; ++n) {
+        const double a = t.theta + (kProbeFirst + n * kProbeStep);
+        t.probeCos[n] = std::cos(a);
+        t.probeSin[n] = std::sin(a);
+    }
+    t.straightCos = std::cos(t.theta);
+    t.straightSin = std::sin(t.theta);
+    t.rng.seed = plan.seed;
+    PrefetchAround(ws, t.x, t.y);
+}
+
+// One step of a walk: records the pixel it darkens, steers and moves. False when the
+// walk has ended.
+inline bool StepTrace(const WalkSetup& ws, WalkTrace& t) {
+    const int w = ws.w, h = ws.h;
+    t.out[t.k] = static_cast<uint32_t>(t.y) * static_cast<uint32_t>(w) + static_cast<uint32_t>(t.x);
+    // Steer towards the darkest nearby pixel ahead.
+    int bestProbe = -1;
+    if (Draw(t.rng, 100) >= 25) {
+        int px[kProbes], py[kProbes];
+        for (int n = 0; n < kProbes; ++n) {
+            px[n] = RoundCoord(t.cx + t.probeCos[n]);
+            py[n] = RoundCoord(t.cy + t.probeSin[n]);
+        }
+        int best = 768;
+        for (int n = 0; n < kProbes; ++n) {
+            if (px[n] < 1 || px[n] > w - 2 || py[n] < 1 || py[n] > h - 2) continue;
+            const int s = ws.cells[static_cast<size_t>(py[n]) * w + px[n]] & kSumMask;
+            if (s - best < ws.blendThird) {
+                best = s;
+                bestProbe = n;
+            }
+        }
+    }
+    double mc, ms;
+    if (t.wavering) {
+        const double off = t.rng.NextReal() * 0.3 - 0.15;
+        mc = std::cos(t.theta + off);
+        ms = std::sin(t.theta + off);
+    } else if (bestProbe >= 0) {
+        mc = t.probeCos[bestProbe];
+        ms = t.probeSin[bestProbe];
+    } else {
+        mc = t.straightCos;
+        ms = t.straightSin;
+    }
+    t.cx += mc;
+    t.cy += ms;
+    t.x = std::clamp(RoundCoord(t.cx), 1, w - 2);
+    t.y = std::clamp(RoundCoord(t.cy), 1, h - 2);
+    t.cx = std::clamp(t.cx, 1.0, w - 2.0);
+    t.cy = std::clamp(t.cy, 1.0, h - 2.0);
+    if (++t.k >= t.steps) return false;
+    PrefetchAround(ws, t.x, t.y);
+    return true;
+}
+
+// Traces plans [a, b): several walks advance in turn, so that the memory each one
+// needs next is fetched while the others step.
+void TraceWalks(const WalkSetup& ws, const std::vector<WalkPlan>& plans, int a, int b, uint32_t* positions) {
+    constexpr int kLanes = 8;
+    WalkTrace lanes[kLanes];
+    bool busy[kLanes] = {};
+    int next = a, active = 0;
+    auto fill = [&](int lane) {
+        if (next >= b) return false;
+        if (next + kLanes < b) {
+            const WalkPlan& ahead = plans[next + kLanes];
+            const uint32_t* row = ws.pix + static_cast<size_t>(ahead.y - 1) * ws.w + ahead.x;
+            for (int r = 0; r < 3; ++r, row += ws.w) __builtin_prefetch(row);
+        }
+        StartTrace(ws, plans[next], positions + plans[next].offset, lanes[lane]);
+        ++next;
+        return true;
+    };
+    for (int l = 0; l < kLanes; ++l) {
+        busy[l] = fill(l);
+        active += busy[l];
+    }
+    while (active > 0) {
+        for (int l = 0; l < kLanes; ++l) {
+            if (!busy[l]) continue;
+            if (!StepTrace(ws, lanes[l])) {
+                busy[l] = fill(l);
+                if (!busy[l]) --active;
+            }
+        }
+    }
+}
+
+// Darkens the drawing along the traced walks. Every pixel sees its darkenings in walk
+// order; pixels are shared out by index ranges, each range scanning all positions.
+void DarkenAlong(const WalkSetup& ws, size_t total, uint8_t* drawing) {
+    const uint32_t* pos = ws.positions.data();
+    const uint32_t count = static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h);
+    const int parts = std::max(1, QThreadPool::globalInstance()->maxThreadCount() + 1);
+    ParallelFor(0, parts, [&](int part) {
+        const uint32_t lo = static_cast<uint32_t>(uint64_t(count) * part / parts);
+        const uint32_t hi = static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts);
+        for (size_t k = 0; k < total; ++k) {
+            const uint32_t q = pos[k];
+            if (q < lo || q >= hi) continue;
+            const int v = drawing[q];
+            int d = (3 * v - (ws.cells[q] & kSumMask)) / ws.darkenDivisor;
+            if (d < -4) {
+                drawing[q] = static_cast<uint8_t>(std::min(255, RoundI(1.1 * PixR(ws.pix[q]))));
+            } else {
+                d = std::max(d, 0);
+                drawing[q] = static_cast<uint8_t>((255 - d) * v / 256);
+            }
+        }
+    });
+}
+
+constexpr size_t kPositionsPerBatch = size_t(1) << 22;
+
+// Walks i0 .. i1 - 1. The walks' paths depend only on the picture and the generator,
+// never on the drawing, so they are planned in order (the generator's draws), traced
+// in parallel and then darkened in order. False when no start could be found: the
+// walks end there.
+bool RunWalks(WalkSetup& ws, int i0, int i1, uint8_t* drawing) {
+    LcgRandom& rng = CurrentRandom();
+    const int w = ws.w, h = ws.h;
+    std::vector<WalkPlan> plans;
+    plans.reserve(std::min(i1 - i0, 1 << 16));
+    size_t total = 0;
+    auto flush = [&] {
+        if (plans.empty()) return;
+        if (ws.positions.size() < total) ws.positions.resize(total);
+        ParallelForBands(0, static_cast<int>(plans.size()), 256,
+                         [&](int a, int b) { TraceWalks(ws, plans, a, b, ws.positions.data()); });
+        CheckCancellation();
+        DarkenAlong(ws, total, drawing);
+        plans.clear();
+        total = 0;
+    };
+    for (int i = i0; i < i1; ++i) {
+        CheckCancellation();
+        // A start: dark pixels are more likely to start a stroke.
+        WalkPlan plan{};
+        bool found = false;
+        for (int tries = 1; tries <= kDynamicPencilStartTries; ++tries) {
+            if ((tries & 4095) == 0) CheckCancellation();
+            {
+                // Where the next try would look, should this one be rejected.
+                LcgRandom ahead{rng.seed};
+                ahead.Step();
+                ahead.Step();
+                ahead.Step();
+                const int nx = std::clamp(ahead.Next(w), 1, w - 2);
+                const int ny = std::clamp(ahead.Next(h), 1, h - 2);
+                __builtin_prefetch(ws.cells + static_cast<size_t>(ny) * w + nx);
+            }
+            plan.cx = Draw(rng, w);
+            plan.cy = Draw(rng, h);
+            plan.x = std::clamp(plan.cx, 1, w - 2);
+            plan.y = std::clamp(plan.cy, 1, h - 2);
+            plan.info = ws.cells[static_cast<size_t>(plan.y) * w + plan.x];
+            if (Draw(rng, 255) > (plan.info & kSumMask) / 3) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            flush();
+            return false;
+        }
+        plan.dirCode = 0;
+        if (plan.info & kInfoRandomDir) {
+            if (Draw(rng, 100) < 27) plan.dirCode = Draw(rng, 100) < 51 ? 1 : 2;
+            else plan.dirCode = Draw(rng, 100) < 51 ? 3 : 4;
+        }
+        rng.NextReal();
+        plan.seed = rng.seed;
+        const int steps = ws.stepsFor[(768 - (plan.info & kSumMask)) / 64];
+        plan.steps = steps;
+        const int draws = steps * ((plan.info & kInfoWavering) ? 2 : 1);
+        rng.seed = rng.seed * ws.jumpMul[draws] + ws.jumpAdd[draws];
+        plan.offset = total;
+        total += steps;
+        plans.push_back(plan);
+        if (total >= kPositionsPerBatch) flush();
+    }
+    flush();
+    return true;
+}
+
+} // namespace
+
+int DynamicPencilIterations(int width, int height, int p1) {
+    const int iter = Round255Percent(std::clamp(p1, 0, 100));
+    const int maxi = 100 * iter + 1000;
+    return RoundI(std::min(35.0, width / 200.0) * maxi * std::min(35.0, height / 200.0));
+}
+
+void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+    CheckCancellation();
+    if (!source || source->isNull() || dest.isNull()) return;
+    const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    const int w = src.width(), h = src.height();
+    if (w < 1 || h < 1) return;
+    const size_t count = static_cast<size_t>(w) * h;
+
+    const int length = Round255Percent(std::clamp(p2, 0, 100));
+    const int blend = Round255Percent(std::clamp(p3, 0, 100));
+    const int contrast = Round255Percent(std::clamp(p4, 0, 100));
+    const int colour = Round255Percent(std::clamp(p5, 0, 100));
+    const bool host = HasEffectHost();
+
+    // The picture flattened over white, and its alpha.
+    LargeArray<uint32_t> pix = MakePlane<uint32_t>(count);
+    LargeArray<uint8_t> alpha = MakePlane<uint8_t>(count);
+    ParallelRowsCancellable(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            const size_t o = static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = row[x];
+                const int a = PixA(p);
+                alpha[o + x] = static_cast<uint8_t>(a);
+                if (a <= 9) {
+                    pix[o + x] = MakePix(a, 255, 255, 255);
+                } else {
+                    const int white = 255 - a;
+                    pix[o + x] = MakePix(a, std::min(255, PixR(p) + white), std::min(255, PixG(p) + white),
+                                         std::min(255, PixB(p) + white));
+                }
+            }
+        }
+    });
+    if (contrast > 0) LocalContrast(pix, w, h, contrast);
+    LargeArray<uint16_t> sums = MakePlane<uint16_t>(count);
+    ParallelForBands(0, h, 64, [&](int y0, int y1) {
+        for (size_t k = static_cast<size_t>(y0) * w; k < static_cast<size_t>(y1) * w; ++k)
+            sums[k] = static_cast<uint16_t>(SumRgb(pix[k]));
+    });
+
+    // The drawing: grey levels, white at the start.
+    LargeArray<uint8_t> drawing = MakePlane<uint8_t>(count);
+    ParallelForBands(0, h, 64, [&](int y0, int y1) {
+        std::fill(drawing.get() + static_cast<size_t>(y0) * w, drawing.get() + static_cast<size_t>(y1) * w, 255);
+    });
+
+    // Writes the drawing into dest, premultiplied; with `withAlpha` false it is opaque.
+    auto copyToDest = [&](bool withAlpha, bool tint) {
+        const double k = colour / 255.0;
+        const int rows = std::min(h, dest.height()), cols = std::min(w, dest.width());
+        ParallelForBands(0, rows, 16, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* out = Row(dest, y);
+                const size_t o = static_cast<size_t>(y) * w;
+                for (int x = 0; x < cols; ++x) {
+                    const int v = drawing[o + x];
+                    uint32_t word = MakePix(255, v, v, v);
+                    if (tint) {
+                        const uint32_t p = pix[o + x];
+                        word = TintPixel(v, PixR(p), PixG(p), PixB(p), k);
+                    }
+                    if (withAlpha) word = Premultiply((word & 0x00FFFFFFu) | (uint32_t(alpha[o + x]) << 24));
+                    out[x] = word;
+                }
+            }
+        });
+    };
+
+    const int maxi = DynamicPencilIterations(w, h, p1);
+    const int step = std::max(1, maxi / 20);
+    if (!preview && host) Synchronize([] { HostDo([](IEffectHost& hst) { hst.UpdateProgressBar(0); }); });
+
+    // The walks need a 3 x 3 neighbourhood around every position.
+    if (w >= 3 && h >= 3) {
+        WalkSetup ws;
+        ws.w = w;
+        ws.h = h;
+        ws.blend = blend;
+        ws.pix = pix.get();
+        ws.cells = sums.get();
+        BuildWalkTables(ws, length);
+        int pushes = 0;
+        bool walking = true;
+        for (int i0 = 0; i0 <= maxi && walking;) {
+            // Progress before walk i0 (every `step` walks and before the last one).
+            if (i0 % step == 0 || i0 == maxi) {
+                const int percent = maxi > 0 ? RoundI(static_cast<double>(i0) / maxi * 100) : 100;
+                if (preview) {
+                    if (i0 % (5 * step) == 0) {
+                        copyToDest(false, false);  // the drawing so far is the pushed picture
+                        SafeUpdatePreview(&dest, percent);
+                    }
+                } else if (host) {
+                    Synchronize([percent] { HostDo([percent](IEffectHost& hst) { hst.UpdateProgressBar(percent); }); });
+                    if (++pushes % 4 == 0) {
+                        copyToDest(false, false);
+                        const ISkImage shown = MakeImage(dest.copy());
+                        Synchronize([&] { ShowEffectImage(shown, -1); });
+                    }
+                }
+            }
+            int i1 = (i0 / step + 1) * step;
+            if (i0 < maxi) i1 = std::min(i1, maxi);
+            else i1 = maxi + 1;
+            walking = RunWalks(ws, i0, i1, drawing.get());
+            i0 = i1;
+        }
+    }
+
+    // The colour pass, the picture's alpha, and the result.
+    CheckCancellation();
+    copyToDest(true, colour > 0);
+    if (preview) {
+        LastProgressTick = 0;
+        SafeUpdatePreview(&dest, 101);
+    } else if (host) {
+        Synchronize([] { HostDo([](IEffectHost& hst) { hst.UpdateProgressBar(101); }); });
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,367 @@
+// Effect 202, felt-tip pen: short flat marker strokes in vivid versions of the
+// picture's colours, multiplied so that crossings darken, laid along the edges where
+// there are edges and at about -45 degrees elsewhere; then thin grey pencil-like
+// lines along the strong edges. Drawn on white paper, or over the current picture
+// when the user keeps it.
+#include "effects/drawing/felt_tip_effect.h"
+
+#include "effects/drawing/drawing_effects.h"
+#include "effects/drawing/ink_paint_bands.h"
+#include "effects/drawing/ink_planes.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "engine/kept_pictures.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/random.h"
+#include "gfx/rounding.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+constexpr int kGrain = 32;
+constexpr int kBandRows = 64;
+// Strokes are painted in batches of this many, so memory stays bounded.
+constexpr size_t kBatch = 1 << 18;
+constexpr double kPi = 3.14159265358979323846;
+
+// A flat marker stroke: a rectangle from -back to forward along angle `a`, width w,
+// around (x, y).
+struct MarkerStroke {
+    float x, y, a, back, forward, w;
+    uint32_t color;  // 0xAARRGGBB, not premultiplied
+};
+
+// A bent pencil line: a quadratic curve from (x1, y1) through control (cx, cy) to (x2, y2).
+struct EdgeStroke {
+    float x1, y1, cx, cy, x2, y2, width;
+    uint32_t color;
+};
+
+QColor ColorOf(uint32_t argb) { return QColor(PixR(argb), PixG(argb), PixB(argb), PixA(argb)); }
+
+bool HostCancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); }); }
+
+void PaintMarkerStrokes(QImage& dest, const std::vector<MarkerStroke>& strokes) {
+    if (strokes.empty()) return;
+    const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
+        const MarkerStroke& s = strokes[i];
+        const float reach = std::max(s.back, s.forward) + s.w;
+        top = s.y - reach;
+        bottom = s.y + reach;
+    });
+    PaintInBands(dest, kBandRows, [&](QPainter& p, int band) {
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.setPen(Qt::NoPen);
+        for (uint32_t k : lists[band]) {
+            const MarkerStroke& s = strokes[k];
+            // The rectangle (-back, -w/2) .. (forward, w/2), rotated by a about (x, y).
+            const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
+            auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
+            const QPointF quad[4] = {corner(-s.back, -hw), corner(s.forward, -hw), corner(s.forward, hw),
+                                     corner(-s.back, hw)};
+            p.setBrush(ColorOf(s.color));
+            p.drawConvexPolygon(quad, 4);
+        }
+    });
+}
+
+void PaintEdgeStrokes(QImage& dest, const std::vector<EdgeStroke>& strokes) {
+    if (strokes.empty()) return;
+    const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
+        const EdgeStroke& s = strokes[i];
+        top = std::min({s.y1, s.cy, s.y2}) - s.width;
+        bottom = std::max({s.y1, s.cy, s.y2}) + s.width;
+    });
+    PaintInBands(dest, kBandRows, [&](QPainter& p, int band) {
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.setBrush(Qt::NoBrush);
+        QPen pen;
+        pen.setCapStyle(Qt::RoundCap);
+        for (uint32_t k : lists[band]) {
+            const EdgeStroke& s = strokes[k];
+            pen.setColor(ColorOf(s.color));
+            pen.setWidthF(s.width);
+            p.setPen(pen);
+            QPainterPath path(QPointF(s.x1, s.y1));
+            path.quadTo(QPointF(s.cx, s.cy), QPointF(s.x2, s.y2));
+            p.drawPath(path);
+        }
+    });
+}
+
+} // namespace
+
+FeltTipSettings FeltTipSettingsFor(int p1, int p2, int p3, int p4, int p5) {
+    p1 = Clamp(p1, 0, 100);
+    p2 = Clamp(p2, 0, 100);
+    p5 = Clamp(p5, 0, 100);
+    FeltTipSettings s;
+    s.Step = std::max(1, RoundI((20 - 0.19 * p1) / 1.5));
+    s.Opacity = p2 / 100.0f;
+    s.StrokeLen = std::max(p3, 2);
+    s.NibWidth = Clamp(p4 / 4.0f, 1.0f, 25.0f);
+    s.EdgeStrength = p5;
+    s.EdgeThr = std::max(100 - p5, 5);
+    s.EdgePasses = std::max(RoundI(p5 / 20.0), 1);
+    return s;
+}
+
+uint32_t VividColor(uint32_t c) {
+    const int r = PixR(c), g = PixG(c), b = PixB(c);
+    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    if (mx - mn < 35) return c;
+    const int gain = Clamp(2 * (mx - mn) - 70, 0, 40);
+    auto shift = [&](int v) {
+        if (v == mx) return std::min(v + gain, 255);
+        if (v == mn) return std::max(v - gain / 2, 0);
+        return v;
+    };
+    return MakePix(PixA(c), shift(r), shift(g), shift(b));
+}
+
+void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                           bool preview) {
+    if (!source || source->isNull() || dest.isNull()) return;
+    const FeltTipSettings st = FeltTipSettingsFor(p1, p2, p3, p4, p5);
+    const bool edgePass = st.EdgeStrength >= 3;
+
+    const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    if (src.isNull()) return;
+    const int W = src.width(), H = src.height();
+    const size_t count = static_cast<size_t>(W) * H;
+    auto at = [W](int x, int y) { return static_cast<size_t>(y) * W + x; };
+    auto pixel = [&](int x, int y) { return ConstRow(src, y)[x]; };
+
+    int done = 0;
+    const int total = std::max(1, (H - 2) / 10 + ((H - 1) / st.Step + 1) + (edgePass ? (H - 3) / 20 : 0));
+    auto updateProgress = [&] {
+        ++done;
+        const int percent = std::min(100, RoundI(100.0 * done / total));
+        if (preview) SafeUpdatePreview(&dest, percent);
+        else SafeUpdateProgress(percent);
+    };
+
+    // Edges: Sobel magnitude of the luminance and the direction along the edge.
+    RawPlane<uint8_t> lum(count);
+    ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            for (int x = 0; x < W; ++x) lum[at(x, y)] = static_cast<uint8_t>(MarkerLuminance(row[x]));
+        }
+    });
+    RawPlane<int32_t> mag(count);
+    RawPlane<float> angle(count);
+    // The border rows and columns have no edge.
+    auto clearRow = [&](int y) {
+        std::fill(mag.begin() + at(0, y), mag.begin() + at(0, y) + W, 0);
+        std::fill(angle.begin() + at(0, y), angle.begin() + at(0, y) + W, 0.0f);
+    };
+    clearRow(0);
+    if (H > 1) clearRow(H - 1);
+    {
+        constexpr int kChunk = 160;  // rows per cancel check
+        for (int yb = 1; yb <= H - 2; yb += kChunk) {
+            if (HostCancelled()) return;
+            const int ye = std::min(H - 1, yb + kChunk);
+            ParallelForBands(yb, ye, kGrain, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint8_t* up = lum.data() + at(0, y - 1);
+                    const uint8_t* mid = lum.data() + at(0, y);
+                    const uint8_t* dn = lum.data() + at(0, y + 1);
+                    mag[at(0, y)] = mag[at(W - 1, y)] = 0;
+                    angle[at(0, y)] = angle[at(W - 1, y)] = 0.0f;
+                    for (int x = 1; x < W - 1; ++x) {
+                        const int gx = (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]) - (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]);
+                        const int gy = (up[x - 1] + 2 * up[x] + up[x + 1]) - (dn[x - 1] + 2 * dn[x] + dn[x + 1]);
+                        mag[at(x, y)] = std::abs(gx) + std::abs(gy);
+                        angle[at(x, y)] =
+                            (gx != 0 || gy != 0) ? std::atan2(static_cast<float>(gy), static_cast<float>(gx)) + 1.5707f
+                                                 : 0.0f;
+                    }
+                }
+            });
+            for (int y = yb; y < ye; ++y)
+                if (y % 10 == 0) updateProgress();
+        }
+    }
+    if (HostCancelled()) return;
+
+    // Marker pass. Prepare the paper: white, or the kept picture to draw over.
+    {
+        const QRect previewRect = CurrentPreviewRect();
+        const ISkImage brushBase = BrushBasePicture();  // belongs to this thread's run
+        bool hostSeen = false;
+        Synchronize([&] {
+            HostDo([&](IEffectHost& h) {
+                hostSeen = true;
+                if (preview && !PreviewKeepsPicture(preview)) {
+                    dest.fill(0xFFFFFFFFu);
+                    return;
+                }
+                if (h.EraseBackground()) {
+                    dest.fill(0xFFFFFFFFu);
+                } else if (h.CurrentImage()) {
+                    dest.fill(0u);
+                    const ISkImage under = brushBase ? brushBase : CurrentPictureFor(preview, previewRect);
+                    if (under) QPainter(&dest).drawImage(0, 0, *under);
+                }
+            });
+        });
+        // Without a main window there is nothing to keep: draw on white paper.
+        if (!hostSeen) dest.fill(0xFFFFFFFFu);
+    }
+
+    std::vector<MarkerStroke> strokes;
+    const uint32_t strokeAlpha = static_cast<uint32_t>(RoundI(st.Opacity * 255.0));
+    for (int y = 0; y < H; ++y) {
+        if (HostCancelled()) break;
+        if (y % st.Step != 0) continue;
+        updateProgress();
+        for (int x = 0; x < W; x += st.Step) {
+            const uint32_t c = pixel(x, y);
+            const int l = lum[at(x, y)];
+            if (l > 250) continue;
+            if (RandomReal() > 1.0 - l / 400.0) continue;
+            const uint32_t v = VividColor(c);
+            const uint32_t color = MakePix(strokeAlpha, std::min(PixR(v) + 20, 255), std::min(PixG(v) + 20, 255),
+                                           std::min(PixB(v) + 20, 255));
+            const int m = mag[at(x, y)];
+            float a;
+            bool stopsAtEdges;
+            if (m >= 41) {
+                a = angle[at(x, y)];
+                stopsAtEdges = false;
+            } else {
+                a = static_cast<float>(((RandomReal() - 0.5) * 40 - 45) * kPi / 180);
+                stopsAtEdges = true;
+            }
+            const double len = std::max(4.0, (1.2 * RandomReal() + 0.8) * st.StrokeLen);
+            const double ca = std::cos(a), sa = std::sin(a);
+            const int steps = RoundI(len / 2);
+            const int edgeStop = std::max(st.EdgeThr, 50);
+            // How far the stroke may run in direction `dir` before it leaves the
+            // picture, crosses a strong edge or meets a clearly different colour.
+            auto extent = [&](int dir) {
+                int e = 0;
+                for (int s = 1; s <= steps; ++s) {
+                    const int px = x + dir * RoundI(ca * s), py = y + dir * RoundI(sa * s);
+                    if (px < 0 || py < 0 || px >= W || py >= H) break;
+                    if (stopsAtEdges && mag[at(px, py)] > edgeStop) break;
+                    if (s > 0.2 * len) {
+                        const uint32_t q = pixel(px, py);
+                        const int diff = std::abs(int(PixR(q)) - int(PixR(color))) +
+                                         std::abs(int(PixG(q)) - int(PixG(color))) +
+                                         std::abs(int(PixB(q)) - int(PixB(color)));
+                        if (diff > 90) break;
+                    }
+                    ++e;
+                }
+                return e;
+            };
+            int forward = extent(1), back = extent(-1);
+            if (forward + back <= 1) forward = back = 2;
+            const double w = std::max(1.5, (0.4 * RandomReal() + 0.8) * st.NibWidth);
+            const double tx = x + (RandomReal() - 0.5) * st.Step * 0.5;
+            const double ty = y + (RandomReal() - 0.5) * st.Step * 0.5;
+            strokes.push_back({static_cast<float>(tx), static_cast<float>(ty), a, static_cast<float>(back),
+                               static_cast<float>(forward), static_cast<float>(w), color});
+        }
+        if (strokes.size() >= kBatch) {
+            PaintMarkerStrokes(dest, strokes);
+            strokes.clear();
+        }
+    }
+    PaintMarkerStrokes(dest, strokes);
+    strokes = {};
+    if (HostCancelled()) return;
+    if (preview) {
+        LastProgressTick = 0;
+        SafeUpdatePreview(&dest, 101);
+    }
+
+    // Edge pass: thin grey bent lines along the strong edges.
+    if (edgePass) {
+        std::vector<EdgeStroke> lines;
+        for (int y = 2; y <= H - 3; y += 2) {
+            if (HostCancelled()) break;
+            if (y % 20 == 0) updateProgress();
+            for (int x = 2; x <= W - 3; x += 2) {
+                const int m = mag[at(x, y)];
+                if (m <= st.EdgeThr) continue;
+                const double t = std::min((m - st.EdgeThr) / 250.0, 1.0);
+                const int l = lum[at(x, y)];
+                const int grey = Clamp(RoundI(0.4 * l) + Random(40) - 20, 10, 110);
+                const int alpha = Clamp(RoundI(8 * t) + RoundI(0.45 * st.EdgeStrength) + 2, 3, 100);
+                const float width = static_cast<float>(0.5 + 0.5 * t);
+                const int n = RoundI(st.EdgePasses * t) + 1;
+                const float a = angle[at(x, y)];
+                const double len = std::max(3.0, (0.7 * t + 0.3) * 15);
+                // The edge must run on in the same direction for half a stroke.
+                const int qx = x + RoundI(std::cos(a) * len / 2), qy = y + RoundI(std::sin(a) * len / 2);
+                if (qx < 2 || qx > W - 3 || qy < 2 || qy > H - 3) continue;
+                double diff = std::fabs(static_cast<double>(a) - angle[at(qx, qy)]);
+                if (diff > kPi) diff = 2 * kPi - diff;
+                if (diff > 0.8) continue;
+                const uint32_t color = MakePix(alpha, grey, grey, grey);
+                for (int k = 0; k < n; ++k) {
+                    const double jx = (RandomReal() - 0.5) * 1.5, jy = (RandomReal() - 0.5) * 1.5;
+                    const double l2 = len * (0.3 * RandomReal() + 0.7);
+                    const double da = (RandomReal() - 0.5) * 0.2;
+                    const double hx = std::cos(a + da) * l2 / 2, hy = std::sin(a + da) * l2 / 2;
+                    const double x1 = x - hx + jx, y1 = y - hy + jy, x2 = x + hx + jx, y2 = y + hy + jy;
+                    // A slight bend: the control point leaves the midpoint sideways.
+                    const double bend = (RandomReal() - 0.5) * 3;
+                    const double cx = (x1 + x2) / 2 - (y2 - y1) * bend * 0.1;
+                    const double cy = (y1 + y2) / 2 + (x2 - x1) * bend * 0.1;
+                    lines.push_back({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(cx),
+                                     static_cast<float>(cy), static_cast<float>(x2), static_cast<float>(y2), width,
+                                     color});
+                }
+            }
+            if (lines.size() >= kBatch) {
+                PaintEdgeStrokes(dest, lines);
+                lines.clear();
+            }
+        }
+        PaintEdgeStrokes(dest, lines);
+        lines = {};
+        if (HostCancelled()) return;
+        if (preview) {
+            LastProgressTick = 0;
+            SafeUpdatePreview(&dest, 101);
+        }
+    }
+    if (HostCancelled()) return;
+
+    // Keep the result only as far as the source is opaque.
+    const int dw = std::min(W, dest.width()), dh = std::min(H, dest.height());
+    const RowWriter destRow(dest);
+    ParallelForBands(0, dh, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* s = ConstRow(src, y);
+            uint32_t* d = destRow(y);
+            for (int x = 0; x < dw; ++x) {
+                const uint32_t sa = PixA(s[x]);
+                if (sa == 255) continue;
+                const uint32_t p = d[x];
+                auto mul = [sa](uint32_t c) {
+                    const uint32_t t = c * sa + 128;
+                    return (t + (t >> 8)) >> 8;
+                };
+                d[x] = MakePix(mul(PixA(p)), mul(PixR(p)), mul(PixG(p)), mul(PixB(p)));
+            }
+        }
+    });
+    Synchronize([] { HostDo([](IEffectHost& h) { h.UpdateProgressBar(101); }); });
+}
+
+} // namespace tq

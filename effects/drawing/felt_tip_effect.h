@@ -1,0 +1,30 @@
+#pragma once
+// Pieces of the felt-tip pen effect (effect 202) that are worth testing on their
+// own. The effect routine, MarkerRenderingEffect, is declared in drawing_effects.h.
+#include <cstdint>
+
+namespace tq {
+
+// Run settings from the sliders (P1, P2 and P5 are first clamped to 0..100).
+struct FeltTipSettings {
+    int Step = 1;          // grid step of the marker pass: Round((20 - 0.19 P1) / 1.5), at least 1
+    float Opacity = 0;     // stroke alpha factor: P2 / 100
+    int StrokeLen = 2;     // base stroke length: P3, at least 2
+    float NibWidth = 1;    // base stroke width: P4 / 4 clamped to 1..25
+    int EdgeStrength = 0;  // P5
+    int EdgeThr = 100;     // edge magnitude threshold: 100 - P5, at least 5
+    int EdgePasses = 1;    // strokes per edge point at full strength: Round(P5 / 20), at least 1
+};
+FeltTipSettings FeltTipSettingsFor(int p1, int p2, int p3, int p4, int p5);
+
+// A livelier version of a colour (0xAARRGGBB): unless the channels lie within 35 of
+// each other, the strongest channels gain up to 40 and the weakest lose half of that.
+uint32_t VividColor(uint32_t c);
+
+// Luminance of a pixel's bytes: (59 G + 30 R + 11 B) div 100.
+inline int MarkerLuminance(uint32_t p) {
+    return (59 * static_cast<int>((p >> 8) & 0xFF) + 30 * static_cast<int>((p >> 16) & 0xFF) +
+            11 * static_cast<int>(p & 0xFF)) / 100;
+}
+
+} // namespace tq

@@ -1,0 +1,719 @@
+// Effect 104, Pen hatch: contour lines from a difference of Gaussians sharpened by
+// the contour line map, and up to four layers of hand-drawn hatching (tilted, bowed,
+// wobbling polylines) whose density follows the tones; the layers are drawn in
+// parallel, one surface per direction, and multiplied over a paper tint or over the
+// kept picture.
+#include "effects/drawing/pen_hatch_effect.h"
+
+#include "core/debug_log.h"
+#include "effects/drawing/contour_mask.h"
+#include "effects/drawing/drawing_effects.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "engine/kept_pictures.h"
+#include "gfx/blur.h"
+#include "gfx/exceptions.h"
+#include "gfx/image.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+
+#include <QPen>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace tq {
+
+float HatchRandom(uint32_t& state) {
+    uint32_t s = state;
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    state = s;
+    return static_cast<float>(s >> 8) * (1.0f / 16777216.0f);
+}
+
+int PaperTint(int x, int y, int cell) {
+    cell = std::max(cell, 1);
+    uint32_t q = static_cast<uint32_t>(x / cell) * 374761393u + static_cast<uint32_t>(y / cell) * 668265263u;
+    q = (q ^ (q >> 13)) * 1274126177u;
+    q ^= q >> 16;
+    return static_cast<int>(q % 7u);
+}
+
+int RunStrokeCap(const std::function<int64_t(float)>& build, int64_t cap, const char* effectName) {
+    float factor = 1.0f;
+    int tries = 0;
+    int64_t total = 0;
+    do {
+        total = build(factor);
+        ++tries;
+        if (total > cap) {
+            factor = static_cast<float>(factor * std::sqrt(static_cast<double>(total) / static_cast<double>(cap)) * 1.05);
+            DebugLogFmt("%s: %d strokes exceed the cap of %d, widening spacing x%.2f", effectName,
+                        static_cast<int>(total), static_cast<int>(cap), static_cast<double>(factor));
+        }
+    } while (total > cap && tries < 6);
+    return tries;
+}
+
+void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage& surface,
+                    int bandRows, size_t first, size_t last, const std::function<void(size_t, float&, float&)>& extent,
+                    const PenStrokePainter& paint) {
+    const int h = surface.height();
+    bandRows = std::max(1, bandRows);
+    const int bands = h > 0 ? (h + bandRows - 1) / bandRows : 0;
+    const size_t base = lists.size();
+    lists.resize(base + bands);
+    for (size_t i = first; i < last; ++i) {
+        float top = 0, bottom = 0;
+        extent(i, top, bottom);
+        top -= 2.0f;  // anti-aliasing
+        bottom += 2.0f;
+        if (!(bottom >= 0.0f) || !(top < static_cast<float>(h))) continue;
+        const int b0 = std::max(0, static_cast<int>(std::floor(std::max(top, 0.0f))) / bandRows);
+        const int b1 = std::min(bands - 1, static_cast<int>(std::floor(bottom)) / bandRows);
+        for (int b = b0; b <= b1; ++b) lists[base + b].push_back(static_cast<uint32_t>(i));
+    }
+    for (int b = 0; b < bands; ++b) {
+        const std::vector<uint32_t>& list = lists[base + b];
+        if (list.empty()) continue;
+        PenBandJob job;
+        job.surface = &surface;
+        job.y0 = b * bandRows;
+        job.rows = std::min(bandRows, h - job.y0);
+        job.items = list.data();
+        job.count = list.size();
+        job.paint = &paint;
+        jobs.push_back(job);
+    }
+}
+
+namespace {
+
+void DrawBandJob(const PenBandJob& job, TPHDrawCtx& ctx) {
+    QImage& surface = *job.surface;
+    const qsizetype bpl = surface.bytesPerLine();
+    // The band as an image of its own over the surface's rows: no other thread
+    // touches them.
+    uchar* rows = const_cast<uchar*>(surface.constBits()) + bpl * job.y0;
+    QImage band(rows, surface.width(), job.rows, bpl, surface.format());
+    QPainter p(&band);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(0, -job.y0);
+    size_t done = 0;
+    for (size_t i = 0; i < job.count; ++i) {
+        (*job.paint)(p, job.items[i]);
+        if (++done == 256) {
+            ctx.Drawn.fetch_add(256);
+            done = 0;
+            if (ctx.Abort.load()) return;
+        }
+    }
+    ctx.Drawn.fetch_add(static_cast<int64_t>(done));
+}
+
+} // namespace
+
+void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice) {
+    if (jobs.empty()) return;
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        int running = 0;
+        std::atomic<size_t> next{0};
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto worker = [shared, &jobs, &ctx] {
+        std::exception_ptr error;
+        try {
+            for (;;) {
+                if (ctx.Abort.load()) break;
+                const size_t j = shared->next.fetch_add(1);
+                if (j >= jobs.size()) break;
+                DrawBandJob(jobs[j], ctx);
+            }
+        } catch (...) {
+            error = std::current_exception();
+            ctx.Abort = true;
+        }
+        std::lock_guard<std::mutex> lock(shared->m);
+        if (error && !shared->error) shared->error = error;
+        if (--shared->running == 0) shared->cv.notify_all();
+    };
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int wanted = static_cast<int>(std::min<size_t>(jobs.size(), static_cast<size_t>(EffectThreadCount())));
+    int started = 0;
+    for (int i = 0; i < wanted; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(shared->m);
+            ++shared->running;
+        }
+        if (pool->tryStart(worker)) {
+            ++started;
+        } else {
+            std::lock_guard<std::mutex> lock(shared->m);
+            --shared->running;
+            break;
+        }
+    }
+
+    if (started == 0) {
+        // Nothing free in the pool: draw here, job by job.
+        for (const PenBandJob& job : jobs) {
+            DrawBandJob(job, ctx);
+            slice();
+        }
+        return;
+    }
+
+    auto waitAll = [&] {
+        std::unique_lock<std::mutex> lock(shared->m);
+        shared->cv.wait(lock, [&] { return shared->running == 0; });
+    };
+    try {
+        for (;;) {
+            bool finished;
+            {
+                std::unique_lock<std::mutex> lock(shared->m);
+                finished = shared->cv.wait_for(lock, std::chrono::milliseconds(100),
+                                               [&] { return shared->running == 0; });
+            }
+            slice();
+            if (finished) break;
+        }
+    } catch (...) {
+        ctx.Abort = true;
+        waitAll();
+        throw;
+    }
+    if (shared->error) std::rethrow_exception(shared->error);
+}
+
+namespace {
+
+constexpr int kGrain = 16;
+constexpr int kBandRows = 64;
+constexpr float kPi = 3.14159265358979f;
+constexpr float kThrFactor[4] = {1.0f, 0.7f, 0.48f, 0.3f};
+constexpr float kAngleDeg[4] = {45.0f, -45.0f, 0.0f, 90.0f};
+
+struct TPHStroke {
+    int P0;
+    int N;
+    float W;
+    uint32_t Color;  // 0xAARRGGBB, not premultiplied
+};
+
+struct TPHStrokeList {
+    std::vector<TPHStroke> Items;
+    int Count = 0;
+    std::vector<QPointF> Pts;
+    int PtCount = 0;
+};
+
+// The hatch builder of one run: the maps it reads and the working values.
+struct HatchBuilder {
+    int w = 0, h = 0;
+    float Scale = 1, Jitter = 0, BaseSpacing = 0, SpacingFactor = 1;
+    float MinLen = 0, MaxLen = 0, GapLen = 0, StepLen = 0, ExtendFrac = 0, LookAhead = 0, BaseWidth = 0;
+    float ColorAmount = 0;
+    const uint8_t* LevelMap = nullptr;
+    const uint8_t* LevelCopy = nullptr;
+    const uint8_t* EdgeMask = nullptr;
+    const QImage* ColorSrc = nullptr;  // null: black ink
+    uint32_t state = 1;
+
+    // Per layer and per line.
+    int layer = 0;
+    float alpha = 0, cx = 0, cy = 0, dx = 1, dy = 0, nx = 0, ny = 1, LayerSpacing = 2, t = 0;
+    TPHStrokeList* list = nullptr;
+
+    // Per stroke.
+    float half = 0, mx = 0, my = 0, ct = 1, st = 0, Bow = 0, amp = 0, l1 = 1, l2 = 1, f1 = 0, f2 = 0;
+
+    float rnd() { return HatchRandom(state); }
+
+    bool Inside(float px, float py) const {
+        return px >= 0.0f && py >= 0.0f && static_cast<int>(px) < w && static_cast<int>(py) < h;
+    }
+
+    void StrokePoint(float s, float& px, float& py) const {
+        const float r = s / half;
+        const float o = Bow * (1.0f - r * r) +
+                        amp * (0.65f * std::sin(2.0f * kPi * s / l1 + f1) + 0.35f * std::sin(2.0f * kPi * s / l2 + f2));
+        px = mx + s * ct - o * st;
+        py = my + s * st + o * ct;
+    }
+
+    float TrimEnd(float dir) const {
+        float k = 0;
+        while (k < half) {
+            k = std::min(k + 1.0f, half);
+            float px, py;
+            StrokePoint(k * dir, px, py);
+            const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+            if (ix >= 0 && iy >= 0 && ix < w && iy < h && EdgeMask[static_cast<size_t>(iy) * w + ix]) {
+                float qx, qy;
+                StrokePoint((k + LookAhead) * dir, qx, qy);
+                if (!Inside(qx, qy) ||
+                    LevelCopy[static_cast<size_t>(static_cast<int>(qy)) * w + static_cast<int>(qx)] <= layer)
+                    return k - 1.0f;
+            }
+        }
+        return half;
+    }
+
+    uint32_t HatchColorAt(float x, float y) const {
+        constexpr uint32_t kBlack = 0xD9000000u;
+        if (!ColorSrc) return kBlack;
+        const int ix = Clamp(static_cast<int>(x), 0, w - 1), iy = Clamp(static_cast<int>(y), 0, h - 1);
+        const uint32_t px = ConstRow(*ColorSrc, iy)[ix];
+        const int A = PixA(px);
+        if (A == 0) return kBlack;
+        const float r = static_cast<float>(PixR(px)) / A, g = static_cast<float>(PixG(px)) / A,
+                    b = static_cast<float>(PixB(px)) / A;
+        const float u = 0.7152f * g + 0.2126f * r + 0.0722f * b;
+        auto boost = [&](float c) { return ClampByte(RoundI(255.0f * (Clamp(u + 1.3f * (c - u), 0.0f, 1.0f) * 0.85f * ColorAmount))); };
+        return MakePix(217, boost(r), boost(g), boost(b));
+    }
+
+    void AppendPolyline(float a, float b, float width, uint32_t color) {
+        if (b - a < MinLen) return;
+        const int n = static_cast<int>(std::ceil((b - a) / StepLen)) + 1;
+        TPHStrokeList& L = *list;
+        if (L.Count == static_cast<int>(L.Items.size())) L.Items.resize(std::max(2 * L.Count, 1024));
+        if (L.PtCount + n > static_cast<int>(L.Pts.size()))
+            L.Pts.resize(std::max<size_t>(2 * L.Pts.size(), static_cast<size_t>(std::max(L.PtCount + n, 8192))));
+        for (int i = 0; i < n; ++i) {
+            const float s = a + (b - a) * static_cast<float>(i) / static_cast<float>(n - 1);
+            float px, py;
+            StrokePoint(s, px, py);
+            L.Pts[L.PtCount + i] = QPointF(px, py);
+        }
+        L.Items[L.Count] = TPHStroke{L.PtCount, n, width, color};
+        L.PtCount += n;
+        L.Count += 1;
+    }
+
+    void AddStroke(float a, float b, float c) {
+        half = (b - a) / 2.0f * (1.0f + 0.4f * Jitter * (rnd() - 0.5f));
+        if (half < 0.5f) return;
+        const float v = (a + b) / 2.0f;
+        mx = cx + (t + c) * nx + v * dx;
+        my = cy + (t + c) * ny + v * dy;
+        const float limit = std::min(Jitter * 6.0f * kPi / 180.0f, std::asin(std::min(1.0f, 2.0f * Scale / half)));
+        const float theta = alpha + 2.0f * limit * (rnd() - 0.5f);
+        ct = std::cos(theta);
+        st = std::sin(theta);
+        Bow = std::min((0.05f * Jitter + 0.015f) * 2.0f * half, 2.5f * Scale) * 2.0f * (rnd() - 0.5f);
+        amp = 1.6f * Jitter * Scale;
+        l1 = 60.0f * Scale * (0.7f + 0.6f * rnd());
+        l2 = 17.0f * Scale * (0.7f + 0.6f * rnd());
+        f1 = 2.0f * kPi * rnd();
+        f2 = 2.0f * kPi * rnd();
+        const float width = std::max(0.3f, (1.0f + 0.15f * layer) * BaseWidth * (1.0f + Jitter * (rnd() - 0.5f)));
+        const uint32_t color = HatchColorAt(mx, my);
+        const float e1 = TrimEnd(-1.0f), e2 = TrimEnd(1.0f);
+        AppendPolyline(-e1, e2, width, color);
+    }
+
+    void HatchRun(float a, float b) {
+        if (b - a < MinLen) return;
+        a -= ExtendFrac;
+        b += ExtendFrac;
+        if (b - a <= MaxLen) {
+            AddStroke(a, b, 0.0f);
+            return;
+        }
+        float s = a;
+        while (b - s >= MinLen) {
+            const float e = std::min(s + MaxLen * (0.6f + 0.5f * rnd()), b);
+            AddStroke(s, e, 0.6f * LayerSpacing * Jitter * (rnd() - 0.5f));
+            s = e + GapLen * (0.5f + rnd());
+        }
+    }
+
+    void HatchLayer(int k, TPHStrokeList& out) {
+        layer = k;
+        list = &out;
+        LayerSpacing = std::max(2.0f, BaseSpacing * std::pow(0.75f, static_cast<float>(k)) * SpacingFactor);
+        alpha = kAngleDeg[k] * kPi / 180.0f;
+        dx = std::cos(alpha);
+        dy = std::sin(alpha);
+        nx = -dy;
+        ny = dx;
+        cx = w / 2.0f;
+        cy = h / 2.0f;
+        const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
+        t = LayerSpacing * rnd() - R;
+        while (t <= R) {
+            bool inRun = false;
+            float first = 0, last = 0;
+            const float bx = cx + t * nx, by = cy + t * ny;
+            for (float u = -R; u <= R; u += 1.0f) {
+                const float px = bx + u * dx, py = by + u * dy;
+                const bool inside = Inside(px, py) &&
+                                    LevelMap[static_cast<size_t>(static_cast<int>(py)) * w + static_cast<int>(px)] > k;
+                if (inside) {
+                    if (!inRun) {
+                        inRun = true;
+                        first = u;
+                    }
+                    last = u;
+                } else if (inRun) {
+                    inRun = false;
+                    HatchRun(first, last);
+                }
+            }
+            if (inRun) HatchRun(first, last);
+            t += LayerSpacing * (1.0f + 0.7f * Jitter * (rnd() - 0.5f));
+        }
+    }
+};
+
+template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
+
+} // namespace
+
+// Square maximum filter of radius r on a byte map, separable, rows in parallel.
+void DilateMax(std::vector<uint8_t>& map, int w, int h, int r) {
+    std::vector<uint8_t> tmp(map.size());
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* in = map.data() + static_cast<size_t>(y) * w;
+            uint8_t* out = tmp.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                uint8_t m = 0;
+                for (int i = std::max(0, x - r), e = std::min(w - 1, x + r); i <= e; ++i) m = std::max(m, in[i]);
+                out[x] = m;
+            }
+        }
+    });
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* out = map.data() + static_cast<size_t>(y) * w;
+            const int a = std::max(0, y - r), b = std::min(h - 1, y + r);
+            std::memcpy(out, tmp.data() + static_cast<size_t>(a) * w, static_cast<size_t>(w));
+            for (int yy = a + 1; yy <= b; ++yy) {
+                const uint8_t* in = tmp.data() + static_cast<size_t>(yy) * w;
+                for (int x = 0; x < w; ++x) out[x] = std::max(out[x], in[x]);
+            }
+        }
+    });
+}
+
+void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+    if (!source || source->isNull() || dest.isNull()) return;
+    CheckCancellation();
+    const ISkImage raster = source->format() == kPixelFormat ? source : MakeImage(*source);
+    if (!raster || raster->isNull()) return;
+    const QImage& src = *raster;
+    const int w = src.width(), h = src.height();
+    if (w < 2 || h < 2) return;
+    const size_t count = static_cast<size_t>(w) * h;
+
+    auto progress = [&](int percent) {
+        if (preview) SafeUpdatePreview(&dest, percent);
+        else SafeUpdateProgress(percent);
+    };
+
+    std::vector<uint8_t> AlphaArr(count);
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            uint8_t* out = AlphaArr.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) out[x] = PixA(row[x]);
+        }
+    });
+
+    // Where to draw: paper, or the kept picture when the user keeps it.
+    bool DoClear = true;
+    ISkImage BaseImg;
+    int FullW = w, FullH = h;
+    const QRect PR = CurrentPreviewRect();
+    const ISkImage brushBase = BrushBasePicture();
+    if (HasEffectHost()) {
+        Synchronize([&] {
+            if (preview) {
+                const ISkImage whole = HostGet(ISkImage(), [](IEffectHost& host) { return host.SourceImage(); });
+                if (whole) {
+                    FullW = whole->width();
+                    FullH = whole->height();
+                }
+            }
+            if (!preview || PreviewKeepsPicture(preview)) {
+                DoClear = HostGet(true, [](IEffectHost& host) { return host.EraseBackground(); });
+                if (!DoClear) BaseImg = brushBase ? brushBase : CurrentPictureFor(preview, PR);
+            }
+        });
+    }
+    if (!DoClear && !BaseImg) DoClear = true;
+
+    p1 = Clamp(p1, 0, 100);
+    p2 = Clamp(p2, 0, 100);
+    p3 = Clamp(p3, 0, 100);
+    p4 = Clamp(p4, 0, 100);
+    p5 = Clamp(p5, 0, 100);
+    const float Scale = Clamp(static_cast<float>(std::max(FullW, FullH)) / 1500.0f, 0.5f, 4.0f);
+    const float ColorAmount = p1 / 100.0f;
+    const float Eps = 0.0006f * p2 - 0.05f;
+    const float Phi = 0.35f * p2 + 5.0f;
+    const float ToneStrength = p3 >= 1 ? 0.25f + 0.0055f * p3 : 0.0f;
+    float Thr[4];
+    for (int k = 0; k < 4; ++k) Thr[k] = ToneStrength * kThrFactor[k];
+    const float Jitter = p5 / 100.0f;
+    const int Dil = static_cast<int>(Trunc(3.0f * Jitter * Scale));
+    const int NoiseCell = std::max(1, RoundI(Scale));
+
+    uint32_t seed = (static_cast<uint32_t>(FullW) << 16) ^ static_cast<uint32_t>(FullH) ^ 0x9E3779B9u ^
+                    static_cast<uint32_t>(EffectSeed(0));
+    if (seed == 0) seed = 1;
+
+    progress(5);
+    // Tone-shaped luminance, and its grey levels for the line detector.
+    std::vector<float> Lum(count), G1(count);
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            const size_t o = static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t px = row[x];
+                const float c = (0.2126f * PixR(px) + 0.7152f * PixG(px) + 0.0722f * PixB(px)) / 255.0f;
+                const float l = c + 0.3f * ((3.0f - 2.0f * c) * c * c - c);
+                Lum[o + x] = l;
+                G1[o + x] = static_cast<float>(RoundI(255.0f * l)) / 255.0f;
+            }
+        }
+    });
+    CheckCancellation();
+
+    // Lines: difference of two Gaussians.
+    std::vector<float> G2 = G1;
+    GaussianBlurPlane(G1, w, h, 1.8f * Scale);
+    progress(15);
+    GaussianBlurPlane(G2, w, h, 2.88f * Scale);
+    progress(25);
+    std::vector<float>& Lines = G1;
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
+            const float D = G1[i] - 0.98f * G2[i];
+            Lines[i] = D >= Eps ? 1.0f : std::max(0.0f, 1.0f + std::tanh((D - Eps) * Phi));
+        }
+    });
+    Release(G2);
+    CheckCancellation();
+
+    // Contour lines, and the edges where hatching stops.
+    std::vector<uint8_t> CTemp, EdgeMask(count);
+    if (p2 >= 1) BuildContourMask(raster, w, h, p2, std::min(RoundI(35.0f * Scale), 100), CTemp);
+    if (CTemp.size() != count) Release(CTemp);
+    {
+        std::vector<uint8_t> edgeSource;
+        if (p2 < 50) BuildContourMask(raster, w, h, 50, 0, edgeSource);
+        const std::vector<uint8_t>& edges = p2 < 50 ? edgeSource : CTemp;
+        if (edges.size() == count)
+            for (size_t i = 0; i < count; ++i) EdgeMask[i] = edges[i] >= 8 ? 1 : 0;
+    }
+
+    QImage ColorSrc;
+    if (ColorAmount > 0.0f) ColorSrc = GaussianBlur(src, 2.0f * Scale, 2.0f * Scale, BlurEdge::Clamp);
+    progress(30);
+    CheckCancellation();
+
+    // Tone levels 0 (light) .. 4 (dark), widened by the dilation.
+    std::vector<uint8_t> LevelMap(count, 0), LevelCopy;
+    if (ToneStrength > 0.0f) {
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
+                uint8_t n = 0;
+                for (int k = 0; k < 4; ++k) n += Thr[k] > Lum[i] ? 1 : 0;
+                LevelMap[i] = n;
+            }
+        });
+        LevelCopy = LevelMap;
+        if (Dil >= 1) DilateMax(LevelMap, w, h, Dil);
+    }
+    Release(Lum);
+    progress(32);
+    CheckCancellation();
+
+    TPHStrokeList lists[4];
+    int64_t total = 0;
+    if (ToneStrength > 0.0f) {
+        HatchBuilder b;
+        b.w = w;
+        b.h = h;
+        b.Scale = Scale;
+        b.Jitter = Jitter;
+        b.ColorAmount = ColorAmount;
+        b.BaseSpacing = (3.0f + 0.11f * p4) * Scale;
+        b.ExtendFrac = 3.0f * Jitter * Scale - static_cast<float>(Dil);
+        b.BaseWidth = 1.2f * Scale;
+        b.MaxLen = 120.0f * Scale;
+        b.MinLen = 3.0f * Scale;
+        b.GapLen = 2.5f * Scale;
+        b.StepLen = 2.5f * Scale;
+        b.LookAhead = std::max(3.0f, 5.0f * Scale);
+        b.LevelMap = LevelMap.data();
+        b.LevelCopy = LevelCopy.data();
+        b.EdgeMask = EdgeMask.data();
+        b.ColorSrc = ColorSrc.isNull() ? nullptr : &ColorSrc;
+        RunStrokeCap(
+            [&](float factor) {
+                b.SpacingFactor = factor;
+                b.state = seed;
+                int64_t n = 0;
+                for (int k = 0; k < 4; ++k) {
+                    lists[k].Count = 0;
+                    lists[k].PtCount = 0;
+                    b.HatchLayer(k, lists[k]);
+                    n += lists[k].Count;
+                }
+                return n;
+            },
+            kStrokeCap, "PenHatch");
+        for (const TPHStrokeList& l : lists) total += l.Count;
+    }
+    Release(LevelMap);
+    Release(LevelCopy);
+    Release(EdgeMask);
+    ColorSrc = QImage();
+    progress(40);
+    CheckCancellation();
+
+    // Each direction on its own white surface; the bands of all four are drawn in
+    // parallel.
+    QImage LevelPix[4];
+    {
+        std::vector<PenBandJob> jobs;
+        std::vector<std::vector<uint32_t>> bandLists;
+        PenStrokePainter painters[4];
+        int64_t jobStrokes = 0;
+        for (int k = 0; k < 4; ++k) {
+            const TPHStrokeList& L = lists[k];
+            if (L.Count < 1) continue;
+            LevelPix[k] = MakeSurface(w, h);
+            if (LevelPix[k].isNull()) throw Exception("PenHatch: hatch read-back failed");
+            LevelPix[k].fill(0xFFFFFFFFu);
+            painters[k] = [&L](QPainter& p, uint32_t i) {
+                const TPHStroke& s = L.Items[i];
+                QPen pen(QColor(PixR(s.Color), PixG(s.Color), PixB(s.Color), PixA(s.Color)));
+                pen.setWidthF(s.W);
+                pen.setCapStyle(Qt::RoundCap);
+                pen.setJoinStyle(Qt::RoundJoin);
+                p.setPen(pen);
+                p.drawPolyline(L.Pts.data() + s.P0, s.N);
+            };
+            AddPenBandJobs(jobs, bandLists, LevelPix[k], kBandRows, 0, static_cast<size_t>(L.Count),
+                           [&L](size_t i, float& top, float& bottom) {
+                               const TPHStroke& s = L.Items[i];
+                               float lo = L.Pts[s.P0].y(), hi = lo;
+                               for (int j = 1; j < s.N; ++j) {
+                                   const float y = static_cast<float>(L.Pts[s.P0 + j].y());
+                                   lo = std::min(lo, y);
+                                   hi = std::max(hi, y);
+                               }
+                               top = lo - s.W;
+                               bottom = hi + s.W;
+                           },
+                           painters[k]);
+        }
+        for (const PenBandJob& j : jobs) jobStrokes += static_cast<int64_t>(j.count);
+        TPHDrawCtx ctx;
+        RunPenDrawJobs(jobs, ctx, [&] {
+            const int percent = 40 + RoundI(48.0 * static_cast<double>(ctx.Drawn.load()) /
+                                            static_cast<double>(std::max<int64_t>(jobStrokes, 1)));
+            if (preview) SafeUpdatePreview(nullptr, percent);
+            else SafeUpdateProgress(percent);
+        });
+    }
+    for (TPHStrokeList& l : lists) {
+        Release(l.Items);
+        Release(l.Pts);
+    }
+    progress(90);
+    CheckCancellation();
+
+    std::vector<uint32_t> BaseBuf;
+    if (!DoClear) {
+        QImage base = MakeSurface(w, h);
+        if (base.isNull()) {
+            DoClear = true;
+        } else {
+            base.fill(0xFFFFFFFFu);
+            {
+                QPainter p(&base);
+                p.drawImage(0, 0, *BaseImg);
+            }
+            BaseBuf = ReadPixelsPremul(base);
+            if (BaseBuf.size() != count) DoClear = true;
+        }
+    }
+    BaseImg.reset();
+
+    QImage OutBuf = MakeSurface(w, h);
+    if (OutBuf.isNull()) return;
+    const bool haveContours = CTemp.size() == count;
+    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* out = Row(OutBuf, y);
+            const uint32_t* layerRows[4];
+            int nl = 0;
+            for (int k = 0; k < 4; ++k)
+                if (!LevelPix[k].isNull()) layerRows[nl++] = ConstRow(LevelPix[k], y);
+            for (int x = 0; x < w; ++x) {
+                const size_t j = static_cast<size_t>(y) * w + x;
+                if (AlphaArr[j] <= 9) {
+                    out[x] = 0;
+                    continue;
+                }
+                float v = Lines[j];
+                if (haveContours) v = v * static_cast<float>(255 - CTemp[j]) / 255.0f;
+                float fR = v, fG = v, fB = v;
+                for (int k = 0; k < nl; ++k) {
+                    const uint32_t px = layerRows[k][x];
+                    fR *= PixR(px) / 255.0f;
+                    fG *= PixG(px) / 255.0f;
+                    fB *= PixB(px) / 255.0f;
+                }
+                int bR, bG, bB;
+                if (DoClear) {
+                    const int g = PaperTint(x, y, NoiseCell);
+                    bR = 244 + g;
+                    bG = 240 + g;
+                    bB = 233 + g;
+                } else {
+                    const uint32_t b = BaseBuf[j];
+                    bR = PixR(b);
+                    bG = PixG(b);
+                    bB = PixB(b);
+                }
+                out[x] = MakePix(255, ClampByte(RoundI(fR * bR)), ClampByte(RoundI(fG * bG)), ClampByte(RoundI(fB * bB)));
+            }
+        }
+    });
+    Release(Lines);
+    Release(CTemp);
+    Release(BaseBuf);
+    for (QImage& l : LevelPix) l = QImage();
+    if (!preview) SafeUpdateProgress(95);
+    CheckCancellation();
+
+    CopyIntoSurface(dest, OutBuf);
+
+    FinalEffectPush(dest, preview);
+}
+
+} // namespace tq

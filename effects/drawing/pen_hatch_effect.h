@@ -1,0 +1,73 @@
+#pragma once
+// Pieces of the pen hatch effect (effect 104) that the ballpoint sketch shares and
+// that are worth testing on their own: the xorshift generator, the paper tint, the
+// stroke cap and the parallel stroke drawing. The effect routine itself, PenHatch,
+// is declared in drawing_effects.h.
+#include <QImage>
+#include <QPainter>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tq {
+
+// xorshift32 on `state` (13, 17, 5); returns (state >> 8) / 2^24, in [0, 1).
+float HatchRandom(uint32_t& state);
+
+// Paper grain 0..6 of the cell of `cell` pixels holding (x, y).
+int PaperTint(int x, int y, int cell);
+
+// The strokes one run may build before the spacing is widened.
+constexpr int64_t kStrokeCap = 400000;
+
+// Calls build(spacingFactor) until it reports at most `cap` strokes or it ran six
+// times. After a build over the cap the factor grows by sqrt(count / cap) * 1.05 and
+// "<effectName>: <count> strokes exceed the cap of <cap>, widening spacing x<factor>"
+// goes to the debug log. Returns the number of builds; the last build's strokes are
+// the ones used, over the cap or not.
+int RunStrokeCap(const std::function<int64_t(float spacingFactor)>& build, int64_t cap, const char* effectName);
+
+// Shared by the draw tasks of one drawing: the effect sets Abort to stop them; they
+// add the strokes they drew to Drawn.
+struct TPHDrawCtx {
+    std::atomic<bool> Abort{false};
+    std::atomic<int64_t> Drawn{0};
+};
+
+// Paints one stroke; the painter belongs to the band being drawn.
+using PenStrokePainter = std::function<void(QPainter&, uint32_t stroke)>;
+
+// One piece of drawing work: the strokes `items[0..count)` (in drawing order) on the
+// rows y0 .. y0 + rows - 1 of `surface`, painted whole but kept to those rows.
+struct PenBandJob {
+    QImage* surface = nullptr;
+    int y0 = 0;
+    int rows = 0;
+    const uint32_t* items = nullptr;
+    size_t count = 0;
+    const PenStrokePainter* paint = nullptr;
+};
+
+// Cuts the strokes 0..count-1 of a surface of `height` rows into jobs of `bandRows`
+// rows; extent(i, top, bottom) gives the rows stroke i reaches. `lists` receives the
+// index lists the jobs point into and must outlive them.
+void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage& surface,
+                    int bandRows, size_t first, size_t last, const std::function<void(size_t, float&, float&)>& extent,
+                    const PenStrokePainter& paint);
+
+// Draws the jobs on threads of the global pool (each band through its own painter,
+// anti-aliased, so the result does not depend on scheduling). The calling thread
+// waits in slices of 100 ms and calls `slice` after each; when `slice` throws, the
+// draw tasks are stopped through ctx.Abort (each within 256 strokes), awaited, and
+// the exception passes on. When a task fails, the others are stopped the same way
+// and its exception passes to the caller. With no free pool thread the jobs run on
+// the calling thread, `slice` after each job. Every surface must be detached (its
+// bits() taken) before the call.
+void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice);
+
+// Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.
+void DilateMax(std::vector<uint8_t>& map, int w, int h, int r);
+
+} // namespace tq

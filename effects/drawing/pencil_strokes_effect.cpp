@@ -1,0 +1,907 @@
+// Effect 101, Pencil6: a grey pencil sketch built stroke by stroke. Short straight
+// strokes are tried at random places along the local edge direction; the stroke of
+// each search that brings the drawing closest to the picture's grey values is drawn.
+// Strong edges are darkened at the end and the picture's colours can be laid over
+// the drawing.
+//
+// The search takes its random draws in one fixed order, so it is sequential by
+// nature. What costs is scoring the candidates (walking their lines over a large
+// picture), and a candidate's score depends only on the drawing under its line. So
+// candidates are drawn ahead in batches against the current drawing, scored in
+// parallel, then taken in order; a candidate that a stroke drawn meanwhile touched is
+// checked again, and the batch is cut where such a stroke would have changed which
+// candidates were drawn at all. The result is the same as one-by-one.
+#include "effects/drawing/pencil_strokes_effect.h"
+
+#include "effects/drawing/drawing_effects.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "gfx/blend.h"
+#include "gfx/large_buffer.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/random.h"
+#include "gfx/rounding.h"
+
+#include <QElapsedTimer>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+constexpr int kRowChunk = 64;
+constexpr int kMaxSpan = 2000;           // longer strokes are not walked
+constexpr int kEdgeMagnitude = 3000;     // above: the stroke follows the edge
+constexpr float kHatchA = 2.7415926f;    // pi - 0.4
+constexpr float kHatchB = 2.6415927f;    // pi - 0.5, also where there is no gradient
+constexpr double kTwoPi = 6.283185307179586;
+constexpr qint64 kDisplayIntervalMs = 201;
+constexpr int kDefaultLookAhead = 256;
+constexpr uint32_t kLcgMul = 134775813u;
+
+// The value of a draw below n taken from the generator state after its step, as
+// Random(n) gives it (n <= 0 gives 0).
+inline int DrawValue(uint32_t seed, int n) {
+    return n <= 0 ? 0 : static_cast<int>((static_cast<uint64_t>(seed) * static_cast<uint32_t>(n)) >> 32);
+}
+inline int Draw(LcgRandom& rng, int n) { return DrawValue(rng.Step(), n); }
+
+// The generator state `n` steps after `seed`.
+uint32_t JumpSeed(uint32_t seed, uint64_t n) {
+    uint32_t mul = 1, add = 0;              // the steps taken so far
+    uint32_t stepMul = kLcgMul, stepAdd = 1;  // 2^k steps
+    for (; n; n >>= 1) {
+        if (n & 1) {
+            mul *= stepMul;
+            add = add * stepMul + stepAdd;
+        }
+        stepAdd = stepAdd * (stepMul + 1);
+        stepMul *= stepMul;
+    }
+    return seed * mul + add;
+}
+
+// Stroke direction of a pixel: half the cosine and sine of the angle, the angle, and
+// the gradient magnitude.
+struct StrokeDir {
+    double cosH;
+    double sinH;
+    float ang;
+    int32_t mag;
+};
+
+StrokeDir DirOf(float ang, int32_t mag) {
+    return {std::cos(static_cast<double>(ang)) / 2, std::sin(static_cast<double>(ang)) / 2, ang, mag};
+}
+
+// Runs body(y0, y1) over the rows in parallel, a chunk of rows at a time, checking
+// for cancellation on the calling thread before each chunk.
+void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body) {
+    for (int c0 = 0; c0 < rows; c0 += kRowChunk) {
+        CheckCancellation();
+        ParallelForBands(c0, std::min(rows, c0 + kRowChunk), 8, body);
+    }
+}
+
+// Shade weights along a stroke of n pixels: |t - n/2| * 384 / (n - 1) (0 for n = 1),
+// for every length a stroke can have.
+class ShadeTables {
+public:
+    explicit ShadeTables(int maxPixels) : offset_(maxPixels + 2, 0) {
+        size_t total = 0;
+        for (int n = 1; n <= maxPixels; ++n) {
+            offset_[n] = total;
+            total += n;
+        }
+        weights_.resize(total);
+        for (int n = 1; n <= maxPixels; ++n) {
+            uint16_t* t = weights_.data() + offset_[n];
+            for (int i = 0; i < n; ++i) t[i] = n == 1 ? 0 : static_cast<uint16_t>(std::abs(i - n / 2) * 384 / (n - 1));
+        }
+    }
+    const uint16_t* For(int n) const { return weights_.data() + offset_[n]; }
+
+private:
+    std::vector<size_t> offset_;
+    std::vector<uint16_t> weights_;
+};
+
+struct Stroke {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int n = 0;  // pixels, both ends included
+};
+
+// Walks the classic integer line of a stroke, calling visit(x, y, t) for pixel t.
+template <typename Visit>
+inline void WalkLine(const Stroke& s, Visit&& visit) {
+    const int adx = std::abs(s.x1 - s.x0), ady = std::abs(s.y1 - s.y0);
+    const int sx = s.x0 < s.x1 ? 1 : -1, sy = s.y0 < s.y1 ? 1 : -1;
+    int x = s.x0, y = s.y0, err = adx - ady;
+    for (int t = 0; t < s.n; ++t) {
+        visit(x, y, t);
+        const int e2 = 2 * err;
+        const bool stepX = e2 > -ady, stepY = e2 < adx;
+        err += (stepX ? -ady : 0) + (stepY ? adx : 0);
+        x += stepX ? sx : 0;
+        y += stepY ? sy : 0;
+    }
+}
+
+// One random try for a stroke centre.
+struct TryEntry {
+    uint32_t seedBefore;  // generator state before the try's draws
+    int32_t x, y;
+    int32_t r;            // the acceptance draw
+    bool accepted;
+};
+
+// An accepted try and its stroke.
+struct Candidate {
+    int firstTry = 0, lastTry = 0;  // its tries; the last one was accepted
+    uint32_t seedLength = 0;        // generator state before the two length draws
+    uint32_t seedAfter = 0;         // and after them
+    // The score, against the drawing at the time it was computed.
+    int z = 0;
+    int tone = 0;
+    bool hasPixels = false;
+    Stroke stroke;
+};
+
+// Candidates drawn ahead, with what was needed to draw and score them.
+struct Batch {
+    std::vector<TryEntry> tries;
+    std::vector<Candidate> cands;
+    std::vector<uint32_t> pixels;  // each candidate's line: a slot of `slot` pixel indices
+    int pct = 0;
+    uint32_t parseSerial = 0;      // strokes drawn from this serial on came after the batch was drawn
+    // Scoring: per candidate 0 = free, 1 = being scored, 2 = scored. Helpers claim
+    // candidates in order from `cursor`.
+    std::unique_ptr<std::atomic<uint8_t>[]> state;
+    size_t stateSize = 0;
+    std::atomic<int> cursor{0};
+    std::atomic<int> count{0};
+    std::atomic<int> pins{0};  // helpers working on it: it is not drawn again meanwhile
+};
+
+enum : uint8_t { kFree = 0, kScoring = 1, kScored = 2 };
+
+// A stroke drawn into the drawing, kept while a batch drawn before it may be taken.
+struct DrawnStroke {
+    uint32_t serial;
+    int bx0, by0, bx1, by1;  // bounding box
+    size_t first, count;     // its pixels in the pixel pool
+};
+
+class StrokeSearch;
+
+// Pool threads that score the published batches' candidates ahead of the thread that
+// takes them in order. A helper pins a batch while it works on it, so a batch is only
+// drawn again once it is unpublished and unpinned.
+class ScoreHelpers {
+public:
+    ScoreHelpers(StrokeSearch* search, int members);
+    ~ScoreHelpers();
+    ScoreHelpers(const ScoreHelpers&) = delete;
+    ScoreHelpers& operator=(const ScoreHelpers&) = delete;
+    // Slot 0 is worked on first.
+    void Publish(int slot, Batch* batch) { slots_[slot].store(batch, std::memory_order_seq_cst); }
+
+private:
+    void Loop();
+
+    StrokeSearch* search_;
+    std::atomic<Batch*> slots_[2] = {nullptr, nullptr};
+    std::atomic<bool> quit_{false};
+    std::unique_ptr<PoolHelpers> members_;
+};
+
+class StrokeSearch {
+public:
+    int W = 0, H = 0;
+    int minLen = 0, maxLen = 0, quality = 0;
+    bool masked = false;             // some pixels take no ink
+    LargeArray<uint16_t> cells;      // per pixel: picture grey (low byte), drawing grey (high byte)
+    LargeArray<uint8_t> inked;       // 1 where the source alpha is above 9
+    LargeArray<StrokeDir> dir;
+
+    // The drawing is written by the thread that takes candidates in order while
+    // helpers may be scoring later ones; those scores are checked again before use.
+    uint16_t Cell(size_t q) const {
+        return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(cells[q])).load(std::memory_order_relaxed);
+    }
+    void SetDrawn(size_t q, int v) {
+        std::atomic_ref<uint16_t>(cells[q]).store(static_cast<uint16_t>((cells[q] & 0xFF) | (v << 8)),
+                                                  std::memory_order_relaxed);
+    }
+    bool Inked(size_t q) const { return !masked || inked[q]; }
+
+    // Runs the search for iterations 0 .. maxi. `onIteration(i)` is called before each.
+    void Run(int maxi, int lookAhead, const std::function<void(int)>& onIteration);
+
+    // Scores candidates idx[0 .. count) of a batch (at most kGroup) into out[k], their
+    // line pixels into lines[k]. Stage by stage, so that the memory each candidate
+    // needs next is fetched while the others are worked on.
+    static constexpr int kGroup = 8;
+    void ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out, uint32_t* const* lines) const;
+
+private:
+    // How taking a batch in order ended.
+    struct Outcome {
+        enum Kind { Whole, Cut, Finished } kind = Whole;
+        uint32_t seed = 0;  // Cut: where to draw again; Finished: the generator's final state
+    };
+
+    std::unique_ptr<ShadeTables> shades_;
+    int slot_ = 1;  // most pixels of one stroke
+    std::vector<DrawnStroke> strokes_;
+    size_t strokesHead_ = 0;
+    std::vector<uint32_t> strokePixels_;
+    uint32_t serial_ = 1;  // of the next stroke drawn
+    static constexpr int kDirtyShift = 5;  // coarse cells of 32 x 32 pixels
+    int dirtyW_ = 0;
+    std::vector<uint32_t> dirty_;          // per coarse cell: serial of the last stroke over it
+
+    // The search state, carried across batches.
+    int maxi_ = 0, i_ = 0, pct_ = 0, N_ = 0, strokeCount_ = 0, search_ = 0, j_ = 0;
+    int best_ = 0, fails_ = 0, bestTone_ = 0;
+    Stroke bestStroke_;
+    std::vector<uint32_t> bestPixels_;
+    const std::function<void(int)>* onIteration_ = nullptr;
+    // A candidate scored here because its helper was slow.
+    Candidate own_;
+    std::vector<uint32_t> ownPixels_;
+    std::vector<std::unique_ptr<Batch>> pool_;
+
+    int Diff(size_t p) const {
+        if (!Inked(p)) return 0;
+        const uint16_t c = Cell(p);
+        return std::abs((c & 0xFF) - (c >> 8));
+    }
+    bool Accepts(const TryEntry& t, int pct) const {
+        return !(Diff(static_cast<size_t>(t.y) * W + t.x) < t.r && pct > 4);
+    }
+    void BeginIteration();
+    void BeginSearch();
+    Batch* FreeBatch(const Batch* inUse);
+    void Parse(Batch& b, uint32_t seed, int limit);
+    Outcome Commit(Batch& b);
+    void DrawStroke(const Stroke& s, const uint32_t* pixels, int tone);
+    bool TouchesDrawnPixel(int x, int y, uint32_t since) const;
+    bool BoxMeetsDrawn(int bx0, int by0, int bx1, int by1, uint32_t since) const;
+    void ForgetStrokesBefore(uint32_t serial);
+};
+
+ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members)
+    : search_(search), members_(std::make_unique<PoolHelpers>(members, [this] { Loop(); })) {}
+
+ScoreHelpers::~ScoreHelpers() {
+    quit_ = true;
+    members_->Join();
+}
+
+void ScoreHelpers::Loop() {
+    int idle = 0;
+    while (!quit_.load(std::memory_order_relaxed)) {
+        bool worked = false;
+        for (int s = 0; s < 2 && !worked; ++s) {
+            Batch* b = slots_[s].load(std::memory_order_acquire);
+            if (!b || b->cursor.load(std::memory_order_relaxed) >= b->count.load(std::memory_order_relaxed)) continue;
+            b->pins.fetch_add(1, std::memory_order_seq_cst);
+            if (slots_[s].load(std::memory_order_seq_cst) != b) {
+                b->pins.fetch_sub(1, std::memory_order_release);
+                continue;
+            }
+            const int count = b->count.load(std::memory_order_relaxed);
+            for (;;) {
+                const int first = b->cursor.fetch_add(StrokeSearch::kGroup, std::memory_order_relaxed);
+                if (first >= count) break;
+                const int end = std::min(count, first + StrokeSearch::kGroup);
+                int idx[StrokeSearch::kGroup];
+                Candidate* out[StrokeSearch::kGroup];
+                uint32_t* lines[StrokeSearch::kGroup];
+                int n = 0;
+                for (int k = first; k < end; ++k) {
+                    uint8_t expected = kFree;
+                    if (!b->state[k].compare_exchange_strong(expected, kScoring, std::memory_order_acq_rel)) continue;
+                    idx[n] = k;
+                    out[n] = &b->cands[k];
+                    lines[n] = b->pixels.data() + static_cast<size_t>(k) * (b->pixels.size() / b->cands.size());
+                    ++n;
+                }
+                if (n == 0) continue;
+                search_->ScoreGroup(*b, idx, n, out, lines);
+                for (int k = 0; k < n; ++k) b->state[idx[k]].store(kScored, std::memory_order_release);
+                worked = true;
+                if (quit_.load(std::memory_order_relaxed)) break;
+            }
+            b->pins.fetch_sub(1, std::memory_order_release);
+        }
+        if (worked) {
+            idle = 0;
+        } else if (++idle < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(idle < 40000 ? 20 : 200));
+        }
+    }
+}
+
+void StrokeSearch::BeginIteration() {
+    (*onIteration_)(i_);
+    pct_ = i_ * 100 / maxi_;
+    strokeCount_ = pct_ <= 5 ? 25 : i_ * 4 / maxi_;
+    N_ = quality >= 128 ? ((quality - 127) / 15 + 1) * (110 - pct_) : (110 - pct_) / ((128 - quality) / 25 + 1);
+    if (pct_ <= 4) N_ /= 4;
+    search_ = 0;
+}
+
+void StrokeSearch::BeginSearch() {
+    best_ = 0;
+    fails_ = 0;
+    j_ = 0;
+}
+
+// A batch that is neither `inUse` nor published nor pinned by a helper.
+Batch* StrokeSearch::FreeBatch(const Batch* inUse) {
+    for (const auto& b : pool_)
+        if (b.get() != inUse && b->pins.load(std::memory_order_seq_cst) == 0) return b.get();
+    pool_.push_back(std::make_unique<Batch>());
+    return pool_.back().get();
+}
+
+// Draws tries from `seed` until `limit` candidates are accepted, against the current
+// drawing. The picture cell of a try some draws ahead is fetched early.
+void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
+    b.tries.clear();
+    b.cands.clear();
+    b.pct = pct_;
+    b.parseSerial = serial_;
+    const int pct = pct_;
+    constexpr int kAhead = 40;
+    LcgRandom r{seed};
+    uint32_t far = seed;
+    for (int k = 0; k < kAhead; ++k) far = far * kLcgMul + 1u;
+    auto step = [&]() -> uint32_t {
+        far = far * kLcgMul + 1u;
+        const uint32_t f1 = far * kLcgMul + 1u, f2 = f1 * kLcgMul + 1u;
+        __builtin_prefetch(cells.get() + static_cast<size_t>(DrawValue(f2, H - 2) + 1) * W + DrawValue(f1, W - 2) + 1);
+        return r.Step();
+    };
+    int firstTry = 0;
+    while (static_cast<int>(b.cands.size()) < limit) {
+        TryEntry t;
+        t.seedBefore = r.seed;
+        t.x = DrawValue(step(), W - 2) + 1;
+        t.y = DrawValue(step(), H - 2) + 1;
+        t.r = DrawValue(step(), 5 * pct);
+        t.accepted = Accepts(t, pct);
+        b.tries.push_back(t);
+        if (!t.accepted) continue;
+        Candidate c;
+        c.firstTry = firstTry;
+        c.lastTry = static_cast<int>(b.tries.size()) - 1;
+        c.seedLength = r.seed;
+        step();
+        step();
+        c.seedAfter = r.seed;
+        b.cands.push_back(c);
+        firstTry = static_cast<int>(b.tries.size());
+    }
+    b.count.store(static_cast<int>(b.cands.size()), std::memory_order_relaxed);
+    b.pixels.resize(b.cands.size() * static_cast<size_t>(slot_));
+    if (b.stateSize < b.cands.size()) {
+        b.state = std::make_unique<std::atomic<uint8_t>[]>(b.cands.size());
+        b.stateSize = b.cands.size();
+    }
+    for (size_t k = 0; k < b.cands.size(); ++k) b.state[k].store(kFree, std::memory_order_relaxed);
+    b.cursor.store(0, std::memory_order_relaxed);
+}
+
+void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out,
+                              uint32_t* const* lines) const {
+    const uint16_t* cellData = cells.get();
+    size_t centre[kGroup], turnEnd[kGroup];
+    int length[kGroup];
+    for (int k = 0; k < count; ++k) {
+        const TryEntry& t = b.tries[b.cands[idx[k]].lastTry];
+        centre[k] = static_cast<size_t>(t.y) * W + t.x;
+        __builtin_prefetch(cellData + centre[k]);
+        __builtin_prefetch(&dir[centre[k]]);
+    }
+    for (int k = 0; k < count; ++k) {
+        const Candidate& in = b.cands[idx[k]];
+        Candidate& c = *out[k];
+        const TryEntry& t = b.tries[in.lastTry];
+        const size_t p = centre[k];
+        const uint16_t cell = Cell(p);
+        c.tone = ((cell & 0xFF) + 2 * (cell >> 8)) / 3;
+        const StrokeDir& sd = dir[p];
+        LcgRandom lr{in.seedLength};
+        int L = Draw(lr, maxLen / 2 + 100 - b.pct) / 3;
+        L += Draw(lr, std::min(sd.mag / 2500, 40)) + minLen + 3;
+        length[k] = std::min(L, maxLen);
+        const int ex = std::clamp(t.x + RoundI(sd.cosH * length[k]), 0, W - 1);
+        const int ey = std::clamp(t.y + RoundI(sd.sinH * length[k]), 0, H - 1);
+        turnEnd[k] = static_cast<size_t>(ey) * W + ex;
+        __builtin_prefetch(&dir[turnEnd[k]].ang);
+    }
+    for (int k = 0; k < count; ++k) {
+        Candidate& c = *out[k];
+        const TryEntry& t = b.tries[b.cands[idx[k]].lastTry];
+        const StrokeDir& sd = dir[centre[k]];
+        int L = length[k];
+        // A stroke that would run across a turn of the edge is shortened.
+        double turn = std::fabs(static_cast<double>(sd.ang) - dir[turnEnd[k]].ang);
+        if (turn > M_PI) turn = kTwoPi - turn;
+        if (turn > 1.05) L = std::max(L / 3, 1);
+        const int dx = RoundI(sd.cosH * L), dy = RoundI(sd.sinH * L);
+        Stroke& s = c.stroke;
+        s.x0 = std::clamp(t.x - dx, 0, W - 1);
+        s.y0 = std::clamp(t.y - dy, 0, H - 1);
+        s.x1 = std::clamp(t.x + dx, 0, W - 1);
+        s.y1 = std::clamp(t.y + dy, 0, H - 1);
+        const int spanX = std::abs(s.x1 - s.x0), spanY = std::abs(s.y1 - s.y0);
+        c.hasPixels = spanX <= kMaxSpan && spanY <= kMaxSpan;
+        c.z = 0;
+        s.n = c.hasPixels ? std::max(spanX, spanY) + 1 : 0;
+        uint32_t* q = lines[k];
+        if (c.hasPixels)
+            WalkLine(s, [&](int px, int py, int i) {
+                q[i] = static_cast<uint32_t>(py) * static_cast<uint32_t>(W) + static_cast<uint32_t>(px);
+                __builtin_prefetch(cellData + q[i]);
+            });
+    }
+    // How much closer to the picture's grey each stroke would bring the drawing.
+    for (int k = 0; k < count; ++k) {
+        Candidate& c = *out[k];
+        if (!c.hasPixels) continue;
+        const uint32_t* q = lines[k];
+        const uint16_t* shade = shades_->For(c.stroke.n);
+        const int tone = c.tone;
+        int z = 0;
+        for (int i = 0; i < c.stroke.n; ++i) {
+            if (!Inked(q[i])) continue;
+            const int w = std::min<int>(shade[i], 255);
+            const uint16_t cell = Cell(q[i]);
+            const int e = cell >> 8, g = cell & 0xFF;
+            const int nv = (w * e + (255 - w) * tone) / 255;
+            z += std::abs(nv - g) - std::abs(e - g);
+        }
+        c.z = z;
+    }
+}
+
+void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
+    const uint16_t* shade = shades_->For(s.n);
+    for (int k = 0; k < s.n; ++k) {
+        if (!Inked(q[k])) continue;
+        const int a = std::min(shade[k] + 64, 255);
+        const int v = (a * (Cell(q[k]) >> 8) + (255 - a) * tone) / 255;
+        SetDrawn(q[k], v);
+    }
+    // Kept for checking candidates drawn before it.
+    DrawnStroke d{serial_, std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1), std::max(s.y0, s.y1),
+                  strokePixels_.size(), static_cast<size_t>(s.n)};
+    strokePixels_.insert(strokePixels_.end(), q, q + s.n);
+    strokes_.push_back(d);
+    for (int cy = d.by0 >> kDirtyShift; cy <= d.by1 >> kDirtyShift; ++cy)
+        for (int cx = d.bx0 >> kDirtyShift; cx <= d.bx1 >> kDirtyShift; ++cx)
+            dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] = serial_;
+    ++serial_;
+}
+
+void StrokeSearch::ForgetStrokesBefore(uint32_t serial) {
+    while (strokesHead_ < strokes_.size() && strokes_[strokesHead_].serial < serial) ++strokesHead_;
+    if (strokesHead_ > 4096 && strokesHead_ * 2 > strokes_.size()) {
+        const size_t base = strokesHead_ < strokes_.size() ? strokes_[strokesHead_].first : strokePixels_.size();
+        strokePixels_.erase(strokePixels_.begin(), strokePixels_.begin() + static_cast<std::ptrdiff_t>(base));
+        strokes_.erase(strokes_.begin(), strokes_.begin() + static_cast<std::ptrdiff_t>(strokesHead_));
+        strokesHead_ = 0;
+        for (DrawnStroke& d : strokes_) d.first -= base;
+    }
+}
+
+bool StrokeSearch::TouchesDrawnPixel(int x, int y, uint32_t since) const {
+    if (dirty_[static_cast<size_t>(y >> kDirtyShift) * dirtyW_ + (x >> kDirtyShift)] < since) return false;
+    const uint32_t q = static_cast<uint32_t>(y) * static_cast<uint32_t>(W) + static_cast<uint32_t>(x);
+    for (size_t k = strokes_.size(); k-- > strokesHead_;) {
+        const DrawnStroke& d = strokes_[k];
+        if (d.serial < since) break;
+        if (x < d.bx0 || x > d.bx1 || y < d.by0 || y > d.by1) continue;
+        for (size_t i = 0; i < d.count; ++i)
+            if (strokePixels_[d.first + i] == q) return true;
+    }
+    return false;
+}
+
+bool StrokeSearch::BoxMeetsDrawn(int bx0, int by0, int bx1, int by1, uint32_t since) const {
+    bool dirty = false;
+    for (int cy = by0 >> kDirtyShift; cy <= by1 >> kDirtyShift && !dirty; ++cy)
+        for (int cx = bx0 >> kDirtyShift; cx <= bx1 >> kDirtyShift && !dirty; ++cx)
+            dirty = dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] >= since;
+    if (!dirty) return false;
+    for (size_t k = strokes_.size(); k-- > strokesHead_;) {
+        const DrawnStroke& d = strokes_[k];
+        if (d.serial < since) break;
+        if (bx0 <= d.bx1 && d.bx0 <= bx1 && by0 <= d.by1 && d.by0 <= by1) return true;
+    }
+    return false;
+}
+
+// Takes a batch's candidates in order, under the search's rules.
+StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
+    Outcome out;
+    const int count = b.count.load(std::memory_order_relaxed);
+    constexpr int kAhead = 6;
+    for (int k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            __builtin_prefetch(&b.cands[k + kAhead]);
+            __builtin_prefetch(&b.state[k + kAhead]);
+        }
+        // The candidate's score: a helper's, this thread's own, or (when a helper is
+        // still at it) a copy scored here.
+        Candidate* c = &b.cands[k];
+        uint32_t* q = b.pixels.data() + static_cast<size_t>(k) * slot_;
+        uint8_t st = b.state[k].load(std::memory_order_acquire);
+        if (st == kScoring)
+            for (int spin = 0; spin < 256 && st == kScoring; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+                st = b.state[k].load(std::memory_order_acquire);
+            }
+        if (st == kFree) {
+            // Claim it and the free ones just after it.
+            int idx[kGroup];
+            Candidate* outs[kGroup];
+            uint32_t* lines[kGroup];
+            int n = 0;
+            for (int m = k; m < count && n < kGroup; ++m) {
+                uint8_t expected = kFree;
+                if (!b.state[m].compare_exchange_strong(expected, kScoring, std::memory_order_acq_rel)) {
+                    if (m == k) break;
+                    continue;
+                }
+                idx[n] = m;
+                outs[n] = &b.cands[m];
+                lines[n] = b.pixels.data() + static_cast<size_t>(m) * slot_;
+                ++n;
+            }
+            if (n > 0 && idx[0] == k) {
+                ScoreGroup(b, idx, n, outs, lines);
+                for (int m = 0; m < n; ++m) b.state[idx[m]].store(kScored, std::memory_order_release);
+                st = kScored;
+            } else {
+                for (int m = 0; m < n; ++m) b.state[idx[m]].store(kFree, std::memory_order_release);
+                st = b.state[k].load(std::memory_order_acquire);
+            }
+        }
+        if (st != kScored) {
+            const Candidate& in = b.cands[k];  // only what the helper does not write
+            own_ = Candidate{};
+            own_.firstTry = in.firstTry;
+            own_.lastTry = in.lastTry;
+            own_.seedLength = in.seedLength;
+            own_.seedAfter = in.seedAfter;
+            c = &own_;
+            q = ownPixels_.data();
+            ScoreGroup(b, &k, 1, &c, &q);
+        }
+
+        if (serial_ > b.parseSerial) {
+            // Strokes drawn since the batch was drawn: did they change this candidate?
+            bool rescore = false;
+            for (int t = c->firstTry; t <= c->lastTry; ++t) {
+                const TryEntry& tr = b.tries[t];
+                if (!TouchesDrawnPixel(tr.x, tr.y, b.parseSerial)) continue;
+                if (Accepts(tr, b.pct) != tr.accepted) {
+                    // The draws from here on fall differently: draw them again.
+                    out.kind = Outcome::Cut;
+                    out.seed = tr.seedBefore;
+                    return out;
+                }
+                if (t == c->lastTry) rescore = true;  // its tone changed
+            }
+            // The stroke's place does not depend on the drawing, only its score and tone.
+            const Stroke& s = c->stroke;
+            if (c->hasPixels && (rescore || BoxMeetsDrawn(std::min(s.x0, s.x1), std::min(s.y0, s.y1),
+                                                          std::max(s.x0, s.x1), std::max(s.y0, s.y1), b.parseSerial)))
+                ScoreGroup(b, &k, 1, &c, &q);
+        }
+
+        bool endSearch = false;
+        if (c->hasPixels) {
+            if (c->z < best_) {
+                best_ = c->z;
+                bestTone_ = c->tone;
+                bestStroke_ = c->stroke;
+                bestPixels_.assign(q, q + c->stroke.n);
+                fails_ = 0;
+            }
+            if (++fails_ >= N_ / 20 + 5) {
+                if (best_ < 0) endSearch = true;
+                else fails_ = 0;
+            }
+        }
+        if (j_ >= N_) endSearch = true;
+        else ++j_;
+        if (!endSearch) continue;
+        if (best_ < 0) DrawStroke(bestStroke_, bestPixels_.data(), bestTone_);
+        BeginSearch();
+        if (++search_ <= strokeCount_) continue;
+        if (++i_ > maxi_) {
+            out.kind = Outcome::Finished;
+            out.seed = c->seedAfter;
+            return out;
+        }
+        const int oldPct = pct_;
+        BeginIteration();
+        if (pct_ != oldPct) {
+            // Later candidates were drawn for another percentage.
+            out.kind = Outcome::Cut;
+            out.seed = c->seedAfter;
+            return out;
+        }
+    }
+    out.seed = b.cands.back().seedAfter;
+    return out;
+}
+
+void StrokeSearch::Run(int maxi, int lookAhead, const std::function<void(int)>& onIteration) {
+    // |L| is at most max(|minLen + 3|, |maxLen|) and a stroke has at most |L| + 2 pixels.
+    slot_ = std::clamp(std::max(std::abs(minLen + 3), std::abs(maxLen)) + 2, 1, kMaxSpan + 1);
+    shades_ = std::make_unique<ShadeTables>(slot_);
+    ownPixels_.resize(slot_);
+    lookAhead = std::max(1, lookAhead);
+    dirtyW_ = ((W - 1) >> kDirtyShift) + 1;
+    dirty_.assign(static_cast<size_t>(dirtyW_) * (((H - 1) >> kDirtyShift) + 1), 0);
+    maxi_ = maxi;
+    onIteration_ = &onIteration;
+
+    const int members =
+        lookAhead > 1 ? std::clamp(EffectThreadCount() - 1, 0, QThreadPool::globalInstance()->maxThreadCount()) : 0;
+    std::unique_ptr<ScoreHelpers> helpers;
+    if (members > 0) helpers = std::make_unique<ScoreHelpers>(this, members);
+
+    LcgRandom& rng = CurrentRandom();
+    i_ = 0;
+    BeginIteration();
+    BeginSearch();
+    Batch* current = FreeBatch(nullptr);
+    Parse(*current, rng.seed, lookAhead);
+    for (;;) {
+        // While the current batch is taken in order, the helpers also score the next
+        // one, drawn on the guess that the current batch is taken whole.
+        Batch* next = nullptr;
+        if (helpers) {
+            helpers->Publish(0, current);
+            next = FreeBatch(current);
+            Parse(*next, current->cands.back().seedAfter, lookAhead);
+            helpers->Publish(1, next);
+        }
+        ForgetStrokesBefore(current->parseSerial);
+        const Outcome out = Commit(*current);
+        if (helpers) {
+            helpers->Publish(0, nullptr);
+            helpers->Publish(1, nullptr);
+        }
+        if (out.kind == Outcome::Finished) {
+            rng.seed = out.seed;
+            return;
+        }
+        if (out.kind == Outcome::Cut || !next) {
+            next = FreeBatch(nullptr);
+            Parse(*next, out.seed, lookAhead);
+        }
+        current = next;
+    }
+}
+
+} // namespace
+
+int Pencil6Iterations(int width, int height, int p3, bool preview) {
+    const int base = 20 * std::max(p3, 0) + 100;
+    if (preview) return base;
+    return RoundI(static_cast<double>(width) * height / 40000.0 * base) + 1;
+}
+
+void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                          bool preview, int lookAhead) {
+    CheckCancellation();
+    if (!source || source->isNull() || dest.isNull()) return;
+    const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    const int W = src.width(), H = src.height();
+    if (W <= 0 || H <= 0) return;
+    const size_t count = static_cast<size_t>(W) * H;
+
+    StrokeSearch run;
+    run.W = W;
+    run.H = H;
+    run.maxLen = p2 + 5;
+    run.minLen = std::min(p1, run.maxLen);
+    run.quality = RoundI(2.5 * p5);
+    const int colourAmount = std::clamp(p4, 0, 100);
+
+    // The picture counts as transparent when one of its first pixels is not opaque.
+    bool transparent = false;
+    {
+        const size_t probe = std::min<size_t>(count, 2001);
+        for (size_t k = 0; k < probe && !transparent; ++k)
+            transparent = PixA(ConstRow(src, static_cast<int>(k / W))[k % W]) < 250;
+    }
+
+    // Picture grey (255 where nearly transparent) under a white drawing.
+    run.cells = MakeLargeArray<uint16_t>(count);
+    run.inked = MakeLargeArray<uint8_t>(count);
+    run.dir = MakeLargeArray<StrokeDir>(count);
+    if (!run.cells || !run.inked || !run.dir) throw std::bad_alloc();
+    std::vector<uint8_t> uninkedRow(H, 0);
+    ParallelRowsCancellable(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            const size_t o = static_cast<size_t>(y) * W;
+            for (int x = 0; x < W; ++x) {
+                const uint32_t px = row[x];
+                const int a = PixA(px);
+                const int grey = a < 11 ? 255 : (6 * PixG(px) + 3 * PixR(px) + PixB(px)) / 10;
+                run.cells[o + x] = static_cast<uint16_t>(grey | (255 << 8));
+                run.inked[o + x] = a > 9;
+                if (a <= 9) uninkedRow[y] = 1;
+            }
+        }
+    });
+    run.masked = std::find(uninkedRow.begin(), uninkedRow.end(), 1) != uninkedRow.end();
+
+    // Stroke directions: along the edge where the grey changes strongly, else one of
+    // two hatching angles chosen at random, one draw per such pixel in row order.
+    // Rows are worked on in parallel, each from the generator advanced past the draws
+    // of the rows above it.
+    const StrokeDir flatDir = DirOf(kHatchB, 0);
+    const StrokeDir hatchA = DirOf(kHatchA, 0);
+    std::vector<uint32_t> rowDraws(H, 0);
+    const uint16_t* g = run.cells.get();
+    ParallelRowsCancellable(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            StrokeDir* out = run.dir.get() + static_cast<size_t>(y) * W;
+            if (y == 0 || y == H - 1 || W < 3) {
+                std::fill(out, out + W, flatDir);
+                continue;
+            }
+            out[0] = out[W - 1] = flatDir;
+            const uint16_t* up = g + static_cast<size_t>(y - 1) * W;
+            const uint16_t* mid = up + W;
+            const uint16_t* dn = mid + W;
+            auto v = [](uint16_t c) { return static_cast<int>(c & 0xFF); };
+            uint32_t draws = 0;
+            for (int x = 1; x <= W - 2; ++x) {
+                const int gy = 47 * v(up[x - 1]) + 162 * v(up[x]) + 47 * v(up[x + 1]) - 47 * v(dn[x - 1]) -
+                               162 * v(dn[x]) - 47 * v(dn[x + 1]);
+                const int gx = 47 * v(up[x - 1]) + 162 * v(mid[x - 1]) + 47 * v(dn[x - 1]) - 47 * v(up[x + 1]) -
+                               162 * v(mid[x + 1]) - 47 * v(dn[x + 1]);
+                const int mag = std::abs(gx) + std::abs(gy);
+                if (mag > kEdgeMagnitude) {
+                    double ang = std::atan2(static_cast<double>(gy), static_cast<double>(gx)) + 1.5707;
+                    if (ang < 0) ang += kTwoPi;
+                    if (ang > M_PI) ang -= M_PI;
+                    out[x] = DirOf(static_cast<float>(ang), mag);
+                } else {
+                    out[x].mag = mag;  // the hatching angle is drawn in the next pass
+                    ++draws;
+                }
+            }
+            rowDraws[y] = draws;
+        }
+    });
+    {
+        const uint32_t base = CurrentRandom().seed;
+        std::vector<uint64_t> rowFirst(H + 1, 0);
+        for (int y = 0; y < H; ++y) rowFirst[y + 1] = rowFirst[y] + rowDraws[y];
+        ParallelRowsCancellable(H, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                if (rowDraws[y] == 0) continue;
+                LcgRandom rng{JumpSeed(base, rowFirst[y])};
+                StrokeDir* out = run.dir.get() + static_cast<size_t>(y) * W;
+                for (int x = 1; x <= W - 2; ++x) {
+                    const int32_t mag = out[x].mag;
+                    if (mag > kEdgeMagnitude) continue;
+                    const bool a = Draw(rng, 100) < 51;
+                    out[x] = (mag != 0 && a) ? hatchA : flatDir;
+                    out[x].mag = mag;
+                }
+            }
+        });
+        CurrentRandom().seed = JumpSeed(base, rowFirst[H]);
+    }
+
+    // The stroke search. A picture one pixel wide or high has no room for a stroke
+    // centre and stays white.
+    if (W >= 2 && H >= 2) {
+        const int maxi = Pencil6Iterations(W, H, p3, preview);
+        const bool showProgress = !preview && HasEffectHost();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastShown = 0;
+        run.Run(maxi, lookAhead, [&](int i) {
+            CheckCancellation();
+            if (!showProgress || clock.elapsed() - lastShown < kDisplayIntervalMs) return;
+            lastShown = clock.elapsed();
+            QImage snap(W, H, kPixelFormat);
+            for (int y = 0; y < H; ++y) {
+                uint32_t* row = Row(snap, y);
+                const size_t o = static_cast<size_t>(y) * W;
+                for (int x = 0; x < W; ++x) {
+                    const uint32_t v = run.cells[o + x] >> 8;
+                    row[x] = (transparent && !run.inked[o + x]) ? 0u : MakePix(255, v, v, v);
+                }
+            }
+            const int percent = i * 100 / maxi + 1;
+            Queue([img = MakeImage(std::move(snap)), percent] { ShowEffectImage(img, percent); });
+        });
+    }
+
+    // The drawing, with strong edges darkened.
+    QImage drawing(W, H, kPixelFormat);
+    ParallelRowsCancellable(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = Row(drawing, y);
+            const size_t o = static_cast<size_t>(y) * W;
+            for (int x = 0; x < W; ++x) {
+                const bool ok = run.inked[o + x];
+                if (transparent && !ok) {
+                    row[x] = 0;
+                    continue;
+                }
+                int v = run.cells[o + x] >> 8;
+                if (ok && 3 * v <= 539) v = std::max(0, v - run.dir[o + x].mag / 1800);
+                row[x] = MakePix(255, v, v, v);
+            }
+        }
+    });
+    run = StrokeSearch{};
+
+    const bool host = HasEffectHost();
+    if (!preview && host) {
+        const ISkImage shown = MakeImage(drawing);
+        Synchronize([&] {
+            ShowEffectImage(shown, -1);
+            HostDo([](IEffectHost& h) { h.UpdateProgressBar(101); });
+        });
+    }
+    dest.fill(0);
+    for (int y = 0; y < std::min(H, dest.height()); ++y)
+        std::copy_n(ConstRow(drawing, y), std::min(W, dest.width()), Row(dest, y));
+    drawing = QImage();
+    if (colourAmount > 0) {
+        // The picture's hue and saturation over the pencil's lightness.
+        const int alpha = RoundI(colourAmount / 100.0 * 255);
+        BlendImage(dest, src, QPoint(0, 0), BlendMode::Color, alpha / 255.0f);
+        if (!preview && host) {
+            const ISkImage shown = MakeImage(dest);
+            Synchronize([&] { ShowEffectImage(shown, -1); });
+        }
+    }
+    if (!preview && host) Synchronize([] { HostDo([](IEffectHost& h) { h.RedrawCanvas(); }); });
+}
+
+void Pencil6(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+    Pencil6WithLookAhead(source, dest, p1, p2, p3, p4, p5, preview, kDefaultLookAhead);
+}
+
+} // namespace tq

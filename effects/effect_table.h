@@ -1,0 +1,15 @@
+#pragma once
+// The number-to-routine table of every effect family, handed to the engine at start.
+#include "engine/effect_dispatch.h"
+
+#include <span>
+
+namespace tq {
+
+// Every built effect, by number.
+std::span<const TEffectTableEntry> BuiltInEffectTable();
+
+// Hands the table above to the engine (InstallEffectTable).
+void InstallBuiltInEffects();
+
+} // namespace tq

@@ -1,0 +1,197 @@
+#include "core/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tq {
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp_.isValid());
+        SetSettingsBaseFolderForTesting(temp_.path());
+    }
+    void TearDown() override { SetSettingsBaseFolderForTesting(QString()); }
+
+    QString Folder() const { return QDir(temp_.path()).filePath("Tintoramique"); }
+    QString File() const { return QDir(Folder()).filePath("settings.txt"); }
+
+    void WriteRaw(const QByteArray& bytes) {
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+        QFile f(File());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray ReadRaw() const {
+        QFile f(File());
+        if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+        return f.readAll();
+    }
+    // Forgets what was loaded, so the next call reads the file again (a new run).
+    void Restart() { SetSettingsBaseFolderForTesting(temp_.path()); }
+
+    QTemporaryDir temp_;
+};
+
+TEST_F(SettingsTest, LocationIsProductFolderOfDocuments) {
+    EXPECT_EQ(SettingsFolder(), Folder());
+    EXPECT_EQ(SettingsFileName(), File());
+}
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndFirstWriteCreatesFolderAndFile) {
+    EXPECT_EQ(GetSetting("dpi", "300"), "300");
+    EXPECT_FALSE(QDir(Folder()).exists());
+    SetSetting("dpi", "72");
+    EXPECT_EQ(ReadRaw(), kBom + "dpi=72\n");
+    EXPECT_EQ(GetSetting("dpi", "300"), "72");
+}
+
+TEST_F(SettingsTest, LineSemanticsAndByteExactRewrite) {
+    WriteRaw("a=1\n"
+             "DPI=72\n"
+             "no separator here\n"
+             "suffix=_x=y\n"
+             "empty=\n"
+             "dpi=99\n");
+    EXPECT_EQ(GetSetting("dpi", "d"), "72");          // case-insensitive, first one counts
+    EXPECT_EQ(GetSetting("suffix", "d"), "_x=y");     // everything after the first "="
+    EXPECT_EQ(GetSetting("empty", "d"), "");          // present but empty: not the default
+    EXPECT_EQ(GetSetting("no separator here", "d"), "d");
+    EXPECT_EQ(GetSetting("missing", "d"), "d");
+
+    SetSetting("dpi", "300");   // replaces the first DPI line in place, with the caller's key
+    SetSetting("new", "v");     // appended
+    SetSetting("a", "");        // removed
+    SetSetting("absent", "");   // nothing to remove
+    const QByteArray expected = kBom +
+                                "dpi=300\n"
+                                "no separator here\n"
+                                "suffix=_x=y\n"
+                                "empty=\n"
+                                "dpi=99\n"
+                                "new=v\n";
+    EXPECT_EQ(ReadRaw(), expected);
+
+    Restart();
+    EXPECT_EQ(GetSetting("DPI", "d"), "300");
+    EXPECT_EQ(GetSetting("a", "d"), "d");
+    EXPECT_EQ(GetSetting("new", "d"), "v");
+    EXPECT_EQ(GetSetting("suffix", "d"), "_x=y");
+}
+
+TEST_F(SettingsTest, RemovingTheLastKeyLeavesOnlyTheByteOrderMark) {
+    SetSetting("theme", "dark");
+    SetSetting("THEME", "");
+    EXPECT_EQ(ReadRaw(), kBom);
+    Restart();
+    EXPECT_EQ(GetSetting("theme", "light"), "light");
+}
+
+TEST_F(SettingsTest, FileIsReadOnceAndLaterChangesByOthersAreOverwritten) {
+    WriteRaw("a=1\n");
+    EXPECT_EQ(GetSetting("a"), "1");
+    WriteRaw("a=2\nb=3\n");
+    EXPECT_EQ(GetSetting("a"), "1");
+    EXPECT_EQ(GetSetting("b", "none"), "none");
+    SetSetting("c", "4");
+    EXPECT_EQ(ReadRaw(), kBom + "a=1\nc=4\n");
+}
+
+struct EncodingCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+class SettingsEncodingTest : public SettingsTest, public testing::WithParamInterface<EncodingCase> {};
+
+QByteArray Utf16(const QString& s, bool littleEndian) {
+    QByteArray out(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
+    for (QChar c : s) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
+const QString kText = QString::fromUtf8("language=fr\r\nsuffix=_caf\xC3\xA9\xE2\x82\xAC\r\ncores=2");
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, SettingsEncodingTest,
+    testing::Values(EncodingCase{"Utf8NoMarkCrLf", kText.toUtf8()},
+                    EncodingCase{"Utf8MarkCrOnly", kBom + QString(kText).replace("\r\n", "\r").toUtf8()},
+                    EncodingCase{"Utf8MarkLf", kBom + QString(kText).replace("\r\n", "\n").toUtf8()},
+                    EncodingCase{"Utf16LeCrLf", Utf16(kText, true)},
+                    EncodingCase{"Utf16BeCrLf", Utf16(kText, false)}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+
+TEST_P(SettingsEncodingTest, ReadsAndRewritesAsUtf8WithMarkAndLf) {
+    WriteRaw(GetParam().bytes);
+    EXPECT_EQ(GetSetting("language"), "fr");
+    EXPECT_EQ(GetSetting("suffix"), QString::fromUtf8("_caf\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(GetSetting("cores"), "2");
+    SetSetting("cores", "4");
+    EXPECT_EQ(ReadRaw(), kBom + QByteArray("language=fr\nsuffix=_caf\xC3\xA9\xE2\x82\xAC\ncores=4\n"));
+}
+
+struct CorruptCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+class SettingsCorruptTest : public SettingsTest, public testing::WithParamInterface<CorruptCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Corrupt, SettingsCorruptTest,
+    testing::Values(CorruptCase{"InvalidUtf8", QByteArray("dpi=72\nsuffix=\xC3\x28\xFF\n")},
+                    CorruptCase{"ZeroFilled", QByteArray(64, '\0')},
+                    CorruptCase{"TruncatedUtf16", QByteArray("\xFF\xFE" "d\0p\0i\0=\0" "7", 11)}),
+    [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+
+TEST_P(SettingsCorruptTest, UndecodableFileIsKeptAsideNotOverwritten) {
+    const QByteArray original = GetParam().bytes;
+    WriteRaw(original);
+    EXPECT_EQ(GetSetting("dpi", "300"), "300");
+    EXPECT_TRUE(QFile::exists(File()));  // reading alone touches nothing
+    EXPECT_EQ(ReadRaw(), original);
+
+    SetSetting("dpi", "150");
+    EXPECT_EQ(ReadRaw(), kBom + "dpi=150\n");
+    const QStringList kept = QDir(Folder()).entryList({"settings.txt.*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
+    QFile keptFile(QDir(Folder()).filePath(kept[0]));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), original);
+
+    SetSetting("dpi", "200");  // the fresh file is an ordinary one now: no second copy
+    EXPECT_EQ(QDir(Folder()).entryList({"settings.txt.*"}, QDir::Files).size(), 1);
+}
+
+TEST_F(SettingsTest, UnwritableFolderKeepsTheChangeInMemory) {
+    // A plain file where the product folder should be: the folder cannot be made.
+    QFile blocker(Folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SetSetting("dpi", "72");
+    EXPECT_EQ(GetSetting("dpi", "300"), "72");
+    Restart();
+    EXPECT_EQ(GetSetting("dpi", "300"), "300");
+}
+
+TEST_F(SettingsTest, LineBreaksCannotInjectKeys) {
+    SetSetting("suffix", "_a\nseed=5");
+    SetSetting("bad\nkey", "1");
+    SetSetting("a=b", "1");
+    Restart();
+    EXPECT_EQ(GetSetting("seed", "auto"), "auto");
+    EXPECT_EQ(GetSetting("suffix", "none"), "none");
+    EXPECT_EQ(GetSetting("a", "none"), "none");
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,373 @@
+#include "effects/drawing/crosshatch_effect.h"
+
+#include "effects/drawing/drawing_effects.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "engine/effect_sync_run.h"
+#include "gfx/exceptions.h"
+#include "gfx/image.h"
+
+#include <QDir>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace tq;
+
+namespace {
+
+// The main window as the effect sees it: records layer pictures and progress.
+class RecordingHost : public IEffectHost {
+public:
+    bool erase = true;
+    bool cancel = false;
+    ISkImage current;
+    std::vector<std::pair<ISkImage, int>> shown;  // SetCurrentImage + the progress that follows
+    std::vector<int> bar;
+    std::vector<std::pair<QImage, int>> pushes;  // preview pictures
+
+    ISkImage CurrentImage() override { return current; }
+    void SetCurrentImage(const ISkImage& image) override { shown.push_back({image, -1}); }
+    ISkImage SourceImage() override { return current; }
+    int CurrentEffectNumber() override { return -1; }
+    void SetCurrentEffectNumber(int) override {}
+    int SelectedEffectNumber() override { return 103; }
+    bool IsBackgroundWorkRunning() override { return false; }
+    int PreviewGeneration() override { return 0; }
+    int IncrementPreviewGeneration() override { return 1; }
+    void SetCancel(bool c) override { cancel = c; }
+    bool GetCancel() override { return cancel; }
+    bool EraseBackground() override { return erase; }
+    bool ManualBrushOpen() override { return false; }
+    bool BatchRunning() override { return false; }
+    StoredTexture Texture() override { return {}; }
+    double PreviewZoomFactor() override { return 1; }
+    QSize PreviewDisplaySize() override { return {100, 100}; }
+    QPoint PreviewStart() override { return {}; }
+    void SetPreviewStart(QPoint) override {}
+    bool HasPreviewBitmap() override { return true; }
+    QColor PreviewBackground() override { return Qt::black; }
+    void ShowPreviewResult(const QImage&) override {}
+    void ShowPreviewPush(const QImage& picture, int percent) override { pushes.push_back({picture, percent}); }
+    void ShowPreviewPercent(int) override {}
+    void HidePreviewPercent() override {}
+    void SetProgressPercent(int) override {}
+    void UpdateProgressBar(int percent) override {
+        bar.push_back(percent);
+        if (!shown.empty() && shown.back().second < 0) shown.back().second = percent;
+    }
+    void RedrawCanvas() override {}
+    void EnablePreviewTimer(bool) override {}
+    void ShowMessage(const QString&) override {}
+    void EffectFailed(const QString&) override {}
+    void SaveHistorySnapshot() override {}
+    void NotePaletteKnifeResult(int, const TEffectParams&) override {}
+    bool CloseRequested() override { return false; }
+    void ClearCloseRequestAndClose() override {}
+    bool Destroying() override { return false; }
+};
+
+struct HostScope {
+    explicit HostScope(IEffectHost* h) { SetEffectHost(h); }
+    ~HostScope() { SetEffectHost(nullptr); }
+};
+
+constexpr int kDefaults[5] = {75, 50, 35, 25, 20};
+
+QImage RunHatch(const ISkImage& src, int p1, int p2, int p3, int p4, int p5) {
+    QImage dest = MakeSurface(src->width(), src->height());
+    ProcessEffectOnSurface(src, dest, 103, p1, p2, p3, p4, p5, false);
+    return dest;
+}
+
+ISkImage Halves(int w, int h, uint32_t left, uint32_t right) {
+    QImage img = MakeSurface(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) Row(img, y)[x] = x < w / 2 ? left : right;
+    return MakeImage(img);
+}
+
+// Mean grey (red channel) over a rectangle, and the count of pixels not pure white.
+double MeanRed(const QImage& img, QRect r) {
+    double s = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) s += PixR(ConstRow(img, y)[x]);
+    return s / (r.width() * r.height());
+}
+int NonWhite(const QImage& img, QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += ConstRow(img, y)[x] != 0xFFFFFFFFu;
+    return n;
+}
+
+} // namespace
+
+TEST(CrosshatchPieces, ToneCurveEndsAndContrast) {
+    struct Case { float v, c, tone; };
+    const Case cases[] = {
+        {1.0f, 0.0f, 1.0f},   {0.0f, 0.0f, 0.0f},  {0.5f, 0.0f, 0.5f},  {1.0f, -1.0f, 0.85f},
+        {0.0f, -1.0f, 0.15f}, {0.5f, 1.0f, 0.5f},  {0.9f, 1.0f, 1.0f},  {0.25f, 0.0f, 0.14375f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(CrosshatchTone(c.v, c.c), c.tone, 1e-5) << c.v << " / " << c.c;
+}
+
+TEST(CrosshatchPieces, GeneratorSequence) {
+    uint32_t s = 0;
+    EXPECT_FLOAT_EQ(CHRandom(s), static_cast<float>(1013904223u >> 8) / 16777216.0f);
+    EXPECT_EQ(s, 1013904223u);
+    uint32_t t = 0xFFFFFFFFu;
+    for (int i = 0; i < 1000; ++i) {
+        const float r = CHRandom(t);
+        ASSERT_GE(r, 0.0f);
+        ASSERT_LT(r, 1.0f);
+    }
+}
+
+TEST(CrosshatchPieces, BoxBlurIsTheMeanOfTheWindowInsideThePicture) {
+    const int w = 23, h = 17;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> dist(0.0f, 1.0f);
+    std::vector<float> plane(w * h);
+    for (float& v : plane) v = dist(gen);
+    for (int r : {0, 1, 3, 12, 40}) {
+        std::vector<float> got = plane;
+        CHBoxBlur(got.data(), w, h, r);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Separable: the mean of row means over the clipped window.
+                double s = 0;
+                int n = 0;
+                for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy, ++n) {
+                    double rs = 0;
+                    int rn = 0;
+                    for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx, ++rn) rs += plane[yy * w + xx];
+                    s += rs / rn;
+                }
+                ASSERT_NEAR(got[y * w + x], s / n, 1e-5) << "r " << r << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(CrosshatchPieces, BandedStrokesMeetWithoutSeams) {
+    const int w = 160, h = 120;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> px(-10.0f, 170.0f), py(-10.0f, 130.0f), len(-20.0f, 20.0f),
+        wd(0.3f, 3.5f);
+    std::vector<CHStrokeRec> strokes;
+    for (int i = 0; i < 400; ++i) {
+        const float x = px(gen), y = py(gen);
+        strokes.push_back({x, y, x + len(gen) / 2, y + len(gen) / 2, x + len(gen), y + len(gen), wd(gen),
+                           static_cast<uint8_t>(60 + i % 170)});
+    }
+    QImage whole = MakeSurface(w, h), banded = MakeSurface(w, h);
+    whole.fill(0xFFFFFFFFu);
+    banded.fill(0xFFFFFFFFu);
+    CHDrawStrokes(whole, strokes, h);
+    CHDrawStrokes(banded, strokes, 7);
+    int worst = 0, inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = ConstRow(whole, y)[x], b = ConstRow(banded, y)[x];
+            worst = std::max({worst, std::abs(PixR(a) - PixR(b)), std::abs(PixG(a) - PixG(b))});
+            ASSERT_EQ(PixA(b), 255);
+            inked += PixR(a) < 255;
+        }
+    EXPECT_EQ(worst, 0);
+    EXPECT_GT(inked, w * h / 4);
+}
+
+TEST(Crosshatch, WhiteStaysPaperAndBlackCollectsEveryLayer) {
+    RecordingHost host;
+    HostScope scope(&host);
+    const int w = 240, h = 160;
+    const ISkImage src = Halves(w, h, 0xFFFFFFFFu, 0xFF000000u);
+    const QImage out = RunHatch(src, 75, 0, 50, 25, 20);
+    const QRect white(0, 0, w / 2 - 6, h), black(w / 2 + 6, 0, w / 2 - 6, h);
+    EXPECT_EQ(NonWhite(out, white), 0);
+    EXPECT_LT(MeanRed(out, black), 60);
+
+    // One picture per layer, at 40, 50, ... 90 percent; each layer darkens black.
+    ASSERT_EQ(host.shown.size(), 6u);
+    double last = 255;
+    for (int L = 0; L < 6; ++L) {
+        EXPECT_EQ(host.shown[L].second, 40 + 10 * L);
+        const QImage& layer = *host.shown[L].first;
+        EXPECT_EQ(NonWhite(layer, white), 0) << L;
+        const double m = MeanRed(layer, black);
+        EXPECT_LT(m, last - 2) << "layer " << L << " drew nothing on black";
+        last = m;
+    }
+    ASSERT_FALSE(host.bar.empty());
+    EXPECT_EQ(host.bar.back(), 101);  // the bar is hidden at the end
+}
+
+TEST(Crosshatch, GreyCollectsOnlyTheLayersAboveItsTone) {
+    RecordingHost host;
+    HostScope scope(&host);
+    // Uniform grey 128 has tone 0.5 at contrast 50: layers 0 and 1 (thresholds 0.84
+    // and 0.60) draw, layers 2..5 (0.43 and below) do not.
+    QImage img = MakeSurface(150, 100);
+    img.fill(MakePix(255, 128, 128, 128));
+    RunHatch(MakeImage(img), 75, 0, 50, 25, 20);
+    ASSERT_EQ(host.shown.size(), 6u);
+    const QRect all(0, 0, 150, 100);
+    std::vector<double> means;
+    for (auto& s : host.shown) means.push_back(MeanRed(*s.first, all));
+    EXPECT_LT(means[0], 250);
+    EXPECT_LT(means[1], means[0] - 2);
+    for (int L = 2; L < 6; ++L) EXPECT_EQ(*host.shown[L].first, *host.shown[1].first) << L;
+}
+
+TEST(Crosshatch, LowContrastGreysWhiteIntoTheFirstLayer) {
+    // At contrast 0 white has tone 0.85, just above layer 0's threshold 0.84: the
+    // threshold's jitter lets some of its strokes through, no later layer draws.
+    RecordingHost host;
+    HostScope scope(&host);
+    QImage img = MakeSurface(200, 150);
+    img.fill(0xFFFFFFFFu);
+    const QImage out = RunHatch(MakeImage(img), 75, 0, 0, 25, 20);
+    const QRect all(0, 0, 200, 150);
+    const int inked = NonWhite(out, all);
+    EXPECT_GT(inked, 0);
+    EXPECT_LT(inked, 200 * 150 / 2);
+    ASSERT_EQ(host.shown.size(), 6u);
+    EXPECT_EQ(NonWhite(*host.shown[0].first, all), inked);
+    for (int L = 1; L < 6; ++L) EXPECT_EQ(*host.shown[L].first, *host.shown[0].first) << L;
+}
+
+TEST(Crosshatch, PreviewEndsWithAPushOfTheResult) {
+    RecordingHost host;
+    HostScope scope(&host);
+    const ISkImage src = Halves(120, 80, 0xFFFFFFFFu, 0xFF000000u);
+    QImage dest = MakeSurface(120, 80);
+    ProcessEffectOnSurface(src, dest, 103, 75, 50, 35, 25, 20, true);
+    ASSERT_FALSE(host.pushes.empty());
+    EXPECT_EQ(host.pushes.back().second, 101);
+    EXPECT_EQ(host.pushes.back().first, dest);
+    EXPECT_TRUE(host.shown.empty());  // layer pictures go to the preview, not the canvas
+    EXPECT_LT(MeanRed(dest, QRect(70, 0, 50, 80)), 100);
+}
+
+TEST(Crosshatch, AlphaBelowTenBecomesTransparentTheRestOpaque) {
+    const int alphas[] = {0, 5, 9, 10, 11, 60, 128, 254, 255};
+    const int n = static_cast<int>(std::size(alphas));
+    QImage img = MakeSurface(n * 12, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < n * 12; ++x) Row(img, y)[x] = Premultiply(MakePix(alphas[x / 12], 90, 120, 60));
+    const QImage out = RunHatch(MakeImage(img), kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3], kDefaults[4]);
+    EXPECT_TRUE(IsValidPremultiplied(out));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < n * 12; ++x) {
+            const uint32_t p = ConstRow(out, y)[x];
+            if (alphas[x / 12] < 10) ASSERT_EQ(p, 0u) << x << "," << y;
+            else {
+                ASSERT_EQ(PixA(p), 255) << x << "," << y;
+                ASSERT_TRUE(PixR(p) == PixG(p) && PixG(p) == PixB(p)) << "not grey at " << x << "," << y;
+            }
+        }
+}
+
+TEST(Crosshatch, RunsAreRepeatableAndFollowAFixedSeed) {
+    QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+    const ISkImage src = MakeImage(photo);
+    const QImage a = RunHatch(src, 75, 50, 35, 25, 20);
+    const QImage b = RunHatch(src, 75, 50, 35, 25, 20);
+    EXPECT_EQ(a, b);
+    SetFixedSeed(true, 12345);
+    const QImage c = RunHatch(src, 75, 50, 35, 25, 20);
+    const QImage d = RunHatch(src, 75, 50, 35, 25, 20);
+    SetFixedSeed(false, 0);
+    EXPECT_EQ(c, d);
+    EXPECT_NE(a, c);
+}
+
+TEST(Crosshatch, ContoursOnlyWhereAsked) {
+    // Two light tones above every layer's threshold: no hatching at all, so any ink
+    // is contour ink along the faint step.
+    const int w = 120, h = 80;
+    const ISkImage src = Halves(w, h, 0xFFFFFFFFu, MakePix(255, 228, 228, 228));
+    const QImage none = RunHatch(src, 75, 0, 50, 25, 20);
+    EXPECT_EQ(NonWhite(none, QRect(0, 0, w, h)), 0);
+    const QImage lines = RunHatch(src, 75, 100, 50, 25, 20);
+    EXPECT_GT(NonWhite(lines, QRect(w / 2 - 4, 2, 8, h - 4)), (h - 4) * 2);
+    EXPECT_EQ(NonWhite(lines, QRect(0, 0, w / 2 - 8, h)), 0);
+    EXPECT_EQ(NonWhite(lines, QRect(w / 2 + 8, 0, w / 2 - 8, h)), 0);
+}
+
+TEST(Crosshatch, KeptPictureShowsThroughInColour) {
+    RecordingHost host;
+    host.erase = false;
+    QImage red = MakeSurface(160, 100);
+    red.fill(MakePix(255, 220, 40, 30));
+    host.current = MakeImage(red);
+    HostScope scope(&host);
+    const ISkImage src = Halves(160, 100, 0xFFFFFFFFu, 0xFF000000u);
+    const QImage out = RunHatch(src, 75, 0, 50, 25, 20);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 70; ++x) ASSERT_EQ(ConstRow(out, y)[x], MakePix(255, 220, 40, 30)) << x << "," << y;
+    EXPECT_LT(MeanRed(out, QRect(90, 0, 70, 100)), 150);
+    host.erase = true;
+    const QImage grey = RunHatch(src, 75, 0, 50, 25, 20);
+    EXPECT_EQ(ConstRow(grey, 50)[10], 0xFFFFFFFFu);
+}
+
+TEST(Crosshatch, DegeneratePicturesLeaveTheDestinationUntouched) {
+    for (QSize size : {QSize(1, 40), QSize(40, 1), QSize(1, 1)}) {
+        QImage img = MakeSurface(size.width(), size.height());
+        img.fill(0xFF000000u);
+        QImage dest = MakeSurface(size.width(), size.height());
+        dest.fill(0x80402010u);
+        const QImage before = dest.copy();
+        Crosshatch(MakeImage(img), dest, 75, 50, 35, 25, 20, false);
+        EXPECT_EQ(dest, before) << size.width() << "x" << size.height();
+    }
+    QImage dest = MakeSurface(4, 4);
+    Crosshatch(nullptr, dest, 75, 50, 35, 25, 20, false);
+    EXPECT_EQ(dest, MakeSurface(4, 4));
+    QImage img = MakeSurface(2, 2);
+    img.fill(0xFF000000u);
+    QImage small = MakeSurface(2, 2);
+    Crosshatch(MakeImage(img), small, 75, 50, 35, 25, 20, false);
+    EXPECT_EQ(PixA(ConstRow(small, 0)[0]), 255);
+}
+
+TEST(Crosshatch, CancelStopsTheRunAndLeavesTheDestination) {
+    RecordingHost host;
+    host.cancel = true;
+    HostScope scope(&host);
+    QImage img = MakeSurface(60, 40);
+    img.fill(0xFF000000u);
+    QImage dest = MakeSurface(60, 40);
+    EXPECT_THROW(Crosshatch(MakeImage(img), dest, 75, 50, 35, 25, 20, false), EAbort);
+    EXPECT_EQ(dest, MakeSurface(60, 40));
+}
+
+TEST(Crosshatch, RendersEveryTestPhotograph) {
+    const QString outDir = QStringLiteral(TM_BUILD_DIR "/effect_pictures");
+    QDir().mkpath(outDir);
+    for (const char* name : {"coffee", "chelsea", "astronaut", "camera"}) {
+        QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/%1.png").arg(name));
+        ASSERT_FALSE(photo.isNull()) << name;
+        const ISkImage src = MakeImage(photo);
+        const QImage out = RunHatch(src, kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3], kDefaults[4]);
+        ASSERT_EQ(out.size(), photo.size());
+        out.save(QStringLiteral("%1/crosshatch_%2.png").arg(outDir, name));
+        int white = 0, dark = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) {
+                const uint32_t p = ConstRow(out, y)[x];
+                ASSERT_EQ(PixA(p), 255) << name;
+                ASSERT_TRUE(PixR(p) == PixG(p) && PixG(p) == PixB(p)) << name;
+                white += PixR(p) == 255;
+                dark += PixR(p) < 128;
+            }
+        const double n = static_cast<double>(out.width()) * out.height();
+        EXPECT_GT(white / n, 0.05) << name << ": no paper left";
+        EXPECT_GT(dark / n, 0.02) << name << ": no dark hatching";
+        EXPECT_LT(dark / n, 0.8) << name;
+    }
+}
