@@ -1,0 +1,37 @@
+// The effect table handed to the engine: every built effect reachable by its number.
+#include "effects/effect_table.h"
+
+#include "effects/drawing/drawing_effects.h"
+#include "engine/effect_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tq {
+namespace {
+
+TEST(EffectTable, TheEngineFindsEveryDrawingEffectByItsNumber) {
+    const struct {
+        int number;
+        TEffectProc proc;
+    } expected[] = {
+        {100, PencilSketch}, {101, Pencil6}, {102, DynamicPencil}, {103, Crosshatch}, {104, PenHatch},
+        {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
+        {204, PenSketch},
+    };
+    for (const auto& e : expected) EXPECT_EQ(FindEffectProc(e.number), e.proc) << e.number;
+    // Numbers without a routine (yet, or ever) find none.
+    for (int number : {0, 99, 105, 199, 205, 300, 900, 999}) EXPECT_EQ(FindEffectProc(number), nullptr) << number;
+}
+
+TEST(EffectTable, EachNumberOnceWithARoutine) {
+    std::set<int> seen;
+    for (const TEffectTableEntry& e : BuiltInEffectTable()) {
+        EXPECT_TRUE(seen.insert(e.number).second) << "listed twice: " << e.number;
+        EXPECT_NE(e.proc, nullptr) << e.number;
+    }
+}
+
+} // namespace
+} // namespace tq
