@@ -7,28 +7,32 @@ set -euo pipefail
 src="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$src"
 
-# folder: the folders it must not include from
-declare -A FORBIDDEN=(
-  [gfx]="resources core engine effects brushes scripting workspace workflow app"
-  [resources]="core engine effects brushes scripting workspace workflow app"
-  [core]="engine effects brushes scripting workspace workflow app"
-  [engine]="effects brushes scripting workspace workflow app"
-  [effects]="brushes scripting workspace workflow app"
-  [brushes]="scripting workspace workflow app"
-  [scripting]="workspace workflow app"
-  [workspace]="app"
-  [workflow]="app"
+# Lowest first; folders on one line share a layer and may include each other.
+LAYERS=(
+  "gfx"
+  "resources"
+  "core"
+  "engine"
+  "effects"
+  "brushes"
+  "scripting"
+  "workspace workflow"
+  "app"
 )
 
 bad=0
-for folder in "${!FORBIDDEN[@]}"; do
-  [ -d "$folder" ] || continue
-  for upper in ${FORBIDDEN[$folder]}; do
-    if hits=$(grep -rn --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$upper/" "$folder"); then
-      echo "$folder/ includes from $upper/:"
-      echo "$hits"
-      bad=1
-    fi
+for ((i = 0; i < ${#LAYERS[@]}; i++)); do
+  for folder in ${LAYERS[i]}; do
+    [ -d "$folder" ] || continue
+    for ((j = i + 1; j < ${#LAYERS[@]}; j++)); do
+      for upper in ${LAYERS[j]}; do
+        if hits=$(grep -rn --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$upper/" "$folder"); then
+          echo "$folder/ includes from $upper/:"
+          echo "$hits"
+          bad=1
+        fi
+      done
+    done
   done
 done
 exit "$bad"

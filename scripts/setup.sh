@@ -26,7 +26,7 @@ installed_list() {
 
 missing_from() {
   local installed
-  installed=" $(installed_list "$@" | sed 's/:.*//' | tr '\n' ' ') "
+  installed=" $(installed_list "$@" | tr '\n' ' ') "
   local p
   for p in "$@"; do
     case "$installed" in *" $p "*) ;; *) echo "$p" ;; esac
