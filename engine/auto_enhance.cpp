@@ -292,7 +292,8 @@ void CopyBackColourPop(const QImage* popOutput, QImage& destination, const std::
         const QImage src = popOutput->format() == kPixelFormat ? *popOutput : popOutput->convertToFormat(kPixelFormat);
         const int w = std::min(src.width(), destination.width());
         const int h = std::min(src.height(), destination.height());
-        for (int y = 0; y < h; ++y) std::copy_n(ConstRow(src, y), w, Row(destination, y));
+        const RowWriter destinationRow(destination);
+        for (int y = 0; y < h; ++y) std::copy_n(ConstRow(src, y), w, destinationRow(y));
     }
     if (redrawCanvas) redrawCanvas();
 }

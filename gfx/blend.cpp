@@ -58,11 +58,13 @@ inline uint32_t Pack(float a, float r, float g, float b) {
 void BlendImage(QImage& dst, const QImage& srcIn, QPoint at, BlendMode mode, float opacity) {
     if (dst.isNull() || srcIn.isNull() || opacity <= 0) return;
     const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
+    RequireAllocated(src);
     const QRect area = QRect(at, src.size()).intersected(dst.rect());
     if (area.isEmpty()) return;
+    const RowWriter dstRow(dst);
     ParallelForBands(area.top(), area.bottom() + 1, 16, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* drow = Row(dst, y);
+            uint32_t* drow = dstRow(y);
             const uint32_t* srow = ConstRow(src, y - at.y());
             for (int x = area.left(); x <= area.right(); ++x) {
                 const uint32_t s = srow[x - at.x()], d = drow[x];
@@ -97,10 +99,13 @@ void BlendImage(QImage& dst, const QImage& srcIn, QPoint at, BlendMode mode, flo
 void ApplyColorMatrix(QImage& image, const std::array<float, 20>& m) {
     if (image.isNull()) return;
     if (image.format() != kPixelFormat) image = image.convertToFormat(kPixelFormat);
+    RequireAllocated(image);
+    const RowWriter imageRow(image);
+    const int width = image.width();
     ParallelForBands(0, image.height(), 32, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = Row(image, y);
-            for (int x = 0; x < image.width(); ++x) {
+            uint32_t* row = imageRow(y);
+            for (int x = 0; x < width; ++x) {
                 const uint32_t u = Unpremultiply(row[x]);
                 const float in[4] = {PixR(u) / 255.0f, PixG(u) / 255.0f, PixB(u) / 255.0f, PixA(u) / 255.0f};
                 float o[4];
@@ -116,11 +121,14 @@ void ApplyColorMatrix(QImage& image, const std::array<float, 20>& m) {
 QImage Convolve3x3(const QImage& srcIn, const std::array<float, 9>& k, float gain, float bias, bool convolveAlpha) {
     if (srcIn.isNull()) return QImage();
     const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
+    RequireAllocated(src);
     const int w = src.width(), h = src.height();
     QImage dst(w, h, kPixelFormat);
+    RequireAllocated(dst);
+    const RowWriter dstRow(dst);
     ParallelForBands(0, h, 16, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* out = Row(dst, y);
+            uint32_t* out = dstRow(y);
             for (int x = 0; x < w; ++x) {
                 float acc[4] = {};
                 for (int j = -1; j <= 1; ++j) {

@@ -149,15 +149,13 @@ BoxShape BoxShapeForSigma(float sigma) {
 QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge edge) {
     if (srcIn.isNull()) return QImage();
     const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
+    RequireAllocated(src);
     const int w = src.width(), h = src.height();
     const bool doX = sigmaX > 0 && w > 1, doY = sigmaY > 0 && h > 1;
     if (!doX && !doY) return src;
     QImage dst = MakeSurface(w, h);
     if (dst.isNull()) return dst;
-    // Row pointers taken once: scanLine() on a QImage checks for sharing every call.
-    uchar* const dstBits = dst.bits();
-    const qsizetype dstStride = dst.bytesPerLine();
-    auto dstRow = [&](int y) { return reinterpret_cast<uint32_t*>(dstBits + y * dstStride); };
+    const RowWriter dstRow(dst);
 
     // Horizontal pass: rows into the result (final when there is no vertical pass).
     // Without a vertical pass the floats are rounded into the result; otherwise they

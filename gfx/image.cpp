@@ -9,6 +9,12 @@
 
 namespace tq {
 
+RowWriter::RowWriter(QImage& image) : bits_(nullptr), bpl_(image.bytesPerLine()) {
+    if (image.isNull()) return;
+    bits_ = image.bits();  // detaches here, once
+    if (!bits_) throw std::bad_alloc();
+}
+
 Surface MakeSurface(int width, int height) {
     if (width <= 0 || height <= 0) return QImage();
     const qsizetype stride = qsizetype(width) * 4;

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace tq {
 
@@ -63,10 +65,34 @@ bool IsValidPremultiplied(const QImage& image);
 // row copies when size and format match, otherwise cleared and drawn at (0, 0).
 void CopyIntoSurface(QImage& dest, const QImage& src);
 
-// Row pointers without detaching shared data.
+// Row pointer for reading; never detaches shared data, so any thread may read.
 inline const uint32_t* ConstRow(const QImage& img, int y) {
     return reinterpret_cast<const uint32_t*>(img.constScanLine(y));
 }
-inline uint32_t* Row(QImage& img, int y) { return reinterpret_cast<uint32_t*>(img.scanLine(y)); }
+
+// Throws std::bad_alloc when `image` is null: for results of QImage copies and
+// conversions, which give a null image when memory runs out.
+inline void RequireAllocated(const QImage& image) {
+    if (image.isNull()) throw std::bad_alloc();
+}
+
+// Writable rows of a surface. The constructor, on the calling thread, makes the
+// pixel memory the surface's own (detaching data shared with a picture once) and
+// keeps the base and stride; rows are then plain pointers that any number of
+// threads may write without touching QImage's sharing. This is the only way to
+// write rows: QImage::scanLine() detaches on every call, which races when band
+// threads call it on an image that a picture still shares. Create the writer before
+// the parallel loop and keep the surface from being copied or reassigned while it
+// lives. Throws std::bad_alloc when the detach cannot get memory; a null surface
+// gives a writer with no rows.
+class RowWriter {
+public:
+    explicit RowWriter(QImage& image);
+    uint32_t* operator()(int y) const { return reinterpret_cast<uint32_t*>(bits_ + bpl_ * y); }
+
+private:
+    uchar* bits_;
+    qsizetype bpl_;
+};
 
 } // namespace tq

@@ -105,6 +105,7 @@ float CubicWeight(float x, float B, float C) {
 QImage ResizeImage(const QImage& srcIn, int width, int height, ResampleFilter filter) {
     if (srcIn.isNull() || width <= 0 || height <= 0) return QImage();
     const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
+    if (src.isNull()) return QImage();
     const int sw = src.width(), sh = src.height();
     const FilterShape shape = ShapeOf(filter);
     const Contrib cx = BuildContrib(sw, width, shape);
@@ -131,6 +132,7 @@ QImage ResizeImage(const QImage& srcIn, int width, int height, ResampleFilter fi
     });
     QImage dst = MakeSurface(width, height);
     if (dst.isNull()) return dst;
+    const RowWriter dstRow(dst);
     ParallelForBands(0, height, 16, [&](int y0, int y1) {
         std::vector<float> acc(static_cast<size_t>(width) * 4);
         for (int y = y0; y < y1; ++y) {
@@ -141,7 +143,7 @@ QImage ResizeImage(const QImage& srcIn, int width, int height, ResampleFilter fi
                 const float wk = w[k];
                 for (int i = 0; i < width * 4; ++i) acc[i] += wk * in[i];
             }
-            uint32_t* out = Row(dst, y);
+            uint32_t* out = dstRow(y);
             for (int x = 0; x < width; ++x) out[x] = PackClamped(&acc[x * 4]);
         }
     });
@@ -152,10 +154,12 @@ void DrawImageTransformed(QImage& dst, const QImage& srcIn, const QTransform& sr
                           ResampleFilter filter, float opacity, bool antialias) {
     if (dst.isNull() || srcIn.isNull() || opacity <= 0) return;
     if (dst.format() != kPixelFormat) dst = dst.convertToFormat(kPixelFormat);
+    RequireAllocated(dst);
     bool invertible = false;
     const QTransform inv = srcToDst.inverted(&invertible);
     if (!invertible) return;
     const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
+    RequireAllocated(src);
     const int sw = src.width(), sh = src.height();
     const FilterShape shape = ShapeOf(filter);
 
@@ -187,11 +191,10 @@ void DrawImageTransformed(QImage& dst, const QImage& srcIn, const QTransform& sr
     };
 
     const bool affine = inv.isAffine();
-    uchar* const dstBits = dst.bits();
-    const qsizetype dstStride = dst.bytesPerLine();
+    const RowWriter dstRow(dst);
     ParallelForBands(bounds.top(), bounds.bottom() + 1, 8, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(dstBits + y * dstStride);
+            uint32_t* row = dstRow(y);
             // The inverse map is affine: step along the row instead of mapping every pixel.
             const QPointF rowStart = inv.map(QPointF(bounds.left() + 0.5, y + 0.5));
             const double stepX = inv.m11(), stepY = inv.m12();

@@ -70,10 +70,11 @@ QImage SketchFeedbackImage(const QImage& base, const QImage* surfaces, int count
     QImage out = MakeSurface(base.width(), base.height());
     if (out.isNull()) return out;
     const int w = base.width(), h = base.height();
+    const RowWriter outRow(out);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* b = ConstRow(base, y);
-            uint32_t* o = Row(out, y);
+            uint32_t* o = outRow(y);
             const uint32_t* rows[4];
             int n = 0;
             for (int k = 0; k < count && n < 4; ++k)
@@ -269,9 +270,10 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     // The base: paper premultiplied by the source's alpha, or the kept picture.
     QImage BaseCol = MakeSurface(w, h);
     if (BaseCol.isNull()) return;
+    const RowWriter baseColRow(BaseCol);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* out = Row(BaseCol, y);
+            uint32_t* out = baseColRow(y);
             const uint32_t* kept = DoClear ? nullptr : ConstRow(BaseBuf, y);
             for (int x = 0; x < w; ++x) {
                 if (kept && PixA(kept[x]) != 0) {

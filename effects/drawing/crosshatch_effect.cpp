@@ -414,9 +414,12 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     const bool haveContours = contours.size() == count;
 
     // Grey (or coloured) paper with contour ink; transparent where the source was.
+    // The display may still share `work` (a progress snapshot): the writer detaches
+    // it here, once, before the band threads write.
+    const RowWriter workRow(work);
     ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = Row(work, y);
+            uint32_t* row = workRow(y);
             for (int x = 0; x < W; ++x) {
                 const size_t i = at(x, y);
                 if (alphaMap[i] < 10) {
@@ -445,7 +448,8 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     CheckCancellation();
 
     if (dest.size() == work.size() && dest.format() == kPixelFormat) {
-        for (int y = 0; y < H; ++y) std::memcpy(Row(dest, y), ConstRow(work, y), static_cast<size_t>(W) * 4);
+        const RowWriter destRow(dest);
+        for (int y = 0; y < H; ++y) std::memcpy(destRow(y), ConstRow(work, y), static_cast<size_t>(W) * 4);
     } else {
         dest.fill(0);
         QPainter p(&dest);

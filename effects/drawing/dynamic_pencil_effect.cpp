@@ -521,9 +521,10 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     auto copyToDest = [&](bool withAlpha, bool tint) {
         const double k = colour / 255.0;
         const int rows = std::min(h, dest.height()), cols = std::min(w, dest.width());
+        const RowWriter destRow(dest);
         ParallelForBands(0, rows, 16, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
-                uint32_t* out = Row(dest, y);
+                uint32_t* out = destRow(y);
                 const size_t o = static_cast<size_t>(y) * w;
                 for (int x = 0; x < cols; ++x) {
                     const int v = drawing[o + x];

@@ -32,16 +32,4 @@ struct DefaultInitAllocator : std::allocator<T> {
 template <typename T>
 using RawPlane = std::vector<T, DefaultInitAllocator<T>>;
 
-// Row pointers into a surface for writers on several threads: the surface is
-// detached once, here, instead of in every QImage::scanLine call.
-class RowWriter {
-public:
-    explicit RowWriter(QImage& image) : bits_(image.bits()), bpl_(image.bytesPerLine()) {}
-    uint32_t* operator()(int y) const { return reinterpret_cast<uint32_t*>(bits_ + bpl_ * y); }
-
-private:
-    uchar* bits_;
-    qsizetype bpl_;
-};
-
 } // namespace tq

@@ -666,9 +666,10 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     QImage OutBuf = MakeSurface(w, h);
     if (OutBuf.isNull()) return;
     const bool haveContours = CTemp.size() == count;
+    const RowWriter outRow(OutBuf);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* out = Row(OutBuf, y);
+            uint32_t* out = outRow(y);
             const uint32_t* layerRows[4];
             int nl = 0;
             for (int k = 0; k < 4; ++k)

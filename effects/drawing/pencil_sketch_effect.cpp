@@ -132,6 +132,7 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
     // at (x - 1, y - 1).
     QImage drawing = MakeSurface(W1, H1);
     if (drawing.isNull()) return;
+    const RowWriter drawingRow(drawing);
     LcgRandom& rng = CurrentRandom();
     bool halfFlag = false;
     for (int y = 1; y <= H1 - 2; ++y) {
@@ -145,7 +146,7 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
         const uint32_t* above = pix.get() + static_cast<size_t>(y - 1) * W1;
         const uint32_t* row = above + W1;
         const uint32_t* below = row + W1;
-        uint32_t* target = Row(drawing, y - 1);
+        uint32_t* target = drawingRow(y - 1);
         for (int x = 1; x <= W1 - 2; ++x) {
             const uint32_t centre = row[x];
             const int alpha = PixA(centre);

@@ -843,8 +843,10 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
             if (!showProgress || clock.elapsed() - lastShown < kDisplayIntervalMs) return;
             lastShown = clock.elapsed();
             QImage snap(W, H, kPixelFormat);
+            if (snap.isNull()) return;  // no memory for a progress picture: skip this one
+            const RowWriter snapRow(snap);
             for (int y = 0; y < H; ++y) {
-                uint32_t* row = Row(snap, y);
+                uint32_t* row = snapRow(y);
                 const size_t o = static_cast<size_t>(y) * W;
                 for (int x = 0; x < W; ++x) {
                     const uint32_t v = run.cells[o + x] >> 8;
@@ -858,9 +860,11 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
 
     // The drawing, with strong edges darkened.
     QImage drawing(W, H, kPixelFormat);
+    RequireAllocated(drawing);
+    const RowWriter drawingRow(drawing);
     ParallelRowsCancellable(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = Row(drawing, y);
+            uint32_t* row = drawingRow(y);
             const size_t o = static_cast<size_t>(y) * W;
             for (int x = 0; x < W; ++x) {
                 const bool ok = run.inked[o + x];
@@ -885,8 +889,9 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
         });
     }
     dest.fill(0);
+    const RowWriter destRow(dest);
     for (int y = 0; y < std::min(H, dest.height()); ++y)
-        std::copy_n(ConstRow(drawing, y), std::min(W, dest.width()), Row(dest, y));
+        std::copy_n(ConstRow(drawing, y), std::min(W, dest.width()), destRow(y));
     drawing = QImage();
     if (colourAmount > 0) {
         // The picture's hue and saturation over the pencil's lightness.

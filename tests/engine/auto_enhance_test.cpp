@@ -1,4 +1,5 @@
 #include "engine/auto_enhance.h"
+#include "fixture_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ ISkImage Busy(int w, int h, int lo, int hi) {
             const int noise = static_cast<int>(seed >> 28) - 8;
             const int base = lo + (hi - lo) * (x + y) / (w + h);
             auto ch = [&](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
-            Row(s, y)[x] = MakePix(255, ch(base + noise + 10), ch(base + noise), ch(base - noise - 10 + (x % 7)));
+            FixtureRow(s, y)[x] = MakePix(255, ch(base + noise + 10), ch(base + noise), ch(base - noise - 10 + (x % 7)));
         }
     return MakeImage(s);
 }
@@ -78,10 +79,10 @@ TEST(AutoEnhanceImage, UniformGreyTakesTheCurveValue) {
 TEST(AutoEnhanceImage, BlackAndTransparentPixelsStayAsTheyAre) {
     const ISkImage src0 = Busy(64, 48, 40, 220);
     Surface s = src0->copy();
-    Row(s, 10)[10] = MakePix(255, 0, 0, 0);    // black
-    Row(s, 20)[30] = 0;                         // transparent
-    Row(s, 0)[0] = 0;                           // transparent in a corner
-    Row(s, 30)[40] = MakePix(128, 0, 0, 0);    // half-transparent black
+    FixtureRow(s, 10)[10] = MakePix(255, 0, 0, 0);    // black
+    FixtureRow(s, 20)[30] = 0;                         // transparent
+    FixtureRow(s, 0)[0] = 0;                           // transparent in a corner
+    FixtureRow(s, 30)[40] = MakePix(128, 0, 0, 0);    // half-transparent black
     const ISkImage src = MakeImage(s);
     const ISkImage out = AutoEnhanceImage(src);
     ASSERT_TRUE(out);
@@ -113,7 +114,7 @@ TEST(AutoEnhanceImage, StretchesDullPicturesAndSparesBrightOnes) {
     // Mostly bright with a few black and white pixels, so that the range already
     // spans 0..255 and the curve alone would brighten it.
     Surface b = Busy(120, 90, 175, 225)->copy();
-    for (int y = 0; y < 90; ++y) Row(b, y)[0] = MakePix(255, 0, 0, 0), Row(b, y)[119] = 0xFFFFFFFF;
+    for (int y = 0; y < 90; ++y) FixtureRow(b, y)[0] = MakePix(255, 0, 0, 0), FixtureRow(b, y)[119] = 0xFFFFFFFF;
     const ISkImage bright = MakeImage(b);
     const double meanIn = MeanLuma(bright);
     ASSERT_NEAR(meanIn, 200, 5);
@@ -129,7 +130,7 @@ TEST(AutoEnhanceImage, SmoothsNoiseInBlueSkyOnly) {
         for (int x = 0; x < 160; ++x) {
             seed = seed * 134775813u + 1;
             const int n = static_cast<int>(seed >> 28) - 8;  // -8..7
-            Row(s, y)[x] = x < 80 ? MakePix(255, 70 + n, 110 + n, 200 + n)    // sky blue
+            FixtureRow(s, y)[x] = x < 80 ? MakePix(255, 70 + n, 110 + n, 200 + n)    // sky blue
                                   : MakePix(255, 130 + n, 130 + n, 130 + n);  // grey
         }
     const ISkImage src = MakeImage(s);
@@ -145,7 +146,7 @@ TEST(AutoEnhanceImage, WritesValidPremultipliedPixelsAndIsRepeatable) {
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 70; ++x) {
             const uint32_t a = 20 + (x * 7 + y * 3) % 236;
-            Row(s, y)[x] = Premultiply(MakePix(a, (x * 11) % 256, (y * 17 + x) % 256, (x * y + 200) % 256));
+            FixtureRow(s, y)[x] = Premultiply(MakePix(a, (x * 11) % 256, (y * 17 + x) % 256, (x * y + 200) % 256));
         }
     const ISkImage src = MakeImage(s);
     const QImage before = src->copy();
@@ -178,10 +179,10 @@ TEST(ImageDistance, SumsSquaredColourDifferencesOnATenPixelGrid) {
     EXPECT_EQ(ImageDistance(a, Flat(25, 20, QColor(200, 0, 0))), 0.0);  // sizes differ
 
     Surface s = a->copy();
-    Row(s, 10)[20] = MakePix(255, 13, 24, 30);  // on the grid: 3^2 + 4^2
-    Row(s, 20)[0] = MakePix(0, 10, 20, 30);     // on the grid, alpha only: ignored
-    Row(s, 5)[5] = MakePix(255, 250, 250, 250); // off the grid
-    Row(s, 10)[21] = MakePix(255, 250, 250, 250);
+    FixtureRow(s, 10)[20] = MakePix(255, 13, 24, 30);  // on the grid: 3^2 + 4^2
+    FixtureRow(s, 20)[0] = MakePix(0, 10, 20, 30);     // on the grid, alpha only: ignored
+    FixtureRow(s, 5)[5] = MakePix(255, 250, 250, 250); // off the grid
+    FixtureRow(s, 10)[21] = MakePix(255, 250, 250, 250);
     EXPECT_EQ(ImageDistance(a, MakeImage(s)), 25.0);
     // Every grid pixel (3 x 3 of them) differing by 1 in each channel.
     EXPECT_EQ(ImageDistance(a, Flat(25, 21, QColor(11, 21, 31))), 9 * 3.0);
@@ -194,7 +195,7 @@ TEST(HasVisiblePixels, AlphaAboveTenIsVisible) {
     const struct { int alpha; bool visible; } cases[] = {{0, false}, {1, false}, {10, false}, {11, true}, {255, true}};
     for (const auto& c : cases) {
         QImage img = MakeSurface(50, 40);
-        Row(img, 39)[49] = MakePix(c.alpha, 0, 0, 0);  // the last pixel only
+        FixtureRow(img, 39)[49] = MakePix(c.alpha, 0, 0, 0);  // the last pixel only
         EXPECT_EQ(HasVisiblePixels(&img), c.visible) << c.alpha;
         // The same in a straight-alpha and an opaque format.
         const QImage straight = img.convertToFormat(QImage::Format_ARGB32);

@@ -1,4 +1,5 @@
 #include "engine/kept_pictures.h"
+#include "fixture_rows.h"
 
 #include "engine/fake_host.h"
 
@@ -49,14 +50,14 @@ TEST(PictureAreas, EntriesDoNotKeepPicturesAlive) {
 
 TEST(KeptPicture, MultiplyLaysStrokesOverThePicture) {
     QImage dest = MakeSurface(2, 1);
-    Row(dest, 0)[0] = MakePix(255, 0, 0, 0);   // black stroke
-    Row(dest, 0)[1] = 0;                       // nothing drawn
+    FixtureRow(dest, 0)[0] = MakePix(255, 0, 0, 0);   // black stroke
+    FixtureRow(dest, 0)[1] = 0;                       // nothing drawn
     MultiplyKeptPicture(Flat(2, 1, QColor(200, 100, 50)), dest);
-    EXPECT_EQ(Row(dest, 0)[0], MakePix(255, 0, 0, 0));
-    EXPECT_EQ(Row(dest, 0)[1], MakePix(255, 200, 100, 50));
+    EXPECT_EQ(FixtureRow(dest, 0)[0], MakePix(255, 0, 0, 0));
+    EXPECT_EQ(FixtureRow(dest, 0)[1], MakePix(255, 200, 100, 50));
     QImage untouched = MakeSurface(1, 1);
     MultiplyKeptPicture(nullptr, untouched);
-    EXPECT_EQ(Row(untouched, 0)[0], 0u);
+    EXPECT_EQ(FixtureRow(untouched, 0)[0], 0u);
 }
 
 TEST(KeptPicture, WhichEffectsKeepAndWhen) {

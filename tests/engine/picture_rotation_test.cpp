@@ -1,4 +1,5 @@
 #include "engine/picture_rotation.h"
+#include "fixture_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ ISkImage Pattern(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t a = 40 + (x * 37 + y * 11) % 216;
-            Row(s, y)[x] = Premultiply(MakePix(a, (x * 13 + y) % 256, (y * 29 + x) % 256, (x * y) % 256));
+            FixtureRow(s, y)[x] = Premultiply(MakePix(a, (x * 13 + y) % 256, (y * 29 + x) % 256, (x * y) % 256));
         }
     return MakeImage(s);
 }
@@ -46,8 +47,8 @@ TEST(RotateImageQuarter, TurnsAThreeByTwoPictureExactly) {
     const uint32_t a = 0xFF000001, b = 0xFF000002, c = 0xFF000003, d = 0xFF000004, e = 0xFF000005,
                    f = 0x80000006;
     Surface s = MakeSurface(3, 2);
-    Row(s, 0)[0] = a, Row(s, 0)[1] = b, Row(s, 0)[2] = c;
-    Row(s, 1)[0] = d, Row(s, 1)[1] = e, Row(s, 1)[2] = f;
+    FixtureRow(s, 0)[0] = a, FixtureRow(s, 0)[1] = b, FixtureRow(s, 0)[2] = c;
+    FixtureRow(s, 1)[0] = d, FixtureRow(s, 1)[1] = e, FixtureRow(s, 1)[2] = f;
     const ISkImage src = MakeImage(s);
 
     const ISkImage cw = RotateImageQuarter(src, true);
@@ -205,7 +206,7 @@ TEST(RotateImageFine, DotLandsWhereTheTurnAboutTheCentrePutsIt) {
     Surface s = MakeSurface(200, 120);
     s.fill(Qt::black);
     for (int y = 50; y < 54; ++y)
-        for (int x = 120; x < 124; ++x) Row(s, y)[x] = 0xFFFFFFFF;
+        for (int x = 120; x < 124; ++x) FixtureRow(s, y)[x] = 0xFFFFFFFF;
     const ISkImage src = MakeImage(s);
     for (float a : {25.0f, -40.0f})
         for (bool crop : {false, true}) {
@@ -240,7 +241,7 @@ TEST(ResizedImage, StretchesToTheExactSize) {
     Surface half = MakeSurface(40, 40);
     half.fill(Qt::black);
     for (int y = 0; y < 40; ++y)
-        for (int x = 20; x < 40; ++x) Row(half, y)[x] = 0xFFFFFFFF;
+        for (int x = 20; x < 40; ++x) FixtureRow(half, y)[x] = 0xFFFFFFFF;
     const ISkImage wide = ResizedImage(MakeImage(half), 160, 10);
     EXPECT_EQ(PixG(At(wide, 70, 5)), 0);
     EXPECT_EQ(PixG(At(wide, 90, 5)), 255);

@@ -1,4 +1,5 @@
 #include "engine/texture_overlay.h"
+#include "fixture_rows.h"
 
 #include "gfx/random.h"
 
@@ -50,7 +51,7 @@ TEST(TextureOverlay, UniformTextureOrZeroStrengthChangesNothing) {
 TEST(TextureOverlay, TransparentPixelsUntouchedAndOutputValid) {
     QImage base = MakeSurface(16, 4);
     base.fill(QColor(40, 40, 40, 120));
-    Row(base, 0)[0] = 0;
+    FixtureRow(base, 0)[0] = 0;
     ISkImage img = MakeImage(base);
     ApplyTexture(img, Stripes(4, 4), 100, 1.0f);
     EXPECT_EQ(ConstRow(*img, 0)[0], 0u);

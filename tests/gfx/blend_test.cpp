@@ -1,4 +1,5 @@
 #include "gfx/blend.h"
+#include "fixture_rows.h"
 #include "gfx/image.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,10 @@ TEST(Blend, ColorTakesHueOfSourceAndLightnessOfDestination) {
 
 TEST(Blend, ModulateAndTransparentAreas) {
     QImage dst = MakeSurface(2, 1);
-    Row(dst, 0)[0] = 0xFFFFFFFFu;
+    FixtureRow(dst, 0)[0] = 0xFFFFFFFFu;
     QImage src = MakeSurface(2, 1);
-    Row(src, 0)[0] = MakePix(255, 128, 64, 0);
-    Row(src, 0)[1] = MakePix(255, 10, 10, 10);
+    FixtureRow(src, 0)[0] = MakePix(255, 128, 64, 0);
+    FixtureRow(src, 0)[1] = MakePix(255, 10, 10, 10);
     BlendImage(dst, src, QPoint(0, 0), BlendMode::Modulate);
     EXPECT_EQ(ConstRow(dst, 0)[0], MakePix(255, 128, 64, 0));
     EXPECT_EQ(ConstRow(dst, 0)[1], 0u);  // transparent destination stays transparent

@@ -1,4 +1,5 @@
 #include "gfx/blur.h"
+#include "fixture_rows.h"
 #include "gfx/image.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(Blur, ImpulseKeepsSumSymmetryAndSigma) {
 TEST(Blur, PictureImpulseSumPreservedAndValid) {
     QImage img = MakeSurface(61, 61);
     for (int y = 28; y <= 32; ++y)
-        for (int x = 28; x <= 32; ++x) Row(img, y)[x] = MakePix(255, 255, 128, 0);
+        for (int x = 28; x <= 32; ++x) FixtureRow(img, y)[x] = MakePix(255, 255, 128, 0);
     QImage out = GaussianBlur(img, 3.0f, 3.0f, BlurEdge::Transparent);
     double a = 0, r = 0;
     for (int y = 0; y < 61; ++y)

@@ -1,4 +1,6 @@
 #include "gfx/image.h"
+#include "fixture_rows.h"
+#include "gfx/parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +36,9 @@ TEST(Image, PremultiplyRoundTripsAndClampKeepsValid) {
     EXPECT_EQ(Premultiply(MakePix(0, 255, 255, 255)), 0u);
     EXPECT_EQ(ClampPremul(MakePix(10, 200, 5, 11)), MakePix(10, 10, 5, 10));
     QImage img = MakeSurface(2, 1);
-    Row(img, 0)[0] = MakePix(10, 20, 0, 0);  // red above alpha: invalid
+    FixtureRow(img, 0)[0] = MakePix(10, 20, 0, 0);  // red above alpha: invalid
     EXPECT_FALSE(IsValidPremultiplied(img));
-    Row(img, 0)[0] = MakePix(10, 10, 0, 0);
+    FixtureRow(img, 0)[0] = MakePix(10, 10, 0, 0);
     EXPECT_TRUE(IsValidPremultiplied(img));
 }
 
@@ -46,4 +48,34 @@ TEST(Image, WrapPixelsDoesNotCopy) {
     ASSERT_TRUE(img);
     mem[4] = MakePix(255, 9, 9, 9);
     EXPECT_EQ(ConstRow(*img, 1)[1], MakePix(255, 9, 9, 9));
+}
+
+// A surface whose pixels a picture still shares (a progress snapshot handed to the
+// display) is written by band threads: the writer gives the surface its own memory
+// once, so every band lands in the surface and the picture keeps the old pixels.
+TEST(Image, RowWriterDetachesOnceBeforeBandThreadsWrite) {
+    for (int round = 0; round < 20; ++round) {
+        QImage work = MakeSurface(64, 256);
+        work.fill(0xFF102030u);
+        const ISkImage shown = MakeImage(work);  // shares work's pixels
+        ASSERT_EQ(shown->constBits(), work.constBits());
+        const RowWriter rows(work);
+        EXPECT_NE(shown->constBits(), work.constBits());
+        ParallelForBands(0, 256, 1, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < 64; ++x) rows(y)[x] = MakePix(255, x, y, 7);
+        });
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 64; ++x) {
+                ASSERT_EQ(ConstRow(work, y)[x], MakePix(255, x, y, 7)) << x << "," << y;
+                ASSERT_EQ(ConstRow(*shown, y)[x], 0xFF102030u) << x << "," << y;
+            }
+    }
+}
+
+TEST(Image, RowWriterOfNullSurfaceAndRequireAllocated) {
+    QImage none;
+    const RowWriter rows(none);  // no rows, no throw
+    EXPECT_THROW(RequireAllocated(none), std::bad_alloc);
+    EXPECT_NO_THROW(RequireAllocated(MakeSurface(1, 1)));
 }

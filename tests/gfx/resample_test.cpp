@@ -1,4 +1,5 @@
 #include "gfx/image.h"
+#include "fixture_rows.h"
 #include "gfx/resample.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ QImage Pattern(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t a = (x * 37 + y * 11) % 256;
-            Row(img, y)[x] = Premultiply(MakePix(a, (x * 13) % 256, (y * 29) % 256, (x * y) % 256));
+            FixtureRow(img, y)[x] = Premultiply(MakePix(a, (x * 13) % 256, (y * 29) % 256, (x * y) % 256));
         }
     return img;
 }
@@ -72,7 +73,7 @@ TEST(Resample, CubicWeightsSumToOne) {
 TEST(Resample, DownscaleAveragesFinePattern) {
     QImage checker = MakeSurface(64, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) Row(checker, y)[x] = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+        for (int x = 0; x < 64; ++x) FixtureRow(checker, y)[x] = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
     QImage out = ResizeImage(checker, 8, 8, ResampleFilter::Mitchell);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_NEAR(PixG(ConstRow(out, y)[x]), 128, 6);

@@ -1,4 +1,5 @@
 #include "effects/drawing/ballpoint_sketch_effect.h"
+#include "fixture_rows.h"
 #include "effects/drawing/ballpoint_strokes.h"
 
 #include "effects/drawing/drawing_effects.h"
@@ -189,7 +190,7 @@ TEST(PenSketchTest, DarkeningZeroDrawsOnlyContours) {
     QImage bar = MakeSurface(200, 120);
     bar.fill(0xFFFFFFFFu);
     for (int y = 50; y < 70; ++y)
-        for (int x = 40; x < 160; ++x) Row(bar, y)[x] = 0xFF000000u;
+        for (int x = 40; x < 160; ++x) FixtureRow(bar, y)[x] = 0xFF000000u;
     const QImage out = RunSketch(MakeImage(bar), 50, 50, 0, 50, 50);
     EXPECT_FALSE(IsBarePaper(out));
     for (int y = 0; y < 120; ++y)
@@ -203,7 +204,7 @@ TEST(PenSketchTest, DarkeningZeroDrawsOnlyContours) {
 TEST(PenSketchTest, InkIsBlueAndTwoRunsAreIdentical) {
     QImage img = MakeSurface(220, 160);
     for (int y = 0; y < 160; ++y)
-        for (int x = 0; x < 220; ++x) Row(img, y)[x] = MakePix(255, x, (x * y) % 256, y);
+        for (int x = 0; x < 220; ++x) FixtureRow(img, y)[x] = MakePix(255, x, (x * y) % 256, y);
     const ISkImage src = MakeImage(img);
     const QImage a = RunSketch(src, 50, 50, 50, 50, 50);
     EXPECT_EQ(a, RunSketch(src, 50, 50, 50, 50, 50));
@@ -219,7 +220,7 @@ TEST(PenSketchTest, InkIsBlueAndTwoRunsAreIdentical) {
 TEST(PenSketchTest, KeepsTheSourceTransparency) {
     QImage img = MakeSurface(160, 120);
     for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x) Row(img, y)[x] = Premultiply(MakePix((x * 255) / 159, 40, 40, 40));
+        for (int x = 0; x < 160; ++x) FixtureRow(img, y)[x] = Premultiply(MakePix((x * 255) / 159, 40, 40, 40));
     const QImage out = RunSketch(MakeImage(img), 50, 50, 50, 50, 50);
     EXPECT_TRUE(IsValidPremultiplied(out));
     for (int y = 0; y < 120; ++y)
@@ -269,8 +270,8 @@ TEST(PenSketchTest, BrushedTileRunsGiveNoFeedback) {
 
 TEST(PenSketchTest, FeedbackImageMultipliesLayersOverTheBase) {
     QImage base = MakeSurface(2, 1);
-    Row(base, 0)[0] = MakePix(255, 200, 100, 50);
-    Row(base, 0)[1] = MakePix(128, 128, 64, 0);
+    FixtureRow(base, 0)[0] = MakePix(255, 200, 100, 50);
+    FixtureRow(base, 0)[1] = MakePix(128, 128, 64, 0);
     QImage layers[4];
     layers[1] = MakeSurface(2, 1);
     layers[1].fill(MakePix(255, 128, 255, 0));

@@ -1,4 +1,5 @@
 #include "effects/drawing/contour_mask.h"
+#include "fixture_rows.h"
 
 #include "gfx/image.h"
 
@@ -16,7 +17,7 @@ ISkImage StepPicture(int w, int h, int stepX, int left, int right) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int v = x < stepX ? left : right;
-            Row(img, y)[x] = MakePix(255, v, v, v);
+            FixtureRow(img, y)[x] = MakePix(255, v, v, v);
         }
     return MakeImage(img);
 }
@@ -172,7 +173,7 @@ TEST(ContourMask, ShortSpeckIsDroppedWhenBelowTheChainLength) {
     auto speckInk = [](int side) {
         QImage img = MakeSurface(side, side);
         img.fill(0xFFFFFFFFu);
-        Row(img, side / 2)[side / 2] = MakePix(255, 0, 0, 0);
+        FixtureRow(img, side / 2)[side / 2] = MakePix(255, 0, 0, 0);
         std::vector<uint8_t> m;
         BuildContourMask(MakeImage(img), side, side, 100, 0, m);
         return CountInk(m);

@@ -1,4 +1,5 @@
 #include "effects/drawing/crosshatch_effect.h"
+#include "fixture_rows.h"
 
 #include "effects/drawing/drawing_effects.h"
 #include "engine/effect_context.h"
@@ -85,7 +86,7 @@ QImage RunHatch(const ISkImage& src, int p1, int p2, int p3, int p4, int p5) {
 ISkImage Halves(int w, int h, uint32_t left, uint32_t right) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) Row(img, y)[x] = x < w / 2 ? left : right;
+        for (int x = 0; x < w; ++x) FixtureRow(img, y)[x] = x < w / 2 ? left : right;
     return MakeImage(img);
 }
 
@@ -256,7 +257,7 @@ TEST(Crosshatch, AlphaBelowTenBecomesTransparentTheRestOpaque) {
     const int n = static_cast<int>(std::size(alphas));
     QImage img = MakeSurface(n * 12, 30);
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < n * 12; ++x) Row(img, y)[x] = Premultiply(MakePix(alphas[x / 12], 90, 120, 60));
+        for (int x = 0; x < n * 12; ++x) FixtureRow(img, y)[x] = Premultiply(MakePix(alphas[x / 12], 90, 120, 60));
     const QImage out = RunHatch(MakeImage(img), kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3], kDefaults[4]);
     EXPECT_TRUE(IsValidPremultiplied(out));
     for (int y = 0; y < 30; ++y)

@@ -1,4 +1,5 @@
 #include "effects/drawing/pen_hatch_effect.h"
+#include "fixture_rows.h"
 
 #include "core/debug_log.h"
 #include "effects/drawing/drawing_effects.h"
@@ -29,7 +30,7 @@ ISkImage FlatPicture(int w, int h, uint32_t argb, uint32_t discArgb = 0) {
         const float r = std::min(w, h) / 4.0f;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                if (std::hypot(x - w / 2.0f, y - h / 2.0f) < r) Row(img, y)[x] = discArgb;
+                if (std::hypot(x - w / 2.0f, y - h / 2.0f) < r) FixtureRow(img, y)[x] = discArgb;
     }
     return MakeImage(img);
 }
@@ -260,8 +261,8 @@ TEST(PenHatchTest, TransparentPixelsStayTransparentOthersBecomeOpaque) {
     QImage img = MakeSurface(100, 80);
     img.fill(0xFF606060u);
     for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 30; ++x) Row(img, y)[x] = x < 15 ? 0u : Premultiply(0x09FFFFFFu);
-    for (int y = 0; y < 80; ++y) Row(img, y)[40] = Premultiply(0x0A000000u);
+        for (int x = 0; x < 30; ++x) FixtureRow(img, y)[x] = x < 15 ? 0u : Premultiply(0x09FFFFFFu);
+    for (int y = 0; y < 80; ++y) FixtureRow(img, y)[40] = Premultiply(0x0A000000u);
     const QImage out = RunPenHatch(MakeImage(img), 50, 50, 50, 50, 50);
     EXPECT_TRUE(IsValidPremultiplied(out));
     for (int y = 0; y < 80; ++y) {
@@ -273,7 +274,7 @@ TEST(PenHatchTest, TransparentPixelsStayTransparentOthersBecomeOpaque) {
 TEST(PenHatchTest, TwoRunsAreIdentical) {
     QImage img = MakeSurface(200, 150);
     for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x) Row(img, y)[x] = MakePix(255, x, (x + y) / 2, y);
+        for (int x = 0; x < 200; ++x) FixtureRow(img, y)[x] = MakePix(255, x, (x + y) / 2, y);
     const ISkImage src = MakeImage(img);
     const QImage a = RunPenHatch(src, 40, 60, 70, 30, 80);
     const QImage b = RunPenHatch(src, 40, 60, 70, 30, 80);

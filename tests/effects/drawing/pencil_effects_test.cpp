@@ -1,5 +1,6 @@
 // The pencil effects: pencil sketch (100), pencil strokes (101) and dynamic pencil (102).
 #include "core/picture_repository.h"
+#include "fixture_rows.h"
 #include "effects/drawing/drawing_effects.h"
 #include "effects/drawing/dynamic_pencil_effect.h"
 #include "effects/drawing/pencil_sketch_effect.h"
@@ -31,7 +32,7 @@ using Params = std::array<int, 5>;
 ISkImage HalfTransparent(const char* name, int width, int cut) {
     QImage img = *Photo(name, width);
     for (int y = 0; y < img.height(); ++y) {
-        uint32_t* row = Row(img, y);
+        uint32_t* row = FixtureRow(img, y);
         for (int x = cut; x < img.width(); ++x) row[x] = 0;
     }
     return MakeImage(img);
@@ -41,7 +42,7 @@ ISkImage HalfTransparent(const char* name, int width, int cut) {
 ISkImage BlackWhite(int w, int h) {
     QImage img = MakeSurface(w, h);
     img.fill(Qt::white);
-    for (int y = 0; y < h; ++y) std::fill_n(Row(img, y), w / 2, MakePix(255, 0, 0, 0));
+    for (int y = 0; y < h; ++y) std::fill_n(FixtureRow(img, y), w / 2, MakePix(255, 0, 0, 0));
     return MakeImage(img);
 }
 
@@ -106,7 +107,7 @@ protected:
 TEST(PencilTextureTable, GreyIsTheChannelMean) {
     QImage tex(4, 3, kPixelFormat);
     tex.fill(qRgb(30, 60, 90));                       // (30 + 60 + 90) / 3 = 60
-    Row(tex, 1)[2] = MakePix(255, 255, 255, 254);     // 764 / 3 = 254
+    FixtureRow(tex, 1)[2] = MakePix(255, 255, 255, 254);     // 764 / 3 = 254
     const PencilTextureTable t = BuildPencilTextureTable(tex);
     ASSERT_EQ(t.width, 4);
     ASSERT_EQ(t.height, 3);
@@ -296,7 +297,7 @@ TEST_F(PencilTest, StrokesColourIntensity) {
     // Red on the left, blue on the right.
     QImage img = MakeSurface(80, 40);
     img.fill(qRgb(40, 40, 200));
-    for (int y = 0; y < 40; ++y) std::fill_n(Row(img, y), 40, MakePix(255, 200, 40, 40));
+    for (int y = 0; y < 40; ++y) std::fill_n(FixtureRow(img, y), 40, MakePix(255, 200, 40, 40));
     const ISkImage src = MakeImage(img);
     EXPECT_TRUE(AllGrey(RunSeeded(Pencil6, src, {10, 20, 60, 0, 50}, 3)));
     const QImage tinted = RunSeeded(Pencil6, src, {10, 20, 60, 100, 50}, 3);
