@@ -310,7 +310,7 @@ void PrepareEffectRun(bool preview) {
     }
     // Each run draws from its own generator so overlapping runs never race; the
     // process generator moves on so the next unseeded run differs.
-    const uint32_t processSeed = ProcessRandom().Step();
+    const uint32_t processSeed = StepProcessRandom();
     t_runRandom.seed = static_cast<uint32_t>(EffectSeed(static_cast<int>(processSeed)));
     if (!t_runRandomScope) t_runRandomScope = std::make_unique<ScopedThreadRandom>(&t_runRandom);
 }

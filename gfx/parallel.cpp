@@ -54,9 +54,15 @@ std::vector<std::function<void(int)>>& Listeners() {
 
 class PoolHelpers::Task : public QRunnable {
 public:
-    explicit Task(const std::function<void()>* body) : body_(body) { setAutoDelete(false); }
+    Task(const std::function<void()>* body, PoolHelpers* owner) : body_(body), owner_(owner) { setAutoDelete(false); }
+    // Nothing leaves run(): an exception escaping a pool task ends the process. The
+    // first one is kept for Join() to rethrow, and the task always counts as done.
     void run() override {
-        (*body_)();
+        try {
+            (*body_)();
+        } catch (...) {
+            owner_->Keep(std::current_exception());
+        }
         std::lock_guard<std::mutex> lock(m_);
         done_ = true;
         cv_.notify_all();
@@ -68,6 +74,7 @@ public:
 
 private:
     const std::function<void()>* body_;
+    PoolHelpers* owner_;
     std::mutex m_;
     std::condition_variable cv_;
     bool done_ = false;
@@ -76,18 +83,33 @@ private:
 PoolHelpers::PoolHelpers(int count, std::function<void()> body) : body_(std::move(body)) {
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int k = 0; k < count; ++k) {
-        tasks_.push_back(std::make_unique<Task>(&body_));
+        tasks_.push_back(std::make_unique<Task>(&body_, this));
         pool->start(tasks_.back().get());
     }
 }
 
-PoolHelpers::~PoolHelpers() { Join(); }
+PoolHelpers::~PoolHelpers() { WaitAll(); }
 
-void PoolHelpers::Join() {
+void PoolHelpers::Keep(std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    if (!error_) error_ = std::move(error);
+}
+
+void PoolHelpers::WaitAll() {
     QThreadPool* pool = QThreadPool::globalInstance();
     for (auto& t : tasks_)
         if (!pool->tryTake(t.get())) t->WaitDone();  // started (or finished): wait for it
     tasks_.clear();
+}
+
+void PoolHelpers::Join() {
+    WaitAll();
+    std::exception_ptr error;
+    {
+        std::lock_guard<std::mutex> lock(errorMutex_);
+        std::swap(error, error_);
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 void ParallelFor(int begin, int end, const std::function<void(int)>& body) {

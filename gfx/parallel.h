@@ -1,6 +1,8 @@
 #pragma once
 // Parallel loops on the process thread pool, and the effect thread-count rule.
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -14,8 +16,10 @@ namespace tq {
 void ParallelFor(int begin, int end, const std::function<void(int)>& body);
 
 // Helper tasks on QThreadPool::globalInstance(), each running `body` once. Join()
-// (also run by the destructor) takes back the tasks that never started, so it never
-// waits on a busy pool, and waits for the ones that did.
+// takes back the tasks that never started, so it never waits on a busy pool, waits
+// for the ones that did, then rethrows the first exception a task threw (a task
+// never lets one escape into the pool, which would end the process). The destructor
+// waits the same way and drops any exception.
 class PoolHelpers {
 public:
     PoolHelpers(int count, std::function<void()> body);
@@ -26,8 +30,12 @@ public:
 
 private:
     class Task;
+    void Keep(std::exception_ptr error);
+    void WaitAll();
     std::function<void()> body_;
     std::vector<std::unique_ptr<Task>> tasks_;
+    std::mutex errorMutex_;
+    std::exception_ptr error_;
 };
 
 // The same over row bands: body(lo, hi) for consecutive bands of at most `grain` indices.

@@ -2,9 +2,10 @@
 // The program's random generator: 32-bit linear congruential, seed * 134775813 + 1
 // (mod 2^32); a draw below n is (seed * n) >> 32, a real draw is seed / 2^32.
 //
-// One process-wide state serves "the random generator". A thread may install a
-// generator of its own (an effect run does, so overlapping runs never race on the
-// process state); Random() and friends then use it.
+// One process-wide state serves "the random generator"; it is stepped atomically,
+// so effect workers taking their seeds from it never race with the main thread's
+// draws. A thread may install a generator of its own (an effect run does, so
+// overlapping runs never share a sequence); Random() and friends then use it.
 #include <cstdint>
 
 namespace tq {
@@ -31,8 +32,8 @@ void SetRandSeed(uint32_t seed);
 // Seeds the process generator from the clock (done once at start).
 void Randomize();
 
-// The process-wide state (never null).
-LcgRandom& ProcessRandom();
+// Steps the process-wide state atomically and returns its new seed.
+uint32_t StepProcessRandom();
 
 // Installs `gen` as the current thread's generator for the scope's lifetime.
 class ScopedThreadRandom {
@@ -45,7 +46,11 @@ private:
     LcgRandom* previous_;
 };
 
-// The generator that Random() uses on this thread.
+// The generator that Random() uses on this thread, for an effect's own loops. Inside
+// an effect run it is the run's generator. On a thread without one it is the process
+// state itself, which plain steps do not protect: only for single-threaded callers
+// (an effect called directly by a test); anything that may run beside effect runs
+// draws through Random().
 LcgRandom& CurrentRandom();
 
 } // namespace tq

@@ -291,7 +291,7 @@ ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members)
 
 ScoreHelpers::~ScoreHelpers() {
     quit_ = true;
-    members_->Join();
+    members_.reset();  // waits for the members; a destructor must not rethrow
 }
 
 void ScoreHelpers::Loop() {

@@ -28,6 +28,58 @@ TEST(Blend, ColorTakesHueOfSourceAndLightnessOfDestination) {
     EXPECT_EQ(PixG(q), PixB(q));
 }
 
+// Expected pixels worked out by hand from the W3C formulas (Lum = .3R + .59G + .11B,
+// ClipColor, SetLum, SetSat; result = (1 - Sa) D + (1 - Da) S + Sa Da B), rounded
+// to bytes. Colours are given straight (un-premultiplied); the result is compared
+// premultiplied, within one step of float rounding.
+TEST(Blend, NonSeparableModesMatchTheFormulas) {
+    struct Case {
+        BlendMode mode;
+        uint32_t src, dst;  // straight 0xAARRGGBB
+        float opacity;
+        uint32_t expected;  // premultiplied
+    } cases[] = {
+        {BlendMode::Color, 0xFFFF0000u, 0xFF808080u, 1.0f, MakePix(255, 255, 74, 74)},
+        {BlendMode::Color, 0xFF646464u, MakePix(255, 200, 50, 50), 1.0f, MakePix(255, 95, 95, 95)},
+        {BlendMode::Hue, 0xFF0000FFu, MakePix(255, 200, 50, 50), 1.0f, MakePix(255, 78, 78, 228)},
+        {BlendMode::Saturation, 0xFF0000FFu, MakePix(255, 200, 100, 50), 1.0f, MakePix(255, 251, 84, 0)},
+        {BlendMode::Luminosity, MakePix(255, 30, 30, 30), MakePix(255, 200, 100, 50), 1.0f, MakePix(255, 60, 20, 0)},
+        {BlendMode::Luminosity, MakePix(255, 230, 230, 230), MakePix(255, 200, 100, 50), 0.5f,
+         MakePix(255, 227, 161, 128)},
+        {BlendMode::Color, 0xFFFF0000u, MakePix(128, 128, 128, 128), 1.0f, MakePix(255, 255, 37, 37)},
+    };
+    for (const Case& c : cases) {
+        QImage dst = MakeSurface(1, 1);
+        FixtureRow(dst, 0)[0] = Premultiply(c.dst);
+        QImage src = MakeSurface(1, 1);
+        FixtureRow(src, 0)[0] = Premultiply(c.src);
+        BlendImage(dst, src, QPoint(0, 0), c.mode, c.opacity);
+        const uint32_t got = ConstRow(dst, 0)[0];
+        SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << " src " << std::hex << c.src << " dst " << c.dst);
+        EXPECT_NEAR(PixA(got), PixA(c.expected), 1);
+        EXPECT_NEAR(PixR(got), PixR(c.expected), 1);
+        EXPECT_NEAR(PixG(got), PixG(c.expected), 1);
+        EXPECT_NEAR(PixB(got), PixB(c.expected), 1);
+    }
+}
+
+// Only the overlap is touched, and a source placed partly outside lands where `at` says.
+TEST(Blend, PlacementClipsToTheDestination) {
+    QImage dst = MakeSurface(3, 2);
+    dst.fill(QColor(200, 100, 50));
+    QImage src = MakeSurface(2, 2);
+    src.fill(QColor(30, 30, 30));
+    BlendImage(dst, src, QPoint(2, 1), BlendMode::Luminosity);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const uint32_t expected = (x == 2 && y == 1) ? MakePix(255, 60, 20, 0) : MakePix(255, 200, 100, 50);
+            const uint32_t got = ConstRow(dst, y)[x];
+            EXPECT_NEAR(PixR(got), PixR(expected), 1) << x << "," << y;
+            EXPECT_NEAR(PixG(got), PixG(expected), 1) << x << "," << y;
+            EXPECT_NEAR(PixB(got), PixB(expected), 1) << x << "," << y;
+        }
+}
+
 TEST(Blend, ModulateAndTransparentAreas) {
     QImage dst = MakeSurface(2, 1);
     FixtureRow(dst, 0)[0] = 0xFFFFFFFFu;
@@ -47,8 +99,12 @@ TEST(Blend, ColorMatrixIdentityAndGreyscale) {
     EXPECT_NEAR(PixR(ConstRow(img, 0)[0]), PixR(before), 1);
     ApplyColorMatrix(img, {.3f, .59f, .11f, 0, 0, .3f, .59f, .11f, 0, 0, .3f, .59f, .11f, 0, 0, 0, 0, 0, 1, 0});
     const uint32_t g = ConstRow(img, 0)[0];
+    // Straight colour about (199, 100, 50) after the round trip: grey
+    // .3 * 199 + .59 * 100 + .11 * 50 = 124.2, premultiplied by 128 / 255: 62.
+    EXPECT_EQ(PixA(g), 128);
+    EXPECT_NEAR(PixR(g), 62, 1);
     EXPECT_EQ(PixR(g), PixG(g));
-    EXPECT_TRUE(IsValidPremultiplied(img));
+    EXPECT_EQ(PixG(g), PixB(g));
 }
 
 TEST(Blend, ConvolveIdentityAndEdgeDetect) {

@@ -55,6 +55,30 @@ TEST(Parallel, FirstExceptionReachesCaller) {
     EXPECT_LT(ran.load(), 10000);  // no new index starts after the failure
 }
 
+// A helper task that throws (anything, not only std::exception) must not let it
+// escape into the pool, which ends the process: Join() rethrows it once all tasks
+// are done, and a destructor drops it.
+TEST(Parallel, HelperExceptionsReachJoinAndNeverThePool) {
+    std::atomic<int> ran{0};
+    {
+        PoolHelpers helpers(3, [&] {
+            if (ran.fetch_add(1) == 0) throw 42;
+        });
+        while (ran.load() < 3) std::this_thread::yield();  // every task has run
+        EXPECT_THROW(helpers.Join(), int);
+        EXPECT_NO_THROW(helpers.Join());  // reported once
+    }
+    {
+        std::atomic<bool> started{false};
+        PoolHelpers helpers(1, [&] {
+            started = true;
+            throw std::runtime_error("dropped");
+        });
+        while (!started.load()) std::this_thread::yield();
+    }  // the destructor waits and drops the error
+    SUCCEED();
+}
+
 TEST(Parallel, EffectThreadCountRule) {
     struct { int cpus, limit, expect; } cases[] = {
         {1, 0, 1}, {2, 0, 1}, {3, 0, 2}, {4, 0, 2}, {8, 0, 6}, {16, 0, 14}, {18, 0, 16}, {64, 0, 16},

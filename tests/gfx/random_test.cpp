@@ -2,32 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace tq;
 
+// Reference values worked out apart from the code: seed' = seed * 134775813 + 1
+// (mod 2^32), a draw below n = (seed' * n) >> 32.
 TEST(Random, FirstDrawsFollowTheLinearCongruentialRule) {
     LcgRandom g;
     g.seed = 0;
-    // seed 0 -> 1 -> 134775814 -> ...
-    EXPECT_EQ(g.Next(100), 0);  // seed 1: (1 * 100) >> 32 = 0
-    EXPECT_EQ(g.seed, 1u);
-    EXPECT_EQ(g.Next(100), static_cast<int32_t>((134775814ull * 100) >> 32));
-    EXPECT_EQ(g.seed, 134775814u);
-    const uint32_t next = 134775814u * 134775813u + 1u;
-    EXPECT_EQ(g.Next(1000), static_cast<int32_t>((uint64_t(next) * 1000) >> 32));
+    const uint32_t seeds[] = {1u, 134775814u, 3698175007u, 870078620u, 1172187917u};
+    const int32_t below100[] = {0, 3, 86, 20, 27};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(g.Next(100), below100[i]) << i;
+        EXPECT_EQ(g.seed, seeds[i]) << i;
+    }
 
     LcgRandom r;
     r.seed = 12345;
-    const double v = r.NextReal();
-    EXPECT_DOUBLE_EQ(v, (12345u * 134775813u + 1u) / 4294967296.0);
+    EXPECT_DOUBLE_EQ(r.NextReal(), 1655067934 / 4294967296.0);
+    EXPECT_EQ(r.seed, 1655067934u);
+}
+
+// The process generator is stepped by effect workers while the main thread draws:
+// no step may be lost, so after 2000000 steps in all the seed is the 2000000th.
+TEST(Random, ProcessStepsFromSeveralThreadsAreNeverLost) {
+    ScopedThreadRandom process(nullptr);
+    SetRandSeed(0);
+    std::atomic<int> ready{0};
+    auto startTogether = [&] {
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+    };
+    std::thread worker([&] {
+        startTogether();
+        for (int i = 0; i < 1000000; ++i) StepProcessRandom();
+    });
+    startTogether();
+    for (int i = 0; i < 1000000; ++i) Random(10);
+    worker.join();
+    EXPECT_EQ(GetRandSeed(), 437537664u);
 }
 
 TEST(Random, DrawBelowZeroIsZeroAndAdvances) {
     ScopedThreadRandom scope(nullptr);
     SetRandSeed(7);
     EXPECT_EQ(Random(0), 0);
-    EXPECT_EQ(GetRandSeed(), 7u * 134775813u + 1u);
+    EXPECT_EQ(GetRandSeed(), 943430692u);
 }
 
 TEST(Random, ThreadGeneratorIsolatesRuns) {
