@@ -192,7 +192,7 @@ const std::array<std::uint8_t, 256>& SignatureGammaTable() {
 QImage RecolorSignatureImage(const QImage& blackDesign, bool light) {
     if (blackDesign.isNull()) return QImage();
     QImage out = blackDesign.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (light) return out;
+    if (light || out.isNull()) return out;
     const auto& t = SignatureGammaTable();
     for (int y = 0; y < out.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
