@@ -93,4 +93,27 @@ inline QStringList FolderEntries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The Exif record, typed from the segment's layout: APP1, length 74, "Exif\0\0", TIFF
+// header "II" 42 with the IFD at 8, three entries (XResolution and YResolution as
+// RATIONAL at TIFF offsets 50 and 58, ResolutionUnit 2), no next IFD, then D/1 twice.
+const QByteArray kExif300 = Hex(
+    "FF E1 00 4A 45 78 69 66 00 00 49 49 2A 00 08 00 00 00 03 00"
+    "1A 01 05 00 01 00 00 00 32 00 00 00"
+    "1B 01 05 00 01 00 00 00 3A 00 00 00"
+    "28 01 03 00 01 00 00 00 02 00 00 00"
+    "00 00 00 00"
+    "2C 01 00 00 01 00 00 00 2C 01 00 00 01 00 00 00");
+const QByteArray kExif72 = Hex(
+    "FF E1 00 4A 45 78 69 66 00 00 49 49 2A 00 08 00 00 00 03 00"
+    "1A 01 05 00 01 00 00 00 32 00 00 00"
+    "1B 01 05 00 01 00 00 00 3A 00 00 00"
+    "28 01 03 00 01 00 00 00 02 00 00 00"
+    "00 00 00 00"
+    "48 00 00 00 01 00 00 00 48 00 00 00 01 00 00 00");
+
+// pHYs chunks worked out from the chunk layout; the CRCs are those of zlib's crc32 over
+// type and data.
+const QByteArray kPhys300 = Hex("00 00 00 09 70 48 59 73 00 00 2E 23 00 00 2E 23 01 78 A5 3F 76");
+const QByteArray kPhys72 = Hex("00 00 00 09 70 48 59 73 00 00 0B 13 00 00 0B 13 01 00 9A 9C 18");
+
 } // namespace filebytes

@@ -12,34 +12,11 @@ using namespace filebytes;
 
 namespace {
 
-// The Exif record, typed from the segment's layout: APP1, length 74, "Exif\0\0", TIFF
-// header "II" 42 with the IFD at 8, three entries (XResolution and YResolution as
-// RATIONAL at TIFF offsets 50 and 58, ResolutionUnit 2), no next IFD, then D/1 twice.
-const QByteArray kExif300 = Hex(
-    "FF E1 00 4A 45 78 69 66 00 00 49 49 2A 00 08 00 00 00 03 00"
-    "1A 01 05 00 01 00 00 00 32 00 00 00"
-    "1B 01 05 00 01 00 00 00 3A 00 00 00"
-    "28 01 03 00 01 00 00 00 02 00 00 00"
-    "00 00 00 00"
-    "2C 01 00 00 01 00 00 00 2C 01 00 00 01 00 00 00");
-const QByteArray kExif72 = Hex(
-    "FF E1 00 4A 45 78 69 66 00 00 49 49 2A 00 08 00 00 00 03 00"
-    "1A 01 05 00 01 00 00 00 32 00 00 00"
-    "1B 01 05 00 01 00 00 00 3A 00 00 00"
-    "28 01 03 00 01 00 00 00 02 00 00 00"
-    "00 00 00 00"
-    "48 00 00 00 01 00 00 00 48 00 00 00 01 00 00 00");
-
 const QByteArray kSoi = Hex("FF D8");
 const QByteArray kApp0 = Hex("FF E0 00 10 4A 46 49 46 00 01 01 00 00 01 00 01 00 00");  // JFIF, no density
 const QByteArray kXmp = Hex("FF E1 00 0A 68 74 74 70 3A 2F 2F 6E");                      // a non-Exif APP1
 const QByteArray kDqt = Hex("FF DB 00 04 AA BB");
 const QByteArray kRest = Hex("FF DA 00 02 12 34 FF E1 00 08 45 78 69 66 00 00 FF D9");  // copied as it is
-
-// pHYs chunks worked out from the chunk layout; the CRCs are those of zlib's crc32 over
-// type and data.
-const QByteArray kPhys300 = Hex("00 00 00 09 70 48 59 73 00 00 2E 23 00 00 2E 23 01 78 A5 3F 76");
-const QByteArray kPhys72 = Hex("00 00 00 09 70 48 59 73 00 00 0B 13 00 00 0B 13 01 00 9A 9C 18");
 
 const QByteArray kSignature = Hex("89 50 4E 47 0D 0A 1A 0A");
 const QByteArray kIhdr = Hex("00 00 00 0D 49 48 44 52 00 00 00 01 00 00 00 01 08 06 00 00 00 1F 15 C4 89");

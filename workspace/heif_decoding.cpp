@@ -1,0 +1,93 @@
+#include "workspace/heif_decoding.h"
+
+#include "gfx/image.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <libheif/heif.h>
+
+#include <memory>
+
+namespace tq {
+
+namespace {
+
+struct ContextFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleFree {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageFree {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+
+QImage Fail(PictureDecodeFailure* failure, PictureDecodeFailure why) {
+    if (failure) *failure = why;
+    return QImage();
+}
+
+} // namespace
+
+bool IsDecodableHeif(QByteArrayView head) {
+    if (head.size() < 12) return false;
+    const int len = int(std::min<qsizetype>(head.size(), 1 << 20));
+    return heif_check_filetype(reinterpret_cast<const uint8_t*>(head.data()), len) == heif_filetype_yes_supported;
+}
+
+QImage DecodeHeifFile(const QString& path, PictureDecodeFailure* failure) {
+    if (failure) *failure = PictureDecodeFailure::None;
+    if (!QFileInfo(path).isFile()) return Fail(failure, PictureDecodeFailure::Undecodable);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return Fail(failure, PictureDecodeFailure::Undecodable);
+    if (!IsDecodableHeif(file.peek(64))) return Fail(failure, PictureDecodeFailure::Undecodable);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return Fail(failure, PictureDecodeFailure::Undecodable);
+
+    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    if (!context) return Fail(failure, PictureDecodeFailure::Undecodable);
+    heif_error err =
+        heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr);
+    if (err.code != heif_error_Ok) return Fail(failure, PictureDecodeFailure::Undecodable);
+    heif_image_handle* rawHandle = nullptr;
+    err = heif_context_get_primary_image_handle(context.get(), &rawHandle);
+    std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
+    if (err.code != heif_error_Ok || !handle) return Fail(failure, PictureDecodeFailure::Undecodable);
+
+    // The size after rotation; the check comes before any pixel memory is taken.
+    const QSize size(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    if (size.isEmpty()) return Fail(failure, PictureDecodeFailure::Undecodable);
+    if (!PictureFitsInMemory(size, AvailableMemoryBytes())) return Fail(failure, PictureDecodeFailure::TooLarge);
+
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    heif_image* rawImage = nullptr;
+    err = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                            options.get());
+    std::unique_ptr<heif_image, ImageFree> image(rawImage);
+    if (err.code != heif_error_Ok || !image) return Fail(failure, PictureDecodeFailure::Undecodable);
+
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || width <= 0 || height <= 0 || stride < width * 4)
+        return Fail(failure, PictureDecodeFailure::Undecodable);
+
+    // Wrap libheif's rows (straight or premultiplied alpha as the file says), then
+    // convert into memory of our own before the heif image is released.
+    const QImage::Format wrapped = heif_image_handle_is_premultiplied_alpha(handle.get())
+                                       ? QImage::Format_RGBA8888_Premultiplied
+                                       : QImage::Format_RGBA8888;
+    const QImage view(plane, width, height, stride, wrapped);
+    QImage picture = view.convertToFormat(kPixelFormat);
+    if (picture.isNull()) return Fail(failure, PictureDecodeFailure::TooLarge);
+    if (picture.constBits() == view.constBits()) picture = picture.copy();  // never share libheif's memory
+    if (picture.isNull()) return Fail(failure, PictureDecodeFailure::TooLarge);
+    return picture;
+}
+
+} // namespace tq
