@@ -44,7 +44,7 @@ QImage DecodeHeifFile(const QString& path, PictureDecodeFailure* failure) {
     if (!QFileInfo(path).isFile()) return Fail(failure, PictureDecodeFailure::Undecodable);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Fail(failure, PictureDecodeFailure::Undecodable);
-    if (!IsDecodableHeif(file.peek(64))) return Fail(failure, PictureDecodeFailure::Undecodable);
+    if (!IsDecodableHeif(file.peek(4096))) return Fail(failure, PictureDecodeFailure::Undecodable);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return Fail(failure, PictureDecodeFailure::Undecodable);
 
