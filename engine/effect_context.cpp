@@ -84,7 +84,18 @@ bool IsEffectCancelled() {
     if (!HasEffectHost()) return false;
     const EffectContext& c = t_context;
     if (c.isPreview) return HostGet(false, [&](IEffectHost& h) { return h.PreviewGeneration() != c.generation; });
-    return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); });
+    // The window's GetCancel waits at the pause gate itself: wait here instead, with
+    // the host let go, whenever a pause came in after the wait above.
+    for (;;) {
+        bool asked = false, cancelled = false;
+        HostDo([&](IEffectHost& h) {
+            if (g_paused.load() && !IsMainThread()) return;
+            asked = true;
+            cancelled = h.GetCancel();
+        });
+        if (asked || !HasEffectHost()) return cancelled;
+        WaitWhilePaused();
+    }
 }
 
 void CheckCancellation() {

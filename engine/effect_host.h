@@ -118,9 +118,6 @@ private:
     IEffectHost* host_;
     uint64_t installation_;
 };
-
-// Number of uses other threads than the caller hold (tests).
-int HostUsesByOtherThreads();
 } // namespace detail
 
 // Runs f(host) when a host is installed.

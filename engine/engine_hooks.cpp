@@ -46,10 +46,6 @@ HostUse::~HostUse() {
     g_hostReleased.notify_all();
 }
 
-int HostUsesByOtherThreads() {
-    std::lock_guard<std::mutex> lock(g_hostMutex);
-    return g_currentUses + g_olderUses - t_uses;
-}
 } // namespace detail
 
 void SetEffectHost(IEffectHost* host) {

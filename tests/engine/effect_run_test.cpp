@@ -573,12 +573,15 @@ TEST(EffectHostLock, ClearingFromInsideAHostCallDoesNotWaitForItself) {
 
 TEST(EffectHostLock, ClearingWaitsForACallOnAnotherThread) {
     FakeHost host;
-    std::atomic<bool> inside{false}, cleared{false}, sawClearReturn{true};
+    std::atomic<bool> inside{false}, cleared{false}, sawSwitch{false}, sawClearReturn{true};
     std::thread caller([&] {
         HostDo([&](IEffectHost&) {
             inside = true;
             // Once the host is switched off, the clear is waiting for this call.
-            while (detail::HostUnlocked() != nullptr) std::this_thread::yield();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (detail::HostUnlocked() != nullptr && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            sawSwitch = detail::HostUnlocked() == nullptr;
             sawClearReturn = cleared.load();
         });
     });
@@ -589,6 +592,7 @@ TEST(EffectHostLock, ClearingWaitsForACallOnAnotherThread) {
     });
     caller.join();
     clearer.join();
+    EXPECT_TRUE(sawSwitch.load());  // new calls find no host at once
     EXPECT_FALSE(sawClearReturn.load());
     EXPECT_TRUE(cleared.load());
 }
