@@ -5,6 +5,7 @@
 #include "core/debug_log.h"
 #include "core/picture_repository.h"
 #include "effects/effect_table.h"
+#include "engine/engine_start.h"
 #include "engine/headless_mode.h"
 
 #include <QGuiApplication>
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     const bool metal = ChooseMetal(args);
     tq::DebugLogFmt("Renderer: Skia=%s Metal=%s", "True", metal ? "True" : "False");
     tq::InstallBuiltInEffects();
+    tq::StartEngine();
     tq::EnsureRuntimeFolder();
 
     if (HasSwitch(args, "--wctest")) {
