@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -76,11 +80,14 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// Without a colour profile, so that a cut at 10 % falls inside the picture data.
 QByteArray PhotoAsJpeg() {
+    QImage photo(kPhoto);
+    photo.setColorSpace(QColorSpace());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(QImage(kPhoto).save(&buffer, "jpg", 90));
+    EXPECT_TRUE(photo.save(&buffer, "jpg", 90));
     return bytes;
 }
 
@@ -150,14 +157,19 @@ TEST(HeadlessMode, ParametersMustBeWholeNumbers) {
 TEST(HeadlessMode, MissingOutputReportsOnStandardError) {
     QTemporaryDir dir;
     const QString d = dir.path();
-    ASSERT_FALSE(QFile::exists("/wctest_status.txt"));
+    // The machine's root is shared: compare with what was there before.
+    const auto rootStatus = [] {
+        const QFileInfo info("/wctest_status.txt");
+        return std::make_pair(info.exists(), info.exists() ? info.lastModified() : QDateTime());
+    };
+    const auto rootBefore = rootStatus();
     for (const QStringList& args : {QStringList{"--wctest", kPhoto}, QStringList{"--wctest", kPhoto, ""},
                                     QStringList{"--wctest", kPhoto, "", "50", "50", "50", "50", "50", "200"}}) {
         const RunResult r = RunProgram(args, d, d);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.standardError, QByteArray("ERROR Exception: output not given\n"));
         EXPECT_EQ(QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-        EXPECT_FALSE(QFile::exists("/wctest_status.txt"));
+        EXPECT_EQ(rootStatus(), rootBefore) << "a status file written to the root folder";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -21,9 +22,12 @@ namespace {
 const QString kPhoto = QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png");  // 451 x 300
 
 // The photograph as a baseline JPEG, made here so that no JPEG fixture is committed.
+// Without a colour profile: the header is then a few hundred bytes and a cut at 10 %
+// falls inside the picture data, as in a camera's file.
 QByteArray PhotoAsJpeg() {
     QImage photo(kPhoto);
     EXPECT_FALSE(photo.isNull());
+    photo.setColorSpace(QColorSpace());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -88,7 +92,11 @@ class PictureDamageTest : public PictureDecodingTest, public testing::WithParamI
 INSTANTIATE_TEST_SUITE_P(
     Damage, PictureDamageTest,
     testing::Values(
-        DamageCase{"CutAtTenPercent", [](const QByteArray& j) { return j.left(j.size() / 10); }},
+        DamageCase{"CutAtTenPercent",
+                   [](const QByteArray& j) {
+                       EXPECT_GT(j.size() / 10, ScanDataStart(j)) << "the cut falls inside the picture data";
+                       return j.left(j.size() / 10);
+                   }},
         DamageCase{"CutInTheMiddleOfTheScan",
                    [](const QByteArray& j) { return j.left((ScanDataStart(j) + j.size()) / 2); }},
         DamageCase{"StrayMarkerInTheScan",
