@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QSaveFile>
 #include <QtGlobal>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace tq {
@@ -66,8 +68,24 @@ void WatchingHandler(QtMsgType type, const QMessageLogContext& context, const QS
     t_inHandler = false;
 }
 
+// The JPEG reader's warnings come through its logging category; logging rules (the
+// environment's QT_LOGGING_RULES, say) could switch them off and with them the only
+// sign of damage. This filter keeps that category's warnings on, whatever the rules.
+const char kJpegCategory[] = "qt.gui.imageio.jpeg";
+std::atomic<QLoggingCategory::CategoryFilter> g_previousFilter{nullptr};
+
+void KeepJpegWarningsOn(QLoggingCategory* category) {
+    if (const QLoggingCategory::CategoryFilter previous = g_previousFilter.load()) previous(category);
+    if (std::strcmp(category->categoryName(), kJpegCategory) == 0) category->setEnabled(QtWarningMsg, true);
+}
+
 void EnsureWatchingHandler() {
     std::lock_guard<std::mutex> lock(g_handlerMutex);
+    static bool filterInstalled = false;
+    if (!filterInstalled) {
+        filterInstalled = true;
+        g_previousFilter.store(QLoggingCategory::installFilter(KeepJpegWarningsOn));
+    }
     const QtMessageHandler previous = qInstallMessageHandler(WatchingHandler);
     if (previous != WatchingHandler) g_previousHandler.store(previous);
 }

@@ -6,6 +6,7 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace tq {
+
+void PrintTo(PictureDecodeFailure f, std::ostream* os) {
+    *os << (f == PictureDecodeFailure::None ? "None" : f == PictureDecodeFailure::TooLarge ? "TooLarge" : "Undecodable");
+}
+
 namespace {
 
 const QString kPhoto = QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png");  // 451 x 300
@@ -131,6 +137,19 @@ TEST_F(PictureDecodingTest, NotAPictureIsUndecodable) {
     failure = PictureDecodeFailure::None;
     EXPECT_TRUE(DecodePictureFile(dir_.filePath("missing.jpg"), &failure).isNull());
     EXPECT_EQ(failure, PictureDecodeFailure::Undecodable);
+}
+
+// Logging rules that switch the JPEG reader's warnings off do not hide the damage.
+TEST_F(PictureDecodingTest, DamageIsFoundWhenTheReadersWarningsAreSwitchedOff) {
+    const QByteArray jpeg = PhotoAsJpeg();
+    const QString cut = Write("cut.jpg", jpeg.left(jpeg.size() / 2));
+    for (const char* rules : {"qt.gui.imageio.jpeg.warning=false", "*.warning=false", "qt.gui.imageio.*=false"}) {
+        QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
+        PictureDecodeFailure failure = PictureDecodeFailure::None;
+        EXPECT_TRUE(DecodePictureFile(cut, &failure).isNull()) << rules;
+        EXPECT_EQ(failure, PictureDecodeFailure::Undecodable) << rules;
+    }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 // The decoder's warnings still reach the handler that was installed before (the
