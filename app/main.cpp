@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -39,6 +40,32 @@ bool ChooseMetal(const QStringList& args) {
     return metal;
 }
 
+// The headless branch inside its own start-up guard: whatever escapes (the application
+// object, the built-in pictures) is reported like a failed run, with exit code 1.
+int RunHeadless(int& argc, char** argv, const QStringList& args) {
+    try {
+        // Headless: no display is needed or touched.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        tq::RouteQtNotesToDebugLog();
+        QGuiApplication app(argc, argv);
+        tq::CreateForm3();  // the built-in pictures (textures, brush sheets) effects read
+        const tq::WcTestOutcome outcome = tq::RunWcTest(args);
+        tq::FreeForm3();
+        return outcome.ok ? 0 : 1;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            const QString status = tq::WcTestErrorLine(error);
+            tq::DebugLog(QStringLiteral("!! Headless start-up: ") + status);
+            tq::FreeForm3();
+            tq::WriteWcTestStatus(args, status);
+        } catch (...) {
+            std::fputs("ERROR Exception: the failure could not be reported\n", stderr);
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,16 +77,7 @@ int main(int argc, char** argv) {
     tq::StartEngine();
     tq::EnsureRuntimeFolder();
 
-    if (HasSwitch(args, "--wctest")) {
-        // Headless: no display is needed or touched.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        tq::RouteQtNotesToDebugLog();
-        QGuiApplication app(argc, argv);
-        tq::CreateForm3();  // the built-in pictures (textures, brush sheets) effects read
-        const tq::WcTestOutcome outcome = tq::RunWcTest(args);
-        tq::FreeForm3();
-        return outcome.ok ? 0 : 1;
-    }
+    if (HasSwitch(args, "--wctest")) return RunHeadless(argc, argv, args);
 
     // The windows: splash, main window, repository, inside the start-up guard.
     return tq::RunWindowedProgram(argc, argv);
