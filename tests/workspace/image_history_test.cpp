@@ -253,6 +253,18 @@ TEST(ImageHistory, QueuedCommitLandsThroughTheEventLoopAndDoesNothingAfterFlush)
     EXPECT_EQ(EntryStates(h), (std::vector<int>{1, 2}));
 }
 
+TEST(ImageHistory, WithoutTheEventLoopFinishedSavesLandAtTheNextSave) {
+    // A batch run saves state after state and never returns to the event loop.
+    TImageHistory h;
+    ISkImage src = StatePicture(63);
+    h.Save(StatePicture(1), src);
+    ASSERT_TRUE(WaitFor([&] { return h.ReadySaves() == 1; }));
+    h.Save(StatePicture(2), src);
+    EXPECT_EQ(h.Count(), 1);
+    h.Flush();
+    EXPECT_EQ(EntryStates(h), (std::vector<int>{1, 2}));
+}
+
 TEST(ImageHistory, QueuedCommitAfterTheHistoryIsGoneIsHarmless) {
     {
         TImageHistory h;
@@ -360,6 +372,10 @@ TEST(ImageHistory, TheSourceIsStoredOnlyWhenItChanges) {
 
 TEST(ImageHistory, ReselectingASourceAfterUndoStoresItAgain) {
     TImageHistory h;
+    std::vector<bool> changes;
+    h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool isSourceChange) {
+        changes.push_back(isSourceChange);
+    });
     ISkImage b = StatePicture(80), a = StatePicture(81);
     h.Save(StatePicture(1), b);  // open B
     h.Save(StatePicture(2), a);  // open A
@@ -372,6 +388,8 @@ TEST(ImageHistory, ReselectingASourceAfterUndoStoresItAgain) {
     h.Save(StatePicture(5), b);  // an effect on B
     h.Flush();
     ASSERT_EQ(EntryStates(h), (std::vector<int>{1, 2, 4, 5}));
+    // The gallery is told that B became the source again.
+    EXPECT_EQ(changes, (std::vector<bool>{true, true, true, true, false}));
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(d), 4);
     EXPECT_EQ(StateOf(s), 80);  // B, not the older A
@@ -381,6 +399,10 @@ TEST(ImageHistory, ReselectingASourceAfterUndoStoresItAgain) {
 
 TEST(ImageHistory, SavingTheRestoredSourceStoresNothingNew) {
     TImageHistory h;
+    std::vector<bool> changes;
+    h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool isSourceChange) {
+        changes.push_back(isSourceChange);
+    });
     ISkImage a = StatePicture(82), b = StatePicture(83);
     h.Save(StatePicture(1), a);
     h.Save(StatePicture(2), b);
@@ -390,6 +412,7 @@ TEST(ImageHistory, SavingTheRestoredSourceStoresNothingNew) {
     ASSERT_EQ(StateOf(s), 82);
     h.Save(StatePicture(3), s);  // an effect run on the restored source
     h.Flush();
+    EXPECT_EQ(changes, (std::vector<bool>{true, true, false}));
     ASSERT_EQ(h.Entries().size(), 2u);
     EXPECT_EQ(h.Entries()[1].SnapshotType, TSnapshotType::stEffectChange);
     ASSERT_TRUE(h.Undo(d, s));
@@ -444,8 +467,8 @@ TEST(ImageHistory, OverwritingTheOldestSlotDropsItsDecodedSource) {
     ASSERT_TRUE(h.Undo(d, s));  // decodes A from slot 0 and keeps it
     ASSERT_EQ(StateOf(s), 100);
     ASSERT_TRUE(h.Redo(d, s));
-    h.Save(StatePicture(200 % 256), b);  // overwrites slot 0, now with source B
-    h.Save(StatePicture(201 % 256), b);
+    h.Save(StatePicture(200), b);  // overwrites slot 0, now with source B
+    h.Save(StatePicture(201), b);
     h.Flush();
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(d), 200);
