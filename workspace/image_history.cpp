@@ -8,14 +8,16 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace tq {
 
@@ -86,6 +88,75 @@ QByteArray EncodeEraserMask(const ISkImage& mask) {
     if (!mask || mask->width() < 1 || mask->height() < 1) return {};
     return SaveToBytes(*mask, "PNG", -1);
 }
+
+// The encoding threads: started when work waits and no thread is free, up to a
+// maximum; they end when the history goes, after finishing the work still queued.
+// Plain threads and standard locks, so the hand-over of every job is visible to the
+// race checkers.
+class TImageHistory::Workers {
+public:
+    explicit Workers(int maxThreads) : max_(maxThreads) {}
+    ~Workers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Runs `task` on a worker thread; it must not throw.
+    void Run(std::function<void()> task) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+        // Threads already woken but not yet running still count as idle, so a new
+        // thread is started whenever more work waits than idle threads can take.
+        if (static_cast<int>(tasks_.size()) > idle_ && static_cast<int>(threads_.size()) < max_) {
+            try {
+                threads_.emplace_back([this] { Loop(); });
+                return;
+            } catch (const std::system_error&) {
+                if (threads_.empty()) {
+                    // No thread at all: do the work here rather than never.
+                    std::function<void()> now = std::move(tasks_.back());
+                    tasks_.pop_back();
+                    lock.unlock();
+                    now();
+                    return;
+                }
+            }
+        }
+        lock.unlock();
+        cv_.notify_one();
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            --idle_;
+            if (tasks_.empty()) return;  // stopping, nothing left
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;  // lets go of the pictures before waiting again
+            lock.lock();
+        }
+    }
+
+    const int max_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;
+    int idle_ = 0;
+    bool stopping_ = false;
+};
 
 // All state lives here, shared with the encoding tasks and reached weakly by the
 // queued commits, so neither outlives what it touches.
@@ -233,16 +304,16 @@ struct TImageHistory::Core {
     }
 };
 
-TImageHistory::TImageHistory() : core_(std::make_shared<Core>()), pool_(std::make_unique<QThreadPool>()) {
-    // Encoding has its own threads, so it neither waits for nor holds the threads of
-    // the effects; two at least, so a slow encoding never holds up the next one.
-    pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
-}
+// Encoding has its own threads, so it neither waits for nor holds the threads of the
+// effects; two at least, so one slow encoding never holds up the next.
+TImageHistory::TImageHistory()
+    : core_(std::make_shared<Core>()),
+      workers_(std::make_unique<Workers>(std::clamp(QThread::idealThreadCount(), 2, 4))) {}
 
 TImageHistory::~TImageHistory() {
     Flush();
     Clear();
-    pool_.reset();  // waits for any encoding still running
+    workers_.reset();  // waits for any encoding still running
 }
 
 void TImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
@@ -269,7 +340,7 @@ void TImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
     const TEffectParams params = LastEffectParams();
     const THistoryEncoder encode = core_->Encoder();
     std::shared_ptr<Core> core = core_;
-    pool_->start([core, seq, needSource, display = displayImg, source = sourceImg,
+    workers_->Run([core, seq, needSource, display = displayImg, source = sourceImg,
                   mask = eraserMask, effect, params, encode] {
         TSaveJob job;
         job.DisplayImg = display;

@@ -23,8 +23,6 @@
 #include <memory>
 #include <vector>
 
-class QThreadPool;
-
 namespace tq {
 
 enum class TSnapshotType {
@@ -120,10 +118,11 @@ public:
 
 private:
     struct Core;
+    class Workers;
     bool Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg);
 
     std::shared_ptr<Core> core_;
-    std::unique_ptr<QThreadPool> pool_;
+    std::unique_ptr<Workers> workers_;
 };
 
 // True when the picture has a pixel whose alpha is not 255 (false for nil or empty).
