@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cmath>
 #include <condition_variable>
@@ -37,7 +36,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace tq {
@@ -51,7 +49,6 @@ constexpr float kHatchA = 2.7415926f;    // pi - 0.4
 constexpr float kHatchB = 2.6415927f;    // pi - 0.5, also where there is no gradient
 constexpr double kTwoPi = 6.283185307179586;
 constexpr qint64 kDisplayIntervalMs = 201;
-constexpr int kDefaultLookAhead = 256;
 constexpr uint32_t kLcgMul = 134775813u;
 
 // The value of a draw below n taken from the generator state after its step, as
@@ -191,22 +188,29 @@ class StrokeSearch;
 
 // Pool threads that score the published batches' candidates ahead of the thread that
 // takes them in order. A helper pins a batch while it works on it, so a batch is only
-// drawn again once it is unpublished and unpinned.
+// drawn again once it is unpublished and unpinned. A helper that finds nothing to
+// score sleeps until the next batch is published.
 class ScoreHelpers {
 public:
-    ScoreHelpers(StrokeSearch* search, int members);
+    ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_t>* idlePasses,
+                 std::atomic<int64_t>* busyPasses);
     ~ScoreHelpers();
     ScoreHelpers(const ScoreHelpers&) = delete;
     ScoreHelpers& operator=(const ScoreHelpers&) = delete;
     // Slot 0 is worked on first.
-    void Publish(int slot, Batch* batch) { slots_[slot].store(batch, std::memory_order_seq_cst); }
+    void Publish(int slot, Batch* batch);
 
 private:
     void Loop();
 
     StrokeSearch* search_;
+    std::atomic<int64_t>* idlePasses_;
+    std::atomic<int64_t>* busyPasses_;
     std::atomic<Batch*> slots_[2] = {nullptr, nullptr};
     std::atomic<bool> quit_{false};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    uint64_t published_ = 0;  // batches published so far (under wakeMutex_)
     std::unique_ptr<PoolHelpers> members_;
 };
 
@@ -218,6 +222,11 @@ public:
     LargeArray<uint16_t> cells;      // per pixel: picture grey (low byte), drawing grey (high byte)
     LargeArray<uint8_t> inked;       // 1 where the source alpha is above 9
     LargeArray<StrokeDir> dir;
+    // Inked pixels whose drawing differs from the picture's grey. While there is none,
+    // no stroke can bring the drawing closer to the picture (a stroke's score is then
+    // a sum of distances from the grey, never below 0), so the search stops: on a
+    // white page it would otherwise spend hours on tries that are almost all rejected.
+    size_t mismatched = 0;
 
     // The drawing is written by the thread that takes candidates in order while
     // helpers may be scoring later ones; those scores are checked again before use.
@@ -230,8 +239,11 @@ public:
     }
     bool Inked(size_t q) const { return !masked || inked[q]; }
 
-    // Runs the search for iterations 0 .. maxi. `onIteration(i)` is called before each.
-    void Run(int maxi, int lookAhead, const std::function<void(int)>& onIteration);
+    // Runs the search for iterations 0 .. maxi, or until nothing can be drawn any more.
+    // `onIteration(i)` is called before each.
+    void Run(int maxi, const Pencil6Tuning& tuning, const std::function<void(int)>& onIteration);
+    // Tries for stroke centres taken so far.
+    int64_t triesTaken = 0;
 
     // Scores candidates idx[0 .. count) of a batch (at most kGroup) into out[k], their
     // line pixels into lines[k]. Stage by stage, so that the memory each candidate
@@ -286,17 +298,38 @@ private:
     void ForgetStrokesBefore(uint32_t serial);
 };
 
-ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members)
-    : search_(search), members_(std::make_unique<PoolHelpers>(members, [this] { Loop(); })) {}
+ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_t>* idlePasses,
+                           std::atomic<int64_t>* busyPasses)
+    : search_(search), idlePasses_(idlePasses), busyPasses_(busyPasses),
+      members_(std::make_unique<PoolHelpers>(members, [this] { Loop(); })) {}
 
 ScoreHelpers::~ScoreHelpers() {
-    quit_ = true;
+    {
+        const std::lock_guard lock(wakeMutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
     members_->Join();
 }
 
+void ScoreHelpers::Publish(int slot, Batch* batch) {
+    slots_[slot].store(batch, std::memory_order_seq_cst);
+    if (!batch) return;
+    {
+        const std::lock_guard lock(wakeMutex_);
+        ++published_;
+    }
+    wake_.notify_all();
+}
+
 void ScoreHelpers::Loop() {
-    int idle = 0;
     while (!quit_.load(std::memory_order_relaxed)) {
+        // Publications counted before the look: one made during it wakes the wait below.
+        uint64_t seen;
+        {
+            const std::lock_guard lock(wakeMutex_);
+            seen = published_;
+        }
         bool worked = false;
         for (int s = 0; s < 2 && !worked; ++s) {
             Batch* b = slots_[s].load(std::memory_order_acquire);
@@ -331,15 +364,11 @@ void ScoreHelpers::Loop() {
             }
             b->pins.fetch_sub(1, std::memory_order_release);
         }
-        if (worked) {
-            idle = 0;
-        } else if (++idle < 20000) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(idle < 40000 ? 20 : 200));
-        }
+        if (std::atomic<int64_t>* counter = worked ? busyPasses_ : idlePasses_)
+            counter->fetch_add(1, std::memory_order_relaxed);
+        if (worked) continue;
+        std::unique_lock lock(wakeMutex_);
+        wake_.wait(lock, [&] { return quit_.load(std::memory_order_relaxed) || published_ != seen; });
     }
 }
 
@@ -493,7 +522,10 @@ void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
     for (int k = 0; k < s.n; ++k) {
         if (!Inked(q[k])) continue;
         const int a = std::min(shade[k] + 64, 255);
-        const int v = (a * (Cell(q[k]) >> 8) + (255 - a) * tone) / 255;
+        const uint16_t cell = Cell(q[k]);
+        const int e = cell >> 8, g = cell & 0xFF;
+        const int v = (a * e + (255 - a) * tone) / 255;
+        if ((e != g) != (v != g)) v != g ? ++mismatched : --mismatched;
         SetDrawn(q[k], v);
     }
     // Kept for checking candidates drawn before it.
@@ -626,6 +658,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
                 ScoreGroup(b, &k, 1, &c, &q);
         }
 
+        triesTaken += c->lastTry - c->firstTry + 1;
         bool endSearch = false;
         if (c->hasPixels) {
             if (c->z < best_) {
@@ -646,7 +679,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
         if (best_ < 0) DrawStroke(bestStroke_, bestPixels_.data(), bestTone_);
         BeginSearch();
         if (++search_ <= strokeCount_) continue;
-        if (++i_ > maxi_) {
+        if (++i_ > maxi_ || mismatched == 0) {
             out.kind = Outcome::Finished;
             out.seed = c->seedAfter;
             return out;
@@ -664,7 +697,8 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
     return out;
 }
 
-void StrokeSearch::Run(int maxi, int lookAhead, const std::function<void(int)>& onIteration) {
+void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::function<void(int)>& onIteration) {
+    int lookAhead = tuning.lookAhead;
     // |L| is at most max(|minLen + 3|, |maxLen|) and a stroke has at most |L| + 2 pixels.
     slot_ = std::clamp(std::max(std::abs(minLen + 3), std::abs(maxLen)) + 2, 1, kMaxSpan + 1);
     shades_ = std::make_unique<ShadeTables>(slot_);
@@ -675,14 +709,15 @@ void StrokeSearch::Run(int maxi, int lookAhead, const std::function<void(int)>& 
     maxi_ = maxi;
     onIteration_ = &onIteration;
 
-    const int members =
-        lookAhead > 1 ? std::clamp(EffectThreadCount() - 1, 0, QThreadPool::globalInstance()->maxThreadCount()) : 0;
+    const int wanted = tuning.helpers >= 0 ? tuning.helpers : EffectThreadCount() - 1;
+    const int members = lookAhead > 1 ? std::clamp(wanted, 0, QThreadPool::globalInstance()->maxThreadCount()) : 0;
     std::unique_ptr<ScoreHelpers> helpers;
-    if (members > 0) helpers = std::make_unique<ScoreHelpers>(this, members);
+    if (members > 0) helpers = std::make_unique<ScoreHelpers>(this, members, tuning.idlePasses, tuning.busyPasses);
 
     LcgRandom& rng = CurrentRandom();
     i_ = 0;
     BeginIteration();
+    if (mismatched == 0) return;
     BeginSearch();
     Batch* current = FreeBatch(nullptr);
     Parse(*current, rng.seed, lookAhead);
@@ -722,8 +757,9 @@ int Pencil6Iterations(int width, int height, int p3, bool preview) {
     return RoundI(static_cast<double>(width) * height / 40000.0 * base) + 1;
 }
 
-void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
-                          bool preview, int lookAhead) {
+void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview,
+                  const Pencil6Tuning& tuning) {
+    if (tuning.tries) *tuning.tries = 0;
     CheckCancellation();
     if (!source || source->isNull() || dest.isNull()) return;
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
@@ -753,6 +789,7 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
     run.dir = MakeLargeArray<StrokeDir>(count);
     if (!run.cells || !run.inked || !run.dir) throw std::bad_alloc();
     std::vector<uint8_t> uninkedRow(H, 0);
+    std::vector<uint32_t> mismatchedRow(H, 0);
     ParallelRowsCancellable(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
@@ -762,12 +799,14 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
                 const int a = PixA(px);
                 const int grey = a < 11 ? 255 : (6 * PixG(px) + 3 * PixR(px) + PixB(px)) / 10;
                 run.cells[o + x] = static_cast<uint16_t>(grey | (255 << 8));
+                if (a > 9 && grey != 255) ++mismatchedRow[y];
                 run.inked[o + x] = a > 9;
                 if (a <= 9) uninkedRow[y] = 1;
             }
         }
     });
     run.masked = std::find(uninkedRow.begin(), uninkedRow.end(), 1) != uninkedRow.end();
+    for (const uint32_t n : mismatchedRow) run.mismatched += n;
 
     // Stroke directions: along the edge where the grey changes strongly, else one of
     // two hatching angles chosen at random, one draw per such pixel in row order.
@@ -838,8 +877,9 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
         QElapsedTimer clock;
         clock.start();
         qint64 lastShown = 0;
-        run.Run(maxi, lookAhead, [&](int i) {
+        run.Run(maxi, tuning, [&](int i) {
             CheckCancellation();
+            if (tuning.onIteration) tuning.onIteration(i);
             if (!showProgress || clock.elapsed() - lastShown < kDisplayIntervalMs) return;
             lastShown = clock.elapsed();
             QImage snap(W, H, kPixelFormat);
@@ -857,6 +897,8 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
             Queue([img = MakeImage(std::move(snap)), percent] { ShowEffectImage(img, percent); });
         });
     }
+
+    if (tuning.tries) *tuning.tries = run.triesTaken;
 
     // The drawing, with strong edges darkened.
     QImage drawing(W, H, kPixelFormat);
@@ -905,8 +947,15 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
     if (!preview && host) Synchronize([] { HostDo([](IEffectHost& h) { h.RedrawCanvas(); }); });
 }
 
+void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                          bool preview, int lookAhead) {
+    Pencil6Tuning tuning;
+    tuning.lookAhead = lookAhead;
+    Pencil6Tuned(source, dest, p1, p2, p3, p4, p5, preview, tuning);
+}
+
 void Pencil6(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
-    Pencil6WithLookAhead(source, dest, p1, p2, p3, p4, p5, preview, kDefaultLookAhead);
+    Pencil6Tuned(source, dest, p1, p2, p3, p4, p5, preview, Pencil6Tuning{});
 }
 
 } // namespace tq

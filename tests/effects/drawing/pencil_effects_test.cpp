@@ -18,6 +18,9 @@
 #include <QThreadPool>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
 
 using namespace tq;
@@ -332,6 +335,80 @@ TEST_F(PencilTest, StrokesFinishOnWhiteAndOnThinPictures) {
     }
     const QImage thin = RunSeeded(Pencil6, Flat(2, 40, qRgb(0, 0, 0)), {10, 20, 20, 0, 50}, 5);
     EXPECT_LT(MeanGreen(thin, 1, 2), 255.0);  // the centre column takes strokes
+}
+
+TEST_F(PencilTest, StrokeScoringHelpersSleepWhileTheSearchIsHeldUp) {
+    // While the thread taking candidates in order is held up, the helpers run out of
+    // candidates to score: each may look once more, then must sleep until the next
+    // batch is published, not keep looking.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 4));
+    std::atomic<int64_t> idle{0}, busy{0};
+    int64_t idleWhileHeld = -1;
+    Pencil6Tuning tuning;
+    tuning.lookAhead = 64;
+    tuning.helpers = 2;
+    tuning.idlePasses = &idle;
+    tuning.busyPasses = &busy;
+    tuning.onIteration = [&](int i) {
+        if (i != 40) return;
+        // The published batches are left to the helpers: wait until they work on them.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (busy.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int64_t before = idle.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        idleWhileHeld = idle.load() - before;
+    };
+    const ISkImage src = Photo("coffee.png", 120);
+    QImage dest = MakeSurface(src->width(), src->height());
+    SetRandSeed(31);
+    Pencil6Tuned(src, dest, 5, 20, 10, 0, 50, true, tuning);
+    pool->setMaxThreadCount(threads);
+    ASSERT_GT(busy.load(), 0) << "the helpers never scored a candidate";
+    EXPECT_GE(idleWhileHeld, 0);
+    EXPECT_LE(idleWhileHeld, 2) << "helpers kept looking for work while there was none";
+}
+
+TEST_F(PencilTest, StrokesTakeNoTriesWhereNothingCanBeDrawn) {
+    // Where the drawing already equals the picture's grey everywhere (white, or no
+    // inked pixel at all), no stroke can bring it closer: the search takes no tries.
+    // Such a picture of a few megapixels would otherwise keep it busy for hours.
+    const struct {
+        int w, h;
+        QRgb colour;
+        bool preview;
+    } cases[] = {
+        {80, 60, qRgb(255, 255, 255), false},
+        {80, 60, qRgb(255, 255, 255), true},
+        {70, 50, qRgba(0, 0, 0, 0), false},
+    };
+    for (const auto& c : cases) {
+        int64_t tries = -1;
+        Pencil6Tuning tuning;
+        tuning.tries = &tries;
+        const ISkImage src = Flat(c.w, c.h, c.colour);
+        QImage dest = MakeSurface(c.w, c.h);
+        SetRandSeed(8);
+        Pencil6Tuned(src, dest, 10, 20, 100, 0, 100, c.preview, tuning);
+        EXPECT_EQ(tries, 0) << c.w << "x" << c.h << " preview " << c.preview;
+        const uint32_t expected = PixA(qPremultiply(c.colour)) ? 0xFFFFFFFFu : 0u;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) ASSERT_EQ(ConstRow(dest, y)[x], expected);
+    }
+    // One dark pixel is enough to search.
+    QImage dot = MakeSurface(80, 60);
+    dot.fill(Qt::white);
+    FixtureRow(dot, 30)[40] = MakePix(255, 0, 0, 0);
+    int64_t tries = -1;
+    Pencil6Tuning tuning;
+    tuning.tries = &tries;
+    QImage dest = MakeSurface(80, 60);
+    SetRandSeed(8);
+    Pencil6Tuned(MakeImage(dot), dest, 10, 20, 10, 0, 100, true, tuning);
+    EXPECT_GT(tries, 0);
 }
 
 // ---------------------------------------------------------------- 102, dynamic pencil
