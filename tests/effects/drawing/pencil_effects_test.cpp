@@ -22,6 +22,7 @@
 #include <chrono>
 #include <thread>
 #include <functional>
+#include <vector>
 
 using namespace tq;
 using tq::testing::Flat;
@@ -485,19 +486,45 @@ TEST_F(PencilTest, DynamicPencilFinishesWithoutDarkPixels) {
 
 // ---------------------------------------------------------------- all three
 
+// A host that keeps the pictures pushed to the preview.
+class PushRecordingHost : public tq::testing::FakeHost {
+public:
+    struct Push {
+        QImage image;
+        int percent;
+    };
+    std::vector<Push> pushes;
+    void ShowPreviewPush(const QImage& img, int p) override {
+        pushes.push_back({img, p});
+        FakeHost::ShowPreviewPush(img, p);
+    }
+};
+
 TEST_F(PencilTest, PreviewsEndWithAnUnthrottledPush) {
     // The sketch and the dynamic pencil push their finished picture as 101 even right
-    // after an earlier push; the strokes effect shows nothing before it ends.
-    tq::testing::FakeHost host;
+    // after an earlier push; the strokes effect shows nothing before it ends. What is
+    // pushed last is the finished picture itself, which is what the effect gives.
     const ISkImage src = Photo("chelsea.png", 80);
+    const Params p{20, 30, 10, 50, 50};
+    SetFixedSeed(true, 123);
     for (int effect : {100, 101, 102}) {
+        const TEffectProc proc = effect == 100 ? TEffectProc(PencilSketch)
+                                 : effect == 101 ? TEffectProc(Pencil6)
+                                                 : TEffectProc(DynamicPencil);
+        const QImage expected = RunSeeded(proc, src, p, 123, true);
+        PushRecordingHost host;
         LastProgressTick = TickCount32();
-        const int before = host.Calls().count(QStringLiteral("ShowPreviewPush 101"));
         QImage dest = MakeSurface(src->width(), src->height());
-        ProcessEffectOnSurface(src, dest, effect, 20, 30, 10, 50, 50, true);
-        const int pushes = host.Calls().count(QStringLiteral("ShowPreviewPush 101")) - before;
-        EXPECT_EQ(pushes, effect == 101 ? 0 : 1) << effect;
-        EXPECT_GT(MeanGreen(dest, 0, dest.width()), 0.0) << effect;
+        ProcessEffectOnSurface(src, dest, effect, p[0], p[1], p[2], p[3], p[4], true);
+        EXPECT_EQ(dest, expected) << effect;
+        if (effect == 101) {
+            EXPECT_TRUE(host.pushes.empty()) << effect;
+        } else {
+            ASSERT_FALSE(host.pushes.empty()) << effect;
+            EXPECT_EQ(host.pushes.back().percent, 101) << effect;
+            EXPECT_EQ(host.pushes.back().image, expected) << effect;
+            for (size_t k = 0; k + 1 < host.pushes.size(); ++k) EXPECT_LE(host.pushes[k].percent, 100) << effect;
+        }
         ThreadEffectContext() = EffectContext{};
     }
 }
