@@ -28,6 +28,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cmath>
@@ -222,11 +223,21 @@ public:
     LargeArray<uint16_t> cells;      // per pixel: picture grey (low byte), drawing grey (high byte)
     LargeArray<uint8_t> inked;       // 1 where the source alpha is above 9
     LargeArray<StrokeDir> dir;
-    // Inked pixels whose drawing differs from the picture's grey. While there is none,
-    // no stroke can bring the drawing closer to the picture (a stroke's score is then
-    // a sum of distances from the grey, never below 0), so the search stops: on a
-    // white page it would otherwise spend hours on tries that are almost all rejected.
-    size_t mismatched = 0;
+    // Pixels by their difference between drawing and picture grey (0 where no ink
+    // goes). While every pixel has difference 0, no stroke can bring the drawing
+    // closer to the picture (a stroke's score is then a sum of distances from the
+    // grey, never below 0), so the search stops: on a white page it would otherwise
+    // spend hours on tries that are almost all rejected.
+    std::array<size_t, 256> diffCount{};
+    size_t Mismatched() const { return static_cast<size_t>(W) * H - diffCount[0]; }
+    // True when a try for a stroke centre is accepted with a chance below
+    // 1 / kMaxTriesPerCandidate at the current percentage. A try at a pixel of
+    // difference d is accepted with chance min(1, (d + 1) / (5 pct)), so the drawing
+    // is then within a few grey levels of the picture nearly everywhere; finding what
+    // is left would take hundreds of rejected tries per candidate on every one of the
+    // iterations, whose number grows with the picture's area. Photographs stay well
+    // above it all the way; near-white pages fall below it. The search stops there.
+    bool TriesTooCostly() const;
 
     // The drawing is written by the thread that takes candidates in order while
     // helpers may be scoring later ones; those scores are checked again before use.
@@ -239,11 +250,13 @@ public:
     }
     bool Inked(size_t q) const { return !masked || inked[q]; }
 
-    // Runs the search for iterations 0 .. maxi, or until nothing can be drawn any more.
+    // Runs the search for iterations 0 .. maxi, or until nothing can be drawn any more
+    // or tries have become too costly (see TriesTooCostly).
     // `onIteration(i)` is called before each.
     void Run(int maxi, const Pencil6Tuning& tuning, const std::function<void(int)>& onIteration);
-    // Tries for stroke centres taken so far.
+    // Tries for stroke centres taken so far, and the candidates among them.
     int64_t triesTaken = 0;
+    int64_t candidatesTaken = 0;
 
     // Scores candidates idx[0 .. count) of a batch (at most kGroup) into out[k], their
     // line pixels into lines[k]. Stage by stage, so that the memory each candidate
@@ -279,6 +292,7 @@ private:
     std::vector<uint32_t> ownPixels_;
     std::vector<std::unique_ptr<Batch>> pool_;
 
+    static constexpr uint64_t kMaxTriesPerCandidate = 128;
     int Diff(size_t p) const {
         if (!Inked(p)) return 0;
         const uint16_t c = Cell(p);
@@ -370,6 +384,14 @@ void ScoreHelpers::Loop() {
         std::unique_lock lock(wakeMutex_);
         wake_.wait(lock, [&] { return quit_.load(std::memory_order_relaxed) || published_ != seen; });
     }
+}
+
+bool StrokeSearch::TriesTooCostly() const {
+    if (pct_ <= 4) return false;  // every try is accepted
+    const uint64_t range = 5 * static_cast<uint64_t>(pct_);
+    uint64_t weight = 0;  // sum over pixels of min(d + 1, 5 pct)
+    for (int d = 0; d < 256; ++d) weight += diffCount[d] * std::min<uint64_t>(d + 1, range);
+    return weight * kMaxTriesPerCandidate < range * static_cast<uint64_t>(W) * H;
 }
 
 void StrokeSearch::BeginIteration() {
@@ -525,7 +547,8 @@ void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
         const uint16_t cell = Cell(q[k]);
         const int e = cell >> 8, g = cell & 0xFF;
         const int v = (a * e + (255 - a) * tone) / 255;
-        if ((e != g) != (v != g)) v != g ? ++mismatched : --mismatched;
+        --diffCount[std::abs(e - g)];
+        ++diffCount[std::abs(v - g)];
         SetDrawn(q[k], v);
     }
     // Kept for checking candidates drawn before it.
@@ -659,6 +682,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
         }
 
         triesTaken += c->lastTry - c->firstTry + 1;
+        ++candidatesTaken;
         bool endSearch = false;
         if (c->hasPixels) {
             if (c->z < best_) {
@@ -679,13 +703,18 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
         if (best_ < 0) DrawStroke(bestStroke_, bestPixels_.data(), bestTone_);
         BeginSearch();
         if (++search_ <= strokeCount_) continue;
-        if (++i_ > maxi_ || mismatched == 0) {
+        if (++i_ > maxi_ || Mismatched() == 0) {
             out.kind = Outcome::Finished;
             out.seed = c->seedAfter;
             return out;
         }
         const int oldPct = pct_;
         BeginIteration();
+        if (TriesTooCostly()) {
+            out.kind = Outcome::Finished;
+            out.seed = c->seedAfter;
+            return out;
+        }
         if (pct_ != oldPct) {
             // Later candidates were drawn for another percentage.
             out.kind = Outcome::Cut;
@@ -717,7 +746,7 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
     LcgRandom& rng = CurrentRandom();
     i_ = 0;
     BeginIteration();
-    if (mismatched == 0) return;
+    if (Mismatched() == 0) return;
     BeginSearch();
     Batch* current = FreeBatch(nullptr);
     Parse(*current, rng.seed, lookAhead);
@@ -760,6 +789,7 @@ int Pencil6Iterations(int width, int height, int p3, bool preview) {
 void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview,
                   const Pencil6Tuning& tuning) {
     if (tuning.tries) *tuning.tries = 0;
+    if (tuning.candidates) *tuning.candidates = 0;
     CheckCancellation();
     if (!source || source->isNull() || dest.isNull()) return;
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
@@ -789,7 +819,6 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
     run.dir = MakeLargeArray<StrokeDir>(count);
     if (!run.cells || !run.inked || !run.dir) throw std::bad_alloc();
     std::vector<uint8_t> uninkedRow(H, 0);
-    std::vector<uint32_t> mismatchedRow(H, 0);
     ParallelRowsCancellable(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
@@ -799,14 +828,13 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
                 const int a = PixA(px);
                 const int grey = a < 11 ? 255 : (6 * PixG(px) + 3 * PixR(px) + PixB(px)) / 10;
                 run.cells[o + x] = static_cast<uint16_t>(grey | (255 << 8));
-                if (a > 9 && grey != 255) ++mismatchedRow[y];
                 run.inked[o + x] = a > 9;
                 if (a <= 9) uninkedRow[y] = 1;
             }
         }
     });
     run.masked = std::find(uninkedRow.begin(), uninkedRow.end(), 1) != uninkedRow.end();
-    for (const uint32_t n : mismatchedRow) run.mismatched += n;
+    for (size_t k = 0; k < count; ++k) ++run.diffCount[run.inked[k] ? 255 - (run.cells[k] & 0xFF) : 0];
 
     // Stroke directions: along the edge where the grey changes strongly, else one of
     // two hatching angles chosen at random, one draw per such pixel in row order.
@@ -899,6 +927,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
     }
 
     if (tuning.tries) *tuning.tries = run.triesTaken;
+    if (tuning.candidates) *tuning.candidates = run.candidatesTaken;
 
     // The drawing, with strong edges darkened.
     QImage drawing(W, H, kPixelFormat);

@@ -31,8 +31,10 @@ struct Pencil6Tuning {
     std::atomic<int64_t>* idlePasses = nullptr;
     // Counts the passes of scoring threads that scored something.
     std::atomic<int64_t>* busyPasses = nullptr;
-    // Set to the random tries for stroke centres the search took.
+    // Set to the random tries for stroke centres the search took, and to the
+    // candidates (accepted tries) among them.
     int64_t* tries = nullptr;
+    int64_t* candidates = nullptr;
 };
 
 void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview,

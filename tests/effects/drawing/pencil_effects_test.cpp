@@ -412,6 +412,33 @@ TEST_F(PencilTest, StrokesTakeNoTriesWhereNothingCanBeDrawn) {
     EXPECT_GT(tries, 0);
 }
 
+TEST_F(PencilTest, StrokesStopWhenTriesAreAlmostAllRejected) {
+    // A small dark square on a white page: once it is drawn, a try is accepted only
+    // where the drawing still differs from the picture or with a chance of
+    // 1 / (5 pct) elsewhere, and hundreds of tries go into every candidate (about 150
+    // on average over this run if it went on to the end). The search stops before
+    // tries are expected to cost more than 128 per candidate.
+    QImage page = MakeSurface(200, 150);
+    page.fill(Qt::white);
+    for (int y = 70; y < 80; ++y) std::fill_n(FixtureRow(page, y) + 95, 10, MakePix(255, 0, 0, 0));
+    const ISkImage src = MakeImage(page);
+    for (bool preview : {false, true}) {
+        int64_t tries = -1, candidates = -1;
+        Pencil6Tuning tuning;
+        tuning.tries = &tries;
+        tuning.candidates = &candidates;
+        QImage dest = MakeSurface(200, 150);
+        SetRandSeed(17);
+        Pencil6Tuned(src, dest, 5, 20, 30, 0, 50, preview, tuning);
+        ASSERT_GT(candidates, 0) << "preview " << preview;
+        EXPECT_LE(tries, 128 * candidates) << "preview " << preview;
+        double square = 0;
+        for (int y = 70; y < 80; ++y)
+            for (int x = 95; x < 105; ++x) square += PixG(ConstRow(dest, y)[x]) / 100.0;
+        EXPECT_LT(square, 128.0) << "the square is drawn";
+    }
+}
+
 // ---------------------------------------------------------------- 102, dynamic pencil
 
 TEST_F(PencilTest, DynamicPencilIsReproducibleUnderASeed) {
