@@ -135,8 +135,12 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
     const RowWriter drawingRow(drawing);
     LcgRandom& rng = CurrentRandom();
     bool halfFlag = false;
+    bool stopped = false;
     for (int y = 1; y <= H1 - 2; ++y) {
-        if (MainWindowCancelled()) break;
+        if (MainWindowCancelled()) {
+            stopped = true;
+            break;
+        }
         int texRow = y % (texH - 2) + 1;
         if (y % 200 == 0) {
             const int p = RoundI(y * 90.0 / H1 + 5);
@@ -201,6 +205,9 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
         }
     }
     pix.reset();
+    // A cancelled full run ends here: turning a large drawing back takes a while and
+    // the run's result is thrown away.
+    if (stopped && !preview) CheckCancellation();
 
     // Turn the drawing back onto the destination.
     {

@@ -793,6 +793,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
     CheckCancellation();
     if (!source || source->isNull() || dest.isNull()) return;
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    RequireAllocated(src);
     const int W = src.width(), H = src.height();
     if (W <= 0 || H <= 0) return;
     const size_t count = static_cast<size_t>(W) * H;

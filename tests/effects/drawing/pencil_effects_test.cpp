@@ -565,3 +565,22 @@ TEST_F(PencilTest, CancelledFullRunsAbort) {
         EXPECT_THROW(proc(src, dest, 20, 30, 50, 50, 50, false), EAbort);
     }
 }
+
+TEST_F(PencilTest, CancelledSketchStopsBeforeTurningTheDrawingBack) {
+    // Cancelled in its row loop, a full run of the sketch gives up at once: it does not
+    // turn the partial drawing back onto Dest (a long step on a large picture) just to
+    // have the result thrown away.
+    // Cancel is pressed once the rows are being drawn.
+    struct LateCancelHost : tq::testing::FakeHost {
+        std::atomic<int> asked{0};
+        bool GetCancel() override { return ++asked > 3; }
+    } host;
+    const ISkImage src = Photo("camera.png", 60);
+    QImage dest = MakeSurface(src->width(), src->height());
+    const uint32_t marker = MakePix(255, 10, 20, 30);
+    dest.fill(marker);
+    EXPECT_THROW(PencilSketch(src, dest, 20, 30, 50, 50, 50, false), EAbort);
+    EXPECT_GT(host.asked.load(), 3);
+    for (int y = 0; y < dest.height(); ++y)
+        for (int x = 0; x < dest.width(); ++x) ASSERT_EQ(ConstRow(dest, y)[x], marker) << x << "," << y;
+}
