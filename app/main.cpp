@@ -5,12 +5,14 @@
 #include "core/debug_log.h"
 #include "core/picture_repository.h"
 #include "effects/effect_table.h"
+#include "engine/engine_start.h"
 #include "engine/headless_mode.h"
 
 #include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -38,17 +40,10 @@ bool ChooseMetal(const QStringList& args) {
     return metal;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    tq::EnableDebugLogFromArgs(argc, argv);
-    const QStringList args = Arguments(argc, argv);
-    const bool metal = ChooseMetal(args);
-    tq::DebugLogFmt("Renderer: Skia=%s Metal=%s", "True", metal ? "True" : "False");
-    tq::InstallBuiltInEffects();
-    tq::EnsureRuntimeFolder();
-
-    if (HasSwitch(args, "--wctest")) {
+// The headless branch inside its own start-up guard: whatever escapes (the application
+// object, the built-in pictures) is reported like a failed run, with exit code 1.
+int RunHeadless(int& argc, char** argv, const QStringList& args) {
+    try {
         // Headless: no display is needed or touched.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         tq::RouteQtNotesToDebugLog();
@@ -57,7 +52,32 @@ int main(int argc, char** argv) {
         const tq::WcTestOutcome outcome = tq::RunWcTest(args);
         tq::FreeForm3();
         return outcome.ok ? 0 : 1;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            const QString status = tq::WcTestErrorLine(error);
+            tq::DebugLog(QStringLiteral("!! Headless start-up: ") + status);
+            tq::FreeForm3();
+            tq::WriteWcTestStatus(args, status);
+        } catch (...) {
+            std::fputs("ERROR Exception: the failure could not be reported\n", stderr);
+        }
     }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tq::EnableDebugLogFromArgs(argc, argv);
+    const QStringList args = Arguments(argc, argv);
+    const bool metal = ChooseMetal(args);
+    tq::DebugLogFmt("Renderer: Skia=%s Metal=%s", "True", metal ? "True" : "False");
+    tq::InstallBuiltInEffects();
+    tq::StartEngine();
+    tq::EnsureRuntimeFolder();
+
+    if (HasSwitch(args, "--wctest")) return RunHeadless(argc, argv, args);
 
     // The windows: splash, main window, repository, inside the start-up guard.
     return tq::RunWindowedProgram(argc, argv);

@@ -11,6 +11,12 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace tq {
@@ -27,6 +33,8 @@ QString g_baseFolderOverride;  // tests: stands in for the Documents folder
 
 const char kProductFolder[] = "Tintoramique";
 const char kFileName[] = "settings.txt";
+// A settings file holds a few dozen short lines; anything this large is not one.
+constexpr qsizetype kMaxSettingsFileBytes = qsizetype(1) << 20;
 
 QString FolderUnlocked() {
     QString base = g_baseFolderOverride;
@@ -91,27 +99,81 @@ qsizetype IndexOfName(const QString& key) {
     return -1;
 }
 
+bool AcceptableSettingsFile(const struct stat& st, QString& why) {
+    if (!S_ISREG(st.st_mode)) {
+        why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (st.st_size >= kMaxSettingsFileBytes) {
+        why = QStringLiteral("%1 bytes, too large").arg(qint64(st.st_size));
+        return false;
+    }
+    return true;
+}
+
+// Reads the whole settings file, but only a regular file (a link is followed) of less
+// than kMaxSettingsFileBytes: a link to a device, a FIFO or a huge file would keep the
+// start-up reading (or waiting) without end. The kind is checked before opening, so a
+// device is never opened, and again on the opened file, which is opened without
+// waiting for a writer and read no further than the limit even if it grows meanwhile.
+bool ReadSettingsFile(const QString& fileName, QByteArray& bytes, QString& why) {
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!AcceptableSettingsFile(st, why)) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    bool ok = ::fstat(fd, &st) == 0 && AcceptableSettingsFile(st, why);
+    if (ok) {
+        bytes.resize(kMaxSettingsFileBytes);
+        qsizetype total = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                why = QString::fromLocal8Bit(std::strerror(errno));
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            total += n;
+            if (total == bytes.size()) {
+                why = QStringLiteral("grew beyond the size limit while being read");
+                ok = false;
+                break;
+            }
+        }
+        bytes.resize(ok ? total : 0);
+    }
+    ::close(fd);
+    return ok;
+}
+
 void EnsureLoadedUnlocked() {
     if (g_loaded) return;
     g_loaded = true;  // set before reading: a failed read is not repeated
     const QString fileName = FileNameUnlocked();
     const QFileInfo info(fileName);
     if (!info.exists() && !info.isSymLink()) return;
-    QFile file(fileName);
     QString text;
-    bool ok = file.open(QIODevice::ReadOnly);
     QByteArray bytes;
-    if (ok) {
-        bytes = file.readAll();
-        ok = file.error() == QFileDevice::NoError;
-        file.close();
+    QString why;
+    bool ok = ReadSettingsFile(fileName, bytes, why);
+    if (ok && !DecodeSettingsText(bytes, text)) {
+        ok = false;
+        why = QStringLiteral("not decodable text");
     }
-    if (ok) ok = DecodeSettingsText(bytes, text);
     if (!ok) {
         g_keepOldFile = true;
-        DebugLog(QStringLiteral("!! Settings: cannot read or decode \"%1\"; running with defaults, "
+        DebugLog(QStringLiteral("!! Settings: cannot read or decode \"%1\" (%2); running with defaults, "
                                 "the file will be kept under another name before the next write")
-                     .arg(fileName));
+                     .arg(fileName, why));
         return;
     }
     g_lines = SplitLines(text);

@@ -21,9 +21,10 @@ void SetSettingsBaseFolderForTesting(const QString& documentsFolder);
 // Full path of "settings.txt", computed anew on each call.
 QString SettingsFileName();
 
-// Loads the file on the first call of the run (later calls do nothing). A file that
-// exists but cannot be read or decoded counts as empty for this run, and is renamed
-// aside (never overwritten) before the next write.
+// Loads the file on the first call of the run (later calls do nothing). Only a regular
+// file (links followed) of less than 1 MB is read. A file that exists but is anything
+// else (a device, a FIFO, a folder, a huge file), or cannot be read or decoded, counts
+// as empty for this run, and is renamed aside (never overwritten) before the next write.
 void EnsureSettingsLoaded();
 
 // Rewrites "settings.txt" from the list in memory (UTF-8 with byte-order mark, LF line

@@ -1,6 +1,7 @@
 #include "engine/effect_context.h"
 
 #include "engine/effect_host.h"
+#include "engine/picture_copy.h"
 #include "gfx/exceptions.h"
 #include "gfx/main_thread.h"
 
@@ -8,6 +9,7 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace tq {
@@ -32,7 +34,13 @@ std::mutex g_brushMutex;
 TBrushWork g_brushWork;
 Qt::HANDLE g_brushThread = nullptr;
 
-WatercolorTexelTable g_texels;
+// The published watercolour table: replaced whole, never changed in place, so a
+// reader's table stays complete while another thread loads a new one.
+std::mutex g_texelMutex;
+std::shared_ptr<const WatercolorTexelTable>& PublishedTexels() {
+    static std::shared_ptr<const WatercolorTexelTable> table = std::make_shared<const WatercolorTexelTable>();
+    return table;
+}
 
 qint64 NowMs() {
     static QElapsedTimer timer = [] { QElapsedTimer t; t.start(); return t; }();
@@ -76,7 +84,18 @@ bool IsEffectCancelled() {
     if (!HasEffectHost()) return false;
     const EffectContext& c = t_context;
     if (c.isPreview) return HostGet(false, [&](IEffectHost& h) { return h.PreviewGeneration() != c.generation; });
-    return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); });
+    // The window's GetCancel waits at the pause gate itself: wait here instead, with
+    // the host let go, whenever a pause came in after the wait above.
+    for (;;) {
+        bool asked = false, cancelled = false;
+        HostDo([&](IEffectHost& h) {
+            if (g_paused.load() && !IsMainThread()) return;
+            asked = true;
+            cancelled = h.GetCancel();
+        });
+        if (asked || !HasEffectHost()) return cancelled;
+        WaitWhilePaused();
+    }
 }
 
 void CheckCancellation() {
@@ -106,10 +125,11 @@ void SafeUpdatePreview(const QImage* surface, int percent) {
     if (!(now - LastProgressTick.load() > interval || percent > 100 || percent <= 0)) return;
     LastProgressTick = now;
     if (!surface || surface->isNull() || !HasEffectHost()) return;
-    QImage snap = *surface;  // copy-on-write snapshot
+    // A copy of its own now: the worker keeps drawing into its surface.
     const QRect vis = t_context.visibleRect;
-    if (!vis.isEmpty() && snap.width() >= vis.right() + 1 && snap.height() >= vis.bottom() + 1) snap = snap.copy(vis);
-    else snap = snap.copy();  // detach now: the worker keeps drawing into its surface
+    const bool part = !vis.isEmpty() && surface->width() >= vis.right() + 1 && surface->height() >= vis.bottom() + 1;
+    const QImage snap = TryCopyPicture(*surface, part ? vis : QRect());
+    if (snap.isNull()) return;  // no memory for the picture: this push is dropped, the run goes on
     const int gen = t_context.generation;
     const bool preview = t_context.isPreview;
     Queue([snap, percent, gen, preview] {
@@ -234,24 +254,32 @@ float BrushWorkCoverage(const TBrushWork& work, int threshold) {
 }
 
 void LoadWatercolorTexturePixels(const QImage& texture) {
-    g_texels.ready = false;
-    if (texture.isNull() || texture.width() == 0 || texture.height() == 0) return;
-    const QImage tex = texture.convertToFormat(kPixelFormat);
-    g_texels.texels.assign(1024 * 768, 128);
-    const int maxX = std::min(tex.width() - 1, 1023), maxY = std::min(tex.height() - 1, 767);
-    uint64_t sum = 0;
-    for (int y = 0; y <= maxY; ++y) {
-        const uint32_t* row = ConstRow(tex, y);
-        for (int x = 0; x <= maxX; ++x) {
-            const uint8_t r = PixR(row[x]);
-            g_texels.texels[static_cast<size_t>(x) * 768 + y] = r;
-            sum += r;
+    auto table = std::make_shared<WatercolorTexelTable>();  // not ready
+    const QImage tex = texture.isNull() || texture.width() == 0 || texture.height() == 0
+                           ? QImage()
+                           : texture.convertToFormat(kPixelFormat);
+    if (!tex.isNull()) {  // a texture that cannot be read leaves no table
+        table->texels.assign(1024 * 768, 128);
+        const int maxX = std::min(tex.width() - 1, 1023), maxY = std::min(tex.height() - 1, 767);
+        uint64_t sum = 0;
+        for (int y = 0; y <= maxY; ++y) {
+            const uint32_t* row = ConstRow(tex, y);
+            for (int x = 0; x <= maxX; ++x) {
+                const uint8_t r = PixR(row[x]);
+                table->texels[static_cast<size_t>(x) * 768 + y] = r;
+                sum += r;
+            }
         }
+        table->mean = (maxX < 1 || maxY < 1) ? 128 : static_cast<int>(sum / (uint64_t(maxX + 1) * (maxY + 1)));
+        table->ready = true;
     }
-    g_texels.mean = (maxX < 1 || maxY < 1) ? 128 : static_cast<int>(sum / (uint64_t(maxX + 1) * (maxY + 1)));
-    g_texels.ready = true;
+    std::lock_guard<std::mutex> lock(g_texelMutex);
+    PublishedTexels() = std::move(table);
 }
 
-const WatercolorTexelTable& WatercolorTexels() { return g_texels; }
+std::shared_ptr<const WatercolorTexelTable> WatercolorTexels() {
+    std::lock_guard<std::mutex> lock(g_texelMutex);
+    return PublishedTexels();
+}
 
 } // namespace tq

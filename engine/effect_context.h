@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tq {
@@ -85,8 +86,12 @@ struct WatercolorTexelTable {
     bool ready = false;
     uint8_t At(int x, int y) const { return texels[static_cast<size_t>(x) * 768 + y]; }
 };
-// Fills the table from `texture` (the repository's watercolour texture).
+// Fills a new table from `texture` (the repository's watercolour texture) and
+// publishes it; a missing or unreadable texture publishes a table that is not ready.
+// Any thread.
 void LoadWatercolorTexturePixels(const QImage& texture);
-const WatercolorTexelTable& WatercolorTexels();
+// The table published last (never null). Hold on to it for a whole pass: a later
+// load publishes a new table and leaves this one as it is.
+std::shared_ptr<const WatercolorTexelTable> WatercolorTexels();
 
 } // namespace tq

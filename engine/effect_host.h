@@ -13,7 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <array>
-#include <shared_mutex>
+#include <cstdint>
 
 namespace tq {
 
@@ -89,29 +89,59 @@ public:
 };
 
 // The installed host (nullptr when there is no main window). Install and clear on the
-// main thread; every use goes through HostDo/HostGet, which hold a reader lock so the
-// host cannot be cleared under a running call.
+// main thread. A worker reaches the host through HostDo/HostGet, which count the call
+// as a use of the host; SetEffectHost returns only when no other thread uses the old
+// host any more, so it cannot go away under a running call. Uses by the clearing
+// thread itself (it may clear from inside a host call) are not waited for.
+//
+// Keep uses short: copy what is needed and let go before anything that waits (a
+// hand-over to the main thread, the pause gate, a lock held elsewhere). A use may
+// nest inside another.
 void SetEffectHost(IEffectHost* host);
 bool HasEffectHost();
 
 namespace detail {
-std::shared_mutex& HostMutex();
+// The installed host without counting a use: main thread only, where the host is
+// installed and cleared.
 IEffectHost* HostUnlocked();
+
+// One counted use of the installed host for the scope's lifetime.
+class HostUse {
+public:
+    HostUse();
+    ~HostUse();
+    HostUse(const HostUse&) = delete;
+    HostUse& operator=(const HostUse&) = delete;
+    IEffectHost* get() const { return host_; }
+
+private:
+    IEffectHost* host_;
+    uint64_t installation_;
+};
 } // namespace detail
 
 // Runs f(host) when a host is installed.
 template <typename F>
 void HostDo(F&& f) {
-    std::shared_lock<std::shared_mutex> lock(detail::HostMutex());
-    if (IEffectHost* h = detail::HostUnlocked()) f(*h);
+    detail::HostUse use;
+    if (IEffectHost* h = use.get()) f(*h);
 }
 
 // Returns f(host), or `fallback` when no host is installed.
 template <typename R, typename F>
 R HostGet(R fallback, F&& f) {
-    std::shared_lock<std::shared_mutex> lock(detail::HostMutex());
-    IEffectHost* h = detail::HostUnlocked();
+    detail::HostUse use;
+    IEffectHost* h = use.get();
     return h ? static_cast<R>(f(*h)) : fallback;
+}
+
+// Main thread only: runs f(host) without counting a use, for host calls that open a
+// modal box or otherwise run a nested event loop. Nothing is held while the box is
+// up, so anything the box's event loop does (another thread re-installing the host,
+// a worker's hand-over) goes on.
+template <typename F>
+void HostDoUnheld(F&& f) {
+    if (IEffectHost* h = detail::HostUnlocked()) f(*h);
 }
 
 } // namespace tq

@@ -4,6 +4,7 @@
 #include "engine/effect_dispatch.h"
 #include "engine/engine_hooks.h"
 #include "engine/kept_pictures.h"
+#include "engine/picture_copy.h"
 #include "engine/texture_overlay.h"
 #include "gfx/exceptions.h"
 #include "gfx/main_thread.h"
@@ -18,7 +19,9 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace tq {
 
@@ -81,33 +84,52 @@ void KeepAsIs() {
 }
 
 void HandOver(const RunRequest& r, WorkerState& w) {
+    // Texture overlay, for previews (still current) and full runs. A failed overlay
+    // throws before anything is installed: the run fails and the picture stays.
+    StoredTexture tex;
+    bool current = false;
+    if (!HostGet(false, [&](IEffectHost& h) {
+            tex = h.Texture();
+            current = !r.preview || r.myGeneration == h.PreviewGeneration();
+            return true;
+        }))
+        return;
+    if (current && tex.enabled && !tex.bitmap.isNull())
+        ApplyTexture(w.result, tex.bitmap, static_cast<int>(std::nearbyint(tex.strength)), tex.scale);
+    if (r.preview) {
+        QColor background;
+        bool show = false;
+        HostDo([&](IEffectHost& h) {
+            show = r.myGeneration == h.PreviewGeneration() && h.HasPreviewBitmap();
+            if (show) background = h.PreviewBackground();
+        });
+        if (!show || w.displayW <= 0 || w.displayH <= 0) return;
+        QImage shown = NewPicture(w.displayW, w.displayH);
+        shown.fill(background);
+        DrawImageTransformed(shown, *w.result,
+                             QTransform::fromScale(double(w.displayW) / w.result->width(),
+                                                   double(w.displayH) / w.result->height()),
+                             ResampleFilter::Mitchell);
+        HostDo([&](IEffectHost& h) {
+            if (r.myGeneration == h.PreviewGeneration()) h.ShowPreviewResult(shown);
+        });
+        return;
+    }
+    bool cancelled = false;
     HostDo([&](IEffectHost& h) {
-        // Texture overlay, for previews (still current) and full runs.
-        const StoredTexture tex = h.Texture();
-        const bool current = !r.preview || r.myGeneration == h.PreviewGeneration();
-        if (current && tex.enabled && !tex.bitmap.isNull())
-            ApplyTexture(w.result, tex.bitmap, static_cast<int>(std::nearbyint(tex.strength)), tex.scale);
-        if (r.preview) {
-            if (r.myGeneration != h.PreviewGeneration() || !h.HasPreviewBitmap()) return;
-            if (w.displayW <= 0 || w.displayH <= 0) return;
-            QImage shown(w.displayW, w.displayH, kPixelFormat);
-            shown.fill(h.PreviewBackground());
-            DrawImageTransformed(shown, *w.result,
-                                 QTransform::fromScale(double(w.displayW) / w.result->width(),
-                                                       double(w.displayH) / w.result->height()),
-                                 ResampleFilter::Mitchell);
-            h.ShowPreviewResult(shown);
-            return;
-        }
         if (h.GetCancel()) {
+            cancelled = true;
             h.SaveHistorySnapshot();
             h.SetCurrentEffectNumber(-1);
             return;
         }
         h.SetCurrentImage(w.result);
-        if (r.effectNumber == 505 || (Hooks().vectorResultHasRegions && Hooks().vectorResultHasRegions())) {
-            if (Hooks().setVectorResultPicture) Hooks().setVectorResultPicture(w.result);
-        }
+    });
+    if (cancelled || !HasEffectHost()) return;
+    if (r.effectNumber == 505 || (Hooks().vectorResultHasRegions && Hooks().vectorResultHasRegions())) {
+        if (Hooks().setVectorResultPicture) Hooks().setVectorResultPicture(w.result);
+    }
+    HostDo([&](IEffectHost& h) {
         if (r.effectNumber == 309 || r.effectNumber == 506 || r.effectNumber == 507)
             h.NotePaletteKnifeResult(r.effectNumber, r.p);
         h.SaveHistorySnapshot();
@@ -117,15 +139,96 @@ void HandOver(const RunRequest& r, WorkerState& w) {
 }
 
 void Finish(const RunRequest& r) {
+    bool close = false;
     HostDo([&](IEffectHost& h) {
         if (h.CurrentEffectNumber() == r.effectNumber) h.SetCurrentEffectNumber(-1);
         if (h.CurrentEffectNumber() == -1) h.UpdateProgressBar(101);
-        if (h.CloseRequested()) {
-            h.ClearCloseRequestAndClose();
-        } else if (r.effectNumber == 204 && h.SelectedEffectNumber() == 204 && h.SourceImage()) {
+        close = h.CloseRequested();
+        if (!close && r.effectNumber == 204 && h.SelectedEffectNumber() == 204 && h.SourceImage()) {
             h.EnablePreviewTimer(false);
             h.EnablePreviewTimer(true);
         }
+    });
+    // Closing tears the window down: nothing of ours may hold the host meanwhile.
+    if (close) HostDoUnheld([](IEffectHost& h) { h.ClearCloseRequestAndClose(); });
+}
+
+// Class name and message of the exception in flight, as the failure message and
+// the log show them.
+QString FailureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("EOutOfMemory: Out of memory");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(ExceptionClassName(e)) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Exception: Unknown exception");
+    }
+}
+
+QString WorkerPlace(const RunRequest& r, int generation) {
+    return QString::asprintf("EffectWorker effect=%d preview=%s generation=%d", r.effectNumber,
+                             r.preview ? "True" : "False", generation);
+}
+
+void LogFailure(const QString& where, const QString& why) {
+    try {
+        DebugLog(QStringLiteral("!! EXCEPTION in ") + where + QStringLiteral(": ") + why);
+    } catch (...) {
+    }
+}
+
+// Queued, not waited for: the main window's failure box (full runs only).
+void QueueEffectFailed(const QString& why) {
+    ForceQueue([why] { HostDoUnheld([&](IEffectHost& h) { h.EffectFailed(why); }); });
+}
+
+// Last resort after a step of a full run threw where no roll-back is planned: the
+// run state goes back to idle so later runs are not refused for ever.
+void ResetRunState(const RunRequest& r) {
+    if (r.preview) return;
+    try {
+        Synchronize([&] {
+            HostDo([&](IEffectHost& h) {
+                if (h.CurrentEffectNumber() == r.effectNumber) h.SetCurrentEffectNumber(-1);
+            });
+        });
+    } catch (...) {
+    }
+}
+
+// Runs one of the worker's handler or final steps. Whatever it throws is logged and,
+// for a full run, reported like a failed run; it never leaves the worker.
+template <typename F>
+void GuardedStep(const RunRequest& r, int generation, F&& step) {
+    try {
+        step();
+    } catch (...) {
+        const QString why = FailureText(std::current_exception());
+        LogFailure(WorkerPlace(r, generation), why);
+        if (r.preview) return;
+        ResetRunState(r);
+        try {
+            QueueEffectFailed(why);
+        } catch (...) {
+        }
+    }
+}
+
+// Roll back after a failed full run (main thread).
+void RollBack(const RunRequest& r) {
+    HostDo([&](IEffectHost& h) {
+        if (r.prevImage && !h.ManualBrushOpen()) {
+            h.SetCurrentImage(r.prevImage);
+            {
+                std::lock_guard<std::recursive_mutex> lock(g_runLock);
+                g_lastEffect = r.prevEffect;
+                g_lastParams = r.prevParams;
+            }
+            h.RedrawCanvas();
+        }
+        h.SetCurrentEffectNumber(-1);
     });
 }
 
@@ -245,36 +348,47 @@ void EffectWorker(std::shared_ptr<RunRequest> req) {
             Synchronize([&] { HandOver(r, w); });
         }();
     } catch (const EAbort&) {
-        if (!r.preview) Synchronize(KeepAsIs);
-    } catch (const std::exception& e) {
-        DebugLogException(QString::asprintf("EffectWorker effect=%d preview=%s generation=%d", r.effectNumber,
-                                            r.preview ? "True" : "False", ctx.generation),
-                          e);
-        const QString why = QString::fromUtf8(ExceptionClassName(e)) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        if (!r.preview) GuardedStep(r, ctx.generation, [] { Synchronize(KeepAsIs); });
+    } catch (...) {
+        // Any other exception, of whatever type: log, roll back, report.
+        const QString why = FailureText(std::current_exception());
+        LogFailure(WorkerPlace(r, ctx.generation), why);
         if (!r.preview) {
-            Synchronize([&] {
-                HostDo([&](IEffectHost& h) {
-                    if (r.prevImage && !h.ManualBrushOpen()) {
-                        h.SetCurrentImage(r.prevImage);
-                        std::lock_guard<std::recursive_mutex> lock(g_runLock);
-                        g_lastEffect = r.prevEffect;
-                        g_lastParams = r.prevParams;
-                        h.RedrawCanvas();
-                    }
-                    h.SetCurrentEffectNumber(-1);
-                });
-            });
-            ForceQueue([why] { HostDo([&](IEffectHost& h) { h.EffectFailed(why); }); });
+            try {
+                Synchronize([&] { RollBack(r); });
+            } catch (...) {
+                LogFailure(WorkerPlace(r, ctx.generation), FailureText(std::current_exception()));
+                ResetRunState(r);
+            }
+            try {
+                QueueEffectFailed(why);
+            } catch (...) {
+            }
         }
     }
-    if (!r.preview) Synchronize([&] { Finish(r); });
-    Synchronize([&] {
-        HostDo([&](IEffectHost& h) {
-            if (!r.preview || r.myGeneration == h.PreviewGeneration()) h.HidePreviewPercent();
+    // Final steps, on every way out.
+    if (!r.preview) GuardedStep(r, ctx.generation, [&] { Synchronize([&] { Finish(r); }); });
+    GuardedStep(r, ctx.generation, [&] {
+        Synchronize([&] {
+            HostDo([&](IEffectHost& h) {
+                if (!r.preview || r.myGeneration == h.PreviewGeneration()) h.HidePreviewPercent();
+            });
         });
     });
     ctx = EffectContext{};  // pool threads are reused
 }
+
+// Counts a worker out when its task ends, however it ends.
+struct WorkerCountGuard {
+    WorkerCountGuard() = default;
+    WorkerCountGuard(const WorkerCountGuard&) = delete;
+    WorkerCountGuard& operator=(const WorkerCountGuard&) = delete;
+    ~WorkerCountGuard() {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        --g_workers;
+        g_workersCv.notify_all();
+    }
+};
 
 } // namespace
 
@@ -347,11 +461,10 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
     req->effectNumber = effectNumber;
     req->p = {p1, p2, p3, p4, p5};
     req->preview = preview;
-    bool stop = false;
+    bool stop = false, noImage = false;
     HostDo([&](IEffectHost& h) {
         if (!h.CurrentImage()) {
-            h.ShowMessage(QStringLiteral("No image loaded"));
-            stop = true;
+            noImage = stop = true;
             return;
         }
         if (preview && h.CurrentEffectNumber() != -1) {
@@ -361,6 +474,8 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
         }
         if (preview && !h.IsBackgroundWorkRunning()) h.SetCancel(false);
     });
+    // Modal boxes hold nothing: their event loop may run anything meanwhile.
+    if (noImage) HostDoUnheld([](IEffectHost& h) { h.ShowMessage(QStringLiteral("No image loaded")); });
     if (stop || !HasEffectHost()) return;
     if (!preview) {
         bool busy = false;
@@ -383,7 +498,7 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
         }
         // The message is shown after the lock is left, so no worker waits on it meanwhile.
         if (busy) {
-            HostDo([](IEffectHost& h) { h.ShowMessage(QStringLiteral("Please wait for the current effect to finish.")); });
+            HostDoUnheld([](IEffectHost& h) { h.ShowMessage(QStringLiteral("Please wait for the current effect to finish.")); });
             return;
         }
     }
@@ -406,13 +521,27 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
     }
     // Effect workers run on the global pool: Qt's anti-aliased painting is far faster
     // from one of its threads. QThread::create would serve too, but pool threads are
-    // reused between previews.
-    QThreadPool::globalInstance()->start([req] {
-        EffectWorker(req);
-        std::lock_guard<std::mutex> lock(g_workersMutex);
-        --g_workers;
-        g_workersCv.notify_all();
-    });
+    // reused between previews. Nothing may leave the task: Qt's pool would end the
+    // process.
+    try {
+        QThreadPool::globalInstance()->start([req] {
+            WorkerCountGuard counted;
+            try {
+                EffectWorker(req);
+            } catch (...) {
+                LogFailure(WorkerPlace(*req, 0), FailureText(std::current_exception()));
+            }
+        });
+    } catch (...) {
+        // The task never started: count it out and give the run state back.
+        {
+            std::lock_guard<std::mutex> lock(g_workersMutex);
+            --g_workers;
+            g_workersCv.notify_all();
+        }
+        if (!preview) HostDo([&](IEffectHost& h) { h.SetCurrentEffectNumber(-1); });
+        throw;
+    }
 }
 
 } // namespace tq

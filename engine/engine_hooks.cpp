@@ -2,11 +2,9 @@
 
 #include "engine/effect_host.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
-
-#include <QCoreApplication>
-
-#include "gfx/main_thread.h"
 
 namespace tq {
 
@@ -17,28 +15,53 @@ EngineHooks& Hooks() {
 
 namespace detail {
 namespace {
-std::shared_mutex g_hostMutex;
-IEffectHost* g_host = nullptr;
+// Uses are counted per installation: `g_currentUses` of the host installed now,
+// `g_olderUses` of hosts installed before (still running calls on a replaced host).
+std::mutex g_hostMutex;
+std::condition_variable g_hostReleased;
+std::atomic<IEffectHost*> g_host{nullptr};
+uint64_t g_installation = 0;
+int g_currentUses = 0;
+int g_olderUses = 0;
+thread_local int t_uses = 0;  // uses the calling thread holds, of any installation
 } // namespace
-std::shared_mutex& HostMutex() { return g_hostMutex; }
-IEffectHost* HostUnlocked() { return g_host; }
+
+IEffectHost* HostUnlocked() { return g_host.load(); }
+
+HostUse::HostUse() : host_(nullptr), installation_(0) {
+    std::lock_guard<std::mutex> lock(g_hostMutex);
+    host_ = g_host.load();
+    if (!host_) return;
+    installation_ = g_installation;
+    ++g_currentUses;
+    ++t_uses;
+}
+
+HostUse::~HostUse() {
+    if (!host_) return;
+    std::lock_guard<std::mutex> lock(g_hostMutex);
+    if (installation_ == g_installation) --g_currentUses;
+    else --g_olderUses;
+    --t_uses;
+    g_hostReleased.notify_all();
+}
+
 } // namespace detail
 
 void SetEffectHost(IEffectHost* host) {
-    // A worker may hold the reader lock while it waits for a hand-over to the main
-    // thread; when we are that thread, keep serving hand-overs until the lock is ours.
-    std::unique_lock<std::shared_mutex> lock(detail::g_hostMutex, std::defer_lock);
-    if (IsMainThread() && QCoreApplication::instance()) {
-        while (!lock.try_lock()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } else {
-        lock.lock();
-    }
-    detail::g_host = host;
+    using namespace detail;
+    std::unique_lock<std::mutex> lock(g_hostMutex);
+    g_host = host;
+    ++g_installation;
+    g_olderUses += g_currentUses;
+    g_currentUses = 0;
+    // New calls see the new host from here on. Wait for the calls other threads still
+    // run on the old one; the caller's own (it may clear from inside a host call) are
+    // further up its stack and cannot end while it waits here. No call holds a use
+    // while it waits for this thread, so the wait ends.
+    g_hostReleased.wait(lock, [] { return g_olderUses == t_uses; });
 }
 
-bool HasEffectHost() {
-    std::shared_lock<std::shared_mutex> lock(detail::g_hostMutex);
-    return detail::g_host != nullptr;
-}
+bool HasEffectHost() { return detail::g_host.load() != nullptr; }
 
 } // namespace tq

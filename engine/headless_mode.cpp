@@ -8,119 +8,172 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <limits>
 
 namespace tq {
 
 namespace {
+
 QString g_dumpDir;
 
-int IntArg(const QStringList& args, int index, int fallback, bool* present = nullptr) {
-    if (present) *present = false;
-    if (index >= args.size()) return fallback;
-    bool ok = false;
-    const int v = args[index].trimmed().toInt(&ok);
-    if (present) *present = ok;
-    return ok ? v : fallback;
+const char kStatusFileName[] = "wctest_status.txt";
+
+// One integer argument as given on the command line.
+struct IntArgument {
+    bool given = false;  // present on the command line
+    bool whole = false;  // an optional sign and decimal digits only
+    qint64 value = 0;    // its value, saturated at the 64-bit limits
+    QString text;        // the argument, trimmed
+};
+
+IntArgument ReadIntArgument(const QStringList& args, int index) {
+    IntArgument a;
+    if (index >= args.size()) return a;
+    a.given = true;
+    a.text = args[index].trimmed();
+    const qsizetype digitsFrom = a.text.startsWith(u'+') || a.text.startsWith(u'-') ? 1 : 0;
+    a.whole = a.text.size() > digitsFrom;
+    for (qsizetype k = digitsFrom; k < a.text.size() && a.whole; ++k)
+        a.whole = a.text[k] >= u'0' && a.text[k] <= u'9';
+    if (a.whole) {
+        bool ok = false;
+        a.value = a.text.toLongLong(&ok);
+        if (!ok) a.value = a.text.startsWith(u'-') ? std::numeric_limits<qint64>::min()
+                                                   : std::numeric_limits<qint64>::max();
+    }
+    return a;
 }
+
+[[noreturn]] void Fail(const QString& message) { throw Exception(message.toStdString()); }
+
+// P1..P5: 50 when missing; anything given must be a whole number from 0 to 100.
+int ParameterValue(const IntArgument& a, int number) {
+    if (!a.given) return 50;
+    if (!a.whole) Fail(QStringLiteral("P%1 is not a whole number: %2").arg(number).arg(a.text));
+    if (a.value < 0 || a.value > 100) Fail(QStringLiteral("P%1 out of range 0..100: %2").arg(number).arg(a.text));
+    return int(a.value);
+}
+
+// The effect number: 308 when missing; anything given must be a whole number.
+int EffectValue(const IntArgument& a) {
+    if (!a.given) return 308;
+    if (!a.whole) Fail(QStringLiteral("effect number is not a whole number: %1").arg(a.text));
+    if (a.value < std::numeric_limits<int>::min() || a.value > std::numeric_limits<int>::max())
+        Fail(QStringLiteral("Unknown effect number: %1").arg(a.text));
+    return int(a.value);
+}
+
+int SwitchIndex(const QStringList& args) {
+    for (int k = 1; k < args.size(); ++k)
+        if (args[k].compare(QLatin1String("--wctest"), Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+QString ArgumentAt(const QStringList& args, int index) { return index < args.size() ? args[index] : QString(); }
+
+// The folder of the output file, made absolute, with a trailing "/".
+QString OutputFolder(const QString& output) {
+    return QFileInfo(QFileInfo(output).absoluteFilePath()).absolutePath() + QLatin1Char('/');
+}
+
+// Both names lead to the same file (after links, other spellings, hard links).
+bool SameFile(const QString& a, const QString& b) {
+    struct stat sa{}, sb{};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+    if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool WriteStatus(const QString& input, const QString& output, const QString& status) {
+    bool written = false;
+    if (!output.isEmpty()) {
+        const QString path = OutputFolder(output) + QLatin1String(kStatusFileName);
+        // Never over the picture the run was given (an input named like the status file).
+        if (input.isEmpty() || !SameFile(input, path)) {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(status.toUtf8());
+                written = file.commit();
+            }
+        }
+    }
+    if (!written) {
+        std::fprintf(stderr, "%s\n", status.toUtf8().constData());
+        std::fflush(stderr);
+    }
+    return written;
+}
+
 } // namespace
 
 QString WcTestDumpDir() { return g_dumpDir; }
 
-QImage DecodePictureFile(const QString& path) {
-    // Pictures up to well over 100 megapixels (Qt refuses more than 128 MB by default).
-    QImageReader::setAllocationLimit(2048);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage img = reader.read();
-    if (img.isNull()) return img;
-    return img.convertToFormat(kPixelFormat);
+QString WcTestErrorLine(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QStringLiteral("ERROR ") + QString::fromUtf8(ExceptionClassName(e)) + QStringLiteral(": ") +
+               QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("ERROR Exception: unknown exception");
 }
 
-void EncodePictureFile(const QImage& image, const QString& path, int quality) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    QByteArray format;
-    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) format = "jpg";
-    else if (ext == QLatin1String("png")) format = "png";
-    else if (ext == QLatin1String("webp")) format = "webp";
-    else throw Exception("Invalid extension");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Exception(("cannot write: " + path).toStdString());
-    QImageWriter writer(&file, format);
-    if (format != "png") writer.setQuality(quality);
-    // JPEG has no alpha: flatten onto white instead of letting transparent areas turn black.
-    QImage out = image;
-    if (format == "jpg" && image.hasAlphaChannel()) {
-        out = QImage(image.size(), QImage::Format_RGB32);
-        out.fill(Qt::white);
-        QPainter(&out).drawImage(0, 0, image);
-    }
-    if (!writer.write(out) || !file.commit())
-        throw Exception(("cannot write: " + path + " (" + writer.errorString() + ")").toStdString());
+bool WriteWcTestStatus(const QStringList& args, const QString& status) {
+    const int i = SwitchIndex(args);
+    if (i < 0) return WriteStatus(QString(), QString(), status);
+    return WriteStatus(ArgumentAt(args, i + 1), ArgumentAt(args, i + 2), status);
 }
 
 WcTestOutcome RunWcTest(const QStringList& args) {
     WcTestOutcome out;
-    int i = -1;
-    for (int k = 1; k < args.size(); ++k) {
-        if (args[k].compare(QLatin1String("--wctest"), Qt::CaseInsensitive) == 0) { i = k; break; }
-    }
+    const int i = SwitchIndex(args);
     if (i < 0) return out;
     out.ran = true;
-    const QString input = i + 1 < args.size() ? args[i + 1] : QString();
-    const QString output = i + 2 < args.size() ? args[i + 2] : QString();
-    int p[5];
-    bool given[5];
-    for (int k = 0; k < 5; ++k) p[k] = IntArg(args, i + 3 + k, 50, &given[k]);
-    const int effect = IntArg(args, i + 8, 308);
-    const QString outAbs = QFileInfo(output).absoluteFilePath();
-    g_dumpDir = QFileInfo(outAbs).absolutePath() + QLatin1Char('/');
+    const QString input = ArgumentAt(args, i + 1);
+    const QString output = ArgumentAt(args, i + 2);
     QString status;
     try {
-        for (int k = 0; k < 5; ++k) {
-            if (p[k] < 0 || p[k] > 100)
-                throw Exception(QStringLiteral("P%1 out of range 0..100: %2").arg(k + 1).arg(p[k]).toStdString());
-        }
-        if (input.isEmpty() || !QFileInfo::exists(input)) throw Exception(("input not found: " + input).toStdString());
-        const QImage decoded = DecodePictureFile(input);
-        if (decoded.isNull()) throw Exception(("failed to decode: " + input).toStdString());
-        if (!FindEffectProc(effect))
-            throw Exception(QStringLiteral("Unknown effect number: %1").arg(effect).toStdString());
+        int p[5];
+        for (int k = 0; k < 5; ++k) p[k] = ParameterValue(ReadIntArgument(args, i + 3 + k), k + 1);
+        const int effect = EffectValue(ReadIntArgument(args, i + 8));
+        if (input.isEmpty() || !QFileInfo::exists(input)) Fail("input not found: " + input);
+        if (output.isEmpty()) Fail(QStringLiteral("output not given"));
+        if (SameFile(input, output)) Fail("output is the input file: " + output);
+        if (SameFile(input, OutputFolder(output) + QLatin1String(kStatusFileName)))
+            Fail("the status file would replace the input: " + input);
+        g_dumpDir = OutputFolder(output);
+        PictureDecodeFailure failure = PictureDecodeFailure::None;
+        const QImage decoded = DecodePictureFile(input, &failure);
+        if (failure == PictureDecodeFailure::TooLarge) Fail("Image too large for available memory: " + input);
+        if (decoded.isNull()) Fail("failed to decode: " + input);
+        if (!FindEffectProc(effect)) Fail(QStringLiteral("Unknown effect number: %1").arg(effect));
         // Check the extension before the (possibly long) effect run.
         const QString ext = QFileInfo(output).suffix().toLower();
         if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg") && ext != QLatin1String("png") &&
             ext != QLatin1String("webp"))
-            throw Exception("Invalid extension");
+            Fail(QStringLiteral("Invalid extension"));
         ISkImage source = MakeImage(decoded);
         QImage dest = MakeSurface(decoded.width(), decoded.height());
-        if (dest.isNull()) throw Exception("cannot allocate the destination surface");
+        if (dest.isNull()) Fail(QStringLiteral("cannot allocate the destination surface"));
         ProcessEffectOnSurface(source, dest, effect, p[0], p[1], p[2], p[3], p[4], false);
         EncodePictureFile(dest, output, 80);
         status = QString::asprintf("ok effect=%d %dx%d P=%d,%d,%d,%d,%d", effect, decoded.width(), decoded.height(),
                                    p[0], p[1], p[2], p[3], p[4]);
         out.ok = true;
-    } catch (const std::exception& e) {
-        status = QStringLiteral("ERROR ") + QString::fromUtf8(ExceptionClassName(e)) + QStringLiteral(": ") +
-                 QString::fromUtf8(e.what());
-        out.ok = false;
-    }
-    out.status = status;
-    QSaveFile file(g_dumpDir + QStringLiteral("wctest_status.txt"));
-    bool written = false;
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(status.toUtf8());
-        written = file.commit();
-    }
-    if (!written) {
-        std::fprintf(stderr, "%s\n", status.toUtf8().constData());
+    } catch (...) {
+        // Whatever left the run (an effect may throw anything) is this run's failure.
+        status = WcTestErrorLine(std::current_exception());
         out.ok = false;
     }
     g_dumpDir.clear();
+    out.status = status;
+    if (!WriteStatus(input, output, status)) out.ok = false;
     return out;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Headless test mode: "--wctest <input> <output> [P1..P5] [effect]" runs one effect on
 // one picture file with no window, writes the result and "wctest_status.txt" beside it.
-#include <QImage>
+#include "engine/picture_decoding.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <exception>
 
 namespace tq {
 
@@ -15,18 +18,22 @@ struct WcTestOutcome {
 
 // Looks for "--wctest" (ASCII case-insensitive) in args[1..]; when present runs the
 // test. An application object must exist (the caller makes an offscreen one).
+// Every failure, whatever was thrown, ends in an "ERROR ..." status line. The status
+// goes to stderr instead of the status file when no output was given or the file
+// cannot be written (the outcome is then not ok either).
 WcTestOutcome RunWcTest(const QStringList& args);
+
+// Reports `status` where the test mode of `args` reports: the status file beside the
+// output, or stderr when there is no output or the file cannot be written (or would
+// replace the input picture). True when it went to the status file. For failures
+// around the run (the application object, the built-in pictures).
+bool WriteWcTestStatus(const QStringList& args, const QString& status);
+
+// The "ERROR <class>: <message>" line for `error` (std::current_exception() in a
+// catch block). Anything that is not a std::exception is an unknown exception.
+QString WcTestErrorLine(std::exception_ptr error);
 
 // The output folder of the running test mode (with a trailing "/"), empty otherwise.
 QString WcTestDumpDir();
-
-// Decodes a picture file honouring its EXIF orientation, with the reader's
-// allocation limit raised for very large pictures. Null when undecodable.
-QImage DecodePictureFile(const QString& path);
-
-// Encodes by extension: ".jpg"/".jpeg" JPEG and ".webp" WebP at `quality`, ".png"
-// PNG (lossless). Throws Exception("Invalid extension") for any other extension and
-// Exception on a write failure.
-void EncodePictureFile(const QImage& image, const QString& path, int quality);
 
 } // namespace tq

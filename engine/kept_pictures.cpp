@@ -2,12 +2,14 @@
 
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
+#include "engine/picture_copy.h"
 #include "gfx/main_thread.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <list>
+#include <new>
 #include <mutex>
 
 namespace tq {
@@ -39,12 +41,21 @@ bool PreviewKeepsPicture(bool preview) {
     return HostGet(false, [](IEffectHost& h) { return !h.EraseBackground() && h.CurrentImage() != nullptr; });
 }
 
+namespace {
+// The part of `cur` under `rect` (a preview crop), nil when they do not overlap.
+ISkImage PartUnder(const ISkImage& cur, const QRect& rect) {
+    const QRect r = rect.intersected(cur->rect());
+    if (r.isEmpty()) return nullptr;
+    ISkImage part = MakeImage(CopyPicture(*cur, r));
+    if (!part) throw std::bad_alloc();
+    return part;
+}
+} // namespace
+
 ISkImage CurrentPictureFor(bool preview, const QRect& rect) {
     ISkImage cur = HostGet(ISkImage(), [](IEffectHost& h) { return h.CurrentImage(); });
     if (!preview || !cur) return cur;
-    const QRect r = rect.intersected(cur->rect());
-    if (r.isEmpty()) return nullptr;
-    return MakeImage(cur->copy(r));
+    return PartUnder(cur, rect);
 }
 
 ISkImage KeptPictureFor(int effectNumber, bool preview) {
@@ -53,18 +64,25 @@ ISkImage KeptPictureFor(int effectNumber, bool preview) {
     const ISkImage base = t_brushBase;
     ISkImage kept;
     Synchronize([&] {
+        bool hosted = false, erase = true;
+        ISkImage cur;
         HostDo([&](IEffectHost& h) {
-            if (h.EraseBackground()) return;
-            if (preview && !PreviewKeepsPicture(true)) return;
-            kept = base ? base : CurrentPictureFor(preview, pr);
+            hosted = true;
+            erase = h.EraseBackground();
+            cur = h.CurrentImage();
         });
+        if (!hosted || erase) return;
+        if (preview && !cur) return;  // PreviewKeepsPicture is false
+        if (base) kept = base;
+        else if (cur) kept = preview ? PartUnder(cur, pr) : cur;
     });
     return kept;
 }
 
 void MultiplyKeptPicture(const ISkImage& kept, QImage& dest) {
     if (!kept || dest.isNull()) return;
-    const QImage output = dest.copy();
+    // Without the copy the effect's output would be lost: fail instead (dest unchanged).
+    const QImage output = CopyPicture(dest);
     dest.fill(0xFFFFFFFFu);
     QPainter p(&dest);
     p.drawImage(0, 0, *kept);

@@ -11,11 +11,14 @@ namespace tq {
 bool EffectKeepsPicture(int effectNumber);
 // Main thread.
 bool PreviewKeepsPicture(bool preview);
-// Main thread: the current picture, or in a preview its part under `rect`.
+// Main thread: the current picture, or in a preview its part under `rect`. Throws
+// std::bad_alloc when the part cannot be copied.
 ISkImage CurrentPictureFor(bool preview, const QRect& rect);
-// Worker: the picture to multiply the effect's output onto, or nil.
+// Worker: the picture to multiply the effect's output onto, or nil. Throws
+// std::bad_alloc when the part under a preview crop cannot be copied.
 ISkImage KeptPictureFor(int effectNumber, bool preview);
 // White, the kept picture, then the destination's content multiplied over it.
+// Throws std::bad_alloc, leaving `dest` unchanged, when the memory cannot be had.
 void MultiplyKeptPicture(const ISkImage& kept, QImage& dest);
 
 // The picture the manual brush's tile renderer draws over, and the crop's offset in

@@ -1,10 +1,12 @@
 #include "engine/texture_overlay.h"
 
+#include "engine/picture_copy.h"
 #include "gfx/parallel.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 
 #include <cmath>
+#include <new>
 
 namespace tq {
 
@@ -14,6 +16,7 @@ std::vector<std::vector<int>> BitmapToLumaArray(const QImage& bitmap, int& mean)
     if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0) return table;
     // Colour as stored (un-premultiplied for a bitmap's pixels).
     const QImage img = bitmap.convertToFormat(QImage::Format_ARGB32);
+    if (img.isNull()) throw std::bad_alloc();
     table.assign(img.height(), std::vector<int>(img.width()));
     int64_t sum = 0;
     for (int y = 0; y < img.height(); ++y) {
@@ -39,10 +42,10 @@ void ApplyTexture(ISkImage& image, const QImage& texture, int strength, float sc
     const int off = Random(std::min(th, tw));
     const int pw = std::max(1, RoundI(scale * tw));
     const int ph = std::max(1, RoundI(scale * th));
-    QImage surf = image->copy();
-    if (surf.format() != kPixelFormat) surf = surf.convertToFormat(kPixelFormat);
+    // On failure `image` stays as it is and the caller learns of it.
+    QImage surf = CopyPicture(*image);
     const int w = surf.width(), h = surf.height();
-    uchar* bits = surf.bits();
+    uchar* bits = surf.bits();  // our own copy: no detach, so band threads may write rows
     const qsizetype stride = surf.bytesPerLine();
     ParallelForBands(0, h, 32, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -66,7 +69,9 @@ void ApplyTexture(ISkImage& image, const QImage& texture, int strength, float sc
             }
         }
     });
-    image = MakeImage(surf);
+    ISkImage result = MakeImage(surf);
+    if (!result) throw std::bad_alloc();
+    image = std::move(result);
 }
 
 } // namespace tq

@@ -9,11 +9,14 @@ namespace tq {
 
 // Row-major luma table Round(0.299 R + 0.587 G + 0.114 B) of a bitmap and its mean
 // (integer division); a null or empty bitmap gives an empty table and mean 128.
+// Throws std::bad_alloc when the memory cannot be had.
 std::vector<std::vector<int>> BitmapToLumaArray(const QImage& bitmap, int& mean);
 
 // Brightens or darkens every visible pixel by how far the texture's luma there lies
 // from its mean. Strength in percent; Scale is the texture's size factor. Replaces
 // `image` with a new picture; nothing happens for a nil image or empty texture.
+// Throws std::bad_alloc, leaving `image` as it was, when the memory for the new
+// picture cannot be had.
 void ApplyTexture(ISkImage& image, const QImage& texture, int strength, float scale);
 
 } // namespace tq

@@ -388,7 +388,8 @@ void DarkenAlong(const WalkSetup& ws, size_t total, uint8_t* drawing) {
     });
 }
 
-constexpr size_t kPositionsPerBatch = size_t(1) << 22;
+// Walk steps traced between two cancellation checks (a few tens of milliseconds).
+constexpr size_t kPositionsPerBatch = size_t(1) << 20;
 
 // Walks i0 .. i1 - 1. The walks' paths depend only on the picture and the generator,
 // never on the drawing, so they are planned in order (the generator's draws), traced
@@ -473,6 +474,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     CheckCancellation();
     if (!source || source->isNull() || dest.isNull()) return;
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    RequireAllocated(src);
     const int w = src.width(), h = src.height();
     if (w < 1 || h < 1) return;
     const size_t count = static_cast<size_t>(w) * h;
@@ -568,8 +570,12 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                     Synchronize([percent] { HostDo([percent](IEffectHost& hst) { hst.UpdateProgressBar(percent); }); });
                     if (++pushes % 4 == 0) {
                         copyToDest(false, false);
-                        const ISkImage shown = MakeImage(dest.copy());
-                        Synchronize([&] { ShowEffectImage(shown, -1); });
+                        QImage snapshot = dest.copy();
+                        // No memory for a progress picture: skip this one.
+                        if (!snapshot.isNull()) {
+                            const ISkImage shown = MakeImage(std::move(snapshot));
+                            Synchronize([&] { ShowEffectImage(shown, -1); });
+                        }
                     }
                 }
             }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace tq {
 
@@ -57,18 +58,17 @@ PencilTextureTable BuildPencilTextureTable(const QImage& texture) {
     PencilTextureTable t;
     if (!texture.isNull() && texture.width() > 0 && texture.height() >= 3) {
         const QImage tex = texture.format() == kPixelFormat ? texture : texture.convertToFormat(kPixelFormat);
-        if (!tex.isNull()) {
-            t.width = tex.width();
-            t.height = tex.height();
-            t.grey.assign(static_cast<size_t>(t.width) * t.height, 0);
-            for (int y = 0; y < t.height; ++y) {
-                const uint32_t* row = ConstRow(tex, y);
-                uint8_t* out = t.grey.data() + static_cast<size_t>(y) * t.width;
-                for (int x = 0; x < t.width; ++x)
-                    out[x] = static_cast<uint8_t>((PixR(row[x]) + PixG(row[x]) + PixB(row[x])) / 3);
-            }
-            return t;
+        RequireAllocated(tex);  // no memory: fail rather than shade with the flat table
+        t.width = tex.width();
+        t.height = tex.height();
+        t.grey.assign(static_cast<size_t>(t.width) * t.height, 0);
+        for (int y = 0; y < t.height; ++y) {
+            const uint32_t* row = ConstRow(tex, y);
+            uint8_t* out = t.grey.data() + static_cast<size_t>(y) * t.width;
+            for (int x = 0; x < t.width; ++x)
+                out[x] = static_cast<uint8_t>((PixR(row[x]) + PixG(row[x]) + PixB(row[x])) / 3);
         }
+        return t;
     }
     t.width = t.height = kFallbackTextureSize;
     t.grey.assign(static_cast<size_t>(t.width) * t.height, kFallbackTextureGrey);
@@ -111,14 +111,14 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
     LargeArray<uint32_t> pix;
     {
         QImage turned = MakeSurface(W1, H1);
-        if (turned.isNull()) return;
+        RequireAllocated(turned);
         QTransform t;
         t.translate(W1 / 2.0, H1 / 2.0);
         t.rotate(kTurnDegrees);
         t.translate(-W / 2.0, -H / 2.0);
         DrawImageTransformed(turned, *source, t, ResampleFilter::Mitchell);
         pix = MakeLargeArray<uint32_t>(static_cast<size_t>(W1) * H1);
-        if (!pix) return;
+        if (!pix) throw std::bad_alloc();
         ParallelForBands(0, H1, 32, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* row = ConstRow(turned, y);
@@ -131,12 +131,16 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
     // The drawing, premultiplied, in the turned frame. A pixel drawn for (x, y) lands
     // at (x - 1, y - 1).
     QImage drawing = MakeSurface(W1, H1);
-    if (drawing.isNull()) return;
+    RequireAllocated(drawing);
     const RowWriter drawingRow(drawing);
     LcgRandom& rng = CurrentRandom();
     bool halfFlag = false;
+    bool stopped = false;
     for (int y = 1; y <= H1 - 2; ++y) {
-        if (MainWindowCancelled()) break;
+        if (MainWindowCancelled()) {
+            stopped = true;
+            break;
+        }
         int texRow = y % (texH - 2) + 1;
         if (y % 200 == 0) {
             const int p = RoundI(y * 90.0 / H1 + 5);
@@ -201,6 +205,9 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
         }
     }
     pix.reset();
+    // A cancelled full run ends here: turning a large drawing back takes a while and
+    // the run's result is thrown away.
+    if (stopped && !preview) CheckCancellation();
 
     // Turn the drawing back onto the destination.
     {

@@ -28,8 +28,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cmath>
 #include <condition_variable>
@@ -37,7 +37,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace tq {
@@ -51,7 +50,6 @@ constexpr float kHatchA = 2.7415926f;    // pi - 0.4
 constexpr float kHatchB = 2.6415927f;    // pi - 0.5, also where there is no gradient
 constexpr double kTwoPi = 6.283185307179586;
 constexpr qint64 kDisplayIntervalMs = 201;
-constexpr int kDefaultLookAhead = 256;
 constexpr uint32_t kLcgMul = 134775813u;
 
 // The value of a draw below n taken from the generator state after its step, as
@@ -191,22 +189,29 @@ class StrokeSearch;
 
 // Pool threads that score the published batches' candidates ahead of the thread that
 // takes them in order. A helper pins a batch while it works on it, so a batch is only
-// drawn again once it is unpublished and unpinned.
+// drawn again once it is unpublished and unpinned. A helper that finds nothing to
+// score sleeps until the next batch is published.
 class ScoreHelpers {
 public:
-    ScoreHelpers(StrokeSearch* search, int members);
+    ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_t>* idlePasses,
+                 std::atomic<int64_t>* busyPasses);
     ~ScoreHelpers();
     ScoreHelpers(const ScoreHelpers&) = delete;
     ScoreHelpers& operator=(const ScoreHelpers&) = delete;
     // Slot 0 is worked on first.
-    void Publish(int slot, Batch* batch) { slots_[slot].store(batch, std::memory_order_seq_cst); }
+    void Publish(int slot, Batch* batch);
 
 private:
     void Loop();
 
     StrokeSearch* search_;
+    std::atomic<int64_t>* idlePasses_;
+    std::atomic<int64_t>* busyPasses_;
     std::atomic<Batch*> slots_[2] = {nullptr, nullptr};
     std::atomic<bool> quit_{false};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    uint64_t published_ = 0;  // batches published so far (under wakeMutex_)
     std::unique_ptr<PoolHelpers> members_;
 };
 
@@ -218,6 +223,21 @@ public:
     LargeArray<uint16_t> cells;      // per pixel: picture grey (low byte), drawing grey (high byte)
     LargeArray<uint8_t> inked;       // 1 where the source alpha is above 9
     LargeArray<StrokeDir> dir;
+    // Pixels by their difference between drawing and picture grey (0 where no ink
+    // goes). While every pixel has difference 0, no stroke can bring the drawing
+    // closer to the picture (a stroke's score is then a sum of distances from the
+    // grey, never below 0), so the search stops: on a white page it would otherwise
+    // spend hours on tries that are almost all rejected.
+    std::array<size_t, 256> diffCount{};
+    size_t Mismatched() const { return static_cast<size_t>(W) * H - diffCount[0]; }
+    // True when a try for a stroke centre is accepted with a chance below
+    // 1 / kMaxTriesPerCandidate at the current percentage. A try at a pixel of
+    // difference d is accepted with chance min(1, (d + 1) / (5 pct)), so the drawing
+    // is then within a few grey levels of the picture nearly everywhere; finding what
+    // is left would take hundreds of rejected tries per candidate on every one of the
+    // iterations, whose number grows with the picture's area. Photographs stay well
+    // above it all the way; near-white pages fall below it. The search stops there.
+    bool TriesTooCostly() const;
 
     // The drawing is written by the thread that takes candidates in order while
     // helpers may be scoring later ones; those scores are checked again before use.
@@ -230,8 +250,13 @@ public:
     }
     bool Inked(size_t q) const { return !masked || inked[q]; }
 
-    // Runs the search for iterations 0 .. maxi. `onIteration(i)` is called before each.
-    void Run(int maxi, int lookAhead, const std::function<void(int)>& onIteration);
+    // Runs the search for iterations 0 .. maxi, or until nothing can be drawn any more
+    // or tries have become too costly (see TriesTooCostly).
+    // `onIteration(i)` is called before each.
+    void Run(int maxi, const Pencil6Tuning& tuning, const std::function<void(int)>& onIteration);
+    // Tries for stroke centres taken so far, and the candidates among them.
+    int64_t triesTaken = 0;
+    int64_t candidatesTaken = 0;
 
     // Scores candidates idx[0 .. count) of a batch (at most kGroup) into out[k], their
     // line pixels into lines[k]. Stage by stage, so that the memory each candidate
@@ -267,6 +292,7 @@ private:
     std::vector<uint32_t> ownPixels_;
     std::vector<std::unique_ptr<Batch>> pool_;
 
+    static constexpr uint64_t kMaxTriesPerCandidate = 128;
     int Diff(size_t p) const {
         if (!Inked(p)) return 0;
         const uint16_t c = Cell(p);
@@ -286,17 +312,38 @@ private:
     void ForgetStrokesBefore(uint32_t serial);
 };
 
-ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members)
-    : search_(search), members_(std::make_unique<PoolHelpers>(members, [this] { Loop(); })) {}
+ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_t>* idlePasses,
+                           std::atomic<int64_t>* busyPasses)
+    : search_(search), idlePasses_(idlePasses), busyPasses_(busyPasses),
+      members_(std::make_unique<PoolHelpers>(members, [this] { Loop(); })) {}
 
 ScoreHelpers::~ScoreHelpers() {
-    quit_ = true;
+    {
+        const std::lock_guard lock(wakeMutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
     members_.reset();  // waits for the members; a destructor must not rethrow
 }
 
+void ScoreHelpers::Publish(int slot, Batch* batch) {
+    slots_[slot].store(batch, std::memory_order_seq_cst);
+    if (!batch) return;
+    {
+        const std::lock_guard lock(wakeMutex_);
+        ++published_;
+    }
+    wake_.notify_all();
+}
+
 void ScoreHelpers::Loop() {
-    int idle = 0;
     while (!quit_.load(std::memory_order_relaxed)) {
+        // Publications counted before the look: one made during it wakes the wait below.
+        uint64_t seen;
+        {
+            const std::lock_guard lock(wakeMutex_);
+            seen = published_;
+        }
         bool worked = false;
         for (int s = 0; s < 2 && !worked; ++s) {
             Batch* b = slots_[s].load(std::memory_order_acquire);
@@ -331,16 +378,20 @@ void ScoreHelpers::Loop() {
             }
             b->pins.fetch_sub(1, std::memory_order_release);
         }
-        if (worked) {
-            idle = 0;
-        } else if (++idle < 20000) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(idle < 40000 ? 20 : 200));
-        }
+        if (std::atomic<int64_t>* counter = worked ? busyPasses_ : idlePasses_)
+            counter->fetch_add(1, std::memory_order_relaxed);
+        if (worked) continue;
+        std::unique_lock lock(wakeMutex_);
+        wake_.wait(lock, [&] { return quit_.load(std::memory_order_relaxed) || published_ != seen; });
     }
+}
+
+bool StrokeSearch::TriesTooCostly() const {
+    if (pct_ <= 4) return false;  // every try is accepted
+    const uint64_t range = 5 * static_cast<uint64_t>(pct_);
+    uint64_t weight = 0;  // sum over pixels of min(d + 1, 5 pct)
+    for (int d = 0; d < 256; ++d) weight += diffCount[d] * std::min<uint64_t>(d + 1, range);
+    return weight * kMaxTriesPerCandidate < range * static_cast<uint64_t>(W) * H;
 }
 
 void StrokeSearch::BeginIteration() {
@@ -493,7 +544,11 @@ void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
     for (int k = 0; k < s.n; ++k) {
         if (!Inked(q[k])) continue;
         const int a = std::min(shade[k] + 64, 255);
-        const int v = (a * (Cell(q[k]) >> 8) + (255 - a) * tone) / 255;
+        const uint16_t cell = Cell(q[k]);
+        const int e = cell >> 8, g = cell & 0xFF;
+        const int v = (a * e + (255 - a) * tone) / 255;
+        --diffCount[std::abs(e - g)];
+        ++diffCount[std::abs(v - g)];
         SetDrawn(q[k], v);
     }
     // Kept for checking candidates drawn before it.
@@ -626,6 +681,8 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
                 ScoreGroup(b, &k, 1, &c, &q);
         }
 
+        triesTaken += c->lastTry - c->firstTry + 1;
+        ++candidatesTaken;
         bool endSearch = false;
         if (c->hasPixels) {
             if (c->z < best_) {
@@ -646,13 +703,18 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
         if (best_ < 0) DrawStroke(bestStroke_, bestPixels_.data(), bestTone_);
         BeginSearch();
         if (++search_ <= strokeCount_) continue;
-        if (++i_ > maxi_) {
+        if (++i_ > maxi_ || Mismatched() == 0) {
             out.kind = Outcome::Finished;
             out.seed = c->seedAfter;
             return out;
         }
         const int oldPct = pct_;
         BeginIteration();
+        if (TriesTooCostly()) {
+            out.kind = Outcome::Finished;
+            out.seed = c->seedAfter;
+            return out;
+        }
         if (pct_ != oldPct) {
             // Later candidates were drawn for another percentage.
             out.kind = Outcome::Cut;
@@ -664,7 +726,8 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
     return out;
 }
 
-void StrokeSearch::Run(int maxi, int lookAhead, const std::function<void(int)>& onIteration) {
+void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::function<void(int)>& onIteration) {
+    int lookAhead = tuning.lookAhead;
     // |L| is at most max(|minLen + 3|, |maxLen|) and a stroke has at most |L| + 2 pixels.
     slot_ = std::clamp(std::max(std::abs(minLen + 3), std::abs(maxLen)) + 2, 1, kMaxSpan + 1);
     shades_ = std::make_unique<ShadeTables>(slot_);
@@ -675,14 +738,15 @@ void StrokeSearch::Run(int maxi, int lookAhead, const std::function<void(int)>& 
     maxi_ = maxi;
     onIteration_ = &onIteration;
 
-    const int members =
-        lookAhead > 1 ? std::clamp(EffectThreadCount() - 1, 0, QThreadPool::globalInstance()->maxThreadCount()) : 0;
+    const int wanted = tuning.helpers >= 0 ? tuning.helpers : EffectThreadCount() - 1;
+    const int members = lookAhead > 1 ? std::clamp(wanted, 0, QThreadPool::globalInstance()->maxThreadCount()) : 0;
     std::unique_ptr<ScoreHelpers> helpers;
-    if (members > 0) helpers = std::make_unique<ScoreHelpers>(this, members);
+    if (members > 0) helpers = std::make_unique<ScoreHelpers>(this, members, tuning.idlePasses, tuning.busyPasses);
 
     LcgRandom& rng = CurrentRandom();
     i_ = 0;
     BeginIteration();
+    if (Mismatched() == 0) return;
     BeginSearch();
     Batch* current = FreeBatch(nullptr);
     Parse(*current, rng.seed, lookAhead);
@@ -722,11 +786,14 @@ int Pencil6Iterations(int width, int height, int p3, bool preview) {
     return RoundI(static_cast<double>(width) * height / 40000.0 * base) + 1;
 }
 
-void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
-                          bool preview, int lookAhead) {
+void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview,
+                  const Pencil6Tuning& tuning) {
+    if (tuning.tries) *tuning.tries = 0;
+    if (tuning.candidates) *tuning.candidates = 0;
     CheckCancellation();
     if (!source || source->isNull() || dest.isNull()) return;
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    RequireAllocated(src);
     const int W = src.width(), H = src.height();
     if (W <= 0 || H <= 0) return;
     const size_t count = static_cast<size_t>(W) * H;
@@ -768,6 +835,7 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
         }
     });
     run.masked = std::find(uninkedRow.begin(), uninkedRow.end(), 1) != uninkedRow.end();
+    for (size_t k = 0; k < count; ++k) ++run.diffCount[run.inked[k] ? 255 - (run.cells[k] & 0xFF) : 0];
 
     // Stroke directions: along the edge where the grey changes strongly, else one of
     // two hatching angles chosen at random, one draw per such pixel in row order.
@@ -838,8 +906,9 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
         QElapsedTimer clock;
         clock.start();
         qint64 lastShown = 0;
-        run.Run(maxi, lookAhead, [&](int i) {
+        run.Run(maxi, tuning, [&](int i) {
             CheckCancellation();
+            if (tuning.onIteration) tuning.onIteration(i);
             if (!showProgress || clock.elapsed() - lastShown < kDisplayIntervalMs) return;
             lastShown = clock.elapsed();
             QImage snap(W, H, kPixelFormat);
@@ -857,6 +926,9 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
             Queue([img = MakeImage(std::move(snap)), percent] { ShowEffectImage(img, percent); });
         });
     }
+
+    if (tuning.tries) *tuning.tries = run.triesTaken;
+    if (tuning.candidates) *tuning.candidates = run.candidatesTaken;
 
     // The drawing, with strong edges darkened.
     QImage drawing(W, H, kPixelFormat);
@@ -905,8 +977,15 @@ void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, 
     if (!preview && host) Synchronize([] { HostDo([](IEffectHost& h) { h.RedrawCanvas(); }); });
 }
 
+void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                          bool preview, int lookAhead) {
+    Pencil6Tuning tuning;
+    tuning.lookAhead = lookAhead;
+    Pencil6Tuned(source, dest, p1, p2, p3, p4, p5, preview, tuning);
+}
+
 void Pencil6(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
-    Pencil6WithLookAhead(source, dest, p1, p2, p3, p4, p5, preview, kDefaultLookAhead);
+    Pencil6Tuned(source, dest, p1, p2, p3, p4, p5, preview, Pencil6Tuning{});
 }
 
 } // namespace tq

@@ -2,8 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <ostream>
 
 namespace tq {
 namespace {
@@ -191,6 +197,80 @@ TEST_F(SettingsTest, LineBreaksCannotInjectKeys) {
     EXPECT_EQ(GetSetting("seed", "auto"), "auto");
     EXPECT_EQ(GetSetting("suffix", "none"), "none");
     EXPECT_EQ(GetSetting("a", "none"), "none");
+}
+
+// Only a regular file (a link to one is fine) under 1 MB is read: a link to a device,
+// a FIFO or a huge file would keep the start-up reading or waiting without end. They
+// count as unreadable: defaults for this run, kept aside before the next write.
+struct NotAFileCase {
+    const char* name;
+    std::function<bool(const QString& path)> make;
+    std::function<bool(const QFileInfo& kept)> looksKept;  // the kept entry is the original one
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsNotAFileTest : public SettingsTest, public testing::WithParamInterface<NotAFileCase> {};
+
+QByteArray LinesOfSize(qsizetype size) {
+    QByteArray bytes("a=1\n");
+    while (bytes.size() + 2 <= size) bytes += "x\n";
+    if (bytes.size() < size) bytes += "\n";
+    return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SettingsNotAFileTest,
+    testing::Values(
+        NotAFileCase{"LinkToDevZero", [](const QString& p) { return QFile::link("/dev/zero", p); },
+                     [](const QFileInfo& k) { return k.isSymLink() && k.symLinkTarget() == "/dev/zero"; }},
+        NotAFileCase{"Fifo", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+                     [](const QFileInfo& k) {
+                         struct stat st {};
+                         return ::lstat(QFile::encodeName(k.filePath()).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+                     }},
+        NotAFileCase{"TwoMegabytes", [](const QString& p) { return WriteFile(p, LinesOfSize(2 << 20)); },
+                     [](const QFileInfo& k) { return k.isFile() && k.size() == (2 << 20); }},
+        NotAFileCase{"ExactlyOneMegabyte", [](const QString& p) { return WriteFile(p, LinesOfSize(1 << 20)); },
+                     [](const QFileInfo& k) { return k.isFile() && k.size() == (1 << 20); }},
+        NotAFileCase{"LinkToTwoMegabytes",
+                     [](const QString& p) {
+                         return WriteFile(p + ".big", LinesOfSize(2 << 20)) && QFile::link(p + ".big", p);
+                     },
+                     [](const QFileInfo& k) { return k.isSymLink(); }}),
+    [](const testing::TestParamInfo<NotAFileCase>& info) { return std::string(info.param.name); });
+
+TEST_P(SettingsNotAFileTest, IsNotReadAndIsKeptAside) {
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(GetParam().make(File()));
+    EXPECT_EQ(GetSetting("a", "default"), "default");
+
+    SetSetting("a", "2");
+    const QFileInfo fresh(File());
+    EXPECT_TRUE(fresh.isFile() && !fresh.isSymLink());
+    EXPECT_EQ(ReadRaw(), kBom + "a=2\n");
+    const QStringList kept =
+        QDir(Folder()).entryList({"settings.txt.unreadable-*"}, QDir::AllEntries | QDir::System | QDir::Hidden);
+    ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
+    EXPECT_TRUE(GetParam().looksKept(QFileInfo(QDir(Folder()).filePath(kept[0]))));
+}
+
+TEST_F(SettingsTest, RegularFileJustUnderTheLimitOrBehindALinkIsRead) {
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(WriteFile(File(), LinesOfSize((1 << 20) - 1)));
+    ASSERT_EQ(QFileInfo(File()).size(), (1 << 20) - 1);
+    EXPECT_EQ(GetSetting("a", "default"), "1");
+
+    ASSERT_TRUE(QFile::remove(File()));
+    ASSERT_TRUE(WriteFile(temp_.filePath("real.txt"), "a=3\n"));
+    ASSERT_TRUE(QFile::link(temp_.filePath("real.txt"), File()));
+    Restart();
+    EXPECT_EQ(GetSetting("a", "default"), "3");
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #include "engine/effect_context.h"
 
 #include "engine/fake_host.h"
+#include "engine/picture_copy.h"
 #include "gfx/exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace tq;
 using tq::testing::FakeHost;
@@ -60,6 +63,21 @@ TEST(Throttle, PreviewPushesAndPercentOnly) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Count(host.Calls(), "ShowPreviewPercent"), 1);
     ThreadEffectContext() = EffectContext{};
+}
+
+TEST(Throttle, PreviewPushWithoutMemoryForItsPictureIsDropped) {
+    FakeHost host;
+    QImage surface = MakeSurface(10, 10);
+    ThreadEffectContext() = EffectContext{};
+    FailPictureCopiesForTesting(1);
+    LastProgressTick = 0;
+    EXPECT_NO_THROW(SafeUpdatePreview(&surface, 101));  // the run goes on
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count(host.Calls(), "ShowPreviewPush"), 0);
+    SafeUpdatePreview(&surface, 101);  // memory again: pushed
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count(host.Calls(), "ShowPreviewPush"), 1);
+    FailPictureCopiesForTesting(0);
 }
 
 TEST(Throttle, StalePreviewRaisesBeforeAnythingElse) {
@@ -128,13 +146,63 @@ TEST(WatercolorTexels, SizesAndMean) {
     QImage one(1, 1, QImage::Format_ARGB32);
     one.fill(QColor(10, 0, 0));
     LoadWatercolorTexturePixels(one);
-    EXPECT_TRUE(WatercolorTexels().ready);
-    EXPECT_EQ(WatercolorTexels().mean, 128);
+    EXPECT_TRUE(WatercolorTexels()->ready);
+    EXPECT_EQ(WatercolorTexels()->mean, 128);
     QImage big(2000, 1000, QImage::Format_ARGB32);
     big.fill(QColor(200, 0, 0));
     LoadWatercolorTexturePixels(big);
-    EXPECT_EQ(WatercolorTexels().mean, 200);
-    EXPECT_EQ(WatercolorTexels().At(1023, 767), 200);
+    EXPECT_EQ(WatercolorTexels()->mean, 200);
+    EXPECT_EQ(WatercolorTexels()->At(1023, 767), 200);
     LoadWatercolorTexturePixels(QImage());
-    EXPECT_FALSE(WatercolorTexels().ready);
+    EXPECT_FALSE(WatercolorTexels()->ready);
+}
+
+namespace {
+QImage RedTexture(int red) {
+    QImage t(40, 30, QImage::Format_ARGB32);
+    t.fill(QColor(red, 0, 0));
+    return t;
+}
+// A ready table from a uniform texture: every copied texel equals the mean, the rest 128.
+bool Whole(const WatercolorTexelTable& t) {
+    if (!t.ready) return true;
+    if (t.texels.size() != 1024u * 768u) return false;
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 30; ++y)
+            if (t.At(x, y) != t.mean) return false;
+    return t.At(40, 0) == 128 && t.At(1023, 767) == 128;
+}
+} // namespace
+
+TEST(WatercolorTexels, ATableInHandStaysWholeWhileAnotherLoads) {
+    LoadWatercolorTexturePixels(RedTexture(50));
+    const auto held = WatercolorTexels();
+    LoadWatercolorTexturePixels(RedTexture(200));
+    EXPECT_EQ(held->mean, 50);
+    EXPECT_EQ(held->At(3, 4), 50);
+    EXPECT_TRUE(held->ready);
+    EXPECT_EQ(WatercolorTexels()->mean, 200);
+    LoadWatercolorTexturePixels(QImage());
+    EXPECT_EQ(held->At(3, 4), 50);
+}
+
+TEST(WatercolorTexels, LoadsFromSeveralThreadsGiveReadersWholeTables) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> broken{0};
+    std::vector<std::thread> loaders;
+    for (int red : {50, 200})
+        loaders.emplace_back([red] {
+            for (int i = 0; i < 15; ++i) LoadWatercolorTexturePixels(RedTexture(red));
+        });
+    std::thread reader([&] {
+        while (!stop.load())
+            if (!Whole(*WatercolorTexels())) ++broken;
+    });
+    for (auto& t : loaders) t.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(broken.load(), 0);
+    const int mean = WatercolorTexels()->mean;
+    EXPECT_TRUE(mean == 50 || mean == 200) << mean;
+    EXPECT_TRUE(Whole(*WatercolorTexels()));
 }

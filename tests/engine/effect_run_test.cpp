@@ -3,14 +3,22 @@
 #include "engine/effect_context.h"
 #include "engine/effect_dispatch.h"
 #include "engine/fake_host.h"
+#include "engine/kept_pictures.h"
+#include "engine/picture_copy.h"
 #include "gfx/exceptions.h"
 #include "gfx/random.h"
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <new>
+#include <stdexcept>
+#include <thread>
 
 using namespace tq;
 using tq::testing::FakeHost;
@@ -18,6 +26,8 @@ using tq::testing::FakeHost;
 namespace {
 
 constexpr int kTestEffect = 990;
+// Bound for workers to end: generous, a sanitized run on a busy machine is slow.
+constexpr int kWorkerBoundMs = 120000;
 std::atomic<int> g_started{0};
 std::atomic<bool> g_release{false};
 
@@ -53,10 +63,10 @@ protected:
     }
     void TearDown() override {
         g_release = true;
-        WaitForEffectWorkers(10000);
+        WaitForEffectWorkers(kWorkerBoundMs);
         SetTestEffectProc(kTestEffect, nullptr);
     }
-    void Drain() { ASSERT_TRUE(WaitForEffectWorkers(10000)); QCoreApplication::processEvents(); }
+    void Drain() { ASSERT_TRUE(WaitForEffectWorkers(kWorkerBoundMs)); QCoreApplication::processEvents(); }
     FakeHost host;
 };
 
@@ -119,6 +129,7 @@ TEST_F(EffectRunTest, FailingEffectRollsBack) {
     Drain();
     EXPECT_EQ(host.current, before);
     EXPECT_EQ(LastEffectNumber(), 7);
+    EXPECT_EQ(LastEffectParams(), (TEffectParams{9, 9, 9, 9, 9}));
     EXPECT_EQ(host.currentEffect, -1);
     EXPECT_EQ(host.failures, QStringList{"Exception: boom"});
     EXPECT_EQ(host.historySnapshots, 0);
@@ -263,7 +274,7 @@ TEST(PreviewCrop, GeometryTable) {
         g_seenRect = QRect();
         SetTestEffectProc(c.effect, RecordRect);
         ProcessEffect(c.effect, 0, 0, 0, 0, 0, true);
-        ASSERT_TRUE(WaitForEffectWorkers(10000));
+        ASSERT_TRUE(WaitForEffectWorkers(kWorkerBoundMs));
         SetTestEffectProc(c.effect, nullptr);
         EXPECT_EQ(g_seenRect, c.expectedPreviewRect) << c.effect << " " << c.start.x();
         EXPECT_EQ(g_seenVisible, c.expectedVisible) << c.effect;
@@ -293,6 +304,295 @@ TEST(EffectHost, RemovingTheHostServesPendingHandOvers) {
     while (!g_inside.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     g_release = true;
     delete host;  // clears the host while the worker may be inside a hand-over
-    EXPECT_TRUE(WaitForEffectWorkers(10000));
+    EXPECT_TRUE(WaitForEffectWorkers(kWorkerBoundMs));
     SetTestEffectProc(kTestEffect, nullptr);
+}
+
+// ---- Exceptions never leave a worker -------------------------------------------
+
+namespace {
+void ThrowsInt(const ISkImage&, QImage&, int, int, int, int, int, bool) { throw 42; }
+void ThrowsStd(const ISkImage&, QImage&, int, int, int, int, int, bool) { throw std::runtime_error("odd"); }
+void ThrowsBadAlloc(const ISkImage&, QImage&, int, int, int, int, int, bool) { throw std::bad_alloc(); }
+// Cancels its own full run, so the run ends through "keep as is".
+void CancelsItself(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+    HostDo([](IEffectHost& h) { h.SetCancel(true); });
+    CheckCancellation();
+}
+
+struct ThrowCase {
+    const char* name;
+    TEffectProc proc;
+    const char* why;  // the failure message's text in parentheses
+};
+} // namespace
+
+TEST_F(EffectRunTest, AnyExceptionOfAnEffectRollsBackAndCountsTheWorkerOut) {
+    const ThrowCase cases[] = {
+        {"int", ThrowsInt, "Exception: Unknown exception"},
+        {"std", ThrowsStd, "Exception: odd"},
+        {"bad_alloc", ThrowsBadAlloc, "EOutOfMemory: Out of memory"},
+    };
+    for (const ThrowCase& c : cases) {
+        SetLastEffect(7, 9, 8, 7, 6, 5);
+        host.failures.clear();
+        const ISkImage before = host.current;
+        SetTestEffectProc(kTestEffect, c.proc);
+        ProcessEffect(kTestEffect, 1, 1, 1, 1, 1, false);
+        Drain();
+        EXPECT_EQ(ActiveEffectWorkers(), 0) << c.name;
+        EXPECT_EQ(host.current, before) << c.name;
+        EXPECT_EQ(LastEffectNumber(), 7) << c.name;
+        EXPECT_EQ(LastEffectParams(), (TEffectParams{9, 8, 7, 6, 5})) << c.name;
+        EXPECT_EQ(host.currentEffect, -1) << c.name;
+        EXPECT_EQ(host.failures, QStringList{c.why}) << c.name;
+
+        // A preview fails silently.
+        ProcessEffect(kTestEffect, 1, 1, 1, 1, 1, true);
+        Drain();
+        EXPECT_EQ(ActiveEffectWorkers(), 0) << c.name;
+        EXPECT_EQ(host.failures.size(), 1) << c.name;
+        EXPECT_TRUE(host.previewResults.isEmpty()) << c.name;
+    }
+}
+
+namespace {
+// A main window whose named step throws something that is not a std::exception.
+class ThrowingHost : public FakeHost {
+public:
+    QString throwIn;
+    void Maybe(const char* step) {
+        if (throwIn == QLatin1String(step)) throw 7;
+    }
+    void SaveHistorySnapshot() override { Maybe("SaveHistorySnapshot"); FakeHost::SaveHistorySnapshot(); }
+    void RedrawCanvas() override { Maybe("RedrawCanvas"); FakeHost::RedrawCanvas(); }
+    void UpdateProgressBar(int p) override { Maybe("UpdateProgressBar"); FakeHost::UpdateProgressBar(p); }
+    void HidePreviewPercent() override { Maybe("HidePreviewPercent"); FakeHost::HidePreviewPercent(); }
+};
+
+struct StepCase {
+    const char* step;    // the host call that throws
+    TEffectProc proc;
+    bool preview;
+    const char* firstFailure;  // nullptr: no failure message
+};
+} // namespace
+
+TEST(EffectWorkerSteps, AStepOfTheMainWindowThatThrowsNeitherKillsNorStrandsTheWorker) {
+    const StepCase cases[] = {
+        {"HidePreviewPercent", FillGrey, false, "Exception: Unknown exception"},  // final step
+        {"HidePreviewPercent", FillGrey, true, nullptr},
+        {"UpdateProgressBar", FillGrey, false, "Exception: Unknown exception"},   // finish
+        {"RedrawCanvas", Fails, false, "Exception: boom"},                        // roll-back
+        {"SaveHistorySnapshot", CancelsItself, false, "Exception: Unknown exception"},  // keep as is
+    };
+    for (const StepCase& c : cases) {
+        ThrowingHost host;
+        host.source = Picture(60, 40, Qt::white);
+        host.current = Picture(60, 40, Qt::blue);
+        host.throwIn = c.step;
+        SetTestEffectProc(kTestEffect, c.proc);
+        ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, c.preview);
+        ASSERT_TRUE(WaitForEffectWorkers(kWorkerBoundMs)) << c.step;
+        QCoreApplication::processEvents();  // the queued failure box
+        EXPECT_EQ(ActiveEffectWorkers(), 0) << c.step;
+        EXPECT_EQ(host.currentEffect, -1) << c.step;  // later runs are not refused
+        if (c.firstFailure) {
+            ASSERT_FALSE(host.failures.isEmpty()) << c.step;
+            EXPECT_EQ(host.failures.first(), c.firstFailure) << c.step;
+        } else {
+            EXPECT_TRUE(host.failures.isEmpty()) << c.step;
+        }
+        SetTestEffectProc(kTestEffect, nullptr);
+    }
+}
+
+// ---- Texture overlay at the hand-over and memory that cannot be had ------------
+
+namespace {
+QImage Stripes(int w, int h) {
+    QImage t(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) t.setPixel(x, y, (x % 2) ? 0xFFFFFFFFu : 0xFF000000u);
+    return t;
+}
+// Number of different pixel values in row y.
+int DistinctInRow(const QImage& img, int y) {
+    QSet<QRgb> seen;
+    for (int x = 0; x < img.width(); ++x) seen.insert(img.pixel(x, y));
+    return seen.size();
+}
+// A newer preview is asked for just as this one hands over.
+class HostMakingPreviewsStale : public FakeHost {
+public:
+    StoredTexture Texture() override {
+        IncrementPreviewGeneration();
+        return FakeHost::Texture();
+    }
+};
+} // namespace
+
+TEST_F(EffectRunTest, TextureIsLaidOverFullRunsAndCurrentPreviews) {
+    SetTestEffectProc(kTestEffect, FillGrey);
+    // Switched off: the grey result stays flat.
+    host.texture = StoredTexture{false, Stripes(8, 8), 100, 1.0f};
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, true);
+    Drain();
+    ASSERT_EQ(host.previewResults.size(), 1);
+    EXPECT_EQ(DistinctInRow(host.previewResults[0], 10), 1);
+
+    // Switched on: light and dark stripes over the grey, in the preview...
+    host.texture.enabled = true;
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, true);
+    Drain();
+    ASSERT_EQ(host.previewResults.size(), 2);
+    EXPECT_GT(DistinctInRow(host.previewResults[1], 10), 1);
+
+    // ...and in the installed full-run picture.
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    Drain();
+    ASSERT_TRUE(host.current);
+    EXPECT_EQ(host.current->size(), QSize(200, 150));
+    EXPECT_GT(DistinctInRow(*host.current, 10), 1);
+    EXPECT_EQ(qAlpha(host.current->pixel(3, 3)), 255);
+}
+
+TEST(EffectRunTexture, AStalePreviewShowsNothing) {
+    HostMakingPreviewsStale host;
+    host.source = Picture(60, 40, Qt::white);
+    host.current = host.source;
+    host.texture = StoredTexture{true, Stripes(8, 8), 100, 1.0f};
+    SetTestEffectProc(kTestEffect, FillGrey);
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, true);
+    ASSERT_TRUE(WaitForEffectWorkers(kWorkerBoundMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.previewResults.isEmpty());
+    EXPECT_EQ(host.Calls().count("HidePreviewPercent"), 0);  // not current any more
+    SetTestEffectProc(kTestEffect, nullptr);
+}
+
+TEST_F(EffectRunTest, NoMemoryForTheTextureKeepsThePictureAndFailsTheRun) {
+    SetLastEffect(7, 1, 2, 3, 4, 5);
+    const ISkImage before = host.current;
+    host.texture = StoredTexture{true, Stripes(8, 8), 100, 1.0f};
+    SetTestEffectProc(kTestEffect, FillGrey);
+    FailPictureCopiesForTesting(1);
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    Drain();
+    FailPictureCopiesForTesting(0);
+    EXPECT_EQ(host.current, before);
+    EXPECT_EQ(host.failures, QStringList{"EOutOfMemory: Out of memory"});
+    EXPECT_EQ(host.currentEffect, -1);
+    EXPECT_EQ(LastEffectNumber(), 7);
+    EXPECT_EQ(host.historySnapshots, 0);
+
+    // A preview shows nothing and ends quietly.
+    FailPictureCopiesForTesting(1);
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, true);
+    Drain();
+    FailPictureCopiesForTesting(0);
+    EXPECT_TRUE(host.previewResults.isEmpty());
+    EXPECT_EQ(host.current, before);
+    EXPECT_EQ(host.failures.size(), 1);
+}
+
+TEST_F(EffectRunTest, NoMemoryToLayStrokesOverTheKeptPictureFailsTheRun) {
+    constexpr int kPencil = 100;  // keeps the picture under its strokes
+    SetTestEffectProc(kPencil, FillGrey);
+    const ISkImage before = host.current;
+    FailPictureCopiesForTesting(1);
+    ProcessEffect(kPencil, 0, 0, 0, 0, 0, false);
+    Drain();
+    FailPictureCopiesForTesting(0);
+    SetTestEffectProc(kPencil, nullptr);
+    EXPECT_EQ(host.current, before);
+    EXPECT_EQ(host.failures, QStringList{"EOutOfMemory: Out of memory"});
+    EXPECT_EQ(host.currentEffect, -1);
+}
+
+// ---- The host is free while boxes are up --------------------------------------
+
+namespace {
+// Every box of this window checks, from another thread, that the host can be
+// installed again meanwhile: nothing holds it while the box is up.
+class BoxCheckingHost : public FakeHost {
+public:
+    QList<bool> hostFreeInBox;
+    std::vector<std::future<void>> installs;
+
+    void CheckFree() {
+        installs.push_back(std::async(std::launch::async, [this] { SetEffectHost(this); }));
+        hostFreeInBox << (installs.back().wait_for(std::chrono::seconds(120)) == std::future_status::ready);
+    }
+    void ShowMessage(const QString& t) override {
+        FakeHost::ShowMessage(t);
+        CheckFree();
+    }
+    void EffectFailed(const QString& why) override {
+        FakeHost::EffectFailed(why);
+        CheckFree();
+    }
+};
+} // namespace
+
+TEST(EffectHostLock, NothingHoldsTheHostWhileABoxIsUp) {
+    BoxCheckingHost host;
+    host.source = Picture(60, 40, Qt::white);
+
+    host.current = nullptr;  // "No image loaded"
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+
+    host.current = host.source;
+    host.currentEffect = 400;  // "Please wait ..."
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    host.currentEffect = -1;
+
+    SetTestEffectProc(kTestEffect, Fails);  // the failure box
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    ASSERT_TRUE(WaitForEffectWorkers(kWorkerBoundMs));
+    QCoreApplication::processEvents();
+    SetTestEffectProc(kTestEffect, nullptr);
+
+    for (auto& f : host.installs) f.wait();
+    EXPECT_EQ(host.messages.size(), 2);
+    EXPECT_EQ(host.failures.size(), 1);
+    EXPECT_EQ(host.hostFreeInBox, (QList<bool>{true, true, true}));
+}
+
+TEST(EffectHostLock, ClearingFromInsideAHostCallDoesNotWaitForItself) {
+    FakeHost host;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> cleared = done->get_future();
+    std::thread([done] {
+        HostDo([](IEffectHost&) { SetEffectHost(nullptr); });
+        done->set_value();
+    }).detach();  // left behind only when the clear deadlocks: the test fails then
+    ASSERT_EQ(cleared.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    EXPECT_FALSE(HasEffectHost());
+}
+
+TEST(EffectHostLock, ClearingWaitsForACallOnAnotherThread) {
+    FakeHost host;
+    std::atomic<bool> inside{false}, cleared{false}, sawSwitch{false}, sawClearReturn{true};
+    std::thread caller([&] {
+        HostDo([&](IEffectHost&) {
+            inside = true;
+            // Once the host is switched off, the clear is waiting for this call.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (detail::HostUnlocked() != nullptr && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            sawSwitch = detail::HostUnlocked() == nullptr;
+            sawClearReturn = cleared.load();
+        });
+    });
+    while (!inside.load()) std::this_thread::yield();
+    std::thread clearer([&] {
+        SetEffectHost(nullptr);
+        cleared = true;
+    });
+    caller.join();
+    clearer.join();
+    EXPECT_TRUE(sawSwitch.load());  // new calls find no host at once
+    EXPECT_FALSE(sawClearReturn.load());
+    EXPECT_TRUE(cleared.load());
 }

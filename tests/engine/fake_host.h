@@ -36,6 +36,7 @@ public:
     int timerEnables = 0;
     bool closeRequested = false;
     int closes = 0;
+    StoredTexture texture;
 
     void Record(const QString& call) {
         std::lock_guard<std::mutex> lock(m_);
@@ -60,7 +61,7 @@ public:
     bool EraseBackground() override { return eraseBackground; }
     bool ManualBrushOpen() override { return manualBrush; }
     bool BatchRunning() override { return false; }
-    StoredTexture Texture() override { return {}; }
+    StoredTexture Texture() override { return texture; }
     double PreviewZoomFactor() override { return zoom; }
     QSize PreviewDisplaySize() override { return display; }
     QPoint PreviewStart() override { return previewStart; }

@@ -2,6 +2,7 @@
 #include "fixture_rows.h"
 
 #include "engine/fake_host.h"
+#include "engine/picture_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,26 @@ TEST(KeptPicture, MultiplyLaysStrokesOverThePicture) {
     QImage untouched = MakeSurface(1, 1);
     MultiplyKeptPicture(nullptr, untouched);
     EXPECT_EQ(FixtureRow(untouched, 0)[0], 0u);
+}
+
+TEST(KeptPicture, NoMemoryToMultiplyLeavesTheOutputAsItWas) {
+    QImage dest = MakeSurface(2, 1);
+    dest.setPixel(0, 0, qRgba(0, 0, 0, 255));  // the effect's stroke
+    const QImage output = dest.copy();
+    FailPictureCopiesForTesting(1);
+    EXPECT_THROW(MultiplyKeptPicture(Flat(2, 1, QColor(200, 100, 50)), dest), std::bad_alloc);
+    FailPictureCopiesForTesting(0);
+    EXPECT_EQ(dest, output);
+}
+
+TEST(KeptPicture, NoMemoryForThePartUnderAPreviewFails) {
+    FakeHost host;
+    host.current = Flat(50, 40, Qt::green);
+    ThreadEffectContext().previewRect = QRect(10, 10, 20, 20);
+    FailPictureCopiesForTesting(1);
+    EXPECT_THROW(KeptPictureFor(200, true), std::bad_alloc);  // not a nil picture: the strokes would lose it
+    FailPictureCopiesForTesting(0);
+    ThreadEffectContext() = EffectContext{};
 }
 
 TEST(KeptPicture, WhichEffectsKeepAndWhen) {

@@ -1,6 +1,7 @@
 #include "engine/texture_overlay.h"
 #include "fixture_rows.h"
 
+#include "engine/picture_copy.h"
 #include "gfx/random.h"
 
 #include <gtest/gtest.h>
@@ -72,4 +73,13 @@ TEST(TextureOverlay, ScaleSetsThePeriod) {
     ISkImage tiny = Flat(10, 2, QColor(128, 128, 128));
     ApplyTexture(tiny, ramp, 100, 0.001f);
     EXPECT_EQ(tiny->pixel(0, 0), tiny->pixel(7, 1));
+}
+
+TEST(TextureOverlay, NoMemoryForTheNewPictureKeepsThePicture) {
+    const ISkImage orig = Flat(20, 10, QColor(100, 150, 200));
+    ISkImage img = orig;
+    FailPictureCopiesForTesting(1);
+    EXPECT_THROW(ApplyTexture(img, Stripes(8, 8), 100, 1.0f), std::bad_alloc);
+    FailPictureCopiesForTesting(0);
+    EXPECT_EQ(img, orig);
 }

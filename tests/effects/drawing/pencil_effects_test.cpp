@@ -18,7 +18,11 @@
 #include <QThreadPool>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
+#include <vector>
 
 using namespace tq;
 using tq::testing::Flat;
@@ -334,6 +338,107 @@ TEST_F(PencilTest, StrokesFinishOnWhiteAndOnThinPictures) {
     EXPECT_LT(MeanGreen(thin, 1, 2), 255.0);  // the centre column takes strokes
 }
 
+TEST_F(PencilTest, StrokeScoringHelpersSleepWhileTheSearchIsHeldUp) {
+    // While the thread taking candidates in order is held up, the helpers run out of
+    // candidates to score: each may look once more, then must sleep until the next
+    // batch is published, not keep looking.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 4));
+    std::atomic<int64_t> idle{0}, busy{0};
+    int64_t idleWhileHeld = -1;
+    Pencil6Tuning tuning;
+    tuning.lookAhead = 64;
+    tuning.helpers = 2;
+    tuning.idlePasses = &idle;
+    tuning.busyPasses = &busy;
+    tuning.onIteration = [&](int i) {
+        if (i != 40) return;
+        // The published batches are left to the helpers: wait until they work on them.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (busy.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int64_t before = idle.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        idleWhileHeld = idle.load() - before;
+    };
+    const ISkImage src = Photo("coffee.png", 120);
+    QImage dest = MakeSurface(src->width(), src->height());
+    SetRandSeed(31);
+    Pencil6Tuned(src, dest, 5, 20, 10, 0, 50, true, tuning);
+    pool->setMaxThreadCount(threads);
+    ASSERT_GT(busy.load(), 0) << "the helpers never scored a candidate";
+    EXPECT_GE(idleWhileHeld, 0);
+    EXPECT_LE(idleWhileHeld, 2) << "helpers kept looking for work while there was none";
+}
+
+TEST_F(PencilTest, StrokesTakeNoTriesWhereNothingCanBeDrawn) {
+    // Where the drawing already equals the picture's grey everywhere (white, or no
+    // inked pixel at all), no stroke can bring it closer: the search takes no tries.
+    // Such a picture of a few megapixels would otherwise keep it busy for hours.
+    const struct {
+        int w, h;
+        QRgb colour;
+        bool preview;
+    } cases[] = {
+        {80, 60, qRgb(255, 255, 255), false},
+        {80, 60, qRgb(255, 255, 255), true},
+        {70, 50, qRgba(0, 0, 0, 0), false},
+    };
+    for (const auto& c : cases) {
+        int64_t tries = -1;
+        Pencil6Tuning tuning;
+        tuning.tries = &tries;
+        const ISkImage src = Flat(c.w, c.h, c.colour);
+        QImage dest = MakeSurface(c.w, c.h);
+        SetRandSeed(8);
+        Pencil6Tuned(src, dest, 10, 20, 100, 0, 100, c.preview, tuning);
+        EXPECT_EQ(tries, 0) << c.w << "x" << c.h << " preview " << c.preview;
+        const uint32_t expected = PixA(qPremultiply(c.colour)) ? 0xFFFFFFFFu : 0u;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) ASSERT_EQ(ConstRow(dest, y)[x], expected);
+    }
+    // One dark pixel is enough to search.
+    QImage dot = MakeSurface(80, 60);
+    dot.fill(Qt::white);
+    FixtureRow(dot, 30)[40] = MakePix(255, 0, 0, 0);
+    int64_t tries = -1;
+    Pencil6Tuning tuning;
+    tuning.tries = &tries;
+    QImage dest = MakeSurface(80, 60);
+    SetRandSeed(8);
+    Pencil6Tuned(MakeImage(dot), dest, 10, 20, 10, 0, 100, true, tuning);
+    EXPECT_GT(tries, 0);
+}
+
+TEST_F(PencilTest, StrokesStopWhenTriesAreAlmostAllRejected) {
+    // A small dark square on a white page: once it is drawn, a try is accepted only
+    // where the drawing still differs from the picture or with a chance of
+    // 1 / (5 pct) elsewhere, and hundreds of tries go into every candidate (about 150
+    // on average over this run if it went on to the end). The search stops before
+    // tries are expected to cost more than 128 per candidate.
+    QImage page = MakeSurface(200, 150);
+    page.fill(Qt::white);
+    for (int y = 70; y < 80; ++y) std::fill_n(FixtureRow(page, y) + 95, 10, MakePix(255, 0, 0, 0));
+    const ISkImage src = MakeImage(page);
+    for (bool preview : {false, true}) {
+        int64_t tries = -1, candidates = -1;
+        Pencil6Tuning tuning;
+        tuning.tries = &tries;
+        tuning.candidates = &candidates;
+        QImage dest = MakeSurface(200, 150);
+        SetRandSeed(17);
+        Pencil6Tuned(src, dest, 5, 20, 30, 0, 50, preview, tuning);
+        ASSERT_GT(candidates, 0) << "preview " << preview;
+        EXPECT_LE(tries, 128 * candidates) << "preview " << preview;
+        double square = 0;
+        for (int y = 70; y < 80; ++y)
+            for (int x = 95; x < 105; ++x) square += PixG(ConstRow(dest, y)[x]) / 100.0;
+        EXPECT_LT(square, 128.0) << "the square is drawn";
+    }
+}
+
 // ---------------------------------------------------------------- 102, dynamic pencil
 
 TEST_F(PencilTest, DynamicPencilIsReproducibleUnderASeed) {
@@ -408,19 +513,45 @@ TEST_F(PencilTest, DynamicPencilFinishesWithoutDarkPixels) {
 
 // ---------------------------------------------------------------- all three
 
+// A host that keeps the pictures pushed to the preview.
+class PushRecordingHost : public tq::testing::FakeHost {
+public:
+    struct Push {
+        QImage image;
+        int percent;
+    };
+    std::vector<Push> pushes;
+    void ShowPreviewPush(const QImage& img, int p) override {
+        pushes.push_back({img, p});
+        FakeHost::ShowPreviewPush(img, p);
+    }
+};
+
 TEST_F(PencilTest, PreviewsEndWithAnUnthrottledPush) {
     // The sketch and the dynamic pencil push their finished picture as 101 even right
-    // after an earlier push; the strokes effect shows nothing before it ends.
-    tq::testing::FakeHost host;
+    // after an earlier push; the strokes effect shows nothing before it ends. What is
+    // pushed last is the finished picture itself, which is what the effect gives.
     const ISkImage src = Photo("chelsea.png", 80);
+    const Params p{20, 30, 10, 50, 50};
+    SetFixedSeed(true, 123);
     for (int effect : {100, 101, 102}) {
+        const TEffectProc proc = effect == 100 ? TEffectProc(PencilSketch)
+                                 : effect == 101 ? TEffectProc(Pencil6)
+                                                 : TEffectProc(DynamicPencil);
+        const QImage expected = RunSeeded(proc, src, p, 123, true);
+        PushRecordingHost host;
         LastProgressTick = TickCount32();
-        const int before = host.Calls().count(QStringLiteral("ShowPreviewPush 101"));
         QImage dest = MakeSurface(src->width(), src->height());
-        ProcessEffectOnSurface(src, dest, effect, 20, 30, 10, 50, 50, true);
-        const int pushes = host.Calls().count(QStringLiteral("ShowPreviewPush 101")) - before;
-        EXPECT_EQ(pushes, effect == 101 ? 0 : 1) << effect;
-        EXPECT_GT(MeanGreen(dest, 0, dest.width()), 0.0) << effect;
+        ProcessEffectOnSurface(src, dest, effect, p[0], p[1], p[2], p[3], p[4], true);
+        EXPECT_EQ(dest, expected) << effect;
+        if (effect == 101) {
+            EXPECT_TRUE(host.pushes.empty()) << effect;
+        } else {
+            ASSERT_FALSE(host.pushes.empty()) << effect;
+            EXPECT_EQ(host.pushes.back().percent, 101) << effect;
+            EXPECT_EQ(host.pushes.back().image, expected) << effect;
+            for (size_t k = 0; k + 1 < host.pushes.size(); ++k) EXPECT_LE(host.pushes[k].percent, 100) << effect;
+        }
         ThreadEffectContext() = EffectContext{};
     }
 }
@@ -433,4 +564,23 @@ TEST_F(PencilTest, CancelledFullRunsAbort) {
         QImage dest = MakeSurface(src->width(), src->height());
         EXPECT_THROW(proc(src, dest, 20, 30, 50, 50, 50, false), EAbort);
     }
+}
+
+TEST_F(PencilTest, CancelledSketchStopsBeforeTurningTheDrawingBack) {
+    // Cancelled in its row loop, a full run of the sketch gives up at once: it does not
+    // turn the partial drawing back onto Dest (a long step on a large picture) just to
+    // have the result thrown away.
+    // Cancel is pressed once the rows are being drawn.
+    struct LateCancelHost : tq::testing::FakeHost {
+        std::atomic<int> asked{0};
+        bool GetCancel() override { return ++asked > 3; }
+    } host;
+    const ISkImage src = Photo("camera.png", 60);
+    QImage dest = MakeSurface(src->width(), src->height());
+    const uint32_t marker = MakePix(255, 10, 20, 30);
+    dest.fill(marker);
+    EXPECT_THROW(PencilSketch(src, dest, 20, 30, 50, 50, 50, false), EAbort);
+    EXPECT_GT(host.asked.load(), 3);
+    for (int y = 0; y < dest.height(); ++y)
+        for (int x = 0; x < dest.width(); ++x) ASSERT_EQ(ConstRow(dest, y)[x], marker) << x << "," << y;
 }

@@ -1,0 +1,214 @@
+#include "engine/picture_decoding.h"
+
+#include "gfx/exceptions.h"
+#include "gfx/image.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QSaveFile>
+#include <QtGlobal>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace tq {
+
+namespace {
+
+std::atomic<qint64> g_testAvailableMemory{-1};
+
+// --- Damaged-data notes of the decoders ---------------------------------------
+//
+// Qt's JPEG reader does not fail on a file cut short or with corrupt entropy data:
+// libjpeg pads the missing part with grey and only warns, and the warning reaches the
+// program through the Qt message handler on the decoding thread. The decoder entry
+// therefore watches the messages of its own thread while it reads. The watching
+// handler is installed once and stays (removing it again would race with other
+// threads doing the same); it passes every message on to the handler that was in
+// place before it, so the program's own routing (debug log, stderr) is unchanged. A
+// handler installed later replaces it; the next decode puts it back in front.
+
+struct DamageWatch {
+    bool damaged = false;
+};
+
+thread_local DamageWatch* t_watch = nullptr;  // the decode running on this thread, if any
+thread_local bool t_inHandler = false;        // guards against a handler that chains back to us
+
+std::mutex g_handlerMutex;
+std::atomic<QtMessageHandler> g_previousHandler{nullptr};
+
+bool IsDamagedDataNote(const QString& text) {
+    static const char* const kNotes[] = {
+        "Premature end of JPEG file",      // the file ends inside the picture data
+        "Corrupt JPEG data",               // extraneous bytes, bad Huffman code, premature end of a segment
+        "thinks JPEG file is corrupted",   // libjpeg had to resynchronise
+    };
+    for (const char* note : kNotes)
+        if (text.contains(QLatin1String(note))) return true;
+    return false;
+}
+
+void WatchingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (t_watch && type == QtWarningMsg && IsDamagedDataNote(text)) t_watch->damaged = true;
+    if (t_inHandler) return;
+    t_inHandler = true;
+    const QtMessageHandler previous = g_previousHandler.load();
+    if (previous) {
+        previous(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        std::fflush(stderr);
+    }
+    t_inHandler = false;
+}
+
+// The JPEG reader's warnings come through its logging category; logging rules (the
+// environment's QT_LOGGING_RULES, say) could switch them off and with them the only
+// sign of damage. This filter keeps that category's warnings on, whatever the rules.
+const char kJpegCategory[] = "qt.gui.imageio.jpeg";
+std::atomic<QLoggingCategory::CategoryFilter> g_previousFilter{nullptr};
+
+void KeepJpegWarningsOn(QLoggingCategory* category) {
+    if (const QLoggingCategory::CategoryFilter previous = g_previousFilter.load()) previous(category);
+    if (std::strcmp(category->categoryName(), kJpegCategory) == 0) category->setEnabled(QtWarningMsg, true);
+}
+
+void EnsureWatchingHandler() {
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    static bool filterInstalled = false;
+    if (!filterInstalled) {
+        filterInstalled = true;
+        g_previousFilter.store(QLoggingCategory::installFilter(KeepJpegWarningsOn));
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(WatchingHandler);
+    if (previous != WatchingHandler) g_previousHandler.store(previous);
+}
+
+// Watches the current thread's decoder notes for its lifetime.
+class ScopedDamageWatch {
+public:
+    ScopedDamageWatch() : outer_(t_watch) {
+        EnsureWatchingHandler();
+        t_watch = &watch_;
+    }
+    ~ScopedDamageWatch() { t_watch = outer_; }
+    ScopedDamageWatch(const ScopedDamageWatch&) = delete;
+    ScopedDamageWatch& operator=(const ScopedDamageWatch&) = delete;
+    bool Damaged() const { return watch_.damaged; }
+
+private:
+    DamageWatch watch_;
+    DamageWatch* outer_;
+};
+
+qint64 ReadMemAvailable() {
+    std::FILE* f = std::fopen("/proc/meminfo", "re");
+    if (!f) return -1;
+    char line[256];
+    qint64 result = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        long long kb = 0;
+        if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
+            result = kb * 1024;
+            break;
+        }
+    }
+    std::fclose(f);
+    return result;
+}
+
+void SetFailure(PictureDecodeFailure* out, PictureDecodeFailure value) {
+    if (out) *out = value;
+}
+
+} // namespace
+
+qint64 AvailableMemoryBytes() {
+    const qint64 forced = g_testAvailableMemory.load();
+    if (forced >= 0) return forced;
+    return ReadMemAvailable();
+}
+
+void SetAvailableMemoryForTesting(qint64 bytes) { g_testAvailableMemory.store(bytes < 0 ? -1 : bytes); }
+
+bool PictureFitsInMemory(QSize size, qint64 availableBytes) {
+    if (size.width() <= 0 || size.height() <= 0) return true;  // nothing claimed: the reader decides
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels * 4 > (qint64(kDecodeAllocationLimitMB) << 20)) return false;
+    if (availableBytes >= 0 && pixels > availableBytes / kRunBytesPerPixel) return false;
+    return true;
+}
+
+QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
+    SetFailure(failure, PictureDecodeFailure::Undecodable);
+    // Pictures up to well over 100 megapixels (Qt refuses more than 128 MB by default).
+    // The limit is process-wide and other readers lower it, so it is put back each time.
+    if (QImageReader::allocationLimit() != kDecodeAllocationLimitMB)
+        QImageReader::setAllocationLimit(kDecodeAllocationLimitMB);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // The size the header claims, before a single pixel is decoded: a small file may
+    // claim a picture far larger than the memory of the machine.
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && !PictureFitsInMemory(claimed, AvailableMemoryBytes())) {
+        SetFailure(failure, PictureDecodeFailure::TooLarge);
+        return QImage();
+    }
+    QImage img;
+    bool damaged = false;
+    {
+        ScopedDamageWatch watch;
+        img = reader.read();
+        damaged = watch.Damaged();
+    }
+    if (img.isNull() || damaged) return QImage();
+    if (!claimed.isValid()) {
+        // A format that does not tell its size beforehand: the same check, now that
+        // the decoded picture already holds part of the memory.
+        qint64 available = AvailableMemoryBytes();
+        if (available >= 0) available += img.sizeInBytes();
+        if (!PictureFitsInMemory(img.size(), available)) {
+            SetFailure(failure, PictureDecodeFailure::TooLarge);
+            return QImage();
+        }
+    }
+    QImage converted = img.convertToFormat(kPixelFormat);
+    if (converted.isNull()) {
+        SetFailure(failure, PictureDecodeFailure::TooLarge);
+        return QImage();
+    }
+    SetFailure(failure, PictureDecodeFailure::None);
+    return converted;
+}
+
+QImage DecodePictureFile(const QString& path) { return DecodePictureFile(path, nullptr); }
+
+void EncodePictureFile(const QImage& image, const QString& path, int quality) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    QByteArray format;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) format = "jpg";
+    else if (ext == QLatin1String("png")) format = "png";
+    else if (ext == QLatin1String("webp")) format = "webp";
+    else throw Exception("Invalid extension");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Exception(("cannot write: " + path).toStdString());
+    QImageWriter writer(&file, format);
+    if (format != "png") writer.setQuality(quality);
+    // JPEG has no alpha: flatten onto white instead of letting transparent areas turn black.
+    QImage out = image;
+    if (format == "jpg" && image.hasAlphaChannel()) {
+        out = QImage(image.size(), QImage::Format_RGB32);
+        out.fill(Qt::white);
+        QPainter(&out).drawImage(0, 0, image);
+    }
+    if (!writer.write(out) || !file.commit())
+        throw Exception(("cannot write: " + path + " (" + writer.errorString() + ")").toStdString());
+}
+
+} // namespace tq

@@ -1,0 +1,51 @@
+#pragma once
+// Picture files in and out: the one decoder entry every file-opening path goes through
+// (with its memory and corrupt-data checks) and the encoder chosen by extension.
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace tq {
+
+// Why a decode gave no picture.
+enum class PictureDecodeFailure {
+    None,         // decoded
+    Undecodable,  // not a picture, an unknown format, or a damaged file (cut short, corrupt data)
+    TooLarge,     // the picture's size asks for more memory than a run may have
+};
+
+// Memory one run needs per pixel: the decoded source and its converted copy, the
+// result surface, and the working planes of the heaviest effects (measured at a
+// little over 60 bytes per pixel for crosshatch and pen hatch).
+inline constexpr qint64 kRunBytesPerPixel = 64;
+
+// The largest decoded picture the reader is allowed to allocate, in megabytes.
+inline constexpr int kDecodeAllocationLimitMB = 2048;
+
+// Decodes a picture file honouring its EXIF orientation. Before decoding, the size
+// the file claims is checked: a picture whose run would need more than the available
+// memory (kRunBytesPerPixel per pixel), or whose decoded form exceeds the reader's
+// allocation limit, is refused as TooLarge without being decoded. A decoder warning of
+// damaged data (a JPEG cut short or with corrupt data) makes the file Undecodable
+// instead of giving a grey-filled picture. Safe to call from several threads at once.
+// Null on failure; `failure` (optional) says which one.
+QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure);
+QImage DecodePictureFile(const QString& path);
+
+// True when a picture of `size` may be run with `availableBytes` of memory (and fits
+// the reader's allocation limit).
+bool PictureFitsInMemory(QSize size, qint64 availableBytes);
+
+// The memory available to the program now ("MemAvailable" of /proc/meminfo), or the
+// figure set for tests; -1 when it cannot be told (then only the allocation limit counts).
+qint64 AvailableMemoryBytes();
+// Tests: makes AvailableMemoryBytes answer `bytes`; a negative value returns to the
+// system's figure.
+void SetAvailableMemoryForTesting(qint64 bytes);
+
+// Encodes by extension: ".jpg"/".jpeg" JPEG and ".webp" WebP at `quality`, ".png"
+// PNG (lossless). Throws Exception("Invalid extension") for any other extension and
+// Exception on a write failure.
+void EncodePictureFile(const QImage& image, const QString& path, int quality);
+
+} // namespace tq

@@ -1,0 +1,271 @@
+#include "engine/picture_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tq {
+
+void PrintTo(PictureDecodeFailure f, std::ostream* os) {
+    *os << (f == PictureDecodeFailure::None ? "None" : f == PictureDecodeFailure::TooLarge ? "TooLarge" : "Undecodable");
+}
+
+namespace {
+
+const QString kPhoto = QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png");  // 451 x 300
+
+// The photograph as a baseline JPEG, made here so that no JPEG fixture is committed.
+// Without a colour profile: the header is then a few hundred bytes and a cut at 10 %
+// falls inside the picture data, as in a camera's file.
+QByteArray PhotoAsJpeg() {
+    QImage photo(kPhoto);
+    EXPECT_FALSE(photo.isNull());
+    photo.setColorSpace(QColorSpace());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(photo.save(&buffer, "jpg", 90));
+    return bytes;
+}
+
+// Offset of the first byte of entropy-coded data (just after the start-of-scan segment).
+qsizetype ScanDataStart(const QByteArray& jpeg) {
+    const qsizetype sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    EXPECT_GT(sos, 0);
+    const int length = (uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]);
+    return sos + 2 + length;
+}
+
+// The same JPEG with the frame header (SOF0) claiming width x height.
+QByteArray ClaimSize(QByteArray jpeg, int width, int height) {
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    EXPECT_GT(sof, 0) << "the writer makes baseline JPEGs";
+    // FF C0, length (2), precision (1), height (2), width (2)
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height & 0xFF);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+class PictureDecodingTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void TearDown() override { SetAvailableMemoryForTesting(-1); }
+
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(PictureDecodingTest, WholeJpegDecodes) {
+    PictureDecodeFailure failure = PictureDecodeFailure::Undecodable;
+    const QImage img = DecodePictureFile(Write("whole.jpg", PhotoAsJpeg()), &failure);
+    EXPECT_EQ(failure, PictureDecodeFailure::None);
+    EXPECT_EQ(img.size(), QSize(451, 300));
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> damage;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureDamageTest : public PictureDecodingTest, public testing::WithParamInterface<DamageCase> {};
+
+// Each of these decodes "successfully" in Qt's JPEG reader, with grey or garbled
+// areas, and only a warning from libjpeg says that the data was damaged.
+INSTANTIATE_TEST_SUITE_P(
+    Damage, PictureDamageTest,
+    testing::Values(
+        DamageCase{"CutAtTenPercent",
+                   [](const QByteArray& j) {
+                       EXPECT_GT(j.size() / 10, ScanDataStart(j)) << "the cut falls inside the picture data";
+                       return j.left(j.size() / 10);
+                   }},
+        DamageCase{"CutInTheMiddleOfTheScan",
+                   [](const QByteArray& j) { return j.left((ScanDataStart(j) + j.size()) / 2); }},
+        DamageCase{"StrayMarkerInTheScan",
+                   [](const QByteArray& j) {
+                       QByteArray d = j;
+                       const qsizetype mid = (ScanDataStart(j) + j.size()) / 2;
+                       d[mid] = char(0xFF);
+                       d[mid + 1] = char(0xD5);  // a restart marker where none belongs
+                       return d;
+                   }},
+        DamageCase{"ZeroedBlockInTheScan",
+                   [](const QByteArray& j) {
+                       QByteArray d = j;
+                       const qsizetype mid = (ScanDataStart(j) + j.size()) / 2;
+                       for (qsizetype k = mid; k < mid + 2000 && k < d.size() - 2; ++k) d[k] = 0;
+                       return d;
+                   }}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_P(PictureDamageTest, IsUndecodable) {
+    const QString path = Write("damaged.jpg", GetParam().damage(PhotoAsJpeg()));
+    PictureDecodeFailure failure = PictureDecodeFailure::None;
+    EXPECT_TRUE(DecodePictureFile(path, &failure).isNull());
+    EXPECT_EQ(failure, PictureDecodeFailure::Undecodable);
+    EXPECT_TRUE(DecodePictureFile(path).isNull()) << "the entry without a reason";
+}
+
+TEST_F(PictureDecodingTest, NotAPictureIsUndecodable) {
+    PictureDecodeFailure failure = PictureDecodeFailure::None;
+    EXPECT_TRUE(DecodePictureFile(Write("junk.png", "not a picture at all"), &failure).isNull());
+    EXPECT_EQ(failure, PictureDecodeFailure::Undecodable);
+    failure = PictureDecodeFailure::None;
+    EXPECT_TRUE(DecodePictureFile(dir_.filePath("missing.jpg"), &failure).isNull());
+    EXPECT_EQ(failure, PictureDecodeFailure::Undecodable);
+}
+
+// Logging rules that switch the JPEG reader's warnings off do not hide the damage.
+TEST_F(PictureDecodingTest, DamageIsFoundWhenTheReadersWarningsAreSwitchedOff) {
+    const QByteArray jpeg = PhotoAsJpeg();
+    const QString cut = Write("cut.jpg", jpeg.left(jpeg.size() / 2));
+    for (const char* rules : {"qt.gui.imageio.jpeg.warning=false", "*.warning=false", "qt.gui.imageio.*=false"}) {
+        QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
+        PictureDecodeFailure failure = PictureDecodeFailure::None;
+        EXPECT_TRUE(DecodePictureFile(cut, &failure).isNull()) << rules;
+        EXPECT_EQ(failure, PictureDecodeFailure::Undecodable) << rules;
+    }
+    QLoggingCategory::setFilterRules(QString());
+}
+
+// The decoder's warnings still reach the handler that was installed before (the
+// program routes them to its debug log), also when that handler came after the
+// decoder's own.
+TEST_F(PictureDecodingTest, DecoderNotesStillReachTheInstalledHandler) {
+    static QStringList seen;
+    seen.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { seen << text; });
+    const QByteArray jpeg = PhotoAsJpeg();
+    seen.clear();
+    const QString cut = Write("cut.jpg", jpeg.left(jpeg.size() / 2));
+    EXPECT_TRUE(DecodePictureFile(cut).isNull());
+    qInstallMessageHandler(before);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen[0].startsWith("Corrupt JPEG data") || seen[0].startsWith("Premature end of JPEG file"))
+        << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen.removeDuplicates(), 0) << "each note passed on once";
+}
+
+// Several threads decode at once, whole and damaged files mixed: a warning on one
+// thread must not fail another thread's decode, nor be lost for its own.
+TEST_F(PictureDecodingTest, DecodesOnSeveralThreadsAtOnceKeepTheirOwnVerdicts) {
+    const QByteArray jpeg = PhotoAsJpeg();
+    const QString whole = Write("whole.jpg", jpeg);
+    const QString cut = Write("cut.jpg", jpeg.left(jpeg.size() / 10));
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 12;
+    std::mutex mutex;
+    std::vector<std::string> wrong;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                const bool damaged = (t + r) % 2 == 1;
+                PictureDecodeFailure failure = PictureDecodeFailure::TooLarge;
+                const QImage img = DecodePictureFile(damaged ? cut : whole, &failure);
+                const bool right = damaged ? img.isNull() && failure == PictureDecodeFailure::Undecodable
+                                           : img.size() == QSize(451, 300) && failure == PictureDecodeFailure::None;
+                if (!right) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    wrong.push_back("thread " + std::to_string(t) + " round " + std::to_string(r));
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong verdicts, first: " << wrong.front();
+}
+
+TEST(PictureMemoryBudget, RunNeedsSixtyFourBytesPerPixelAndTheReaderLimitHolds) {
+    struct Case {
+        QSize size;
+        qint64 available;
+        bool fits;
+    } cases[] = {
+        {{1000, 1000}, 64'000'000, true},   // exactly the budget
+        {{1000, 1000}, 63'999'999, false},  // one byte short
+        {{20000, 20000}, 25'599'999'999, false},  // 400 Mpx need 25.6 GB
+        {{20000, 20000}, 25'600'000'000, true},
+        {{30000, 30000}, 1LL << 50, false},  // 3.6 GB decoded: over the reader's 2 GB however much memory
+        {{23170, 23170}, 1LL << 50, true},   // 2.147e9 bytes decoded: just under 2048 MB
+        {{23171, 23171}, 1LL << 50, false},  // just over
+        {{451, 300}, -1, true},              // memory unknown: only the reader's limit counts
+        {{30000, 30000}, -1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureFitsInMemory(c.size, c.available), c.fits)
+            << c.size.width() << "x" << c.size.height() << " with " << c.available;
+}
+
+TEST_F(PictureDecodingTest, ClaimedSizeIsCheckedBeforeDecoding) {
+    // 56 KB or so of data claiming 20000 x 20000: refused from the header alone.
+    const QString bomb = Write("bomb.jpg", ClaimSize(PhotoAsJpeg(), 20000, 20000));
+    SetAvailableMemoryForTesting(8LL << 30);
+    PictureDecodeFailure failure = PictureDecodeFailure::None;
+    EXPECT_TRUE(DecodePictureFile(bomb, &failure).isNull());
+    EXPECT_EQ(failure, PictureDecodeFailure::TooLarge);
+
+    // Past the reader's own limit: too large whatever the memory.
+    const QString huge = Write("huge.jpg", ClaimSize(PhotoAsJpeg(), 30000, 30000));
+    SetAvailableMemoryForTesting(1LL << 50);
+    failure = PictureDecodeFailure::None;
+    EXPECT_TRUE(DecodePictureFile(huge, &failure).isNull());
+    EXPECT_EQ(failure, PictureDecodeFailure::TooLarge);
+}
+
+TEST_F(PictureDecodingTest, AnOrdinaryPictureIsRefusedOnlyWhenMemoryIsShort) {
+    const QString photo = Write("photo.jpg", PhotoAsJpeg());
+    const qint64 need = qint64(451) * 300 * 64;
+    PictureDecodeFailure failure = PictureDecodeFailure::None;
+    SetAvailableMemoryForTesting(need - 1);
+    EXPECT_TRUE(DecodePictureFile(photo, &failure).isNull());
+    EXPECT_EQ(failure, PictureDecodeFailure::TooLarge);
+    SetAvailableMemoryForTesting(need);
+    EXPECT_EQ(DecodePictureFile(photo, &failure).size(), QSize(451, 300));
+    EXPECT_EQ(failure, PictureDecodeFailure::None);
+}
+
+TEST_F(PictureDecodingTest, AvailableMemoryComesFromTheSystemUnlessSetForTests) {
+    QFile meminfo("/proc/meminfo");
+    ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
+    qint64 total = -1;
+    for (const QByteArray& line : meminfo.readAll().split('\n'))
+        if (line.startsWith("MemTotal:")) total = line.mid(9).trimmed().split(' ').first().toLongLong() * 1024;
+    ASSERT_GT(total, 0);
+    const qint64 available = AvailableMemoryBytes();
+    EXPECT_GT(available, 0);
+    EXPECT_LE(available, total);
+    SetAvailableMemoryForTesting(12345);
+    EXPECT_EQ(AvailableMemoryBytes(), 12345);
+    SetAvailableMemoryForTesting(-1);
+    EXPECT_GT(AvailableMemoryBytes(), 0);
+    EXPECT_LE(AvailableMemoryBytes(), total);
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,572 @@
+#include "workspace/image_history.h"
+
+#include "engine/effect_run.h"
+#include "engine/kept_pictures.h"
+#include "gfx/main_thread.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace tq {
+
+namespace {
+
+// The identity of a picture is the picture object. A weak reference keeps the
+// object's control block alive, so a later picture can never take over the identity
+// of one that is gone; an empty reference is "no picture".
+using Identity = std::weak_ptr<const QImage>;
+
+bool SameIdentity(const Identity& id, const ISkImage& image) {
+    return !id.owner_before(image) && !image.owner_before(id);
+}
+
+QByteArray SaveToBytes(const QImage& image, const char* format, int quality) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    if (!buffer.open(QIODevice::WriteOnly)) return {};
+    if (!image.save(&buffer, format, quality)) return {};
+    return out;
+}
+
+} // namespace
+
+bool HasTransparency(const ISkImage& image) {
+    if (!image || image->width() < 1 || image->height() < 1) return false;
+    if (!image->hasAlphaChannel()) return false;
+    QImage converted;
+    const QImage* pixels = image.get();
+    if (image->format() != QImage::Format_ARGB32 &&
+        image->format() != QImage::Format_ARGB32_Premultiplied) {
+        converted = image->convertToFormat(kPixelFormat);
+        if (converted.isNull()) return true;  // cannot tell: keep it lossless
+        pixels = &converted;
+    }
+    const int w = pixels->width();
+    for (int y = 0; y < pixels->height(); ++y) {
+        const uint32_t* row = ConstRow(*pixels, y);
+        for (int x = 0; x < w; ++x)
+            if (PixA(row[x]) != 0xFF) return true;
+    }
+    return false;
+}
+
+QByteArray EncodeHistoryImage(const ISkImage& image, int quality) {
+    if (!image || image->width() < 1 || image->height() < 1) return {};
+    if (HasTransparency(image)) return SaveToBytes(*image, "PNG", -1);
+    // Every pixel is opaque here, so the premultiplied words are the colours.
+    return SaveToBytes(*image, "JPG", quality);
+}
+
+ISkImage DecodeHistoryImage(const QByteArray& data) {
+    if (data.isEmpty()) return nullptr;
+    QImage decoded;
+    if (!decoded.loadFromData(data)) return nullptr;
+    return MakeImage(std::move(decoded));
+}
+
+ISkImage RasterCopyOfImage(const ISkImage& image) {
+    if (!image) return nullptr;
+    // A new picture object over the same (immutable) pixels.
+    return MakeImage(*image);
+}
+
+ISkImage DecodeEraserMask(const QByteArray& data) { return DecodeHistoryImage(data); }
+
+QByteArray EncodeEraserMask(const ISkImage& mask) {
+    if (!mask || mask->width() < 1 || mask->height() < 1) return {};
+    return SaveToBytes(*mask, "PNG", -1);
+}
+
+// The encoding threads: started when work waits and no thread is free, up to a
+// maximum; they end when the history goes, after finishing the work still queued.
+// Plain threads and standard locks, so the hand-over of every job is visible to the
+// race checkers.
+class TImageHistory::Workers {
+public:
+    explicit Workers(int maxThreads) : max_(maxThreads) {}
+    ~Workers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Runs `task` on a worker thread; it must not throw.
+    void Run(std::function<void()> task) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+        // Threads already woken but not yet running still count as idle, so a new
+        // thread is started whenever more work waits than idle threads can take.
+        if (static_cast<int>(tasks_.size()) > idle_ && static_cast<int>(threads_.size()) < max_) {
+            try {
+                threads_.emplace_back([this] { Loop(); });
+                return;
+            } catch (const std::system_error&) {
+                if (threads_.empty()) {
+                    // No thread at all: do the work here rather than never.
+                    std::function<void()> now = std::move(tasks_.back());
+                    tasks_.pop_back();
+                    lock.unlock();
+                    now();
+                    return;
+                }
+            }
+        }
+        lock.unlock();
+        cv_.notify_one();
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            --idle_;
+            if (tasks_.empty()) return;  // stopping, nothing left
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;  // lets go of the pictures before waiting again
+            lock.lock();
+        }
+    }
+
+    const int max_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;
+    int idle_ = 0;
+    bool stopping_ = false;
+};
+
+// All state lives here, shared with the encoding tasks and reached weakly by the
+// queued commits, so neither outlives what it touches.
+struct TImageHistory::Core {
+    // The ring, guarded by ringMutex.
+    mutable std::mutex ringMutex;
+    std::array<TSnapshot, kCapacity> buffer;
+    int saveIndex = -1;
+    int cursor = -1;
+    int count = 0;
+    Identity lastSource;         // source of the last entry that stored one
+    ISkImage cachedSourceImg;
+    int cachedSourceIndex = -1;  // slot the cached source was decoded from
+    int32_t lastRestoredVectStamp = 0;
+    ISkImage lastRestoredEraserMask;
+
+    // Sequence numbers and finished jobs, guarded by readyMutex. Lock order: ringMutex
+    // before readyMutex.
+    mutable std::mutex readyMutex;
+    std::condition_variable readyCond;
+    int nextSeq = 0;
+    int nextCommit = 0;
+    std::map<int, TSaveJob> ready;
+    Identity pendingSource;      // source last handed to a job with the order to encode it
+
+    // One commit pass at a time.
+    std::mutex commitMutex;
+
+    mutable std::mutex configMutex;
+    TImageSavedEvent onImageSaved;
+    THistoryEncoder encoder;
+    TVectStampSource vectStamp;
+
+    int OldestIndex() const { return (saveIndex - (count - 1) + kCapacity) % kCapacity; }
+
+    int PendingLocked() const { return nextSeq - nextCommit; }
+
+    THistoryEncoder Encoder() const {
+        std::lock_guard<std::mutex> lock(configMutex);
+        if (encoder) return encoder;
+        return EncodeHistoryImage;
+    }
+
+    void CommitReadySaves() {
+        std::lock_guard<std::mutex> commitLock(commitMutex);
+        for (;;) {
+            TSaveJob job;
+            {
+                std::lock_guard<std::mutex> lock(readyMutex);
+                auto it = ready.find(nextCommit);
+                if (it == ready.end()) return;
+                job = std::move(it->second);
+                ready.erase(it);
+            }
+            CommitSaveJob(std::move(job));
+        }
+    }
+
+    // Commits one job (the one under nextCommit) and uses up its sequence number.
+    void CommitSaveJob(TSaveJob job) {
+        std::optional<TSnapshot> entry = PrepareEntry(job);
+        std::lock_guard<std::mutex> ringLock(ringMutex);
+        if (entry) Insert(std::move(*entry), job.SourceImg);
+        std::lock_guard<std::mutex> lock(readyMutex);
+        ++nextCommit;
+    }
+
+    // Everything of a commit that needs no ring update; nothing when the state is not
+    // stored.
+    std::optional<TSnapshot> PrepareEntry(TSaveJob& job) {
+        const ISkImage& display = job.DisplayImg;
+        const ISkImage& source = job.SourceImg;
+        if (!display || display->width() < 1 || display->height() < 1) return std::nullopt;
+        if (source && (source->width() < 1 || source->height() < 1)) return std::nullopt;
+
+        bool newSource;
+        {
+            std::lock_guard<std::mutex> lock(ringMutex);
+            newSource = !SameIdentity(lastSource, source) || count == 0;
+        }
+        const THistoryEncoder encode = Encoder();
+        auto encodeNow = [&](const ISkImage& image) {
+            try {
+                return encode(image, kJpegQuality);
+            } catch (...) {
+                return QByteArray();
+            }
+        };
+
+        TSnapshot s;
+        s.DisplayData = job.DisplayData.isEmpty() ? encodeNow(display) : job.DisplayData;
+        if (s.DisplayData.isEmpty()) return std::nullopt;
+
+        s.SnapshotType = TSnapshotType::stEffectChange;
+        if (newSource && source) {
+            s.SourceData = job.SourceData.isEmpty() ? encodeNow(source) : job.SourceData;
+            if (!s.SourceData.isEmpty())
+                s.SnapshotType = TSnapshotType::stSourceChange;
+            else
+                newSource = false;
+        } else {
+            newSource = false;
+        }
+
+        TVectStampSource stampOf;
+        {
+            std::lock_guard<std::mutex> lock(configMutex);
+            stampOf = vectStamp;
+        }
+        s.VectStamp = stampOf ? stampOf(display) : 0;
+        s.ContentRect = KeptRectFor(display);
+        s.SourceIsDisplay = newSource && source == display;
+        s.EraserData = job.EraserData;
+        if (s.EraserData.isEmpty() && job.EraserMask) s.EraserData = EncodeEraserMask(job.EraserMask);
+        s.Effect = job.Effect;
+        s.EffectParams = job.EffectParams;
+        return s;
+    }
+
+    // Under ringMutex.
+    void Insert(TSnapshot entry, const ISkImage& source) {
+        if (count > 0 && cursor != saveIndex) {
+            // States were undone: the ones after the cursor go.
+            const int newCount = (cursor - OldestIndex() + kCapacity) % kCapacity + 1;
+            for (int slot = (cursor + 1) % kCapacity;; slot = (slot + 1) % kCapacity) {
+                buffer[slot] = TSnapshot();
+                if (slot == saveIndex) break;
+            }
+            saveIndex = cursor;
+            count = newCount;
+            cachedSourceImg = nullptr;
+            cachedSourceIndex = -1;
+        }
+        if (entry.SnapshotType == TSnapshotType::stSourceChange) lastSource = source;
+        entry.Timestamp = QDateTime::currentDateTime();
+        const int slot = (saveIndex + 1) % kCapacity;
+        if (slot == cachedSourceIndex) {
+            // The oldest entry is overwritten: its decoded source no longer belongs to it.
+            cachedSourceImg = nullptr;
+            cachedSourceIndex = -1;
+        }
+        buffer[slot] = std::move(entry);
+        saveIndex = cursor = slot;
+        count = std::min(count + 1, kCapacity);
+    }
+};
+
+// Encoding has its own threads, so it neither waits for nor holds the threads of the
+// effects; two at least, so one slow encoding never holds up the next.
+TImageHistory::TImageHistory()
+    : core_(std::make_shared<Core>()),
+      workers_(std::make_unique<Workers>(std::clamp(QThread::idealThreadCount(), 2, 4))) {}
+
+TImageHistory::~TImageHistory() {
+    Flush();
+    Clear();
+    workers_.reset();  // waits for any encoding still running
+}
+
+void TImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
+                         const ISkImage& eraserMask) {
+    if (!displayImg) return;
+    if (IsMainThread()) core_->CommitReadySaves();
+
+    int count;
+    {
+        std::lock_guard<std::mutex> lock(core_->ringMutex);
+        count = core_->count;
+    }
+    int seq;
+    bool needSource;
+    {
+        std::lock_guard<std::mutex> lock(core_->readyMutex);
+        needSource = sourceImg && (!SameIdentity(core_->pendingSource, sourceImg) ||
+                                   count + core_->PendingLocked() == 0);
+        if (needSource) core_->pendingSource = sourceImg;
+        seq = core_->nextSeq++;
+    }
+
+    const int effect = LastEffectNumber();
+    const TEffectParams params = LastEffectParams();
+    const THistoryEncoder encode = core_->Encoder();
+    std::shared_ptr<Core> core = core_;
+    workers_->Run([core, seq, needSource, display = displayImg, source = sourceImg,
+                  mask = eraserMask, effect, params, encode] {
+        TSaveJob job;
+        job.DisplayImg = display;
+        job.SourceImg = source;
+        job.EraserMask = mask;
+        job.Effect = effect;
+        job.EffectParams = params;
+        // A failed encoding leaves the data empty; the commit then tries once more.
+        try {
+            job.DisplayData = encode(display, kJpegQuality);
+        } catch (...) {
+        }
+        try {
+            if (mask) job.EraserData = EncodeEraserMask(mask);
+            if (needSource) job.SourceData = encode(source, kJpegQuality);
+        } catch (...) {
+        }
+        {
+            std::lock_guard<std::mutex> lock(core->readyMutex);
+            core->ready[seq] = std::move(job);
+        }
+        core->readyCond.notify_all();
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            std::weak_ptr<Core> weak = core;
+            QMetaObject::invokeMethod(
+                app,
+                [weak] {
+                    if (std::shared_ptr<Core> c = weak.lock()) c->CommitReadySaves();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+
+    TImageSavedEvent handler;
+    {
+        std::lock_guard<std::mutex> lock(core_->configMutex);
+        handler = core_->onImageSaved;
+    }
+    if (handler) handler(displayImg, sourceImg, needSource);
+}
+
+int TImageHistory::PendingSaves() const {
+    std::lock_guard<std::mutex> lock(core_->readyMutex);
+    return core_->PendingLocked();
+}
+
+int TImageHistory::ReadySaves() const {
+    std::lock_guard<std::mutex> lock(core_->readyMutex);
+    return static_cast<int>(core_->ready.size());
+}
+
+void TImageHistory::Flush() {
+    if (!IsMainThread()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushTimeoutMs);
+    for (;;) {
+        core_->CommitReadySaves();
+        std::unique_lock<std::mutex> lock(core_->readyMutex);
+        if (core_->PendingLocked() == 0) return;
+        const bool nextIsReady = core_->readyCond.wait_until(lock, deadline, [this] {
+            return core_->ready.count(core_->nextCommit) > 0;
+        });
+        if (!nextIsReady) return;  // given up; the rest commits later in turn
+    }
+}
+
+bool TImageHistory::Undo(ISkImage& displayImg, ISkImage& sourceImg) {
+    return Restore(true, displayImg, sourceImg);
+}
+
+bool TImageHistory::Redo(ISkImage& displayImg, ISkImage& sourceImg) {
+    return Restore(false, displayImg, sourceImg);
+}
+
+bool TImageHistory::Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg) {
+    displayImg = nullptr;
+    sourceImg = nullptr;
+    Flush();
+    Core& c = *core_;
+    std::lock_guard<std::mutex> ringLock(c.ringMutex);
+    if (c.count < 2) return false;
+
+    const int oldest = c.OldestIndex();
+    if (undo) {
+        if (c.cursor != oldest) c.cursor = (c.cursor + kCapacity - 1) % kCapacity;
+    } else {
+        if (c.cursor != c.saveIndex) c.cursor = (c.cursor + 1) % kCapacity;
+    }
+    const TSnapshot& entry = c.buffer[c.cursor];
+
+    displayImg = DecodeHistoryImage(entry.DisplayData);
+    c.lastRestoredVectStamp = entry.VectStamp;
+    SetLastEffect(entry.Effect, entry.EffectParams[0], entry.EffectParams[1], entry.EffectParams[2],
+                  entry.EffectParams[3], entry.EffectParams[4]);
+    c.lastRestoredEraserMask = DecodeEraserMask(entry.EraserData);
+
+    if (displayImg && !entry.ContentRect.isEmpty() &&
+        entry.ContentRect != QRect(0, 0, displayImg->width(), displayImg->height()))
+        KeepPicture(displayImg, entry.ContentRect);
+
+    // The source in force: the newest source entry from the cursor back to the oldest.
+    int found = -1;
+    for (int back = 0, span = (c.cursor - oldest + kCapacity) % kCapacity; back <= span; ++back) {
+        const int slot = (c.cursor - back + kCapacity) % kCapacity;
+        if (c.buffer[slot].SnapshotType == TSnapshotType::stSourceChange) {
+            found = slot;
+            break;
+        }
+    }
+    if (found < 0) {
+        sourceImg = RasterCopyOfImage(displayImg);
+        c.cachedSourceImg = sourceImg;
+        c.cachedSourceIndex = -1;
+    } else if (found == c.cachedSourceIndex && c.cachedSourceImg) {
+        sourceImg = c.cachedSourceImg;
+    } else {
+        sourceImg = DecodeHistoryImage(c.buffer[found].SourceData);
+        c.cachedSourceImg = sourceImg;
+        c.cachedSourceIndex = found;
+    }
+    if (found == c.cursor && entry.SourceIsDisplay && displayImg) {
+        sourceImg = displayImg;
+        c.cachedSourceImg = displayImg;
+        c.cachedSourceIndex = c.cursor;
+    }
+
+    if (!displayImg) return false;
+    // The restored source is now the window's source. When it was read from a stored
+    // entry, saving it again stores nothing new; any other source is stored. A copy
+    // of the result (the source entry is gone) is stored when it is saved as source,
+    // because no entry holds it.
+    Identity inForce;
+    if (found >= 0) inForce = sourceImg;
+    c.lastSource = inForce;
+    std::lock_guard<std::mutex> lock(c.readyMutex);
+    c.pendingSource = inForce;
+    return true;
+}
+
+bool TImageHistory::CanUndo() const {
+    const Core& c = *core_;
+    std::lock_guard<std::mutex> ringLock(c.ringMutex);
+    int pending;
+    {
+        std::lock_guard<std::mutex> lock(c.readyMutex);
+        pending = c.PendingLocked();
+    }
+    if (pending > 0) return c.count + pending > 1;
+    return c.count >= 2 && c.cursor != c.OldestIndex();
+}
+
+bool TImageHistory::CanRedo() const {
+    const Core& c = *core_;
+    std::lock_guard<std::mutex> ringLock(c.ringMutex);
+    int pending;
+    {
+        std::lock_guard<std::mutex> lock(c.readyMutex);
+        pending = c.PendingLocked();
+    }
+    return pending == 0 && c.count >= 2 && c.cursor != c.saveIndex;
+}
+
+int64_t TImageHistory::MemoryUsedBytes() const {
+    std::lock_guard<std::mutex> lock(core_->ringMutex);
+    int64_t total = 0;
+    for (const TSnapshot& s : core_->buffer)
+        total += s.DisplayData.size() + s.SourceData.size() + s.EraserData.size();
+    return total;
+}
+
+void TImageHistory::Clear() {
+    Flush();
+    Core& c = *core_;
+    std::lock_guard<std::mutex> lock(c.ringMutex);
+    for (TSnapshot& s : c.buffer) s = TSnapshot();
+    c.lastRestoredEraserMask = nullptr;
+    c.saveIndex = c.cursor = -1;
+    c.count = 0;
+    c.lastSource.reset();
+    c.cachedSourceImg = nullptr;
+    c.cachedSourceIndex = -1;
+}
+
+int TImageHistory::Count() const {
+    std::lock_guard<std::mutex> lock(core_->ringMutex);
+    return core_->count;
+}
+
+ISkImage TImageHistory::LastRestoredEraserMask() const {
+    std::lock_guard<std::mutex> lock(core_->ringMutex);
+    return core_->lastRestoredEraserMask;
+}
+
+int32_t TImageHistory::LastRestoredVectStamp() const {
+    std::lock_guard<std::mutex> lock(core_->ringMutex);
+    return core_->lastRestoredVectStamp;
+}
+
+std::vector<TSnapshot> TImageHistory::Entries() const {
+    const Core& c = *core_;
+    std::lock_guard<std::mutex> lock(c.ringMutex);
+    std::vector<TSnapshot> out;
+    if (c.count == 0) return out;
+    out.reserve(c.count);
+    for (int i = 0, slot = c.OldestIndex(); i < c.count; ++i, slot = (slot + 1) % kCapacity)
+        out.push_back(c.buffer[slot]);
+    return out;
+}
+
+TImageSavedEvent TImageHistory::OnImageSaved() const {
+    std::lock_guard<std::mutex> lock(core_->configMutex);
+    return core_->onImageSaved;
+}
+
+void TImageHistory::SetOnImageSaved(TImageSavedEvent handler) {
+    std::lock_guard<std::mutex> lock(core_->configMutex);
+    core_->onImageSaved = std::move(handler);
+}
+
+void TImageHistory::SetEncoder(THistoryEncoder encoder) {
+    std::lock_guard<std::mutex> lock(core_->configMutex);
+    core_->encoder = std::move(encoder);
+}
+
+void TImageHistory::SetVectStampSource(TVectStampSource source) {
+    std::lock_guard<std::mutex> lock(core_->configMutex);
+    core_->vectStamp = std::move(source);
+}
+
+} // namespace tq
