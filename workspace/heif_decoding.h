@@ -1,7 +1,7 @@
 #pragma once
 // HEIF-family pictures (HEIC, HEIF, AVIF) through libheif, for the files Qt's own
 // readers cannot decode.
-#include "workspace/decoder_shim_tmp.h"
+#include "engine/picture_decoding.h"
 
 #include <QByteArrayView>
 #include <QImage>

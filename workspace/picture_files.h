@@ -3,7 +3,7 @@
 // raster file ends in (open dialog, drop, command line, batch, gallery), the messages
 // of a failed open, and the encoder that writes a saved picture with its print
 // resolution.
-#include "workspace/decoder_shim_tmp.h"
+#include "engine/picture_decoding.h"
 #include "gfx/image.h"
 #include "workspace/file_replacing.h"
 

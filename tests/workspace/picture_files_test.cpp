@@ -3,9 +3,11 @@
 #include "core/translation.h"
 #include "file_bytes.h"
 #include "gfx/exceptions.h"
+#include "workspace/resolution_records.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -175,6 +177,60 @@ TEST_F(PictureFilesTest, UndecodableFilesGiveTheFailedToLoadMessage) {
         EXPECT_FALSE(DecodeImageFile(Path(name))) << name.toStdString();
         // No further line for AVIF on this system.
         EXPECT_EQ(OpenFailureMessage(Path(name), decoded.failure), "Failed to load image: " + Path(name));
+    }
+}
+
+namespace {
+
+// The memory figure the decoders check against, for one test.
+class AvailableMemoryForTest {
+public:
+    explicit AvailableMemoryForTest(qint64 bytes) { SetAvailableMemoryForTesting(bytes); }
+    ~AvailableMemoryForTest() { SetAvailableMemoryForTesting(-1); }
+};
+
+// A PNG whose header claims `size` (with a matching header CRC) over tiny data.
+QByteArray PngClaiming(QSize size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_ARGB32).save(&buffer, "png");
+    for (int k = 0; k < 4; ++k) {
+        bytes[16 + k] = char((uint32_t(size.width()) >> (24 - 8 * k)) & 0xFF);
+        bytes[20 + k] = char((uint32_t(size.height()) >> (24 - 8 * k)) & 0xFF);
+    }
+    const uint32_t crc = PngChunkCrc32(QByteArrayView(bytes).sliced(12, 17));
+    for (int k = 0; k < 4; ++k) bytes[29 + k] = char((crc >> (24 - 8 * k)) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(PictureFilesTest, PicturesTooLargeForTheMemoryGiveTheirOwnMessage) {
+    ASSERT_TRUE(WriteAll(Path("huge.png"), PngClaiming(QSize(60000, 60000))));
+    ASSERT_TRUE(Quarters().save(Path("small.png")));
+    QStringList tooLarge{"huge.png", "small.png"};
+    if (WriteHeif(Quarters(), heif_compression_HEVC, Path("small.heic"))) tooLarge << "small.heic";
+    if (WriteHeif(Quarters(), heif_compression_AV1, Path("small.avif"))) tooLarge << "small.avif";
+    {
+        // 64 × 48 pixels need more than 100,000 bytes at the run's bytes per pixel.
+        const AvailableMemoryForTest scarce(100000);
+        for (const QString& name : tooLarge) {
+            const DecodedPicture decoded = DecodeImageFileChecked(Path(name));
+            EXPECT_FALSE(decoded.image) << name.toStdString();
+            EXPECT_EQ(decoded.failure, PictureDecodeFailure::TooLarge) << name.toStdString();
+            EXPECT_EQ(OpenFailureMessage(Path(name), decoded.failure),
+                      "Image too large for available memory: " + Path(name));
+        }
+    }
+    {
+        const AvailableMemoryForTest plenty(qint64(64) << 30);
+        EXPECT_EQ(DecodeImageFileChecked(Path("huge.png")).failure, PictureDecodeFailure::TooLarge);
+        for (const QString& name : tooLarge.mid(1)) {
+            const DecodedPicture decoded = DecodeImageFileChecked(Path(name));
+            EXPECT_TRUE(decoded.image) << name.toStdString();
+            EXPECT_EQ(decoded.failure, PictureDecodeFailure::None) << name.toStdString();
+        }
     }
 }
 
