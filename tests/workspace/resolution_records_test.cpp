@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 
 using namespace tq;
@@ -214,4 +216,61 @@ TEST_F(ResolutionRecordFiles, PngFilesThatCannotBeRewrittenRaiseAndStay) {
     EXPECT_THROW(InsertPngDPI(Path("cut.png/below-a-file.png"), 300), Exception);
     EXPECT_EQ(ReadAll(Path("cut.png")), cut);
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{"cut.png"});
+}
+
+TEST(ResolutionRecords, EveryCutOfAnEncoderJpegKeepsOneRecordAfterApp0) {
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(&buffer, "jpg"));
+    }
+    const std::vector<Segment> head = JpegHeadSegments(jpeg);
+    ASSERT_EQ(head.at(0).marker, 0xE0);
+    const qsizetype app0End = 2 + head[0].bytes.size();
+    for (qsizetype cut = 2; cut <= jpeg.size(); ++cut) {
+        const QByteArray in = jpeg.first(cut);
+        const std::optional<QByteArray> out = JpegWithDpiRecord(in, 300);
+        ASSERT_TRUE(out.has_value()) << cut;
+        if (cut < app0End) {
+            // Cut inside APP0: copied as far as it goes; the record follows only when
+            // the length field was complete.
+            EXPECT_EQ(out->first(cut), in) << cut;
+            EXPECT_LE(out->size(), cut + 76) << cut;
+        } else {
+            EXPECT_EQ(*out, in.first(app0End) + kExif300 + in.sliced(app0End)) << cut;
+        }
+    }
+}
+
+TEST(ResolutionRecords, EveryCutOfAnEncoderPngHasOnePhysOrIsAReadError) {
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::darkCyan);
+        picture.setDotsPerMeterX(2835);
+        picture.setDotsPerMeterY(2835);
+        ASSERT_TRUE(picture.save(&buffer, "png"));
+    }
+    ASSERT_EQ(PngChunks(png).at(1).type, "pHYs") << "the encoder writes its own pHYs";
+    constexpr qsizetype kIhdrEnd = 8 + 25;
+    for (qsizetype cut = 0; cut <= png.size(); ++cut) {
+        const QByteArray in = png.first(cut);
+        if (cut < kIhdrEnd) {
+            EXPECT_THROW(PngWithDpiRecord(in, 300), Exception) << cut;
+            continue;
+        }
+        const QByteArray out = PngWithDpiRecord(in, 300);
+        EXPECT_EQ(out.first(kIhdrEnd), in.first(kIhdrEnd)) << cut;
+        EXPECT_EQ(out.mid(kIhdrEnd, 21), kPhys300) << cut;
+        int phys = 0;  // among the whole chunks; a cut-off chunk at the end is copied as it is
+        for (const Chunk& c : PngChunks(out)) phys += c.type == "pHYs";
+        EXPECT_EQ(phys, 1) << cut;
+        // The encoder's whole pHYs is replaced; a cut-off one stays as tail bytes.
+        EXPECT_EQ(out.size(), cut >= kIhdrEnd + 21 ? cut : cut + 21) << cut;
+    }
 }
