@@ -9,6 +9,7 @@
 #include "engine/kept_pictures.h"
 #include "gfx/image.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -278,4 +279,54 @@ TEST(PenSketchTest, FeedbackImageMultipliesLayersOverTheBase) {
     const QImage out = SketchFeedbackImage(base, layers, 4);
     EXPECT_EQ(ConstRow(out, 0)[0], MakePix(255, 100, 100, 0));
     EXPECT_EQ(ConstRow(out, 0)[1], MakePix(128, 64, 64, 0));  // alpha of the base kept
+}
+
+TEST(PenSketchTest, BandedStrokeDrawingEqualsOnePainterOverTheWholeSurface) {
+    // Curved strokes with tails, some leaving the picture, as the draw tasks get them.
+    const int w = 190, h = 210;
+    uint32_t r = 99;
+    auto rnd = [&r] { return HatchRandom(r); };
+    std::vector<TPenStroke> strokes;
+    for (int i = 0; i < 1200; ++i) {
+        const float x = rnd() * (w + 40) - 20, y = rnd() * (h + 40) - 20;
+        const float dx = (rnd() - 0.5f) * 90, dy = (rnd() - 0.5f) * 90;
+        TPenStroke s{};
+        s.X0 = x;
+        s.Y0 = y;
+        s.X1 = x + dx;
+        s.Y1 = y + dy;
+        s.CX = x + dx / 2 + (rnd() - 0.5f) * 20;
+        s.CY = y + dy / 2 + (rnd() - 0.5f) * 20;
+        s.W = 0.85f + rnd() * 4;
+        s.E0 = rnd() < 0.5f ? rnd() * 25 : 0;
+        s.E1 = rnd() < 0.5f ? rnd() * 25 : 0;
+        s.A = 0.05f + rnd() * 1.15f;
+        strokes.push_back(s);
+    }
+    QImage plain = MakeSurface(w, h);
+    plain.fill(0xFFFFFFFFu);
+    {
+        QPainter p(&plain);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (const TPenStroke& s : strokes) DrawSketchStroke(p, s);
+    }
+    const PenStrokePainter paint = [&strokes](QPainter& p, uint32_t i) { DrawSketchStroke(p, strokes[i]); };
+    for (int bandRows : {64, 5}) {
+        // Drawn in three passes, as a run with feedback does.
+        QImage banded = MakeSurface(w, h);
+        banded.fill(0xFFFFFFFFu);
+        for (int pass = 0; pass < 3; ++pass) {
+            std::vector<PenBandJob> jobs;
+            std::vector<std::vector<uint32_t>> lists;
+            AddPenBandJobs(jobs, lists, banded, bandRows, strokes.size() * pass / 3, strokes.size() * (pass + 1) / 3,
+                           [&strokes](size_t i, float& top, float& bottom) { SketchStrokeExtent(strokes[i], top, bottom); },
+                           paint);
+            TPenDrawCtx ctx;
+            RunPenDrawJobs(jobs, ctx, [] {});
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) differing += ConstRow(plain, y)[x] != ConstRow(banded, y)[x];
+        EXPECT_EQ(differing, 0) << "bands of " << bandRows << " rows";
+    }
 }
