@@ -398,7 +398,11 @@ struct HatchBuilder {
         cy = h / 2.0f;
         const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
         t = LayerSpacing * rnd() - R;
+        int lines = 0;
         while (t <= R) {
+            // A layer of a large picture walks thousands of lines: a cancelled run
+            // stops within a few of them.
+            if ((++lines & 15) == 0) CheckCancellation();
             bool inRun = false;
             float first = 0, last = 0;
             const float bx = cx + t * nx, by = cy + t * ny;

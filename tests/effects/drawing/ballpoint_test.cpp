@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -407,4 +408,50 @@ TEST(PenSketchTest, BandedStrokeDrawingEqualsOnePainterOverTheWholeSurface) {
             for (int x = 0; x < w; ++x) differing += ConstRow(plain, y)[x] != ConstRow(banded, y)[x];
         EXPECT_EQ(differing, 0) << "bands of " << bandRows << " rows";
     }
+}
+
+namespace {
+
+// Counts the staleness questions a preview run asks between its 32 % and 40 %
+// reports, i.e. while it builds its strokes.
+class StrokeBuildingQuestionsHost : public tq::testing::FakeHost {
+public:
+    bool building = false;
+    int asked = 0;
+    void SetProgressPercent(int p) override {
+        if (p == 32) building = true;
+        if (p == 40) building = false;
+        FakeHost::SetProgressPercent(p);
+    }
+    int PreviewGeneration() override {
+        if (building) ++asked;
+        return FakeHost::PreviewGeneration();
+    }
+};
+
+int StrokeBuildingQuestions(TEffectProc effect, std::array<int, 5> p) {
+    StrokeBuildingQuestionsHost host;
+    host.eraseBackground = true;
+    QImage dark = MakeSurface(600, 400);
+    dark.fill(0xFF181818u);
+    const ISkImage src = MakeImage(dark);
+    host.source = src;
+    host.current = src;
+    EffectContext& ctx = ThreadEffectContext();
+    const EffectContext saved = ctx;
+    ctx.isPreview = true;
+    ctx.generation = host.PreviewGeneration();
+    QImage dest = MakeSurface(600, 400);
+    effect(src, dest, p[0], p[1], p[2], p[3], p[4], true);
+    ctx = saved;
+    EXPECT_FALSE(host.building) << "the run never reported 40 %";
+    return host.asked;
+}
+
+} // namespace
+
+TEST(PenSketchTest, BuildingTheStrokesAsksForCancellationAlongTheWay) {
+    // The densest hatching of a dark picture: six tone layers of some 360 lines
+    // each, and the contour tracing over 400 rows.
+    EXPECT_GE(StrokeBuildingQuestions(PenSketch, {50, 50, 100, 100, 50}), 10);
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -443,4 +444,50 @@ TEST(PenHatchTest, KeptPictureShowsThroughInsteadOfPaper) {
     const QImage out = RunPenHatch(FlatPicture(80, 60, 0xFFFFFFFFu), 50, 50, 0, 50, 50);
     // No hatching, no lines on a white picture: the kept picture as it was.
     EXPECT_EQ(ConstRow(out, 30)[40], 0xFF2080F0u);
+}
+
+namespace {
+
+// Counts the staleness questions a preview run asks between its 32 % and 40 %
+// reports, i.e. while it builds its strokes.
+class StrokeBuildingQuestionsHost : public tq::testing::FakeHost {
+public:
+    bool building = false;
+    int asked = 0;
+    void SetProgressPercent(int p) override {
+        if (p == 32) building = true;
+        if (p == 40) building = false;
+        FakeHost::SetProgressPercent(p);
+    }
+    int PreviewGeneration() override {
+        if (building) ++asked;
+        return FakeHost::PreviewGeneration();
+    }
+};
+
+int StrokeBuildingQuestions(TEffectProc effect, std::array<int, 5> p) {
+    StrokeBuildingQuestionsHost host;
+    host.eraseBackground = true;
+    QImage dark = MakeSurface(600, 400);
+    dark.fill(0xFF181818u);
+    const ISkImage src = MakeImage(dark);
+    host.source = src;
+    host.current = src;
+    EffectContext& ctx = ThreadEffectContext();
+    const EffectContext saved = ctx;
+    ctx.isPreview = true;
+    ctx.generation = host.PreviewGeneration();
+    QImage dest = MakeSurface(600, 400);
+    effect(src, dest, p[0], p[1], p[2], p[3], p[4], true);
+    ctx = saved;
+    EXPECT_FALSE(host.building) << "the run never reported 40 %";
+    return host.asked;
+}
+
+} // namespace
+
+TEST(PenHatchTest, BuildingTheStrokesAsksForCancellationAlongTheWay) {
+    // The densest hatching of a dark picture: each of the four layers walks some
+    // 360 lines; the run must not go through them without asking.
+    EXPECT_GE(StrokeBuildingQuestions(PenHatch, {0, 50, 100, 0, 50}), 10);
 }
