@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tq {
 
@@ -39,7 +40,8 @@ bool HostCancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCa
 
 } // namespace
 
-void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes) {
+void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes,
+                            const std::function<bool()>& stopped) {
     if (strokes.empty()) return;
     const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
         const FeltMarkerStroke& s = strokes[i];
@@ -50,7 +52,9 @@ void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& s
     PaintInBands(dest, lists, kBandRows, [&](QPainter& p, int band) {
         p.setCompositionMode(QPainter::CompositionMode_Multiply);
         p.setPen(Qt::NoPen);
+        size_t n = 0;
         for (uint32_t k : lists[band]) {
+            if ((n++ & 63) == 0 && stopped && stopped()) return;
             const FeltMarkerStroke& s = strokes[k];
             // The rectangle (-back, -w/2) .. (forward, w/2), rotated by a about (x, y).
             const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
@@ -63,7 +67,8 @@ void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& s
     });
 }
 
-void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strokes) {
+void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strokes,
+                          const std::function<bool()>& stopped) {
     if (strokes.empty()) return;
     const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
         const FeltEdgeStroke& s = strokes[i];
@@ -75,7 +80,9 @@ void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strok
         p.setBrush(Qt::NoBrush);
         QPen pen;
         pen.setCapStyle(Qt::RoundCap);
+        size_t n = 0;
         for (uint32_t k : lists[band]) {
+            if ((n++ & 63) == 0 && stopped && stopped()) return;
             const FeltEdgeStroke& s = strokes[k];
             pen.setColor(ColorOf(s.color));
             pen.setWidthF(s.width);
@@ -263,11 +270,11 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
                                static_cast<float>(forward), static_cast<float>(w), color});
         }
         if (strokes.size() >= kBatch) {
-            PaintFeltMarkerStrokes(dest, strokes);
+            PaintFeltMarkerStrokes(dest, strokes, HostCancelled);
             strokes.clear();
         }
     }
-    PaintFeltMarkerStrokes(dest, strokes);
+    PaintFeltMarkerStrokes(dest, strokes, HostCancelled);
     strokes = {};
     if (HostCancelled()) return;
     if (preview) {
@@ -315,11 +322,11 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
                 }
             }
             if (lines.size() >= kBatch) {
-                PaintFeltEdgeStrokes(dest, lines);
+                PaintFeltEdgeStrokes(dest, lines, HostCancelled);
                 lines.clear();
             }
         }
-        PaintFeltEdgeStrokes(dest, lines);
+        PaintFeltEdgeStrokes(dest, lines, HostCancelled);
         lines = {};
         if (HostCancelled()) return;
         if (preview) {

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tq {
@@ -46,8 +47,12 @@ struct FeltEdgeStroke {
 
 // Paint the strokes in order onto `dest`, anti-aliased and multiplied, as one
 // painter over the whole surface would; the work is split into bands of rows
-// painted in parallel.
-void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes);
-void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strokes);
+// painted in parallel. `stopped` (may be empty; called from the painting threads)
+// is asked before every 64th stroke of a band: once it answers true the bands stop
+// and keep what they have drawn.
+void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes,
+                            const std::function<bool()>& stopped = {});
+void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strokes,
+                          const std::function<bool()>& stopped = {});
 
 } // namespace tq

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <atomic>
 #include <functional>
 
 using namespace tq;
@@ -488,10 +489,20 @@ TEST(FeltTipPen, BandedStrokesEqualOnePainterOverTheWholeSurface) {
         }
     }
     QImage banded = start.copy();
-    PaintFeltMarkerStrokes(banded, markers);
-    PaintFeltEdgeStrokes(banded, lines);
+    std::atomic<int> asked{0};
+    const std::function<bool()> never = [&asked] { ++asked; return false; };
+    PaintFeltMarkerStrokes(banded, markers, never);
+    PaintFeltEdgeStrokes(banded, lines, never);
     EXPECT_EQ(Differing(plain, banded), 0);
     EXPECT_GT(Differing(start, banded), w * h / 2);
+    // Every band asks before its first stroke and then every 64 strokes.
+    EXPECT_GE(asked.load(), 1500 * 2 / 64);
+
+    // A cancel that is already there when the painting starts: nothing is drawn.
+    QImage stopped = start.copy();
+    PaintFeltMarkerStrokes(stopped, markers, [] { return true; });
+    PaintFeltEdgeStrokes(stopped, lines, [] { return true; });
+    EXPECT_EQ(Differing(start, stopped), 0);
 }
 
 // ---------------------------------------------------------------- 203
