@@ -61,8 +61,12 @@ void PaintInBands(QImage& surface, const BandBuckets& buckets, int bandRows,
             QImage scratch(w, hi - lo + 1, format);
             RequireAllocated(scratch);
             const RowWriter scratchRow(scratch);
-            for (int y = y0; y < y0 + rows; ++y)
-                std::memcpy(scratchRow(y - lo), surfaceRow(y), static_cast<size_t>(w) * 4);
+            for (int y = lo; y <= hi; ++y) {
+                if (y >= y0 && y < y0 + rows)
+                    std::memcpy(scratchRow(y - lo), surfaceRow(y), static_cast<size_t>(w) * 4);
+                else
+                    std::memset(scratchRow(y - lo), 0, static_cast<size_t>(w) * 4);
+            }
             {
                 QPainter p(&scratch);
                 p.setRenderHint(QPainter::Antialiasing, true);

@@ -125,8 +125,12 @@ void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx) {
     RequireAllocated(scratch);
     const RowWriter scratchRow(scratch);
     auto surfaceRow = [&](int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(rows) + bpl * y); };
-    for (int y = 0; y < job.rows; ++y)
-        std::memcpy(scratchRow(job.y0 - lo + y), surfaceRow(y), static_cast<size_t>(w) * 4);
+    for (int y = lo; y <= hi; ++y) {
+        if (y >= job.y0 && y < job.y0 + job.rows)
+            std::memcpy(scratchRow(y - lo), surfaceRow(y - job.y0), static_cast<size_t>(w) * 4);
+        else
+            std::memset(scratchRow(y - lo), 0, static_cast<size_t>(w) * 4);
+    }
     {
         QPainter p(&scratch);
         p.setRenderHint(QPainter::Antialiasing, true);
