@@ -219,11 +219,7 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
     // exactly the strokes, order and rounding of a single pass over the picture.
     // The surface is only read until every band is done; then the bands' rows are
     // written back through one writer made here.
-    struct Painted {
-        QImage scratch;  // rows lo .. hi of the band's strokes
-        int offset = 0;  // the band's first row inside `scratch`
-    };
-    std::vector<Painted> results(bands);
+    std::vector<QImage> results(bands);  // each band's own rows, painted
     std::atomic<bool> stop{false};
     const std::thread::id caller = std::this_thread::get_id();
     auto paintBand = [&](int b) {
@@ -271,7 +267,10 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
                     p.drawPolyline(pts, 3);
                 }
             }
-            results[b] = Painted{std::move(scratch), y0 - lo};
+            // Only the band's own rows are kept until the write-back.
+            QImage own = scratch.copy(0, y0 - lo, w, rows);
+            RequireAllocated(own);
+            results[b] = std::move(own);
         } catch (...) {
             stop = true;
             throw;
@@ -280,11 +279,11 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
     PaintOnPool([&] { ParallelFor(0, bands, paintBand); }, poll, stop);
     const RowWriter surfaceRow(surface);  // detaches a shared surface once, here
     ParallelFor(0, bands, [&](int b) {
-        const Painted& r = results[b];
-        if (r.scratch.isNull()) return;  // no stroke reached the band
-        const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(surfaceRow(y0 + y), ConstRow(r.scratch, r.offset + y), static_cast<size_t>(w) * 4);
+        const QImage& r = results[b];
+        if (r.isNull()) return;  // no stroke reached the band
+        const int y0 = b * bandRows;
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(surfaceRow(y0 + y), ConstRow(r, y), static_cast<size_t>(w) * 4);
     });
 }
 
