@@ -25,6 +25,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -58,13 +59,29 @@ std::vector<float> Blurred(const std::vector<float>& plane, int w, int h, float 
 }
 
 
-void PenSketchPushFeedback(const QImage& picture, int percent) {
-    if (!HasEffectHost()) return;
-    const ISkImage snap = MakeImage(picture);
+// Shows `picture` as the main window's current picture, with `percent` on the
+// progress bar. The display gets pixels nobody else holds: a picture still shared
+// with the caller (who may draw on it later) is copied first; a null picture, or
+// a copy that cannot be had, shows nothing.
+void PenSketchPushFeedback(QImage picture, int percent) {
+    if (!HasEffectHost() || picture.isNull()) return;
+    if (!picture.isDetached()) picture = picture.copy();
+    const ISkImage snap = MakeImage(std::move(picture));
+    if (!snap) return;
     Queue([snap, percent] { ShowEffectImage(snap, percent); });
 }
 
+std::atomic<int64_t (*)()> g_feedbackClock{nullptr};
+
+int64_t FeedbackNowMs() {
+    if (int64_t (*clock)() = g_feedbackClock.load()) return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
+
+void SetSketchFeedbackClockForTesting(int64_t (*clock)()) { g_feedbackClock = clock; }
 
 QImage SketchFeedbackImage(const QImage& base, const QImage* surfaces, int count) {
     QImage out = MakeSurface(base.width(), base.height());
@@ -242,12 +259,13 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         ISkImage contourSource = raster;
         if (HasAlpha) {
             QImage white = MakeSurface(w, h);
-            if (!white.isNull()) {
-                white.fill(0xFFFFFFFFu);
+            RequireAllocated(white);  // no silent run without contours
+            white.fill(0xFFFFFFFFu);
+            {
                 QPainter p(&white);
                 p.drawImage(0, 0, src);
             }
-            contourSource = MakeImage(white);
+            contourSource = MakeImage(std::move(white));
         }
         std::vector<uint8_t> CTemp;
         if (contourSource) BuildContourMask(contourSource, w, h, p2, 0, CTemp);
@@ -292,14 +310,13 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         }
     });
     BaseBuf = QImage();
-    using Clock = std::chrono::steady_clock;
     if (preview) {
         SafeUpdatePreview(&BaseCol, 30);
     } else {
-        if (Feedback) PenSketchPushFeedback(BaseCol, 30);
+        if (Feedback) PenSketchPushFeedback(BaseCol, 30);  // copied: BaseCol stays in use
         SafeUpdateProgress(30);
     }
-    Clock::time_point lastFeedback = Clock::now();
+    int64_t lastFeedback = FeedbackNowMs();
     CheckCancellation();
 
     // Tone levels of the hatching and the dark surroundings of the halo strokes.
@@ -455,11 +472,11 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 if (preview) SafeUpdatePreview(nullptr, lastPercent);
                 else SafeUpdateProgress(lastPercent);
             });
-            if (r + 1 < passes && Clock::now() - lastFeedback >= std::chrono::milliseconds(250)) {
-                const QImage shown = SketchFeedbackImage(BaseCol, LayerPix, 4);
+            if (r + 1 < passes && FeedbackNowMs() - lastFeedback >= 250) {
+                QImage shown = SketchFeedbackImage(BaseCol, LayerPix, 4);
                 if (preview) SafeUpdatePreview(&shown, lastPercent);
-                else PenSketchPushFeedback(shown, lastPercent);
-                lastFeedback = Clock::now();
+                else PenSketchPushFeedback(std::move(shown), lastPercent);  // handed over whole
+                lastFeedback = FeedbackNowMs();
             }
         }
     }

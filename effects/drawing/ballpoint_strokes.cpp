@@ -1,5 +1,6 @@
 #include "effects/drawing/ballpoint_strokes.h"
 
+#include "engine/effect_context.h"
 #include "gfx/image.h"
 #include "gfx/rounding.h"
 
@@ -79,7 +80,11 @@ void SketchBuilder::SketchLayer(int layer, const uint8_t* Map, int Threshold, fl
     const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
     t_ = spacing_ * rnd() - R;
     enum { kNone, kRun, kGap };
+    int lines = 0;
     while (t_ <= R) {
+        // A layer of a large picture walks thousands of lines: a cancelled run
+        // stops within a few of them.
+        if ((++lines & 15) == 0) CheckCancellation();
         int mode = kNone;
         float start = 0, lastInside = 0;
         const float bx = cx_ + t_ * nx_, by = cy_ + t_ * ny_;
@@ -301,6 +306,7 @@ void SketchBuilder::TraceContours() {
     const int MaxPts = static_cast<int>(std::ceil(40.0f * Scale)) + 2;
     std::vector<float> xs(MaxPts), ys(MaxPts);
     for (int y = 0; y < h; ++y) {
+        if ((y & 15) == 15) CheckCancellation();
         for (int x = 0; x < w; ++x) {
             const size_t i = static_cast<size_t>(y) * w + x;
             if (LineMap[i] < kLineMin || visited_[i]) continue;

@@ -60,7 +60,8 @@ public:
     // Derives the stroke constants from Scale and Looseness.
     void Setup();
 
-    // Contour strokes from LineMap and WidthMap into list 8.
+    // Contour strokes from LineMap and WidthMap into list 8. Both builders call
+    // CheckCancellation every 16 rows or lines; EAbort passes to the caller.
     void TraceContours();
     // Hatching of the parallel lines at AngleDeg where Map > Threshold, into list `layer`.
     void SketchLayer(int layer, const uint8_t* Map, int Threshold, float AngleDeg, float Spacing, float TailUnit,

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace tq {
 
@@ -44,18 +45,17 @@ constexpr Ink kInks[4] = {
 // Printing order: yellow, cyan, magenta, black.
 constexpr int kInkOrder[4] = {2, 0, 1, 3};
 
-struct Dot {
-    float x, y, r;
-};
-
 // Product of two bytes over 255, rounded.
 inline uint32_t Mul255(uint32_t a, uint32_t b) {
     const uint32_t t = a * b + 128;
     return (t + (t >> 8)) >> 8;
 }
 
-// The print so far, shown on the main window between layers of a full run.
+// The print so far, shown on the main window between layers of a full run. The
+// worker replaces it while a queued display call may be reading it: the lock
+// keeps the two apart.
 struct Feedback {
+    std::mutex m;
     ISkImage FeedbackSnap;
 };
 
@@ -118,8 +118,10 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     RawPlane<int32_t> lum(count);
     {
         const QImage src = source.format() == kPixelFormat ? source : source.convertToFormat(kPixelFormat);
+        RequireAllocated(src);
         const float sigma = p5 / 100.0f + 1.0f;
         const QImage blurred = GaussianBlur(src, sigma, sigma, BlurEdge::Clamp);
+        RequireAllocated(blurred);  // no silent print without its contours
         ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* row = ConstRow(blurred, y);
@@ -368,6 +370,51 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     });
 }
 
+void ComicPrintDots(QImage& paper, const std::vector<ComicDot>& dots, const QColor& color, int bandRows) {
+    if (paper.isNull() || dots.empty()) return;
+    const int W = paper.width(), H = paper.height();
+    bandRows = std::max(1, bandRows);
+    const BandBuckets lists = BucketByBand(dots.size(), H, bandRows, [&](size_t i, float& top, float& bottom) {
+        top = dots[i].y - dots[i].r;
+        bottom = dots[i].y + dots[i].r;
+    });
+    const RowWriter paperRow(paper);  // detached here, before the bands write
+    RunOnPoolThread([&] {
+        ParallelFor(0, static_cast<int>(lists.size()), [&](int band) {
+            if (lists[band].empty()) return;
+            const int y0 = band * bandRows, rows = std::min(bandRows, H - y0);
+            // The band's dots are drawn whole on white over every row they reach,
+            // then the band's own rows are multiplied onto the paper.
+            const int lo = std::min(lists.reachTop[band], y0);
+            const int hi = std::max(lists.reachBottom[band], y0 + rows - 1);
+            const int n = hi - lo + 1;
+            thread_local std::vector<uint32_t> buffer;  // reused from band to band
+            buffer.assign(static_cast<size_t>(W) * n, 0xFFFFFFFFu);
+            QImage layer(reinterpret_cast<uchar*>(buffer.data()), W, n, 4 * W, kPixelFormat);
+            {
+                QPainter p(&layer);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.translate(0, -lo);
+                p.setPen(Qt::NoPen);
+                p.setBrush(color);
+                for (uint32_t k : lists[band]) {
+                    const ComicDot& d = dots[k];
+                    p.drawEllipse(QPointF(d.x, d.y), d.r, d.r);
+                }
+            }
+            for (int y = y0; y < y0 + rows; ++y) {
+                const uint32_t* in = ConstRow(layer, y - lo);
+                uint32_t* out = paperRow(y);
+                for (int x = 0; x < W; ++x) {
+                    const uint32_t a = in[x], b = out[x];
+                    if (a == 0xFFFFFFFFu) continue;
+                    out[x] = MakePix(255, Mul255(PixR(a), PixR(b)), Mul255(PixG(a), PixG(b)), Mul255(PixB(a), PixB(b)));
+                }
+            }
+        });
+    });
+}
+
 void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
@@ -451,7 +498,7 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
         const int v0 = static_cast<int>(std::floor(vmin)) - 1, v1 = static_cast<int>(std::ceil(vmax)) + 1;
         const double total = std::max(1.0, static_cast<double>(u1 - u0 + 1) * (v1 - v0 + 1));
         int64_t visited = 0;
-        std::vector<Dot> dots;
+        std::vector<ComicDot> dots;
         for (int v = v0; v <= v1; ++v) {
             for (int u = u0; u <= u1; ++u) {
                 ++visited;
@@ -475,48 +522,26 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
             }
         }
 
-        // Each band prints its dots on white, then the band is multiplied onto the paper.
-        const auto lists = BucketByBand(dots.size(), H, kBandRows, [&](size_t i, float& top, float& bottom) {
-            top = dots[i].y - dots[i].r;
-            bottom = dots[i].y + dots[i].r;
-        });
-        const QColor color(ink.r, ink.g, ink.b);
-        RunOnPoolThread([&] {
-            ParallelFor(0, static_cast<int>(lists.size()), [&](int band) {
-                if (lists[band].empty()) return;
-                const int y0 = band * kBandRows, rows = std::min(kBandRows, H - y0);
-                // A per-thread buffer, reused from band to band.
-                thread_local std::vector<uint32_t> buffer;
-                buffer.assign(static_cast<size_t>(W) * rows, 0xFFFFFFFFu);
-                QImage layer(reinterpret_cast<uchar*>(buffer.data()), W, rows, 4 * W, kPixelFormat);
-                {
-                    QPainter p(&layer);
-                    p.setRenderHint(QPainter::Antialiasing, true);
-                    p.translate(0, -y0);
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(color);
-                    for (uint32_t k : lists[band]) {
-                        const Dot& d = dots[k];
-                        p.drawEllipse(QPointF(d.x, d.y), d.r, d.r);
-                    }
-                }
-                for (int y = 0; y < rows; ++y) {
-                    const uint32_t* in = ConstRow(layer, y);
-                    uint32_t* out = paperRow(y0 + y);
-                    for (int x = 0; x < W; ++x) {
-                        const uint32_t a = in[x], b = out[x];
-                        if (a == 0xFFFFFFFFu) continue;
-                        out[x] = MakePix(255, Mul255(PixR(a), PixR(b)), Mul255(PixG(a), PixG(b)), Mul255(PixB(a), PixB(b)));
-                    }
-                }
-            });
-        });
+        ComicPrintDots(paper, dots, QColor(ink.r, ink.g, ink.b), kBandRows);
         if (!preview && HasEffectHost()) {
-            feedback->FeedbackSnap = MakeImage(paper.copy());
-            Queue([feedback] {
-                if (HostGet(true, [](IEffectHost& h) { return h.GetCancel(); })) return;
-                ShowEffectImage(feedback->FeedbackSnap, -1);
-            });
+            // A copy of its own for the display (the paper takes the next ink);
+            // without memory for it this layer is simply not shown.
+            const ISkImage snap = MakeImage(paper.copy());
+            if (snap) {
+                {
+                    std::lock_guard<std::mutex> lock(feedback->m);
+                    feedback->FeedbackSnap = snap;
+                }
+                Queue([feedback] {
+                    if (HostGet(true, [](IEffectHost& h) { return h.GetCancel(); })) return;
+                    ISkImage shown;
+                    {
+                        std::lock_guard<std::mutex> lock(feedback->m);
+                        shown = feedback->FeedbackSnap;
+                    }
+                    ShowEffectImage(shown, -1);
+                });
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of the comic print halftone effect (effect 203) that are worth testing on
 // their own. The effect routine, ComicPrintHalftone, is declared in drawing_effects.h.
+#include <QColor>
 #include <QImage>
 
 #include <cstdint>
@@ -22,5 +23,15 @@ void ComicSeparate(uint32_t premul, float inkScale, uint8_t out[4]);
 // gives an empty map) with windows and pen widths that follow the screen's cell
 // size. Lines are centred on the edge. Calls CheckCancellation.
 void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uint8_t>& map);
+
+// One dot of a screen: centre and radius in pixels.
+struct ComicDot {
+    float x, y, r;
+};
+
+// Prints one ink: the dots drawn anti-aliased in `color` on a white sheet of the
+// paper's size, which is then multiplied onto the (opaque) paper; the same as one
+// painter over the whole sheet, done in bands of `bandRows` rows in parallel.
+void ComicPrintDots(QImage& paper, const std::vector<ComicDot>& dots, const QColor& color, int bandRows = 64);
 
 } // namespace tq

@@ -101,11 +101,13 @@ void BuildContourMask(const ISkImage& source, int width, int height, int lineDet
         canvas = *source;
     } else {
         canvas = MakeSurface(width, height);
+        RequireAllocated(canvas);  // an empty map would pass for a picture without edges
         QPainter p(&canvas);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, *source);
     }
     const QImage blurred = GaussianBlur(canvas, 1.0f, 1.0f, BlurEdge::Clamp);
+    RequireAllocated(blurred);
     canvas = QImage();
     BuildContourMaskBlurred(blurred, width, height, lineDetail, lineWeight, mask);
 }

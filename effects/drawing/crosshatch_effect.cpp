@@ -19,6 +19,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <climits>
 #include <condition_variable>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace tq {
 
@@ -73,15 +76,19 @@ void MeanLine(const float* in, float* out, int n, size_t stride, int r) {
     }
 }
 
-// Runs `paint` on a thread of the global pool. Off the pool (the main thread of a
-// script, benchmark or the headless mode) Qt splits every anti-aliased fill across
-// the pool and waits for it, which makes many small strokes several times slower;
-// so the painting moves to a free pool thread while the caller waits. With no
-// thread free it runs here.
-void PaintOnPool(const std::function<void()>& paint) {
+// Runs `paint` on a thread of the global pool while the calling thread waits in
+// slices of 50 ms and calls `poll` after each (and once more when the painting has
+// ended). Off the pool (the main thread of a script, benchmark or the headless
+// mode) Qt splits every anti-aliased fill across the pool and waits for it, which
+// makes many small strokes several times slower; so the painting moves to a free
+// pool thread. With no thread free it runs here, and `poll` is left to the painting.
+// When `poll` throws, `stop` is set, the painting is awaited and the exception
+// passes on.
+void PaintOnPool(const std::function<void()>& paint, const std::function<void()>& poll, std::atomic<bool>& stop) {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool->contains(QThread::currentThread())) {
         paint();
+        if (poll) poll();
         return;
     }
     struct Shared {
@@ -105,10 +112,25 @@ void PaintOnPool(const std::function<void()>& paint) {
     });
     if (!started) {
         paint();
+        if (poll) poll();
         return;
     }
-    std::unique_lock<std::mutex> lock(shared->m);
-    shared->cv.wait(lock, [&] { return shared->done; });
+    auto finished = [&] {
+        std::unique_lock<std::mutex> lock(shared->m);
+        return shared->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return shared->done; });
+    };
+    try {
+        for (;;) {
+            const bool done = finished();
+            if (poll) poll();
+            if (done) break;
+        }
+    } catch (...) {
+        stop = true;
+        std::unique_lock<std::mutex> lock(shared->m);
+        shared->cv.wait(lock, [&] { return shared->done; });
+        throw;
+    }
     if (shared->error) std::rethrow_exception(shared->error);
 }
 
@@ -166,7 +188,8 @@ float CrosshatchTone(float v, float c) {
     return Clamp(t, 0.0f, 1.0f);
 }
 
-void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows) {
+void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows,
+                   const std::function<void()>& poll) {
     if (surface.isNull() || strokes.empty()) return;
     const int w = surface.width(), h = surface.height();
     bandRows = std::max(1, bandRows);
@@ -194,52 +217,73 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
     // cover, so no stroke is cut at a band edge (clipped anti-aliased lines are
     // rasterised differently), and keeps only its own rows. A band's rows thus get
     // exactly the strokes, order and rounding of a single pass over the picture.
-    const QImage& readOnly = surface;
-    std::vector<QImage> results(bands);
+    // The surface is only read until every band is done; then the bands' rows are
+    // written back through one writer made here.
+    std::vector<QImage> results(bands);  // each band's own rows, painted
+    std::atomic<bool> stop{false};
+    const std::thread::id caller = std::this_thread::get_id();
     auto paintBand = [&](int b) {
         const Band& band = work[b];
-        if (band.list.empty()) return;
-        const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
-        const int lo = std::min(band.lo, y0), hi = std::max(band.hi, y0 + rows - 1);
-        QImage scratch(w, hi - lo + 1, surface.format());
-        if (scratch.isNull()) return;
-        for (int y = lo; y <= hi; ++y)
-            std::memcpy(scratch.scanLine(y - lo), readOnly.constScanLine(y), static_cast<size_t>(w) * 4);
-        {
-            QPainter p(&scratch);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setCompositionMode(QPainter::CompositionMode_Multiply);
-            p.translate(0, -lo);
-            QPen pen;
-            pen.setCapStyle(Qt::RoundCap);
-            pen.setJoinStyle(Qt::MiterJoin);
-            pen.setMiterLimit(2.0);  // in widths from the join point: Skia's ratio 4
-            for (uint32_t i : band.list) {
-                const CHStrokeRec& s = strokes[i];
-                // Strokes thinner than a pixel are drawn one pixel wide with their
-                // alpha scaled by the width, as hairlines.
-                float alpha = s.alpha, width = s.width;
-                if (width < 1.0f) {
-                    alpha *= width;
-                    width = 1.0f;
-                }
-                pen.setColor(QColor(18, 18, 18, ClampByte(RoundI(alpha))));
-                pen.setWidthF(width);
-                p.setPen(pen);
-                const QPointF pts[3] = {{s.x0, s.y0}, {s.x1, s.y1}, {s.x2, s.y2}};
-                p.drawPolyline(pts, 3);
+        if (band.list.empty() || stop.load()) return;
+        try {
+            const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
+            const int lo = std::min(band.lo, y0), hi = std::max(band.hi, y0 + rows - 1);
+            QImage scratch(w, hi - lo + 1, surface.format());
+            RequireAllocated(scratch);
+            {
+                const RowWriter scratchRow(scratch);
+                for (int y = lo; y <= hi; ++y)
+                    std::memcpy(scratchRow(y - lo), ConstRow(surface, y), static_cast<size_t>(w) * 4);
             }
+            {
+                QPainter p(&scratch);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setCompositionMode(QPainter::CompositionMode_Multiply);
+                p.translate(0, -lo);
+                QPen pen;
+                pen.setCapStyle(Qt::RoundCap);
+                pen.setJoinStyle(Qt::MiterJoin);
+                pen.setMiterLimit(2.0);  // in widths from the join point: Skia's ratio 4
+                size_t n = 0;
+                for (uint32_t i : band.list) {
+                    // A run that is cancelled stops within a few strokes: the band
+                    // that runs on the calling thread asks, the others follow `stop`.
+                    if ((++n & 63) == 0) {
+                        if (stop.load()) return;
+                        if (poll && std::this_thread::get_id() == caller) poll();
+                    }
+                    const CHStrokeRec& s = strokes[i];
+                    // Strokes thinner than a pixel are drawn one pixel wide with their
+                    // alpha scaled by the width, as hairlines.
+                    float alpha = s.alpha, width = s.width;
+                    if (width < 1.0f) {
+                        alpha *= width;
+                        width = 1.0f;
+                    }
+                    pen.setColor(QColor(18, 18, 18, ClampByte(RoundI(alpha))));
+                    pen.setWidthF(width);
+                    p.setPen(pen);
+                    const QPointF pts[3] = {{s.x0, s.y0}, {s.x1, s.y1}, {s.x2, s.y2}};
+                    p.drawPolyline(pts, 3);
+                }
+            }
+            // Only the band's own rows are kept until the write-back.
+            QImage own = scratch.copy(0, y0 - lo, w, rows);
+            RequireAllocated(own);
+            results[b] = std::move(own);
+        } catch (...) {
+            stop = true;
+            throw;
         }
-        results[b] = scratch.copy(0, y0 - lo, w, rows);
     };
-    PaintOnPool([&] { ParallelFor(0, bands, paintBand); });
-    uchar* const bits = surface.bits();  // detaches a shared surface once
-    const qsizetype bpl = surface.bytesPerLine();
+    PaintOnPool([&] { ParallelFor(0, bands, paintBand); }, poll, stop);
+    const RowWriter surfaceRow(surface);  // detaches a shared surface once, here
     ParallelFor(0, bands, [&](int b) {
-        if (results[b].isNull()) return;
+        const QImage& r = results[b];
+        if (r.isNull()) return;  // no stroke reached the band
         const int y0 = b * bandRows;
-        for (int y = 0; y < results[b].height(); ++y)
-            std::memcpy(bits + bpl * (y0 + y), results[b].constScanLine(y), static_cast<size_t>(w) * 4);
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(surfaceRow(y0 + y), ConstRow(r, y), static_cast<size_t>(w) * 4);
     });
 }
 
@@ -357,13 +401,20 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     uint32_t state = static_cast<uint32_t>(EffectSeed(0)) ^ 0x9E3779B1u;
     auto rnd = [&state] { return CHRandom(state); };
 
+    // A layer of a dense setting on a large picture visits millions of grid points
+    // and paints as many strokes: cancellation is looked at every few grid rows and
+    // while the strokes are painted, not only between layers.
+    constexpr int kRowsPerCancelCheck = 4;
+    const std::function<void()> poll = [] { CheckCancellation(); };
     std::vector<CHStrokeRec> strokes;
     for (int L = 0; L < 6; ++L) {
         const CHLayer& layer = CHLayers[L];
         const float SL = std::max(1.6f, S * layer.spacing);
         const float th = layer.threshold;
         strokes.clear();
+        int gridRow = 0;
         for (float y = SL / 2.0f; y < H; y += SL) {
+            if (++gridRow % kRowsPerCancelCheck == 0) CheckCancellation();
             for (float x = SL / 2.0f; x < W; x += SL) {
                 const float jx = x + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
                 const float jy = y + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
@@ -395,14 +446,16 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
                 strokes.push_back(s);
             }
         }
-        CHDrawStrokes(work, strokes);
+        CHDrawStrokes(work, strokes, 96, poll);
 
         const int percent = 40 + 10 * L;
         if (preview) {
             SafeUpdatePreview(&work, percent);
         } else if (HasEffectHost()) {
-            const ISkImage snap = MakeImage(work);  // shares until the next layer writes
-            Queue([snap, percent] { ShowEffectImage(snap, percent); });
+            // The display gets pixels of its own: `work` is written again by the
+            // next layer and the final pass.
+            const ISkImage snap = MakeImage(work.copy());
+            if (snap) Queue([snap, percent] { ShowEffectImage(snap, percent); });
         }
         CheckCancellation();
     }
@@ -414,8 +467,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     const bool haveContours = contours.size() == count;
 
     // Grey (or coloured) paper with contour ink; transparent where the source was.
-    // The display may still share `work` (a progress snapshot): the writer detaches
-    // it here, once, before the band threads write.
+    // The writer is made here, on this thread, before the band threads write.
     const RowWriter workRow(work);
     ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {

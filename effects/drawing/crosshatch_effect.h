@@ -3,6 +3,7 @@
 // The effect routine itself, Crosshatch, is declared in drawing_effects.h.
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tq {
@@ -33,6 +34,12 @@ struct CHStrokeRec {
 // cut into bands of `bandRows` rows painted in parallel; each band draws, in order
 // and uncut, the strokes that reach it, so the result is the same as one pass over
 // the whole surface and does not depend on the band height or thread count.
-void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows = 96);
+// `poll` (may be empty) runs on the calling thread while the bands paint, at least
+// once after they are done and before any row of the surface is written; when it
+// throws, the painting stops within a few strokes per band, the surface is left as
+// it was and the exception passes on. The surface is detached from any picture
+// that shares it before it is written.
+void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows = 96,
+                   const std::function<void()>& poll = {});
 
 } // namespace tq

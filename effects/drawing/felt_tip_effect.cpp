@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tq {
 
@@ -33,36 +34,28 @@ constexpr int kBandRows = 64;
 constexpr size_t kBatch = 1 << 18;
 constexpr double kPi = 3.14159265358979323846;
 
-// A flat marker stroke: a rectangle from -back to forward along angle `a`, width w,
-// around (x, y).
-struct MarkerStroke {
-    float x, y, a, back, forward, w;
-    uint32_t color;  // 0xAARRGGBB, not premultiplied
-};
-
-// A bent pencil line: a quadratic curve from (x1, y1) through control (cx, cy) to (x2, y2).
-struct EdgeStroke {
-    float x1, y1, cx, cy, x2, y2, width;
-    uint32_t color;
-};
-
 QColor ColorOf(uint32_t argb) { return QColor(PixR(argb), PixG(argb), PixB(argb), PixA(argb)); }
 
 bool HostCancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); }); }
 
-void PaintMarkerStrokes(QImage& dest, const std::vector<MarkerStroke>& strokes) {
+} // namespace
+
+void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes,
+                            const std::function<bool()>& stopped) {
     if (strokes.empty()) return;
     const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
-        const MarkerStroke& s = strokes[i];
+        const FeltMarkerStroke& s = strokes[i];
         const float reach = std::max(s.back, s.forward) + s.w;
         top = s.y - reach;
         bottom = s.y + reach;
     });
-    PaintInBands(dest, kBandRows, [&](QPainter& p, int band) {
+    PaintInBands(dest, lists, kBandRows, [&](QPainter& p, int band) {
         p.setCompositionMode(QPainter::CompositionMode_Multiply);
         p.setPen(Qt::NoPen);
+        size_t n = 0;
         for (uint32_t k : lists[band]) {
-            const MarkerStroke& s = strokes[k];
+            if ((n++ & 63) == 0 && stopped && stopped()) return;
+            const FeltMarkerStroke& s = strokes[k];
             // The rectangle (-back, -w/2) .. (forward, w/2), rotated by a about (x, y).
             const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
             auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
@@ -74,20 +67,23 @@ void PaintMarkerStrokes(QImage& dest, const std::vector<MarkerStroke>& strokes) 
     });
 }
 
-void PaintEdgeStrokes(QImage& dest, const std::vector<EdgeStroke>& strokes) {
+void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strokes,
+                          const std::function<bool()>& stopped) {
     if (strokes.empty()) return;
     const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
-        const EdgeStroke& s = strokes[i];
+        const FeltEdgeStroke& s = strokes[i];
         top = std::min({s.y1, s.cy, s.y2}) - s.width;
         bottom = std::max({s.y1, s.cy, s.y2}) + s.width;
     });
-    PaintInBands(dest, kBandRows, [&](QPainter& p, int band) {
+    PaintInBands(dest, lists, kBandRows, [&](QPainter& p, int band) {
         p.setCompositionMode(QPainter::CompositionMode_Multiply);
         p.setBrush(Qt::NoBrush);
         QPen pen;
         pen.setCapStyle(Qt::RoundCap);
+        size_t n = 0;
         for (uint32_t k : lists[band]) {
-            const EdgeStroke& s = strokes[k];
+            if ((n++ & 63) == 0 && stopped && stopped()) return;
+            const FeltEdgeStroke& s = strokes[k];
             pen.setColor(ColorOf(s.color));
             pen.setWidthF(s.width);
             p.setPen(pen);
@@ -97,8 +93,6 @@ void PaintEdgeStrokes(QImage& dest, const std::vector<EdgeStroke>& strokes) {
         }
     });
 }
-
-} // namespace
 
 FeltTipSettings FeltTipSettingsFor(int p1, int p2, int p3, int p4, int p5) {
     p1 = Clamp(p1, 0, 100);
@@ -220,7 +214,7 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
         if (!hostSeen) dest.fill(0xFFFFFFFFu);
     }
 
-    std::vector<MarkerStroke> strokes;
+    std::vector<FeltMarkerStroke> strokes;
     const uint32_t strokeAlpha = static_cast<uint32_t>(RoundI(st.Opacity * 255.0));
     for (int y = 0; y < H; ++y) {
         if (HostCancelled()) break;
@@ -276,11 +270,11 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
                                static_cast<float>(forward), static_cast<float>(w), color});
         }
         if (strokes.size() >= kBatch) {
-            PaintMarkerStrokes(dest, strokes);
+            PaintFeltMarkerStrokes(dest, strokes, HostCancelled);
             strokes.clear();
         }
     }
-    PaintMarkerStrokes(dest, strokes);
+    PaintFeltMarkerStrokes(dest, strokes, HostCancelled);
     strokes = {};
     if (HostCancelled()) return;
     if (preview) {
@@ -290,7 +284,7 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
 
     // Edge pass: thin grey bent lines along the strong edges.
     if (edgePass) {
-        std::vector<EdgeStroke> lines;
+        std::vector<FeltEdgeStroke> lines;
         for (int y = 2; y <= H - 3; y += 2) {
             if (HostCancelled()) break;
             if (y % 20 == 0) updateProgress();
@@ -328,11 +322,11 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
                 }
             }
             if (lines.size() >= kBatch) {
-                PaintEdgeStrokes(dest, lines);
+                PaintFeltEdgeStrokes(dest, lines, HostCancelled);
                 lines.clear();
             }
         }
-        PaintEdgeStrokes(dest, lines);
+        PaintFeltEdgeStrokes(dest, lines, HostCancelled);
         lines = {};
         if (HostCancelled()) return;
         if (preview) {

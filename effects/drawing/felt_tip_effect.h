@@ -1,7 +1,11 @@
 #pragma once
 // Pieces of the felt-tip pen effect (effect 202) that are worth testing on their
 // own. The effect routine, MarkerRenderingEffect, is declared in drawing_effects.h.
+#include <QImage>
+
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace tq {
 
@@ -26,5 +30,29 @@ inline int MarkerLuminance(uint32_t p) {
     return (59 * static_cast<int>((p >> 8) & 0xFF) + 30 * static_cast<int>((p >> 16) & 0xFF) +
             11 * static_cast<int>(p & 0xFF)) / 100;
 }
+
+// A flat marker stroke: the rectangle (-back, -w/2) .. (forward, w/2) turned by
+// `a` (radians) about (x, y), filled in `color` (0xAARRGGBB, not premultiplied).
+struct FeltMarkerStroke {
+    float x, y, a, back, forward, w;
+    uint32_t color;
+};
+
+// A bent pencil line: a quadratic curve from (x1, y1) through the control point
+// (cx, cy) to (x2, y2), `width` wide with round caps, in `color`.
+struct FeltEdgeStroke {
+    float x1, y1, cx, cy, x2, y2, width;
+    uint32_t color;
+};
+
+// Paint the strokes in order onto `dest`, anti-aliased and multiplied, as one
+// painter over the whole surface would; the work is split into bands of rows
+// painted in parallel. `stopped` (may be empty; called from the painting threads)
+// is asked before every 64th stroke of a band: once it answers true the bands stop
+// and keep what they have drawn.
+void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes,
+                            const std::function<bool()>& stopped = {});
+void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strokes,
+                          const std::function<bool()>& stopped = {});
 
 } // namespace tq

@@ -1,22 +1,28 @@
 #include "effects/drawing/ink_paint_bands.h"
 
+#include "gfx/image.h"
 #include "gfx/parallel.h"
 
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <semaphore>
 
 namespace tq {
 
-std::vector<std::vector<uint32_t>> BucketByBand(size_t count, int height, int bandRows,
-                                                const std::function<void(size_t, float&, float&)>& extent) {
+BandBuckets BucketByBand(size_t count, int height, int bandRows,
+                         const std::function<void(size_t, float&, float&)>& extent) {
     bandRows = std::max(1, bandRows);
     const int bands = height > 0 ? (height + bandRows - 1) / bandRows : 0;
-    std::vector<std::vector<uint32_t>> lists(bands);
+    BandBuckets out;
+    out.lists.resize(bands);
+    out.reachTop.assign(bands, INT_MAX);
+    out.reachBottom.assign(bands, INT_MIN);
     for (size_t i = 0; i < count; ++i) {
         float top = 0, bottom = 0;
         extent(i, top, bottom);
@@ -24,29 +30,51 @@ std::vector<std::vector<uint32_t>> BucketByBand(size_t count, int height, int ba
         top -= 1.0f;
         bottom += 1.0f;
         if (!(bottom >= 0.0f) || !(top < static_cast<float>(height))) continue;
-        const int b0 = std::max(0, static_cast<int>(std::floor(top)) / bandRows);
+        const int rowTop = static_cast<int>(std::floor(std::max(top, 0.0f)));
+        const int rowBottom = std::min(height - 1, static_cast<int>(std::ceil(std::min(bottom, static_cast<float>(height)))));
+        const int b0 = std::max(0, rowTop / bandRows);
         const int b1 = std::min(bands - 1, static_cast<int>(std::floor(bottom)) / bandRows);
-        for (int b = b0; b <= b1; ++b) lists[b].push_back(static_cast<uint32_t>(i));
+        for (int b = b0; b <= b1; ++b) {
+            out.lists[b].push_back(static_cast<uint32_t>(i));
+            out.reachTop[b] = std::min(out.reachTop[b], rowTop);
+            out.reachBottom[b] = std::max(out.reachBottom[b], rowBottom);
+        }
     }
-    return lists;
+    return out;
 }
 
-void PaintInBands(QImage& surface, int bandRows, const std::function<void(QPainter&, int band)>& paint) {
+void PaintInBands(QImage& surface, const BandBuckets& buckets, int bandRows,
+                  const std::function<void(QPainter&, int band)>& paint) {
     if (surface.isNull()) return;
     bandRows = std::max(1, bandRows);
     const int w = surface.width(), h = surface.height();
-    const int bands = (h + bandRows - 1) / bandRows;
-    uchar* bits = surface.bits();  // detach once, before the threads start
-    const qsizetype bpl = surface.bytesPerLine();
+    const int bands = std::min(static_cast<int>(buckets.size()), (h + bandRows - 1) / bandRows);
+    const RowWriter surfaceRow(surface);  // detach once, before the threads start
     const QImage::Format format = surface.format();
     auto run = [&] {
         ParallelFor(0, bands, [&](int b) {
+            if (buckets[b].empty()) return;
             const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
-            QImage band(bits + bpl * y0, w, rows, bpl, format);
-            QPainter p(&band);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.translate(0, -y0);
-            paint(p, b);
+            const int lo = std::min(buckets.reachTop[b], y0);
+            const int hi = std::max(buckets.reachBottom[b], y0 + rows - 1);
+            // Only the band's own rows are read: the others just give the shapes room.
+            QImage scratch(w, hi - lo + 1, format);
+            RequireAllocated(scratch);
+            const RowWriter scratchRow(scratch);
+            for (int y = lo; y <= hi; ++y) {
+                if (y >= y0 && y < y0 + rows)
+                    std::memcpy(scratchRow(y - lo), surfaceRow(y), static_cast<size_t>(w) * 4);
+                else
+                    std::memset(scratchRow(y - lo), 0, static_cast<size_t>(w) * 4);
+            }
+            {
+                QPainter p(&scratch);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.translate(0, -lo);
+                paint(p, b);
+            }
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(surfaceRow(y), scratchRow(y - lo), static_cast<size_t>(w) * 4);
         });
     };
     RunOnPoolThread(run);

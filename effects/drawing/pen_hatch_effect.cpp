@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -74,15 +75,22 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
     const int bands = h > 0 ? (h + bandRows - 1) / bandRows : 0;
     const size_t base = lists.size();
     lists.resize(base + bands);
+    std::vector<int> reachTop(bands, INT_MAX), reachBottom(bands, INT_MIN);
     for (size_t i = first; i < last; ++i) {
         float top = 0, bottom = 0;
         extent(i, top, bottom);
         top -= 2.0f;  // anti-aliasing
         bottom += 2.0f;
         if (!(bottom >= 0.0f) || !(top < static_cast<float>(h))) continue;
-        const int b0 = std::max(0, static_cast<int>(std::floor(std::max(top, 0.0f))) / bandRows);
+        const int rowTop = static_cast<int>(std::floor(std::max(top, 0.0f)));
+        const int rowBottom = std::min(h - 1, static_cast<int>(std::ceil(std::min(bottom, static_cast<float>(h)))));
+        const int b0 = std::max(0, rowTop / bandRows);
         const int b1 = std::min(bands - 1, static_cast<int>(std::floor(bottom)) / bandRows);
-        for (int b = b0; b <= b1; ++b) lists[base + b].push_back(static_cast<uint32_t>(i));
+        for (int b = b0; b <= b1; ++b) {
+            lists[base + b].push_back(static_cast<uint32_t>(i));
+            reachTop[b] = std::min(reachTop[b], rowTop);
+            reachBottom[b] = std::max(reachBottom[b], rowBottom);
+        }
     }
     for (int b = 0; b < bands; ++b) {
         const std::vector<uint32_t>& list = lists[base + b];
@@ -94,32 +102,52 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
         job.items = list.data();
         job.count = list.size();
         job.paint = &paint;
+        job.reachTop = std::min(reachTop[b], job.y0);
+        job.reachBottom = std::max(reachBottom[b], job.y0 + job.rows - 1);
         jobs.push_back(job);
     }
 }
 
 namespace {
 
-void DrawBandJob(const PenBandJob& job, TPHDrawCtx& ctx) {
-    QImage& surface = *job.surface;
+// `rows` is the job's first row, from a writer made on the calling thread. The
+// job's rows go into a scratch picture of every row its strokes reach, the
+// strokes are painted there whole, and the job's rows come back; the rows around
+// them only give the strokes room, so no other band's rows are read or written.
+void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx) {
+    const QImage& surface = *job.surface;
+    const int w = surface.width();
     const qsizetype bpl = surface.bytesPerLine();
-    // The band as an image of its own over the surface's rows: no other thread
-    // touches them.
-    uchar* rows = const_cast<uchar*>(surface.constBits()) + bpl * job.y0;
-    QImage band(rows, surface.width(), job.rows, bpl, surface.format());
-    QPainter p(&band);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.translate(0, -job.y0);
-    size_t done = 0;
-    for (size_t i = 0; i < job.count; ++i) {
-        (*job.paint)(p, job.items[i]);
-        if (++done == 256) {
-            ctx.Drawn.fetch_add(256);
-            done = 0;
-            if (ctx.Abort.load()) return;
-        }
+    const bool reach = job.reachBottom >= job.reachTop;
+    const int lo = reach ? std::min(job.reachTop, job.y0) : job.y0;
+    const int hi = reach ? std::max(job.reachBottom, job.y0 + job.rows - 1) : job.y0 + job.rows - 1;
+    QImage scratch(w, hi - lo + 1, surface.format());
+    RequireAllocated(scratch);
+    const RowWriter scratchRow(scratch);
+    auto surfaceRow = [&](int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(rows) + bpl * y); };
+    for (int y = lo; y <= hi; ++y) {
+        if (y >= job.y0 && y < job.y0 + job.rows)
+            std::memcpy(scratchRow(y - lo), surfaceRow(y - job.y0), static_cast<size_t>(w) * 4);
+        else
+            std::memset(scratchRow(y - lo), 0, static_cast<size_t>(w) * 4);
     }
-    ctx.Drawn.fetch_add(static_cast<int64_t>(done));
+    {
+        QPainter p(&scratch);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(0, -lo);
+        size_t done = 0;
+        for (size_t i = 0; i < job.count; ++i) {
+            (*job.paint)(p, job.items[i]);
+            if (++done == 256) {
+                ctx.Drawn.fetch_add(256);
+                done = 0;
+                if (ctx.Abort.load()) return;  // the drawing is dropped
+            }
+        }
+        ctx.Drawn.fetch_add(static_cast<int64_t>(done));
+    }
+    for (int y = 0; y < job.rows; ++y)
+        std::memcpy(surfaceRow(y), scratchRow(job.y0 - lo + y), static_cast<size_t>(w) * 4);
 }
 
 } // namespace
@@ -133,15 +161,31 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         std::atomic<size_t> next{0};
         std::exception_ptr error;
     };
+    // Row pointers of every job, taken here on the calling thread: a surface that
+    // still shares its pixels with a picture is detached once, before any task
+    // writes, and never from the tasks.
+    std::vector<uint32_t*> jobRows(jobs.size());
+    {
+        std::vector<std::pair<QImage*, RowWriter>> writers;
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            QImage* surface = jobs[j].surface;
+            auto it = std::find_if(writers.begin(), writers.end(), [&](const auto& w) { return w.first == surface; });
+            if (it == writers.end()) {
+                writers.emplace_back(surface, RowWriter(*surface));
+                it = writers.end() - 1;
+            }
+            jobRows[j] = it->second(jobs[j].y0);
+        }
+    }
     auto shared = std::make_shared<Shared>();
-    auto worker = [shared, &jobs, &ctx] {
+    auto worker = [shared, &jobs, &jobRows, &ctx] {
         std::exception_ptr error;
         try {
             for (;;) {
                 if (ctx.Abort.load()) break;
                 const size_t j = shared->next.fetch_add(1);
                 if (j >= jobs.size()) break;
-                DrawBandJob(jobs[j], ctx);
+                DrawBandJob(jobs[j], jobRows[j], ctx);
             }
         } catch (...) {
             error = std::current_exception();
@@ -171,8 +215,8 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
 
     if (started == 0) {
         // Nothing free in the pool: draw here, job by job.
-        for (const PenBandJob& job : jobs) {
-            DrawBandJob(job, ctx);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            DrawBandJob(jobs[j], jobRows[j], ctx);
             slice();
         }
         return;
@@ -358,7 +402,11 @@ struct HatchBuilder {
         cy = h / 2.0f;
         const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
         t = LayerSpacing * rnd() - R;
+        int lines = 0;
         while (t <= R) {
+            // A layer of a large picture walks thousands of lines: a cancelled run
+            // stops within a few of them.
+            if ((++lines & 15) == 0) CheckCancellation();
             bool inRun = false;
             float first = 0, last = 0;
             const float bx = cx + t * nx, by = cy + t * ny;

@@ -40,7 +40,12 @@ struct TPHDrawCtx {
 using PenStrokePainter = std::function<void(QPainter&, uint32_t stroke)>;
 
 // One piece of drawing work: the strokes `items[0..count)` (in drawing order) on the
-// rows y0 .. y0 + rows - 1 of `surface`, painted whole but kept to those rows.
+// rows y0 .. y0 + rows - 1 of `surface`, painted whole but kept to those rows. The
+// strokes are painted on a scratch picture of the rows reachTop .. reachBottom
+// (those their extents reach, clipped to the surface; at least the job's own
+// rows), so no stroke is cut at the band's edge: anti-aliased shapes cut by the
+// edge of the picture they are painted on come out a little different, and the
+// bands would show seams against one painter over the whole surface.
 struct PenBandJob {
     QImage* surface = nullptr;
     int y0 = 0;
@@ -48,6 +53,8 @@ struct PenBandJob {
     const uint32_t* items = nullptr;
     size_t count = 0;
     const PenStrokePainter* paint = nullptr;
+    int reachTop = 0;
+    int reachBottom = -1;  // below reachTop: the job's own rows only
 };
 
 // Cuts the strokes 0..count-1 of a surface of `height` rows into jobs of `bandRows`
@@ -63,8 +70,9 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 // draw tasks are stopped through ctx.Abort (each within 256 strokes), awaited, and
 // the exception passes on. When a task fails, the others are stopped the same way
 // and its exception passes to the caller. With no free pool thread the jobs run on
-// the calling thread, `slice` after each job. Every surface must be detached (its
-// bits() taken) before the call.
+// the calling thread, `slice` after each job. The surfaces are detached from any
+// picture that shares them, on the calling thread, before the tasks start; keep
+// them from being copied or reassigned until the call returns.
 void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice);
 
 // Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.

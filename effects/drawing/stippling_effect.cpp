@@ -56,6 +56,7 @@ void Stippling(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         work = MakeSurface(w, h);
         if (work.isNull()) return;
         const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+        if (src.isNull()) return;
         DrawImageTransformed(work, src,
                              QTransform::fromScale(static_cast<double>(w) / src.width(),
                                                    static_cast<double>(h) / src.height()),
@@ -138,7 +139,7 @@ void Stippling(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             top = cy - radius;
             bottom = cy + radius;
         });
-        PaintInBands(dest, bandRows, [&](QPainter& p, int band) {
+        PaintInBands(dest, lists, bandRows, [&](QPainter& p, int band) {
             p.setPen(Qt::NoPen);
             for (uint32_t k : lists[band]) {
                 const uint32_t i = dots[k], c = px[i];

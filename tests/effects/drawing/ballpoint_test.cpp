@@ -9,8 +9,10 @@
 #include "engine/kept_pictures.h"
 #include "gfx/image.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -233,26 +235,104 @@ class FeedbackHost : public tq::testing::FakeHost {
 public:
     std::vector<std::chrono::steady_clock::time_point> shownAt;
     std::vector<QSize> shownSize;
+    std::vector<std::pair<ISkImage, QImage>> shown;  // the picture and its pixels when shown
+    std::vector<int64_t> shownAtTestClock;
     void SetCurrentImage(const ISkImage& image) override {
         shownAt.push_back(std::chrono::steady_clock::now());
         shownSize.push_back(image ? image->size() : QSize());
+        shown.push_back({image, image ? image->copy() : QImage()});
+        shownAtTestClock.push_back(testNow);
         FakeHost::SetCurrentImage(image);
     }
+    static inline int64_t testNow = 0, testStep = 0;
+    // A feedback clock that moves on by testStep at every reading.
+    static int64_t TestClock() { return testNow += testStep; }
+};
+
+// True when every channel of every pixel of `b` is at most that of `a`.
+bool NoLighter(const QImage& a, const QImage& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const uint32_t p = ConstRow(a, y)[x], q = ConstRow(b, y)[x];
+            if (PixR(q) > PixR(p) || PixG(q) > PixG(p) || PixB(q) > PixB(p)) return false;
+        }
+    return true;
+}
+
+struct FeedbackClockScope {
+    explicit FeedbackClockScope(int64_t step) {
+        FeedbackHost::testNow = 0;
+        FeedbackHost::testStep = step;
+        SetSketchFeedbackClockForTesting(&FeedbackHost::TestClock);
+    }
+    ~FeedbackClockScope() { SetSketchFeedbackClockForTesting(nullptr); }
 };
 
 } // namespace
 
 TEST(PenSketchTest, FullRunShowsTheGrowingDrawingAtMostEvery250ms) {
-    FeedbackHost host;
-    host.eraseBackground = true;
-    const ISkImage src = FlatPicture(1400, 1000, 0xFF202020u);
-    host.source = src;
-    host.current = src;
-    RunSketch(src, 50, 50, 100, 100, 50);
-    ASSERT_GE(host.shownAt.size(), 1u);  // at least the paper at 30 %
-    for (QSize s : host.shownSize) EXPECT_EQ(s, src->size());
-    for (size_t i = 1; i < host.shownAt.size(); ++i)
-        EXPECT_GE(host.shownAt[i] - host.shownAt[i - 1], std::chrono::milliseconds(250));
+    // A dark picture with a bright square: plenty of strokes in every eighth.
+    QImage img = MakeSurface(360, 260);
+    img.fill(0xFF202020u);
+    for (int y = 80; y < 180; ++y)
+        for (int x = 120; x < 240; ++x) FixtureRow(img, y)[x] = 0xFFE0E0E0u;
+    const ISkImage src = MakeImage(img);
+    const QImage plain = RunSketch(src, 50, 50, 100, 100, 50);  // no main window: one pass, nothing shown
+
+    {
+        // 300 ms pass by between any two readings of the clock: every pass but the
+        // last shows the drawing so far, after the paper at 30 %.
+        FeedbackClockScope clock(300);
+        FeedbackHost host;
+        host.eraseBackground = true;
+        host.source = src;
+        host.current = src;
+        const QImage out = RunSketch(src, 50, 50, 100, 100, 50);
+        EXPECT_EQ(out, plain);
+        ASSERT_EQ(host.shown.size(), 8u);
+        EXPECT_TRUE(IsBarePaper(host.shown[0].second));
+        for (size_t i = 0; i < host.shown.size(); ++i) {
+            ASSERT_EQ(host.shown[i].second.size(), src->size()) << i;
+            EXPECT_EQ(*host.shown[i].first, host.shown[i].second) << "picture " << i << " changed after it was shown";
+        }
+        for (size_t i = 1; i < host.shown.size(); ++i) {
+            const QImage& before = host.shown[i - 1].second;
+            const QImage& now = host.shown[i].second;
+            EXPECT_NE(now, before) << "picture " << i << " did not grow";
+            EXPECT_TRUE(NoLighter(before, now)) << "picture " << i;
+            EXPECT_TRUE(NoLighter(now, out)) << "picture " << i;
+            EXPECT_NE(now, out) << "picture " << i << " is already the finished drawing";
+        }
+    }
+    {
+        // 100 ms per reading: the clock starts after the paper (reading 100), then is
+        // read once after each pass and once more after a push: pushes after the
+        // third pass (400 - 100) and the sixth (800 - 500), none after the seventh.
+        FeedbackClockScope clock(100);
+        FeedbackHost host;
+        host.eraseBackground = true;
+        host.source = src;
+        host.current = src;
+        EXPECT_EQ(RunSketch(src, 50, 50, 100, 100, 50), plain);
+        ASSERT_EQ(host.shown.size(), 3u);
+        EXPECT_EQ(host.shownAtTestClock, (std::vector<int64_t>{0, 400, 800}));
+        for (size_t i = 1; i < host.shown.size(); ++i)
+            EXPECT_GE(host.shownAtTestClock[i] - host.shownAtTestClock[i - 1], 250);
+    }
+    {
+        // The steady clock: however fast or slow the machine, pictures never come
+        // closer than 250 ms.
+        FeedbackHost host;
+        host.eraseBackground = true;
+        const ISkImage big = FlatPicture(1400, 1000, 0xFF202020u);
+        host.source = big;
+        host.current = big;
+        RunSketch(big, 50, 50, 100, 100, 50);
+        ASSERT_GE(host.shownAt.size(), 1u);  // at least the paper at 30 %
+        for (QSize s : host.shownSize) EXPECT_EQ(s, big->size());
+        for (size_t i = 1; i < host.shownAt.size(); ++i)
+            EXPECT_GE(host.shownAt[i] - host.shownAt[i - 1], std::chrono::milliseconds(250));
+    }
 }
 
 TEST(PenSketchTest, BrushedTileRunsGiveNoFeedback) {
@@ -278,4 +358,100 @@ TEST(PenSketchTest, FeedbackImageMultipliesLayersOverTheBase) {
     const QImage out = SketchFeedbackImage(base, layers, 4);
     EXPECT_EQ(ConstRow(out, 0)[0], MakePix(255, 100, 100, 0));
     EXPECT_EQ(ConstRow(out, 0)[1], MakePix(128, 64, 64, 0));  // alpha of the base kept
+}
+
+TEST(PenSketchTest, BandedStrokeDrawingEqualsOnePainterOverTheWholeSurface) {
+    // Curved strokes with tails, some leaving the picture, as the draw tasks get them.
+    const int w = 190, h = 210;
+    uint32_t r = 99;
+    auto rnd = [&r] { return HatchRandom(r); };
+    std::vector<TPenStroke> strokes;
+    for (int i = 0; i < 1200; ++i) {
+        const float x = rnd() * (w + 40) - 20, y = rnd() * (h + 40) - 20;
+        const float dx = (rnd() - 0.5f) * 90, dy = (rnd() - 0.5f) * 90;
+        TPenStroke s{};
+        s.X0 = x;
+        s.Y0 = y;
+        s.X1 = x + dx;
+        s.Y1 = y + dy;
+        s.CX = x + dx / 2 + (rnd() - 0.5f) * 20;
+        s.CY = y + dy / 2 + (rnd() - 0.5f) * 20;
+        s.W = 0.85f + rnd() * 4;
+        s.E0 = rnd() < 0.5f ? rnd() * 25 : 0;
+        s.E1 = rnd() < 0.5f ? rnd() * 25 : 0;
+        s.A = 0.05f + rnd() * 1.15f;
+        strokes.push_back(s);
+    }
+    QImage plain = MakeSurface(w, h);
+    plain.fill(0xFFFFFFFFu);
+    {
+        QPainter p(&plain);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (const TPenStroke& s : strokes) DrawSketchStroke(p, s);
+    }
+    const PenStrokePainter paint = [&strokes](QPainter& p, uint32_t i) { DrawSketchStroke(p, strokes[i]); };
+    for (int bandRows : {64, 5}) {
+        // Drawn in three passes, as a run with feedback does.
+        QImage banded = MakeSurface(w, h);
+        banded.fill(0xFFFFFFFFu);
+        for (int pass = 0; pass < 3; ++pass) {
+            std::vector<PenBandJob> jobs;
+            std::vector<std::vector<uint32_t>> lists;
+            AddPenBandJobs(jobs, lists, banded, bandRows, strokes.size() * pass / 3, strokes.size() * (pass + 1) / 3,
+                           [&strokes](size_t i, float& top, float& bottom) { SketchStrokeExtent(strokes[i], top, bottom); },
+                           paint);
+            TPenDrawCtx ctx;
+            RunPenDrawJobs(jobs, ctx, [] {});
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) differing += ConstRow(plain, y)[x] != ConstRow(banded, y)[x];
+        EXPECT_EQ(differing, 0) << "bands of " << bandRows << " rows";
+    }
+}
+
+namespace {
+
+// Counts the staleness questions a preview run asks between its 32 % and 40 %
+// reports, i.e. while it builds its strokes.
+class StrokeBuildingQuestionsHost : public tq::testing::FakeHost {
+public:
+    bool building = false;
+    int asked = 0;
+    void SetProgressPercent(int p) override {
+        if (p == 32) building = true;
+        if (p == 40) building = false;
+        FakeHost::SetProgressPercent(p);
+    }
+    int PreviewGeneration() override {
+        if (building) ++asked;
+        return FakeHost::PreviewGeneration();
+    }
+};
+
+int StrokeBuildingQuestions(TEffectProc effect, std::array<int, 5> p) {
+    StrokeBuildingQuestionsHost host;
+    host.eraseBackground = true;
+    QImage dark = MakeSurface(600, 400);
+    dark.fill(0xFF181818u);
+    const ISkImage src = MakeImage(dark);
+    host.source = src;
+    host.current = src;
+    EffectContext& ctx = ThreadEffectContext();
+    const EffectContext saved = ctx;
+    ctx.isPreview = true;
+    ctx.generation = host.PreviewGeneration();
+    QImage dest = MakeSurface(600, 400);
+    effect(src, dest, p[0], p[1], p[2], p[3], p[4], true);
+    ctx = saved;
+    EXPECT_FALSE(host.building) << "the run never reported 40 %";
+    return host.asked;
+}
+
+} // namespace
+
+TEST(PenSketchTest, BuildingTheStrokesAsksForCancellationAlongTheWay) {
+    // The densest hatching of a dark picture: six tone layers of some 360 lines
+    // each, and the contour tracing over 400 rows.
+    EXPECT_GE(StrokeBuildingQuestions(PenSketch, {50, 50, 100, 100, 50}), 10);
 }

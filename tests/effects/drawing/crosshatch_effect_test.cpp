@@ -5,6 +5,7 @@
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/effect_sync_run.h"
+#include "engine/fake_host.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
 
@@ -116,9 +118,25 @@ TEST(CrosshatchPieces, ToneCurveEndsAndContrast) {
 }
 
 TEST(CrosshatchPieces, GeneratorSequence) {
-    uint32_t s = 0;
-    EXPECT_FLOAT_EQ(CHRandom(s), static_cast<float>(1013904223u >> 8) / 16777216.0f);
-    EXPECT_EQ(s, 1013904223u);
+    // state = state * 1664525 + 1013904223 (mod 2^32), value = (state >> 8) / 2^24;
+    // the states below were worked out from that rule alone, from the seed 0 and
+    // from the run's seed with no fixed seed set (0 xor $9E3779B1).
+    struct Case {
+        uint32_t seed;
+        uint32_t states[4];
+    };
+    const Case cases[] = {
+        {0u, {1013904223u, 1196435762u, 3519870697u, 2868466484u}},
+        {0x9E3779B1u, {1107666780u, 795024139u, 3310400750u, 350025589u}},
+    };
+    for (const Case& c : cases) {
+        uint32_t s = c.seed;
+        for (int i = 0; i < 4; ++i) {
+            const float r = CHRandom(s);
+            ASSERT_EQ(s, c.states[i]) << "seed " << c.seed << " step " << i;
+            EXPECT_EQ(r, static_cast<float>(c.states[i] >> 8) / 16777216.0f) << "seed " << c.seed << " step " << i;
+        }
+    }
     uint32_t t = 0xFFFFFFFFu;
     for (int i = 0; i < 1000; ++i) {
         const float r = CHRandom(t);
@@ -371,4 +389,135 @@ TEST(Crosshatch, RendersEveryTestPhotograph) {
         EXPECT_GT(dark / n, 0.02) << name << ": no dark hatching";
         EXPECT_LT(dark / n, 0.8) << name;
     }
+}
+
+namespace {
+
+// The main window that keeps every picture it is shown together with a copy of
+// its pixels as they were when shown.
+class ShownPicturesHost : public tq::testing::FakeHost {
+public:
+    std::vector<std::pair<ISkImage, QImage>> shown;
+    void SetCurrentImage(const ISkImage& image) override {
+        shown.push_back({image, image ? image->copy() : QImage()});
+        FakeHost::SetCurrentImage(image);
+    }
+};
+
+// The final pass of the effect on a layer picture without contours: grey of the
+// channel mean, opaque where the source alpha is 10 or more, else transparent.
+QImage ComposedWithoutContours(const QImage& layer, const QImage& source) {
+    QImage out = MakeSurface(layer.width(), layer.height());
+    for (int y = 0; y < layer.height(); ++y)
+        for (int x = 0; x < layer.width(); ++x) {
+            const uint32_t p = ConstRow(layer, y)[x];
+            const int g = (PixR(p) + PixG(p) + PixB(p)) / 3;
+            FixtureRow(out, y)[x] = PixA(ConstRow(source, y)[x]) >= 10 ? MakePix(255, g, g, g) : 0u;
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(Crosshatch, FullRunsWithAHostNeverChangeAPictureAfterShowingIt) {
+    QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+    const ISkImage src = MakeImage(photo);
+    const QImage plain = RunHatch(src, 90, 0, 50, 25, 20);  // no main window: no pictures shown
+    for (int run = 0; run < 6; ++run) {
+        ShownPicturesHost host;
+        host.eraseBackground = true;
+        host.source = src;
+        host.current = src;
+        const QImage out = RunHatch(src, 90, 0, 50, 25, 20);
+        ASSERT_EQ(host.shown.size(), 6u) << "run " << run;
+        for (size_t i = 0; i < host.shown.size(); ++i) {
+            ASSERT_TRUE(host.shown[i].first) << "run " << run << " layer " << i;
+            EXPECT_EQ(*host.shown[i].first, host.shown[i].second)
+                << "run " << run << ": the picture of layer " << i << " changed after it was shown";
+        }
+        EXPECT_EQ(out, plain) << "run " << run;
+        EXPECT_EQ(out, ComposedWithoutContours(host.shown.back().second, *src)) << "run " << run;
+    }
+}
+
+TEST(CrosshatchPieces, StrokesOnASharedSurfaceLeaveTheSharingPictureAlone) {
+    QImage surface = MakeSurface(120, 200);
+    surface.fill(0xFFFFFFFFu);
+    const ISkImage shown = MakeImage(surface);  // shares the pixels
+    std::vector<CHStrokeRec> strokes;
+    for (int i = 0; i < 300; ++i)
+        strokes.push_back({float(i % 120), float(i % 200), float((i * 7) % 120), float((i * 3) % 200),
+                           float((i * 11) % 120), float((i * 13) % 200), 2.0f, 200});
+    CHDrawStrokes(surface, strokes, 7);
+    QImage white = MakeSurface(120, 200);
+    white.fill(0xFFFFFFFFu);
+    EXPECT_EQ(*shown, white);
+    EXPECT_NE(surface, white);
+}
+
+TEST(CrosshatchPieces, PaintingAsksTheCallerAndACancelLeavesTheSurface) {
+    const int w = 200, h = 300;
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> px(0.0f, float(w)), py(0.0f, float(h)), d(-12.0f, 12.0f);
+    std::vector<CHStrokeRec> strokes;
+    for (int i = 0; i < 4000; ++i) {
+        const float x = px(gen), y = py(gen);
+        strokes.push_back({x, y, x + d(gen), y + d(gen), x + d(gen), y + d(gen), 1.5f, 120});
+    }
+    QImage reference = MakeSurface(w, h);
+    reference.fill(0xFFFFFFFFu);
+    CHDrawStrokes(reference, strokes, 16);
+
+    // A caller that never cancels is asked at least once and gets the same picture.
+    QImage asked = MakeSurface(w, h);
+    asked.fill(0xFFFFFFFFu);
+    std::atomic<int> polls{0};
+    CHDrawStrokes(asked, strokes, 16, [&] { ++polls; });
+    EXPECT_GE(polls.load(), 1);
+    EXPECT_EQ(asked, reference);
+
+    // A cancel at the first question stops the painting; nothing reaches the surface.
+    QImage cancelled = MakeSurface(w, h);
+    cancelled.fill(0xFFFFFFFFu);
+    const QImage before = cancelled.copy();
+    EXPECT_THROW(CHDrawStrokes(cancelled, strokes, 16, [] { throw EAbort(); }), EAbort);
+    EXPECT_EQ(cancelled, before);
+}
+
+namespace {
+
+// Asks for the run to stop at its `stopAt`-th cancel query after the effect asked
+// for the "Erase background" choice, its last question before the hatch layers.
+class CancelInFirstLayerHost : public ShownPicturesHost {
+public:
+    int stopAt = 3;
+    int asked = 0;
+    bool armed = false;
+    bool EraseBackground() override {
+        armed = true;
+        return FakeHost::EraseBackground();
+    }
+    bool GetCancel() override {
+        if (armed && ++asked >= stopAt) cancel = true;
+        return FakeHost::GetCancel();
+    }
+};
+
+} // namespace
+
+TEST(Crosshatch, ACancelDuringALayerEndsTheRunBeforeTheLayerIsShown) {
+    // Black at the densest spacing: the first layer has some 200 grid rows.
+    QImage black = MakeSurface(480, 400);
+    black.fill(0xFF000000u);
+    const ISkImage src = MakeImage(black);
+    CancelInFirstLayerHost host;
+    host.eraseBackground = true;
+    host.source = src;
+    host.current = src;
+    QImage dest = MakeSurface(480, 400);
+    EXPECT_THROW(ProcessEffectOnSurface(src, dest, 103, 100, 0, 50, 25, 20, false), EAbort);
+    EXPECT_TRUE(host.armed);
+    EXPECT_TRUE(host.shown.empty()) << host.shown.size() << " layer pictures shown after the cancel";
+    EXPECT_EQ(dest, MakeSurface(480, 400));
 }

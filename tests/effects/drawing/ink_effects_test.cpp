@@ -11,11 +11,14 @@
 #include "engine/fake_host.h"
 #include "gfx/image.h"
 #include "gfx/random.h"
+#include "fixture_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPainterPath>
 
+#include <atomic>
 #include <functional>
 
 using namespace tq;
@@ -425,6 +428,83 @@ TEST(FeltTipPen, EdgeLinesFollowTheEdges) {
     EXPECT_EQ(far, 0);
 }
 
+namespace {
+
+// Pixels of two pictures that differ.
+int Differing(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += ConstRow(a, y)[x] != ConstRow(b, y)[x];
+    return n;
+}
+
+QColor Argb(uint32_t c) { return QColor(PixR(c), PixG(c), PixB(c), PixA(c)); }
+
+} // namespace
+
+TEST(FeltTipPen, BandedStrokesEqualOnePainterOverTheWholeSurface) {
+    // Marker rectangles and bent lines, many crossing the band edges and the
+    // picture's edges, multiplied in order onto a coloured surface.
+    const int w = 200, h = 230;
+    SeededRandom seeded(21);
+    std::vector<FeltMarkerStroke> markers;
+    std::vector<FeltEdgeStroke> lines;
+    for (int i = 0; i < 1500; ++i) {
+        const float x = RandomReal() * (w + 40) - 20, y = RandomReal() * (h + 40) - 20;
+        const uint32_t colour = MakePix(40 + Random(200), Random(256), Random(256), Random(256));
+        markers.push_back({x, y, static_cast<float>(RandomReal() * 6.3), static_cast<float>(2 + Random(40)),
+                           static_cast<float>(2 + Random(40)), static_cast<float>(1.5 + RandomReal() * 20), colour});
+        const float ex = x + static_cast<float>(RandomReal() * 30 - 15), ey = y + static_cast<float>(RandomReal() * 30 - 15);
+        lines.push_back({x, y, (x + ex) / 2 + static_cast<float>(RandomReal() * 6 - 3),
+                         (y + ey) / 2 + static_cast<float>(RandomReal() * 6 - 3), ex, ey,
+                         static_cast<float>(0.5 + RandomReal() * 0.5), MakePix(3 + Random(98), 60, 60, 60)});
+    }
+    QImage start = MakeSurface(w, h);
+    start.fill(MakePix(255, 250, 230, 200));
+
+    // The plain loop: one painter on the whole surface, every stroke in order.
+    QImage plain = start.copy();
+    {
+        QPainter p(&plain);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.setPen(Qt::NoPen);
+        for (const FeltMarkerStroke& s : markers) {
+            const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
+            auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
+            const QPointF quad[4] = {corner(-s.back, -hw), corner(s.forward, -hw), corner(s.forward, hw),
+                                     corner(-s.back, hw)};
+            p.setBrush(Argb(s.color));
+            p.drawConvexPolygon(quad, 4);
+        }
+        p.setBrush(Qt::NoBrush);
+        for (const FeltEdgeStroke& s : lines) {
+            QPen pen(Argb(s.color));
+            pen.setWidthF(s.width);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            QPainterPath path(QPointF(s.x1, s.y1));
+            path.quadTo(QPointF(s.cx, s.cy), QPointF(s.x2, s.y2));
+            p.drawPath(path);
+        }
+    }
+    QImage banded = start.copy();
+    std::atomic<int> asked{0};
+    const std::function<bool()> never = [&asked] { ++asked; return false; };
+    PaintFeltMarkerStrokes(banded, markers, never);
+    PaintFeltEdgeStrokes(banded, lines, never);
+    EXPECT_EQ(Differing(plain, banded), 0);
+    EXPECT_GT(Differing(start, banded), w * h / 2);
+    // Every band asks before its first stroke and then every 64 strokes.
+    EXPECT_GE(asked.load(), 1500 * 2 / 64);
+
+    // A cancel that is already there when the painting starts: nothing is drawn.
+    QImage stopped = start.copy();
+    PaintFeltMarkerStrokes(stopped, markers, [] { return true; });
+    PaintFeltEdgeStrokes(stopped, lines, [] { return true; });
+    EXPECT_EQ(Differing(start, stopped), 0);
+}
+
 // ---------------------------------------------------------------- 203
 
 TEST(ComicPrint, CellSizeTable) {
@@ -547,4 +627,46 @@ TEST(ComicPrint, ContourLinesLieOnTheEdge) {
         EXPECT_LT(std::max(thin[y * 48 + 21], thin[y * 48 + 26]), centre) << y;
         EXPECT_GT(inked(thick, y, 0, 48), inked(thin, y, 0, 48) + 10) << y;
     }
+}
+
+TEST(ComicPrint, BandedDotsEqualOnePainterOverTheWholeSheet) {
+    // Dots of every size, some across the picture's edges, printed twice (two inks)
+    // onto paper that already carries a tint.
+    const int w = 170, h = 220;
+    SeededRandom seeded(8);
+    std::vector<ComicDot> dots;
+    for (int i = 0; i < 2500; ++i)
+        dots.push_back({static_cast<float>(RandomReal() * (w + 30) - 15), static_cast<float>(RandomReal() * (h + 30) - 15),
+                        static_cast<float>(0.4 + RandomReal() * 20)});
+    const QColor inks[2] = {QColor(0, 200, 255), QColor(255, 0, 144)};
+    QImage paper = MakeSurface(w, h);
+    paper.fill(MakePix(255, 250, 245, 235));
+
+    // The plain loop: each ink drawn on a white sheet by one painter, the sheet
+    // multiplied onto the paper pixel by pixel.
+    QImage plain = paper.copy();
+    for (const QColor& ink : inks) {
+        QImage sheet = MakeSurface(w, h);
+        sheet.fill(0xFFFFFFFFu);
+        {
+            QPainter p(&sheet);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            for (const ComicDot& d : dots) p.drawEllipse(QPointF(d.x, d.y), d.r, d.r);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = ConstRow(sheet, y)[x], b = ConstRow(plain, y)[x];
+                auto mul = [](int u, int v) { return static_cast<int>(std::lround(u * v / 255.0)); };
+                FixtureRow(plain, y)[x] =
+                    MakePix(255, mul(PixR(a), PixR(b)), mul(PixG(a), PixG(b)), mul(PixB(a), PixB(b)));
+            }
+    }
+    for (int bandRows : {64, 9}) {
+        QImage banded = paper.copy();
+        for (const QColor& ink : inks) ComicPrintDots(banded, dots, ink, bandRows);
+        EXPECT_EQ(Differing(plain, banded), 0) << "bands of " << bandRows << " rows";
+    }
+    EXPECT_GT(Differing(paper, plain), w * h / 2);
 }

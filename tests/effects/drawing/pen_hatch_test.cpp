@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -212,6 +213,101 @@ TEST_F(PenDrawJobsTest, AFailingTaskFailsTheDrawingAndStopsTheOthers) {
     EXPECT_LT(painted_.load(), 16 * 2000);
 }
 
+TEST_F(PenDrawJobsTest, SurfacesSharedWithPicturesAreDetachedBeforeDrawing) {
+    // The pictures made from the surfaces before drawing keep their white pixels.
+    items_.resize(64);
+    for (PenBandJob& j : jobs_) j.count = items_.size();
+    std::vector<ISkImage> pictures;
+    for (QImage& s : surfaces_) pictures.push_back(MakeImage(s));
+    TPHDrawCtx ctx;
+    RunPenDrawJobs(jobs_, ctx, [] {});
+    QImage white = MakeSurface(64, 256);
+    white.fill(0xFFFFFFFFu);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(*pictures[k], white) << "surface " << k << " drew into a picture that shared it";
+        EXPECT_EQ(ConstRow(surfaces_[k], 0)[5], 0xFF000000u) << k;  // every job paints row 0
+    }
+}
+
+namespace {
+
+// Random wobbling polylines as the hatch layers hold them: points, widths, colours.
+struct PolylineSet {
+    std::vector<QPointF> pts;
+    std::vector<std::pair<int, int>> strokes;  // first point, count
+    std::vector<float> widths;
+    std::vector<QColor> colors;
+    explicit PolylineSet(int n, int w, int h, uint32_t seed) {
+        uint32_t s = seed;
+        auto rnd = [&s] { return HatchRandom(s); };
+        for (int i = 0; i < n; ++i) {
+            const float x = rnd() * (w + 40) - 20, y = rnd() * (h + 40) - 20;
+            const float a = rnd() * 6.2831853f, len = 5 + rnd() * 60;
+            const int count = 2 + static_cast<int>(rnd() * 10);
+            strokes.push_back({static_cast<int>(pts.size()), count});
+            for (int k = 0; k < count; ++k) {
+                const float t = len * k / (count - 1);
+                pts.push_back(QPointF(x + t * std::cos(a) + rnd() * 1.5f, y + t * std::sin(a) + rnd() * 1.5f));
+            }
+            widths.push_back(0.4f + rnd() * 3.5f);
+            colors.push_back(QColor(int(rnd() * 255), int(rnd() * 255), int(rnd() * 255), 217));
+        }
+    }
+    void Paint(QPainter& p, uint32_t i) const {
+        QPen pen(colors[i]);
+        pen.setWidthF(widths[i]);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPolyline(pts.data() + strokes[i].first, strokes[i].second);
+    }
+    void Extent(size_t i, float& top, float& bottom) const {
+        top = bottom = pts[strokes[i].first].y();
+        for (int k = 1; k < strokes[i].second; ++k) {
+            top = std::min(top, float(pts[strokes[i].first + k].y()));
+            bottom = std::max(bottom, float(pts[strokes[i].first + k].y()));
+        }
+        top -= widths[i];
+        bottom += widths[i];
+    }
+};
+
+} // namespace
+
+TEST(PenDrawBandsTest, BandedHatchDrawingEqualsOnePainterOverTheWholeSurface) {
+    const int w = 181, h = 203;
+    const PolylineSet set(1500, w, h, 77);
+    // The plain loop: one painter, every stroke in order, on the whole surface.
+    QImage plain = MakeSurface(w, h);
+    plain.fill(0xFFFFFFFFu);
+    {
+        QPainter p(&plain);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (uint32_t i = 0; i < set.strokes.size(); ++i) set.Paint(p, i);
+    }
+    const PenStrokePainter paint = [&set](QPainter& p, uint32_t i) { set.Paint(p, i); };
+    for (int bandRows : {64, 7}) {
+        QImage banded = MakeSurface(w, h);
+        banded.fill(0xFFFFFFFFu);
+        std::vector<PenBandJob> jobs;
+        std::vector<std::vector<uint32_t>> lists;
+        AddPenBandJobs(jobs, lists, banded, bandRows, 0, set.strokes.size(),
+                       [&set](size_t i, float& top, float& bottom) { set.Extent(i, top, bottom); }, paint);
+        TPHDrawCtx ctx;
+        RunPenDrawJobs(jobs, ctx, [] {});
+        int differing = 0, worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = ConstRow(plain, y)[x], b = ConstRow(banded, y)[x];
+                if (a == b) continue;
+                ++differing;
+                worst = std::max({worst, std::abs(PixR(a) - PixR(b)), std::abs(PixG(a) - PixG(b)),
+                                  std::abs(PixB(a) - PixB(b))});
+            }
+        EXPECT_EQ(differing, 0) << "bands of " << bandRows << " rows; largest difference " << worst;
+    }
+}
+
 TEST(PenHatchTest, ShadingZeroDrawsNoHatching) {
     // A flat mid-grey picture has no edges: without hatching only paper remains,
     // with shading its dark tone gets hatched.
@@ -348,4 +444,50 @@ TEST(PenHatchTest, KeptPictureShowsThroughInsteadOfPaper) {
     const QImage out = RunPenHatch(FlatPicture(80, 60, 0xFFFFFFFFu), 50, 50, 0, 50, 50);
     // No hatching, no lines on a white picture: the kept picture as it was.
     EXPECT_EQ(ConstRow(out, 30)[40], 0xFF2080F0u);
+}
+
+namespace {
+
+// Counts the staleness questions a preview run asks between its 32 % and 40 %
+// reports, i.e. while it builds its strokes.
+class StrokeBuildingQuestionsHost : public tq::testing::FakeHost {
+public:
+    bool building = false;
+    int asked = 0;
+    void SetProgressPercent(int p) override {
+        if (p == 32) building = true;
+        if (p == 40) building = false;
+        FakeHost::SetProgressPercent(p);
+    }
+    int PreviewGeneration() override {
+        if (building) ++asked;
+        return FakeHost::PreviewGeneration();
+    }
+};
+
+int StrokeBuildingQuestions(TEffectProc effect, std::array<int, 5> p) {
+    StrokeBuildingQuestionsHost host;
+    host.eraseBackground = true;
+    QImage dark = MakeSurface(600, 400);
+    dark.fill(0xFF181818u);
+    const ISkImage src = MakeImage(dark);
+    host.source = src;
+    host.current = src;
+    EffectContext& ctx = ThreadEffectContext();
+    const EffectContext saved = ctx;
+    ctx.isPreview = true;
+    ctx.generation = host.PreviewGeneration();
+    QImage dest = MakeSurface(600, 400);
+    effect(src, dest, p[0], p[1], p[2], p[3], p[4], true);
+    ctx = saved;
+    EXPECT_FALSE(host.building) << "the run never reported 40 %";
+    return host.asked;
+}
+
+} // namespace
+
+TEST(PenHatchTest, BuildingTheStrokesAsksForCancellationAlongTheWay) {
+    // The densest hatching of a dark picture: each of the four layers walks some
+    // 360 lines; the run must not go through them without asking.
+    EXPECT_GE(StrokeBuildingQuestions(PenHatch, {0, 50, 100, 0, 50}), 10);
 }
