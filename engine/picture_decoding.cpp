@@ -7,7 +7,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QSaveFile>
 #include <QtGlobal>
 
@@ -201,12 +200,8 @@ void EncodePictureFile(const QImage& image, const QString& path, int quality) {
     QImageWriter writer(&file, format);
     if (format != "png") writer.setQuality(quality);
     // JPEG has no alpha: flatten onto white instead of letting transparent areas turn black.
-    QImage out = image;
-    if (format == "jpg" && image.hasAlphaChannel()) {
-        out = QImage(image.size(), QImage::Format_RGB32);
-        out.fill(Qt::white);
-        QPainter(&out).drawImage(0, 0, image);
-    }
+    const QImage out = format == "jpg" ? FlattenedOntoWhite(image) : image;
+    if (out.isNull()) throw std::bad_alloc();
     if (!writer.write(out) || !file.commit())
         throw Exception(("cannot write: " + path + " (" + writer.errorString() + ")").toStdString());
 }

@@ -106,4 +106,15 @@ bool IsValidPremultiplied(const QImage& image) {
     return true;
 }
 
+QImage FlattenedOntoWhite(const QImage& picture) {
+    if (!picture.hasAlphaChannel()) return picture;
+    QImage out(picture.size(), QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    out.fill(Qt::white);
+    QPainter(&out).drawImage(0, 0, picture);
+    out.setDotsPerMeterX(picture.dotsPerMeterX());
+    out.setDotsPerMeterY(picture.dotsPerMeterY());
+    return out;
+}
+
 } // namespace tq

@@ -61,6 +61,10 @@ inline uint32_t ClampPremul(uint32_t p) {
 // True when every colour channel of every pixel is at most its alpha.
 bool IsValidPremultiplied(const QImage& image);
 
+// The picture over opaque white, for formats without alpha (JPEG), keeping its
+// resolution; a picture without alpha comes back as it is. Null when memory runs out.
+QImage FlattenedOntoWhite(const QImage& picture);
+
 // Puts `src` into the existing surface `dest` (whose pixel memory callers may hold):
 // row copies when size and format match, otherwise cleared and drawn at (0, 0).
 void CopyIntoSurface(QImage& dest, const QImage& src);

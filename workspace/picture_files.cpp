@@ -1,6 +1,7 @@
 #include "workspace/picture_files.h"
 
 #include "core/translation.h"
+#include "gfx/image.h"
 #include "gfx/exceptions.h"
 #include "workspace/heif_decoding.h"
 #include "workspace/resolution_records.h"
@@ -8,7 +9,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -29,19 +29,6 @@ FileKind KindOf(const QString& extension) {
 QString DottedSuffix(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix();
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-}
-
-// JPEG has no alpha: transparent parts go onto white rather than turning black, as
-// the headless mode's encoder does. The copy keeps the picture's resolution.
-QImage FlattenedOntoWhite(const QImage& picture) {
-    if (!picture.hasAlphaChannel()) return picture;
-    QImage out(picture.size(), QImage::Format_RGB32);
-    if (out.isNull()) return out;
-    out.fill(Qt::white);
-    QPainter(&out).drawImage(0, 0, picture);
-    out.setDotsPerMeterX(picture.dotsPerMeterX());
-    out.setDotsPerMeterY(picture.dotsPerMeterY());
-    return out;
 }
 
 } // namespace
