@@ -1,0 +1,53 @@
+# Instrumented builds, chosen with TM_SANITIZE when configuring:
+#   address   AddressSanitizer + UndefinedBehaviorSanitizer (./test --sanitize)
+#   thread    ThreadSanitizer (scripts/tsan.sh)
+#   fuzzer    libFuzzer with AddressSanitizer + UndefinedBehaviorSanitizer, clang only
+#             (the fuzz targets in fuzz/; every other target gets the sanitizers alone)
+# Every undefined-behaviour report aborts (no recovery), so a report fails its test
+# whatever the run-time options say. Code is built at -O1 with frame pointers: quick
+# to compile and still gives whole stacks in the reports.
+set(TM_SANITIZE "" CACHE STRING "Instrumented build: address, thread, fuzzer or empty")
+set_property(CACHE TM_SANITIZE PROPERTY STRINGS "" address thread fuzzer)
+
+function(tm_enable_sanitizers)
+  if(TM_SANITIZE STREQUAL "")
+    return()
+  endif()
+  set(common -O1 -g -fno-omit-frame-pointer)
+  if(TM_SANITIZE STREQUAL "address")
+    set(flags -fsanitize=address,undefined -fno-sanitize-recover=all)
+    set(link_flags -fsanitize=address,undefined)
+  elseif(TM_SANITIZE STREQUAL "thread")
+    set(flags -fsanitize=thread)
+    set(link_flags -fsanitize=thread)
+  elseif(TM_SANITIZE STREQUAL "fuzzer")
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "TM_SANITIZE=fuzzer needs clang (libFuzzer): configure with CMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Libraries get the coverage hooks; only the fuzz targets link libFuzzer's main.
+    set(flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+    set(link_flags -fsanitize=address,undefined)
+  else()
+    message(FATAL_ERROR "TM_SANITIZE must be address, thread, fuzzer or empty, not '${TM_SANITIZE}'")
+  endif()
+  add_compile_options(${common} ${flags})
+  add_link_options(${link_flags})
+endfunction()
+
+# Build tools that run during the build (the picture generator) need no coverage hooks
+# in the fuzz build nor race checks in the thread build: they are built plain and
+# optimised there, which saves minutes of a cold build. The address build keeps
+# them instrumented, since their output is embedded in the program.
+function(tm_build_tool_plain target)
+  if(NOT TARGET ${target} OR NOT TM_SANITIZE MATCHES "^(fuzzer|thread)$")
+    return()
+  endif()
+  foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(opts ${target} ${prop})
+    if(opts)
+      list(FILTER opts EXCLUDE REGEX "^-f(no-)?sanitize")
+      list(TRANSFORM opts REPLACE "^-O1$" "-O2")
+      set_target_properties(${target} PROPERTIES ${prop} "${opts}")
+    endif()
+  endforeach()
+endfunction()
