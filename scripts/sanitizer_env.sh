@@ -8,7 +8,7 @@
 tm_sanitizer_env() {
   local dir
   dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sanitizers"
-  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1:suppressions=$dir/ubsan.supp"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1"
   case "$1" in
     address|fuzzer)
       export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
