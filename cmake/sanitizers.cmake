@@ -34,6 +34,28 @@ function(tm_enable_sanitizers)
   add_link_options(${link_flags})
 endfunction()
 
+# ThreadSanitizer build: every program gets the hand-off marks of
+# tsan_qt_handoffs.cpp, which the linker puts between our code and Qt's thread pool
+# and queued calls. Called once Qt is found.
+set(TM_TSAN_WRAPPED
+  _ZN11QThreadPool5startEP9QRunnablei
+  _ZN11QThreadPool5startESt8functionIFvvEEi
+  _ZN11QThreadPool7tryTakeEP9QRunnable
+  _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv)
+
+function(tm_enable_tsan_handoffs)
+  if(NOT TM_SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  add_library(tm_tsan_handoffs STATIC ${CMAKE_SOURCE_DIR}/cmake/tsan_qt_handoffs.cpp)
+  target_link_libraries(tm_tsan_handoffs PUBLIC Qt6::Core)
+  set_target_properties(tm_tsan_handoffs PROPERTIES AUTOMOC OFF)
+  foreach(symbol ${TM_TSAN_WRAPPED})
+    add_link_options(-Wl,--wrap=${symbol})
+  endforeach()
+  link_libraries(tm_tsan_handoffs)
+endfunction()
+
 # Build tools that run during the build (the picture generator) need no coverage hooks
 # in the fuzz build nor race checks in the thread build: they are built plain and
 # optimised there, which saves minutes of a cold build. The address build keeps
@@ -42,10 +64,15 @@ function(tm_build_tool_plain target)
   if(NOT TARGET ${target} OR NOT TM_SANITIZE MATCHES "^(fuzzer|thread)$")
     return()
   endif()
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(libs)
+    list(REMOVE_ITEM libs tm_tsan_handoffs)
+    set_target_properties(${target} PROPERTIES LINK_LIBRARIES "${libs}")
+  endif()
   foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
     get_target_property(opts ${target} ${prop})
     if(opts)
-      list(FILTER opts EXCLUDE REGEX "^-f(no-)?sanitize")
+      list(FILTER opts EXCLUDE REGEX "^-f(no-)?sanitize|^-Wl,--wrap=")
       list(TRANSFORM opts REPLACE "^-O1$" "-O2")
       set_target_properties(${target} PROPERTIES ${prop} "${opts}")
     endif()
