@@ -45,12 +45,12 @@ class PoolProxy : public QRunnable {
 public:
     explicit PoolProxy(QRunnable* inner) : inner_(inner) { setAutoDelete(true); }
     void run() override {
+        __tsan_acquire(this);  // before reading anything the starting thread wrote
         {
             std::lock_guard<std::mutex> lock(g_proxiesMutex);  // tryTake decides under this lock
             auto it = Proxies().find(inner_);
             if (it != Proxies().end() && it->second == this) Proxies().erase(it);
         }
-        __tsan_acquire(inner_);
         const bool deleteInner = inner_->autoDelete();
         inner_->run();
         if (deleteInner) delete inner_;
@@ -66,7 +66,7 @@ void StartProxied(QThreadPool* pool, QRunnable* runnable, int priority) {
         std::lock_guard<std::mutex> lock(g_proxiesMutex);
         Proxies()[runnable] = proxy;
     }
-    __tsan_release(runnable);
+    __tsan_release(proxy);
     __real__ZN11QThreadPool5startEP9QRunnablei(pool, proxy, priority);
 }
 
@@ -81,13 +81,15 @@ private:
         auto* p = static_cast<CallProxy*>(self);
         switch (which) {
         case Destroy:
-            // A blocking call is destroyed by the caller's thread once the call ran.
+            // Destroyed by the thread that ran the call, or by the caller's thread once
+            // a blocking call ran.
+            __tsan_acquire(p);
             __tsan_acquire(p->token_.get());
             p->inner_->destroyIfLastRef();
             delete p;
             break;
         case Call:
-            __tsan_acquire(p->token_.get());
+            __tsan_acquire(p);  // before reading anything the posting thread wrote
             p->inner_->call(receiver, args);
             __tsan_release(p->token_.get());
             break;
@@ -129,7 +131,7 @@ bool __wrap__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjec
     QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret) {
     auto token = std::make_shared<int>(0);
     auto* proxy = new CallProxy(slot, token);
-    __tsan_release(token.get());
+    __tsan_release(proxy);
     const bool ok = __real__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
         object, proxy, type, ret);
     __tsan_acquire(token.get());  // a blocking or direct call has run by now
