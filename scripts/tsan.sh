@@ -38,7 +38,8 @@ for s in "${suites[@]}"; do
     /^\[ RUN      \]/ { test = $NF }
     /^WARNING: ThreadSanitizer:|^ThreadSanitizer:|^==[0-9]+==ERROR/ { n++; print "-- " test ": " $0; frames = 0; inreport = 1; next }
     inreport && /^SUMMARY: ThreadSanitizer/ { print "   " $0; inreport = 0; next }
-    inreport && /^  [A-Z][a-z].*(of size|by thread|by main thread|mutex)/ { print "   " $0; frames = 0; next }
+    inreport && /^  Thread T/ { frames = 99; next }
+    inreport && /^  [A-Z][a-z].*(of size|by thread|by main thread|[Mm]utex)/ { print "   " $0; frames = 0; next }
     inreport && /^    #[0-9]+ / { if (frames++ < 5) print "   " $0; next }
     /^\[  FAILED  \]/ && !seen[$0]++ { failedtests = failedtests "\n   " $0 }
     END {
