@@ -40,6 +40,8 @@ endfunction()
 set(TM_TSAN_WRAPPED
   _ZN11QThreadPool5startEP9QRunnablei
   _ZN11QThreadPool5startESt8functionIFvvEEi
+  _ZN11QThreadPool8tryStartEP9QRunnable
+  _ZN11QThreadPool8tryStartESt8functionIFvvEE
   _ZN11QThreadPool7tryTakeEP9QRunnable
   _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv)
 

@@ -4,7 +4,7 @@
 // posted (and, when blocking, that the caller resumes after it ran); every datum
 // handed over that way would be reported as a race.
 //
-// The linker redirects our calls of QThreadPool::start, QThreadPool::tryTake and
+// The linker redirects our calls of QThreadPool::start, tryStart and tryTake and of
 // QMetaObject::invokeMethodImpl here (-Wl,--wrap, see sanitizers.cmake). Each task
 // or call is wrapped in a proxy that marks the hand-off as a release before Qt gets
 // it and as an acquire when it runs (and the reverse when it ends), which is exactly
@@ -26,6 +26,7 @@ extern "C" void __tsan_release(void* addr);
 extern "C" {
 void __real__ZN11QThreadPool5startEP9QRunnablei(QThreadPool* pool, QRunnable* runnable, int priority);
 bool __real__ZN11QThreadPool7tryTakeEP9QRunnable(QThreadPool* pool, QRunnable* runnable);
+bool __real__ZN11QThreadPool8tryStartEP9QRunnable(QThreadPool* pool, QRunnable* runnable);
 bool __real__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
     QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret);
 }
@@ -68,6 +69,23 @@ void StartProxied(QThreadPool* pool, QRunnable* runnable, int priority) {
     }
     __tsan_release(proxy);
     __real__ZN11QThreadPool5startEP9QRunnablei(pool, proxy, priority);
+}
+
+// As QThreadPool::tryStart: false, with nothing handed over, when no thread is free.
+bool TryStartProxied(QThreadPool* pool, QRunnable* runnable) {
+    auto* proxy = new PoolProxy(runnable);
+    {
+        std::lock_guard<std::mutex> lock(g_proxiesMutex);
+        Proxies()[runnable] = proxy;
+    }
+    __tsan_release(proxy);
+    if (__real__ZN11QThreadPool8tryStartEP9QRunnable(pool, proxy)) return true;
+    {
+        std::lock_guard<std::mutex> lock(g_proxiesMutex);
+        Proxies().erase(runnable);
+    }
+    delete proxy;
+    return false;
 }
 
 // A queued call: the slot object Qt runs, with the ordering marks around the call.
@@ -114,6 +132,18 @@ void __wrap__ZN11QThreadPool5startEP9QRunnablei(QThreadPool* pool, QRunnable* ru
 void __wrap__ZN11QThreadPool5startESt8functionIFvvEEi(QThreadPool* pool, std::function<void()>* fn, int priority) {
     // std::function is passed by invisible reference under the Itanium ABI.
     StartProxied(pool, QRunnable::create(std::move(*fn)), priority);
+}
+
+bool __wrap__ZN11QThreadPool8tryStartEP9QRunnable(QThreadPool* pool, QRunnable* runnable) {
+    if (!runnable) return __real__ZN11QThreadPool8tryStartEP9QRunnable(pool, runnable);
+    return TryStartProxied(pool, runnable);
+}
+
+bool __wrap__ZN11QThreadPool8tryStartESt8functionIFvvEE(QThreadPool* pool, std::function<void()>* fn) {
+    QRunnable* runnable = QRunnable::create(std::move(*fn));
+    if (TryStartProxied(pool, runnable)) return true;
+    delete runnable;  // refused: the function is not run
+    return false;
 }
 
 bool __wrap__ZN11QThreadPool7tryTakeEP9QRunnable(QThreadPool* pool, QRunnable* runnable) {

@@ -33,14 +33,16 @@ for s in "${suites[@]}"; do
     continue
   fi
   status=1
-  # Each report with the test that was running and the first frames of both stacks.
+  # Each report with the test that was running and the first five frames of our own
+# code in each stack.
   awk '
     /^\[ RUN      \]/ { test = $NF }
     /^WARNING: ThreadSanitizer:|^ThreadSanitizer:|^==[0-9]+==ERROR/ { n++; print "-- " test ": " $0; frames = 0; inreport = 1; next }
     inreport && /^SUMMARY: ThreadSanitizer/ { print "   " $0; inreport = 0; next }
     inreport && /^  Thread T/ { frames = 99; next }
     inreport && /^  [A-Z][a-z].*(of size|by thread|by main thread|[Mm]utex)/ { print "   " $0; frames = 0; next }
-    inreport && /^    #[0-9]+ / { if (frames++ < 5) print "   " $0; next }
+    # Our own frames only: the standard library, glibc and the checker are left out.
+    inreport && /^    #[0-9]+ .* \.\.\// && !/libsanitizer|\/usr\/include|\.\.\/sysdeps|\.\.\/elf\// { if (frames++ < 5) print "   " $0; next }
     /^\[  FAILED  \]/ && !seen[$0]++ { failedtests = failedtests "\n   " $0 }
     END {
       printf "%d report(s)\n", n
