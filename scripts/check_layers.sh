@@ -2,6 +2,7 @@
 # The house's layers, lowest first: gfx, resources, core, engine, effects, brushes,
 # scripting, workspace, workflow, app. A folder includes only from its own layer and
 # the layers below it; this lists every include that reaches up and fails on one.
+# tests/, bench/ and fuzz/ stand above every layer and may include from any of them.
 #   check_layers.sh [source dir]
 set -euo pipefail
 src="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"

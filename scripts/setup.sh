@@ -5,7 +5,8 @@
 # apt process holds the lock.
 set -euo pipefail
 
-# Real package names (a virtual name is never reported as installed).
+# Real package names (a virtual name is never reported as installed). clang and its
+# run-time libraries (libFuzzer) build the fuzz targets of ./test --sanitize.
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
@@ -14,6 +15,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 # Only speeds up rebuilds: installed together with missing needed packages, never
 # a reason on its own to call the package manager.

@@ -1,0 +1,165 @@
+// Writes the small seed inputs of the fuzz targets, made at run time so that no
+// binary seeds live in the repository:
+//   tm_fuzz_seeds <folder> [photograph]
+// <folder>/pictures  one small picture in every format Qt writes, and a JPEG that
+//                    carries an EXIF orientation
+// <folder>/settings  settings files: plain, with byte-order marks, CR LF, odd lines
+// <folder>/zip       brush packs: PNG tips, junk members, brush archives, odd names
+// The photograph (scaled down) is the picture content; without it a drawn one.
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QStringList>
+
+#include <zip.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool Save(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray Encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image)) return {};
+    return bytes;
+}
+
+QImage Picture(const QString& photo, int w, int h) {
+    QImage source(photo);
+    if (!source.isNull()) return source.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgba(x * 255 / w, y * 255 / h, (x ^ y) & 0xFF, 255 - x));
+    return img;
+}
+
+// A JPEG with an APP1 EXIF block (big-endian TIFF, one IFD entry: orientation 6).
+QByteArray WithExifOrientation(const QByteArray& jpeg) {
+    if (!jpeg.startsWith("\xFF\xD8")) return {};
+    const char tiff[] = "MM\x00\x2A\x00\x00\x00\x08"   // header, IFD at 8
+                        "\x00\x01"                     // one entry
+                        "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"  // orientation = 6
+                        "\x00\x00\x00\x00";            // no next IFD
+    QByteArray body = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof(tiff) - 1);
+    QByteArray app1("\xFF\xE1", 2);
+    const int len = body.size() + 2;
+    app1 += char(len >> 8);
+    app1 += char(len & 0xFF);
+    app1 += body;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+bool WriteZip(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& members, bool store) {
+    QFile::remove(path);
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip) return false;
+    bool ok = true;
+    for (const auto& [name, bytes] : members) {
+        zip_source_t* src = zip_source_buffer(zip, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
+        const zip_int64_t i = src ? zip_file_add(zip, name.constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (i < 0) {
+            if (src) zip_source_free(src);
+            ok = false;
+            continue;
+        }
+        if (store) zip_set_file_compression(zip, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        return false;
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tm_fuzz_seeds <folder> [photograph]\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    bool ok = true;
+    for (const char* sub : {"pictures", "settings", "zip"}) ok &= out.mkpath(QLatin1String(sub));
+    const QDir pictures(out.filePath(QStringLiteral("pictures")));
+    const QDir settings(out.filePath(QStringLiteral("settings")));
+    const QDir zips(out.filePath(QStringLiteral("zip")));
+
+    const QImage picture = Picture(photo, 48, 32);
+    QByteArray png, jpeg;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        const QByteArray bytes = Encode(picture, format.constData());
+        if (bytes.isEmpty() || bytes.size() > 64 * 1024) continue;
+        ok &= Save(pictures.filePath(QString::fromLatin1(format)), bytes);
+        if (format == "png") png = bytes;
+        if (format == "jpg") jpeg = bytes;
+    }
+    ok &= !png.isEmpty() && !jpeg.isEmpty();
+    ok &= Save(pictures.filePath(QStringLiteral("jpg-exif")), WithExifOrientation(jpeg));
+    ok &= Save(pictures.filePath(QStringLiteral("png-gray")), Encode(picture.convertToFormat(QImage::Format_Grayscale8), "png"));
+    ok &= Save(pictures.filePath(QStringLiteral("svg")),
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+               "<rect x=\"2\" y=\"3\" width=\"20\" height=\"10\" fill=\"#c33\"/>"
+               "<circle cx=\"30\" cy=\"20\" r=\"8\" stroke=\"blue\" fill=\"none\"/></svg>\n");
+
+    const QByteArray plain = "jpegquality=85\ndpi=600\nsuffix=_{effect}_{parameters}\nbatchformat=.PNG\n"
+                             "antialiasing=0\nsvgopensize=20000\ncontourcolor=#12ab9F\ncontourwidth=2,5\n"
+                             "canvascolor= 00ff00 \nupdatecheck=0\ncores=3\nseed=42\nlanguage=de\n";
+    ok &= Save(settings.filePath(QStringLiteral("plain")), plain);
+    ok &= Save(settings.filePath(QStringLiteral("bom-crlf")), "\xEF\xBB\xBF" + QByteArray(plain).replace("\n", "\r\n"));
+    {
+        const QString text = QString::fromUtf8(plain);
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (QChar c : text) {
+            le += char(c.unicode() & 0xFF), le += char(c.unicode() >> 8);
+            be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+        }
+        ok &= Save(settings.filePath(QStringLiteral("utf16le")), le);
+        ok &= Save(settings.filePath(QStringLiteral("utf16be")), be);
+    }
+    ok &= Save(settings.filePath(QStringLiteral("odd")),
+               "no equals sign\r=empty name\nDPI=abc\ndpi=-5\njpegQuality=1e9\nsuffix=a/b:c*?\x01\n"
+               "contourcolor=#12345\ncontourwidth=nan\ncanvascolor=000000\nseed=auto\ncores=-2\n"
+               "\xC3\xA9t\xC3\xA9=\xE4\xB8\xAD\n\rtrailing=\n");
+
+    std::vector<std::pair<QByteArray, QByteArray>> tips = {
+        {"tip.png", png},
+        {"__MACOSX/._tip.png", QByteArray("\x00\x05\x16\x07 resource fork", 18)},
+        {"Folder\\Second.PNG", png},
+        {"sub/._hidden.png", png},
+        {"broken.png", png.left(png.size() / 2)},
+        {"photo.jpg", jpeg},
+    };
+    ok &= WriteZip(zips.filePath(QStringLiteral("png-deflated")), tips, false);
+    ok &= WriteZip(zips.filePath(QStringLiteral("png-stored")), tips, true);
+    ok &= WriteZip(zips.filePath(QStringLiteral("brush-packs")),
+                   {{"pack.abr", QByteArray("8BIM\x00\x06\x00\x02", 8)},
+                    {"set/Soft.AfBrushes", QByteArray("\x00\x01" "afbrushes", 11)},
+                    {"readme.txt", "brushes"}},
+                   false);
+    // An archive without members: only the end record (libzip writes no file for it).
+    ok &= Save(zips.filePath(QStringLiteral("empty")), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+
+    if (!ok) {
+        std::fprintf(stderr, "tm_fuzz_seeds: could not write every seed into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

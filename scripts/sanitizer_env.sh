@@ -1,0 +1,27 @@
+# Run-time options of the instrumented builds; sourced by ./test, scripts/fuzz.sh and
+# scripts/tsan.sh (exported, so the build-time generator, the test discovery and the
+# programs the tests start get them too).
+#   tm_sanitizer_env address|thread|fuzzer
+# Every report fails the run: AddressSanitizer stops at the first error, undefined
+# behaviour aborts (the code is also built without recovery), ThreadSanitizer lets
+# the test finish and ends it with exit code 66 so that one test shows all its races.
+tm_sanitizer_env() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sanitizers"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1"
+  case "$1" in
+    address|fuzzer)
+      export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+      export LSAN_OPTIONS="suppressions=$dir/lsan.supp:print_suppressions=0"
+      ;;
+    thread)
+      export TSAN_OPTIONS="suppressions=$dir/tsan.supp:second_deadlock_stack=1:history_size=4:print_suppressions=0"
+      ;;
+    *)
+      echo "tm_sanitizer_env: unknown kind '$1'" >&2
+      return 1
+      ;;
+  esac
+  # Tests and fuzz targets draw with Qt: never look for a display.
+  export QT_QPA_PLATFORM=offscreen
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# ThreadSanitizer run of the imaging toolkit and engine tests (tests/gfx, tests/engine),
+# in its own build folder. Not part of CI: slow, and meant for work on threaded code.
+#   scripts/tsan.sh [gtest filter]      e.g. scripts/tsan.sh 'ParallelFor*'
+# Environment: TM_TSAN_BUILD_DIR (default ./build-tsan).
+# Every race, lock-order inversion or misuse is a fault, except hand-offs through Qt's
+# thread pool and queued calls, which ThreadSanitizer cannot see (Qt is not
+# instrumented): those are suppressed in scripts/sanitizers/tsan.supp, each by our own
+# frame with its reason. Prints every report with the test that was running, and
+# ends with a non-zero code when there was one.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TM_TSAN_BUILD_DIR:-$here/build-tsan}"
+filter="${1:-*}"
+
+"$here/scripts/setup.sh"
+# shellcheck source=scripts/sanitizer_env.sh
+source "$here/scripts/sanitizer_env.sh"
+tm_sanitizer_env thread
+
+suites=(gfx engine)
+for s in "${suites[@]}"; do
+  TM_BUILD_DIR="$build" TM_BUILD_TARGET="test_$s" "$here/scripts/build.sh" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTM_SANITIZE=thread -DTM_BUILD_BENCH=OFF
+done
+
+status=0
+for s in "${suites[@]}"; do
+  log="$build/tsan-$s.log"
+  echo "== ThreadSanitizer: test_$s (log: $log)"
+  if (cd "$build/tests/$s" && "./test_$s" --gtest_filter="$filter") > "$log" 2>&1; then
+    echo "test_$s: no report, every test passed"
+    continue
+  fi
+  status=1
+  # Each report with the test that was running and the first five frames of our own
+# code in each stack.
+  awk '
+    /^\[ RUN      \]/ { test = $NF }
+    /^WARNING: ThreadSanitizer:|^ThreadSanitizer:|^==[0-9]+==ERROR/ { n++; print "-- " test ": " $0; frames = 0; inreport = 1; next }
+    inreport && /^SUMMARY: ThreadSanitizer/ { print "   " $0; inreport = 0; next }
+    inreport && /^  Thread T/ { frames = 99; next }
+    inreport && /^  [A-Z][a-z].*(of size|by thread|by main thread|[Mm]utex)/ { print "   " $0; frames = 0; next }
+    # Our own frames only: the standard library, glibc and the checker are left out.
+    inreport && /^    #[0-9]+ .* \.\.\// && !/libsanitizer|\/usr\/include|\.\.\/sysdeps|\.\.\/elf\// { if (frames++ < 5) print "   " $0; next }
+    /^\[  FAILED  \]/ && !seen[$0]++ { failedtests = failedtests "\n   " $0 }
+    END {
+      printf "%d report(s)\n", n
+      if (failedtests != "") print "failed tests:" failedtests
+    }' "$log"
+done
+exit "$status"
