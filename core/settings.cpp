@@ -64,7 +64,8 @@ bool DecodeSettingsText(const QByteArray& bytes, QString& text) {
     }
     const QByteArrayView body = QByteArrayView(bytes).sliced(skip);
     if (encoding != QStringConverter::Utf8 && body.size() % 2 != 0) return false;  // cut in mid-character
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    // The mark was taken off above; a second one is text (it may start a key).
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     text = decoder.decode(body);
     if (decoder.hasError()) return false;
     return !text.contains(QChar(u'\0'));

@@ -108,6 +108,22 @@ TEST_F(SettingsTest, FileIsReadOnceAndLaterChangesByOthersAreOverwritten) {
     EXPECT_EQ(ReadRaw(), kBom + "a=1\nc=4\n");
 }
 
+// Only the file's own byte-order mark is taken off: a key that itself starts with
+// U+FEFF (the first line after the mark) survives a write and a new run, in UTF-8 and
+// in UTF-16.
+TEST_F(SettingsTest, AByteOrderMarkCharacterInsideTheTextIsKept) {
+    const QString key = QString(QChar(0xFEFF)) + "k";
+    SetSetting(key, "1");
+    EXPECT_EQ(ReadRaw(), kBom + kBom + "k=1\n");
+    Restart();
+    EXPECT_EQ(GetSetting(key, "none"), "1");
+    EXPECT_EQ(GetSetting("k", "none"), "none");
+
+    WriteRaw(QByteArray("\xFF\xFE\xFF\xFE" "k\0=\0" "2\0", 10));
+    Restart();
+    EXPECT_EQ(GetSetting(key, "none"), "2");
+}
+
 struct EncodingCase {
     const char* name;
     QByteArray bytes;
