@@ -2,6 +2,7 @@
 // itself in this process where a fault must be injected.
 #include "engine/effect_dispatch.h"
 #include "engine/headless_mode.h"
+#include "engine/jpeg_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -78,17 +79,6 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-// Without a colour profile, so that a cut at 10 % falls inside the picture data.
-QByteArray PhotoAsJpeg() {
-    QImage photo(kPhoto);
-    photo.setColorSpace(QColorSpace());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(photo.save(&buffer, "jpg", 90));
-    return bytes;
 }
 
 } // namespace
@@ -228,18 +218,12 @@ TEST(HeadlessMode, StatusFileNeverReplacesTheInput) {
 TEST(HeadlessMode, DamagedAndOversizedPicturesAreErrors) {
     QTemporaryDir dir;
     const QString d = dir.path();
-    const QByteArray jpeg = PhotoAsJpeg();
+    const QByteArray jpeg = tq::testing::PhotoAsJpeg();
     const QString cut = d + "/cut.jpg";
     WriteAll(cut, jpeg.left(jpeg.size() / 10));
     // 30000 x 30000 in the frame header: 3.6 GB decoded, beyond the reader's limit on
     // any machine.
-    QByteArray bomb = jpeg;
-    const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC0", 2));
-    ASSERT_GT(sof, 0);
-    bomb[sof + 5] = char(30000 >> 8);
-    bomb[sof + 6] = char(30000 & 0xFF);
-    bomb[sof + 7] = char(30000 >> 8);
-    bomb[sof + 8] = char(30000 & 0xFF);
+    const QByteArray bomb = tq::testing::ClaimSize(jpeg, 30000, 30000);
     const QString large = d + "/large.jpg";
     WriteAll(large, bomb);
     struct Case {

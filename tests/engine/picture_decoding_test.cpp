@@ -1,4 +1,5 @@
 #include "engine/picture_decoding.h"
+#include "engine/jpeg_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,8 @@ void PrintTo(PictureDecodeFailure f, std::ostream* os) {
 
 namespace {
 
-const QString kPhoto = QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png");  // 451 x 300
-
-// The photograph as a baseline JPEG, made here so that no JPEG fixture is committed.
-// Without a colour profile: the header is then a few hundred bytes and a cut at 10 %
-// falls inside the picture data, as in a camera's file.
-QByteArray PhotoAsJpeg() {
-    QImage photo(kPhoto);
-    EXPECT_FALSE(photo.isNull());
-    photo.setColorSpace(QColorSpace());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(photo.save(&buffer, "jpg", 90));
-    return bytes;
-}
+using tq::testing::ClaimSize;
+using tq::testing::PhotoAsJpeg;
 
 // Offset of the first byte of entropy-coded data (just after the start-of-scan segment).
 qsizetype ScanDataStart(const QByteArray& jpeg) {
@@ -49,19 +37,7 @@ qsizetype ScanDataStart(const QByteArray& jpeg) {
     return sos + 2 + length;
 }
 
-// The same JPEG with the frame header (SOF0) claiming width x height.
-QByteArray ClaimSize(QByteArray jpeg, int width, int height) {
-    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-    EXPECT_GT(sof, 0) << "the writer makes baseline JPEGs";
-    // FF C0, length (2), precision (1), height (2), width (2)
-    jpeg[sof + 5] = char(height >> 8);
-    jpeg[sof + 6] = char(height & 0xFF);
-    jpeg[sof + 7] = char(width >> 8);
-    jpeg[sof + 8] = char(width & 0xFF);
-    return jpeg;
-}
-
-class PictureDecodingTest : public testing::Test {
+class PictureDecodingTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     void TearDown() override { SetAvailableMemoryForTesting(-1); }
@@ -91,13 +67,13 @@ struct DamageCase {
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
-class PictureDamageTest : public PictureDecodingTest, public testing::WithParamInterface<DamageCase> {};
+class PictureDamageTest : public PictureDecodingTest, public ::testing::WithParamInterface<DamageCase> {};
 
 // Each of these decodes "successfully" in Qt's JPEG reader, with grey or garbled
 // areas, and only a warning from libjpeg says that the data was damaged.
 INSTANTIATE_TEST_SUITE_P(
     Damage, PictureDamageTest,
-    testing::Values(
+    ::testing::Values(
         DamageCase{"CutAtTenPercent",
                    [](const QByteArray& j) {
                        EXPECT_GT(j.size() / 10, ScanDataStart(j)) << "the cut falls inside the picture data";
@@ -120,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                        for (qsizetype k = mid; k < mid + 2000 && k < d.size() - 2; ++k) d[k] = 0;
                        return d;
                    }}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_P(PictureDamageTest, IsUndecodable) {
     const QString path = Write("damaged.jpg", GetParam().damage(PhotoAsJpeg()));

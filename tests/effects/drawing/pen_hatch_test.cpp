@@ -1,5 +1,6 @@
 #include "effects/drawing/pen_hatch_effect.h"
 #include "fixture_rows.h"
+#include "effects/drawing/stroke_building_questions.h"
 
 #include "core/debug_log.h"
 #include "effects/drawing/drawing_effects.h"
@@ -446,45 +447,8 @@ TEST(PenHatchTest, KeptPictureShowsThroughInsteadOfPaper) {
     EXPECT_EQ(ConstRow(out, 30)[40], 0xFF2080F0u);
 }
 
-namespace {
+using tq::testing::StrokeBuildingQuestions;
 
-// Counts the staleness questions a preview run asks between its 32 % and 40 %
-// reports, i.e. while it builds its strokes.
-class StrokeBuildingQuestionsHost : public tq::testing::FakeHost {
-public:
-    bool building = false;
-    int asked = 0;
-    void SetProgressPercent(int p) override {
-        if (p == 32) building = true;
-        if (p == 40) building = false;
-        FakeHost::SetProgressPercent(p);
-    }
-    int PreviewGeneration() override {
-        if (building) ++asked;
-        return FakeHost::PreviewGeneration();
-    }
-};
-
-int StrokeBuildingQuestions(TEffectProc effect, std::array<int, 5> p) {
-    StrokeBuildingQuestionsHost host;
-    host.eraseBackground = true;
-    QImage dark = MakeSurface(600, 400);
-    dark.fill(0xFF181818u);
-    const ISkImage src = MakeImage(dark);
-    host.source = src;
-    host.current = src;
-    EffectContext& ctx = ThreadEffectContext();
-    const EffectContext saved = ctx;
-    ctx.isPreview = true;
-    ctx.generation = host.PreviewGeneration();
-    QImage dest = MakeSurface(600, 400);
-    effect(src, dest, p[0], p[1], p[2], p[3], p[4], true);
-    ctx = saved;
-    EXPECT_FALSE(host.building) << "the run never reported 40 %";
-    return host.asked;
-}
-
-} // namespace
 
 TEST(PenHatchTest, BuildingTheStrokesAsksForCancellationAlongTheWay) {
     // The densest hatching of a dark picture: each of the four layers walks some
