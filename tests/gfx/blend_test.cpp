@@ -1,6 +1,10 @@
 #include "gfx/blend.h"
 #include "fixture_rows.h"
 #include "gfx/image.h"
+#include "gfx/resample.h"
+
+#include <QTransform>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -115,4 +119,33 @@ TEST(Blend, ConvolveIdentityAndEdgeDetect) {
     QImage edges = Convolve3x3(img, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 1.0f, 0.0f, false);
     EXPECT_EQ(PixR(ConstRow(edges, 2)[2]), 0);
     EXPECT_EQ(PixA(ConstRow(edges, 2)[2]), 255);
+}
+
+// The toolkit's band loops write into a surface that a picture may still share (the
+// display holds a snapshot): the surface gets its own pixels once, before the band
+// threads start, and the picture keeps the old ones.
+TEST(Blend, BandLoopsOnASurfaceSharedWithAPictureLeaveThePictureAlone) {
+    QImage grey = MakeSurface(8, 8);
+    grey.fill(QColor(30, 30, 30));
+    QImage wideGrey = MakeSurface(300, 200);
+    wideGrey.fill(QColor(30, 30, 30));
+    const std::function<void(QImage&)> writers[] = {
+        [&](QImage& s) { BlendImage(s, wideGrey, QPoint(0, 0), BlendMode::Luminosity); },
+        [](QImage& s) {
+            ApplyColorMatrix(s, {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0});  // white
+        },
+        [&](QImage& s) { DrawImageTransformed(s, grey, QTransform::fromScale(40, 30), ResampleFilter::Bilinear); },
+    };
+    for (int i = 0; i < 3; ++i) {
+        for (int round = 0; round < 10; ++round) {
+            QImage surface = MakeSurface(300, 200);
+            surface.fill(QColor(200, 100, 50));
+            const ISkImage shown = MakeImage(surface);
+            writers[i](surface);
+            EXPECT_NE(ConstRow(surface, 150)[250], MakePix(255, 200, 100, 50)) << "writer " << i;
+            for (int y = 0; y < 200; y += 7)
+                for (int x = 0; x < 300; x += 7)
+                    ASSERT_EQ(ConstRow(*shown, y)[x], MakePix(255, 200, 100, 50)) << "writer " << i;
+        }
+    }
 }
