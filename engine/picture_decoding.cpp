@@ -122,6 +122,13 @@ qint64 ReadMemAvailable() {
     return result;
 }
 
+bool IsOpenedRasterFormat(const QByteArray& format) {
+    static const QByteArray kOpened[] = {"jpeg", "png", "bmp", "gif", "tiff", "webp"};
+    for (const QByteArray& f : kOpened)
+        if (format == f) return true;
+    return false;
+}
+
 void SetFailure(PictureDecodeFailure* out, PictureDecodeFailure value) {
     if (out) *out = value;
 }
@@ -152,6 +159,10 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
         QImageReader::setAllocationLimit(kDecodeAllocationLimitMB);
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // Only the raster formats the program opens: Qt's other readers (icons, Targa,
+    // MNG, WBMP, SVG) are not meant for photographs, and some of them trust sizes in
+    // the file far enough to read gigabytes on behalf of a tiny one.
+    if (!IsOpenedRasterFormat(reader.format())) return QImage();
     // The size the header claims, before a single pixel is decoded: a small file may
     // claim a picture far larger than the memory of the machine.
     const QSize claimed = reader.size();

@@ -10,7 +10,7 @@ namespace tq {
 // Why a decode gave no picture.
 enum class PictureDecodeFailure {
     None,         // decoded
-    Undecodable,  // not a picture, an unknown format, or a damaged file (cut short, corrupt data)
+    Undecodable,  // not a picture, a format not opened, or a damaged file (cut short, corrupt data)
     TooLarge,     // the picture's size asks for more memory than a run may have
 };
 
@@ -22,7 +22,8 @@ inline constexpr qint64 kRunBytesPerPixel = 64;
 // The largest decoded picture the reader is allowed to allocate, in megabytes.
 inline constexpr int kDecodeAllocationLimitMB = 2048;
 
-// Decodes a picture file honouring its EXIF orientation. Before decoding, the size
+// Decodes a picture file honouring its EXIF orientation: JPEG, PNG, BMP, GIF, TIFF or
+// WebP, recognised by content (other formats are Undecodable). Before decoding, the size
 // the file claims is checked: a picture whose run would need more than the available
 // memory (kRunBytesPerPixel per pixel), or whose decoded form exceeds the reader's
 // allocation limit, is refused as TooLarge without being decoded. A decoder warning of

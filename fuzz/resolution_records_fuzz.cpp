@@ -1,6 +1,7 @@
 // The resolution-record rewriters of saved JPEG and PNG files on any bytes: the
-// record lands where it belongs, a second rewrite gives the same bytes, and nothing
-// but the documented exception leaves the routines. The first two bytes pick the DPI
+// record lands where it belongs (or a JPEG with no place for it comes back as it
+// was), a second rewrite gives the same bytes, and nothing but the documented
+// exception leaves the routines. The first two bytes pick the DPI
 // (out-of-range values included: the routines clamp).
 #include "fuzz_support.h"
 #include "gfx/exceptions.h"
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (const std::optional<QByteArray> jpeg = tq::JpegWithDpiRecord(bytes, dpi)) {
         if (!jpeg->startsWith("\xFF\xD8")) tq::fuzz::Fail("a rewritten JPEG does not start with its marker");
-        if (!jpeg->contains(tq::JpegDpiSegment(dpi))) tq::fuzz::Fail("a rewritten JPEG lacks the record");
+        if (!jpeg->contains(tq::JpegDpiSegment(dpi)) && *jpeg != bytes)
+            tq::fuzz::Fail("a rewritten JPEG lacks the record but was changed");
         const std::optional<QByteArray> again = tq::JpegWithDpiRecord(*jpeg, dpi);
         if (!again || *again != *jpeg) tq::fuzz::Fail("a second JPEG rewrite changed the bytes");
     }

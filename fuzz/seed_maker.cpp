@@ -1,8 +1,9 @@
 // Writes the small seed inputs of the fuzz targets, made at run time so that no
 // binary seeds live in the repository:
 //   tm_fuzz_seeds <folder> [photograph]
-// <folder>/pictures  one small picture in every format Qt writes, and a JPEG that
-//                    carries an EXIF orientation
+// <folder>/pictures  one small picture in every format Qt writes, a JPEG that
+//                    carries an EXIF orientation, and HEIC/AVIF files when this
+//                    libheif can encode them
 // <folder>/settings  settings files: plain, with byte-order marks, CR LF, odd lines
 // <folder>/zip       brush packs: PNG tips, junk members, brush archives, odd names
 // The photograph (scaled down) is the picture content; without it a drawn one.
@@ -16,7 +17,11 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <libheif/heif.h>
 #include <zip.h>
+
+#include <cstring>
+#include <memory>
 
 #include <cstdio>
 #include <vector>
@@ -60,6 +65,39 @@ QByteArray WithExifOrientation(const QByteArray& jpeg) {
     app1 += char(len & 0xFF);
     app1 += body;
     return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// A HEIC or AVIF file of `image`, empty when this libheif has no encoder for it.
+QByteArray EncodeHeif(const QImage& image, heif_compression_format format) {
+    if (!heif_have_encoder_for_format(format)) return {};
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* rawEncoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), format, &rawEncoder).code != heif_error_Ok) return {};
+    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder.get(), 50);
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    heif_image* rawImage = nullptr;
+    if (heif_image_create(rgba.width(), rgba.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &rawImage)
+            .code != heif_error_Ok)
+        return {};
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> heif(rawImage, heif_image_release);
+    if (heif_image_add_plane(heif.get(), heif_channel_interleaved, rgba.width(), rgba.height(), 8).code !=
+        heif_error_Ok)
+        return {};
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(heif.get(), heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgba.height(); ++y) std::memcpy(plane + y * stride, rgba.constScanLine(y), rgba.width() * 4);
+    if (heif_context_encode_image(context.get(), heif.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
+        return {};
+    QByteArray bytes;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+        static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok) return {};
+    return bytes;
 }
 
 bool WriteZip(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& members, bool store) {
@@ -114,6 +152,10 @@ int main(int argc, char** argv) {
     ok &= !png.isEmpty() && !jpeg.isEmpty();
     ok &= Save(pictures.filePath(QStringLiteral("jpg-exif")), WithExifOrientation(jpeg));
     ok &= Save(pictures.filePath(QStringLiteral("png-gray")), Encode(picture.convertToFormat(QImage::Format_Grayscale8), "png"));
+    for (const auto& [name, format] : {std::pair{"heic", heif_compression_HEVC}, std::pair{"avif", heif_compression_AV1}}) {
+        const QByteArray bytes = EncodeHeif(picture, format);
+        if (!bytes.isEmpty()) ok &= Save(pictures.filePath(QLatin1String(name)), bytes);
+    }
     ok &= Save(pictures.filePath(QStringLiteral("svg")),
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
                "<rect x=\"2\" y=\"3\" width=\"20\" height=\"10\" fill=\"#c33\"/>"

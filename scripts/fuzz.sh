@@ -19,10 +19,12 @@ declare -A SEEDS=(
   [brush_picture_fuzz]=pictures
   [zip_members_fuzz]=zip
   [resolution_records_fuzz]=pictures
+  [picture_opening_fuzz]=pictures
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(settings_reader_fuzz picture_decoding_fuzz brush_picture_fuzz zip_members_fuzz resolution_records_fuzz)
+  targets=(settings_reader_fuzz picture_decoding_fuzz brush_picture_fuzz zip_members_fuzz resolution_records_fuzz
+           picture_opening_fuzz)
 fi
 for t in "${targets[@]}"; do
   if [ -z "${SEEDS[$t]:-}" ]; then

@@ -115,6 +115,33 @@ TEST_F(PictureDecodingTest, NotAPictureIsUndecodable) {
     EXPECT_EQ(failure, PictureDecodeFailure::Undecodable);
 }
 
+// The raster formats the program opens decode; Qt's other readers are never asked,
+// whatever the file's name (an icon file could make its reader read gigabytes on
+// behalf of a tiny file).
+TEST_F(PictureDecodingTest, OnlyTheOpenedRasterFormatsDecode) {
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    const struct {
+        const char* format;
+        bool opened;
+    } cases[] = {
+        {"jpeg", true}, {"png", true},  {"bmp", true},   {"tiff", true}, {"webp", true},
+        {"ico", false}, {"icns", false}, {"xpm", false}, {"ppm", false}, {"wbmp", false},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, c.format)) << c.format;
+        // Named as a JPEG: the content decides, not the name.
+        PictureDecodeFailure failure = PictureDecodeFailure::None;
+        const QImage got = DecodePictureFile(Write(QStringLiteral("picture.jpg"), bytes), &failure);
+        EXPECT_EQ(!got.isNull(), c.opened) << c.format;
+        EXPECT_EQ(failure, c.opened ? PictureDecodeFailure::None : PictureDecodeFailure::Undecodable) << c.format;
+        if (c.opened) EXPECT_EQ(got.size(), QSize(24, 16)) << c.format;
+    }
+}
+
 // Logging rules that switch the JPEG reader's warnings off do not hide the damage.
 TEST_F(PictureDecodingTest, DamageIsFoundWhenTheReadersWarningsAreSwitchedOff) {
     const QByteArray jpeg = PhotoAsJpeg();

@@ -74,6 +74,8 @@ TEST(ResolutionRecords, JpegRecordStandsAfterApp0OrBeforeTheFirstOtherMarker) {
         {"cut inside an older record: dropped", kSoi + kApp0 + kExif72.first(30), kSoi + kApp0 + kExif300},
         {"cut inside a length", kSoi + Hex("FF E0 00"), kSoi + Hex("FF E0 00")},
         {"a last odd byte kept", kSoi + Hex("12 34 56"), kSoi + Hex("12 34 56")},
+        {"no marker after the start: unchanged", kSoi + Hex("4A E0 46 10 24 FF 00 92 52 6B"),
+         kSoi + Hex("4A E0 46 10 24 FF 00 92 52 6B")},
     };
     for (const auto& c : cases) {
         const std::optional<QByteArray> out = JpegWithDpiRecord(c.in, 300);
