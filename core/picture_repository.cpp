@@ -222,7 +222,9 @@ ISkImage DecodeWithLimits(QImageReader& reader) {
             int64_t(declared.width()) * declared.height() > TForm3::kMaxBrushPicturePixels)
             return nullptr;
     }
-    reader.setAllocationLimit(static_cast<int>((TForm3::kMaxBrushPicturePixels * 4) >> 20) + 1);
+    // No allocation limit of our own here: Qt's limit is one value for the whole
+    // process, and lowering it would refuse a photograph opened at the same time. The
+    // declared size above and the decoded size below bound a tip.
     QImage img = reader.read();
     if (img.isNull() || img.width() <= 0 || img.height() <= 0) return nullptr;
     if (int64_t(img.width()) * img.height() > TForm3::kMaxBrushPicturePixels) return nullptr;

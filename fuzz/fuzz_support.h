@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 namespace tq::fuzz {
@@ -43,6 +45,14 @@ inline void WriteInput(const QString& path, const uint8_t* data, size_t size) {
         std::fprintf(stderr, "fuzz: cannot write %s\n", qPrintable(path));
         std::abort();
     }
+}
+
+// Reads the last byte of every row of a decoded picture, so that a row shorter than
+// the picture says is found by the address checker.
+inline void ReadEveryRow(const QImage& image) {
+    uint32_t sum = 0;
+    for (int y = 0; y < image.height(); ++y) sum += image.constScanLine(y)[image.bytesPerLine() - 1];
+    asm volatile("" : : "r"(sum));
 }
 
 // A broken rule found by a target: reported like a crash, so the input is kept.

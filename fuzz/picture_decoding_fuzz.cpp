@@ -46,10 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tq::fuzz::Fail("a picture declaring more than the memory was not refused as too large");
     if (!image.isNull()) {
         if (image.width() <= 0 || image.height() <= 0) tq::fuzz::Fail("a decoded picture without pixels");
-        // Every row of the result is readable to its end.
-        uint32_t sum = 0;
-        for (int y = 0; y < image.height(); ++y) sum += image.constScanLine(y)[image.bytesPerLine() - 1];
-        asm volatile("" : : "r"(sum));
+        tq::fuzz::ReadEveryRow(image);
     }
     return 0;
 }

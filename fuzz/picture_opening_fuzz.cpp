@@ -35,10 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (image.format() != tq::kPixelFormat) tq::fuzz::Fail("an opened picture is not in the program's format");
         if (!tq::PictureFitsInMemory(image.size(), kAvailableMemory))
             tq::fuzz::Fail("an opened picture is larger than the memory allows");
-        // Every row of the result is readable to its end.
-        uint32_t sum = 0;
-        for (int y = 0; y < image.height(); ++y) sum += image.constScanLine(y)[image.bytesPerLine() - 1];
-        asm volatile("" : : "r"(sum));
+        tq::fuzz::ReadEveryRow(image);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -184,6 +185,19 @@ TEST_F(BrushFiles, UnreadableAndOversizedPicturesAreSkipped) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->size(), QSize(2, 2));
     EXPECT_EQ(list[1]->size(), QSize(7, 3));
+}
+
+// The reader's allocation limit is one value for the whole process: loading brush
+// tips must not lower it under a photograph being opened on another thread.
+TEST_F(BrushFiles, LoadingTipsLeavesTheProcessWideReaderLimitAlone) {
+    WriteFile(Path("good.png"), SolidPng(7, 3, Qt::black));
+    MakeZip(Path("pack.zip"), {{"ok.png", SolidPng(2, 2, Qt::black)}});
+    const int before = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(2048);
+    TBrushList list;
+    EXPECT_EQ(Repo().LoadBrushBitmaps({Path("good.png"), Path("pack.zip")}, list, [](int) { return true; }), 2);
+    EXPECT_EQ(QImageReader::allocationLimit(), 2048);
+    QImageReader::setAllocationLimit(before);
 }
 
 TEST_F(BrushFiles, LargeTipsAreKeptAtMostKeptSide) {
