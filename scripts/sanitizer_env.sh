@@ -11,7 +11,12 @@ tm_sanitizer_env() {
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1"
   case "$1" in
     address|fuzzer)
-      export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+      # intercept_tls_get_addr=0: gcc 12's leak checker misreads glibc 2.36's table of
+      # dynamic thread-local blocks once several libraries with thread-local data are
+      # loaded (libheif's codecs), and its stop-the-world thread then crashes at exit
+      # ("Tracer caught signal 11"). Those blocks are not scanned as roots; no leak
+      # report came of it.
+      export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
       export LSAN_OPTIONS="suppressions=$dir/lsan.supp:print_suppressions=0"
       ;;
     thread)
