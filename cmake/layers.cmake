@@ -6,7 +6,7 @@ function(tm_layer_of target out)
     return()
   endif()
   set(ranks tm_gfx 0 tm_resources 1 tm_core 2 tm_engine 3 tm_effects 5 tm_brushes 6
-            tm_scripting 7 tm_workspace 8 tm_workflow 8 tm_app 9)
+            tm_scripting 7 tm_workspace 8 tm_workflow 9 tm_app 10)
   list(FIND ranks ${target} i)
   if(i LESS 0)
     set(${out} "" PARENT_SCOPE)

@@ -17,7 +17,8 @@ LAYERS=(
   "effects"
   "brushes"
   "scripting"
-  "workspace workflow"
+  "workspace"
+  "workflow"
   "app"
 )
 

@@ -22,7 +22,7 @@ QString TDefaultSaveName::FilePath() const {
 }
 
 QString DefaultSaveExtension(const QString& sourceFileName, bool vectorAvailable) {
-    if (vectorAvailable) return QString::fromLatin1(kSaveFormats[kSaveFormatSvg].extension);
+    if (vectorAvailable) return QString::fromLatin1(SaveFormats().back().extension);
     const qsizetype dot = ExtensionDot(sourceFileName);
     QString ext = dot >= 0 ? sourceFileName.mid(dot).toLower() : QString();
     if (ext == QLatin1String(".jpeg")) ext = QStringLiteral(".jpg");
@@ -31,19 +31,12 @@ QString DefaultSaveExtension(const QString& sourceFileName, bool vectorAvailable
     return ext;
 }
 
-int PreselectedSaveFormat(const QString& extension, bool vectorAvailable) {
-    const int offered = vectorAvailable ? kSaveFormatCount : kSaveFormatCount - 1;
-    for (int i = 0; i < offered; ++i)
-        if (extension.compare(QLatin1String(kSaveFormats[i].extension), Qt::CaseInsensitive) == 0) return i;
-    return 0;
-}
-
 TDefaultSaveName DefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
                                  bool vectorAvailable, const QString& suffixSetting) {
     TDefaultSaveName r;
     QString extension;
     if (sourceFileName.isEmpty()) {
-        extension = QString::fromLatin1(kSaveFormats[vectorAvailable ? kSaveFormatSvg : 1].extension);
+        extension = QString::fromLatin1(vectorAvailable ? SaveFormats().back().extension : SaveFormats()[1].extension);
         r.fileName = QString::fromLatin1(kUntitledSaveName) + extension;
     } else {
         const qsizetype sep = sourceFileName.lastIndexOf(u'/');

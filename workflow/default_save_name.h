@@ -1,26 +1,13 @@
 #pragma once
 // The name proposed when the result is saved, and the format it preselects: built
 // from the opened file's name, the suffix of the last effect and the extension.
+#include "workspace/save_formats.h"
+
 #include <QString>
 
 #include <span>
 
 namespace tq {
-
-// The formats a result can be saved in, in the chooser's order. The SVG row is offered
-// only when a vector result of the current picture is available.
-struct TSaveFormat {
-    const char* extension;    // lower case, with the dot
-    const char* description;  // English; translated where it is shown
-};
-inline constexpr int kSaveFormatCount = 4;
-inline constexpr int kSaveFormatSvg = 3;
-inline constexpr TSaveFormat kSaveFormats[kSaveFormatCount] = {
-    {".jpg", "JPEG image (*.jpg)"},
-    {".png", "PNG image (*.png)"},
-    {".webp", "WebP image (*.webp)"},
-    {".svg", "SVG vector image (*.svg)"},
-};
 
 // The name given when there is no opened file (a pasted or the default picture).
 inline constexpr const char* kUntitledSaveName = "Tintoramique_image";
@@ -28,7 +15,7 @@ inline constexpr const char* kUntitledSaveName = "Tintoramique_image";
 struct TDefaultSaveName {
     QString folder;    // the opened file's folder; empty without one or for a bare name
     QString fileName;  // name with extension, no folder
-    int formatIndex = 0;  // the row of kSaveFormats the chooser preselects
+    int formatIndex = 0;  // the row of SaveFormats() the chooser preselects
 
     // folder + "/" + fileName, or fileName alone without a folder.
     QString FilePath() const;
@@ -38,10 +25,6 @@ struct TDefaultSaveName {
 // otherwise the opened file's extension in lower case, ".jpeg" becoming ".jpg" and
 // anything but ".jpg", ".png" and ".webp" (no extension included) becoming ".png".
 QString DefaultSaveExtension(const QString& sourceFileName, bool vectorAvailable);
-
-// The chooser's row for `extension` (compared without regard to case) among the rows
-// offered (0..2, or 0..3 with a vector result); row 0 when none matches.
-int PreselectedSaveFormat(const QString& extension, bool vectorAvailable);
 
 // The proposed save name for the opened file `sourceFileName` (empty when there is
 // none) after effect `effect` ran with `values` (-1 when none ran), with the "suffix"

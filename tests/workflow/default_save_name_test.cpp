@@ -131,32 +131,6 @@ TEST_F(DefaultSaveNameTest, SuffixOfTheLastEffect) {
     EXPECT_EQ(DefaultSaveName("/p/Cat.png", 402, kFifties, false, "_{effect}").fileName, "Cat_Vintage  Sepia.png");
 }
 
-TEST_F(DefaultSaveNameTest, ChooserRowForAnExtension) {
-    struct Case {
-        const char* extension;
-        bool vector;
-        int row;
-    };
-    const Case cases[] = {
-        {".jpg", false, 0}, {".JPG", false, 0}, {".png", false, 1},  {".PNG", true, 1},  {".webp", false, 2},
-        {".svg", true, 3},  {".SVG", true, 3},  {".svg", false, 0},  {".bmp", false, 0}, {".jpeg", false, 0},
-        {"", false, 0},     {"png", false, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PreselectedSaveFormat(c.extension, c.vector), c.row) << c.extension << " " << c.vector;
-}
-
-TEST_F(DefaultSaveNameTest, FormatRows) {
-    const char* rows[4][2] = {{".jpg", "JPEG image (*.jpg)"},
-                              {".png", "PNG image (*.png)"},
-                              {".webp", "WebP image (*.webp)"},
-                              {".svg", "SVG vector image (*.svg)"}};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_STREQ(kSaveFormats[i].extension, rows[i][0]);
-        EXPECT_STREQ(kSaveFormats[i].description, rows[i][1]);
-    }
-}
-
 TEST_F(DefaultSaveNameTest, ExtensionReplacedForTheChosenFormat) {
     struct Case {
         const char* name;
