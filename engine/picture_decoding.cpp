@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -164,8 +165,10 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
     // the file far enough to read gigabytes on behalf of a tiny one.
     if (!IsOpenedRasterFormat(reader.format())) return QImage();
     // The size the header claims, before a single pixel is decoded: a small file may
-    // claim a picture far larger than the memory of the machine.
-    const QSize claimed = reader.size();
+    // claim a picture far larger than the memory of the machine. A top-down BMP
+    // reports a negative height: its magnitude is the height decoded.
+    const QSize reported = reader.size();
+    const QSize claimed(std::abs(reported.width()), std::abs(reported.height()));
     if (claimed.isValid() && !PictureFitsInMemory(claimed, AvailableMemoryBytes())) {
         SetFailure(failure, PictureDecodeFailure::TooLarge);
         return QImage();
@@ -178,9 +181,11 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
         damaged = watch.Damaged();
     }
     if (img.isNull() || damaged) return QImage();
-    if (!claimed.isValid()) {
-        // A format that does not tell its size beforehand: the same check, now that
-        // the decoded picture already holds part of the memory.
+    const bool sizeWasClaimed = claimed.isValid() && (img.size() == claimed || img.size() == claimed.transposed());
+    if (!sizeWasClaimed) {
+        // A format that does not tell its size beforehand, or a picture of another size
+        // than its header said: the same check, now that the decoded picture already
+        // holds part of the memory.
         qint64 available = AvailableMemoryBytes();
         if (available >= 0) available += img.sizeInBytes();
         if (!PictureFitsInMemory(img.size(), available)) {

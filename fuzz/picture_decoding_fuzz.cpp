@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 
 namespace {
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QSize declared;
     {
         QImageReader probe(path);
-        declared = probe.size();
+        declared = QSize(std::abs(probe.size().width()), std::abs(probe.size().height()));  // top-down BMPs
         if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxDeclaredPixels) return -1;
     }
     tq::PictureDecodeFailure failure = tq::PictureDecodeFailure::None;

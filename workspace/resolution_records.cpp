@@ -144,6 +144,9 @@ std::optional<QByteArray> JpegWithDpiRecord(QByteArrayView in, int dpi) {
         }
     }
     copy(n - pos);  // a last odd byte
+    // A file that ends before any place for the record (cut inside a segment of its
+    // head) stays as it was: an older record is never dropped without the new one.
+    if (!recordWritten) return QByteArray(in.data(), n);
     return out;
 }
 

@@ -40,7 +40,9 @@ QByteArray PngDpiChunk(int dpi);
 // segment, or, without APP0, before the first marker that is neither APP0 nor APP1.
 // Earlier Exif APP1 segments are dropped (so a second call replaces the record), other
 // APP1 segments (XMP) stay, and everything from the first other marker on is copied
-// unchanged. A file that ends inside a segment is copied as far as its bytes go.
+// unchanged. A file that ends inside a segment is copied as far as its bytes go; one
+// that ends before any place for the record comes back unchanged (an older record is
+// never dropped without the new one).
 // Empty (keep the file as it is) when the bytes do not begin with FF D8, or when an
 // APP1 segment's length is below 8 or an APP0 segment's below 2.
 std::optional<QByteArray> JpegWithDpiRecord(QByteArrayView jpeg, int dpi);

@@ -241,6 +241,36 @@ TEST_F(PictureDecodingTest, ClaimedSizeIsCheckedBeforeDecoding) {
     EXPECT_EQ(failure, PictureDecodeFailure::TooLarge);
 }
 
+// A BMP stored top-down has a negative height in its header, and Qt reports that
+// size as it is (invalid): the check uses its magnitude. Found by fuzzing: 57 bytes
+// claiming 53 x 327650 decoded to a 17-megapixel picture.
+TEST_F(PictureDecodingTest, TopDownBmpIsCheckedByItsClaimedSize) {
+    auto bmp = [](qint32 width, qint32 height) {
+        QByteArray b(54, '\0');
+        auto put32 = [&](int at, quint32 v) {
+            for (int k = 0; k < 4; ++k) b[at + k] = char((v >> (8 * k)) & 0xFF);
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put32(2, 54 + 16);                // file size
+        put32(10, 54);                    // pixel data offset
+        put32(14, 40);                    // info header size
+        put32(18, quint32(width));
+        put32(22, quint32(height));       // negative: rows top-down
+        b[26] = 1;                        // planes
+        b[28] = 24;                       // bits per pixel
+        return b + QByteArray(16, char(0xCC));  // the rows of a 2 x 2 picture
+    };
+    SetAvailableMemoryForTesting(1LL << 30);  // room for 16 megapixels
+    PictureDecodeFailure failure = PictureDecodeFailure::None;
+    EXPECT_TRUE(DecodePictureFile(Write("tall.bmp", bmp(53, -327650)), &failure).isNull());
+    EXPECT_EQ(failure, PictureDecodeFailure::TooLarge);
+    // A small top-down picture still opens.
+    failure = PictureDecodeFailure::TooLarge;
+    EXPECT_EQ(DecodePictureFile(Write("small.bmp", bmp(2, -2)), &failure).size(), QSize(2, 2));
+    EXPECT_EQ(failure, PictureDecodeFailure::None);
+}
+
 TEST_F(PictureDecodingTest, AnOrdinaryPictureIsRefusedOnlyWhenMemoryIsShort) {
     const QString photo = Write("photo.jpg", PhotoAsJpeg());
     const qint64 need = qint64(451) * 300 * 64;

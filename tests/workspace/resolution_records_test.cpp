@@ -76,6 +76,9 @@ TEST(ResolutionRecords, JpegRecordStandsAfterApp0OrBeforeTheFirstOtherMarker) {
         {"a last odd byte kept", kSoi + Hex("12 34 56"), kSoi + Hex("12 34 56")},
         {"no marker after the start: unchanged", kSoi + Hex("4A E0 46 10 24 FF 00 92 52 6B"),
          kSoi + Hex("4A E0 46 10 24 FF 00 92 52 6B")},
+        // Found by fuzzing: the older record was dropped and no new one written.
+        {"an older record, then a cut segment: unchanged", kSoi + kExif72 + Hex("FF E1 E1 12 29 29"),
+         kSoi + kExif72 + Hex("FF E1 E1 12 29 29")},
     };
     for (const auto& c : cases) {
         const std::optional<QByteArray> out = JpegWithDpiRecord(c.in, 300);
