@@ -3,6 +3,7 @@
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -123,6 +124,69 @@ qint64 ReadMemAvailable() {
     return result;
 }
 
+// An uncompressed BMP holds its rows whole: a file shorter than its header's offset
+// plus the rows is cut short. Qt's reader gives such a file as a whole picture
+// without a word, so the length is checked here. Other BMP kinds (run-length coded,
+// old OS/2 headers) are not checked.
+bool BmpIsCutShort(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray h = file.read(34);
+    if (h.size() < 34 || !h.startsWith("BM")) return false;
+    auto le = [&](int at, int bytes) {
+        quint32 v = 0;
+        for (int k = bytes - 1; k >= 0; --k) v = v << 8 | quint8(h[at + k]);
+        return v;
+    };
+    const quint32 infoSize = le(14, 4), compression = le(30, 4);
+    if (infoSize < 40) return false;
+    const qint64 width = qint32(le(18, 4)), height = qint32(le(22, 4));
+    const quint32 bits = le(28, 2);
+    if (compression != 0 && compression != 3) return false;  // BI_RGB, BI_BITFIELDS
+    if (width <= 0 || height == 0 || bits == 0 || bits > 32) return false;
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return file.size() < qint64(le(10, 4)) + stride * std::llabs(height);
+}
+
+// Qt's GIF reader also gives a first frame cut short as a whole picture. The blocks
+// up to the end of the first frame's data are walked: a file that ends before that
+// end is cut short. Later frames are never shown and not looked at.
+bool GifFirstFrameIsCutShort(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray g = file.readAll();
+    const qsizetype n = g.size();
+    auto at = [&](qsizetype i) { return quint8(g[i]); };
+    qsizetype pos = 13;  // header and logical screen descriptor
+    if (n < pos || !g.startsWith("GIF")) return false;
+    if (at(10) & 0x80) pos += 3 * (qsizetype(2) << (at(10) & 7));  // global colour table
+    // Sub-blocks up to their zero-length end; false when the file ends first.
+    auto skipSubBlocks = [&]() {
+        while (pos < n) {
+            const int length = at(pos++);
+            if (length == 0) return true;
+            pos += length;
+        }
+        return false;
+    };
+    while (pos < n) {
+        const quint8 kind = at(pos++);
+        if (kind == 0x21) {  // extension: label, then sub-blocks
+            if (++pos > n || !skipSubBlocks()) return true;
+        } else if (kind == 0x2C) {  // image: descriptor, local colour table, code size, data
+            if (pos + 9 > n) return true;
+            const quint8 flags = at(pos + 8);
+            pos += 9;
+            if (flags & 0x80) pos += 3 * (qsizetype(2) << (flags & 7));
+            if (++pos > n) return true;
+            return !skipSubBlocks();
+        } else {
+            return false;  // the trailer or a block the reader judges itself
+        }
+    }
+    return true;
+}
+
 bool IsOpenedRasterFormat(const QByteArray& format) {
     static const QByteArray kOpened[] = {"jpeg", "png", "bmp", "gif", "tiff", "webp"};
     for (const QByteArray& f : kOpened)
@@ -173,6 +237,8 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
         SetFailure(failure, PictureDecodeFailure::TooLarge);
         return QImage();
     }
+    if (reader.format() == "bmp" && BmpIsCutShort(path)) return QImage();
+    if (reader.format() == "gif" && GifFirstFrameIsCutShort(path)) return QImage();
     QImage img;
     bool damaged = false;
     {

@@ -28,7 +28,9 @@ inline constexpr int kDecodeAllocationLimitMB = 2048;
 // memory (kRunBytesPerPixel per pixel), or whose decoded form exceeds the reader's
 // allocation limit, is refused as TooLarge without being decoded. A decoder warning of
 // damaged data (a JPEG cut short or with corrupt data) makes the file Undecodable
-// instead of giving a grey-filled picture. Safe to call from several threads at once.
+// instead of giving a grey-filled picture; so does an uncompressed BMP shorter than
+// its rows or a GIF whose first frame is cut short, which Qt's readers give as whole
+// pictures without a warning. Safe to call from several threads at once.
 // Null on failure; `failure` (optional) says which one.
 QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure);
 QImage DecodePictureFile(const QString& path);

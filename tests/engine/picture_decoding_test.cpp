@@ -241,6 +241,51 @@ TEST_F(PictureDecodingTest, ClaimedSizeIsCheckedBeforeDecoding) {
     EXPECT_EQ(failure, PictureDecodeFailure::TooLarge);
 }
 
+// Qt's BMP reader gives a cut file as a whole picture without a warning: the rows
+// an uncompressed BMP must hold are counted against the file's length.
+TEST_F(PictureDecodingTest, ACutBmpIsUndecodable) {
+    QImage picture(37, 21, QImage::Format_RGB32);  // rows of 37 * 3 bytes, padded to 112
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 7, y * 12, 90));
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "bmp"));
+    }
+    ASSERT_EQ(bmp.size(), 54 + 112 * 21);
+    PictureDecodeFailure failure = PictureDecodeFailure::Undecodable;
+    const QImage whole = DecodePictureFile(Write("whole.bmp", bmp), &failure);
+    EXPECT_EQ(failure, PictureDecodeFailure::None);
+    EXPECT_EQ(whole.pixel(36, 20), qRgb(36 * 7, 20 * 12, 90));
+    for (const qsizetype cut : {qsizetype(60), bmp.size() / 2, bmp.size() - 1}) {
+        failure = PictureDecodeFailure::None;
+        EXPECT_TRUE(DecodePictureFile(Write("cut.bmp", bmp.first(cut)), &failure).isNull()) << cut;
+        EXPECT_EQ(failure, PictureDecodeFailure::Undecodable) << cut;
+    }
+}
+
+// The same for a GIF whose first frame's data is cut short; a file that lacks only
+// its trailer byte is whole.
+TEST_F(PictureDecodingTest, AGifCutInsideItsFirstFrameIsUndecodable) {
+    // A 1 x 1 GIF: header, screen descriptor with a two-colour table, a graphic
+    // control extension, the image descriptor, its data in one sub-block, the trailer.
+    const QByteArray gif = QByteArray::fromHex("47 49 46 38 39 61 01 00 01 00 80 00 00 FF FF FF 00 00 00 "
+                               "21 F9 04 01 00 00 00 00 "
+                               "2C 00 00 00 00 01 00 01 00 00 02 02 44 01 00 3B");
+    const struct {
+        qsizetype length;
+        bool whole;
+    } cases[] = {{gif.size(), true}, {gif.size() - 1, true}, {gif.size() - 2, false},
+                 {gif.size() - 4, false}, {22, false}};
+    for (const auto& c : cases) {
+        PictureDecodeFailure failure = PictureDecodeFailure::TooLarge;
+        const QImage got = DecodePictureFile(Write("p.gif", gif.first(c.length)), &failure);
+        EXPECT_EQ(!got.isNull(), c.whole) << c.length;
+        EXPECT_EQ(failure, c.whole ? PictureDecodeFailure::None : PictureDecodeFailure::Undecodable) << c.length;
+    }
+}
+
 // A BMP stored top-down has a negative height in its header, and Qt reports that
 // size as it is (invalid): the check uses its magnitude. Found by fuzzing: 57 bytes
 // claiming 53 x 327650 decoded to a 17-megapixel picture.
