@@ -20,6 +20,11 @@ struct ArgsCase {
     bool requested;
 };
 
+// Test names show the arguments, not the bytes of the case.
+void PrintTo(const ArgsCase& c, std::ostream* os) {
+    for (size_t k = 0; k < c.argv.size(); ++k) *os << (k ? " " : "") << '[' << c.argv[k] << ']';
+}
+
 class DebugLogSwitchTest : public testing::TestWithParam<ArgsCase> {};
 
 INSTANTIATE_TEST_SUITE_P(

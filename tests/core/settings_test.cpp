@@ -129,6 +129,8 @@ struct EncodingCase {
     QByteArray bytes;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsEncodingTest : public SettingsTest, public testing::WithParamInterface<EncodingCase> {};
 
 QByteArray Utf16(const QString& s, bool littleEndian) {
@@ -165,6 +167,8 @@ struct CorruptCase {
     const char* name;
     QByteArray bytes;
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsCorruptTest : public SettingsTest, public testing::WithParamInterface<CorruptCase> {};
 
