@@ -1,0 +1,111 @@
+#include "display_proxies.h"
+
+#include "gfx/resample.h"
+#include "gfx/rounding.h"
+
+#include <algorithm>
+
+namespace tq {
+
+int ProxyLongEdge(double viewportWidth, double viewportHeight) {
+    const int edge = RoundI(std::max(viewportWidth, viewportHeight) * 1.25);
+    return std::clamp(edge, kProxyMinLongEdge, kProxyMaxLongEdge);
+}
+
+QSize ProxySize(QSize picture, int longEdge) {
+    const int w = picture.width(), h = picture.height();
+    const int longer = std::max(w, h);
+    if (longer <= longEdge) return picture;
+    const auto other = [&](int side) { return std::max(1, RoundI(double(side) * longEdge / longer)); };
+    return w >= h ? QSize(longEdge, other(h)) : QSize(other(w), longEdge);
+}
+
+ISkImage MakeProxyImage(const ISkImage& picture, int longEdge) {
+    if (!picture) return picture;
+    const QSize size = ProxySize(picture->size(), longEdge);
+    if (size == picture->size()) return picture;
+    QImage proxy = ResizeImage(*picture, size.width(), size.height(), ResampleFilter::Nearest);
+    if (proxy.isNull()) return picture;
+    ISkImage snapshot = Snapshot(proxy);
+    return snapshot ? snapshot : picture;
+}
+
+TZoomProxyResult BuildZoomProxies(const TZoomProxyBuild& build) {
+    TZoomProxyResult r;
+    r.build = build;
+    r.proxyImage = MakeProxyImage(build.image, build.longEdge);
+    if (!build.source)
+        r.proxySource = nullptr;
+    else if (build.source == build.image)
+        r.proxySource = r.proxyImage;
+    else
+        r.proxySource = MakeProxyImage(build.source, build.longEdge);
+    return r;
+}
+
+TVectViewTick VectViewTimerTick(bool closeRequested, bool viewPending, bool zooming) {
+    if (closeRequested || !viewPending) return TVectViewTick::Stop;
+    if (zooming) return TVectViewTick::TryAgainLater;
+    return TVectViewTick::StartBuild;
+}
+
+ISkImage TZoomProxies::ZoomProxyFor(const ISkImage& picture) const {
+    if (picture && imageOwner_ == picture && proxyImage_) return proxyImage_;
+    if (picture && sourceOwner_ == picture && proxySource_) return proxySource_;
+    return picture;
+}
+
+bool TZoomProxies::Current(const ISkImage& result, const ISkImage& source, int proxyLongEdge) const {
+    if (!result) return false;
+    if (!proxyImage_ || imageOwner_ != result) return false;
+    if (longEdge_ != proxyLongEdge) return false;
+    if (source && (!proxySource_ || sourceOwner_ != source)) return false;
+    return true;
+}
+
+TZoomProxyTick TZoomProxies::TimerTick(bool zooming, bool effectRunning, bool hasResult) const {
+    if (zooming || effectRunning) return TZoomProxyTick::TryAgainLater;
+    if (!hasResult) return TZoomProxyTick::Stop;
+    if (building_) return TZoomProxyTick::TryAgainLater;
+    return TZoomProxyTick::StartBuild;
+}
+
+TZoomProxyBuild TZoomProxies::Begin(int longEdge, const ISkImage& result, const ISkImage& source) {
+    building_ = true;
+    return {longEdge, result, source, guard_.Issue()};
+}
+
+bool TZoomProxies::Land(const TZoomProxyResult& r, const ISkImage& currentResult, const ISkImage& currentSource) {
+    building_ = false;
+    if (!guard_.IsCurrent(r.build.ticket)) return false;
+    if (currentResult != r.build.image || currentSource != r.build.source) return false;
+    proxyImage_ = r.proxyImage;
+    imageOwner_ = r.build.image;
+    proxySource_ = r.proxySource;
+    sourceOwner_ = r.build.source;
+    longEdge_ = r.build.longEdge;
+    return true;
+}
+
+void TZoomProxies::Store(const ISkImage& proxyImage, const ISkImage& image, const ISkImage& proxySource,
+                         const ISkImage& source, int longEdge) {
+    guard_.Advance();
+    proxyImage_ = proxyImage;
+    imageOwner_ = image;
+    proxySource_ = proxySource;
+    sourceOwner_ = source;
+    longEdge_ = longEdge;
+}
+
+void TZoomProxies::Close() {
+    guard_.Close();
+    proxyImage_ = imageOwner_ = proxySource_ = sourceOwner_ = nullptr;
+}
+
+ISkImage GesturePicture(const ISkImage& picture, const TZoomProxies& proxies, double zoomFactor) {
+    ISkImage proxy = proxies.ZoomProxyFor(picture);
+    if (!picture || proxy == picture) return picture;
+    return zoomFactor * proxy->width() > picture->width() ? picture : proxy;
+}
+
+} // namespace tq

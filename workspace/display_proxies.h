@@ -1,0 +1,116 @@
+#pragma once
+// Zoom proxies: small copies of the result and source pictures (long edge 1024..2048)
+// that the canvas draws during zoom gestures. A copy is valid only for the very
+// picture object it was made from. The model holds the proxies and decides when a
+// build starts and whether its result is kept; the window runs the build on a worker
+// (BuildZoomProxies) and brings the result back to the main thread (Land).
+#include "gfx/image.h"
+#include "workspace/render_guard.h"
+
+#include <QSize>
+
+namespace tq {
+
+constexpr int kProxyMinLongEdge = 1024;
+constexpr int kProxyMaxLongEdge = 2048;
+constexpr int kZoomProxyDelayMs = 250;  // FZoomPreviewTimer
+constexpr int kVectViewDelayMs = 150;   // FVectViewTimer
+
+// Long edge of the zoom proxies for a viewport (the canvas scroll box, logical units):
+// Round(Max(width, height) × 1.25) kept within 1024..2048.
+int ProxyLongEdge(double viewportWidth, double viewportHeight);
+
+// Size of a proxy with the given long edge: the picture's own size when its longer
+// side is at most the long edge; otherwise the longer side becomes the long edge and
+// the other Max(1, Round(other × long edge / longer)).
+QSize ProxySize(QSize picture, int longEdge);
+
+// A copy whose longer side is at most the long edge, sampled with nearest filtering.
+// Nil gives nil; a picture that already fits, or a copy that cannot be made, gives
+// the picture itself.
+ISkImage MakeProxyImage(const ISkImage& picture, int longEdge);
+
+// What a zoom-proxy build works on: the pictures and long edge captured when it
+// starts, and the ticket that decides whether its result is kept.
+struct TZoomProxyBuild {
+    int longEdge = 0;
+    ISkImage image;   // LImg: the result picture
+    ISkImage source;  // LSrc: the source picture (nil when there was none)
+    TRenderGuard::Ticket ticket = 0;
+};
+
+struct TZoomProxyResult {
+    TZoomProxyBuild build;
+    ISkImage proxyImage;   // LPrevImg
+    ISkImage proxySource;  // LPrevSrc: nil without a source, the same proxy when source is result
+};
+
+// The worker's part of a build; touches nothing but its inputs.
+TZoomProxyResult BuildZoomProxies(const TZoomProxyBuild& build);
+
+// What the zoom-proxy timer's tick does.
+enum class TZoomProxyTick {
+    TryAgainLater,  // re-enable the timer (gesture, effect or build running)
+    Stop,           // nothing to build
+    StartBuild,     // Begin() and run the build on a worker
+};
+
+// What the vector-view timer's tick does.
+enum class TVectViewTick {
+    Stop,           // closing, or no view request pending
+    TryAgainLater,  // a zoom gesture runs
+    StartBuild,     // start the background raster of the vector view
+};
+TVectViewTick VectViewTimerTick(bool closeRequested, bool viewPending, bool zooming);
+
+class TZoomProxies {
+public:
+    // The proxy made from this picture (result proxy first, then source proxy), else
+    // the picture itself.
+    ISkImage ZoomProxyFor(const ISkImage& picture) const;
+
+    // The proxies belong to the current pictures and the current long edge. False
+    // without a result picture.
+    bool Current(const ISkImage& result, const ISkImage& source, int proxyLongEdge) const;
+
+    // The timer's decision; stale proxies restart the timer at every paint at rest
+    // (EnsureZoomProxies), so the build starts 250 ms after the last such paint.
+    TZoomProxyTick TimerTick(bool zooming, bool effectRunning, bool hasResult) const;
+
+    // Starts a build: marks it running and captures its inputs.
+    TZoomProxyBuild Begin(int longEdge, const ISkImage& result, const ISkImage& source);
+
+    // The build's landing on the main thread. The proxies are stored only when the
+    // pictures shown now are still the ones the build captured and its ticket is
+    // current; otherwise they are discarded and the next paint at rest asks again.
+    // True when stored.
+    bool Land(const TZoomProxyResult& result, const ISkImage& currentResult, const ISkImage& currentSource);
+
+    // Proxies another part of the window built itself, with the pictures they belong
+    // to; a build still running can no longer store over them.
+    void Store(const ISkImage& proxyImage, const ISkImage& image, const ISkImage& proxySource,
+               const ISkImage& source, int longEdge);
+
+    // The window is being destroyed: copies released, no landing stores any more.
+    void Close();
+
+    bool Building() const { return building_; }
+    const ISkImage& ProxyImage() const { return proxyImage_; }
+    const ISkImage& ProxyImageOwner() const { return imageOwner_; }
+    const ISkImage& ProxySource() const { return proxySource_; }
+    const ISkImage& ProxySourceOwner() const { return sourceOwner_; }
+    int LongEdge() const { return longEdge_; }
+
+private:
+    ISkImage proxyImage_, imageOwner_;    // FZoomPreviewImage, FZoomPreviewImageOwner
+    ISkImage proxySource_, sourceOwner_;  // FZoomPreviewSource, FZoomPreviewSourceOwner
+    int longEdge_ = 0;                    // FZoomPreviewLongEdge
+    bool building_ = false;               // FZoomPreviewBuilding
+    TRenderGuard guard_;
+};
+
+// The picture drawn during a zoom gesture: the picture's zoom proxy, or the full
+// picture when the zoom factor times the proxy's width exceeds the picture's width.
+ISkImage GesturePicture(const ISkImage& picture, const TZoomProxies& proxies, double zoomFactor);
+
+} // namespace tq
