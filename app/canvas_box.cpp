@@ -133,6 +133,17 @@ void TCanvasBox::ShowNewPicture() {
     ViewChanged();
 }
 
+void TCanvasBox::Clear() {
+    EndPointerWork();
+    FView.SettleZoom();
+    SetPictures(nullptr, nullptr);
+    FView.SetSplitView(false);
+    FView.FZoomFactor = 1.0;
+    FView.FPanOffset = QPointF(0, 0);
+    FView.ZoomLabel = ZoomLabelText(1.0);
+    ViewChanged();
+}
+
 bool TCanvasBox::ToggleSplitView() {
     FView.ToggleSplitView();
     ViewChanged();

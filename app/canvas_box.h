@@ -49,6 +49,8 @@ public:
     void CalculateBestFitAndCenter();
     // A new picture was installed: 100 % and centred, split view off.
     void ShowNewPicture();
+    // No picture: 100 %, no pan, split view off (the window's full reset).
+    void Clear();
     // The split-view command; true when split view is on afterwards.
     bool ToggleSplitView();
     void SetSplitView(bool on);

@@ -191,13 +191,8 @@ void TForm1::FullReset() {
     GlobalBrushCount = 40;
     UpdateBrushButtons();
     // View: no picture, 100 %, split view off.
-    SkPaintBox1->SetPictures(nullptr, nullptr);
-    SkPaintBox1->SetSplitView(false);
-    SkPaintBox1->View().FZoomFactor = 1.0;
-    SkPaintBox1->View().FPanOffset = QPointF(0, 0);
-    SkPaintBox1->View().ZoomLabel = QStringLiteral("100%");
+    SkPaintBox1->Clear();
     UpdateSplitViewHint();
-    ZoomLabel->setText(QStringLiteral("100%"));
     DropZoneRect->show();
     DropZoneRect->raise();
     FCancel = false;

@@ -147,8 +147,10 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     form->StoredTextureStrength = 80;
     form->StoredTextureBitmap = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
     form->FLUTName = "warm";
-    form->SkPaintBox1->View().FZoomFactor = 3;
+    form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
+    form->SkPaintBox1->ZoomIn();
     form->SkPaintBox1->View().FPanOffset = QPointF(5, 6);
+    ASSERT_EQ(form->ZoomLabel->text(), "112%");
     form->FSvgPathsOnly = true;
     form->FAddTextureChecked = false;
     SetLastEffect(301, 1, 2, 3, 4, 5);
@@ -173,6 +175,7 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, 1.0);
     EXPECT_EQ(form->SkPaintBox1->View().FPanOffset, QPointF(0, 0));
     EXPECT_FALSE(form->SkPaintBox1->View().ResultSize());
+    EXPECT_EQ(form->ZoomLabel->text(), "100%");
     EXPECT_FALSE(form->FSvgPathsOnly);
     EXPECT_TRUE(form->FAddTextureChecked);
     EXPECT_FALSE(form->DropZoneRect->isHidden());
