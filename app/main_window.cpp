@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/brand_pictures.h"
+#include "app/canvas_box.h"
 #include "app/svg_icon.h"
 #include "app/theme.h"
 #include "core/advanced_settings.h"
@@ -9,6 +10,7 @@
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "engine/effect_context.h"
+#include "workspace/image_history.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -79,22 +81,6 @@ QString CategoryCaption(int k) {
     return s.trimmed();
 }
 
-// The canvas view: a rounded clip in the workspace colour (the picture drawing is added
-// with the workspace).
-class TCanvasBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 15, 15);
-        p.fillPath(clip, C(ThemeColor(0xFF111827)));
-    }
-};
-
 // The drop zone: dashed rounded rectangle with its icon and texts.
 void BuildDropZone(TRectControl* zone) {
     zone->setObjectName(QStringLiteral("DropZoneRect"));
@@ -157,6 +143,12 @@ void TRectControl::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------
+QToolButton* TForm1::MainBarButton(const QString& name) const {
+    for (QToolButton* b : MainBarButtons)
+        if (b->objectName() == name) return b;
+    return nullptr;
+}
+
 QToolButton* TForm1::MakeSpeedButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
@@ -212,8 +204,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Image1->setPixmap(QPixmap::fromImage(FDefaultPreviewBitmap).scaled(225, 225, Qt::IgnoreAspectRatio,
                                                                           Qt::SmoothTransformation));
 
-    // 13. Canvas view state.
-    FDividerX = PresentedScrollBox1->width() / 2.0;
+    // 13. The undo history; the canvas view starts at 100 % with the divider hidden.
+    FHistory = std::make_unique<TImageHistory>();
     Splitter->hide();
 
     // Timers of the window.
@@ -236,8 +228,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     UpdatePreviewTimer->setSingleShot(true);
     UpdatePreviewTimer->setInterval(300);
 
-    // 14-15. Hover handlers, window edges and corner grips.
+    // 14-15. Hover handlers, window edges and corner grips; the open and canvas commands.
     WireHoverHandlers();
+    WireOpenCommands();
+    WireCanvasCommands();
     CreateWindowCornerGrips();
 
     // 17. Window mode: the drawn window buttons stay hidden (the platform's frame is kept).
@@ -592,11 +586,7 @@ void TForm1::BuildWorkspace(QWidget* host) {
     SkPaintBox1 = new TCanvasBox();
     SkPaintBox1->setObjectName(QStringLiteral("SkPaintBox1"));
     PresentedScrollBox1->setWidget(SkPaintBox1);
-    Splitter = new QWidget(SkPaintBox1);
-    Splitter->setObjectName(QStringLiteral("Splitter"));
-    Splitter->setCursor(Qt::SplitHCursor);
-    Splitter->setFixedWidth(3);
-    Splitter->setStyleSheet(QStringLiteral("background: white;"));
+    Splitter = SkPaintBox1->SplitterBar();
 
     DropZoneRect = new TRectControl(Layout2);
     BuildDropZone(DropZoneRect);

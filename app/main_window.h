@@ -11,7 +11,10 @@
 // The class spans several files: main_window.cpp (creation and layout),
 // main_window_start.cpp (first show, deferred initialisation, activation),
 // main_window_host.cpp (the engine host), main_window_frame.cpp (grips, resize, hover,
-// title-bar placement) and main_window_close.cpp (closing, teardown, full reset).
+// title-bar placement), main_window_close.cpp (closing, teardown, full reset),
+// main_window_open.cpp (opening pictures: dialog, drop, default picture, command line)
+// and main_window_canvas.cpp (the canvas commands of the main bar). The canvas itself
+// is the widget TCanvasBox (canvas_box.h).
 #include "core/brush_file_readers.h"
 #include "engine/effect_host.h"
 #include "gfx/image.h"
@@ -25,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -39,6 +43,8 @@ class QToolButton;
 namespace tq {
 
 class TForm2;
+class TCanvasBox;
+class TImageHistory;
 
 // A plain rectangle of the window: filled with its "fillColor" property, rounded by
 // "cornerRadius", optionally stroked ("strokeColor", "strokeWidth", "dashed").
@@ -174,6 +180,29 @@ public:
     bool Destroying() override { return FDestroying.load(); }
     // Message box used by ShowMessage; tests replace it.
     std::function<void(const QString& text)> MessageBox;
+    // Shows a text that is already in the user's language (no further translation).
+    void ShowPlainMessage(const QString& shown);
+
+    // ---- Opening pictures (main_window_open.cpp) ----
+    // The open button: nothing while an effect runs, else the open dialog.
+    void SpeedButton1Click();
+    // The open shortcut and the "Browse files" link: the open dialog in any case.
+    void OpenLabelClick();
+    // The open dialog; the chosen file is opened. Errors are shown, never raised.
+    void LoadImageFile();
+    // Decodes and installs one picture file. On failure the message is shown and
+    // nothing changes (pictures, file name, view). True when the picture was installed.
+    bool LoadLargeImage(const QString& fileName);
+    // The "Default Image" button: nothing while an effect runs, else the built-in
+    // picture, fitted.
+    void DefaultImageButtonClick();
+    // The open dialog (title, filter) -> the chosen file, empty when cancelled; a
+    // system file dialog unless replaced (tests).
+    std::function<QString(const QString& title, const QString& filter)> OpenFileDialog;
+
+    // ---- Canvas commands (main_window_canvas.cpp) ----
+    // The split-view command: nothing without a picture.
+    void SpeedButton24Click();
 
     // ---- State (Part of the window's fields; read by the other parts of the program) ----
     std::atomic<int> FCurrentEffectNumber{-1};
@@ -188,15 +217,13 @@ public:
     std::atomic<bool> FDestroying{false};
     bool FImageDirty = false;
     ISkImage VUvImage, VUvSourceImage;
+    std::unique_ptr<TImageHistory> FHistory;  // the undo history
     QString FSourceFileName;
-    QString FStartupFile;            // picture named on the command line, opened later
+    QString FStartupFile;            // picture named on the command line (opened by FormShow)
     QStringList FArguments;
 
-    double FZoomFactor = 1.0;
-    QPointF FPanOffset{0, 0};
-    bool FIsPanning = false;
+    // The canvas view state (zoom, pan, divider) lives in SkPaintBox1->View().
     bool FFormResizing = false;
-    double FDividerX = 0;
     double FPreviewZoomFactor = 1.0;
     QPoint FPreviewStart{0, 0};
     int FDraggedThumbnailIndex = -1;
@@ -270,7 +297,7 @@ public:
     TRectControl* WorskpaceRect = nullptr;
     QWidget* Layout2 = nullptr;
     QScrollArea* PresentedScrollBox1 = nullptr;
-    QWidget* SkPaintBox1 = nullptr;
+    TCanvasBox* SkPaintBox1 = nullptr;
     TRectControl* DropZoneRect = nullptr;
     TRectControl* HistoryRect = nullptr;
     QPushButton* HistoryToggle = nullptr;
@@ -289,6 +316,7 @@ public:
     QPushButton* ResetBrushesButton = nullptr;
     TRectControl* LoadBrushesWindow = nullptr;
     QAction* FullScreenAction = nullptr;
+    QAction* OpenAction = nullptr;
 
     QTimer* InitializationTimer = nullptr;
     QTimer* Timer1 = nullptr;
@@ -320,6 +348,19 @@ private:
     void SetExpanderOpen(int index, bool open);
     void PlaceOverlays();
     QToolButton* MakeSpeedButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint);
+    QToolButton* MainBarButton(const QString& name) const;
+    // main_window_open.cpp
+    void WireOpenCommands();
+    bool HandleOpenEvent(QObject* watched, QEvent* event);
+    // Makes `picture` the source and result: view at 100 % and centred, split view
+    // off, drop zone hidden, a history state. `previewInset` places the preview pane's
+    // window (half the picture minus the inset).
+    void InstallNewPicture(const ISkImage& picture, int previewInset);
+    // main_window_canvas.cpp
+    void WireCanvasCommands();
+    bool HandleCanvasCommandEvent(QObject* watched, QEvent* event);
+    // The split-view button's hint follows the state.
+    void UpdateSplitViewHint();
     // main_window_frame.cpp
     void CreateWindowCornerGrips();
     TRectControl* CreateCornerGrip(int tag);

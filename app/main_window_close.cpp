@@ -2,12 +2,14 @@
 // teardown, the full reset and the imported-brush reset.
 #include "app/main_window.h"
 
+#include "app/canvas_box.h"
 #include "app/splash_window.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "engine/effect_context.h"
 #include "engine/effect_run.h"
+#include "workspace/image_history.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -99,6 +101,7 @@ void TForm1::FormDestroy() {
                           static_cast<QTimer*>(UpdatePreviewTimer), static_cast<QTimer*>(InitializationTimer),
                           static_cast<QTimer*>(FMonitorCheckTimer), FFullScreenTimer.data(), FGalleryFixTimer.data()})
             if (t) t->stop();
+        if (SkPaintBox1) SkPaintBox1->StopTimers();
         DebugLog(QStringLiteral("  FormDestroy: AbortProcessing + Sleep"));
         AbortProcessing();
         FCancel = true;
@@ -112,12 +115,14 @@ void TForm1::FormDestroy() {
         StoredTextureBitmap = QImage();
         FDefaultPreviewBitmap = QImage();
         CustomBrushBitmap302 = CustomBrushBitmap303 = CustomBrushBitmap304 = QImage();
+        FHistory.reset();
         DebugLog(QStringLiteral("  FormDestroy: nil Skia images"));
         // From here on the engine no longer reaches this window: late hand-overs of a
         // worker that outlived the wait find no host and are dropped.
         if (detail::HostUnlocked() == static_cast<IEffectHost*>(this)) SetEffectHost(nullptr);
         VUvImage.reset();
         VUvSourceImage.reset();
+        if (SkPaintBox1) SkPaintBox1->SetPictures(nullptr, nullptr);
         DebugLog(QStringLiteral("<<< FormDestroy done"));
     } catch (const std::exception& e) {
         DebugLogException(QStringLiteral("FormDestroy"), e);
@@ -127,7 +132,8 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::FormDeactivate() {
-    FIsPanning = false;
+    // The pan, its glide and held zoom buttons end.
+    SkPaintBox1->EndPointerWork();
 }
 
 void TForm1::FullReset() {
@@ -142,6 +148,7 @@ void TForm1::FullReset() {
     FImageDirty = false;
     VUvImage.reset();
     VUvSourceImage.reset();
+    if (FHistory) FHistory->Clear();
     FSourceFileName.clear();
     SetLastEffect(-1, 0, 0, 0, 0, 0);
     // Preview pane.
@@ -183,9 +190,9 @@ void TForm1::FullReset() {
     CustomBrushes312.clear();
     GlobalBrushCount = 40;
     UpdateBrushButtons();
-    // View.
-    FZoomFactor = 1.0;
-    FPanOffset = QPointF(0, 0);
+    // View: no picture, 100 %, split view off.
+    SkPaintBox1->Clear();
+    UpdateSplitViewHint();
     DropZoneRect->show();
     DropZoneRect->raise();
     FCancel = false;

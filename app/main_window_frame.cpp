@@ -3,6 +3,7 @@
 // title-bar controls and the hover colours.
 #include "app/main_window.h"
 
+#include "app/canvas_box.h"
 #include "app/splash_window.h"
 #include "app/svg_icon.h"
 #include "core/theme_colors.h"
@@ -166,7 +167,8 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    if (SkPaintBox1) SkPaintBox1->update();
+    // With a picture: fit, centre and place the divider; then size and repaint.
+    if (SkPaintBox1) SkPaintBox1->RefitAfterResize();
     RepositionGalleryToggle();
 }
 
@@ -227,6 +229,7 @@ void TForm1::WireHoverHandlers() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    if (HandleOpenEvent(watched, event) || HandleCanvasCommandEvent(watched, event)) return true;
     if (auto* grip = qobject_cast<TRectControl*>(watched); grip && grip->tag >= kTagTopLeft) {
         return HandleResizeEvent(grip, event);
     }

@@ -1,6 +1,7 @@
 // The main window as the effect engine's host.
 #include "app/main_window.h"
 
+#include "app/canvas_box.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "engine/effect_context.h"
@@ -20,6 +21,7 @@ ISkImage TForm1::CurrentImage() { return VUvImage; }
 void TForm1::SetCurrentImage(const ISkImage& image) {
     VUvImage = image;
     DropZoneRect->setVisible(!VUvImage);
+    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
 }
 
 ISkImage TForm1::SourceImage() { return VUvSourceImage; }
@@ -101,18 +103,7 @@ void TForm1::EnablePreviewTimer(bool enabled) {
     else UpdatePreviewTimer->stop();
 }
 
-namespace {
-void ShowTranslated(TForm1* form, const QString& shown) {
-    if (form->MessageBox) {
-        form->MessageBox(shown);
-        return;
-    }
-    QMessageBox::information(form, QStringLiteral("Tintoramique"), shown);
-}
-} // namespace
-
-void TForm1::ShowMessage(const QString& text) {
-    const QString shown = Translate(text);
+void TForm1::ShowPlainMessage(const QString& shown) {
     if (MessageBox) {
         MessageBox(shown);
         return;
@@ -120,9 +111,11 @@ void TForm1::ShowMessage(const QString& text) {
     QMessageBox::information(this, QStringLiteral("Tintoramique"), shown);
 }
 
+void TForm1::ShowMessage(const QString& text) { ShowPlainMessage(Translate(text)); }
+
 void TForm1::EffectFailed(const QString& why) {
     if (FBatchRunning) return;
-    ShowTranslated(this, Translate(QStringLiteral("The effect could not be completed.")) + QStringLiteral("\n(") +
+    ShowPlainMessage(Translate(QStringLiteral("The effect could not be completed.")) + QStringLiteral("\n(") +
                              why + QStringLiteral(")"));
 }
 

@@ -40,10 +40,13 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
     DebugLogFmt(">>> FormShow begin (Transparency=%s)", testAttribute(Qt::WA_TranslucentBackground) ? "True" : "False");
     InitializationTimer->start();
-    // The picture named on the command line is remembered; it opens once the picture
-    // side of the window is there. Developer modes and "-psn" are not pictures.
+    // The picture named on the command line opens now; a missing file is ignored.
+    // Developer modes and "-psn" are not pictures.
     FStartupFile = StartupPictureFile(FArguments);
-    if (!FStartupFile.isEmpty()) DebugLog(QStringLiteral("FormShow: start-up file ") + FStartupFile);
+    if (!FStartupFile.isEmpty()) {
+        DebugLog(QStringLiteral("FormShow: start-up file ") + FStartupFile);
+        LoadLargeImage(FStartupFile);
+    }
     if (Form2_) Form2_->hide();
     DebugLog(QStringLiteral("<<< FormShow done"));
 }

@@ -1,5 +1,6 @@
 #include "main_window_test_support.h"
 
+#include "app/canvas_box.h"
 #include "core/theme_colors.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
@@ -146,8 +147,10 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     form->StoredTextureStrength = 80;
     form->StoredTextureBitmap = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
     form->FLUTName = "warm";
-    form->FZoomFactor = 3;
-    form->FPanOffset = QPointF(5, 6);
+    form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
+    form->SkPaintBox1->ZoomIn();
+    form->SkPaintBox1->View().FPanOffset = QPointF(5, 6);
+    ASSERT_EQ(form->ZoomLabel->text(), "112%");
     form->FSvgPathsOnly = true;
     form->FAddTextureChecked = false;
     SetLastEffect(301, 1, 2, 3, 4, 5);
@@ -169,8 +172,10 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     EXPECT_EQ(form->StoredTextureStrength, 50.0);
     EXPECT_TRUE(form->StoredTextureBitmap.isNull());
     EXPECT_TRUE(form->FLUTName.isEmpty());
-    EXPECT_EQ(form->FZoomFactor, 1.0);
-    EXPECT_EQ(form->FPanOffset, QPointF(0, 0));
+    EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, 1.0);
+    EXPECT_EQ(form->SkPaintBox1->View().FPanOffset, QPointF(0, 0));
+    EXPECT_FALSE(form->SkPaintBox1->View().ResultSize());
+    EXPECT_EQ(form->ZoomLabel->text(), "100%");
     EXPECT_FALSE(form->FSvgPathsOnly);
     EXPECT_TRUE(form->FAddTextureChecked);
     EXPECT_FALSE(form->DropZoneRect->isHidden());

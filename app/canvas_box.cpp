@@ -1,0 +1,380 @@
+// The canvas widget: drawing the pictures where the view puts them, pointer and wheel
+// input, and the view's timers.
+#include "app/canvas_box.h"
+
+#include "core/theme_colors.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+constexpr double kCanvasCornerRadius = 15.0;
+
+// Draws the whole picture into `target` (canvas units).
+void DrawPicture(QPainter& p, const ISkImage& picture, const QRectF& target) {
+    if (!picture || picture->isNull()) return;
+    p.drawImage(target, *picture, QRectF(picture->rect()));
+}
+
+} // namespace
+
+TCanvasBox::TCanvasBox(QWidget* parent, TCanvasView::Clock clock)
+    : QWidget(parent), FView(QSizeF(size()), std::move(clock)), FFill(ToQColor(0xFF111827)) {
+    // Moves without a button reach the canvas too: they end a pan or a divider drag
+    // whose release was missed.
+    setMouseTracking(true);
+    FView.Repaint = [this] { ViewChanged(); };
+    FView.ZoomInputApplied = [this] {
+        PassZoomLabel();
+        // The gesture ends 60 ms after the last input; repaints are limited meanwhile.
+        FZoomDebounceTimer->start();
+        if (FView.ZoomCoalesceRunning() && !FZoomCoalesceTimer->isActive()) FZoomCoalesceTimer->start();
+    };
+
+    FZoomDebounceTimer = MakeTimer("FZoomDebounceTimer", 60);
+    FZoomDebounceTimer->setSingleShot(true);
+    connect(FZoomDebounceTimer, &QTimer::timeout, this, [this] {
+        FZoomCoalesceTimer->stop();
+        FView.ZoomDebounceTick();
+    });
+    FZoomCoalesceTimer = MakeTimer("FZoomCoalesceTimer", 16);
+    connect(FZoomCoalesceTimer, &QTimer::timeout, this, [this] {
+        FView.ZoomCoalesceTick();
+        if (!FView.ZoomCoalesceRunning()) FZoomCoalesceTimer->stop();
+    });
+    FPanInertiaTimer = MakeTimer("FPanInertiaTimer", 15);
+    connect(FPanInertiaTimer, &QTimer::timeout, this, [this] {
+        FView.PanInertiaTick();
+        if (!FView.PanGlideRunning()) FPanInertiaTimer->stop();
+    });
+    ZoomInTimer = MakeTimer("ZoomInTimer", 250);
+    ZoomOutTimer = MakeTimer("ZoomOutTimer", 250);
+    for (int direction : {+1, -1}) {
+        connect(RepeatTimer(direction), &QTimer::timeout, this, [this, direction] {
+            RepeatTimer(direction)->setInterval(FView.ZoomButtonRepeatTick(direction));
+        });
+    }
+
+    // The divider bar: white, 3 wide, with a soft shadow; it keeps the pointer while pressed.
+    FSplitterBar = new QWidget(this);
+    FSplitterBar->setObjectName(QStringLiteral("Splitter"));
+    FSplitterBar->setCursor(Qt::SplitHCursor);
+    FSplitterBar->setAttribute(Qt::WA_StyledBackground);
+    FSplitterBar->setStyleSheet(QStringLiteral("background: white;"));
+    FSplitterBar->setProperty("themeSkip", true);
+    auto* shadow = new QGraphicsDropShadowEffect(FSplitterBar);
+    shadow->setOffset(0, 1);
+    shadow->setBlurRadius(3);
+    shadow->setColor(QColor(0, 0, 0, 217));
+    FSplitterBar->setGraphicsEffect(shadow);
+    FSplitterBar->setMouseTracking(true);
+    FSplitterBar->installEventFilter(this);
+    FSplitterBar->hide();
+}
+
+QTimer* TCanvasBox::MakeTimer(const char* name, int intervalMs) {
+    auto* t = new QTimer(this);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setInterval(intervalMs);
+    return t;
+}
+
+void TCanvasBox::SetPictures(const ISkImage& result, const ISkImage& source) {
+    FResult = result;
+    FSource = source;
+    const auto sizeOf = [](const ISkImage& p) -> std::optional<QSize> {
+        if (!p || p->isNull()) return std::nullopt;
+        return p->size();
+    };
+    FView.SetPictures(sizeOf(result), sizeOf(source));
+    if (!FResult) FRightPreview = false;
+    FView.UpdateDivider();
+    ViewChanged();
+}
+
+// ---------------------------------------------------------------------------------
+// Commands
+
+void TCanvasBox::ZoomIn() { FView.ZoomIn(); }
+
+void TCanvasBox::ZoomOut() { FView.ZoomOut(); }
+
+void TCanvasBox::FullSizeAndCenter() {
+    FView.SettleZoom();
+    FView.FullSizeAndCenter();
+    FView.UpdateDivider();
+    ViewChanged();
+}
+
+void TCanvasBox::CalculateBestFitAndCenter() {
+    FView.SettleZoom();
+    FView.CalculateBestFitAndCenter();
+    FView.UpdateDivider();
+    ViewChanged();
+}
+
+void TCanvasBox::ShowNewPicture() {
+    EndPointerWork();
+    FView.SettleZoom();
+    FView.SetSplitView(false);
+    FView.FZoomFactor = 1.0;
+    FView.FPanOffset = QPointF(0, 0);
+    FView.FullSizeAndCenter();
+    ViewChanged();
+}
+
+void TCanvasBox::Clear() {
+    EndPointerWork();
+    FView.SettleZoom();
+    SetPictures(nullptr, nullptr);
+    FView.SetSplitView(false);
+    FView.FZoomFactor = 1.0;
+    FView.FPanOffset = QPointF(0, 0);
+    FView.ZoomLabel = ZoomLabelText(1.0);
+    ViewChanged();
+}
+
+bool TCanvasBox::ToggleSplitView() {
+    FView.ToggleSplitView();
+    ViewChanged();
+    return FView.SplitView();
+}
+
+void TCanvasBox::SetSplitView(bool on) {
+    FView.SetSplitView(on);
+    ViewChanged();
+}
+
+void TCanvasBox::RefitAfterResize() {
+    FView.SetViewportSize(QSizeF(size()));
+    FView.RefitAfterResize();
+    ViewChanged();
+}
+
+void TCanvasBox::ZoomButtonPressed(int direction) {
+    FView.ZoomButtonDown();
+    QTimer* t = RepeatTimer(direction);
+    t->setInterval(250);
+    t->start();
+}
+
+void TCanvasBox::ZoomButtonReleased(int direction) {
+    QTimer* t = RepeatTimer(direction);
+    t->stop();
+    t->setInterval(250);
+}
+
+void TCanvasBox::ZoomButtonClicked(int direction) { FView.ZoomButtonClick(direction); }
+
+void TCanvasBox::EndPointerWork() {
+    FView.CancelPan();
+    FView.StopPanInertia();
+    FPanInertiaTimer->stop();
+    ZoomButtonReleased(+1);
+    ZoomButtonReleased(-1);
+    unsetCursor();
+}
+
+void TCanvasBox::StopTimers() {
+    for (QTimer* t : {FZoomDebounceTimer, FZoomCoalesceTimer, FPanInertiaTimer, ZoomInTimer, ZoomOutTimer}) t->stop();
+    FView.StopPanInertia();
+}
+
+// ---------------------------------------------------------------------------------
+// View changes
+
+void TCanvasBox::ViewChanged() {
+    update();
+    SyncTimers();
+    PlaceSplitterBar();
+    PassZoomLabel();
+}
+
+void TCanvasBox::PassZoomLabel() {
+    if (FView.ZoomLabel == FShownZoomLabel) return;
+    FShownZoomLabel = FView.ZoomLabel;
+    if (ZoomLabelChanged) ZoomLabelChanged(FShownZoomLabel);
+}
+
+void TCanvasBox::PlaceSplitterBar() {
+    const TSplitterPlace& place = FView.Splitter();
+    if (!place.Visible || !FView.SplitView()) {
+        FSplitterBar->hide();
+        return;
+    }
+    const QRectF r = place.Bounds.translated(-FView.ViewportPos());
+    FSplitterBar->setGeometry(int(std::lround(r.left())), int(std::lround(r.top())), int(std::lround(r.width())),
+                              int(std::lround(r.height())));
+    FSplitterBar->show();
+    FSplitterBar->raise();
+}
+
+void TCanvasBox::SyncTimers() {
+    // A settled gesture or a stopped glide leaves no timer behind.
+    if (!FView.ZoomDebounceRunning()) FZoomDebounceTimer->stop();
+    if (!FView.ZoomCoalesceRunning()) FZoomCoalesceTimer->stop();
+    if (!FView.PanGlideRunning()) FPanInertiaTimer->stop();
+}
+
+void TCanvasBox::StartGlideIfRunning() {
+    if (FView.PanGlideRunning() && !FPanInertiaTimer->isActive()) FPanInertiaTimer->start();
+}
+
+// ---------------------------------------------------------------------------------
+// Drawing
+
+void TCanvasBox::paintEvent(QPaintEvent*) {
+    // Without a picture the workspace behind shows through.
+    if (!FResult || FResult->isNull()) return;
+    QPainter p(this);
+    p.translate(-FView.ViewportPos());
+    // The paint box in canvas units: at least the visible part.
+    const QRectF dest = QRectF(QPointF(0, 0), FView.PaintBoxSize()).united(FView.ViewportRect());
+    QPainterPath clip;
+    clip.addRoundedRect(dest, kCanvasCornerRadius, kCanvasCornerRadius);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(clip);
+    p.fillRect(dest, FFill);
+
+    // Settled: smooth sampling. During a zoom gesture the cheap one: nearest below
+    // 100 %, linear from 100 % on.
+    const double z = FView.FZoomFactor;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !(FView.FZooming && z < 1.0));
+    const QRectF r = FView.ImageScreenRect();
+    const QRectF s = FView.SourceScreenRect();
+
+    if (FRightPreview && FSource) {
+        DrawPicture(p, FSource, s);
+        return;
+    }
+    if (FView.SplitView()) {
+        const double x = FView.FDividerX;
+        p.save();
+        p.setClipRect(QRectF(QPointF(dest.left(), dest.top()), QPointF(x, dest.bottom())), Qt::IntersectClip);
+        DrawPicture(p, FSource ? FSource : FResult, s);
+        p.restore();
+        p.save();
+        p.setClipRect(QRectF(QPointF(x, dest.top()), QPointF(dest.right(), dest.bottom())), Qt::IntersectClip);
+        DrawPicture(p, FResult, r);
+        p.restore();
+    } else {
+        DrawPicture(p, FResult, r);
+    }
+}
+
+void TCanvasBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FView.SetViewportSize(QSizeF(size()));
+    FView.UpdateDivider();
+    PlaceSplitterBar();
+}
+
+// ---------------------------------------------------------------------------------
+// Pointer input
+
+void TCanvasBox::mousePressEvent(QMouseEvent* event) {
+    const QPointF p = ToCanvas(event->position());
+    switch (event->button()) {
+        case Qt::MiddleButton: FView.RecenterView(); break;
+        case Qt::LeftButton:
+            if (FView.StartPan(p)) setCursor(Qt::SizeAllCursor);
+            break;
+        case Qt::RightButton:
+            // The source picture alone until the release.
+            if (FResult) {
+                FRightPreview = true;
+                update();
+            }
+            break;
+        default: break;
+    }
+    SyncTimers();
+    event->accept();
+}
+
+void TCanvasBox::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF p = ToCanvas(event->position());
+    const bool leftHeld = event->buttons().testFlag(Qt::LeftButton);
+    if (FView.DividerDragging()) {
+        if (leftHeld) {
+            setCursor(Qt::SplitHCursor);
+            FView.SetDividerX(p.x());
+        } else {
+            FView.EndDividerDrag();
+            unsetCursor();
+        }
+    } else if (FView.IsPanning()) {
+        FView.PanStep(p, leftHeld);
+        if (!FView.IsPanning()) unsetCursor();
+    }
+    SyncTimers();
+    event->accept();
+}
+
+void TCanvasBox::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF p = ToCanvas(event->position());
+    if (FView.DividerDragging()) {
+        FView.EndDividerDrag();
+        unsetCursor();
+    }
+    if (event->button() == Qt::LeftButton && FView.IsPanning()) {
+        FView.EndPan(p);
+        unsetCursor();
+        StartGlideIfRunning();
+    }
+    if (event->button() == Qt::RightButton && FRightPreview) {
+        FRightPreview = false;
+        update();
+    }
+    SyncTimers();
+    event->accept();
+}
+
+void TCanvasBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click starts nothing.
+    event->accept();
+}
+
+void TCanvasBox::wheelEvent(QWheelEvent* event) {
+    // Always handled: the scroll box never scrolls by wheel.
+    if (FView.IsPanning()) unsetCursor();
+    FView.MouseWheel(event->angleDelta().y(), ToCanvas(event->position()));
+    SyncTimers();
+    event->accept();
+}
+
+bool TCanvasBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != FSplitterBar) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton) FView.BeginDividerDrag();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (!FView.DividerDragging()) return true;
+            if (me->buttons().testFlag(Qt::LeftButton))
+                FView.SetDividerX(ToCanvas(FSplitterBar->mapTo(this, me->position())).x());
+            else
+                FView.EndDividerDrag();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            FView.EndDividerDrag();
+            return true;
+        default: return QWidget::eventFilter(watched, event);
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,54 @@
+// The canvas commands of the main window: the zoom buttons of the main bar ("-",
+// "1:1", "+"), the zoom percentage label and the split-view button. The canvas
+// widget does the work; the window only routes.
+#include "app/main_window.h"
+
+#include "app/canvas_box.h"
+#include "core/translation.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace tq {
+
+void TForm1::WireCanvasCommands() {
+    SkPaintBox1->ZoomLabelChanged = [this](const QString& text) { ZoomLabel->setText(text); };
+    // Zoom out / in: a click is one step; a held button zooms continuously.
+    for (auto [button, direction, hint] : {std::tuple{SpeedButton10, -1, "Zoom out"}, std::tuple{SpeedButton12, +1, "Zoom in"}}) {
+        button->setToolTip(Translate(QString::fromLatin1(hint)));
+        connect(button, &QToolButton::pressed, this, [this, d = direction] { SkPaintBox1->ZoomButtonPressed(d); });
+        connect(button, &QToolButton::released, this, [this, d = direction] { SkPaintBox1->ZoomButtonReleased(d); });
+        connect(button, &QToolButton::clicked, this, [this, d = direction] { SkPaintBox1->ZoomButtonClicked(d); });
+    }
+    // 100 %: a click; a right-button press fits instead (see HandleCanvasCommandEvent).
+    SpeedButton11->setToolTip(Translate(QStringLiteral("100% zoom")));
+    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SkPaintBox1->FullSizeAndCenter(); });
+    SpeedButton11->installEventFilter(this);
+    if (QToolButton* split = MainBarButton(QStringLiteral("SpeedButton24")))
+        connect(split, &QToolButton::clicked, this, &TForm1::SpeedButton24Click);
+    UpdateSplitViewHint();
+}
+
+bool TForm1::HandleCanvasCommandEvent(QObject* watched, QEvent* event) {
+    if (watched == SpeedButton11 && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        SkPaintBox1->CalculateBestFitAndCenter();
+        return true;
+    }
+    return false;
+}
+
+void TForm1::SpeedButton24Click() {
+    if (!VUvImage) return;
+    SkPaintBox1->ToggleSplitView();
+    UpdateSplitViewHint();
+}
+
+void TForm1::UpdateSplitViewHint() {
+    if (QToolButton* split = MainBarButton(QStringLiteral("SpeedButton24")))
+        split->setToolTip(Translate(SkPaintBox1->View().SplitView() ? QStringLiteral("Split view off")
+                                                                    : QStringLiteral("Split view on")));
+}
+
+} // namespace tq

@@ -1,0 +1,180 @@
+// Opening pictures in the main window: the open button, shortcut and "Browse files"
+// link with the open dialog, files dropped on the drop zone or the canvas, the
+// "Default Image" button and the file named on the command line. Every way ends in
+// LoadLargeImage (files) or InstallNewPicture (the built-in picture).
+#include "app/main_window.h"
+
+#include "app/canvas_box.h"
+#include "core/debug_log.h"
+#include "core/picture_repository.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
+#include "engine/effect_run.h"
+#include "workspace/drop_filter.h"
+#include "workspace/image_history.h"
+#include "workspace/picture_files.h"
+
+#include "app/svg_icon.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <exception>
+
+namespace tq {
+
+namespace {
+
+// The busy cursor on the window for the life of the object.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(QWidget* w) : w_(w) { w_->setCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { w_->unsetCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    QWidget* w_;
+};
+
+} // namespace
+
+void TForm1::WireOpenCommands() {
+    if (QToolButton* open = MainBarButton(QStringLiteral("SpeedButton1"))) {
+        open->setToolTip(Translate(QStringLiteral("Open image")));
+        connect(open, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    }
+    OpenAction = new QAction(Translate(QStringLiteral("Open")), this);
+    OpenAction->setObjectName(QStringLiteral("OpenAction"));
+    OpenAction->setShortcut(QKeySequence::Open);
+    OpenAction->setShortcutContext(Qt::WindowShortcut);
+    connect(OpenAction, &QAction::triggered, this, &TForm1::OpenLabelClick);
+    addAction(OpenAction);
+    connect(DefaultImageButton, &QPushButton::clicked, this, &TForm1::DefaultImageButtonClick);
+    if (auto* browse = DropZoneRect->findChild<QLabel*>(QStringLiteral("BrowseLabel"))) browse->installEventFilter(this);
+    // Files are dropped on the drop zone or on the canvas, with or without a picture.
+    for (QWidget* target : {static_cast<QWidget*>(DropZoneRect), static_cast<QWidget*>(SkPaintBox1)}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+}
+
+bool TForm1::HandleOpenEvent(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (watched->objectName() == QLatin1String("BrowseLabel")) {
+        if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            OpenLabelClick();
+            return true;
+        }
+        return false;
+    }
+    if (watched != DropZoneRect && watched != SkPaintBox1) return false;
+    if (watched == DropZoneRect && (t == QEvent::Enter || t == QEvent::Leave)) {
+        // Hover: the dashed stroke and the icon light up.
+        const uint32_t colour = ThemeColor(t == QEvent::Enter ? 0xFF999999 : 0xFF4B5563);
+        DropZoneRect->SetStrokeColor(ToQColor(colour));
+        if (auto* icon = DropZoneRect->findChild<QLabel*>(QStringLiteral("DropZoneIcon")))
+            icon->setPixmap(SvgIconPixmap(QStringLiteral("image"), colour, 48));
+        return false;
+    }
+    if (t == QEvent::DragEnter || t == QEvent::DragMove) {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (AcceptsDrag(DraggedFileNames(e->mimeData()), FDraggedThumbnailIndex >= 0)) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+        return true;
+    }
+    if (t == QEvent::Drop) {
+        auto* e = static_cast<QDropEvent*>(event);
+        // Only the first acceptable file that exists opens; the others are ignored.
+        const QString file = PictureToOpenFromDrop(DraggedFileNames(e->mimeData()));
+        if (file.isEmpty()) {
+            e->ignore();
+            return true;
+        }
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        LoadLargeImage(file);
+        return true;
+    }
+    return false;
+}
+
+void TForm1::SpeedButton1Click() {
+    if (IsEffectRunning()) return;
+    LoadImageFile();
+}
+
+void TForm1::OpenLabelClick() { LoadImageFile(); }
+
+void TForm1::LoadImageFile() {
+    try {
+        const QString title = Translate(QStringLiteral("Select image file"));
+        const QString filter = OpenDialogFilter();
+        const QString chosen =
+            OpenFileDialog ? OpenFileDialog(title, filter) : QFileDialog::getOpenFileName(this, title, QString(), filter);
+        if (!chosen.isEmpty()) LoadLargeImage(chosen);
+    } catch (const std::exception& e) {
+        ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
+    }
+}
+
+bool TForm1::LoadLargeImage(const QString& fileName) {
+    DebugLog(QStringLiteral("LoadLargeImage: ") + fileName);
+    DecodedPicture decoded;
+    {
+        TBusyCursor busy(this);
+        decoded = DecodeImageFileChecked(fileName);
+    }
+    if (!decoded.image || decoded.image->isNull()) {
+        // Nothing changes: the picture, its file name and the view stay as they were.
+        ShowPlainMessage(OpenFailureMessage(fileName, decoded.failure));
+        return false;
+    }
+    FSourceFileName = fileName;
+    InstallNewPicture(decoded.image, 100);
+    return true;
+}
+
+void TForm1::DefaultImageButtonClick() {
+    if (IsEffectRunning()) return;
+    const std::shared_ptr<TForm3> repository = Form3();
+    const ISkImage picture = repository ? repository->DefaultImage.Get() : nullptr;
+    if (!picture || picture->isNull()) {
+        ShowPlainMessage(QStringLiteral("Failed to create Skia image from DefaultImage.Bitmap"));
+        return;
+    }
+    FSourceFileName.clear();
+    InstallNewPicture(picture, 110);
+    SkPaintBox1->CalculateBestFitAndCenter();
+}
+
+void TForm1::InstallNewPicture(const ISkImage& picture, int previewInset) {
+    // No effect has been applied to the new picture.
+    const TEffectParams params = LastEffectParams();
+    SetLastEffect(-1, params[0], params[1], params[2], params[3], params[4]);
+    FPreviewZoomFactor = 1.0;
+    DropZoneRect->hide();
+    const ISkImage installed = picture->format() == kPixelFormat ? picture : MakeImage(*picture);
+    VUvSourceImage = installed;
+    VUvImage = installed;
+    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    SkPaintBox1->ShowNewPicture();
+    UpdateSplitViewHint();
+    FPreviewStart = QPoint(installed->width() / 2 - previewInset, installed->height() / 2 - previewInset);
+    FHistory->Save(VUvImage, VUvSourceImage);
+    FImageDirty = false;
+}
+
+} // namespace tq
