@@ -20,7 +20,10 @@ tm_sanitizer_env() {
       export LSAN_OPTIONS="suppressions=$dir/lsan.supp:print_suppressions=0"
       ;;
     thread)
-      export TSAN_OPTIONS="suppressions=$dir/tsan.supp:second_deadlock_stack=1:history_size=4:print_suppressions=0"
+      # die_after_fork=0: the headless-mode tests start the program through QProcess,
+      # which forks the multi-threaded test process (the child execs at once); by
+      # default the checker ends the test process at the next thread it starts.
+      export TSAN_OPTIONS="suppressions=$dir/tsan.supp:second_deadlock_stack=1:history_size=4:print_suppressions=0:die_after_fork=0"
       ;;
     *)
       echo "tm_sanitizer_env: unknown kind '$1'" >&2
