@@ -3,6 +3,7 @@
 
 #include "app/brand_pictures.h"
 #include "app/canvas_box.h"
+#include "app/preview_pane_box.h"
 #include "app/svg_icon.h"
 #include "app/theme.h"
 #include "core/advanced_settings.h"
@@ -201,8 +202,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // 11. The empty preview picture is the default preview.
     FDefaultPreviewBitmap = QImage(450, 450, QImage::Format_ARGB32_Premultiplied);
     PaintEmptyPreviewBg(FDefaultPreviewBitmap, QSizeF(225, 225));
-    Image1->setPixmap(QPixmap::fromImage(FDefaultPreviewBitmap).scaled(225, 225, Qt::IgnoreAspectRatio,
-                                                                          Qt::SmoothTransformation));
+    Image1->ShowPicture(FDefaultPreviewBitmap);
 
     // 13. The undo history; the canvas view starts at 100 % with the divider hidden.
     FHistory = std::make_unique<TImageHistory>();
@@ -227,11 +227,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     UpdatePreviewTimer->setObjectName(QStringLiteral("UpdatePreviewTimer"));
     UpdatePreviewTimer->setSingleShot(true);
     UpdatePreviewTimer->setInterval(300);
+    PreviewDebounceTimer = new QTimer(this);
+    PreviewDebounceTimer->setObjectName(QStringLiteral("PreviewDebounceTimer"));
+    PreviewDebounceTimer->setSingleShot(true);
+    PreviewDebounceTimer->setInterval(int(kPreviewDebounceMs));
 
     // 14-15. Hover handlers, window edges and corner grips; the open and canvas commands.
     WireHoverHandlers();
     WireOpenCommands();
     WireCanvasCommands();
+    WirePreviewPane();
     CreateWindowCornerGrips();
 
     // 17. Window mode: the drawn window buttons stay hidden (the platform's frame is kept).
@@ -633,18 +638,9 @@ void TForm1::BuildRightPanel(QWidget* host) {
     auto* pLabel = MakeLabel(previewBox, QStringLiteral("PreviewLabel"), Translate(QStringLiteral("PREVIEW")), 13,
                              0xFFB5B5B5, true);
     pLabel->setGeometry(12, 14, 200, 20);
-    Image1 = new QLabel(previewBox);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = new TPreviewPaneBox(previewBox);
     Image1->setGeometry(4, 50, 225, 225);
-    Image1->setCursor(Qt::SizeAllCursor);
-    PreviewPC = MakeLabel(Image1, QStringLiteral("PreviewPC"), QStringLiteral("0%"), 13, 0xFFFFFFFF);
-    PreviewPC->setAlignment(Qt::AlignCenter);
-    PreviewPC->setGeometry(87, 104, 50, 17);
-    PreviewPC->hide();
-    auto* zoomRect = new TRectControl(Image1, QStringLiteral("PreviewZoomRect"));
-    zoomRect->setGeometry(65, 188, 100, 36);
-    zoomRect->cornerRadius = 15;
-    zoomRect->setProperty("tagSkip", 128704705);
+    PreviewPC = Image1->PercentLabel();
     v->addWidget(previewBox);
 
     // Parameters.

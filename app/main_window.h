@@ -12,9 +12,11 @@
 // main_window_start.cpp (first show, deferred initialisation, activation),
 // main_window_host.cpp (the engine host), main_window_frame.cpp (grips, resize, hover,
 // title-bar placement), main_window_close.cpp (closing, teardown, full reset),
-// main_window_open.cpp (opening pictures: dialog, drop, default picture, command line)
-// and main_window_canvas.cpp (the canvas commands of the main bar). The canvas itself
-// is the widget TCanvasBox (canvas_box.h).
+// main_window_open.cpp (opening pictures: dialog, drop, default picture, command line),
+// main_window_canvas.cpp (the canvas commands of the main bar) and
+// main_window_preview.cpp (the preview pane's debounce and the region the engine
+// reads). The canvas itself is the widget TCanvasBox (canvas_box.h), the preview pane
+// the widget TPreviewPaneBox (preview_pane_box.h).
 #include "core/brush_file_readers.h"
 #include "engine/effect_host.h"
 #include "gfx/image.h"
@@ -45,6 +47,9 @@ namespace tq {
 class TForm2;
 class TCanvasBox;
 class TImageHistory;
+class TPreviewPaneBox;
+struct TPreviewReaction;
+struct DecodedPicture;
 
 // A plain rectangle of the window: filled with its "fillColor" property, rounded by
 // "cornerRadius", optionally stroked ("strokeColor", "strokeWidth", "dashed").
@@ -160,7 +165,7 @@ public:
     double PreviewZoomFactor() override { return FPreviewZoomFactor; }
     QSize PreviewDisplaySize() override;
     QPoint PreviewStart() override { return FPreviewStart; }
-    void SetPreviewStart(QPoint start) override { FPreviewStart = start; }
+    void SetPreviewStart(QPoint start) override;
     bool HasPreviewBitmap() override;
     QColor PreviewBackground() override;
     void ShowPreviewResult(const QImage& scaled) override;
@@ -190,15 +195,25 @@ public:
     void OpenLabelClick();
     // The open dialog; the chosen file is opened. Errors are shown, never raised.
     void LoadImageFile();
-    // Decodes and installs one picture file. On failure the message is shown and
-    // nothing changes (pictures, file name, view). True when the picture was installed.
-    bool LoadLargeImage(const QString& fileName);
+    // Opens one picture file: the decoding runs on a pool thread under the busy cursor
+    // and the picture is installed when it comes back to the main thread. Only the
+    // latest load lands: one started earlier, or one whose window is gone by then, is
+    // dropped. On failure the message is shown and nothing changes (pictures, file
+    // name, view, last effect). `PictureLoadLanded` tells the end of the latest load.
+    void LoadLargeImage(const QString& fileName);
+    // True from a load's start until the latest load has landed.
+    bool PictureLoadPending() const { return FLoadPending; }
     // The "Default Image" button: nothing while an effect runs, else the built-in
     // picture, fitted.
     void DefaultImageButtonClick();
     // The open dialog (title, filter) -> the chosen file, empty when cancelled; a
     // system file dialog unless replaced (tests).
     std::function<QString(const QString& title, const QString& filter)> OpenFileDialog;
+
+    // ---- Preview pane (main_window_preview.cpp) ----
+    // The pane's debounce: after a pause in dragging or zooming, the preview of the
+    // selected effect restarts (UpdatePreviewTimer) for the new region.
+    void PreviewDebounceTimerTimer();
 
     // ---- Canvas commands (main_window_canvas.cpp) ----
     // The split-view command: nothing without a picture.
@@ -304,8 +319,8 @@ public:
     QWidget* Splitter = nullptr;
     TRectControl* RightPanelRect = nullptr;
     QScrollArea* PresentedScrollBox3 = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* PreviewPC = nullptr;
+    TPreviewPaneBox* Image1 = nullptr;
+    QLabel* PreviewPC = nullptr;  // the pane's percentage label
     TRectControl* ParamsRect = nullptr;
     std::array<QLabel*, 5> ParamLabels{};
     std::array<QLabel*, 5> ParamPercentLabels{};
@@ -322,12 +337,15 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* MoveWinTimer = nullptr;
     QTimer* UpdatePreviewTimer = nullptr;
+    QTimer* PreviewDebounceTimer = nullptr;
     QTimer* FMonitorCheckTimer = nullptr;
     QPointer<QTimer> FFullScreenTimer;
     QPointer<QTimer> FGalleryFixTimer;
 
 signals:
     void FullResetDone();
+    // The latest picture load ended: installed, or failed with its message shown.
+    void PictureLoadLanded(const QString& fileName, bool installed);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -356,6 +374,16 @@ private:
     // off, drop zone hidden, a history state. `previewInset` places the preview pane's
     // window (half the picture minus the inset).
     void InstallNewPicture(const ISkImage& picture, int previewInset);
+    // A decoded file comes back to the main thread (load number `load`).
+    void FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded);
+    // Another picture replaces the shown one: a load still decoding will not land.
+    void DropPendingLoad();
+    // main_window_preview.cpp
+    void WirePreviewPane();
+    // The window's part of a reaction of the pane: preview generation, timers, and the
+    // zoom and region start the engine reads.
+    void PreviewPaneReacted(const TPreviewReaction& reaction);
+    void SyncPreviewFields();
     // main_window_canvas.cpp
     void WireCanvasCommands();
     bool HandleCanvasCommandEvent(QObject* watched, QEvent* event);
@@ -371,6 +399,8 @@ private:
     TForm2* Form2_ = nullptr;
     bool shownOnce_ = false;
     bool destroyed_ = false;
+    uint64_t FLoadGeneration = 0;  // number of the latest picture load
+    bool FLoadPending = false;
     TRectControl* resizeRect_ = nullptr;
     QPointF startPoint_;
     QRectF startBounds_;

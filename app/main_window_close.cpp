@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
+#include "app/preview_pane_box.h"
 #include "app/splash_window.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
@@ -98,7 +99,8 @@ void TForm1::FormDestroy() {
     try {
         DebugLog(QStringLiteral("  FormDestroy: disable timers"));
         for (QTimer* t : {static_cast<QTimer*>(MoveWinTimer), static_cast<QTimer*>(Timer1),
-                          static_cast<QTimer*>(UpdatePreviewTimer), static_cast<QTimer*>(InitializationTimer),
+                          static_cast<QTimer*>(UpdatePreviewTimer), static_cast<QTimer*>(PreviewDebounceTimer),
+                          static_cast<QTimer*>(InitializationTimer),
                           static_cast<QTimer*>(FMonitorCheckTimer), FFullScreenTimer.data(), FGalleryFixTimer.data()})
             if (t) t->stop();
         if (SkPaintBox1) SkPaintBox1->StopTimers();
@@ -123,6 +125,7 @@ void TForm1::FormDestroy() {
         VUvImage.reset();
         VUvSourceImage.reset();
         if (SkPaintBox1) SkPaintBox1->SetPictures(nullptr, nullptr);
+        if (Image1) Image1->SetPictures(nullptr, nullptr);
         DebugLog(QStringLiteral("<<< FormDestroy done"));
     } catch (const std::exception& e) {
         DebugLogException(QStringLiteral("FormDestroy"), e);
@@ -144,6 +147,7 @@ void TForm1::FullReset() {
     if (!(AskYesNo ? AskYesNo(question) : AskWithBox(this, question))) return;
     DebugLog(QStringLiteral("FullReset"));
     FCancel = true;
+    DropPendingLoad();
     // Pictures, history, source file and the engine's last effect.
     FImageDirty = false;
     VUvImage.reset();
@@ -152,10 +156,8 @@ void TForm1::FullReset() {
     FSourceFileName.clear();
     SetLastEffect(-1, 0, 0, 0, 0, 0);
     // Preview pane.
-    Image1->setPixmap(FDefaultPreviewBitmap.isNull()
-                          ? QPixmap()
-                          : QPixmap::fromImage(FDefaultPreviewBitmap)
-                                .scaled(Image1->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    Image1->SetPictures(nullptr, nullptr);
+    Image1->ShowPicture(FDefaultPreviewBitmap);
     PreviewPC->hide();
     // Effects: the painting category's first effect, all categories collapsed.
     FSelectedEffectNumber = 300;

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
+#include "app/preview_pane_box.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "engine/effect_context.h"
@@ -22,6 +23,7 @@ void TForm1::SetCurrentImage(const ISkImage& image) {
     VUvImage = image;
     DropZoneRect->setVisible(!VUvImage);
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    Image1->SetPictures(VUvImage, VUvSourceImage);
 }
 
 ISkImage TForm1::SourceImage() { return VUvSourceImage; }
@@ -53,12 +55,12 @@ bool TForm1::HasPreviewBitmap() { return Image1 != nullptr; }
 QColor TForm1::PreviewBackground() { return ToQColor(ThemeColor(0xFF111827)); }
 
 void TForm1::ShowPreviewResult(const QImage& scaled) {
-    Image1->setPixmap(QPixmap::fromImage(scaled));
+    Image1->ShowPicture(scaled);
     PreviewPC->hide();
 }
 
 void TForm1::ShowPreviewPush(const QImage& picture, int percent) {
-    Image1->setPixmap(QPixmap::fromImage(picture).scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image1->ShowPicture(picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ShowPreviewPercent(percent);
 }
 
@@ -66,9 +68,13 @@ void TForm1::ShowPreviewPercent(int percent) {
     PreviewPC->setText(QStringLiteral("%1%").arg(percent));
     PreviewPC->show();
     PreviewPC->raise();
+    Image1->update();  // the progress ring
 }
 
-void TForm1::HidePreviewPercent() { PreviewPC->hide(); }
+void TForm1::HidePreviewPercent() {
+    PreviewPC->hide();
+    Image1->update();
+}
 
 void TForm1::UpdateProgressBar(int percent) {
     if (!IsMainThread()) {

@@ -1,10 +1,12 @@
 // Opening pictures in the main window: the open button, shortcut and "Browse files"
 // link with the open dialog, files dropped on the drop zone or the canvas, the
 // "Default Image" button and the file named on the command line. Every way ends in
-// LoadLargeImage (files) or InstallNewPicture (the built-in picture).
+// LoadLargeImage (files, decoded off the main thread) or InstallNewPicture (the
+// built-in picture).
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
+#include "app/preview_pane_box.h"
 #include "core/debug_log.h"
 #include "core/picture_repository.h"
 #include "core/theme_colors.h"
@@ -27,25 +29,16 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <exception>
+#include <memory>
+#include <new>
 
 namespace tq {
-
-namespace {
-
-// The busy cursor on the window for the life of the object.
-class TBusyCursor {
-public:
-    explicit TBusyCursor(QWidget* w) : w_(w) { w_->setCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { w_->unsetCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    QWidget* w_;
-};
-
-} // namespace
 
 void TForm1::WireOpenCommands() {
     if (QToolButton* open = MainBarButton(QStringLiteral("SpeedButton1"))) {
@@ -130,21 +123,51 @@ void TForm1::LoadImageFile() {
     }
 }
 
-bool TForm1::LoadLargeImage(const QString& fileName) {
+void TForm1::LoadLargeImage(const QString& fileName) {
     DebugLog(QStringLiteral("LoadLargeImage: ") + fileName);
-    DecodedPicture decoded;
-    {
-        TBusyCursor busy(this);
-        decoded = DecodeImageFileChecked(fileName);
+    const uint64_t load = ++FLoadGeneration;
+    FLoadPending = true;
+    setCursor(Qt::WaitCursor);
+    // The decoding touches nothing of the window; its result comes back by a queued
+    // call, guarded by the window's pointer and the load number.
+    QPointer<TForm1> window(this);
+    QThreadPool::globalInstance()->start([window, load, fileName] {
+        auto decoded = std::make_shared<DecodedPicture>(DecodeImageFileChecked(fileName));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, load, fileName, decoded] {
+                if (window) window->FinishLoadLargeImage(load, fileName, *decoded);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TForm1::DropPendingLoad() {
+    ++FLoadGeneration;
+    if (!FLoadPending) return;
+    FLoadPending = false;
+    unsetCursor();
+}
+
+void TForm1::FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded) {
+    // A newer load was started meanwhile, or the window is closing: this one is dropped.
+    if (load != FLoadGeneration || FDestroying.load()) return;
+    FLoadPending = false;
+    unsetCursor();
+    bool installed = false;
+    try {
+        if (!decoded.image || decoded.image->isNull()) {
+            // Nothing changes: the picture, its file name and the view stay as they were.
+            ShowPlainMessage(OpenFailureMessage(fileName, decoded.failure));
+        } else {
+            InstallNewPicture(decoded.image, 100);
+            FSourceFileName = fileName;
+            installed = true;
+        }
+    } catch (const std::exception& e) {
+        ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
     }
-    if (!decoded.image || decoded.image->isNull()) {
-        // Nothing changes: the picture, its file name and the view stay as they were.
-        ShowPlainMessage(OpenFailureMessage(fileName, decoded.failure));
-        return false;
-    }
-    FSourceFileName = fileName;
-    InstallNewPicture(decoded.image, 100);
-    return true;
+    emit PictureLoadLanded(fileName, installed);
 }
 
 void TForm1::DefaultImageButtonClick() {
@@ -155,24 +178,29 @@ void TForm1::DefaultImageButtonClick() {
         ShowPlainMessage(QStringLiteral("Failed to create Skia image from DefaultImage.Bitmap"));
         return;
     }
+    DropPendingLoad();
     FSourceFileName.clear();
     InstallNewPicture(picture, 110);
     SkPaintBox1->CalculateBestFitAndCenter();
 }
 
 void TForm1::InstallNewPicture(const ISkImage& picture, int previewInset) {
+    // The only step that can fail comes first, so a failure changes nothing.
+    const ISkImage installed = picture->format() == kPixelFormat ? picture : MakeImage(*picture);
+    if (!installed) throw std::bad_alloc();
     // No effect has been applied to the new picture.
     const TEffectParams params = LastEffectParams();
     SetLastEffect(-1, params[0], params[1], params[2], params[3], params[4]);
-    FPreviewZoomFactor = 1.0;
     DropZoneRect->hide();
-    const ISkImage installed = picture->format() == kPixelFormat ? picture : MakeImage(*picture);
     VUvSourceImage = installed;
     VUvImage = installed;
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
     SkPaintBox1->ShowNewPicture();
     UpdateSplitViewHint();
-    FPreviewStart = QPoint(installed->width() / 2 - previewInset, installed->height() / 2 - previewInset);
+    // The preview pane: its region around the picture's middle, at 100 %.
+    Image1->SetPictures(VUvImage, VUvSourceImage);
+    Image1->ShowNewPicture(previewInset);
+    SyncPreviewFields();
     FHistory->Save(VUvImage, VUvSourceImage);
     FImageDirty = false;
 }

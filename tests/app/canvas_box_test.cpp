@@ -38,7 +38,7 @@ protected:
         form->Timer1->stop();
         const QString path = files.filePath("halves.png");
         ASSERT_TRUE(Halves(400, 300, kRed, kBlue).save(path, "PNG"));
-        ASSERT_TRUE(form->LoadLargeImage(path));
+        ASSERT_TRUE(OpenAndWait(path));
         form->Timer1->stop();
         canvas = form->SkPaintBox1;
         ASSERT_EQ(View().FZoomFactor, 1.0);

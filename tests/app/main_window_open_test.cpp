@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -86,8 +87,14 @@ protected:
 
 TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) {
     form->show();
+    // The picture lands while the event loop runs: the window's own first resizes
+    // (work area, full screen) are over by then, so that the canvas keeps its size.
+    ASSERT_TRUE(ServeUntil([&] { return form->Initialized; }));
+    if (form->FFullScreenTimer) form->FFullScreenTimer->stop();
+    QCoreApplication::processEvents();
     chosen = Write("halves.png", Halves(300, 200, kRed, kBlue), "PNG");
     ClickBrowseLink();
+    ASSERT_TRUE(WaitForPictureLoad());
 
     EXPECT_EQ(dialogCalls, 1);
     EXPECT_EQ(dialogTitle, "Select image file");
@@ -169,9 +176,12 @@ TEST_F(MainWindowOpenTest, ADropOpensTheFirstAcceptedFileThatExists) {
     for (const Case& c : cases) {
         const ISkImage before = form->VUvImage;
         EXPECT_EQ(DragAndDrop(c.target, c.dropped), c.accepted) << c.name;
+        ASSERT_TRUE(WaitForPictureLoad()) << c.name;
         if (!c.opened.isEmpty()) shown = c.opened;
         EXPECT_EQ(form->FSourceFileName, shown) << c.name;
-        if (c.opened.isEmpty()) EXPECT_EQ(form->VUvImage, before) << c.name;
+        if (c.opened.isEmpty()) {
+            EXPECT_EQ(form->VUvImage, before) << c.name;
+        }
     }
     ASSERT_TRUE(form->VUvImage);
     EXPECT_EQ(form->VUvImage->size(), QSize(50, 20));
@@ -184,6 +194,7 @@ TEST_F(MainWindowOpenTest, TheFileOnTheCommandLineOpensWhenTheWindowFirstShows) 
     const QString picture = Write("start.png", Halves(64, 48, kBlue, kRed), "PNG");
     form->SetCommandLine({picture});
     form->show();
+    ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(form->FSourceFileName, QFileInfo(picture).absoluteFilePath());
     ASSERT_TRUE(form->VUvImage);
     EXPECT_EQ(View().ResultSize(), QSize(64, 48));
@@ -208,6 +219,7 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
     // Without a picture: the drop zone stays.
     chosen = broken;
     form->OpenLabelClick();
+    ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
     EXPECT_FALSE(form->VUvImage);
     EXPECT_TRUE(form->FSourceFileName.isEmpty());
@@ -218,6 +230,7 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
     messages.clear();
     chosen = Write("good.png", Halves(120, 80, kRed, kBlue), "PNG");
     form->OpenLabelClick();
+    ASSERT_TRUE(WaitForPictureLoad());
     ASSERT_TRUE(form->VUvImage);
     SetLastEffect(303, 1, 2, 3, 4, 5);
     form->SkPaintBox1->ZoomIn();
@@ -226,6 +239,7 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
     const QPointF pan = View().FPanOffset;
     chosen = broken;
     form->OpenLabelClick();
+    ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
     EXPECT_EQ(form->VUvImage, picture);
     EXPECT_EQ(form->VUvSourceImage, picture);
@@ -243,11 +257,13 @@ TEST_F(MainWindowOpenTest, ASuccessfulOpenForgetsTheLastEffectAndEndsSplitView) 
     form->show();
     chosen = Write("one.png", Halves(100, 100, kRed, kBlue), "PNG");
     form->OpenLabelClick();
+    ASSERT_TRUE(WaitForPictureLoad());
     form->SpeedButton24Click();
     ASSERT_TRUE(View().SplitView());
     SetLastEffect(303, 1, 2, 3, 4, 5);
     chosen = Write("two.png", Halves(80, 60, kBlue, kRed), "PNG");
     form->OpenLabelClick();
+    ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(LastEffectNumber(), -1);
     EXPECT_FALSE(View().SplitView());
     EXPECT_TRUE(form->Splitter->isHidden());
@@ -259,6 +275,7 @@ TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
     form->show();
     chosen = Write("before.png", Halves(50, 50, kRed, kRed), "PNG");
     form->OpenLabelClick();
+    ASSERT_TRUE(WaitForPictureLoad());
     ASSERT_EQ(form->FSourceFileName, chosen);
 
     form->FCurrentEffectNumber = 300;

@@ -43,6 +43,15 @@ protected:
         while (!done() && t.elapsed() < boundMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();
     }
+    // Serves the event loop until the window's latest picture load has landed.
+    bool WaitForPictureLoad() {
+        return ServeUntil([&] { return !form->PictureLoadPending(); });
+    }
+    // Opens `path` and waits for it; true when it became the window's picture.
+    bool OpenAndWait(const QString& path) {
+        form->LoadLargeImage(path);
+        return WaitForPictureLoad() && form->FSourceFileName == path;
+    }
 
     QTemporaryDir settingsDir;
     std::unique_ptr<TForm1> form;

@@ -1,0 +1,48 @@
+// The preview pane in the main window: what the window does when the user drags or
+// zooms the pane's region (preview generation, the debounce and the live-preview
+// timer) and the zoom and region start it reports to the effect engine.
+#include "app/main_window.h"
+
+#include "app/preview_pane_box.h"
+#include "workspace/preview_pane.h"
+
+#include <QTimer>
+
+namespace tq {
+
+void TForm1::WirePreviewPane() {
+    Image1->ProgressPercent = [this] { return ProgressPercent.load(); };
+    connect(Image1, &TPreviewPaneBox::Reacted, this, &TForm1::PreviewPaneReacted);
+    connect(PreviewDebounceTimer, &QTimer::timeout, this, &TForm1::PreviewDebounceTimerTimer);
+}
+
+void TForm1::SyncPreviewFields() {
+    const TPreviewPane& pane = Image1->Pane();
+    FPreviewZoomFactor = pane.ZoomFactor();
+    FPreviewStart = QPoint(pane.StartX(), pane.StartY());
+    FLastPanTime = pane.LastPanTime();
+}
+
+void TForm1::PreviewPaneReacted(const TPreviewReaction& reaction) {
+    SyncPreviewFields();
+    if (reaction.bumpGeneration) ++FPreviewGeneration;
+    if (reaction.stopUpdateTimer) UpdatePreviewTimer->stop();
+    // Restarting postpones the debounce; the model's copy restarted with it.
+    if (reaction.debounceRestarted) PreviewDebounceTimer->start();
+    // The live-preview timer runs the selected effect's preview for the pane's region.
+    if (reaction.startUpdateTimer) UpdatePreviewTimer->start();
+}
+
+void TForm1::PreviewDebounceTimerTimer() {
+    PreviewDebounceTimer->stop();
+    // The manual brush never applies its effect here: the window has no such panel.
+    PreviewPaneReacted(Image1->Pane().DebounceFired(false, VUvImage != nullptr, FSelectedEffectNumber));
+}
+
+void TForm1::SetPreviewStart(QPoint start) {
+    // The engine writes back the start it clamped into the processed picture.
+    FPreviewStart = start;
+    if (Image1) Image1->Pane().SetStart(start.x(), start.y());
+}
+
+} // namespace tq
