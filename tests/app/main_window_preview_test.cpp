@@ -209,6 +209,43 @@ TEST_F(PreviewPaneWindowTest, ThePillShowsWhileThePointerIsOverIt) {
     }
 }
 
+TEST_F(PreviewPaneWindowTest, EffectPicturesAndTheProgressRingShowInThePane) {
+    OpenHalves();
+    // A preview result replaces the drawn region.
+    QImage green(225, 225, QImage::Format_ARGB32_Premultiplied);
+    green.fill(kGreen);
+    form->ShowPreviewResult(green);
+    EXPECT_TRUE(SameColour(PaneShows(pane, {112, 60}), kGreen));
+    // The ring circles the percentage label (centre (112, 112.5), radius 18.5) from
+    // 12 o'clock clockwise: at 50 % it covers the right half only.
+    const QPoint top(112, 94), right(130, 112), left(93, 112);
+    const QRgb ring = 0xFF3B82F6;
+    struct Case {
+        int percent;
+        bool top, right, left;
+    } cases[] = {{0, false, false, false}, {50, true, true, false}, {99, true, true, true}, {100, false, false, false}};
+    for (const Case& c : cases) {
+        form->SetProgressPercent(c.percent);
+        form->ShowPreviewPercent(c.percent);
+        EXPECT_EQ(SameColour(PaneShows(pane, top), ring, 40), c.top) << c.percent;
+        EXPECT_EQ(SameColour(PaneShows(pane, right), ring, 40), c.right) << c.percent;
+        EXPECT_EQ(SameColour(PaneShows(pane, left), ring, 40), c.left) << c.percent;
+    }
+    form->HidePreviewPercent();
+    // The next change of the region draws the picture again.
+    SendWheel(pane, {100, 100}, 120);
+    EXPECT_TRUE(SameColour(PaneShows(pane, {50, 160}), kRed));
+}
+
+TEST_F(PreviewPaneWindowTest, TheStartTheEngineClampedIsWhereTheNextDragBegins) {
+    OpenHalves();
+    form->SetPreviewStart(QPoint(10, 20));
+    SendMouse(pane, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(pane, QEvent::MouseMove, {95, 90}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(pane, QEvent::MouseButtonRelease, {95, 90}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(form->FPreviewStart, QPoint(15, 30));
+}
+
 TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
     const QString first = Write("first.png", Halves(1600, 1200, kRed, kRed));
     const QString second = Write("second.png", Halves(80, 60, kBlue, kBlue));
