@@ -49,13 +49,14 @@ int64_t MonotonicMs() {
         .count();
 }
 
-QLabel* PillLabel(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* l = new QLabel(parent);
+// A part of the pill; its pointer events go to `filter` (the pane).
+QLabel* PillLabel(QWidget* pill, QObject* filter, const QString& name, const QRect& geometry) {
+    auto* l = new QLabel(pill);
     l->setObjectName(name);
     l->setGeometry(geometry);
     l->setCursor(Qt::PointingHandCursor);
     l->setAlignment(Qt::AlignCenter);
-    l->installEventFilter(parent->parentWidget());
+    l->installEventFilter(filter);
     return l;
 }
 
@@ -89,11 +90,11 @@ TPreviewPaneBox::TPreviewPaneBox(QWidget* parent, Clock clock)
     FPillOpacity->setOpacity(0);
     FPill->setGraphicsEffect(FPillOpacity);
     FPill->installEventFilter(this);
-    FZoomOut = PillLabel(FPill, QStringLiteral("zoomoutskvg"), QRect(10, 10, 16, 16));
+    FZoomOut = PillLabel(FPill, this, QStringLiteral("zoomoutskvg"), QRect(10, 10, 16, 16));
     FZoomOut->setPixmap(SvgIconPixmap(QStringLiteral("zoom_out"), 0xFFD5D5D5, 16));
-    FZoomIn = PillLabel(FPill, QStringLiteral("zoominskvg"), QRect(74, 10, 16, 16));
+    FZoomIn = PillLabel(FPill, this, QStringLiteral("zoominskvg"), QRect(74, 10, 16, 16));
     FZoomIn->setPixmap(SvgIconPixmap(QStringLiteral("zoom_in"), 0xFFD5D5D5, 16));
-    FZoomText = PillLabel(FPill, QStringLiteral("Label22"), QRect(32, 0, 36, 36));
+    FZoomText = PillLabel(FPill, this, QStringLiteral("Label22"), QRect(32, 0, 36, 36));
     FZoomText->setText(QStringLiteral("100%"));
     QFont small = FZoomText->font();
     small.setPixelSize(11);
