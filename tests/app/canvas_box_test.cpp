@@ -33,9 +33,8 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        form->show();
         // No refit after the window's own resizes while a test runs.
-        form->Timer1->stop();
+        ShowSettled();
         const QString path = files.filePath("halves.png");
         ASSERT_TRUE(Halves(400, 300, kRed, kBlue).save(path, "PNG"));
         ASSERT_TRUE(OpenAndWait(path));

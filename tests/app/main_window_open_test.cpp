@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -86,12 +85,7 @@ protected:
 };
 
 TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) {
-    form->show();
-    // The picture lands while the event loop runs: the window's own first resizes
-    // (work area, full screen) are over by then, so that the canvas keeps its size.
-    ASSERT_TRUE(ServeUntil([&] { return form->Initialized; }));
-    if (form->FFullScreenTimer) form->FFullScreenTimer->stop();
-    QCoreApplication::processEvents();
+    ShowSettled();
     chosen = Write("halves.png", Halves(300, 200, kRed, kBlue), "PNG");
     ClickBrowseLink();
     ASSERT_TRUE(WaitForPictureLoad());
@@ -127,7 +121,7 @@ TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) 
 }
 
 TEST_F(MainWindowOpenTest, TheOpenButtonWaitsForARunningEffectTheLinkAndShortcutDoNot) {
-    form->show();
+    ShowSettled();
     QToolButton* openButton = form->findChild<QToolButton*>("SpeedButton1");
     ASSERT_NE(openButton, nullptr);
     EXPECT_EQ(openButton->toolTip(), "Open image");
@@ -155,7 +149,7 @@ TEST_F(MainWindowOpenTest, TheOpenButtonWaitsForARunningEffectTheLinkAndShortcut
 }
 
 TEST_F(MainWindowOpenTest, ADropOpensTheFirstAcceptedFileThatExists) {
-    form->show();
+    ShowSettled();
     const QString text = WriteBytes("notes.txt", "just words");
     const QString png = Write("PHOTO.PNG", Halves(40, 30, kRed, kBlue), "PNG");
     const QString jpeg = Write("pic.jpg", Halves(50, 20, kGreen, kGreen), "JPEG");
@@ -193,7 +187,7 @@ TEST_F(MainWindowOpenTest, ADropOpensTheFirstAcceptedFileThatExists) {
 TEST_F(MainWindowOpenTest, TheFileOnTheCommandLineOpensWhenTheWindowFirstShows) {
     const QString picture = Write("start.png", Halves(64, 48, kBlue, kRed), "PNG");
     form->SetCommandLine({picture});
-    form->show();
+    ShowSettled();
     ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(form->FSourceFileName, QFileInfo(picture).absoluteFilePath());
     ASSERT_TRUE(form->VUvImage);
@@ -206,7 +200,7 @@ TEST_F(MainWindowOpenTest, TheFileOnTheCommandLineOpensWhenTheWindowFirstShows) 
 
 TEST_F(MainWindowOpenTest, AMissingFileOnTheCommandLineIsIgnoredSilently) {
     form->SetCommandLine({files.filePath("nothing-here.jpg")});
-    form->show();
+    ShowSettled();
     EXPECT_FALSE(form->VUvImage);
     EXPECT_TRUE(form->FSourceFileName.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
@@ -214,7 +208,7 @@ TEST_F(MainWindowOpenTest, AMissingFileOnTheCommandLineIsIgnoredSilently) {
 }
 
 TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
-    form->show();
+    ShowSettled();
     const QString broken = WriteBytes("broken.jpg", QByteArray("\xFF\xD8 this is no picture", 22));
     // Without a picture: the drop zone stays.
     chosen = broken;
@@ -254,7 +248,7 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
 }
 
 TEST_F(MainWindowOpenTest, ASuccessfulOpenForgetsTheLastEffectAndEndsSplitView) {
-    form->show();
+    ShowSettled();
     chosen = Write("one.png", Halves(100, 100, kRed, kBlue), "PNG");
     form->OpenLabelClick();
     ASSERT_TRUE(WaitForPictureLoad());
@@ -272,7 +266,7 @@ TEST_F(MainWindowOpenTest, ASuccessfulOpenForgetsTheLastEffectAndEndsSplitView) 
 
 TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
     CreateForm3();
-    form->show();
+    ShowSettled();
     chosen = Write("before.png", Halves(50, 50, kRed, kRed), "PNG");
     form->OpenLabelClick();
     ASSERT_TRUE(WaitForPictureLoad());

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        form->show();
+        ShowSettled();
         pane = form->Image1;
         ASSERT_NE(pane, nullptr);
     }

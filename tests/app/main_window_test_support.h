@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,16 @@ protected:
         t.start();
         while (!done() && t.elapsed() < boundMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();
+    }
+    // Shows the window without its deferred start-up (work-area placement, switch to
+    // full screen) and without the canvas refit its first resizes arm: while a test
+    // serves the event loop, e.g. waiting for a picture to load, the window keeps its
+    // size and the canvas its view.
+    void ShowSettled() {
+        form->show();
+        form->InitializationTimer->stop();
+        QCoreApplication::processEvents();
+        form->Timer1->stop();
     }
     // Serves the event loop until the window's latest picture load has landed.
     bool WaitForPictureLoad() {
