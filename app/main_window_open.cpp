@@ -19,20 +19,19 @@
 #include "app/svg_icon.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QToolButton>
-
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QThreadPool>
+#include <QToolButton>
 
 #include <exception>
 #include <memory>
