@@ -41,6 +41,8 @@ TCanvasBox::TCanvasBox(QWidget* parent, TCanvasView::Clock clock)
         if (FView.ZoomCoalesceRunning() && !FZoomCoalesceTimer->isActive()) FZoomCoalesceTimer->start();
     };
 
+    FCopies = new TCanvasCopies(*this);
+
     FZoomDebounceTimer = MakeTimer("FZoomDebounceTimer", 60);
     FZoomDebounceTimer->setSingleShot(true);
     connect(FZoomDebounceTimer, &QTimer::timeout, this, [this] {
@@ -186,7 +188,9 @@ void TCanvasBox::EndPointerWork() {
 }
 
 void TCanvasBox::StopTimers() {
-    for (QTimer* t : {FZoomDebounceTimer, FZoomCoalesceTimer, FPanInertiaTimer, ZoomInTimer, ZoomOutTimer}) t->stop();
+    for (QTimer* t : {FZoomDebounceTimer, FZoomCoalesceTimer, FPanInertiaTimer, ZoomInTimer, ZoomOutTimer,
+                      FCopies->FZoomPreviewTimer})
+        t->stop();
     FView.StopPanInertia();
 }
 
@@ -235,7 +239,10 @@ void TCanvasBox::StartGlideIfRunning() {
 
 void TCanvasBox::paintEvent(QPaintEvent*) {
     // Without a picture the workspace behind shows through.
-    if (!FResult || FResult->isNull()) return;
+    if (!FResult || FResult->isNull()) {
+        FDrawnResult = nullptr;
+        return;
+    }
     QPainter p(this);
     p.translate(-FView.ViewportPos());
     // The paint box in canvas units: at least the visible part.
@@ -252,23 +259,27 @@ void TCanvasBox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, !(FView.FZooming && z < 1.0));
     const QRectF r = FView.ImageScreenRect();
     const QRectF s = FView.SourceScreenRect();
+    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    const TDrawnPictures drawn = FCopies->PicturesToDraw(r.size(), s.size(), scale);
+    FDrawnResult = drawn.result;
+    const ISkImage& shownSource = FSource ? drawn.source : drawn.result;
 
     if (FRightPreview && FSource) {
-        DrawPicture(p, FSource, s);
+        DrawPicture(p, drawn.source, s);
         return;
     }
     if (FView.SplitView()) {
         const double x = FView.FDividerX;
         p.save();
         p.setClipRect(QRectF(QPointF(dest.left(), dest.top()), QPointF(x, dest.bottom())), Qt::IntersectClip);
-        DrawPicture(p, FSource ? FSource : FResult, s);
+        DrawPicture(p, shownSource, s);
         p.restore();
         p.save();
         p.setClipRect(QRectF(QPointF(x, dest.top()), QPointF(dest.right(), dest.bottom())), Qt::IntersectClip);
-        DrawPicture(p, FResult, r);
+        DrawPicture(p, drawn.result, r);
         p.restore();
     } else {
-        DrawPicture(p, FResult, r);
+        DrawPicture(p, drawn.result, r);
     }
 }
 

@@ -7,6 +7,10 @@
 //
 // The widget fills the scroll box's viewport, so it is the visible part of the paint
 // box: a point p of the widget is the paint-box point p + ViewportPos().
+//
+// Which pixels it draws comes from its display copies (canvas_copies.h): the zoom
+// proxies during a zoom gesture, the sharp copies at rest.
+#include "app/canvas_copies.h"
 #include "gfx/image.h"
 #include "workspace/canvas_view.h"
 
@@ -64,6 +68,16 @@ public:
     void EndPointerWork();
     // Stops every timer (window teardown).
     void StopTimers();
+    // The window is going away: the display copies are released and builds still
+    // running store nothing when they land.
+    void CloseCopies() { FCopies->Close(); }
+
+    // The zoom proxies and sharp copies (the window sets their hooks).
+    TCanvasCopies& Copies() { return *FCopies; }
+    const TCanvasCopies& Copies() const { return *FCopies; }
+    // What the last paint pass drew for the result picture (the picture itself, its
+    // zoom proxy or its sharp copy); nil before the first pass with a picture.
+    const ISkImage& DrawnResult() const { return FDrawnResult; }
 
     // The divider bar (child of the canvas).
     QWidget* SplitterBar() const { return FSplitterBar; }
@@ -106,6 +120,8 @@ private:
 
     TCanvasView FView;
     ISkImage FResult, FSource;
+    TCanvasCopies* FCopies = nullptr;
+    ISkImage FDrawnResult;
     QColor FFill;
     QWidget* FSplitterBar = nullptr;
     bool FRightPreview = false;

@@ -1,6 +1,7 @@
 // The canvas commands of the main window: the zoom buttons of the main bar ("-",
-// "1:1", "+"), the zoom percentage label and the split-view button. The canvas
-// widget does the work; the window only routes.
+// "1:1", "+"), the zoom percentage label and the split-view button, and what the
+// canvas's display copies ask of the window. The canvas widget does the work; the
+// window only routes.
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
@@ -14,6 +15,12 @@ namespace tq {
 
 void TForm1::WireCanvasCommands() {
     SkPaintBox1->ZoomLabelChanged = [this](const QString& text) { ZoomLabel->setText(text); };
+    // Display copies: none while an effect runs; sharp-copy builds are background work
+    // that a window close waits for.
+    TCanvasCopies& copies = SkPaintBox1->Copies();
+    copies.EffectRunning = [this] { return IsEffectRunning(); };
+    copies.BackgroundWorkerStarted = [this] { BeginBackgroundWorker(); };
+    copies.BackgroundWorkerEnded = [this] { EndBackgroundWorker(); };
     // Zoom out / in: a click is one step; a held button zooms continuously.
     for (auto [button, direction, hint] : {std::tuple{SpeedButton10, -1, "Zoom out"}, std::tuple{SpeedButton12, +1, "Zoom in"}}) {
         button->setToolTip(Translate(QString::fromLatin1(hint)));

@@ -103,7 +103,10 @@ void TForm1::FormDestroy() {
                           static_cast<QTimer*>(InitializationTimer),
                           static_cast<QTimer*>(FMonitorCheckTimer), FFullScreenTimer.data(), FGalleryFixTimer.data()})
             if (t) t->stop();
-        if (SkPaintBox1) SkPaintBox1->StopTimers();
+        if (SkPaintBox1) {
+            SkPaintBox1->StopTimers();
+            SkPaintBox1->CloseCopies();
+        }
         DebugLog(QStringLiteral("  FormDestroy: AbortProcessing + Sleep"));
         AbortProcessing();
         FCancel = true;

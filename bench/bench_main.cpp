@@ -1,12 +1,12 @@
 #include "effects/effect_table.h"
 #include "engine/engine_start.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);  // the canvas benchmark paints a widget
     tq::InstallBuiltInEffects();
     tq::StartEngine();
     benchmark::Initialize(&argc, argv);

@@ -1,0 +1,134 @@
+// The canvas's display copies: choosing them for a paint pass, building them on the
+// global thread pool and landing them on the main thread.
+#include "app/canvas_copies.h"
+
+#include "app/canvas_box.h"
+#include "gfx/rounding.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <utility>
+
+namespace tq {
+
+TCanvasCopies::TCanvasCopies(TCanvasBox& canvas) : QObject(&canvas), FCanvas(canvas) {
+    // Pool threads, not threads of their own: the raster engine splits its fills
+    // across the global pool unless the painting thread is one of its threads.
+    RunInBackground = [](Job job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    FZoomPreviewTimer = new QTimer(this);
+    FZoomPreviewTimer->setObjectName(QStringLiteral("FZoomPreviewTimer"));
+    FZoomPreviewTimer->setInterval(kZoomProxyDelayMs);
+    FZoomPreviewTimer->setSingleShot(true);
+    connect(FZoomPreviewTimer, &QTimer::timeout, this, [this] { ZoomPreviewTimerTimer(); });
+}
+
+template <typename Result>
+void TCanvasCopies::RunThenLand(std::function<Result()> work,
+                                std::function<void(TCanvasCopies&, const Result&)> land) {
+    // The worker touches only what it captured. Its result goes to the application
+    // object, which outlives every pool job, and reaches this object only if it still
+    // exists then.
+    QPointer<TCanvasCopies> self(this);
+    RunInBackground([self, work = std::move(work), land = std::move(land)]() mutable {
+        Result result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, land = std::move(land), result = std::move(result)] {
+                if (self) land(*self, result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+int TCanvasCopies::LongEdgeNow() const {
+    const QSizeF viewport = FCanvas.View().ViewportSize();
+    return ProxyLongEdge(viewport.width(), viewport.height());
+}
+
+TDrawnPictures TCanvasCopies::PicturesToDraw(QSizeF resultRect, QSizeF sourceRect, double deviceScale) {
+    const ISkImage& result = FCanvas.ResultPicture();
+    const ISkImage& source = FCanvas.SourcePicture();
+    const TCanvasView& view = FCanvas.View();
+    if (view.FZooming) {
+        return {GesturePicture(result, FProxies, view.FZoomFactor), GesturePicture(source, FProxies, view.FZoomFactor)};
+    }
+    EnsureZoomProxies();
+    if (IsEffectRunning()) return {result, source};
+    // The source copy is asked for whether or not this pass shows the source.
+    ISkImage drawnResult = HqDownscaleFor(result, resultRect, deviceScale);
+    ISkImage drawnSource = HqDownscaleFor(source, sourceRect, deviceScale);
+    return {std::move(drawnResult), std::move(drawnSource)};
+}
+
+void TCanvasCopies::Close() {
+    FZoomPreviewTimer->stop();
+    FProxies.Close();
+    FHq.Close();
+}
+
+// ---------------------------------------------------------------------------------
+// Zoom proxies
+
+void TCanvasCopies::EnsureZoomProxies() {
+    if (FProxies.Current(FCanvas.ResultPicture(), FCanvas.SourcePicture(), LongEdgeNow())) return;
+    FZoomPreviewTimer->start();
+}
+
+void TCanvasCopies::ZoomPreviewTimerTimer() {
+    FZoomPreviewTimer->stop();
+    switch (FProxies.TimerTick(FCanvas.View().FZooming, IsEffectRunning(), FCanvas.ResultPicture() != nullptr)) {
+        case TZoomProxyTick::TryAgainLater: FZoomPreviewTimer->start(); return;
+        case TZoomProxyTick::Stop: return;
+        case TZoomProxyTick::StartBuild: break;
+    }
+    const TZoomProxyBuild build = FProxies.Begin(LongEdgeNow(), FCanvas.ResultPicture(), FCanvas.SourcePicture());
+    RunThenLand<TZoomProxyResult>(
+        [build] {
+            try {
+                return BuildZoomProxies(build);
+            } catch (...) {
+                // No proxies (out of memory): the pictures are drawn meanwhile.
+                return TZoomProxyResult{build, build.image, build.source};
+            }
+        },
+        [](TCanvasCopies& self, const TZoomProxyResult& r) { self.LandZoomProxies(r); });
+}
+
+void TCanvasCopies::LandZoomProxies(const TZoomProxyResult& result) {
+    if (FProxies.Land(result, FCanvas.ResultPicture(), FCanvas.SourcePicture())) FCanvas.update();
+}
+
+// ---------------------------------------------------------------------------------
+// Sharp copies
+
+ISkImage TCanvasCopies::HqDownscaleFor(const ISkImage& picture, QSizeF rect, double deviceScale) {
+    if (!picture) return picture;
+    const int w = RoundI(rect.width() * deviceScale), h = RoundI(rect.height() * deviceScale);
+    THqChoice choice = FHq.CopyFor(picture, w, h, FCanvas.ResultPicture(), FCanvas.SourcePicture(), FProxies);
+    if (choice.build) StartHqBuild(*choice.build);
+    return choice.draw;
+}
+
+void TCanvasCopies::StartHqBuild(const THqBuild& build) {
+    if (BackgroundWorkerStarted) BackgroundWorkerStarted();
+    RunThenLand<ISkImage>(
+        [build]() -> ISkImage {
+            try {
+                return BuildHqImage(build.box, build.picture, build.width, build.height);
+            } catch (...) {
+                return nullptr;  // no copy: the proxy or the picture stays drawn
+            }
+        },
+        [build](TCanvasCopies& self, const ISkImage& built) { self.LandHqCopy(build, built); });
+}
+
+void TCanvasCopies::LandHqCopy(const THqBuild& build, const ISkImage& built) {
+    if (FHq.Land(build, built)) FCanvas.update();
+    if (BackgroundWorkerEnded) BackgroundWorkerEnded();
+}
+
+} // namespace tq

@@ -1,0 +1,83 @@
+#pragma once
+// The display copies of the canvas: the zoom proxies drawn during a zoom gesture and
+// the sharp copies drawn at rest, made for the device pixels the picture covers. The
+// models (TZoomProxies, THqCopies) decide what to draw and when a copy is built; this
+// runs their builds on the global thread pool and brings the results back to the main
+// thread. A landing reaches the models only while the canvas still exists, and the
+// models drop it when it no longer matches the pictures shown.
+#include "gfx/image.h"
+#include "workspace/display_proxies.h"
+#include "workspace/hq_copies.h"
+
+#include <QObject>
+#include <QSizeF>
+
+#include <functional>
+
+class QTimer;
+
+namespace tq {
+
+class TCanvasBox;
+
+// The pictures one paint pass draws for the result and the source picture.
+struct TDrawnPictures {
+    ISkImage result, source;
+};
+
+class TCanvasCopies : public QObject {
+    Q_OBJECT
+public:
+    explicit TCanvasCopies(TCanvasBox& canvas);
+
+    // ----- Hooks of the window -----
+    // An effect runs: no sharp copies, no proxy builds.
+    std::function<bool()> EffectRunning;
+    // A sharp-copy build starts / has landed (the window counts it as background work,
+    // so closing waits for it).
+    std::function<void()> BackgroundWorkerStarted;
+    std::function<void()> BackgroundWorkerEnded;
+
+    // Runs a job off the main thread; QThreadPool::globalInstance() unless replaced
+    // (tests hold jobs back to choose when they land).
+    using Job = std::function<void()>;
+    std::function<void(Job)> RunInBackground;
+
+    // What the paint pass draws for the canvas's pictures, whose rectangles on the
+    // canvas have the given sizes (canvas units), at the device pixel density. During
+    // a zoom gesture: the zoom proxies. At rest: the sharp copies, or meanwhile the
+    // proxies, with builds started as needed; stale proxies are asked for again. While
+    // an effect runs the pictures themselves.
+    TDrawnPictures PicturesToDraw(QSizeF resultRect, QSizeF sourceRect, double deviceScale);
+
+    // The window is going away: copies released, no landing stores anything any more.
+    void Close();
+
+    const TZoomProxies& Proxies() const { return FProxies; }
+    const THqCopies& HqCopies() const { return FHq; }
+
+    // Restarted by every paint at rest that finds the proxies stale; 250 ms later the
+    // proxy build starts.
+    QTimer* FZoomPreviewTimer = nullptr;
+
+private:
+    bool IsEffectRunning() const { return EffectRunning && EffectRunning(); }
+    int LongEdgeNow() const;
+    void EnsureZoomProxies();
+    void ZoomPreviewTimerTimer();
+    void LandZoomProxies(const TZoomProxyResult& result);
+    // The best copy of `picture` to draw now on W × H device pixels.
+    ISkImage HqDownscaleFor(const ISkImage& picture, QSizeF rect, double deviceScale);
+    void StartHqBuild(const THqBuild& build);
+    void LandHqCopy(const THqBuild& build, const ISkImage& built);
+    // Runs `work` in the background and `land` with its result on the main thread,
+    // unless this object is gone by then.
+    template <typename Result>
+    void RunThenLand(std::function<Result()> work, std::function<void(TCanvasCopies&, const Result&)> land);
+
+    TCanvasBox& FCanvas;
+    TZoomProxies FProxies;
+    THqCopies FHq;
+};
+
+} // namespace tq
