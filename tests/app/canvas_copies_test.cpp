@@ -56,7 +56,7 @@ protected:
     ISkImage OpenFitted(int w, int h, QRgb colour) {
         const QString path = files.filePath(QStringLiteral("picture%1.png").arg(++opened));
         EXPECT_TRUE(Flat(w, h, colour).save(path, "PNG"));
-        EXPECT_TRUE(form->LoadLargeImage(path));
+        EXPECT_TRUE(OpenAndWait(path));
         form->Timer1->stop();
         canvas->CalculateBestFitAndCenter();
         return form->VUvImage;

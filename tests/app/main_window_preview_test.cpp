@@ -299,6 +299,9 @@ TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding
     EXPECT_TRUE(form->FSourceFileName.isEmpty());  // still the built-in picture
     EXPECT_EQ(form->VUvImage, Form3()->DefaultImage.Get());
 
+    // The canvas's own background work (a sharp copy of the built-in picture) ends
+    // first: a full reset waits for no job and is refused while one runs.
+    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
     form->LoadLargeImage(file);
     answer = true;
     form->FullReset();
