@@ -232,6 +232,15 @@ void RollBack(const RunRequest& r) {
     });
 }
 
+} // namespace
+
+QSize PreviewCropExtent(QSize display, double zoom) {
+    return QSize(static_cast<int>(std::nearbyint(display.width() / zoom)),
+                 static_cast<int>(std::nearbyint(display.height() / zoom)));
+}
+
+namespace {
+
 // The crop of step 4; false when the preview must stop.
 bool ComputePreviewCrop(const RunRequest& r, WorkerState& w, QRect& crop) {
     const int sw = w.localSource->width(), sh = w.localSource->height();
@@ -245,8 +254,9 @@ bool ComputePreviewCrop(const RunRequest& r, WorkerState& w, QRect& crop) {
             w.displayW = d.width();
             w.displayH = d.height();
             if (w.zoom <= 0) w.zoom = 1;
-            vw = static_cast<int>(std::nearbyint(w.displayW / w.zoom));
-            vh = static_cast<int>(std::nearbyint(w.displayH / w.zoom));
+            const QSize extent = PreviewCropExtent(d, w.zoom);
+            vw = extent.width();
+            vh = extent.height();
             start = h.PreviewStart();
             if (start.x() > sw - vw) start.setX(std::max(sw - vw, 0));
             if (start.y() > sh - vh) start.setY(std::max(sh - vh, 0));

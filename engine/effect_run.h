@@ -15,6 +15,10 @@ void SetLastEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5);
 int LastEffectNumber();
 TEffectParams LastEffectParams();
 
+// The picture extent a preview crops for a display of `display` pixels at `zoom`
+// (above 0): each side Round(display side / zoom).
+QSize PreviewCropExtent(QSize display, double zoom);
+
 // Called just before the routine: a full run waits (at most 3000 ms) for previews
 // inside their routines; then the calling thread's run generator is seeded (the
 // fixed seed when configured, else the next state of the process generator) and

@@ -1,5 +1,6 @@
 #include "preview_pane.h"
 
+#include "engine/effect_run.h"
 #include "gfx/rounding.h"
 
 #include <algorithm>
@@ -7,8 +8,7 @@
 namespace tq {
 
 QSize PreviewCropExtent(QSizeF pane, double zoom) {
-    const int w = RoundI(pane.width()), h = RoundI(pane.height());
-    return QSize(RoundI(w / zoom), RoundI(h / zoom));
+    return PreviewCropExtent(QSize(RoundI(pane.width()), RoundI(pane.height())), zoom);
 }
 
 int ClampPreviewStart(int start, int side, double extent) {

@@ -23,7 +23,7 @@ constexpr int64_t kPreviewDebounceMs = 1000;    // PreviewDebounceTimer
 constexpr int64_t kPreviewDragRestartMs = 200;  // a drag restarts the preview at most this often
 
 // The crop a preview run takes: Round(pane width / zoom) × Round(pane height / zoom)
-// source pixels, the pane size itself rounded first.
+// source pixels, the pane size itself rounded first (the engine's own extent rule).
 QSize PreviewCropExtent(QSizeF pane, double zoom);
 
 // One axis of the region's start clamped into a picture side (the pane's redraw):
