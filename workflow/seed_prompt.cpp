@@ -1,0 +1,18 @@
+#include "workflow/seed_prompt.h"
+
+namespace tq {
+
+QString SeedPromptText(bool fixedSeedOn, int fixedSeed, int lastSeed) {
+    return QString::number(fixedSeedOn ? fixedSeed : lastSeed);
+}
+
+TSeedAnswer ParseSeedAnswer(const QString& answer) {
+    const QString t = answer.trimmed();
+    if (t.isEmpty()) return {TSeedAnswer::Automatic, 0};
+    bool ok = false;
+    const int v = t.toInt(&ok, 10);
+    if (!ok) return {TSeedAnswer::Invalid, 0};
+    return {TSeedAnswer::Fixed, v};
+}
+
+} // namespace tq
