@@ -11,6 +11,7 @@
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "engine/effect_context.h"
+#include "workflow/effect_catalogue.h"
 #include "workspace/image_history.h"
 
 #include <QAction>
@@ -61,20 +62,6 @@ const char* const kCategoryButtons[6] = {"SpeedButton19", "SpeedButton20", "Spee
                                          "SpeedButton22", "SpeedButton26", "SpeedButton27"};
 const char* const kCategoryPills[6] = {"Rectangle13", "Rectangle12", "Rectangle11",
                                        "Rectangle10", "Rectangle16", "Rectangle17"};
-
-// Effect names of the six lists (item i of list k is effect k * 100 + i).
-const QStringList kEffectNames[6] = {
-    {"Pencil Sketch 1", "Pencil Sketch 2", "Pencil Sketch 3", "Crosshatch", "Crosshatch 2"},
-    {"Black & White", "Stippling", "Felt-tip pen", "Comic print", "Ballpoint pen"},
-    {"Watercolor", "Watercolor 2", "Oil Pastel", "Watercolor splashes", "Impasto brushstrokes", "Brushstrokes 2",
-     "Smooth painting", "Stochastic Painting", "Gouache Painting", "Palette knife", "Impressionist",
-     "Watercolor 3", "Brushstrokes 3"},
-    {"Orton filter", "Adjustments", "Vintage / Sepia", "Retro film", "LUTs", "Denoise", "Palette transfer"},
-    {"Mosaic", "Cartoon", "Circles", "Triangles", "Truchet tiles", "Vectorize", "Line halftone", "Abstract",
-     "Modern art"},
-    {"Classic oil", "Swirlane", "Lumisse", "Planaro", "Pointelle", "Umbrelle", "Brisquet", "Brumaro", "Cloisara",
-     "Floutine", "Quietane", "Vedutano"},
-};
 
 QString CategoryCaption(int k) {
     QString s = Translate(QString::fromUtf8(kCategoryKeys[k]));
@@ -226,7 +213,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     UpdatePreviewTimer = new QTimer(this);
     UpdatePreviewTimer->setObjectName(QStringLiteral("UpdatePreviewTimer"));
     UpdatePreviewTimer->setSingleShot(true);
-    UpdatePreviewTimer->setInterval(300);
+    UpdatePreviewTimer->setInterval(500);
     PreviewDebounceTimer = new QTimer(this);
     PreviewDebounceTimer->setObjectName(QStringLiteral("PreviewDebounceTimer"));
     PreviewDebounceTimer->setSingleShot(true);
@@ -253,6 +240,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // 18. The painting category's first effect is selected.
     FSelectedEffectNumber = 300;
     ListBoxes[2]->setCurrentRow(0);
+    WireEffectCommands();
 
     // 20. The gallery strip sits at the bottom of the workspace.
     PlaceOverlays();
@@ -542,11 +530,7 @@ void TForm1::FillEffectLists() {
     for (int k = 0; k < 6; ++k) {
         QListWidget* list = ListBoxes[k];
         list->clear();
-        for (const QString& name : kEffectNames[k]) {
-            QString text = Translate(name);
-            if (k == 0 && name == QLatin1String("Crosshatch 2")) text = Translate(QStringLiteral("Crosshatch")) + " 2";
-            list->addItem(text);
-        }
+        for (const QString& item : EffectListItems(k + 1)) list->addItem(Translate(item));
         list->setFixedHeight(list->count() * 30 + 4);
     }
 }

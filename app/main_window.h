@@ -20,6 +20,8 @@
 #include "core/brush_file_readers.h"
 #include "engine/effect_host.h"
 #include "gfx/image.h"
+#include "workflow/param_history.h"
+#include "workflow/parameter_table.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -45,6 +47,8 @@ class QToolButton;
 namespace tq {
 
 class TForm2;
+class TPauseForm;
+class TContourColorWindow;
 class TCanvasBox;
 class TImageHistory;
 class TPreviewPaneBox;
@@ -219,6 +223,77 @@ public:
     // The split-view command: nothing without a picture.
     void SpeedButton24Click();
 
+    // ---- Effects: lists, parameters, runs, pause (main_window_effects.cpp) ----
+    // A click on item `index` of category list 1..6.
+    void ListBoxItemClick(int category, int index);
+    // Shows the selected effect in the panel (sliders, names, switches, layout).
+    void UpdateListboxes(QListWidget* list, int index);
+    void UpdateEffectAccent(QListWidget* list, int index);
+    // Selects `effect` when its category list has it; otherwise nothing changes.
+    void SelectEffectByNumber(int effect);
+    // Runs on every value change of slider 1..5: the value label follows, the preview
+    // timer is armed.
+    void TrackBarTracking(int slot);
+    void ParamsLabelDblClick();          // resets the selected effect's parameters
+    void ParamLabelDblClick(int slot);   // resets slider 1..5
+    void ParamsLabelRightClick();        // the random-seed prompt
+    // Arms the live-preview timer; an armed timer keeps its next tick.
+    void ArmPreviewTimer();
+    void UpdatePreviewTimerTimer();
+    void Button1Click();
+    void RequestEffectPreview();
+    void SourceImageChanged();
+    void ShowPauseButton(bool show);
+    void PlacePauseButton();
+    void PauseRectClick();
+    void AskInterruptProcessing();
+    // Parameter history of the selected effect.
+    void RecordParamHistory();
+    int FindParamHistStep(int delta);
+    void ApplyParamHistory(int index);
+    void SkSvgParamUndoClick() { ApplyParamHistory(FindParamHistStep(-1)); }
+    void SkSvgParamRedoClick() { ApplyParamHistory(FindParamHistStep(+1)); }
+    void UpdateParamHistoryIcons();
+    // Option switches and the contour colour window (main_window_switches.cpp).
+    void EraseBdSwitchClick();
+    void ContourSwitchClick();
+    void PathsOnlySwitchClick();
+    void VectorStrokesSwitchClick();
+    void ShowContourColorWindow();
+    void HideContourColorWindow();
+    void PositionContourColorWindowNearSwitch();
+    void ContourColorChanged(uint32_t argb);
+    // One-shot commands (main_window_enhance.cpp).
+    void LabelEnhanceClick();
+    void ClearCanvasClick();
+    // Whether the engine has a routine for `effect` (others are listed but not built).
+    static bool EffectAvailable(int effect);
+    uint64_t RunSerial() override { return FRunSerial.load(); }
+    void UpdateProgressBarOfRun(int percent, uint64_t run) override;
+
+    // Replaceable for tests: the pause dialog's modal showing (returns its answer), the
+    // save dialog of the pause dialog's "Save current image", the one-field input box
+    // (false when cancelled), the canvas colour question and the clock of the pause
+    // dialog (milliseconds).
+    std::function<int(TPauseForm* dialog)> RunPauseDialog;
+    std::function<void()> SaveCurrentImage;
+    std::function<bool(const QString& title, const QString& prompt, QString& text)> InputQuery;
+    std::function<bool(uint32_t& colour)> AskCanvasColor;
+    std::function<qint64()> PauseClock;
+
+    TParameterTable Params;
+    TParamHistoryTable FParamHist;
+    bool FParamHistApplying = false;
+    std::atomic<uint64_t> FRunSerial{0};
+    QWidget* FEffectAccentBar = nullptr;
+    QCheckBox *ContourSwitch = nullptr, *PathsOnlySwitch = nullptr, *VectorStrokesSwitch = nullptr;
+    TContourColorWindow* ContourColorWindow = nullptr;
+    QLabel *PauseLabel = nullptr, *PauseSvg = nullptr;
+    QLabel* ParamsLabel = nullptr;
+    std::array<QLabel*, 4> ParamIcons{};  // undo, redo, load, save
+    QAction* EscAction = nullptr;
+    bool LabelEnhanceEnabled = true;      // the command is idle
+
     // ---- State (Part of the window's fields; read by the other parts of the program) ----
     std::atomic<int> FCurrentEffectNumber{-1};
     int FSelectedEffectNumber = 300;  // `SelectedEffectNumber` (the host method has that name)
@@ -384,6 +459,8 @@ private:
     // zoom and region start the engine reads.
     void PreviewPaneReacted(const TPreviewReaction& reaction);
     void SyncPreviewFields();
+    // main_window_effects.cpp
+    void WireEffectCommands();
     // main_window_canvas.cpp
     void WireCanvasCommands();
     bool HandleCanvasCommandEvent(QObject* watched, QEvent* event);

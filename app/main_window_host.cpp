@@ -28,7 +28,12 @@ void TForm1::SetCurrentImage(const ISkImage& image) {
 
 ISkImage TForm1::SourceImage() { return VUvSourceImage; }
 
-void TForm1::SetCurrentEffectNumber(int number) { FCurrentEffectNumber = number; }
+void TForm1::SetCurrentEffectNumber(int number) {
+    // A run taking the running state gets a new serial: messages of earlier runs that
+    // arrive late are told apart by it.
+    if (number != -1 && FCurrentEffectNumber.load() == -1) ++FRunSerial;
+    FCurrentEffectNumber = number;
+}
 
 bool TForm1::IsBackgroundWorkRunning() {
     return FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBackgroundWorkers.load() > 0;
@@ -78,15 +83,25 @@ void TForm1::HidePreviewPercent() {
 
 void TForm1::UpdateProgressBar(int percent) {
     if (!IsMainThread()) {
-        // Re-queued to the main thread; dropped when the window is gone by then.
-        QMetaObject::invokeMethod(this, [this, percent] { UpdateProgressBar(percent); }, Qt::QueuedConnection);
+        // Re-queued to the main thread with the run it belongs to; dropped when the
+        // window is gone by then.
+        const uint64_t run = FRunSerial.load();
+        QMetaObject::invokeMethod(this, [this, percent, run] { UpdateProgressBarOfRun(percent, run); },
+                                  Qt::QueuedConnection);
         return;
     }
     if (percent < 0 || percent > 100) {
         ProgressBarRect->hide();
+        ProgressBarRect->setProperty("shownPercent", -1);
         ProgressLabel->hide();
+        ProgressLabel->clear();
+        ShowPauseButton(false);
+        FCurrentEffectNumber = -1;
         return;
     }
+    if (ProgressBarRect->property("shownPercent").toInt() == percent && ProgressBarRect->isVisible()) return;
+    ProgressBarRect->setProperty("shownPercent", percent);
+    ShowPauseButton(IsEffectRunning() && !FBatchRunning.load());
     // The pill's room ends at the pause button (or 170 before the strip's end without one).
     const int right = PauseRect->isVisible() ? PauseRect->x() - 8 : ProgramBarRect->width() - 170;
     const int room = std::max(0, right - 12);
@@ -100,12 +115,18 @@ void TForm1::UpdateProgressBar(int percent) {
     ProgressLabel->raise();
 }
 
+void TForm1::UpdateProgressBarOfRun(int percent, uint64_t run) {
+    // A message of an ended run leaves a newer run's display and running state alone.
+    if (run != 0 && run != FRunSerial.load()) return;
+    UpdateProgressBar(percent);
+}
+
 void TForm1::RedrawCanvas() {
     if (SkPaintBox1) SkPaintBox1->update();
 }
 
 void TForm1::EnablePreviewTimer(bool enabled) {
-    if (enabled) UpdatePreviewTimer->start();
+    if (enabled) ArmPreviewTimer();
     else UpdatePreviewTimer->stop();
 }
 

@@ -48,7 +48,8 @@ qint64 NowMs() {
 }
 
 void QueueProgressBar(int percent) {
-    Queue([percent] { HostDo([&](IEffectHost& h) { h.UpdateProgressBar(percent); }); });
+    const uint64_t run = HostGet(uint64_t{0}, [](IEffectHost& h) { return h.RunSerial(); });
+    Queue([percent, run] { HostDo([&](IEffectHost& h) { h.UpdateProgressBarOfRun(percent, run); }); });
 }
 
 bool PreviewIsStale() {

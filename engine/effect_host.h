@@ -70,6 +70,15 @@ public:
     virtual void HidePreviewPercent() = 0;
     virtual void SetProgressPercent(int percent) = 0;                   // ProgressPercent, any thread
     virtual void UpdateProgressBar(int percent) = 0;                    // 0..100 shows, else hides
+    // The number of the latest full run (or frame operation) that took the running
+    // state: any thread. A progress message queued by a worker carries it, so a late
+    // message of an ended run cannot touch a newer run's display and running state.
+    virtual uint64_t RunSerial() { return 0; }
+    // UpdateProgressBar for a message of run `run` (0: of no particular run).
+    virtual void UpdateProgressBarOfRun(int percent, uint64_t run) {
+        (void)run;
+        UpdateProgressBar(percent);
+    }
     virtual void RedrawCanvas() = 0;                                    // SkPaintBox1
     virtual void EnablePreviewTimer(bool enabled) = 0;
 

@@ -1,0 +1,461 @@
+// The effect side of the main window: the six category lists, the parameter panel
+// with its five sliders, the live preview, applying an effect with the progress bar,
+// pausing and cancelling, and the parameter history.
+#include "app/main_window.h"
+
+#include "app/contour_color_window.h"
+#include "app/pause_dialog.h"
+#include "app/preview_pane_box.h"
+#include "app/svg_icon.h"
+#include "app/theme.h"
+#include "core/advanced_settings.h"
+#include "core/translation.h"
+#include "engine/effect_context.h"
+#include "engine/effect_dispatch.h"
+#include "engine/effect_run.h"
+#include "workflow/effect_catalogue.h"
+#include "workflow/seed_prompt.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+// Mouse gestures on the parameter panel's labels, the pause button and the icons.
+class TEffectPanelEvents : public QObject {
+public:
+    explicit TEffectPanelEvents(TForm1* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (watched == form_->ParamsLabel) {
+            if (type == QEvent::MouseButtonDblClick) {
+                form_->ParamsLabelDblClick();
+                return true;
+            }
+            if (type == QEvent::MouseButtonRelease &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+                form_->ParamsLabelRightClick();
+                return true;
+            }
+        }
+        for (int k = 0; k < 5; ++k)
+            if (watched == form_->ParamLabels[k] && type == QEvent::MouseButtonDblClick) {
+                form_->ParamLabelDblClick(k + 1);
+                return true;
+            }
+        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (watched == form_->PauseRect) {
+                form_->PauseRectClick();
+                return true;
+            }
+            if (watched == form_->ParamIcons[0]) {
+                form_->SkSvgParamUndoClick();
+                return true;
+            }
+            if (watched == form_->ParamIcons[1]) {
+                form_->SkSvgParamRedoClick();
+                return true;
+            }
+        }
+        if (watched == form_->PauseRect && (type == QEvent::Enter || type == QEvent::Leave))
+            form_->PauseRect->SetFillColor(
+                ToQColor(ThemeColor(type == QEvent::Enter ? 0x4DFFFFFFu : 0x26FFFFFFu)));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TForm1* form_;
+};
+
+} // namespace
+
+bool TForm1::EffectAvailable(int effect) { return FindEffectProc(effect) != nullptr; }
+
+void TForm1::WireEffectCommands() {
+    Params.InitializeParameters();
+    auto* events = new TEffectPanelEvents(this);
+    ParamsLabel = ParamsRect->findChild<QLabel*>(QStringLiteral("ParamsLabel"));
+    ParamsLabel->setToolTip(Translate(
+        QStringLiteral("Double-click to reset this effect's parameters\r\nRight-click to set the random seed")));
+    ParamsLabel->installEventFilter(events);
+    for (int k = 0; k < 5; ++k) {
+        ParamLabels[k]->setToolTip(Translate(QStringLiteral("Double-click to reset this slider")));
+        ParamLabels[k]->installEventFilter(events);
+        connect(TrackBars[k], &QSlider::valueChanged, this, [this, k] { TrackBarTracking(k + 1); });
+    }
+    const char* const iconNames[4] = {"SkSvgParamUndo", "SkSvgParamRedo", "SkSvg44", "SkSvg45"};
+    const char* const iconHints[4] = {"Undo parameter change", "Redo parameter change", "Load parameter file",
+                                      "Save parameter file"};
+    for (int i = 0; i < 4; ++i) {
+        ParamIcons[i] = ParamsRect->findChild<QLabel*>(QString::fromLatin1(iconNames[i]));
+        ParamIcons[i]->setToolTip(Translate(QString::fromLatin1(iconHints[i])));
+        ParamIcons[i]->setCursor(Qt::PointingHandCursor);
+        ParamIcons[i]->installEventFilter(events);
+    }
+
+    // The category lists.
+    for (int k = 0; k < kEffectCategoryCount; ++k)
+        connect(ListBoxes[size_t(k)], &QListWidget::itemClicked, this, [this, k](QListWidgetItem* item) {
+            ListBoxItemClick(k + 1, ListBoxes[size_t(k)]->row(item));
+        });
+
+    // Option switches shown for particular effects: one row between the fixed switches
+    // and the apply button.
+    auto makeSwitch = [this](const char* name, const char* text) {
+        auto* sw = new QCheckBox(Translate(QString::fromLatin1(text)), ParamsRect);
+        sw->setObjectName(QString::fromLatin1(name));
+        sw->setGeometry(12, 362, 208, 22);
+        sw->hide();
+        return sw;
+    };
+    ContourSwitch = makeSwitch("ContourSwitch", "Draw shape contours");
+    PathsOnlySwitch = makeSwitch("PathsOnlySwitch", "Contours only (SVG)");
+    VectorStrokesSwitch = makeSwitch("VectorStrokesSwitch", "SVG format");
+    // The switches act on clicks; the drawn state follows the fields.
+    connect(ContourSwitch, &QCheckBox::clicked, this, &TForm1::ContourSwitchClick);
+    connect(PathsOnlySwitch, &QCheckBox::clicked, this, &TForm1::PathsOnlySwitchClick);
+    connect(VectorStrokesSwitch, &QCheckBox::clicked, this, &TForm1::VectorStrokesSwitchClick);
+    disconnect(EraseBackgroundSwitch, &QCheckBox::toggled, nullptr, nullptr);
+    connect(EraseBackgroundSwitch, &QCheckBox::clicked, this, &TForm1::EraseBdSwitchClick);
+    connect(AddTextureSwitch, &QCheckBox::clicked, this, [this] { RequestEffectPreview(); });
+    ContourColorWindow = new TContourColorWindow(this);
+    ContourColorWindow->hide();
+    connect(ContourColorWindow, &TContourColorWindow::ColorChanged, this, &TForm1::ContourColorChanged);
+
+    // Apply, live preview, pause.
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(UpdatePreviewTimer, &QTimer::timeout, this, &TForm1::UpdatePreviewTimerTimer);
+    PauseRect->setCursor(Qt::PointingHandCursor);
+    PauseRect->installEventFilter(events);
+    PauseSvg = new QLabel(PauseRect);
+    PauseSvg->setObjectName(QStringLiteral("PauseSvg"));
+    PauseSvg->setPixmap(SvgIconPixmap(QStringLiteral("pause"), 0xFFFFFFFF, 10));
+    PauseSvg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PauseLabel = new QLabel(PauseRect);
+    PauseLabel->setObjectName(QStringLiteral("PauseLabel"));
+    PauseLabel->setStyleSheet(QStringLiteral("QLabel { color: #FFFFFF; font-size: 12px; }"));
+    PauseLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    EscAction = new QAction(this);
+    EscAction->setObjectName(QStringLiteral("EscAction"));
+    EscAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    EscAction->setShortcutContext(Qt::WindowShortcut);
+    connect(EscAction, &QAction::triggered, this, [this] {
+        if (IsEffectRunning()) AskInterruptProcessing();
+    });
+    addAction(EscAction);
+
+    // One-shot commands: the top bar's clear-canvas button, and the keys.
+    if (QToolButton* clear = MainBarButton(QStringLiteral("SpeedButtonClearCanvas")))
+        connect(clear, &QToolButton::clicked, this, &TForm1::ClearCanvasClick);
+    auto* enhance = new QAction(this);
+    enhance->setObjectName(QStringLiteral("AutoEnhanceAction"));
+    enhance->setShortcut(QKeySequence(Qt::Key_E));
+    enhance->setShortcutContext(Qt::WindowShortcut);
+    connect(enhance, &QAction::triggered, this, &TForm1::LabelEnhanceClick);
+    addAction(enhance);
+    auto* clearKey = new QAction(this);
+    clearKey->setObjectName(QStringLiteral("ClearCanvasAction"));
+    clearKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    clearKey->setShortcutContext(Qt::WindowShortcut);
+    connect(clearKey, &QAction::triggered, this, &TForm1::ClearCanvasClick);
+    addAction(clearKey);
+
+    // A full reset puts the factory parameters back and shows the painting effect.
+    connect(this, &TForm1::FullResetDone, this, [this] {
+        Params.InitializeParameters();
+        UpdateListboxes(ListBoxes[2], 0);
+    });
+    UpdateListboxes(ListBoxes[2], FSelectedEffectNumber - 300);
+}
+
+// ---- Lists ------------------------------------------------------------------------
+
+void TForm1::ListBoxItemClick(int category, int index) {
+    if (category < 1 || category > kEffectCategoryCount) return;
+    FSelectedEffectNumber = category * 100 + index;
+    UpdateListboxes(ListBoxes[size_t(category - 1)], index);
+    // Effects listed but not built yet say so.
+    if (!EffectAvailable(FSelectedEffectNumber))
+        ShowMessage(QStringLiteral("This effect is not available yet."));
+}
+
+void TForm1::UpdateListboxes(QListWidget* list, int index) {
+    const int effect = FSelectedEffectNumber;
+    // 1-4. Names, values and enabled sliders of the record.
+    if (const TParameters* rec = Params.Find(effect)) {
+        for (int k = 1; k <= 5; ++k) {
+            ParamLabels[size_t(k - 1)]->setText(rec->Name(k).isEmpty() ? QString() : Translate(rec->Name(k)));
+            TrackBars[size_t(k - 1)]->setValue(rec->Value(k));
+            TrackBars[size_t(k - 1)]->setEnabled(rec->HasSlider(k));
+        }
+    }
+    // 5-6. Only the used list keeps a selection.
+    for (QListWidget* other : ListBoxes)
+        if (other != list) {
+            other->setCurrentRow(-1);
+            other->clearSelection();
+        }
+    if (list) list->setCurrentRow(index);
+    UpdateEffectAccent(list, index);
+    // 7-8. Option switches and the panel's height.
+    const TEffectPanelLayout layout = EffectPanelLayout(effect);
+    ContourSwitch->setVisible(layout.contourSwitch);
+    PathsOnlySwitch->setVisible(layout.pathsOnlySwitch);
+    VectorStrokesSwitch->setVisible(layout.vectorStrokesSwitch);
+    ContourSwitch->setChecked(FDrawContourChecked);
+    PathsOnlySwitch->setChecked(FSvgPathsOnly);
+    VectorStrokesSwitch->setChecked(FPaletteKnifeVector);
+    ParamsRect->setFixedHeight(layout.panelHeight);
+    Button1->move(Button1->x(), layout.applyButtonY);
+    EraseBackgroundSwitch->setEnabled(EffectAllowsEraseBackground(effect));
+    // 10. The contour colour window goes with its switch.
+    if (!layout.contourSwitch) HideContourColorWindow();
+    // 11.
+    ArmPreviewTimer();
+    UpdateParamHistoryIcons();
+}
+
+void TForm1::UpdateEffectAccent(QListWidget* list, int index) {
+    if (!FEffectAccentBar) {
+        auto* bar = new TRectControl(nullptr, QStringLiteral("FEffectAccentBar"));
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        bar->SetFillColor(ToQColor(0xFF61B9D2));
+        bar->setProperty(kThemeSkipProperty, true);
+        bar->cornerRadius = 2;
+        FEffectAccentBar = bar;
+        FEffectAccentBar->setParent(this);
+    }
+    FEffectAccentBar->hide();
+    if (!list || index < 0 || index >= list->count() || !list->isVisible()) return;
+    QWidget* host = list->parentWidget() ? list->parentWidget() : list;
+    FEffectAccentBar->setParent(host);
+    const QRect r = list->visualItemRect(list->item(index));
+    const QPoint at = list->viewport()->mapTo(host, r.topLeft());
+    // The bar sits in the item's indent, vertically centred on it.
+    FEffectAccentBar->setGeometry(at.x() + 10, at.y() + (r.height() - 18) / 2, 4, 18);
+    FEffectAccentBar->raise();
+    FEffectAccentBar->show();
+}
+
+void TForm1::SelectEffectByNumber(int effect) {
+    int category = 0, index = 0;
+    if (!EffectListPosition(effect, category, index)) return;
+    FSelectedEffectNumber = effect;
+    for (int k = 0; k < kEffectCategoryCount; ++k) SetExpanderOpen(k, k == category - 1);
+    UpdateListboxes(ListBoxes[size_t(category - 1)], index);
+}
+
+// ---- Sliders and resets -----------------------------------------------------------
+
+void TForm1::TrackBarTracking(int slot) {
+    if (slot < 1 || slot > 5) return;
+    ParamPercentLabels[size_t(slot - 1)]->setText(QString::number(TrackBars[size_t(slot - 1)]->value()));
+    ArmPreviewTimer();
+}
+
+void TForm1::ParamsLabelDblClick() {
+    const int effect = FSelectedEffectNumber;
+    if (effect < 0 || !Params.ResetEffect(effect)) return;
+    const TParameters* rec = Params.Find(effect);
+    for (int k = 1; k <= 5; ++k) TrackBars[size_t(k - 1)]->setValue(rec->Value(k));
+}
+
+void TForm1::ParamLabelDblClick(int slot) {
+    const int effect = FSelectedEffectNumber;
+    if (effect < 0 || !Params.ResetSlider(effect, slot)) return;
+    TrackBars[size_t(slot - 1)]->setValue(Params.Find(effect)->Value(slot));
+    TrackBarTracking(slot);
+}
+
+void TForm1::ParamsLabelRightClick() {
+    QString text = SeedPromptText(FixedSeedOn(), FixedSeed(), LastSeed());
+    const QString title = Translate(QStringLiteral("Random seed"));
+    const QString prompt = Translate(QStringLiteral("Seed (empty: automatic)"));
+    bool ok = false;
+    if (InputQuery) {
+        ok = InputQuery(title, prompt, text);
+    } else {
+        text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
+    }
+    if (!ok) return;
+    const TSeedAnswer answer = ParseSeedAnswer(text);
+    if (answer.kind == TSeedAnswer::Invalid) return;
+    if (answer.kind == TSeedAnswer::Automatic) SetFixedSeed(false, FixedSeed());
+    else SetFixedSeed(true, answer.seed);
+    StoreSeedSetting();
+    RequestEffectPreview();
+}
+
+// ---- Preview and apply -------------------------------------------------------------
+
+void TForm1::ArmPreviewTimer() {
+    if (!UpdatePreviewTimer->isActive()) UpdatePreviewTimer->start();
+}
+
+void TForm1::UpdatePreviewTimerTimer() {
+    // 1. Nothing to preview.
+    if (!VUvSourceImage) {
+        UpdatePreviewTimer->stop();
+        return;
+    }
+    // 2. No preview while a thumb is held: tick again later.
+    for (QSlider* s : TrackBars)
+        if (s->isSliderDown()) {
+            UpdatePreviewTimer->start();
+            return;
+        }
+    // 3-4. Store the sliders into the selected effect's record and its history.
+    UpdatePreviewTimer->stop();
+    const int effect = FSelectedEffectNumber;
+    if (TParameters* rec = Params.Find(effect)) {
+        for (int k = 1; k <= 5; ++k) rec->SetValue(k, TrackBars[size_t(k - 1)]->value());
+        RecordParamHistory();
+    }
+    // 5.
+    if (effect >= 0)
+        ProcessEffect(effect, TrackBars[0]->value(), TrackBars[1]->value(), TrackBars[2]->value(),
+                      TrackBars[3]->value(), TrackBars[4]->value(), true);
+}
+
+void TForm1::Button1Click() {
+    HideContourColorWindow();
+    const int effect = FSelectedEffectNumber;
+    if (effect < 0) return;
+    if (VUvImage && !EffectAvailable(effect)) {
+        ShowMessage(QStringLiteral("This effect is not available yet."));
+        return;
+    }
+    ProcessEffect(effect, TrackBars[0]->value(), TrackBars[1]->value(), TrackBars[2]->value(),
+                  TrackBars[3]->value(), TrackBars[4]->value(), false);
+}
+
+void TForm1::RequestEffectPreview() {
+    if (!VUvImage || FSelectedEffectNumber == -1) return;
+    ++FPreviewGeneration;
+    ArmPreviewTimer();
+}
+
+void TForm1::SourceImageChanged() {
+    if (!VUvImage || !VUvSourceImage) return;
+    ++FPreviewGeneration;
+    Image1->update();
+    ArmPreviewTimer();
+}
+
+// ---- Pause --------------------------------------------------------------------------
+
+void TForm1::ShowPauseButton(bool show) {
+    if (show && !PauseRect->isVisible()) {
+        PauseLabel->setText(Translate(QStringLiteral("Pause")));
+        PauseRect->setToolTip(Translate(QStringLiteral("Pause processing (Esc)")));
+        PauseLabel->adjustSize();
+        PlacePauseButton();
+        PauseRect->SetFillColor(ToQColor(ThemeColor(0x26FFFFFFu)));
+    }
+    PauseRect->setVisible(show);
+    if (show) PauseRect->raise();
+}
+
+void TForm1::PlacePauseButton() {
+    // Right of the progress pill, 21 before the theme icon.
+    QWidget* icon = Sunsvg->isVisible() ? static_cast<QWidget*>(Sunsvg) : static_cast<QWidget*>(moonsvg);
+    const int r = icon->x() - 21;
+    const int contentW = 15 + PauseLabel->width();
+    const int w = contentW + 19;
+    PauseRect->setGeometry(r - w, (ProgramBarRect->height() - 23) / 2 + 2, w, 23);
+    const int iconX = (w - contentW) / 2;
+    PauseSvg->setGeometry(iconX, 6, 10, 10);
+    PauseLabel->move(iconX + 15, (23 - PauseLabel->height()) / 2);
+}
+
+void TForm1::PauseRectClick() {
+    if (IsEffectRunning() && !FBatchRunning.load()) AskInterruptProcessing();
+}
+
+void TForm1::AskInterruptProcessing() {
+    SetEffectPaused(true);
+    TPauseForm* dialog = CreatePauseWindow(this);
+    auto now = [this]() -> qint64 {
+        if (PauseClock) return PauseClock();
+        static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+        return t.elapsed();
+    };
+    int result = TPauseForm::Cancel;
+    for (;;) {
+        const qint64 shownAt = now();
+        result = RunPauseDialog ? RunPauseDialog(dialog) : dialog->exec();
+        if (result == TPauseForm::Yes) {
+            // Save the picture as it stands, then ask again.
+            if (SaveCurrentImage) SaveCurrentImage();
+            continue;
+        }
+        // The Esc that opened the dialog must not close it at once.
+        if (result == TPauseForm::Cancel && now() - shownAt < 500) continue;
+        break;
+    }
+    delete dialog;
+    if (result == TPauseForm::Abort && IsEffectRunning()) FCancel = true;
+    SetEffectPaused(false);
+}
+
+// ---- Parameter history ---------------------------------------------------------------
+
+void TForm1::RecordParamHistory() {
+    if (FParamHistApplying) return;
+    TParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
+    const TParameters* rec = Params.Find(FSelectedEffectNumber);
+    if (!hist || !rec) return;
+    hist->Record(rec->Values());
+    UpdateParamHistoryIcons();
+}
+
+int TForm1::FindParamHistStep(int delta) {
+    const TParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
+    return hist ? hist->FindStep(delta) : -1;
+}
+
+void TForm1::ApplyParamHistory(int index) {
+    TParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
+    TParameters* rec = Params.Find(FSelectedEffectNumber);
+    if (!hist || !rec || index < 0 || index >= int(hist->Entries().size())) return;
+    FParamHistApplying = true;
+    const TParamSet& set = hist->Entry(index);
+    for (int k = 1; k <= 5; ++k) {
+        rec->SetValue(k, set[size_t(k - 1)]);
+        TrackBars[size_t(k - 1)]->setValue(set[size_t(k - 1)]);
+        ParamPercentLabels[size_t(k - 1)]->setText(QString::number(set[size_t(k - 1)]));
+    }
+    hist->Apply(index);
+    FParamHistApplying = false;
+    UpdateParamHistoryIcons();
+    ArmPreviewTimer();
+}
+
+void TForm1::UpdateParamHistoryIcons() {
+    if (!ParamIcons[0]) return;
+    const bool light = IsLightTheme();
+    const uint32_t on = MapTextColor(0xFFD5D5D5, light);
+    const uint32_t off = light ? 0xFF9AA7B8u : 0xFF737F91u;
+    const bool undo = FindParamHistStep(-1) >= 0, redo = FindParamHistStep(+1) >= 0;
+    ParamIcons[0]->setPixmap(SvgIconPixmap(QStringLiteral("undo"), undo ? on : off, 16));
+    ParamIcons[1]->setPixmap(SvgIconPixmap(QStringLiteral("redo"), redo ? on : off, 16));
+    ParamIcons[0]->setProperty("enabledLook", undo);
+    ParamIcons[1]->setProperty("enabledLook", redo);
+}
+
+} // namespace tq

@@ -1,0 +1,56 @@
+#pragma once
+// The program's small code-built dialogs share one look: a dark rounded card with a
+// drop shadow on a transparent, borderless window, a title bar with the title and a
+// close cross, a thin separator and large rounded buttons. TAdvWindow is that base;
+// TPauseForm the "Processing paused" dialog shown while a running effect is paused.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace tq {
+
+class TRectControl;
+
+class TAdvWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAdvWindow(QWidget* owner);
+    static constexpr int kCancel = 2;  // the modal result of Esc and the close cross
+
+    // Builds the frame for a card `width` wide; `title` is already translated.
+    void InitWindow(const QString& title, double width);
+    // Sets the window height for a card `height` high and applies style and theme.
+    void FinishLayout(double height);
+
+    QWidget* FBack = nullptr;               // the card's host: all content goes on it
+    TRectControl* CloseButton = nullptr;    // the close cross (answers Cancel)
+    QLabel* TitleLabel = nullptr;
+
+protected:
+    // A left press on the card starts a window drag (card dimmed meanwhile).
+    virtual void TitleMouseDown(QMouseEvent* event);
+    // Esc and the close cross answer Cancel.
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    double width_ = 0;
+};
+
+class TPauseForm : public TAdvWindow {
+    Q_OBJECT
+public:
+    // The answers (modal results).
+    enum Answer { Abort = 3, Yes = 6, Cancel = 2 };
+
+    explicit TPauseForm(QWidget* owner) : TAdvWindow(owner) {}
+    void Build();
+    // The three buttons in their order: interrupt, save current image, resume.
+    QPushButton* Buttons[3] = {nullptr, nullptr, nullptr};
+};
+
+// Creates the pause dialog owned by `owner` and builds it; does not show it.
+TPauseForm* CreatePauseWindow(QWidget* owner);
+
+} // namespace tq
