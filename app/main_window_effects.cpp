@@ -256,7 +256,7 @@ void TForm1::SelectEffectByNumber(int effect) {
     int category = 0, index = 0;
     if (!EffectListPosition(effect, category, index)) return;
     FSelectedEffectNumber = effect;
-    for (int k = 0; k < kEffectCategoryCount; ++k) SetExpanderOpen(k, k == category - 1);
+    SetExpanderOpen(category - 1, true);  // the five others close
     UpdateListboxes(ListBoxes[size_t(category - 1)], index);
 }
 

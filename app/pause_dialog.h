@@ -22,6 +22,8 @@ public:
     void InitWindow(const QString& title, double width);
     // Sets the window height for a card `height` high and applies style and theme.
     void FinishLayout(double height);
+    // Esc and the close cross answer Cancel.
+    void reject() override;
 
     QWidget* FBack = nullptr;               // the card's host: all content goes on it
     TRectControl* CloseButton = nullptr;    // the close cross (answers Cancel)
@@ -30,8 +32,6 @@ public:
 protected:
     // A left press on the card starts a window drag (card dimmed meanwhile).
     virtual void TitleMouseDown(QMouseEvent* event);
-    // Esc and the close cross answer Cancel.
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

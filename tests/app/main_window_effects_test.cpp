@@ -1,0 +1,425 @@
+// Choosing and running effects in the real main window: the lists and the parameter
+// panel, the debounced live preview, applying, pausing, failing, the parameter
+// history, the seed prompt and the one-shot commands. Effects are stood in by test
+// routines, so every run is deterministic.
+#include "main_window_test_support.h"
+
+#include "app/contour_color_window.h"
+#include "app/pause_dialog.h"
+#include "core/settings.h"
+#include "engine/effect_context.h"
+#include "engine/effect_dispatch.h"
+#include "engine/effect_run.h"
+#include "gfx/exceptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QThread>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace tq {
+namespace {
+
+std::atomic<int> g_runs{0};
+std::atomic<bool> g_inside{false};
+
+// Fills the picture grey.
+void CountingEffect(const ISkImage&, QImage& dest, int, int, int, int, int, bool) {
+    ++g_runs;
+    dest.fill(QColor(128, 128, 128));
+}
+
+// Runs until cancelled (bounded, so a fault cannot hang the suite).
+void EndlessEffect(const ISkImage&, QImage& dest, int, int, int, int, int, bool) {
+    g_inside = true;
+    for (int i = 0; i < 20000; ++i) {
+        CheckCancellation();
+        QThread::msleep(1);
+    }
+    dest.fill(Qt::black);
+}
+
+void FailingEffect(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+    throw std::runtime_error("boom");
+}
+
+class EffectsWindowTest : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(files.isValid());
+        ShowSettled();
+        g_runs = 0;
+        g_inside = false;
+    }
+    void TearDown() override {
+        for (int n : {100, 103, 200}) SetTestEffectProc(n, nullptr);
+        MainWindowTest::TearDown();
+    }
+    void OpenPicture(int w = 64, int h = 48) {
+        QImage picture(w, h, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        const QString path = files.filePath("picture.png");
+        ASSERT_TRUE(picture.save(path, "PNG"));
+        ASSERT_TRUE(OpenAndWait(path));
+        ASSERT_TRUE(WaitForEffectWorkers(10000));
+        QCoreApplication::processEvents();
+    }
+    std::array<int, 5> Sliders() const {
+        std::array<int, 5> v{};
+        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->TrackBars[size_t(k)]->value();
+        return v;
+    }
+    std::array<bool, 5> Enabled() const {
+        std::array<bool, 5> v{};
+        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->TrackBars[size_t(k)]->isEnabled();
+        return v;
+    }
+    void SetSliders(std::array<int, 5> v) {
+        for (int k = 0; k < 5; ++k) form->TrackBars[size_t(k)]->setValue(v[size_t(k)]);
+    }
+    // One tick of the live-preview timer, and the preview it starts run to its end.
+    void PreviewTick() {
+        form->UpdatePreviewTimerTimer();
+        ASSERT_TRUE(WaitForEffectWorkers(10000));
+    }
+    QTemporaryDir files;
+};
+
+TEST_F(EffectsWindowTest, ListsHoldTheCatalogueItems) {
+    ASSERT_EQ(form->ListBoxes[0]->count(), 5);
+    EXPECT_EQ(form->ListBoxes[0]->item(4)->text(), "Crosshatch 2");
+    EXPECT_EQ(form->ListBoxes[1]->item(0)->text(), "Black & white");
+    EXPECT_EQ(form->ListBoxes[2]->count(), 13);
+    EXPECT_EQ(form->ListBoxes[5]->count(), 12);
+    EXPECT_EQ(form->UpdatePreviewTimer->interval(), 500);
+}
+
+TEST_F(EffectsWindowTest, PickingAnItemShowsItsSlidersAndPanel) {
+    struct Row {
+        int category, index;
+        const char* name1;
+        const char* name3;
+        std::array<bool, 5> enabled;
+        int panelHeight;
+        bool contour;
+    };
+    const Row rows[] = {
+        {1, 0, "edge threshold", "brightness", {true, true, true, true, true}, 435, false},
+        {2, 0, "level of details", "simplification", {true, true, true, false, false}, 435, false},
+        {2, 1, "darkening", "color", {true, true, true, false, false}, 435, false},
+        {3, 6, "max brush size", "", {true, true, false, false, false}, 435, false},
+        {5, 0, "iterations", "max dot size", {true, true, true, true, true}, 469, true},
+        {5, 5, "number of colors", "minimum detail size", {true, true, true, true, true}, 469, false},
+        {3, 0, "iterations", "brush size", {true, true, true, true, true}, 435, false},
+    };
+    for (const Row& r : rows) {
+        form->ListBoxItemClick(r.category, r.index);
+        const int effect = r.category * 100 + r.index;
+        SCOPED_TRACE(effect);
+        EXPECT_EQ(form->FSelectedEffectNumber, effect);
+        EXPECT_EQ(form->ParamLabels[0]->text(), r.name1);
+        EXPECT_EQ(form->ParamLabels[2]->text(), r.name3);
+        EXPECT_EQ(Enabled(), r.enabled);
+        EXPECT_EQ(form->ParamsRect->height(), r.panelHeight);
+        EXPECT_EQ(form->Button1->y(), r.panelHeight == 469 ? 398 : 364);
+        EXPECT_EQ(form->ContourSwitch->isVisibleTo(form->ParamsRect), r.contour);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(form->ListBoxes[size_t(k)]->currentRow(), k == r.category - 1 ? r.index : -1) << k;
+    }
+    // Not built yet: listed, selected, and said so.
+    EXPECT_TRUE(messages.contains("This effect is not available yet."));
+}
+
+TEST_F(EffectsWindowTest, ContourWindowGoesWithItsSwitch) {
+    form->ListBoxItemClick(5, 0);
+    form->ContourSwitchClick();
+    EXPECT_TRUE(form->FDrawContourChecked);
+    EXPECT_TRUE(form->ContourColorWindow->isVisible());
+    form->ListBoxItemClick(3, 0);  // no contour switch: the window hides, the switch stays on
+    EXPECT_FALSE(form->ContourColorWindow->isVisible());
+    EXPECT_TRUE(form->FDrawContourChecked);
+    form->ListBoxItemClick(5, 2);
+    form->ContourSwitchClick();
+    EXPECT_FALSE(form->FDrawContourChecked);
+    EXPECT_FALSE(form->ContourColorWindow->isVisible());
+    // The window's bottom stays 8 above the client area's.
+    form->ContourSwitchClick();
+    const QRect g = form->ContourColorWindow->geometry();
+    EXPECT_LE(g.bottom() + 1, form->height() - 8);
+    EXPECT_GE(g.top(), 8);
+}
+
+TEST_F(EffectsWindowTest, FactoryDefaultsAndSelectingByNumber) {
+    form->SelectEffectByNumber(100);
+    EXPECT_EQ(Sliders(), (std::array<int, 5>{20, 50, 65, 5, 80}));
+    EXPECT_TRUE(form->ExpanderOpen[0]);
+    EXPECT_FALSE(form->ExpanderOpen[5]);
+    form->SelectEffectByNumber(601);
+    EXPECT_EQ(Sliders(), (std::array<int, 5>{40, 60, 50, 50, 50}));
+    EXPECT_EQ(form->ListBoxes[5]->currentRow(), 1);
+    EXPECT_TRUE(form->ExpanderOpen[5]);
+    EXPECT_FALSE(form->ExpanderOpen[0]);
+    for (int unknown : {612, 750, -1, 105, 1000}) {
+        form->SelectEffectByNumber(unknown);
+        EXPECT_EQ(form->FSelectedEffectNumber, 601) << unknown;
+        EXPECT_EQ(Sliders(), (std::array<int, 5>{40, 60, 50, 50, 50})) << unknown;
+    }
+}
+
+TEST_F(EffectsWindowTest, ResetGestures) {
+    form->SelectEffectByNumber(600);
+    form->Params.Find(600)->Value1 = 77;
+    form->SelectEffectByNumber(601);
+    SetSliders({1, 2, 3, 4, 5});
+    for (int k = 1; k <= 5; ++k) form->Params.Find(601)->SetValue(k, k);
+    form->ParamsLabelDblClick();
+    EXPECT_EQ(Sliders(), (std::array<int, 5>{40, 60, 50, 50, 50}));
+    EXPECT_EQ(form->Params.Find(601)->Value1, 40);
+    EXPECT_EQ(form->Params.Find(600)->Value1, 77);  // another effect keeps its values
+
+    form->SelectEffectByNumber(200);
+    SetSliders({9, 9, 9, 0, 0});
+    for (int k = 1; k <= 3; ++k) form->Params.Find(200)->SetValue(k, 9);
+    form->ParamLabelDblClick(3);
+    EXPECT_EQ(Sliders(), (std::array<int, 5>{9, 9, 0, 0, 0}));
+    EXPECT_EQ(form->ParamPercentLabels[2]->text(), "0");
+    EXPECT_EQ(form->Params.Find(200)->Value3, 0);
+    EXPECT_EQ(form->Params.Find(200)->Value1, 9);
+}
+
+TEST_F(EffectsWindowTest, ADragGivesOnePreviewAfterRelease) {
+    SetTestEffectProc(100, CountingEffect);
+    form->SelectEffectByNumber(100);
+    OpenPicture();
+    g_runs = 0;
+    form->TrackBars[0]->setSliderDown(true);
+    for (int v : {21, 25, 30, 34}) {
+        form->TrackBars[0]->setValue(v);
+        PreviewTick();  // held: no preview, the timer keeps ticking
+        EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
+    }
+    EXPECT_EQ(g_runs.load(), 0);
+    form->TrackBars[0]->setSliderDown(false);
+    PreviewTick();
+    EXPECT_FALSE(form->UpdatePreviewTimer->isActive());
+    EXPECT_EQ(g_runs.load(), 1);
+    EXPECT_EQ(form->Params.Find(100)->Value1, 34);
+    const TParamHistory* hist = form->FParamHist.Find(100);
+    ASSERT_EQ(hist->Entries().size(), 1u);
+    EXPECT_EQ(hist->Entry(0)[0], 34);
+}
+
+TEST_F(EffectsWindowTest, ParameterUndoAndRedoInThePanel) {
+    SetTestEffectProc(100, CountingEffect);
+    form->SelectEffectByNumber(100);
+    OpenPicture();
+    const std::array<int, 5> a{10, 10, 10, 10, 10}, b{20, 20, 20, 20, 20}, c{30, 30, 30, 30, 30};
+    for (auto set : {a, b, c}) {
+        SetSliders(set);
+        PreviewTick();
+    }
+    form->SkSvgParamUndoClick();
+    form->SkSvgParamUndoClick();
+    EXPECT_EQ(Sliders(), a);
+    EXPECT_EQ(form->Params.Find(100)->Values(), a);
+    EXPECT_FALSE(form->ParamIcons[0]->property("enabledLook").toBool());
+    EXPECT_TRUE(form->ParamIcons[1]->property("enabledLook").toBool());
+    PreviewTick();  // the preview after a step stores the same values: nothing recorded
+    EXPECT_EQ(form->FParamHist.Find(100)->Entries().size(), 3u);
+    form->SkSvgParamRedoClick();
+    EXPECT_EQ(Sliders(), b);
+    SetSliders({44, 44, 44, 44, 44});
+    PreviewTick();
+    const TParamHistory* hist = form->FParamHist.Find(100);
+    ASSERT_EQ(hist->Entries().size(), 3u);  // a, b, the new set: c is gone
+    EXPECT_EQ(hist->Entry(2)[0], 44);
+    EXPECT_FALSE(form->ParamIcons[1]->property("enabledLook").toBool());
+    // Another effect's history is its own: undo there does nothing.
+    form->SelectEffectByNumber(103);
+    const auto shown = Sliders();
+    form->SkSvgParamUndoClick();
+    EXPECT_EQ(Sliders(), shown);
+}
+
+TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
+    SetTestEffectProc(103, EndlessEffect);
+    form->SelectEffectByNumber(103);
+    OpenPicture();
+    const ISkImage before = form->VUvImage;
+    int shown = 0;
+    bool pausedWhileShown = false;
+    QString title;
+    form->RunPauseDialog = [&](TPauseForm* dialog) {
+        ++shown;
+        pausedWhileShown = EffectsPaused();
+        title = dialog->windowTitle();
+        return int(TPauseForm::Abort);
+    };
+    form->Button1Click();
+    ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
+    ASSERT_TRUE(form->IsEffectRunning());
+    form->EscAction->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(pausedWhileShown);
+    EXPECT_EQ(title, "Processing paused");
+    EXPECT_FALSE(EffectsPaused());
+    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    EXPECT_EQ(form->VUvImage, before);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_FALSE(form->PauseRect->isVisible());
+}
+
+TEST_F(EffectsWindowTest, PauseDialogAnswers) {
+    qint64 now = 0;
+    form->PauseClock = [&] { return now; };
+    int saves = 0;
+    form->SaveCurrentImage = [&] { ++saves; };
+    // Save, then an Esc that reaches the dialog at once, then a later resume.
+    std::vector<std::pair<int, qint64>> answers = {
+        {TPauseForm::Yes, 1000}, {TPauseForm::Cancel, 100}, {TPauseForm::Cancel, 900}};
+    size_t next = 0;
+    form->RunPauseDialog = [&](TPauseForm*) {
+        const auto [result, after] = answers[next++];
+        now += after;
+        return result;
+    };
+    form->AskInterruptProcessing();
+    EXPECT_EQ(next, 3u);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(form->FCancel.load());  // resumed
+    EXPECT_FALSE(EffectsPaused());
+    // Interrupt with no effect running sets nothing.
+    answers = {{TPauseForm::Abort, 10}};
+    next = 0;
+    form->AskInterruptProcessing();
+    EXPECT_FALSE(form->FCancel.load());
+}
+
+TEST_F(EffectsWindowTest, PauseDialogButtons) {
+    TPauseForm* dialog = CreatePauseWindow(form.get());
+    EXPECT_EQ(dialog->width(), 324);
+    EXPECT_EQ(dialog->height(), 246);
+    EXPECT_EQ(dialog->Buttons[0]->text(), "Interrupt processing");
+    EXPECT_TRUE(dialog->Buttons[0]->isDefault());
+    EXPECT_EQ(dialog->Buttons[1]->text(), "Save current image");
+    EXPECT_EQ(dialog->Buttons[2]->text(), "Resume processing");
+    QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });  // Esc
+    EXPECT_EQ(dialog->exec(), int(TPauseForm::Cancel));
+    QTimer::singleShot(0, dialog, [dialog] { dialog->Buttons[0]->click(); });
+    EXPECT_EQ(dialog->exec(), int(TPauseForm::Abort));
+    QTimer::singleShot(0, dialog, [dialog] { dialog->Buttons[1]->click(); });
+    EXPECT_EQ(dialog->exec(), int(TPauseForm::Yes));
+    delete dialog;
+}
+
+TEST_F(EffectsWindowTest, FailedEffectRestoresThePictureAndSaysWhy) {
+    SetTestEffectProc(200, FailingEffect);
+    form->SelectEffectByNumber(200);
+    OpenPicture();
+    const ISkImage before = form->VUvImage;
+    form->Button1Click();
+    ASSERT_TRUE(ServeUntil([&] { return !messages.isEmpty() && !form->IsEffectRunning(); }));
+    EXPECT_EQ(form->VUvImage, before);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The effect could not be completed.\n(")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("boom"));
+}
+
+TEST_F(EffectsWindowTest, LateProgressOfAnEndedRunLeavesANewerRunAlone) {
+    form->SetCurrentEffectNumber(100);
+    const uint64_t first = form->RunSerial();
+    form->UpdateProgressBar(101);
+    EXPECT_FALSE(form->IsEffectRunning());
+    form->SetCurrentEffectNumber(103);
+    form->UpdateProgressBarOfRun(101, first);  // late
+    EXPECT_EQ(form->FCurrentEffectNumber.load(), 103);
+    form->UpdateProgressBarOfRun(40, first);
+    EXPECT_FALSE(form->ProgressBarRect->isVisible());
+    form->UpdateProgressBarOfRun(40, form->RunSerial());
+    EXPECT_TRUE(form->ProgressBarRect->isVisible());
+    EXPECT_TRUE(form->PauseRect->isVisible());
+    form->UpdateProgressBarOfRun(101, form->RunSerial());
+    EXPECT_EQ(form->FCurrentEffectNumber.load(), -1);
+    EXPECT_FALSE(form->PauseRect->isVisible());
+}
+
+TEST_F(EffectsWindowTest, SeedPrompt) {
+    QString answer;
+    QString prefilled;
+    bool ok = true;
+    form->InputQuery = [&](const QString&, const QString&, QString& text) {
+        prefilled = text;
+        text = answer;
+        return ok;
+    };
+    SetFixedSeed(false, 0);
+    answer = " 17 ";
+    form->ParamsLabelRightClick();
+    EXPECT_TRUE(FixedSeedOn());
+    EXPECT_EQ(FixedSeed(), 17);
+    EXPECT_EQ(GetSetting("seed"), "17");
+    answer = "seventeen";
+    form->ParamsLabelRightClick();
+    EXPECT_EQ(prefilled, "17");
+    EXPECT_TRUE(FixedSeedOn());
+    answer = "";
+    form->ParamsLabelRightClick();
+    EXPECT_FALSE(FixedSeedOn());
+    EXPECT_EQ(GetSetting("seed"), "auto");
+    ok = false;
+    answer = "5";
+    form->ParamsLabelRightClick();  // cancelled
+    EXPECT_FALSE(FixedSeedOn());
+}
+
+TEST_F(EffectsWindowTest, BlankCanvasTakesTheSourceSizeAndColour) {
+    OpenPicture(40, 30);
+    form->AskCanvasColor = [](uint32_t& c) {
+        c = 0xFF123456u;
+        return true;
+    };
+    const ISkImage source = form->VUvSourceImage;
+    form->ClearCanvasClick();
+    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    ASSERT_TRUE(form->VUvImage);
+    EXPECT_EQ(form->VUvImage->size(), QSize(40, 30));
+    EXPECT_EQ(form->VUvImage->pixel(5, 5), 0xFF123456u);
+    EXPECT_EQ(form->VUvSourceImage, source);
+    // Cancelled: nothing changes.
+    form->AskCanvasColor = [](uint32_t&) { return false; };
+    const ISkImage blank = form->VUvImage;
+    form->ClearCanvasClick();
+    EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
+    EXPECT_EQ(form->VUvImage, blank);
+}
+
+TEST_F(EffectsWindowTest, AutoEnhanceEnhancesTheSourceAndRestoresTheControls) {
+    form->LabelEnhanceClick();
+    EXPECT_EQ(messages.value(0), "no image loaded");
+    OpenPicture(40, 30);
+    form->AskCanvasColor = [](uint32_t& c) {
+        c = 0xFF000000u;
+        return true;
+    };
+    form->ClearCanvasClick();  // the result differs from the source now
+    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    form->LabelEnhanceClick();
+    EXPECT_EQ(form->FBackgroundWorkers.load(), 1);  // counted: a close waits for it
+    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    EXPECT_TRUE(form->LabelEnhanceEnabled);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // An enhancement of the red source, not of the black canvas.
+    const QColor c = QColor::fromRgba(form->VUvImage->pixel(5, 5));
+    EXPECT_GT(c.red(), 100);
+}
+
+} // namespace
+} // namespace tq
