@@ -1,5 +1,7 @@
 #include "engine/engine_hooks.h"
 
+#include "engine/effect_context.h"
+
 #include "engine/effect_host.h"
 
 #include <atomic>
@@ -50,6 +52,9 @@ HostUse::~HostUse() {
 
 void SetEffectHost(IEffectHost* host) {
     using namespace detail;
+    // Without a host nothing can lift a pause any more, and a worker held at the pause
+    // gate inside its cancel question would keep its use of the old host for ever.
+    if (!host && EffectsPaused()) SetEffectPaused(false);
     std::unique_lock<std::mutex> lock(g_hostMutex);
     g_host = host;
     ++g_installation;
