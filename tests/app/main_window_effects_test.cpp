@@ -69,8 +69,11 @@ protected:
         const QString path = files.filePath("picture.png");
         ASSERT_TRUE(picture.save(path, "PNG"));
         ASSERT_TRUE(OpenAndWait(path));
-        ASSERT_TRUE(WaitForEffectWorkers(10000));
+        // The preview the opening asks for has run (or will not): the test's own start here.
         QCoreApplication::processEvents();
+        form->UpdatePreviewTimer->stop();
+        ASSERT_TRUE(WaitForEffectWorkers(10000));
+        g_runs = 0;
     }
     std::array<int, 5> Sliders() const {
         std::array<int, 5> v{};
@@ -199,7 +202,6 @@ TEST_F(EffectsWindowTest, ADragGivesOnePreviewAfterRelease) {
     SetTestEffectProc(100, CountingEffect);
     form->SelectEffectByNumber(100);
     OpenPicture();
-    g_runs = 0;
     form->TrackBars[0]->setSliderDown(true);
     for (int v : {21, 25, 30, 34}) {
         form->TrackBars[0]->setValue(v);
