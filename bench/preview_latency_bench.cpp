@@ -1,0 +1,87 @@
+// Live-preview latency in the main window: from a slider change (the preview timer's
+// tick) until the preview is shown, per built effect, on the 12-megapixel picture with
+// the preview pane at 100 % (225 x 225 source pixels) and at 25 % (900 x 900). The
+// timer's own 500 ms wait before the tick is not included.
+// TM_BENCH_EFFECTS="103,200" picks effects.
+#include <benchmark/benchmark.h>
+
+#include "app/main_window.h"
+#include "bench_picture.h"
+#include "core/settings.h"
+#include "engine/effect_dispatch.h"
+#include "engine/effect_run.h"
+
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <vector>
+
+using namespace tq;
+
+namespace {
+
+const std::vector<int> kEffects = {100, 101, 102, 103, 104, 200, 201, 202, 203, 204};
+
+TForm1& Window() {
+    static QTemporaryDir settings;
+    // Kept to the end of the process: it must not outlive the application object.
+    static TForm1* form = [] {
+        SetSettingsBaseFolderForTesting(settings.path());
+        auto* f = new TForm1();
+        const ISkImage picture = MakeImage(bench::BenchPicture());
+        f->VUvSourceImage = picture;
+        f->SetCurrentImage(picture);
+        return f;
+    }();
+    return *form;
+}
+
+void BM_PreviewLatency(benchmark::State& state) {
+    const int effect = static_cast<int>(state.range(0));
+    const double zoom = state.range(1) / 100.0;
+    if (!FindEffectProc(effect)) {
+        state.SkipWithError("effect not built");
+        return;
+    }
+    TForm1& form = Window();
+    form.SelectEffectByNumber(effect);
+    form.UpdatePreviewTimer->stop();
+    WaitForEffectWorkers(60000);
+    form.FPreviewZoomFactor = zoom;
+    // The region in the middle of the picture.
+    const int extent = int(225 / zoom);
+    form.FPreviewStart = QPoint((form.VUvSourceImage->width() - extent) / 2,
+                                (form.VUvSourceImage->height() - extent) / 2);
+    QSlider* slider = form.TrackBars[0];
+    int shown = 0;
+    for (auto _ : state) {
+        slider->setValue(slider->value() == 40 ? 41 : 40);
+        form.UpdatePreviewTimerTimer();  // the tick after the debounce
+        WaitForEffectWorkers(60000);     // serves the hand-over that shows the preview
+        ++shown;
+    }
+    state.counters["previews"] = shown;
+}
+
+struct Register {
+    Register() {
+        std::vector<int> list = kEffects;
+        const QString picked = qEnvironmentVariable("TM_BENCH_EFFECTS");
+        if (!picked.isEmpty()) {
+            list.clear();
+            for (const QString& s : picked.split(',', Qt::SkipEmptyParts)) list.push_back(s.toInt());
+        }
+        for (int zoomPercent : {100, 25})
+            for (int e : list)
+                benchmark::RegisterBenchmark(
+                    ("BM_PreviewLatency/" + std::to_string(e) + "/zoom" + std::to_string(zoomPercent)).c_str(),
+                    BM_PreviewLatency)
+                    ->Args({e, zoomPercent})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(0.5);
+    }
+} registered;
+
+} // namespace
