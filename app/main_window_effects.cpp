@@ -72,6 +72,20 @@ protected:
                 return true;
             }
         }
+        for (QListWidget* list : form_->ListBoxes) {
+            if (watched != list->viewport()) continue;
+            if (type == QEvent::MouseMove) {
+                QListWidgetItem* item = list->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                if (item != hovered_) {
+                    SetEffectItemHover(hovered_, false);
+                    hovered_ = item;
+                    SetEffectItemHover(hovered_, true);
+                }
+            } else if (type == QEvent::Leave) {
+                SetEffectItemHover(hovered_, false);
+                hovered_ = nullptr;
+            }
+        }
         if (watched == form_->PauseRect && (type == QEvent::Enter || type == QEvent::Leave))
             form_->PauseRect->SetFillColor(
                 ToQColor(ThemeColor(type == QEvent::Enter ? 0x4DFFFFFFu : 0x26FFFFFFu)));
@@ -79,7 +93,16 @@ protected:
     }
 
 private:
+    // Hovered: the accent colour in the light theme, white in the dark one; otherwise
+    // the list's own text colour.
+    static void SetEffectItemHover(QListWidgetItem* item, bool hover) {
+        if (!item) return;
+        if (hover) item->setForeground(ToQColor(IsLightTheme() ? 0xFF61B9D2u : 0xFFFFFFFFu));
+        else item->setData(Qt::ForegroundRole, QVariant());
+    }
+
     TForm1* form_;
+    QListWidgetItem* hovered_ = nullptr;  // FHoveredEffectItem
 };
 
 } // namespace
@@ -109,6 +132,10 @@ void TForm1::WireEffectCommands() {
     }
 
     // The category lists.
+    for (QListWidget* list : ListBoxes) {
+        list->viewport()->setMouseTracking(true);
+        list->viewport()->installEventFilter(events);
+    }
     for (int k = 0; k < kEffectCategoryCount; ++k)
         connect(ListBoxes[size_t(k)], &QListWidget::itemClicked, this, [this, k](QListWidgetItem* item) {
             ListBoxItemClick(k + 1, ListBoxes[size_t(k)]->row(item));

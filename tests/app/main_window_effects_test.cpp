@@ -4,6 +4,8 @@
 // routines, so every run is deterministic.
 #include "main_window_test_support.h"
 
+#include "canvas_test_support.h"
+
 #include "app/contour_color_window.h"
 #include "app/pause_dialog.h"
 #include "core/settings.h"
@@ -139,6 +141,22 @@ TEST_F(EffectsWindowTest, PickingAnItemShowsItsSlidersAndPanel) {
     }
     // Not built yet: listed, selected, and said so.
     EXPECT_TRUE(messages.contains("This effect is not available yet."));
+}
+
+TEST_F(EffectsWindowTest, HoveredItemIsWhiteInTheDarkTheme) {
+    form->SelectEffectByNumber(100);  // opens the first category
+    QListWidget* list = form->ListBoxes[0];
+    QCoreApplication::processEvents();
+    const QPoint second = list->visualItemRect(list->item(1)).center();
+    const QPoint third = list->visualItemRect(list->item(2)).center();
+    testing::SendMouse(list->viewport(), QEvent::MouseMove, second, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(list->item(1)->foreground().color(), QColor(Qt::white));
+    testing::SendMouse(list->viewport(), QEvent::MouseMove, third, Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(list->item(1)->data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(list->item(2)->foreground().color(), QColor(Qt::white));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(list->viewport(), &leave);
+    EXPECT_FALSE(list->item(2)->data(Qt::ForegroundRole).isValid());
 }
 
 TEST_F(EffectsWindowTest, ContourWindowGoesWithItsSwitch) {
