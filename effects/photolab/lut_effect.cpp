@@ -30,7 +30,9 @@ LutCacheEntry& Cache() {
 
 QString LutCacheKey(const LutChoice& choice) {
     if (!choice.filePath.isEmpty()) return QStringLiteral("F:") + choice.filePath;
-    if (!choice.name.isEmpty()) return QStringLiteral("N:") + choice.name;
+    // Text is keyed by its content even when it carries a name: a table read from a
+    // user's archive may bear the name of a built-in one.
+    if (choice.data.isEmpty()) return QStringLiteral("N:") + choice.name;
     return QStringLiteral("D:") +
            QString::fromLatin1(QCryptographicHash::hash(choice.data, QCryptographicHash::Sha256).toHex());
 }

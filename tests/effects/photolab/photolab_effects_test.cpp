@@ -292,6 +292,12 @@ TEST(LutEffect, TextCacheKeysByContentAndFileCacheByPath) {
     host.lut.data = InvertCube();
     EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 255, 191, 0));
     EXPECT_NE(LutCacheKey({QString(), IdentityCube(2), QString()}), LutCacheKey({QString(), InvertCube(), QString()}));
+    // The same name on two different texts (a user's archive and a built-in table).
+    EXPECT_NE(LutCacheKey({QString(), IdentityCube(2), "Blues"}), LutCacheKey({QString(), InvertCube(), "Blues"}));
+    host.lut.name = QStringLiteral("Blues");
+    EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 255, 191, 0));
+    host.lut.data = IdentityCube(2);
+    EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 0, 64, 255));
 
     // The same path twice: the table is not read again even though the file changed.
     QTemporaryDir dir;
