@@ -50,7 +50,9 @@ Rgb Fade(const Rgb& c, float lift, float gain) {
 }
 
 Rgb Curve(const Rgb& c, float amount) { return {SCurve(c[0], amount), SCurve(c[1], amount), SCurve(c[2], amount)}; }
-Rgb Gamma(const Rgb& c, float g) { return {std::pow(c[0], g), std::pow(c[1], g), std::pow(c[2], g)}; }
+Rgb Gamma(const Rgb& c, float g) {
+    return {std::pow(Clamp01(c[0]), g), std::pow(Clamp01(c[1]), g), std::pow(Clamp01(c[2]), g)};
+}
 Rgb Mono(const Rgb& c, float wr, float wg, float wb) {
     const float y = Clamp01(wr * c[0] + wg * c[1] + wb * c[2]);
     return {y, y, y};

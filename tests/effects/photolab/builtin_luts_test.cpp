@@ -38,7 +38,12 @@ TEST(BuiltInLooks, ArchiveHoldsTheEighteenTablesInOrder) {
         EXPECT_EQ(zip_fread(zf, text.data(), st.size), static_cast<zip_int64_t>(st.size));
         zip_fclose(zf);
         const CubeLut lut = ParseCubeLUTBytes(text);
-        EXPECT_EQ(lut.size, 33) << expected[i];
+        ASSERT_EQ(lut.size, 33) << expected[i];
+        // Every value a plain number in 0..1 (a "nan" would read as 0 here but not
+        // in other programs).
+        EXPECT_FALSE(text.contains("nan") || text.contains("inf")) << expected[i];
+        for (const TLUTRGBf& e : *lut.entries)
+            ASSERT_TRUE(e.R >= 0 && e.R <= 1 && e.G >= 0 && e.G <= 1 && e.B >= 0 && e.B <= 1) << expected[i];
     }
     zip_close(za);
 }
