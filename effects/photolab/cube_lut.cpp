@@ -178,6 +178,30 @@ CubeLut ParseCubeLUTFile(const QString& path) {
     return ParseCubeLUTBytes(bytes);
 }
 
+namespace {
+
+// Position in the table along one axis: cell index, next index and fraction.
+void Axis(float c, float lo, float inv, int n, int& i0, int& i1, float& d) {
+    float f = (c / 255.0f - lo) * inv * static_cast<float>(n - 1);
+    if (!(f >= 0.0f)) f = 0.0f;  // also catches NaN
+    if (f > static_cast<float>(n - 1)) f = static_cast<float>(n - 1);
+    i0 = static_cast<int>(f);
+    d = f - static_cast<float>(i0);
+    i1 = i0 < n - 1 ? i0 + 1 : i0;
+}
+
+void FillAxis(std::array<CubeLutSampler::AxisStep, 256>& axis, float lo, float inv, int n, int stride) {
+    if (n < 2) return;
+    for (int v = 0; v < 256; ++v) {
+        int i0, i1;
+        float d;
+        Axis(static_cast<float>(v), lo, inv, n, i0, i1, d);
+        axis[v] = {i0 * stride, (i1 - i0) * stride, d};
+    }
+}
+
+} // namespace
+
 CubeLutSampler MakeCubeLutSampler(const CubeLut& lut, float intensity) {
     CubeLutSampler s;
     s.table = lut.entries;
@@ -191,64 +215,62 @@ CubeLutSampler MakeCubeLutSampler(const CubeLut& lut, float intensity) {
     s.invDomainG = inverse(lut.domainMin.G, lut.domainMax.G);
     s.invDomainB = inverse(lut.domainMin.B, lut.domainMax.B);
     s.intensity = std::clamp(intensity, 0.0f, 1.0f);
+    FillAxis(s.axisR, s.domainMinR, s.invDomainR, s.n, 1);
+    FillAxis(s.axisG, s.domainMinG, s.invDomainG, s.n, s.n);
+    FillAxis(s.axisB, s.domainMinB, s.invDomainB, s.n, s.n * s.n);
     return s;
 }
 
 namespace {
 
-// Position in the table along one axis: cell index, next index and fraction.
-inline void Axis(float c, float lo, float inv, int n, int& i0, int& i1, float& d) {
-    float f = (c / 255.0f - lo) * inv * static_cast<float>(n - 1);
-    if (!(f >= 0.0f)) f = 0.0f;  // also catches NaN
-    if (f > static_cast<float>(n - 1)) f = static_cast<float>(n - 1);
-    i0 = static_cast<int>(f);
-    d = f - static_cast<float>(i0);
-    i1 = i0 < n - 1 ? i0 + 1 : i0;
+// Round half to even of a float of magnitude below 2^22, without a library call:
+// adding and taking away 1.5 x 2^23 leaves the value rounded in the default mode.
+// (Strict floating point, as the project builds, keeps the pair.)
+inline int RoundSmall(float v) {
+    constexpr float kShift = 12582912.0f;
+    return static_cast<int>((v + kShift) - kShift);
 }
 
 inline uint8_t ToByte(float v) {
     v = std::clamp(v, -1.0f, 2.0f);
-    return ClampByte(static_cast<int>(std::nearbyint(v * 255.0f)));
+    return ClampByte(RoundSmall(v * 255.0f));
 }
 
 } // namespace
 
 TLUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b) {
-    const int n = s.n;
-    int i0, i1, j0, j1, k0, k1;
-    float dr, dg, db;
-    Axis(static_cast<float>(r), s.domainMinR, s.invDomainR, n, i0, i1, dr);
-    Axis(static_cast<float>(g), s.domainMinG, s.invDomainG, n, j0, j1, dg);
-    Axis(static_cast<float>(b), s.domainMinB, s.invDomainB, n, k0, k1, db);
-    const int n2 = n * n;
-    auto at = [&](int i, int j, int k) -> const TLUTRGBf& { return s.lut[i + j * n + k * n2]; };
-    const TLUTRGBf& c000 = at(i0, j0, k0);
-    const TLUTRGBf& c111 = at(i1, j1, k1);
-    // The tetrahedron holding the point: two middle corners and the three weights.
+    const CubeLutSampler::AxisStep& ar = s.axisR[r];
+    const CubeLutSampler::AxisStep& ag = s.axisG[g];
+    const CubeLutSampler::AxisStep& ab = s.axisB[b];
+    const float dr = ar.frac, dg = ag.frac, db = ab.frac;
+    const TLUTRGBf* c000 = s.lut + (ar.offset + ag.offset + ab.offset);
+    const int sr = ar.step, sg = ag.step, sb = ab.step;
+    const TLUTRGBf& c111 = c000[sr + sg + sb];
+    // The tetrahedron holding the point: its two middle corners and three weights.
     const TLUTRGBf* a;
     const TLUTRGBf* m;
     float w1, w2, w3;
     if (dr >= dg) {
         if (dg >= db) {
-            a = &at(i1, j0, k0), m = &at(i1, j1, k0), w1 = dr, w2 = dg, w3 = db;
+            a = c000 + sr, m = c000 + sr + sg, w1 = dr, w2 = dg, w3 = db;
         } else if (dr >= db) {
-            a = &at(i1, j0, k0), m = &at(i1, j0, k1), w1 = dr, w2 = db, w3 = dg;
+            a = c000 + sr, m = c000 + sr + sb, w1 = dr, w2 = db, w3 = dg;
         } else {
-            a = &at(i0, j0, k1), m = &at(i1, j0, k1), w1 = db, w2 = dr, w3 = dg;
+            a = c000 + sb, m = c000 + sr + sb, w1 = db, w2 = dr, w3 = dg;
         }
     } else {
         if (db >= dg) {
-            a = &at(i0, j0, k1), m = &at(i0, j1, k1), w1 = db, w2 = dg, w3 = dr;
+            a = c000 + sb, m = c000 + sg + sb, w1 = db, w2 = dg, w3 = dr;
         } else if (db >= dr) {
-            a = &at(i0, j1, k0), m = &at(i0, j1, k1), w1 = dg, w2 = db, w3 = dr;
+            a = c000 + sg, m = c000 + sg + sb, w1 = dg, w2 = db, w3 = dr;
         } else {
-            a = &at(i0, j1, k0), m = &at(i1, j1, k0), w1 = dg, w2 = dr, w3 = db;
+            a = c000 + sg, m = c000 + sr + sg, w1 = dg, w2 = dr, w3 = db;
         }
     }
     TLUTRGBf out;
-    out.R = c000.R + (a->R - c000.R) * w1 + (m->R - a->R) * w2 + (c111.R - m->R) * w3;
-    out.G = c000.G + (a->G - c000.G) * w1 + (m->G - a->G) * w2 + (c111.G - m->G) * w3;
-    out.B = c000.B + (a->B - c000.B) * w1 + (m->B - a->B) * w2 + (c111.B - m->B) * w3;
+    out.R = c000->R + (a->R - c000->R) * w1 + (m->R - a->R) * w2 + (c111.R - m->R) * w3;
+    out.G = c000->G + (a->G - c000->G) * w1 + (m->G - a->G) * w2 + (c111.G - m->G) * w3;
+    out.B = c000->B + (a->B - c000->B) * w1 + (m->B - a->B) * w2 + (c111.B - m->B) * w3;
     return out;
 }
 
@@ -270,9 +292,9 @@ void CubeLutRow(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst, int
         const TLUTRGBf c = CubeLutColour(s, r, g, b);
         int ro = ToByte(c.R), go = ToByte(c.G), bo = ToByte(c.B);
         if (blend) {
-            ro = ClampByteRound(s.intensity * static_cast<float>(ro - r) + static_cast<float>(r));
-            go = ClampByteRound(s.intensity * static_cast<float>(go - g) + static_cast<float>(g));
-            bo = ClampByteRound(s.intensity * static_cast<float>(bo - b) + static_cast<float>(b));
+            ro = ClampByte(RoundSmall(s.intensity * static_cast<float>(ro - r) + static_cast<float>(r)));
+            go = ClampByte(RoundSmall(s.intensity * static_cast<float>(go - g) + static_cast<float>(g)));
+            bo = ClampByte(RoundSmall(s.intensity * static_cast<float>(bo - b) + static_cast<float>(b)));
         }
         if (a != 255) {
             ro = ro * a / 255;

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +49,14 @@ struct CubeLutSampler {
     float domainMinR = 0, domainMinG = 0, domainMinB = 0;
     float invDomainR = 1, invDomainG = 1, invDomainB = 1;
     float intensity = 1;  // 0..1, blend from the input colour towards the table's
+    // Per input byte and channel: the entry offset of the lower cell corner, the step
+    // to the upper one (0 on the last index) and the fraction between them.
+    struct AxisStep {
+        int offset;
+        int step;
+        float frac;
+    };
+    std::array<AxisStep, 256> axisR{}, axisG{}, axisB{};
 };
 CubeLutSampler MakeCubeLutSampler(const CubeLut& lut, float intensity);
 
