@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < count; ++i) {
             const uint32_t a = dst[i] >> 24;
             if (a != src[i] >> 24) tq::fuzz::Fail("alpha changed");
-            if (((dst[i] >> 16) & 0xFF) > a || ((dst[i] >> 8) & 0xFF) > a || (dst[i] & 0xFF) > a)
+            // (Transparent pixels are copied as they are, whatever their colour bytes.)
+            if (a != 0 && (((dst[i] >> 16) & 0xFF) > a || ((dst[i] >> 8) & 0xFF) > a || (dst[i] & 0xFF) > a))
                 tq::fuzz::Fail("colour above alpha");
         }
         if (dst[8] != src[8]) tq::fuzz::Fail("transparent pixel changed");
