@@ -7,6 +7,7 @@
 // called on the main thread (the engine hands over with Synchronize/Queue).
 #include "gfx/image.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -18,6 +19,14 @@
 namespace tq {
 
 using TEffectParams = std::array<int, 5>;
+
+// The colour look-up table chosen in the window: a .cube file, the .cube text itself
+// and the name of a built-in table (any may be empty).
+struct LutChoice {
+    QString filePath;  // FLUTFilePath
+    QByteArray data;   // FLUTData
+    QString name;      // FLUTName
+};
 
 // The texture that the add-texture switch lays over every result.
 struct StoredTexture {
@@ -95,6 +104,11 @@ public:
 
     // Effect 202 and friends: whether the window is being torn down.
     virtual bool Destroying() = 0;
+
+    // Values the colour effects read once at the start of a run: any thread.
+    virtual LutChoice CurrentLut() { return {}; }
+    // The palette-transfer reference picture (nil when none is loaded).
+    virtual ISkImage PaletteReference() { return nullptr; }
 };
 
 // The installed host (nullptr when there is no main window). Install and clear on the

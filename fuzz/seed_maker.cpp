@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip"}) ok &= out.mkpath(QLatin1String(sub));
+    for (const char* sub : {"pictures", "settings", "zip", "cube"}) ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
     const QDir zips(out.filePath(QStringLiteral("zip")));
@@ -198,6 +198,20 @@ int main(int argc, char** argv) {
                    false);
     // An archive without members: only the end record (libzip writes no file for it).
     ok &= Save(zips.filePath(QStringLiteral("empty")), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+
+    const QDir cubes(out.filePath(QStringLiteral("cube")));
+    {
+        QByteArray identity = "# identity\nTITLE \"grey\"\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\nLUT_3D_SIZE 3\n";
+        for (int b = 0; b < 3; ++b)
+            for (int g = 0; g < 3; ++g)
+                for (int r = 0; r < 3; ++r) identity += QByteArray::number(r * 0.5) + ' ' + QByteArray::number(g * 0.5) + ' ' + QByteArray::number(b * 0.5) + '\n';
+        ok &= Save(cubes.filePath(QStringLiteral("identity")), identity);
+        ok &= Save(cubes.filePath(QStringLiteral("crlf-odd")),
+                   "\xEF\xBB\xBFlut_3d_size 2\r\ndomain_min 0.1 -0.2\r\nDOMAIN_MAX\t2 2 x\r\n"
+                   "+0 .5 -1e-3 9\r\n1 0 0\r\n0 1\r\n1 1 1\r\n0 0 nan\r\n1e40 0 1\r\n0 1 1\r\n1 1 1\r\n0.5 0.5 0.5\r\n");
+        ok &= Save(cubes.filePath(QStringLiteral("huge-header")), "LUT_3D_SIZE 256\n0 0 0\n");
+        ok &= Save(cubes.filePath(QStringLiteral("one-d")), "LUT_1D_SIZE 4\n0 0 0\n");
+    }
 
     if (!ok) {
         std::fprintf(stderr, "tm_fuzz_seeds: could not write every seed into %s\n", argv[1]);

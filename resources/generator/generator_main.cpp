@@ -70,6 +70,29 @@ bool WriteArchive(const QString& path, const std::vector<Job*>& members) {
     return QFile::rename(tmp, path);
 }
 
+// The colour look archive: "Tintoramique_LUTs/<name>.cube" members, deflated.
+bool WriteLutArchive(const QString& path) {
+    const std::vector<QString>& names = gen::LutNames();
+    std::vector<QByteArray> texts(names.size());
+    gen::ParallelFor(static_cast<int>(names.size()), [&](int i) { texts[i] = gen::CubeLook(i, 33); });
+    QString tmp = path + ".part";
+    QFile::remove(tmp);
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) return false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        zip_source_t* src = zip_source_buffer(za, texts[i].constData(), texts[i].size(), 0);
+        if (!src) { zip_discard(za); return false; }
+        const QByteArray name = ("Tintoramique_LUTs/" + names[i] + ".cube").toUtf8();
+        zip_int64_t idx = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
+        if (idx < 0) { zip_source_free(src); zip_discard(za); return false; }
+        zip_file_set_mtime(za, idx, 1577836800, 0);
+    }
+    if (zip_close(za) != 0) { zip_discard(za); return false; }
+    QFile::remove(path);
+    return QFile::rename(tmp, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +127,7 @@ int main(int argc, char** argv) {
         {"PaintBrushSim.png", false, [] { return BristleTip(80, 80, SeedOf("PaintBrushSim")); }, {}, {}},
         {"PaintBrushSim2.png", false, [] { return BristleTip(54, 56, SeedOf("PaintBrushSim2")); }, {}, {}},
         {"PaintBrushSim3.png", false, [] { return BristleTip(38, 39, SeedOf("PaintBrushSim3")); }, {}, {}},
+        {"PALETTEREF.png", false, [] { return PaletteReference(512, 352); }, {}, {}},
     };
     const int frameSizes[9][2] = {{2225, 2196}, {2244, 2424}, {1122, 1212}, {816, 1456}, {2260, 3000},
                                   {1100, 1100}, {1957, 2331}, {100, 100},   {2138, 2128}};
@@ -160,6 +184,10 @@ int main(int argc, char** argv) {
     }
     if (only.isEmpty() && !WriteArchive(outDir + "/TINTORAMIQUE_IMAGES", members)) {
         std::fprintf(stderr, "cannot write the picture archive\n");
+        return 1;
+    }
+    if (only.isEmpty() && !WriteLutArchive(outDir + "/TINTORAMIQUE_LUTS")) {
+        std::fprintf(stderr, "cannot write the LUT archive\n");
         return 1;
     }
     return 0;

@@ -1,7 +1,9 @@
 #pragma once
 // The program's built-in pictures, each made from code by the generator.
+#include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <vector>
 
 namespace gen {
 
@@ -24,5 +26,13 @@ QImage BristleTip(int w, int h, uint64_t seed);    // bristle footprint for stam
 
 // Frames: opaque moulding around a fully transparent opening.
 QImage Frame(int style, int w, int h);
+
+// Colour looks: the names of the built-in .cube tables in archive order, and the
+// .cube text of look `look` (an index into the names) with `size` entries a side.
+const std::vector<QString>& LutNames();
+QByteArray CubeLook(int look, int size);
+
+// The palette transfer's reference picture: colourful, opaque.
+QImage PaletteReference(int w, int h);
 
 } // namespace gen

@@ -37,6 +37,8 @@ public:
     bool closeRequested = false;
     int closes = 0;
     StoredTexture texture;
+    LutChoice lut;
+    ISkImage paletteReference;
 
     void Record(const QString& call) {
         std::lock_guard<std::mutex> lock(m_);
@@ -83,6 +85,8 @@ public:
     bool CloseRequested() override { return closeRequested; }
     void ClearCloseRequestAndClose() override { closeRequested = false; ++closes; Record("Close"); }
     bool Destroying() override { return false; }
+    LutChoice CurrentLut() override { return lut; }
+    ISkImage PaletteReference() override { return paletteReference; }
 
 private:
     std::mutex m_;

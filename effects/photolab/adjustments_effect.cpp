@@ -1,0 +1,134 @@
+// Effect 401, adjustments: luminosity, contrast, saturation ("vibrance"), local
+// contrast ("structure") and blur or sharpen.
+#include "effects/photolab/adjustments_effect.h"
+
+#include "effects/photolab/photolab_effects.h"
+#include "engine/effect_context.h"
+#include "gfx/image.h"
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tq {
+
+ToneSettings AdjustmentsToneSettings(int p1, int p2, int p3, int p5) {
+    ToneSettings s;
+    s.luminosity = static_cast<float>(p1 - 50) / 200.0f;
+    s.contrast = static_cast<float>(p2) / 50.0f;
+    s.saturation = static_cast<float>(p3) / 50.0f;
+    s.blurSigma = p5 <= 49 ? static_cast<float>(50 - p5) / 5.0f : 0.0f;
+    s.sharpen = p5 >= 51 ? static_cast<float>(p5 - 50) / 30.0f : 0.0f;
+    return s;
+}
+
+namespace {
+
+// The sliding window over one line of `n` samples at `stride`.
+void BoxLine(const int32_t* in, int32_t* out, int n, int stride, int r) {
+    const int div = 2 * r + 1;
+    int64_t sum = 0;
+    for (int k = -r; k <= r; ++k) sum += in[static_cast<size_t>(std::clamp(k, 0, n - 1)) * stride];
+    out[0] = static_cast<int32_t>(sum / div);
+    for (int i = 1; i < n; ++i) {
+        sum += in[static_cast<size_t>(std::min(i + r, n - 1)) * stride];
+        sum -= in[static_cast<size_t>(std::max(i - r - 1, 0)) * stride];
+        out[static_cast<size_t>(i) * stride] = static_cast<int32_t>(sum / div);
+    }
+}
+
+} // namespace
+
+void BoxBlurRowsInt(const std::vector<int32_t>& src, std::vector<int32_t>& dst, int r, int w, int h) {
+    dst.resize(src.size());
+    if (w < 1 || h < 1) return;
+    ParallelForBands(0, h, 16, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            BoxLine(src.data() + static_cast<size_t>(y) * w, dst.data() + static_cast<size_t>(y) * w, w, 1, r);
+    });
+}
+
+void BoxBlurColsInt(const std::vector<int32_t>& src, std::vector<int32_t>& dst, int r, int w, int h) {
+    dst.resize(src.size());
+    if (w < 1 || h < 1) return;
+    ParallelForBands(0, w, 64, [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) BoxLine(src.data() + x, dst.data() + x, h, w, r);
+    });
+}
+
+QImage StructureStage(const QImage& source, int p4, bool preview) {
+    if (source.isNull()) return QImage();
+    const int w = source.width(), h = source.height();
+    auto progress = [&](int percent) {
+        if (!preview) SafeUpdateProgress(percent);
+    };
+    const float strength = std::min(static_cast<float>(p4) / 100.0f, 1.0f);
+    const int radius = p4 / 10 + 5;
+    const float k = static_cast<float>(p4) / 50.0f + 1.0f;
+
+    const QImage src = source.format() == kPixelFormat ? source : source.convertToFormat(kPixelFormat);
+    RequireAllocated(src);
+    QImage out(w, h, kPixelFormat);
+    RequireAllocated(out);
+    const size_t count = static_cast<size_t>(w) * h;
+    std::vector<int32_t> luma(count), tmp, blurred;
+    progress(5);
+    ParallelForBands(0, h, 32, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            int32_t* l = luma.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) l[x] = (29 * PixB(row[x]) + 77 * PixR(row[x]) + 150 * PixG(row[x])) >> 8;
+        }
+    });
+    progress(15);
+    BoxBlurRowsInt(luma, tmp, radius, w, h);
+    progress(30);
+    BoxBlurColsInt(tmp, blurred, radius, w, h);
+    progress(40);
+
+    const RowWriter outRow(out);
+    // Eight slices of rows so that a full run reports progress between them.
+    constexpr int kSlices = 8;
+    for (int s = 0; s < kSlices; ++s) {
+        const int ys = h * s / kSlices, ye = h * (s + 1) / kSlices;
+        ParallelForBands(ys, ye, 16, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* in = ConstRow(src, y);
+                uint32_t* o = outRow(y);
+                const size_t base = static_cast<size_t>(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    const int l = luma[base + x], b = blurred[base + x];
+                    const float ln = static_cast<float>(l) / 255.0f;
+                    const float d = static_cast<float>(l - b) / 255.0f;
+                    const float g = d <= 0 ? k * d : 0.5f * k * d;
+                    const float v = std::clamp(g + 0.5f, 0.0f, 1.0f);
+                    const float t = ln < 0.5f ? 2 * ln * v : 1 - 2 * (1 - ln) * (1 - v);
+                    const int target = RoundI(t * 255.0f);
+                    const int l2 = l + RoundI(strength * static_cast<float>(target - l));
+                    const float ratio = l >= 1 ? static_cast<float>(l2) / static_cast<float>(l) : 1.0f;
+                    const uint32_t p = in[x];
+                    // Kept at most alpha, so semi-transparent pixels stay valid.
+                    o[x] = ClampPremul(MakePix(PixA(p), ClampByteRound(ratio * PixR(p)),
+                                               ClampByteRound(ratio * PixG(p)), ClampByteRound(ratio * PixB(p))));
+                }
+            }
+        });
+        progress(40 + RoundI(50.0 * ye / h));
+    }
+    progress(90);
+    return out;
+}
+
+void AdjustmentsEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                       bool preview) {
+    if (!source || dest.isNull()) return;
+    QImage working = *source;
+    if (p4 > 0) working = StructureStage(*source, p4, preview);
+    if (!preview) SafeUpdateProgress(92);
+    const QImage result = ApplyToneFilter(working, AdjustmentsToneSettings(p1, p2, p3, p5), BlurEdge::Clamp);
+    CopyIntoSurface(dest, result);
+}
+
+} // namespace tq

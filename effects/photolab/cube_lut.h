@@ -1,0 +1,71 @@
+#pragma once
+// Three-dimensional colour look-up tables in the .cube text format, and the
+// tetrahedral lookup that applies one to a row of pixels.
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tq {
+
+// One table entry: an output colour in 0..1 as written in the file.
+struct TLUTRGBf {
+    float R = 0, G = 0, B = 0;
+};
+
+// A parsed table. Entry (i, j, k) (red, green, blue index) is at i + j n + k n^2.
+// size 0 means "no table" (invalid or empty text).
+struct CubeLut {
+    int size = 0;
+    std::shared_ptr<const std::vector<TLUTRGBf>> entries;
+    TLUTRGBf domainMin{0, 0, 0};
+    TLUTRGBf domainMax{1, 1, 1};
+};
+
+constexpr int kCubeMinSize = 2;
+constexpr int kCubeMaxSize = 256;
+// Files larger than this are refused unread.
+constexpr int64_t kCubeMaxFileBytes = 512LL * 1024 * 1024;
+
+// Parses .cube text. Never throws on malformed text: bad numbers read as 0 (data,
+// domain minimum) or 1 (domain maximum); any rule broken gives size 0. The table
+// grows only as data lines arrive, so a header claiming a large size costs nothing
+// until the entries are there.
+CubeLut ParseCubeLUTBytes(const QByteArray& text);
+
+// Parses the file at `path`. A file above kCubeMaxFileBytes gives size 0; an
+// existing file that cannot be opened or read throws tq::Exception.
+CubeLut ParseCubeLUTFile(const QString& path);
+
+// The per-run constants of the lookup.
+struct CubeLutSampler {
+    std::shared_ptr<const std::vector<TLUTRGBf>> table;  // keeps `lut` alive
+    const TLUTRGBf* lut = nullptr;
+    int n = 0;
+    float domainMinR = 0, domainMinG = 0, domainMinB = 0;
+    float invDomainR = 1, invDomainG = 1, invDomainB = 1;
+    float intensity = 1;  // 0..1, blend from the input colour towards the table's
+    // Per input byte and channel: the entry offset of the lower cell corner, the step
+    // to the upper one (0 on the last index) and the fraction between them.
+    struct AxisStep {
+        int offset;
+        int step;
+        float frac;
+    };
+    std::array<AxisStep, 256> axisR{}, axisG{}, axisB{};
+};
+CubeLutSampler MakeCubeLutSampler(const CubeLut& lut, float intensity);
+
+// Looks up `count` premultiplied pixels (0xAARRGGBB words) of `src` into `dst`:
+// transparent pixels are copied, the others un-premultiplied, interpolated
+// tetrahedrally, blended by the intensity and premultiplied again.
+void CubeLutRow(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst, int count);
+
+// The interpolated colour (0..1 per channel, not clamped) for un-premultiplied bytes.
+TLUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b);
+
+} // namespace tq

@@ -1,0 +1,333 @@
+// The denoise plane filters.
+#include "effects/photolab/denoise_filters.h"
+
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tq {
+
+void DenoiseSpan::Span(int lo, int hi) {
+    current_ = lo;
+    limit_ = hi - 1;
+    if (report_) report_(lo);
+}
+
+void DenoiseSpan::Step() {
+    if (current_ >= limit_) return;
+    ++current_;
+    if (report_) report_(current_);
+}
+
+void DenoiseSpan::RunRowsInChunks(int n, const std::function<void(int)>& body) {
+    for (int c = 0; c < 8; ++c) {
+        const int lo = static_cast<int>(static_cast<int64_t>(n) * c / 8);
+        const int hi = static_cast<int>(static_cast<int64_t>(n) * (c + 1) / 8);
+        if (hi > lo) ParallelFor(lo, hi, body);
+        Step();
+    }
+}
+
+namespace {
+
+inline size_t At(int x, int y, int w) { return static_cast<size_t>(y) * w + x; }
+inline int Cl(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+
+// Central differences of a byte plane at (x, y).
+inline void Gradient(const BytePlane& s, int w, int h, int x, int y, float& gx, float& gy) {
+    gx = static_cast<float>(s[At(std::min(x + 1, w - 1), y, w)]) - static_cast<float>(s[At(std::max(x - 1, 0), y, w)]);
+    gy = static_cast<float>(s[At(x, std::min(y + 1, h - 1), w)]) - static_cast<float>(s[At(x, std::max(y - 1, 0), w)]);
+}
+
+} // namespace
+
+void BoxBlurPlane(DenoiseSpan& span, const BytePlane& src, BytePlane& dst, int w, int h, int radius) {
+    if (radius <= 0 || w <= 0 || h <= 0) return;
+    const int R = radius, div = 2 * R + 1;
+    BytePlane tmp(static_cast<size_t>(w) * h);
+    span.RunRowsInChunks(h, [&](int y) {
+        const uint8_t* s = src.data() + At(0, y, w);
+        uint8_t* t = tmp.data() + At(0, y, w);
+        int sum = 0;
+        for (int k = -R; k <= R; ++k) sum += s[Cl(k, w - 1)];
+        t[0] = static_cast<uint8_t>(sum / div);
+        for (int x = 1; x < w; ++x) {
+            sum += s[std::min(x + R, w - 1)] - s[std::max(x - R - 1, 0)];
+            t[x] = static_cast<uint8_t>(sum / div);
+        }
+    });
+    dst.resize(static_cast<size_t>(w) * h);
+    ParallelFor(0, w, [&](int x) {
+        int sum = 0;
+        for (int k = -R; k <= R; ++k) sum += tmp[At(x, Cl(k, h - 1), w)];
+        dst[At(x, 0, w)] = static_cast<uint8_t>(sum / div);
+        for (int y = 1; y < h; ++y) {
+            sum += tmp[At(x, std::min(y + R, h - 1), w)] - tmp[At(x, std::max(y - R - 1, 0), w)];
+            dst[At(x, y, w)] = static_cast<uint8_t>(sum / div);
+        }
+    });
+}
+
+void DespecklePlanes(DenoiseSpan& span, BytePlane& yp, BytePlane& cb, BytePlane& cr, int w, int h, int thresh) {
+    const BytePlane ly = yp, lcb = cb, lcr = cr;
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            int s[9], n = 0, sumCb = 0, sumCr = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const size_t i = At(Cl(x + dx, w - 1), Cl(y + dy, h - 1), w);
+                    s[n++] = ly[i];
+                    if (dx || dy) sumCb += lcb[i], sumCr += lcr[i];
+                }
+            std::sort(s, s + 9);
+            const int c = ly[At(x, y, w)];
+            int v = c;
+            if (c > s[6] + thresh) v = s[6];
+            else if (c < s[2] - thresh) v = s[2];
+            if (v != c) {
+                const size_t i = At(x, y, w);
+                yp[i] = static_cast<uint8_t>(v);
+                cb[i] = static_cast<uint8_t>(sumCb / 8);
+                cr[i] = static_cast<uint8_t>(sumCr / 8);
+            }
+        }
+    });
+}
+
+void BilateralPlane(DenoiseSpan& span, const BytePlane& src, BytePlane& dst, int w, int h, int radius,
+                    const std::vector<float>& spatial, const std::vector<float>& range) {
+    const int R = radius;
+    BytePlane tmp(static_cast<size_t>(w) * h);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = src[At(x, y, w)];
+            float sum = 0, weights = 0;
+            for (int k = -R; k <= R; ++k) {
+                const int v = src[At(Cl(x + k, w - 1), y, w)];
+                const float wt = spatial[std::abs(k)] * range[std::abs(v - c)];
+                sum += static_cast<float>(v) * wt;
+                weights += wt;
+            }
+            tmp[At(x, y, w)] = ClampByte(RoundI(sum / weights));
+        }
+    });
+    dst.resize(static_cast<size_t>(w) * h);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = tmp[At(x, y, w)];
+            float sum = 0, weights = 0;
+            for (int k = -R; k <= R; ++k) {
+                const int v = tmp[At(x, Cl(y + k, h - 1), w)];
+                const float wt = spatial[std::abs(k)] * range[std::abs(v - c)];
+                sum += static_cast<float>(v) * wt;
+                weights += wt;
+            }
+            dst[At(x, y, w)] = ClampByte(RoundI(sum / weights));
+        }
+    });
+}
+
+void GuidedChromaPlane(DenoiseSpan& span, const BytePlane& src, BytePlane& dst, const BytePlane& guide, int w,
+                       int h, int radius, const std::vector<float>& range) {
+    if (radius <= 0) return;
+    const int R = radius;
+    BytePlane tmp(static_cast<size_t>(w) * h);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const int g0 = guide[At(x, y, w)];
+            float sum = 0, weights = 0;
+            for (int k = -R; k <= R; ++k) {
+                const size_t i = At(Cl(x + k, w - 1), y, w);
+                const float wt = range[std::abs(guide[i] - g0)];
+                sum += static_cast<float>(src[i]) * wt;
+                weights += wt;
+            }
+            tmp[At(x, y, w)] = ClampByte(RoundI(sum / weights));
+        }
+    });
+    dst.resize(static_cast<size_t>(w) * h);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const int g0 = guide[At(x, y, w)];
+            float sum = 0, weights = 0;
+            for (int k = -R; k <= R; ++k) {
+                const size_t i = At(x, Cl(y + k, h - 1), w);
+                const float wt = range[std::abs(guide[i] - g0)];
+                sum += static_cast<float>(tmp[i]) * wt;
+                weights += wt;
+            }
+            dst[At(x, y, w)] = ClampByte(RoundI(sum / weights));
+        }
+    });
+}
+
+void BoxBlurF(DenoiseSpan& span, FloatPlane& p, int w, int h, int radius) {
+    if (radius <= 0) return;
+    const int R = radius;
+    const float div = static_cast<float>(2 * R + 1);
+    FloatPlane tmp(static_cast<size_t>(w) * h);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            for (int k = -R; k <= R; ++k) sum += p[At(Cl(x + k, w - 1), y, w)];
+            tmp[At(x, y, w)] = sum / div;
+        }
+    });
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            for (int k = -R; k <= R; ++k) sum += tmp[At(x, Cl(y + k, h - 1), w)];
+            p[At(x, y, w)] = sum / div;
+        }
+    });
+}
+
+void FlowSmoothPlane(DenoiseSpan& span, float edgeRef, const BytePlane& src, BytePlane& dst, int w, int h,
+                     int radius, const std::vector<float>& range, bool onEdges, const BytePlane& flat) {
+    if (radius <= 0) return;
+    const int R = radius;
+    const size_t n = static_cast<size_t>(w) * h;
+    FloatPlane jxx(n), jxy(n), jyy(n);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            float gx, gy;
+            Gradient(src, w, h, x, y, gx, gy);
+            const size_t i = At(x, y, w);
+            jxx[i] = gx * gx, jxy[i] = gx * gy, jyy[i] = gy * gy;
+        }
+    });
+    BoxBlurF(span, jxx, w, h, 3);
+    BoxBlurF(span, jxy, w, h, 3);
+    BoxBlurF(span, jyy, w, h, 3);
+    dst.resize(n);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t i = At(x, y, w);
+            const int c = src[i];
+            const float T = jxx[i] + jyy[i];
+            float wt;
+            if (onEdges) {
+                wt = T / (T + edgeRef);
+            } else {
+                wt = edgeRef / (edgeRef + T);
+                if (!flat.empty()) wt *= 1.0f - static_cast<float>(flat[i]) / 255.0f;
+            }
+            if (!(wt >= 0.02f)) {
+                dst[i] = static_cast<uint8_t>(c);
+                continue;
+            }
+            const float theta = 0.5f * std::atan2(2.0f * jxy[i], jxx[i] - jyy[i]) + 1.5707963f;
+            const float dx = std::cos(theta), dy = std::sin(theta);
+            float sum = static_cast<float>(c), weights = 1.0f;
+            for (int k = 1; k <= R; ++k)
+                for (int s = -1; s <= 1; s += 2) {
+                    const float px = std::clamp(static_cast<float>(x) + k * dx * s, 0.0f, static_cast<float>(w - 1));
+                    const float py = std::clamp(static_cast<float>(y) + k * dy * s, 0.0f, static_cast<float>(h - 1));
+                    const int x0 = static_cast<int>(px), y0 = static_cast<int>(py);
+                    const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+                    const float fx = px - static_cast<float>(x0), fy = py - static_cast<float>(y0);
+                    const float top = src[At(x0, y0, w)] * (1 - fx) + src[At(x1, y0, w)] * fx;
+                    const float bottom = src[At(x0, y1, w)] * (1 - fx) + src[At(x1, y1, w)] * fx;
+                    const float v = top * (1 - fy) + bottom * fy;
+                    const float weight = (1.0f - static_cast<float>(k) / static_cast<float>(R + 1)) *
+                                         range[std::min(std::abs(RoundI(v) - c), 255)];
+                    sum += weight * v;
+                    weights += weight;
+                }
+            dst[i] = ClampByte(RoundI(static_cast<float>(c) + (sum / weights - static_cast<float>(c)) * wt));
+        }
+    });
+}
+
+void FlatMaskPlane(DenoiseSpan& span, float edgeRef, const BytePlane& luma, const BytePlane& cb,
+                   const BytePlane& cr, BytePlane& dst, int w, int h, int radius) {
+    if (radius <= 0 || w <= 0 || h <= 0) return;
+    const int R = radius;
+    const size_t n = static_cast<size_t>(w) * h;
+    FloatPlane trace(n);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            float gx, gy;
+            Gradient(luma, w, h, x, y, gx, gy);
+            trace[At(x, y, w)] = gx * gx + gy * gy;
+        }
+    });
+    BoxBlurF(span, trace, w, h, 2);
+    BytePlane cbs = cb, crs = cr;
+    BoxBlurPlane(span, cbs, cbs, w, h, 6);
+    BoxBlurPlane(span, crs, crs, w, h, 6);
+    dst.resize(n);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t i = At(x, y, w);
+            const int m = std::min(128 - cbs[i], 128 - crs[i]);
+            const float f = m <= 0 ? 1.0f : (m >= 12 ? 0.0f : 1.0f - static_cast<float>(m) / 12.0f);
+            dst[i] = ClampByte(RoundI(255.0f * f * edgeRef / (edgeRef + trace[i])));
+        }
+    });
+    BytePlane tmp(n);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t m = 255;
+            for (int k = -R; k <= R; ++k) m = std::min(m, dst[At(Cl(x + k, w - 1), y, w)]);
+            tmp[At(x, y, w)] = m;
+        }
+    });
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t m = 255;
+            for (int k = -R; k <= R; ++k) m = std::min(m, tmp[At(x, Cl(y + k, h - 1), w)]);
+            dst[At(x, y, w)] = m;
+        }
+    });
+    BoxBlurPlane(span, dst, dst, w, h, std::max(R / 2, 1));
+}
+
+void LowFreqPlane(DenoiseSpan& span, float strength, BytePlane& plane, const BytePlane& mask, int w, int h,
+                  int radius) {
+    if (radius < 1 || !(strength > 0) || mask.empty()) return;
+    BytePlane blur = plane;
+    BoxBlurPlane(span, blur, blur, w, h, radius);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t i = At(x, y, w);
+            const float a = static_cast<float>(mask[i]) * strength / 255.0f;
+            plane[i] = ClampByte(RoundI(a * static_cast<float>(blur[i] - plane[i]) + static_cast<float>(plane[i])));
+        }
+    });
+}
+
+void UnblurPlane(DenoiseSpan& span, float amount, BytePlane& plane, int w, int h, int iterations) {
+    const BytePlane obs = plane;
+    BytePlane est = plane;
+    const size_t n = static_cast<size_t>(w) * h;
+    BytePlane lo(n), hi(n);
+    span.RunRowsInChunks(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t mn = 255, mx = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const uint8_t v = obs[At(Cl(x + dx, w - 1), Cl(y + dy, h - 1), w)];
+                    mn = std::min(mn, v), mx = std::max(mx, v);
+                }
+            lo[At(x, y, w)] = mn, hi[At(x, y, w)] = mx;
+        }
+    });
+    for (int it = 0; it < iterations; ++it) {
+        BytePlane blur = est;
+        BoxBlurPlane(span, blur, blur, w, h, 1);
+        span.RunRowsInChunks(h, [&](int y) {
+            for (int x = 0; x < w; ++x) {
+                const size_t i = At(x, y, w);
+                const int v = est[i] + RoundI(amount * static_cast<float>(obs[i] - blur[i]));
+                est[i] = static_cast<uint8_t>(std::clamp(v, int(lo[i]), int(hi[i])));
+            }
+        });
+    }
+    plane = est;
+}
+
+} // namespace tq
