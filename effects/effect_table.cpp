@@ -1,6 +1,7 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/painting/painting_effects.h"
 
 namespace tq {
 
@@ -12,6 +13,7 @@ const TEffectTableEntry kTable[] = {
     {103, Crosshatch}, {104, PenHatch},
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
     {204, PenSketch},
+    {300, CentralSpokeEffect}, {301, RegionGrowing},
 };
 
 } // namespace
