@@ -27,6 +27,10 @@ namespace {
 
 constexpr int kOpaqueEnough = 128;
 constexpr int kBand = 32;
+// Flags of a pixel for the ring scans.
+constexpr uint8_t kBlocked = 1;    // not opaque enough
+constexpr uint8_t kPaintedBit = 2;
+constexpr uint8_t kCandidate = 4;  // candidate of the current region
 
 inline uint32_t PremulWord(int a, int r, int g, int b) {
     if (a == 255) return MakePix(255, r, g, b);
@@ -156,10 +160,32 @@ void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     int64_t paintedCount = 0;
     LcgRandom& rng = CurrentRandom();
 
+    // What the ring scans read, in rows and again in columns (transposed), so that
+    // both kinds of side run through memory in order.
+    std::vector<uint8_t> rowState(WH), colState(WH);
+    std::vector<uint32_t> smT(WH);
+    ParallelForBands(0, W, kBand, [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x)
+            for (int y = 0; y < H; ++y) {
+                const size_t i = static_cast<size_t>(y) * W + x, t = static_cast<size_t>(x) * H + y;
+                smT[t] = sm[i];
+                colState[t] = alpha[i] < kOpaqueEnough ? kBlocked : 0;
+            }
+    });
+    for (size_t i = 0; i < WH; ++i) rowState[i] = alpha[i] < kOpaqueEnough ? kBlocked : 0;
+
     auto paintPixel = [&](size_t i, int r, int g, int b, int t) {
         px(i) = PremulWord(alpha[i], Clamp254(r + t), Clamp254(g + t), Clamp254(b + t));
         painted[i] = 1;
+        rowState[i] |= kPaintedBit;
+        colState[(i % W) * H + i / W] |= kPaintedBit;
         ++paintedCount;
+    };
+    auto addCandidate = [&](size_t i) {
+        marks[i] = 1;
+        rowState[i] |= kCandidate;
+        colState[(i % W) * H + i / W] |= kCandidate;
+        candidates.push_back(static_cast<int32_t>(i));
     };
 
     for (int64_t k = 0; k < maxAttempts; ++k) {
@@ -195,8 +221,7 @@ void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         const size_t seed = static_cast<size_t>(sy) * W + sx;
         const uint32_t c0 = sm[seed];
         const int r0 = PixR(c0), g0 = PixG(c0), b0 = PixB(c0);
-        marks[seed] = 1;
-        candidates.push_back(static_cast<int32_t>(seed));
+        addCandidate(seed);
 
         // Rings.
         const int maxR = std::max({sx, W - 1 - sx, sy, H - 1 - sy});
@@ -205,36 +230,42 @@ void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         for (int r = 1; r <= maxR; ++r) {
             lastRing = r;
             const int T = std::max(p2 - r, p2 / 8) + 1 + tolBase;
-            int S = 0;
-            auto scan = [&](int fx, int fy, int dx, int dy, int count) {
+            // One side of the ring, clipped to the picture: `n` pixels from `first` on,
+            // `step` apart in the row-major index, read from a layout whose pixels of
+            // the side lie next to each other (rows, or the transposed columns).
+            auto scan = [&](const uint8_t* st, const uint32_t* col, size_t first, size_t step, int n) {
                 int run = 0, longest = 0;
-                for (int s = 0; s < count; ++s) {
-                    const int x = fx + s * dx, y = fy + s * dy;
-                    if (x < 0 || y < 0 || x >= W || y >= H) continue;
-                    const size_t i = static_cast<size_t>(y) * W + x;
-                    if (alpha[i] < kOpaqueEnough) {
+                for (int s = 0; s < n; ++s) {
+                    const uint8_t f = st[s];
+                    if (f & kBlocked) {
                         run = 0;
                         continue;
                     }
-                    if (painted[i]) continue;
-                    const uint32_t q = sm[i];
+                    if (f & kPaintedBit) continue;
+                    const uint32_t q = col[s];
                     if (std::abs(static_cast<int>(PixR(q)) - r0) + std::abs(static_cast<int>(PixG(q)) - g0) +
                             std::abs(static_cast<int>(PixB(q)) - b0) >= T) {
                         run = 0;
                         continue;
                     }
-                    if (marks[i] == 0) {
-                        marks[i] = 1;
-                        candidates.push_back(static_cast<int32_t>(i));
-                    }
+                    if (!(f & kCandidate)) addCandidate(first + s * step);
                     longest = std::max(longest, ++run);
                 }
-                S += longest;
+                return longest;
             };
-            if (sy - r >= 0) scan(sx - r, sy - r, 1, 0, 2 * r + 1);
-            if (sy + r < H) scan(sx - r, sy + r, 1, 0, 2 * r + 1);
-            if (sx - r >= 0) scan(sx - r, sy - r, 0, 1, 2 * r + 1);
-            if (sx + r < W) scan(sx + r, sy - r, 0, 1, 2 * r + 1);
+            const int xa = std::max(0, sx - r), xb = std::min(W - 1, sx + r);
+            const int ya = std::max(0, sy - r), yb = std::min(H - 1, sy + r);
+            int S = 0;
+            for (const int y : {sy - r, sy + r})
+                if (y >= 0 && y < H) {
+                    const size_t at = static_cast<size_t>(y) * W + xa;
+                    S += scan(rowState.data() + at, sm.data() + at, at, 1, xb - xa + 1);
+                }
+            for (const int x : {sx - r, sx + r})
+                if (x >= 0 && x < W) {
+                    const size_t at = static_cast<size_t>(x) * H + ya;
+                    S += scan(colState.data() + at, smT.data() + at, static_cast<size_t>(ya) * W + x, W, yb - ya + 1);
+                }
             if ((r < 20 && S < 4) || (r >= 20 && S < 11)) break;
         }
 
@@ -293,7 +324,11 @@ void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                     if (count >= 8) paintPixel(i, mr, mg, mb, grain(mr + sx + x, mr + sy + y));
                 }
         }
-        for (int i : candidates) marks[i] = 0;
+        for (int i : candidates) {
+            marks[i] = 0;
+            rowState[i] &= ~kCandidate;
+            colState[static_cast<size_t>(i % W) * H + i / W] &= ~kCandidate;
+        }
         candidates.clear();
     }
 

@@ -46,7 +46,9 @@ int64_t NowMs() {
 
 // Distance of two premultiplied pixel words (a weighted RGB distance, widened by the
 // alpha difference); pixels under alpha 10 count as empty.
-int SpokeColorDistance(uint32_t a, uint32_t b) {
+namespace {
+
+inline int ColorDistance(uint32_t a, uint32_t b) {
     const int aa = PixA(a), ab = PixA(b);
     if (aa < 10 || ab < 10) return (aa < 10 && ab < 10) ? 0 : 255;
     const int ra = PixR(a), rb = PixR(b);
@@ -54,8 +56,13 @@ int SpokeColorDistance(uint32_t a, uint32_t b) {
     const int dR = ra - rb, dG = static_cast<int>(PixG(a)) - PixG(b), dB = static_cast<int>(PixB(a)) - PixB(b);
     const int D = (((512 + rmean) * dR * dR) >> 8) + 4 * dG * dG + (((767 - rmean) * dB * dB) >> 8);
     const int d = RoundI(std::sqrt(static_cast<double>(D)));
+    if (aa == ab) return d;
     return RoundI((1.0 + 0.5 * std::abs(aa - ab) / 255.0) * d);
 }
+
+} // namespace
+
+int SpokeColorDistance(uint32_t a, uint32_t b) { return ColorDistance(a, b); }
 
 void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview) {
@@ -83,7 +90,9 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
     if (src.isNull() || src.width() == 0 || src.height() == 0) return;
     const int w = src.width(), h = src.height();
     if (dest.width() != w || dest.height() != h) return;
-    auto srcAt = [&](int x, int y) { return ConstRow(src, y)[x]; };
+    const uint32_t* srcBits = ConstRow(src, 0);
+    const size_t srcStride = static_cast<size_t>(src.bytesPerLine()) / 4;
+    auto srcAt = [srcBits, srcStride](int x, int y) { return srcBits[static_cast<size_t>(y) * srcStride + x]; };
 
     // Transparent: more than one pixel in a thousand not fully opaque.
     bool transparent = false;
@@ -188,7 +197,7 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
                     const int x = rng.Next(w);
                     const int y = rng.Next(h);
                     const uint32_t s = srcAt(x, y), p = paintRows(y)[x];
-                    const int d = SpokeColorDistance(s, p);
+                    const int d = ColorDistance(s, p);
                     if (d > best) {
                         best = d;
                         sx = x;
@@ -216,7 +225,7 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
                             B /= 2;
                             if (t > 0.6) break;
                         } else {
-                            const int d = SpokeColorDistance(s, c);
+                            const int d = ColorDistance(s, c);
                             if (d > colorLimit) B = (t > 0.8 ? B / 2 : 3 * B / 4) - RoundI(d / 8.0);
                             else B -= std::max(1, RoundI(d / 16.0));
                         }
