@@ -17,7 +17,6 @@
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
-#include "gfx/exceptions.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/random.h"
@@ -81,8 +80,7 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
         DebugLogFmt("CS.Cancel: preview=%s generation=%d currentGeneration=%d paths=%d/%d elapsed=%dms",
                     BoolText(preview), generation, HostGet(0, [](IEffectHost& h) { return h.PreviewGeneration(); }),
                     paths, plannedPaths, static_cast<int>(NowMs() - startTick));
-        CheckCancellation();
-        throw EAbort();
+        CheckCancellation();  // raises (a full run first hides the progress bar)
     };
     abortIfCancelled();
 
