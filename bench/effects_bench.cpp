@@ -18,7 +18,7 @@ using namespace tq;
 namespace {
 
 // Every effect with a routine is listed here as it is built.
-const std::vector<int> kEffects = {100, 101, 102, 103, 104, 200, 201, 202, 203, 204,
+const std::vector<int> kEffects = {100, 101, 102, 103, 104, 200, 201, 202, 203, 204, 300, 301,
                                    400, 401, 402, 403, 405};
 
 std::array<int, 5> Params() {

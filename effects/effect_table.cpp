@@ -1,6 +1,7 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/painting/painting_effects.h"
 #include "effects/photolab/photolab_effects.h"
 
 namespace tq {
@@ -13,6 +14,7 @@ const TEffectTableEntry kTable[] = {
     {103, Crosshatch}, {104, PenHatch},
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
     {204, PenSketch},
+    {300, CentralSpokeEffect}, {301, RegionGrowing},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
 };

@@ -22,7 +22,7 @@ TEST(EffectTable, TheEngineFindsEveryDrawingEffectByItsNumber) {
     };
     for (const auto& e : expected) EXPECT_EQ(FindEffectProc(e.number), e.proc) << e.number;
     // Numbers without a routine (yet, or ever) find none.
-    for (int number : {0, 99, 105, 199, 205, 300, 900, 999}) EXPECT_EQ(FindEffectProc(number), nullptr) << number;
+    for (int number : {0, 99, 105, 199, 205, 399, 900, 999}) EXPECT_EQ(FindEffectProc(number), nullptr) << number;
 }
 
 TEST(EffectTable, EachNumberOnceWithARoutine) {

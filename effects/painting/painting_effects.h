@@ -1,0 +1,11 @@
+#pragma once
+// The painting family's effect routines, each in its own source file. Listed here
+// for the effect table.
+#include "engine/effect_context.h"
+
+namespace tq {
+
+void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 300
+void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 301
+
+} // namespace tq

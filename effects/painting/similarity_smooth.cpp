@@ -1,0 +1,220 @@
+#include "effects/painting/similarity_smooth.h"
+
+#include "engine/effect_context.h"
+#include "gfx/large_buffer.h"
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+struct RowContext {
+    const uint32_t* in = nullptr;
+    uint32_t* out = nullptr;
+    std::vector<const uint32_t*> guideRows;
+    int w = 0, h = 0, radius = 0, kerSize = 1;
+    std::vector<float> spatialKer;
+    float rangeLut[256];
+    bool useBilateral = false;
+    bool selfGuided = true;
+    int thr2 = 0;
+};
+
+void FilterRow(const RowContext& c, int y) {
+    WaitWhilePaused();
+    const int w = c.w, h = c.h, R = c.radius;
+    const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
+    uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
+    const int dy0 = std::max(-R, -y), dy1 = std::min(R, h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+        const uint32_t p = inRow[x];
+        const uint32_t a = PixA(p);
+        if (a == 0) {
+            outRow[x] = p;
+            continue;
+        }
+        const uint32_t ref = c.selfGuided ? p : c.guideRows[y][x];
+        const int rr = PixR(ref), rg = PixG(ref), rb = PixB(ref);
+        const int dx0 = std::max(-R, -x), dx1 = std::min(R, w - 1 - x);
+        float ws = 0, sr = 0, sg = 0, sb = 0;
+        for (int dy = dy0; dy <= dy1; ++dy) {
+            const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
+            const uint32_t* grow = c.selfGuided ? srow : c.guideRows[y + dy] + x;
+            const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
+            for (int dx = dx0; dx <= dx1; ++dx) {
+                const uint32_t s = srow[dx];
+                if (PixA(s) == 0) continue;
+                const uint32_t q = grow[dx];
+                const int dR = rr - static_cast<int>(PixR(q)), dG = rg - static_cast<int>(PixG(q)),
+                          dB = rb - static_cast<int>(PixB(q));
+                if (dR * dR + dG * dG + dB * dB > c.thr2) continue;
+                float wt = ker[dx];
+                if (c.useBilateral) wt *= c.rangeLut[std::max({std::abs(dR), std::abs(dG), std::abs(dB)})];
+                ws += wt;
+                sr += wt * static_cast<float>(PixR(s));
+                sg += wt * static_cast<float>(PixG(s));
+                sb += wt * static_cast<float>(PixB(s));
+            }
+        }
+        if (ws > 0.001f) {
+            const float inv = 1.0f / ws;
+            // A mean of semi-transparent neighbours may exceed this pixel's alpha.
+            auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
+            outRow[x] = MakePix(a, ch(sr), ch(sg), ch(sb));
+            continue;
+        }
+        // Only with a guide: the plain mean of the visible 3 x 3 neighbours.
+        int n = 0, tr = 0, tg = 0, tb = 0;
+        for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+            for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+                const uint32_t s = c.in[static_cast<size_t>(yy) * w + xx];
+                if (PixA(s) == 0) continue;
+                ++n;
+                tr += PixR(s);
+                tg += PixG(s);
+                tb += PixB(s);
+            }
+        if (n == 0) {
+            outRow[x] = p;
+        } else {
+            auto ch = [&](int v) { return std::min<uint32_t>(static_cast<uint32_t>(v / n), a); };
+            outRow[x] = MakePix(a, ch(tr), ch(tg), ch(tb));
+        }
+    }
+}
+
+// Rows 0..h-1 with at most `threads` of them running at once (the caller is one);
+// 0 or less leaves the count to the pool.
+void RunRows(int h, int threads, const std::function<void(int)>& row) {
+    if (threads <= 0) {
+        ParallelFor(0, h, row);
+        return;
+    }
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    auto body = [&] {
+        for (int y; !failed.load(std::memory_order_relaxed) && (y = next.fetch_add(1)) < h;) {
+            try {
+                row(y);
+            } catch (...) {
+                failed = true;
+                throw;
+            }
+        }
+    };
+    PoolHelpers helpers(std::min(threads, h) - 1, body);
+    try {
+        body();
+    } catch (...) {
+        helpers.Join();
+        throw;
+    }
+    helpers.Join();
+}
+
+} // namespace
+
+void SimilaritySmoothSurface_MT(QImage& surface, const ISkImage& guide, int radius, int threshold, int passes,
+                                bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,
+                                const std::function<void(float)>& onProgress, int downsample) {
+    if (surface.isNull() || surface.width() == 0 || surface.height() == 0) return;
+    if (surface.format() != kPixelFormat) return;
+    radius = std::max(0, radius);
+    const int W = surface.width(), H = surface.height();
+
+    // Working scale.
+    int D = std::max(1, downsample);
+    if (guide) D = 1;
+    QImage half;
+    if (D >= 2) {
+        const int sw = W / D, sh = H / D;
+        if (sw < 4 * radius + 2 || sh < 4 * radius + 2) {
+            D = 1;
+        } else {
+            half = MakeSurface(sw, sh);
+            if (half.isNull()) {
+                D = 1;
+            } else {
+                QPainter p(&half);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(QRectF(0, 0, sw, sh), surface, QRectF(0, 0, W, H));
+            }
+        }
+    }
+    QImage& work = D >= 2 ? half : surface;
+    const int w = work.width(), h = work.height();
+    const size_t n = static_cast<size_t>(w) * h;
+
+    RowContext ctx;
+    ctx.w = w;
+    ctx.h = h;
+    ctx.radius = radius;
+    ctx.kerSize = 2 * radius + 1;
+    ctx.useBilateral = useBilateral;
+    ctx.selfGuided = !guide;
+    ctx.thr2 = threshold * threshold;
+
+    // Buffers: A and B, and the guide (a guide of another size is replaced by the
+    // unfiltered input).
+    LargeArray<uint32_t> A = MakeLargeArray<uint32_t>(n), B = MakeLargeArray<uint32_t>(n);
+    if (!A || !B) throw std::bad_alloc();
+    for (int y = 0; y < h; ++y) std::memcpy(A.get() + static_cast<size_t>(y) * w, ConstRow(work, y), 4 * size_t(w));
+    QImage guidePixels;
+    LargeArray<uint32_t> inputCopy;
+    if (guide) {
+        ctx.guideRows.resize(h);
+        if (!guide->isNull() && guide->width() == w && guide->height() == h) {
+            guidePixels = guide->format() == kPixelFormat ? *guide : guide->convertToFormat(kPixelFormat);
+            RequireAllocated(guidePixels);
+            for (int y = 0; y < h; ++y) ctx.guideRows[y] = ConstRow(guidePixels, y);
+        } else {
+            inputCopy = MakeLargeArray<uint32_t>(n);
+            if (!inputCopy) throw std::bad_alloc();
+            std::memcpy(inputCopy.get(), A.get(), n * 4);
+            for (int y = 0; y < h; ++y) ctx.guideRows[y] = inputCopy.get() + static_cast<size_t>(y) * w;
+        }
+    }
+
+    // Spatial kernel.
+    float ss = sigmaSpatial;
+    if (radius / 2.5f > ss) ss = std::max(0.5f, radius / 2.5f);
+    ctx.spatialKer.resize(static_cast<size_t>(ctx.kerSize) * ctx.kerSize);
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            ctx.spatialKer[(dy + radius) * ctx.kerSize + dx + radius] =
+                std::exp(-0.5f * static_cast<float>(dx * dx + dy * dy) / (ss * ss));
+
+    for (int p = 1; p <= passes; ++p) {
+        if (onProgress) onProgress(static_cast<float>(p) / static_cast<float>(passes));
+        if (useBilateral) {
+            const float sr = sigmaRange * (1.0f + 0.2f * static_cast<float>(p - 1));
+            for (int i = 0; i < 256; ++i) ctx.rangeLut[i] = std::exp(-static_cast<float>(i * i) / (2.0f * sr * sr));
+        } else {
+            std::fill(std::begin(ctx.rangeLut), std::end(ctx.rangeLut), 1.0f);
+        }
+        ctx.in = (p % 2 == 1) ? A.get() : B.get();
+        ctx.out = (p % 2 == 1) ? B.get() : A.get();
+        RunRows(h, threads, [&ctx](int y) { FilterRow(ctx, y); });
+    }
+    if (passes < 1) return;
+
+    RowWriter rows(work);
+    for (int y = 0; y < h; ++y) std::memcpy(rows(y), ctx.out + static_cast<size_t>(y) * w, 4 * size_t(w));
+    if (D >= 2) {
+        QPainter p(&surface);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(0, 0, W, H), half, QRectF(0, 0, w, h));
+    }
+}
+
+} // namespace tq

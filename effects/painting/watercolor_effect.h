@@ -1,0 +1,12 @@
+#pragma once
+// Effect 300, Watercolor, and the colour distance its washes use.
+#include <cstdint>
+
+namespace tq {
+
+// Distance of two premultiplied pixel words: a red-mean weighted RGB distance,
+// widened by half the alpha difference; pixels under alpha 10 count as empty (0 when
+// both are, 255 when one is).
+int SpokeColorDistance(uint32_t a, uint32_t b);
+
+} // namespace tq
