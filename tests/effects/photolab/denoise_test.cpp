@@ -87,8 +87,9 @@ TEST(DenoiseFilters, NoiseGoesEdgesStay) {
         BytePlane p = noisy;
         f.run(p);
         EXPECT_LT(LeftVariance(p), v0 * 0.6) << f.name;
-        if (std::string(f.name) != "box blur" && std::string(f.name) != "low frequency")
+        if (std::string(f.name) != "box blur" && std::string(f.name) != "low frequency") {
             EXPECT_GT(EdgeStep(p), e0 * 0.85) << f.name;  // the edge-aware ones keep the step
+        }
     }
 }
 
