@@ -467,7 +467,7 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
     }
     CheckCancellation();
 
-    QImage paper(W, H, kPixelFormat);
+    QImage paper = MakeLargeImage(W, H, kPixelFormat);
     if (paper.isNull()) return;
     const RowWriter paperRow(paper);
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
@@ -544,6 +544,8 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
             }
         }
     }
+
+    for (auto& p : planes) std::vector<uint8_t>().swap(p);
 
     // A touch of softening, as ink spreads on paper.
     paper = GaussianBlur(paper, 0.4f, 0.4f, BlurEdge::Clamp);
