@@ -113,21 +113,17 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
     const int detail = Clamp(lineDetail, 0, 100);
     auto at = [W](int x, int y) { return static_cast<size_t>(y) * W + x; };
 
-    // Gradients (3 x 3 Sobel) on the interior; the border is 0. Over a luminance of
-    // 0..255 each component stays within +-1020 and the magnitude within 2040, so the
-    // planes keep 16-bit entries.
+    // Gradients (3 x 3 Sobel) on the interior; the border is 0. The planes keep
+    // 16-bit entries (see SobelRow).
     LargeArray<int16_t> gx = NewLargeArray<int16_t>(count), gy = NewLargeArray<int16_t>(count),
                         M = NewLargeArray<int16_t>(count);
     {
         const LargeArray<uint8_t> L = Luminance(blurred, W, H);
         ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
-            std::vector<int32_t> rows(static_cast<size_t>(W) * 6);
+            std::vector<int32_t> rows(static_cast<size_t>(W) * 3);
             int32_t* const up = rows.data();
             int32_t* const mid = up + W;
             int32_t* const dn = mid + W;
-            int32_t* const ox = dn + W;
-            int32_t* const oy = ox + W;
-            int32_t* const om = oy + W;
             auto widen = [&](int y, int32_t* out) { std::copy_n(L.get() + at(0, y), W, out); };
             for (int y = y0; y < y1; ++y) {
                 const size_t o = at(0, y);
@@ -140,10 +136,7 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
                 widen(y - 1, up);
                 widen(y, mid);
                 widen(y + 1, dn);
-                SobelRow(up, mid, dn, W, ox, oy, om);
-                std::copy_n(ox, W, gx.get() + o);
-                std::copy_n(oy, W, gy.get() + o);
-                std::copy_n(om, W, M.get() + o);
+                SobelRow(up, mid, dn, W, gx.get() + o, gy.get() + o, M.get() + o);
             }
         });
     }
