@@ -239,11 +239,20 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
     }
     if (reader.format() == "bmp" && BmpIsCutShort(path)) return QImage();
     if (reader.format() == "gif" && GifFirstFrameIsCutShort(path)) return QImage();
+    // A picture read as 32-bit words is decoded straight into large-block memory: the
+    // reader fills an image handed to it when size and format match (otherwise it
+    // makes its own and this one is dropped untouched), and the conversion to the
+    // premultiplied format then rewrites the same memory.
     QImage img;
+    const QImage::Format readFormat = reader.imageFormat();
+    if (claimed.isValid() && claimed == reported &&
+        (readFormat == QImage::Format_RGB32 || readFormat == QImage::Format_ARGB32 ||
+         readFormat == QImage::Format_ARGB32_Premultiplied))
+        img = MakeLargeImage(claimed.width(), claimed.height(), readFormat);
     bool damaged = false;
     {
         ScopedDamageWatch watch;
-        img = reader.read();
+        if (!reader.read(&img)) img = QImage();
         damaged = watch.Damaged();
     }
     if (img.isNull() || damaged) return QImage();
@@ -259,7 +268,7 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
             return QImage();
         }
     }
-    QImage converted = img.convertToFormat(kPixelFormat);
+    QImage converted = ConvertToPixelFormat(std::move(img));
     if (converted.isNull()) {
         SetFailure(failure, PictureDecodeFailure::TooLarge);
         return QImage();

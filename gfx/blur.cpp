@@ -12,6 +12,21 @@ namespace tq {
 
 namespace {
 
+// The exact kernel of a small sigma (< 2): radius ceil(3 sigma), at least 1, weights
+// normalised to sum 1.
+std::vector<float> SmallKernel(float sigma) {
+    const int radius = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
+    std::vector<float> kernel(2 * radius + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        const double w = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
+        kernel[i + radius] = static_cast<float>(w);
+        sum += w;
+    }
+    for (auto& k : kernel) k = static_cast<float>(k / sum);
+    return kernel;
+}
+
 // Filters a bundle of lines at once. The bundle is L cells of `width` interleaved
 // floats (one cell = one pixel of every line in the bundle): a row of a picture is a
 // bundle of 4 channels, a strip of 16 columns a bundle of 64. The caller lays the
@@ -21,15 +36,8 @@ class BundleFilter {
 public:
     BundleFilter(float sigma, int length, int width) : n_(length), width_(width) {
         if (sigma < 2.0f) {
-            radius_ = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
-            kernel_.resize(2 * radius_ + 1);
-            double sum = 0;
-            for (int i = -radius_; i <= radius_; ++i) {
-                const double w = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
-                kernel_[i + radius_] = static_cast<float>(w);
-                sum += w;
-            }
-            for (auto& k : kernel_) k = static_cast<float>(k / sum);
+            kernel_ = SmallKernel(sigma);
+            radius_ = static_cast<int>(kernel_.size() / 2);
             pad_ = radius_;
         } else {
             box_ = BoxShapeForSigma(sigma);
@@ -157,37 +165,76 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
     if (dst.isNull()) return dst;
     const RowWriter dstRow(dst);
 
-    // Horizontal pass: rows into the result (final when there is no vertical pass).
-    // Without a vertical pass the floats are rounded into the result; otherwise they
-    // go to a 16-bit intermediate (8.8 fixed point) that the vertical pass reads.
-    LargeArray<uint16_t> mid;
-    if (doY) {
-        mid = MakeLargeArray<uint16_t>(static_cast<size_t>(w) * h * 4);
-        if (!mid) return QImage();
-    }
-    ParallelForBands(0, h, 16, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* row = src.constScanLine(y);
-            uint16_t* m = doY ? mid.get() + static_cast<size_t>(y) * w * 4 : nullptr;
-            if (!doX) {
-                for (int i = 0; i < w * 4; ++i) m[i] = static_cast<uint16_t>(row[i] << 8);
-                continue;
-            }
-            BundleFilter f(sigmaX, w, 4);
-            float* in = f.cell(0);
-            for (int i = 0; i < w * 4; ++i) in[i] = row[i];
-            f.FillPads(edge);
-            const float* out = f.Run();
-            if (m) {
-                for (int i = 0; i < w * 4; ++i)
-                    m[i] = static_cast<uint16_t>(std::clamp(out[i] * 256.0f + 0.5f, 0.0f, 65535.0f));
-            } else {
-                uint32_t* d = dstRow(y);
-                for (int x = 0; x < w; ++x) d[x] = PackPixel(out + x * 4);
-            }
+    // Horizontal pass of one row. Without a vertical pass the floats are rounded into
+    // the result; otherwise they go to a 16-bit intermediate (8.8 fixed point) that
+    // the vertical pass reads.
+    auto horizontalRow = [&](int y, uint16_t* m) {
+        const uint8_t* row = src.constScanLine(y);
+        if (!doX) {
+            for (int i = 0; i < w * 4; ++i) m[i] = static_cast<uint16_t>(row[i] << 8);
+            return;
         }
+        BundleFilter f(sigmaX, w, 4);
+        float* in = f.cell(0);
+        for (int i = 0; i < w * 4; ++i) in[i] = row[i];
+        f.FillPads(edge);
+        const float* out = f.Run();
+        if (m) {
+            for (int i = 0; i < w * 4; ++i)
+                m[i] = static_cast<uint16_t>(std::clamp(out[i] * 256.0f + 0.5f, 0.0f, 65535.0f));
+        } else {
+            uint32_t* d = dstRow(y);
+            for (int x = 0; x < w; ++x) d[x] = PackPixel(out + x * 4);
+        }
+    };
+    if (!doY) {
+        ParallelForBands(0, h, 16, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) horizontalRow(y, nullptr);
+        });
+        return dst;
+    }
+
+    if (sigmaY < 2.0f) {
+        // A small vertical kernel: each band of rows filters the horizontal results of
+        // its own rows and `radius` rows each side, kept in scratch of its own, so no
+        // full-size intermediate is needed. Every output sums the same terms in the
+        // same order as the whole-column filter.
+        const std::vector<float> kernel = SmallKernel(sigmaY);
+        const int r = static_cast<int>(kernel.size() / 2);
+        constexpr int kBandRows = 64;
+        ParallelForBands(0, h, kBandRows, [&](int y0, int y1) {
+            const int lo = std::max(0, y0 - r), hi = std::min(h, y1 + r);
+            const size_t rowCells = static_cast<size_t>(w) * 4;
+            thread_local std::vector<uint16_t> band;
+            thread_local std::vector<float> acc;
+            if (band.size() < rowCells * (hi - lo)) band.resize(rowCells * (hi - lo));
+            if (acc.size() < rowCells) acc.resize(rowCells);
+            for (int y = lo; y < hi; ++y) horizontalRow(y, band.data() + (y - lo) * rowCells);
+            const float k = 1.0f / 256.0f;
+            for (int y = y0; y < y1; ++y) {
+                std::fill_n(acc.data(), rowCells, 0.0f);
+                for (int t = 0; t <= 2 * r; ++t) {
+                    int yy = y - r + t;
+                    if (yy < 0 || yy >= h) {
+                        if (edge != BlurEdge::Clamp) continue;  // transparent beyond the border: adds 0
+                        yy = std::clamp(yy, 0, h - 1);
+                    }
+                    const float wt = kernel[t];
+                    const uint16_t* m = band.data() + (yy - lo) * rowCells;
+                    for (size_t i = 0; i < rowCells; ++i) acc[i] += wt * (m[i] * k);
+                }
+                uint32_t* d = dstRow(y);
+                for (int x = 0; x < w; ++x) d[x] = PackPixel(acc.data() + x * 4);
+            }
+        });
+        return dst;
+    }
+
+    LargeArray<uint16_t> mid = MakeLargeArray<uint16_t>(static_cast<size_t>(w) * h * 4);
+    if (!mid) return QImage();
+    ParallelForBands(0, h, 16, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) horizontalRow(y, mid.get() + static_cast<size_t>(y) * w * 4);
     });
-    if (!doY) return dst;
 
     // Vertical pass over strips of columns, each strip one bundle.
     ParallelForBands(0, w, kStrip, [&](int x0, int x1) {

@@ -2,10 +2,15 @@
 
 #include "large_buffer.h"
 
+#include "parallel.h"
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include <QColorSpace>
 #include <QPainter>
+#include <QRgb>
 
 namespace tq {
 
@@ -15,26 +20,99 @@ RowWriter::RowWriter(QImage& image) : bits_(nullptr), bpl_(image.bytesPerLine())
     if (!bits_) throw std::bad_alloc();
 }
 
-Surface MakeSurface(int width, int height) {
-    if (width <= 0 || height <= 0) return QImage();
-    const qsizetype stride = qsizetype(width) * 4;
-    const size_t bytes = size_t(stride) * size_t(height);
-    if (bytes / size_t(height) != size_t(stride) || bytes > (size_t(1) << 34)) return QImage();
-    // Large surfaces live in huge-page memory (see large_buffer.h); the image frees it.
-    void* mem = AllocateLarge(bytes);
+namespace {
+
+void FreeImageMemory(void* p) { FreeLarge(p); }
+
+// An image over a block of the allocator (zeroed or not); null when it cannot be had.
+QImage ImageOverLargeBlock(int width, int height, QImage::Format format, bool zeroed) {
+    if (width <= 0 || height <= 0 || format <= QImage::Format_Invalid || format >= QImage::NImageFormats)
+        return QImage();
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const size_t stride = (size_t(width) * depth + 31) / 32 * 4;
+    const size_t bytes = stride * size_t(height);
+    if (bytes / size_t(height) != stride || bytes > (size_t(1) << 34)) return QImage();
+    void* mem = zeroed ? AllocateLargeZeroed(bytes) : AllocateLarge(bytes);
     if (!mem) return QImage();
-    QImage img(static_cast<uchar*>(mem), width, height, stride, kPixelFormat, [](void* p) { std::free(p); }, mem);
-    if (img.isNull()) {
-        std::free(mem);
-        return img;
-    }
-    img.fill(Qt::transparent);
+    QImage img(static_cast<uchar*>(mem), width, height, qsizetype(stride), format, FreeImageMemory, mem);
+    if (img.isNull()) FreeLarge(mem);  // the image did not take the block
     return img;
+}
+
+void CopyMetadata(const QImage& from, QImage& to) {
+    to.setDotsPerMeterX(from.dotsPerMeterX());
+    to.setDotsPerMeterY(from.dotsPerMeterY());
+    to.setOffset(from.offset());
+    to.setDevicePixelRatio(from.devicePixelRatio());
+    if (from.colorSpace().isValid()) to.setColorSpace(from.colorSpace());
+    const QStringList keys = from.textKeys();
+    for (const QString& key : keys) to.setText(key, from.text(key));
+}
+
+constexpr int kConversionRows = 32;
+
+} // namespace
+
+QImage MakeLargeImage(int width, int height, QImage::Format format) {
+    return ImageOverLargeBlock(width, height, format, false);
+}
+
+Surface MakeSurface(int width, int height) {
+    // The allocator hands out zeroed memory: transparent without a clearing pass.
+    return ImageOverLargeBlock(width, height, kPixelFormat, true);
+}
+
+QImage ConvertToPixelFormat(QImage image) {
+    if (image.isNull() || image.format() == kPixelFormat) return image;
+    const int w = image.width(), h = image.height();
+    const QImage::Format format = image.format();
+    if ((format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) && image.isDetached()) {
+        // Same depth and this image the only holder: rewrite the words where they are.
+        uchar* bits = image.bits();
+        if (!bits) return QImage();
+        const qsizetype bpl = image.bytesPerLine();
+        const bool opaque = format == QImage::Format_RGB32;
+        ParallelForBands(0, h, kConversionRows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(bits + bpl * y);
+                if (opaque) {
+                    for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+                } else {
+                    for (int x = 0; x < w; ++x) row[x] = qPremultiply(row[x]);
+                }
+            }
+        });
+        if (!image.reinterpretAsFormat(kPixelFormat)) return QImage();
+        return image;
+    }
+    // Otherwise band by band into new memory: the conversion of each pixel depends on
+    // that pixel alone, so bands give what one whole conversion gives.
+    QImage out = MakeLargeImage(w, h, kPixelFormat);
+    if (out.isNull()) return out;
+    uchar* dst = out.bits();
+    const qsizetype dstBpl = out.bytesPerLine(), srcBpl = image.bytesPerLine();
+    const uchar* src = image.constBits();
+    const QList<QRgb> colors = image.colorTable();
+    std::atomic<bool> failed{false};
+    ParallelForBands(0, h, kConversionRows, [&](int y0, int y1) {
+        QImage band(src + srcBpl * y0, w, y1 - y0, srcBpl, format);  // a view, no copy
+        if (!colors.isEmpty()) band.setColorTable(colors);
+        const QImage converted = band.convertToFormat(kPixelFormat);
+        if (converted.isNull()) {
+            failed = true;
+            return;
+        }
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(dst + dstBpl * y, converted.constScanLine(y - y0), size_t(w) * 4);
+    });
+    if (failed) return QImage();
+    CopyMetadata(image, out);
+    return out;
 }
 
 ISkImage MakeImage(QImage image) {
     if (image.isNull()) return nullptr;
-    if (image.format() != kPixelFormat) image = image.convertToFormat(kPixelFormat);
+    if (image.format() != kPixelFormat) image = ConvertToPixelFormat(std::move(image));
     if (image.isNull()) return nullptr;
     return std::make_shared<const QImage>(std::move(image));
 }

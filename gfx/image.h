@@ -18,11 +18,25 @@ using Surface = QImage;
 constexpr QImage::Format kPixelFormat = QImage::Format_ARGB32_Premultiplied;
 
 // A new surface cleared to transparent; a null QImage when the size is not positive
-// or the memory cannot be had.
+// or the memory cannot be had. Its pixels live in the large-block allocator's memory.
 Surface MakeSurface(int width, int height);
 
-// Wraps a copy-on-write QImage as a picture, converting to the premultiplied format.
-// A null image gives nil.
+// An uninitialised image of any format over the large-block allocator's memory
+// (rows 4-byte aligned); it behaves as any QImage (copies share it until one
+// writes) and its memory is freed when the last copy goes. Null when the size is
+// not positive or the memory cannot be had.
+QImage MakeLargeImage(int width, int height, QImage::Format format);
+
+// `image` in the premultiplied format, as QImage::convertToFormat gives it, without a
+// second full-size buffer where that can be helped: an unshared 32-bit image is
+// converted in place, anything else is converted band by band into a new image of
+// MakeLargeImage. Keeps resolution, offset, colour space and text. Null when `image`
+// is null or memory runs out.
+QImage ConvertToPixelFormat(QImage image);
+
+// Wraps a copy-on-write QImage as a picture, converting to the premultiplied format
+// (ConvertToPixelFormat: in place when `image` holds its pixels alone). A null
+// image, or a conversion that runs out of memory, gives nil.
 ISkImage MakeImage(QImage image);
 inline ISkImage Snapshot(const Surface& s) { return MakeImage(s); }
 

@@ -1,19 +1,86 @@
 #include "gfx/large_buffer.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tq {
 
-void* AllocateLarge(size_t bytes) {
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes < 4 * kHuge) return std::malloc(bytes ? bytes : 1);
-    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* p = std::aligned_alloc(kHuge, rounded);
-    if (!p) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kPage = 4096;
+
+// Every block is preceded by this record, just below the address handed out.
+struct BlockHead {
+    uint64_t kind;    // kHeapBlock or kMappedBlock
+    uint64_t length;  // mapped blocks: the length of the mapping, which starts a page below the block
+};
+constexpr uint64_t kHeapBlock = 0x48454150424c4b31ull;    // "HEAPBLK1"
+constexpr uint64_t kMappedBlock = 0x4d4150504544424bull;  // "MAPPEDBK"
+static_assert(sizeof(BlockHead) <= kLargeBufferAlign);
+
+BlockHead* HeadOf(void* p) { return static_cast<BlockHead*>(p) - 1; }
+
+void* AllocateHeap(size_t bytes, bool zeroed) {
+    // The record takes the first aligned slot; the size is rounded to the alignment.
+    const size_t body = (bytes + kLargeBufferAlign - 1) / kLargeBufferAlign * kLargeBufferAlign;
+    void* raw = std::aligned_alloc(kLargeBufferAlign, body + kLargeBufferAlign);
+    if (!raw) return nullptr;
+    void* p = static_cast<char*>(raw) + kLargeBufferAlign;
+    *HeadOf(p) = BlockHead{kHeapBlock, 0};
+    if (zeroed) std::memset(p, 0, bytes);
     return p;
+}
+
+// A mapping of one page for the record plus the block, the block starting on a 2 MB
+// boundary so that the kernel can back it with huge pages from its first byte.
+void* AllocateMapped(size_t bytes) {
+    const size_t body = (bytes + kPage - 1) / kPage * kPage;
+    const size_t span = body + kPage + kHugePage;  // room to slide the block to a boundary
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t block = (start + kPage + kHugePage - 1) / kHugePage * kHugePage;
+    const uintptr_t mapStart = block - kPage, mapEnd = block + body;
+    if (mapStart > start) munmap(raw, mapStart - start);
+    if (start + span > mapEnd) munmap(reinterpret_cast<void*>(mapEnd), start + span - mapEnd);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(block), body, MADV_HUGEPAGE);
+#endif
+    void* p = reinterpret_cast<void*>(block);
+    *HeadOf(p) = BlockHead{kMappedBlock, mapEnd - mapStart};
+    return p;
+}
+
+void* Allocate(size_t bytes, bool zeroed) {
+    if (bytes > (size_t(1) << 48)) return nullptr;  // beyond any address space
+    if (bytes < kLargeBlockBytes) return AllocateHeap(bytes, zeroed);
+    return AllocateMapped(bytes);  // fresh mappings read as zero
+}
+
+} // namespace
+
+void* AllocateLarge(size_t bytes) { return Allocate(bytes, false); }
+
+void* AllocateLargeZeroed(size_t bytes) { return Allocate(bytes, true); }
+
+void* AllocateLargeOrThrow(size_t bytes) {
+    void* p = Allocate(bytes, false);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void FreeLarge(void* p) noexcept {
+    if (!p) return;
+    const BlockHead head = *HeadOf(p);
+    if (head.kind == kMappedBlock) {
+        munmap(static_cast<char*>(p) - kPage, head.length);
+    } else {
+        std::free(static_cast<char*>(p) - kLargeBufferAlign);
+    }
 }
 
 } // namespace tq

@@ -325,6 +325,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         std::vector<float> Halo = Blurred(LumBuf, w, h, 40.0f * Scale);
         std::vector<float> Fine = Blurred(LumBuf, w, h, 6.0f * Scale);
         std::vector<float> Mid = Blurred(LumBuf, w, h, 20.0f * Scale);
+        Release(LumBuf);
         CheckCancellation();
         std::vector<float> Dev(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {

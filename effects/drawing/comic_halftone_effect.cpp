@@ -144,12 +144,12 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     }
 
     // Sobel gradients on the interior; the border rows and columns are 0.
-    RawPlane<int32_t> gx(count), gy(count), mag(count);
+    RawPlane<int16_t> gx(count), gy(count), mag(count);  // 16 bits hold them (see SobelRow)
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            int32_t* ox = gx.data() + at(0, y);
-            int32_t* oy = gy.data() + at(0, y);
-            int32_t* om = mag.data() + at(0, y);
+            int16_t* ox = gx.data() + at(0, y);
+            int16_t* oy = gy.data() + at(0, y);
+            int16_t* om = mag.data() + at(0, y);
             if (y == 0 || y == H - 1) {
                 std::fill(ox, ox + W, 0);
                 std::fill(oy, oy + W, 0);
@@ -174,7 +174,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     RawPlane<int32_t> hsum(count);
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const int32_t* m = mag.data() + at(0, y);
+            const int16_t* m = mag.data() + at(0, y);
             int32_t* out = hsum.data() + at(0, y);
             int64_t s = 0;
             for (int x = 0; x <= std::min(R, W - 1); ++x) s += m[x];
@@ -187,10 +187,10 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     });
 
     // Thinning: keep a magnitude only where it is a maximum across the edge.
-    RawPlane<int32_t> thin(count);
+    RawPlane<int16_t> thin(count);
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            int32_t* out = thin.data() + at(0, y);
+            int16_t* out = thin.data() + at(0, y);
             std::fill(out, out + W, 0);
             if (y == 0 || y == H - 1) continue;
             for (int x = 1; x < W - 1; ++x) {
@@ -210,7 +210,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
                     else if (static_cast<int64_t>(gx[i]) * gy[i] > 0) a = at(x - 1, y - 1), b = at(x + 1, y + 1);
                     else a = at(x + 1, y - 1), b = at(x - 1, y + 1);
                 }
-                if (m >= mag[a] && m >= mag[b]) out[x] = m;
+                if (m >= mag[a] && m >= mag[b]) out[x] = static_cast<int16_t>(m);
             }
         }
     });
@@ -240,7 +240,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
                     }
                 }
                 const int rows = std::min(y + R, H - 1) - std::max(y - R, 0) + 1;
-                const int32_t* n = thin.data() + at(0, y);
+                const int16_t* n = thin.data() + at(0, y);
                 uint8_t* c = cls.data() + at(0, y);
                 for (int x = 0; x < W; ++x) {
                     if (n[x] <= 0) continue;
@@ -467,7 +467,7 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
     }
     CheckCancellation();
 
-    QImage paper(W, H, kPixelFormat);
+    QImage paper = MakeLargeImage(W, H, kPixelFormat);
     if (paper.isNull()) return;
     const RowWriter paperRow(paper);
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
@@ -544,6 +544,8 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
             }
         }
     }
+
+    for (auto& p : planes) std::vector<uint8_t>().swap(p);
 
     // A touch of softening, as ink spreads on paper.
     paper = GaussianBlur(paper, 0.4f, 0.4f, BlurEdge::Clamp);

@@ -2,6 +2,7 @@
 
 #include "engine/effect_context.h"
 #include "gfx/blur.h"
+#include "gfx/large_buffer.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace tq {
 
@@ -27,40 +30,25 @@ int RoundPercentOf(int v, int num) {
     return q;
 }
 
-// A working array left uninitialised: every stage writes each entry it reads,
-// so no serial clearing pass is needed.
-template <typename T>
-class Buffer {
-public:
-    explicit Buffer(size_t n) : data_(new T[n]) {}
-    T* data() { return data_.get(); }
-    const T* data() const { return data_.get(); }
-    T& operator[](size_t i) { return data_[i]; }
-    const T& operator[](size_t i) const { return data_[i]; }
-    void Release() { data_.reset(); }
-private:
-    std::unique_ptr<T[]> data_;
-};
-
-// Luminance of the blurred picture; transparent counts as black.
-Buffer<int32_t> Luminance(const QImage& blurred, int w, int h) {
-    Buffer<int32_t> lum(static_cast<size_t>(w) * h);
+// Luminance (0..255) of the blurred picture; transparent counts as black.
+LargeArray<uint8_t> Luminance(const QImage& blurred, int w, int h) {
+    LargeArray<uint8_t> lum = NewLargeArray<uint8_t>(static_cast<size_t>(w) * h);
     ParallelForBands(0, h, kRowGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(blurred, y);
-            int32_t* out = lum.data() + static_cast<size_t>(y) * w;
+            uint8_t* out = lum.get() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 const uint32_t p = row[x];
                 const int a = PixA(p), r = PixR(p), g = PixG(p), b = PixB(p);
                 if (a == 0) {
                     out[x] = 0;
                 } else if (a == 255) {
-                    out[x] = (587 * g + 299 * r + 114 * b) / 1000;
+                    out[x] = static_cast<uint8_t>((587 * g + 299 * r + 114 * b) / 1000);
                 } else {
                     const double rr = std::min(255.0, r * 255.0 / a);
                     const double gg = std::min(255.0, g * 255.0 / a);
                     const double bb = std::min(255.0, b * 255.0 / a);
-                    out[x] = RoundI(0.299 * rr + 0.587 * gg + 0.114 * bb);
+                    out[x] = static_cast<uint8_t>(RoundI(0.299 * rr + 0.587 * gg + 0.114 * bb));
                 }
             }
         }
@@ -125,55 +113,48 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
     const int detail = Clamp(lineDetail, 0, 100);
     auto at = [W](int x, int y) { return static_cast<size_t>(y) * W + x; };
 
-    // Gradients (3 x 3 Sobel) on the interior; the border is 0.
-    Buffer<int32_t> gx(count), gy(count), M(count);
+    // Gradients (3 x 3 Sobel) on the interior; the border is 0. The planes keep
+    // 16-bit entries (see SobelRow).
+    LargeArray<int16_t> gx = NewLargeArray<int16_t>(count), gy = NewLargeArray<int16_t>(count),
+                        M = NewLargeArray<int16_t>(count);
     {
-        Buffer<int32_t> L = Luminance(blurred, W, H);
+        const LargeArray<uint8_t> L = Luminance(blurred, W, H);
         ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+            std::vector<int32_t> rows(static_cast<size_t>(W) * 3);
+            int32_t* const up = rows.data();
+            int32_t* const mid = up + W;
+            int32_t* const dn = mid + W;
+            auto widen = [&](int y, int32_t* out) { std::copy_n(L.get() + at(0, y), W, out); };
             for (int y = y0; y < y1; ++y) {
                 const size_t o = at(0, y);
                 if (y == 0 || y == H - 1) {
-                    std::fill_n(gx.data() + o, W, 0);
-                    std::fill_n(gy.data() + o, W, 0);
-                    std::fill_n(M.data() + o, W, 0);
+                    std::fill_n(gx.get() + o, W, int16_t(0));
+                    std::fill_n(gy.get() + o, W, int16_t(0));
+                    std::fill_n(M.get() + o, W, int16_t(0));
                     continue;
                 }
-                const int32_t* up = L.data() + at(0, y - 1);
-                const int32_t* mid = L.data() + o;
-                const int32_t* dn = L.data() + at(0, y + 1);
-                SobelRow(up, mid, dn, W, gx.data() + o, gy.data() + o, M.data() + o);
+                widen(y - 1, up);
+                widen(y, mid);
+                widen(y + 1, dn);
+                SobelRow(up, mid, dn, W, gx.get() + o, gy.get() + o, M.get() + o);
             }
         });
     }
     CheckCancellation();
 
-    // Summed-area table of M: entry (x, y) of a (W+1) x (H+1) table; row and column 0 are 0.
-    const size_t sw = static_cast<size_t>(W) + 1;
-    Buffer<int64_t> sat(sw * (static_cast<size_t>(H) + 1));
-    std::fill_n(sat.data(), sw, 0);
-    ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {  // row prefix sums
+    // Thinning, then classification against the local mean, in one pass over row
+    // bands. Thinning keeps a pixel only where it is a maximum across the edge; the
+    // class is 0 nothing, 1 weak, 2 strong. The local mean is the mean of M over the
+    // (2R+1) x (2R+1) window clipped to the picture: column sums over the window's
+    // rows slide down the band, and a running sum along the row gives each window.
+    enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kVisited = 4, kKept = 8 };
+    LargeArray<int16_t> N = NewLargeArray<int16_t>(count);
+    LargeArray<uint8_t> cls = NewLargeArray<uint8_t>(count);
+    constexpr int kClassRows = 64;  // several window heights, so the column sums' start-up is small
+    ParallelForBands(0, H, kClassRows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            int64_t run = 0;
-            const int32_t* m = M.data() + at(0, y);
-            int64_t* row = sat.data() + (y + 1) * sw;
-            row[0] = 0;
-            for (int x = 0; x < W; ++x) { run += m[x]; row[x + 1] = run; }
-        }
-    });
-    ParallelForBands(1, W + 1, 256, [&](int x0, int x1) {  // then down the columns
-        for (int y = 2; y <= H; ++y) {
-            const int64_t* prev = sat.data() + (y - 1) * sw;
-            int64_t* row = sat.data() + y * sw;
-            for (int x = x0; x < x1; ++x) row[x] += prev[x];
-        }
-    });
-
-    // Thinning: keep a pixel only where it is a maximum across the edge.
-    Buffer<int32_t> N(count);
-    ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            int32_t* out = N.data() + at(0, y);
-            std::fill_n(out, W, 0);
+            int16_t* out = N.get() + at(0, y);
+            std::fill_n(out, W, int16_t(0));
             if (y == 0 || y == H - 1) continue;
             for (int x = 1; x < W - 1; ++x) {
                 const size_t i = at(x, y);
@@ -191,26 +172,31 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
                     else { dx1 = 1; dy1 = -1; }
                 }
                 const int32_t m1 = M[at(x + dx1, y + dy1)], m2 = M[at(x - dx1, y - dy1)];
-                if (m >= m1 && m >= m2) out[x] = m;
+                if (m >= m1 && m >= m2) out[x] = static_cast<int16_t>(m);
             }
         }
-    });
-    M.Release();
-
-    // Classification against the local mean: 0 nothing, 1 weak, 2 strong.
-    enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kVisited = 4, kKept = 8 };
-    Buffer<uint8_t> cls(count);
-    ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+        std::vector<int32_t> col(W, 0);     // at most 29 rows of at most 2040
+        std::vector<int64_t> run(W + 1, 0);  // run[x] = sum of col[0 .. x-1]
+        int sumFrom = std::max(y0 - P.R, 0), sumTo = sumFrom;  // rows [sumFrom, sumTo) are in col
         for (int y = y0; y < y1; ++y) {
             const int wy0 = std::max(y - P.R, 0), wy1 = std::min(y + P.R, H - 1);
-            uint8_t* out = cls.data() + at(0, y);
+            for (; sumTo <= wy1; ++sumTo) {
+                const int16_t* m = M.get() + at(0, sumTo);
+                for (int x = 0; x < W; ++x) col[x] += m[x];
+            }
+            for (; sumFrom < wy0; ++sumFrom) {
+                const int16_t* m = M.get() + at(0, sumFrom);
+                for (int x = 0; x < W; ++x) col[x] -= m[x];
+            }
+            for (int x = 0; x < W; ++x) run[x + 1] = run[x] + col[x];
+            uint8_t* out = cls.get() + at(0, y);
+            const int16_t* nrow = N.get() + at(0, y);
             for (int x = 0; x < W; ++x) {
-                const int32_t n = N[at(x, y)];
+                const int32_t n = nrow[x];
                 out[x] = kNone;
                 if (n <= 0) continue;
                 const int wx0 = std::max(x - P.R, 0), wx1 = std::min(x + P.R, W - 1);
-                const int64_t sum = sat[(wy1 + 1) * sw + wx1 + 1] - sat[wy0 * sw + wx1 + 1] -
-                                    sat[(wy1 + 1) * sw + wx0] + sat[wy0 * sw + wx0];
+                const int64_t sum = run[wx1 + 1] - run[wx0];
                 const int64_t area = static_cast<int64_t>(wx1 - wx0 + 1) * (wy1 - wy0 + 1);
                 const int64_t mean = sum / area;
                 if (n >= P.THigh && n >= RoundHalfEven(static_cast<double>(P.K) * mean)) out[x] = kStrong;
@@ -218,7 +204,7 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
             }
         }
     });
-    sat.Release();
+    M.reset();
 
     // Linking: each unvisited strong pixel starts a walk over its 8-connected strong
     // and weak neighbours; the walk's chain survives when it is long enough.

@@ -43,16 +43,19 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
 
 // One row of Sobel gradients over a luminance plane: gx, gy and |gx| + |gy| for the
 // interior columns from the rows above, at and below; the first and last columns get 0.
-inline void SobelRow(const int32_t* up, const int32_t* mid, const int32_t* dn, int width, int32_t* gx,
-                     int32_t* gy, int32_t* mag) {
+// Over a luminance of 0..255 the components stay within +-1020 and the magnitude
+// within 2040, so 16-bit outputs hold them exactly.
+template <typename Out>
+inline void SobelRow(const int32_t* up, const int32_t* mid, const int32_t* dn, int width, Out* gx, Out* gy,
+                     Out* mag) {
     gx[0] = gy[0] = mag[0] = 0;
     gx[width - 1] = gy[width - 1] = mag[width - 1] = 0;
     for (int x = 1; x < width - 1; ++x) {
         const int32_t hx = (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]);
         const int32_t hy = (dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
-        gx[x] = hx;
-        gy[x] = hy;
-        mag[x] = (hx < 0 ? -hx : hx) + (hy < 0 ? -hy : hy);
+        gx[x] = static_cast<Out>(hx);
+        gy[x] = static_cast<Out>(hy);
+        mag[x] = static_cast<Out>((hx < 0 ? -hx : hx) + (hy < 0 ? -hy : hy));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/blur.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
@@ -302,7 +303,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         else SafeUpdateProgress(percent);
     };
 
-    std::unique_ptr<uint8_t[]> alphaMap(new uint8_t[count]);
+    LargeArray<uint8_t> alphaMap = NewLargeArray<uint8_t>(count);
     ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
@@ -313,7 +314,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     // Tone from the blurred picture's premultiplied channels. The blurred copy is
     // kept for the contour map, which blurs the same way.
-    std::unique_ptr<float[]> tone(new float[count]);
+    LargeArray<float> tone = NewLargeArray<float>(count);
     QImage blurred = GaussianBlur(src, 1.0f, 1.0f, BlurEdge::Clamp);
     if (blurred.isNull()) return;
     {
@@ -339,9 +340,10 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     // Direction field: the structure tensor of the tone, smoothed over about one
     // spacing; strokes run across its dominant gradient, i.e. along the contours.
-    std::unique_ptr<float[]> angle(new float[count]);
+    LargeArray<float> angle = NewLargeArray<float>(count);
     {
-        std::unique_ptr<float[]> xx(new float[count]), xy(new float[count]), yy(new float[count]);
+        LargeArray<float> xx = NewLargeArray<float>(count), xy = NewLargeArray<float>(count),
+                          yy = NewLargeArray<float>(count);
         ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* up = tone.get() + at(0, std::max(y - 1, 0));
@@ -359,7 +361,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         });
         const int r = Clamp(RoundI(S), 2, 24);
         {
-            const std::unique_ptr<float[]> scratch(new float[count]);
+            const LargeArray<float> scratch = NewLargeArray<float>(count);
             CHBoxBlur(xx.get(), W, H, r, scratch.get());
             CHBoxBlur(xy.get(), W, H, r, scratch.get());
             CHBoxBlur(yy.get(), W, H, r, scratch.get());
@@ -460,6 +462,8 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         CheckCancellation();
     }
     std::vector<CHStrokeRec>().swap(strokes);
+    tone.reset();
+    angle.reset();
 
     std::vector<uint8_t> contours;
     if (p2 >= 1) BuildContourMaskBlurred(blurred, W, H, p2, p5, contours);
@@ -494,8 +498,6 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
             }
         }
     });
-    tone.reset();
-    angle.reset();
     if (!preview) SafeUpdateProgress(95);
     CheckCancellation();
 

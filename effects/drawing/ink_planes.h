@@ -1,23 +1,29 @@
 #pragma once
-// Large per-pixel working planes of the ink effects. Zero-filling a plane of many
-// megapixels on one thread costs as much as the pass that fills it, so these planes
-// start uninitialised and every pass writes each entry it later reads.
+// Large per-pixel working planes of the ink effects, in the large-block allocator's
+// memory. Zero-filling a plane of many megapixels on one thread costs as much as the
+// pass that fills it, so these planes start uninitialised and every pass writes each
+// entry it later reads.
+#include "gfx/large_buffer.h"
+
 #include <QImage>
 
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace tq {
 
 template <typename T>
-struct DefaultInitAllocator : std::allocator<T> {
+struct DefaultInitAllocator : LargeAllocator<T> {
     template <typename U>
     struct rebind {
         using other = DefaultInitAllocator<U>;
     };
-    using std::allocator<T>::allocator;
+    DefaultInitAllocator() noexcept = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
     template <typename U>
     void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
         ::new (static_cast<void*>(p)) U;  // default-initialised: no zeroing

@@ -911,7 +911,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
             if (tuning.onIteration) tuning.onIteration(i);
             if (!showProgress || clock.elapsed() - lastShown < kDisplayIntervalMs) return;
             lastShown = clock.elapsed();
-            QImage snap(W, H, kPixelFormat);
+            QImage snap = MakeLargeImage(W, H, kPixelFormat);
             if (snap.isNull()) return;  // no memory for a progress picture: skip this one
             const RowWriter snapRow(snap);
             for (int y = 0; y < H; ++y) {
@@ -931,7 +931,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
     if (tuning.candidates) *tuning.candidates = run.candidatesTaken;
 
     // The drawing, with strong edges darkened.
-    QImage drawing(W, H, kPixelFormat);
+    QImage drawing = MakeLargeImage(W, H, kPixelFormat);
     RequireAllocated(drawing);
     const RowWriter drawingRow(drawing);
     ParallelRowsCancellable(H, [&](int y0, int y1) {
