@@ -6,6 +6,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TM_ASAN 1
+#endif
+#endif
+#ifdef TM_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tq {
 
 namespace {
@@ -24,6 +35,23 @@ static_assert(sizeof(BlockHead) <= kLargeBufferAlign);
 
 BlockHead* HeadOf(void* p) { return static_cast<BlockHead*>(p) - 1; }
 
+// Own mappings bypass the address checker's allocator, so in checked builds the
+// record page and the rounding slack are marked unaddressable and a page that
+// cannot be touched follows the block: a read or write past either end is caught.
+#ifdef TM_ASAN
+constexpr size_t kGuardPage = kPage;
+void MarkMapping(uintptr_t mapStart, uintptr_t block, size_t bytes, size_t body) {
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(mapStart), block - mapStart);
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(block + bytes), body - bytes);
+    mprotect(reinterpret_cast<void*>(block + body), kGuardPage, PROT_NONE);
+}
+void UnmarkMapping(void* mapStart, size_t length) { ASAN_UNPOISON_MEMORY_REGION(mapStart, length); }
+#else
+constexpr size_t kGuardPage = 0;
+void MarkMapping(uintptr_t, uintptr_t, size_t, size_t) {}
+void UnmarkMapping(void*, size_t) {}
+#endif
+
 void* AllocateHeap(size_t bytes, bool zeroed) {
     // The record takes the first aligned slot; the size is rounded to the alignment.
     const size_t body = (bytes + kLargeBufferAlign - 1) / kLargeBufferAlign * kLargeBufferAlign;
@@ -39,12 +67,12 @@ void* AllocateHeap(size_t bytes, bool zeroed) {
 // boundary so that the kernel can back it with huge pages from its first byte.
 void* AllocateMapped(size_t bytes) {
     const size_t body = (bytes + kPage - 1) / kPage * kPage;
-    const size_t span = body + kPage + kHugePage;  // room to slide the block to a boundary
+    const size_t span = body + kGuardPage + kPage + kHugePage;  // room to slide the block to a boundary
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
     const uintptr_t block = (start + kPage + kHugePage - 1) / kHugePage * kHugePage;
-    const uintptr_t mapStart = block - kPage, mapEnd = block + body;
+    const uintptr_t mapStart = block - kPage, mapEnd = block + body + kGuardPage;
     if (mapStart > start) munmap(raw, mapStart - start);
     if (start + span > mapEnd) munmap(reinterpret_cast<void*>(mapEnd), start + span - mapEnd);
 #ifdef MADV_HUGEPAGE
@@ -52,6 +80,7 @@ void* AllocateMapped(size_t bytes) {
 #endif
     void* p = reinterpret_cast<void*>(block);
     *HeadOf(p) = BlockHead{kMappedBlock, mapEnd - mapStart};
+    MarkMapping(mapStart, block, bytes, body);
     return p;
 }
 
@@ -75,8 +104,11 @@ void* AllocateLargeOrThrow(size_t bytes) {
 
 void FreeLarge(void* p) noexcept {
     if (!p) return;
+    UnmarkMapping(HeadOf(p), sizeof(BlockHead));
     const BlockHead head = *HeadOf(p);
     if (head.kind == kMappedBlock) {
+        // The checker's marks go with the mapping: a later mapping at this address starts clean.
+        UnmarkMapping(static_cast<char*>(p) - kPage, head.length - kGuardPage);
         munmap(static_cast<char*>(p) - kPage, head.length);
     } else {
         std::free(static_cast<char*>(p) - kLargeBufferAlign);

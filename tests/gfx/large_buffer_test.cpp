@@ -114,3 +114,36 @@ TEST(LargeBuffer, VectorsOverTheAllocatorKeepTheirValues) {
     std::vector<int32_t, LargeAllocator<int32_t>> copy = v;
     EXPECT_EQ(copy, v);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Large blocks are mappings of their own, outside the address checker's allocator;
+// the checked build still catches a step past either end of one.
+TEST(LargeBufferDeathTest, CheckedBuildsCatchAStepPastEitherEndOfALargeBlock) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const size_t bytes = kLargeBlockBytes + 13;
+    EXPECT_DEATH(
+        {
+            volatile char* p = static_cast<char*>(AllocateLarge(bytes));
+            p[bytes] = 1;
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            volatile char* p = static_cast<char*>(AllocateLarge(bytes));
+            p[-1] = 1;
+        },
+        "");
+    // Freed, then a longer block mapped (usually at the same place): the old block's
+    // slack and guard page leave no stale marks behind.
+    for (int k = 0; k < 4; ++k) {
+        char* p = static_cast<char*>(AllocateLarge(bytes));
+        ASSERT_NE(p, nullptr);
+        FreeLarge(p);
+        const size_t longer = bytes + 3 * 4096;
+        char* q = static_cast<char*>(AllocateLarge(longer));
+        ASSERT_NE(q, nullptr);
+        std::memset(q, 1, longer);
+        FreeLarge(q);
+    }
+}
+#endif
