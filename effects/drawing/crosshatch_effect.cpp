@@ -189,7 +189,7 @@ float CrosshatchTone(float v, float c) {
 }
 
 void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows,
-                   const std::function<void()>& poll) {
+                   const std::function<void()>& poll, CHDrawMemory* memory) {
     if (surface.isNull() || strokes.empty()) return;
     const int w = surface.width(), h = surface.height();
     bandRows = std::max(1, bandRows);
@@ -213,30 +213,39 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
             work[b].hi = std::max(work[b].hi, hi);
         }
     }
-    // Each band paints its strokes whole into a scratch copy of every row they
+    // Each band paints its strokes whole on a scratch picture of every row they
     // cover, so no stroke is cut at a band edge (clipped anti-aliased lines are
     // rasterised differently), and keeps only its own rows. A band's rows thus get
-    // exactly the strokes, order and rounding of a single pass over the picture.
-    // The surface is only read until every band is done; then the bands' rows are
-    // written back through one writer made here.
-    std::vector<QImage> results(bands);  // each band's own rows, painted
+    // exactly the strokes, order and rounding of a single pass over the picture;
+    // what the scratch holds in the other rows never reaches them. The surface is
+    // only read; every band's rows go to a second picture, which replaces the
+    // surface once every band is done.
+    CHDrawMemory ownMemory;
+    CHDrawMemory& mem = memory ? *memory : ownMemory;
+    QImage& next = mem.spare;
+    if (next.size() != surface.size() || next.format() != surface.format()) {
+        next = surface.format() == kPixelFormat ? MakeSurface(w, h) : QImage(w, h, surface.format());
+        RequireAllocated(next);
+    }
+    const RowWriter nextRow(next);  // detaches a shared picture once, here
     std::atomic<bool> stop{false};
     const std::thread::id caller = std::this_thread::get_id();
     auto paintBand = [&](int b) {
         const Band& band = work[b];
-        if (band.list.empty() || stop.load()) return;
+        if (stop.load()) return;
+        const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
+        if (band.list.empty()) {
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(nextRow(y), ConstRow(surface, y), static_cast<size_t>(w) * 4);
+            return;
+        }
         try {
-            const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
             const int lo = std::min(band.lo, y0), hi = std::max(band.hi, y0 + rows - 1);
-            QImage scratch(w, hi - lo + 1, surface.format());
-            RequireAllocated(scratch);
+            BandScratch::Lease scratch(mem.scratch, w, hi - lo + 1, surface.format());
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(scratch.row(y - lo), ConstRow(surface, y), static_cast<size_t>(w) * 4);
             {
-                const RowWriter scratchRow(scratch);
-                for (int y = lo; y <= hi; ++y)
-                    std::memcpy(scratchRow(y - lo), ConstRow(surface, y), static_cast<size_t>(w) * 4);
-            }
-            {
-                QPainter p(&scratch);
+                QPainter p(&scratch.image());
                 p.setRenderHint(QPainter::Antialiasing, true);
                 p.setCompositionMode(QPainter::CompositionMode_Multiply);
                 p.translate(0, -lo);
@@ -267,24 +276,15 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
                     p.drawPolyline(pts, 3);
                 }
             }
-            // Only the band's own rows are kept until the write-back.
-            QImage own = scratch.copy(0, y0 - lo, w, rows);
-            RequireAllocated(own);
-            results[b] = std::move(own);
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(nextRow(y), scratch.row(y - lo), static_cast<size_t>(w) * 4);
         } catch (...) {
             stop = true;
             throw;
         }
     };
     PaintOnPool([&] { ParallelFor(0, bands, paintBand); }, poll, stop);
-    const RowWriter surfaceRow(surface);  // detaches a shared surface once, here
-    ParallelFor(0, bands, [&](int b) {
-        const QImage& r = results[b];
-        if (r.isNull()) return;  // no stroke reached the band
-        const int y0 = b * bandRows;
-        for (int y = 0; y < r.height(); ++y)
-            std::memcpy(surfaceRow(y0 + y), ConstRow(r, y), static_cast<size_t>(w) * 4);
-    });
+    std::swap(surface, next);
 }
 
 void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
@@ -407,6 +407,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     constexpr int kRowsPerCancelCheck = 4;
     const std::function<void()> poll = [] { CheckCancellation(); };
     std::vector<CHStrokeRec> strokes;
+    auto drawMemory = std::make_unique<CHDrawMemory>();
     for (int L = 0; L < 6; ++L) {
         const CHLayer& layer = CHLayers[L];
         const float SL = std::max(1.6f, S * layer.spacing);
@@ -446,7 +447,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
                 strokes.push_back(s);
             }
         }
-        CHDrawStrokes(work, strokes, 96, poll);
+        CHDrawStrokes(work, strokes, 96, poll, drawMemory.get());
 
         const int percent = 40 + 10 * L;
         if (preview) {
@@ -460,6 +461,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         CheckCancellation();
     }
     std::vector<CHStrokeRec>().swap(strokes);
+    drawMemory.reset();
 
     std::vector<uint8_t> contours;
     if (p2 >= 1) BuildContourMaskBlurred(blurred, W, H, p2, p5, contours);

@@ -7,14 +7,54 @@
 // the rows they reach, and keeps only its own rows: anti-aliased shapes cut by the
 // edge of the picture they are painted on come out a little different, which would
 // show as seams against one painter over the whole surface.
+#include "gfx/large_buffer.h"
+
 #include <QImage>
 #include <QPainter>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tq {
+
+// Scratch pictures for the bands of a drawing. Memory handed back is kept and
+// handed out again, so bands painted one after another (and drawings that share the
+// object) reuse warm pages instead of faulting in fresh ones; blocks come from the
+// large-buffer allocator. Thread-safe.
+class BandScratch {
+public:
+    // A picture of width x rows in `format` (32 bits per pixel) over pooled memory,
+    // rows width * 4 bytes apart. Its pixels hold whatever the last user left.
+    // Throws std::bad_alloc when memory runs out.
+    class Lease {
+    public:
+        Lease(BandScratch& pool, int width, int rows, QImage::Format format);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        QImage& image() { return image_; }
+        uint32_t* row(int y) const { return reinterpret_cast<uint32_t*>(bits_ + static_cast<size_t>(y) * stride_); }
+
+    private:
+        BandScratch& pool_;
+        size_t block_;
+        uchar* bits_;
+        size_t stride_;
+        QImage image_;
+    };
+
+private:
+    struct Block {
+        LargeArray<uchar> bytes;
+        size_t size = 0;
+        bool busy = false;
+    };
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+};
 
 // Items sorted into bands of rows.
 struct BandBuckets {
@@ -35,8 +75,9 @@ BandBuckets BucketByBand(size_t count, int height, int bandRows,
 // scratch picture that holds the band's rows of the surface and room for every row
 // the band's items reach; the band's rows then go back to the surface. The surface
 // is detached from any picture that shares it, on the calling thread, first.
+// `scratch`, when given, supplies the scratch pictures (else one made for the call).
 void PaintInBands(QImage& surface, const BandBuckets& buckets, int bandRows,
-                  const std::function<void(QPainter&, int band)>& paint);
+                  const std::function<void(QPainter&, int band)>& paint, BandScratch* scratch = nullptr);
 
 // Runs fn on a thread of the global pool and waits for it; runs it directly when
 // already on a pool thread or when no pool thread is free. Exceptions of fn pass to

@@ -114,25 +114,19 @@ namespace {
 // job's rows go into a scratch picture of every row its strokes reach, the
 // strokes are painted there whole, and the job's rows come back; the rows around
 // them only give the strokes room, so no other band's rows are read or written.
-void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx) {
+void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool) {
     const QImage& surface = *job.surface;
     const int w = surface.width();
     const qsizetype bpl = surface.bytesPerLine();
     const bool reach = job.reachBottom >= job.reachTop;
     const int lo = reach ? std::min(job.reachTop, job.y0) : job.y0;
     const int hi = reach ? std::max(job.reachBottom, job.y0 + job.rows - 1) : job.y0 + job.rows - 1;
-    QImage scratch(w, hi - lo + 1, surface.format());
-    RequireAllocated(scratch);
-    const RowWriter scratchRow(scratch);
+    BandScratch::Lease scratch(pool, w, hi - lo + 1, surface.format());
     auto surfaceRow = [&](int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(rows) + bpl * y); };
-    for (int y = lo; y <= hi; ++y) {
-        if (y >= job.y0 && y < job.y0 + job.rows)
-            std::memcpy(scratchRow(y - lo), surfaceRow(y - job.y0), static_cast<size_t>(w) * 4);
-        else
-            std::memset(scratchRow(y - lo), 0, static_cast<size_t>(w) * 4);
-    }
+    for (int y = 0; y < job.rows; ++y)
+        std::memcpy(scratch.row(job.y0 - lo + y), surfaceRow(y), static_cast<size_t>(w) * 4);
     {
-        QPainter p(&scratch);
+        QPainter p(&scratch.image());
         p.setRenderHint(QPainter::Antialiasing, true);
         p.translate(0, -lo);
         size_t done = 0;
@@ -147,13 +141,16 @@ void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx) {
         ctx.Drawn.fetch_add(static_cast<int64_t>(done));
     }
     for (int y = 0; y < job.rows; ++y)
-        std::memcpy(surfaceRow(y), scratchRow(job.y0 - lo + y), static_cast<size_t>(w) * 4);
+        std::memcpy(surfaceRow(y), scratch.row(job.y0 - lo + y), static_cast<size_t>(w) * 4);
 }
 
 } // namespace
 
-void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice) {
+void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice,
+                    BandScratch* scratch) {
     if (jobs.empty()) return;
+    BandScratch ownPool;
+    BandScratch& scratchPool = scratch ? *scratch : ownPool;
     struct Shared {
         std::mutex m;
         std::condition_variable cv;
@@ -178,14 +175,14 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         }
     }
     auto shared = std::make_shared<Shared>();
-    auto worker = [shared, &jobs, &jobRows, &ctx] {
+    auto worker = [shared, &jobs, &jobRows, &ctx, &scratchPool] {
         std::exception_ptr error;
         try {
             for (;;) {
                 if (ctx.Abort.load()) break;
                 const size_t j = shared->next.fetch_add(1);
                 if (j >= jobs.size()) break;
-                DrawBandJob(jobs[j], jobRows[j], ctx);
+                DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool);
             }
         } catch (...) {
             error = std::current_exception();
@@ -216,7 +213,7 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
     if (started == 0) {
         // Nothing free in the pool: draw here, job by job.
         for (size_t j = 0; j < jobs.size(); ++j) {
-            DrawBandJob(jobs[j], jobRows[j], ctx);
+            DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool);
             slice();
         }
         return;

@@ -3,6 +3,8 @@
 // that are worth testing on their own: the xorshift generator, the paper tint, the
 // stroke cap and the parallel stroke drawing. The effect routine itself, PenHatch,
 // is declared in drawing_effects.h.
+#include "effects/drawing/ink_paint_bands.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -72,8 +74,11 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 // and its exception passes to the caller. With no free pool thread the jobs run on
 // the calling thread, `slice` after each job. The surfaces are detached from any
 // picture that shares them, on the calling thread, before the tasks start; keep
-// them from being copied or reassigned until the call returns.
-void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice);
+// them from being copied or reassigned until the call returns. `scratch`, when
+// given, supplies the bands' scratch pictures (else one made for the call): a
+// drawing done in several calls passes the same one to reuse the memory.
+void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice,
+                    BandScratch* scratch = nullptr);
 
 // Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r);
