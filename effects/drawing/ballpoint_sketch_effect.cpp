@@ -459,7 +459,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 const size_t N = list.size();
                 AddPenBandJobs(jobs[r], bandLists, LayerPix[s], kBandRows, N * r / passes, N * (r + 1) / passes,
                                [&list](size_t i, float& top, float& bottom) { SketchStrokeExtent(*list[i], top, bottom); },
-                               painters[s]);
+                               painters[s], [&list](size_t i) { return SketchStrokeIsWide(*list[i]); });
             }
             for (const PenBandJob& j : jobs[r]) jobStrokes += static_cast<int64_t>(j.count);
         }

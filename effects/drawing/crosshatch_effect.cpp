@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tq {
@@ -197,6 +198,7 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
     struct Band {
         std::vector<uint32_t> list;  // strokes reaching the band, in drawing order
         int lo = INT32_MAX, hi = INT32_MIN;  // rows those strokes cover
+        bool thin = false;  // some stroke is drawn as a hairline
     };
     std::vector<Band> work(bands);
     for (size_t i = 0; i < strokes.size(); ++i) {
@@ -211,15 +213,18 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
             work[b].list.push_back(static_cast<uint32_t>(i));
             work[b].lo = std::min(work[b].lo, lo);
             work[b].hi = std::max(work[b].hi, hi);
+            if (!WidePen(s.width)) work[b].thin = true;
         }
     }
-    // Each band paints its strokes whole on a scratch picture of every row they
-    // cover, so no stroke is cut at a band edge (clipped anti-aliased lines are
-    // rasterised differently), and keeps only its own rows. A band's rows thus get
-    // exactly the strokes, order and rounding of a single pass over the picture;
-    // what the scratch holds in the other rows never reaches them. The surface is
-    // only read; every band's rows go to a second picture, which replaces the
-    // surface once every band is done.
+    // A band with a hairline paints its strokes whole on a scratch picture of every
+    // row they cover, so no hairline is cut at a band edge (clipped hairlines are
+    // rasterised differently), and keeps only its own rows; what the scratch holds
+    // in the other rows never reaches them. Wider strokes are filled outlines, which
+    // come out the same cut or uncut (see WidePen): a band of those paints straight
+    // into its own rows. A band's rows thus get exactly the strokes, order and
+    // rounding of a single pass over the picture. The surface is only read; every
+    // band's rows go to a second picture, which replaces the surface once every band
+    // is done.
     CHDrawMemory ownMemory;
     CHDrawMemory& mem = memory ? *memory : ownMemory;
     QImage& next = mem.spare;
@@ -241,14 +246,27 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
         }
         try {
             const int lo = std::min(band.lo, y0), hi = std::max(band.hi, y0 + rows - 1);
-            BandScratch::Lease scratch(mem.scratch, w, hi - lo + 1, surface.format());
+            std::optional<BandScratch::Lease> scratch;
+            QImage direct;
+            if (band.thin) {
+                scratch.emplace(mem.scratch, w, hi - lo + 1, surface.format());
+            } else {
+                // From the same top row as a scratch picture, so the strokes land on
+                // the same coordinates (the rasteriser rounds negative ones
+                // differently); a clip keeps the painting to the band's rows.
+                direct = QImage(reinterpret_cast<uchar*>(nextRow(lo)), w, y0 + rows - lo, next.bytesPerLine(),
+                                next.format());
+                RequireAllocated(direct);
+            }
+            auto rowAt = [&](int y) { return scratch ? scratch->row(y - lo) : nextRow(y); };
             for (int y = y0; y < y0 + rows; ++y)
-                std::memcpy(scratch.row(y - lo), ConstRow(surface, y), static_cast<size_t>(w) * 4);
+                std::memcpy(rowAt(y), ConstRow(surface, y), static_cast<size_t>(w) * 4);
             {
-                QPainter p(&scratch.image());
+                QPainter p(scratch ? &scratch->image() : &direct);
                 p.setRenderHint(QPainter::Antialiasing, true);
                 p.setCompositionMode(QPainter::CompositionMode_Multiply);
                 p.translate(0, -lo);
+                if (!scratch) p.setClipRect(QRect(0, y0, w, rows));
                 QPen pen;
                 pen.setCapStyle(Qt::RoundCap);
                 pen.setJoinStyle(Qt::MiterJoin);
@@ -276,8 +294,9 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
                     p.drawPolyline(pts, 3);
                 }
             }
-            for (int y = y0; y < y0 + rows; ++y)
-                std::memcpy(nextRow(y), scratch.row(y - lo), static_cast<size_t>(w) * 4);
+            if (scratch)
+                for (int y = y0; y < y0 + rows; ++y)
+                    std::memcpy(nextRow(y), scratch->row(y - lo), static_cast<size_t>(w) * 4);
         } catch (...) {
             stop = true;
             throw;

@@ -19,6 +19,7 @@ BandScratch::Lease::Lease(BandScratch& pool, int width, int rows, QImage::Format
     : pool_(pool), block_(0), bits_(nullptr), stride_(static_cast<size_t>(std::max(width, 1)) * 4) {
     const size_t need = stride_ * static_cast<size_t>(std::max(rows, 1));
     bool grow = false;
+    size_t size = need;
     {
         std::lock_guard<std::mutex> lock(pool_.mutex_);
         // The smallest free block that fits; else the largest free one, grown.
@@ -43,10 +44,10 @@ BandScratch::Lease::Lease(BandScratch& pool, int width, int rows, QImage::Format
         block_ = best;
         grow = b.size < need;
         if (!grow) bits_ = b.bytes.get();
+        // A little room over the request, so slightly taller bands later fit too.
+        size = std::max(need + need / 4, pool_.reserve_);
     }
     if (grow) {
-        // A little room over the request, so slightly taller bands later fit too.
-        const size_t size = need + need / 4;
         LargeArray<uchar> bytes = MakeLargeArray<uchar>(size);
         std::lock_guard<std::mutex> lock(pool_.mutex_);
         Block& b = pool_.blocks_[block_];
@@ -65,6 +66,11 @@ BandScratch::Lease::Lease(BandScratch& pool, int width, int rows, QImage::Format
         pool_.blocks_[block_].busy = false;
         throw std::bad_alloc();
     }
+}
+
+void BandScratch::Reserve(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reserve_ = std::max(reserve_, bytes);
 }
 
 BandScratch::Lease::~Lease() {

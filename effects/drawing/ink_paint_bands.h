@@ -46,6 +46,10 @@ public:
         QImage image_;
     };
 
+    // Blocks made from now on hold at least `bytes` (the largest picture a drawing
+    // will ask for), so a block is not made again for every taller band.
+    void Reserve(size_t bytes);
+
 private:
     struct Block {
         LargeArray<uchar> bytes;
@@ -54,7 +58,15 @@ private:
     };
     std::mutex mutex_;
     std::vector<Block> blocks_;
+    size_t reserve_ = 0;
 };
+
+// True when an anti-aliased pen of `width` pixels (under no scaling) is painted as
+// a filled outline: an outline cut at the top or bottom of the picture it is
+// painted on leaves the remaining rows exactly as they would be uncut. Pens of a
+// pixel or less are drawn as hairlines, which are clipped as lines and come out a
+// little different when cut; the test keeps a margin over that limit.
+inline bool WidePen(float width) { return width > 1.01f; }
 
 // Items sorted into bands of rows.
 struct BandBuckets {
