@@ -55,7 +55,6 @@ BandScratch::Lease::Lease(BandScratch& pool, int width, int rows, QImage::Format
             b.busy = false;
             throw std::bad_alloc();
         }
-        std::memset(bytes.get(), 0, size);
         b.bytes = std::move(bytes);
         b.size = size;
         bits_ = b.bytes.get();

@@ -27,7 +27,8 @@ namespace tq {
 class BandScratch {
 public:
     // A picture of width x rows in `format` (32 bits per pixel) over pooled memory,
-    // rows width * 4 bytes apart. Its pixels hold whatever the last user left.
+    // rows width * 4 bytes apart. Its pixels are unspecified (fresh memory, or what
+    // the last user left): a band fills the rows it keeps before painting.
     // Throws std::bad_alloc when memory runs out.
     class Lease {
     public:
