@@ -220,7 +220,7 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
     // row they cover, so no hairline is cut at a band edge (clipped hairlines are
     // rasterised differently), and keeps only its own rows; what the scratch holds
     // in the other rows never reaches them. Wider strokes are filled outlines, which
-    // come out the same cut or uncut (see WidePen): a band of those paints straight
+    // come out the same when clipped (see WidePen): a band of those paints straight
     // into its own rows. A band's rows thus get exactly the strokes, order and
     // rounding of a single pass over the picture. The surface is only read; every
     // band's rows go to a second picture, which replaces the surface once every band

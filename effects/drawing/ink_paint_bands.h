@@ -63,10 +63,12 @@ private:
 };
 
 // True when an anti-aliased pen of `width` pixels (under no scaling) is painted as
-// a filled outline: an outline cut at the top or bottom of the picture it is
-// painted on leaves the remaining rows exactly as they would be uncut. Pens of a
-// pixel or less are drawn as hairlines, which are clipped as lines and come out a
-// little different when cut; the test keeps a margin over that limit.
+// a filled outline: an outline cut off at the bottom of the picture it is painted
+// on, or by a clip rectangle, leaves the remaining rows exactly as they would be
+// uncut, as long as the picture starts at the same row (the rasteriser rounds
+// negative coordinates differently). Pens of a pixel or less are drawn as
+// hairlines, which are clipped as lines and come out a little different when cut;
+// the test keeps a margin over that limit.
 inline bool WidePen(float width) { return width > 1.01f; }
 
 // Items sorted into bands of rows.
