@@ -460,11 +460,12 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 const size_t N = list.size();
                 AddPenBandJobs(jobs[r], bandLists, LayerPix[s], kBandRows, N * r / passes, N * (r + 1) / passes,
                                [&list](size_t i, float& top, float& bottom) { SketchStrokeExtent(*list[i], top, bottom); },
-                               painters[s]);
+                               painters[s], [&list](size_t i) { return SketchStrokeIsWide(*list[i]); });
             }
             for (const PenBandJob& j : jobs[r]) jobStrokes += static_cast<int64_t>(j.count);
         }
         TPenDrawCtx ctx;
+        BandScratch scratch;  // shared by the passes
         int lastPercent = 40;
         for (int r = 0; r < passes; ++r) {
             RunPenDrawJobs(jobs[r], ctx, [&] {
@@ -472,7 +473,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                                           static_cast<double>(std::max<int64_t>(jobStrokes, 1)));
                 if (preview) SafeUpdatePreview(nullptr, lastPercent);
                 else SafeUpdateProgress(lastPercent);
-            });
+            }, &scratch);
             if (r + 1 < passes && FeedbackNowMs() - lastFeedback >= 250) {
                 QImage shown = SketchFeedbackImage(BaseCol, LayerPix, 4);
                 if (preview) SafeUpdatePreview(&shown, lastPercent);

@@ -444,6 +444,11 @@ void DrawSketchStroke(QPainter& p, const TPenStroke& s) {
     }
 }
 
+bool SketchStrokeIsWide(const TPenStroke& s) {
+    if (!WidePen(s.W)) return false;
+    return !(s.E0 > 0.0f || s.E1 > 0.0f) || WidePen(0.75f * s.W);
+}
+
 void SketchStrokeExtent(const TPenStroke& s, float& top, float& bottom) {
     top = std::min({s.Y0, s.CY, s.Y1});
     bottom = std::max({s.Y0, s.CY, s.Y1});

@@ -101,6 +101,8 @@ private:
 
 // Draws one stroke with its tails (anti-aliased, round caps) on `p`.
 void DrawSketchStroke(QPainter& p, const TPenStroke& s);
+// True when every pen the stroke is drawn with is wider than a pixel (WidePen).
+bool SketchStrokeIsWide(const TPenStroke& s);
 // The rows a stroke (with tails and width) reaches.
 void SketchStrokeExtent(const TPenStroke& s, float& top, float& bottom);
 

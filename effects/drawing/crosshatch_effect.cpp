@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tq {
@@ -190,7 +191,7 @@ float CrosshatchTone(float v, float c) {
 }
 
 void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows,
-                   const std::function<void()>& poll) {
+                   const std::function<void()>& poll, CHDrawMemory* memory) {
     if (surface.isNull() || strokes.empty()) return;
     const int w = surface.width(), h = surface.height();
     bandRows = std::max(1, bandRows);
@@ -198,6 +199,7 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
     struct Band {
         std::vector<uint32_t> list;  // strokes reaching the band, in drawing order
         int lo = INT32_MAX, hi = INT32_MIN;  // rows those strokes cover
+        bool thin = false;  // some stroke is drawn as a hairline
     };
     std::vector<Band> work(bands);
     for (size_t i = 0; i < strokes.size(); ++i) {
@@ -212,35 +214,60 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
             work[b].list.push_back(static_cast<uint32_t>(i));
             work[b].lo = std::min(work[b].lo, lo);
             work[b].hi = std::max(work[b].hi, hi);
+            if (!WidePen(s.width)) work[b].thin = true;
         }
     }
-    // Each band paints its strokes whole into a scratch copy of every row they
-    // cover, so no stroke is cut at a band edge (clipped anti-aliased lines are
-    // rasterised differently), and keeps only its own rows. A band's rows thus get
-    // exactly the strokes, order and rounding of a single pass over the picture.
-    // The surface is only read until every band is done; then the bands' rows are
-    // written back through one writer made here.
-    std::vector<QImage> results(bands);  // each band's own rows, painted
+    // A band with a hairline paints its strokes whole on a scratch picture of every
+    // row they cover, so no hairline is cut at a band edge (clipped hairlines are
+    // rasterised differently), and keeps only its own rows; what the scratch holds
+    // in the other rows never reaches them. Wider strokes are filled outlines, which
+    // come out the same when clipped (see WidePen): a band of those paints straight
+    // into its own rows. A band's rows thus get exactly the strokes, order and
+    // rounding of a single pass over the picture. The surface is only read; every
+    // band's rows go to a second picture, which replaces the surface once every band
+    // is done.
+    CHDrawMemory ownMemory;
+    CHDrawMemory& mem = memory ? *memory : ownMemory;
+    QImage& next = mem.spare;
+    if (next.size() != surface.size() || next.format() != surface.format()) {
+        next = surface.format() == kPixelFormat ? MakeSurface(w, h) : QImage(w, h, surface.format());
+        RequireAllocated(next);
+    }
+    const RowWriter nextRow(next);  // detaches a shared picture once, here
     std::atomic<bool> stop{false};
     const std::thread::id caller = std::this_thread::get_id();
     auto paintBand = [&](int b) {
         const Band& band = work[b];
-        if (band.list.empty() || stop.load()) return;
+        if (stop.load()) return;
+        const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
+        if (band.list.empty()) {
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(nextRow(y), ConstRow(surface, y), static_cast<size_t>(w) * 4);
+            return;
+        }
         try {
-            const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
             const int lo = std::min(band.lo, y0), hi = std::max(band.hi, y0 + rows - 1);
-            QImage scratch(w, hi - lo + 1, surface.format());
-            RequireAllocated(scratch);
-            {
-                const RowWriter scratchRow(scratch);
-                for (int y = lo; y <= hi; ++y)
-                    std::memcpy(scratchRow(y - lo), ConstRow(surface, y), static_cast<size_t>(w) * 4);
+            std::optional<BandScratch::Lease> scratch;
+            QImage direct;
+            if (band.thin) {
+                scratch.emplace(mem.scratch, w, hi - lo + 1, surface.format());
+            } else {
+                // From the same top row as a scratch picture, so the strokes land on
+                // the same coordinates (the rasteriser rounds negative ones
+                // differently); a clip keeps the painting to the band's rows.
+                direct = QImage(reinterpret_cast<uchar*>(nextRow(lo)), w, y0 + rows - lo, next.bytesPerLine(),
+                                next.format());
+                RequireAllocated(direct);
             }
+            auto rowAt = [&](int y) { return scratch ? scratch->row(y - lo) : nextRow(y); };
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(rowAt(y), ConstRow(surface, y), static_cast<size_t>(w) * 4);
             {
-                QPainter p(&scratch);
+                QPainter p(scratch ? &scratch->image() : &direct);
                 p.setRenderHint(QPainter::Antialiasing, true);
                 p.setCompositionMode(QPainter::CompositionMode_Multiply);
                 p.translate(0, -lo);
+                if (!scratch) p.setClipRect(QRect(0, y0, w, rows));
                 QPen pen;
                 pen.setCapStyle(Qt::RoundCap);
                 pen.setJoinStyle(Qt::MiterJoin);
@@ -268,24 +295,16 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
                     p.drawPolyline(pts, 3);
                 }
             }
-            // Only the band's own rows are kept until the write-back.
-            QImage own = scratch.copy(0, y0 - lo, w, rows);
-            RequireAllocated(own);
-            results[b] = std::move(own);
+            if (scratch)
+                for (int y = y0; y < y0 + rows; ++y)
+                    std::memcpy(nextRow(y), scratch->row(y - lo), static_cast<size_t>(w) * 4);
         } catch (...) {
             stop = true;
             throw;
         }
     };
     PaintOnPool([&] { ParallelFor(0, bands, paintBand); }, poll, stop);
-    const RowWriter surfaceRow(surface);  // detaches a shared surface once, here
-    ParallelFor(0, bands, [&](int b) {
-        const QImage& r = results[b];
-        if (r.isNull()) return;  // no stroke reached the band
-        const int y0 = b * bandRows;
-        for (int y = 0; y < r.height(); ++y)
-            std::memcpy(surfaceRow(y0 + y), ConstRow(r, y), static_cast<size_t>(w) * 4);
-    });
+    std::swap(surface, next);
 }
 
 void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
@@ -409,6 +428,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     constexpr int kRowsPerCancelCheck = 4;
     const std::function<void()> poll = [] { CheckCancellation(); };
     std::vector<CHStrokeRec> strokes;
+    auto drawMemory = std::make_unique<CHDrawMemory>();
     for (int L = 0; L < 6; ++L) {
         const CHLayer& layer = CHLayers[L];
         const float SL = std::max(1.6f, S * layer.spacing);
@@ -448,7 +468,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
                 strokes.push_back(s);
             }
         }
-        CHDrawStrokes(work, strokes, 96, poll);
+        CHDrawStrokes(work, strokes, 96, poll, drawMemory.get());
 
         const int percent = 40 + 10 * L;
         if (preview) {
@@ -464,6 +484,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     std::vector<CHStrokeRec>().swap(strokes);
     tone.reset();
     angle.reset();
+    drawMemory.reset();
 
     std::vector<uint8_t> contours;
     if (p2 >= 1) BuildContourMaskBlurred(blurred, W, H, p2, p5, contours);

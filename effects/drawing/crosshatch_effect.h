@@ -1,6 +1,8 @@
 #pragma once
 // Pieces of the crosshatch effect (effect 103) that are worth testing on their own.
 // The effect routine itself, Crosshatch, is declared in drawing_effects.h.
+#include "effects/drawing/ink_paint_bands.h"
+
 #include <QImage>
 #include <cstdint>
 #include <functional>
@@ -37,9 +39,14 @@ struct CHStrokeRec {
 // `poll` (may be empty) runs on the calling thread while the bands paint, at least
 // once after they are done and before any row of the surface is written; when it
 // throws, the painting stops within a few strokes per band, the surface is left as
-// it was and the exception passes on. The surface is detached from any picture
-// that shares it before it is written.
+// it was and the exception passes on. The painted picture takes the surface's
+// place (a picture that shared the surface keeps the old pixels). `memory`, when
+// given, keeps the working memory for the next call on a surface of the same size.
+struct CHDrawMemory {
+    BandScratch scratch;
+    QImage spare;  // pixels the next painted picture is written into
+};
 void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows = 96,
-                   const std::function<void()>& poll = {});
+                   const std::function<void()>& poll = {}, CHDrawMemory* memory = nullptr);
 
 } // namespace tq

@@ -15,6 +15,69 @@
 
 namespace tq {
 
+BandScratch::Lease::Lease(BandScratch& pool, int width, int rows, QImage::Format format)
+    : pool_(pool), block_(0), bits_(nullptr), stride_(static_cast<size_t>(std::max(width, 1)) * 4) {
+    const size_t need = stride_ * static_cast<size_t>(std::max(rows, 1));
+    bool grow = false;
+    size_t size = need;
+    {
+        std::lock_guard<std::mutex> lock(pool_.mutex_);
+        // The smallest free block that fits; else the largest free one, grown.
+        size_t best = SIZE_MAX;
+        for (size_t i = 0; i < pool_.blocks_.size(); ++i) {
+            const Block& b = pool_.blocks_[i];
+            if (b.busy) continue;
+            if (best == SIZE_MAX) {
+                best = i;
+                continue;
+            }
+            const Block& c = pool_.blocks_[best];
+            const bool fits = b.size >= need, bestFits = c.size >= need;
+            if (fits ? (!bestFits || b.size < c.size) : (!bestFits && b.size > c.size)) best = i;
+        }
+        if (best == SIZE_MAX) {
+            pool_.blocks_.emplace_back();
+            best = pool_.blocks_.size() - 1;
+        }
+        Block& b = pool_.blocks_[best];
+        b.busy = true;
+        block_ = best;
+        grow = b.size < need;
+        if (!grow) bits_ = b.bytes.get();
+        // A little room over the request, so slightly taller bands later fit too.
+        size = std::max(need + need / 4, pool_.reserve_);
+    }
+    if (grow) {
+        LargeArray<uchar> bytes = MakeLargeArray<uchar>(size);
+        std::lock_guard<std::mutex> lock(pool_.mutex_);
+        Block& b = pool_.blocks_[block_];
+        if (!bytes) {
+            b.busy = false;
+            throw std::bad_alloc();
+        }
+        b.bytes = std::move(bytes);
+        b.size = size;
+        bits_ = b.bytes.get();
+    }
+    image_ = QImage(bits_, width, rows, static_cast<qsizetype>(stride_), format);
+    if (image_.isNull()) {
+        std::lock_guard<std::mutex> lock(pool_.mutex_);
+        pool_.blocks_[block_].busy = false;
+        throw std::bad_alloc();
+    }
+}
+
+void BandScratch::Reserve(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reserve_ = std::max(reserve_, bytes);
+}
+
+BandScratch::Lease::~Lease() {
+    image_ = QImage();
+    std::lock_guard<std::mutex> lock(pool_.mutex_);
+    pool_.blocks_[block_].busy = false;
+}
+
 BandBuckets BucketByBand(size_t count, int height, int bandRows,
                          const std::function<void(size_t, float&, float&)>& extent) {
     bandRows = std::max(1, bandRows);
@@ -44,37 +107,34 @@ BandBuckets BucketByBand(size_t count, int height, int bandRows,
 }
 
 void PaintInBands(QImage& surface, const BandBuckets& buckets, int bandRows,
-                  const std::function<void(QPainter&, int band)>& paint) {
+                  const std::function<void(QPainter&, int band)>& paint, BandScratch* scratchPool) {
     if (surface.isNull()) return;
     bandRows = std::max(1, bandRows);
     const int w = surface.width(), h = surface.height();
     const int bands = std::min(static_cast<int>(buckets.size()), (h + bandRows - 1) / bandRows);
     const RowWriter surfaceRow(surface);  // detach once, before the threads start
     const QImage::Format format = surface.format();
+    BandScratch ownPool;
+    BandScratch& pool = scratchPool ? *scratchPool : ownPool;
     auto run = [&] {
         ParallelFor(0, bands, [&](int b) {
             if (buckets[b].empty()) return;
             const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
             const int lo = std::min(buckets.reachTop[b], y0);
             const int hi = std::max(buckets.reachBottom[b], y0 + rows - 1);
-            // Only the band's own rows are read: the others just give the shapes room.
-            QImage scratch(w, hi - lo + 1, format);
-            RequireAllocated(scratch);
-            const RowWriter scratchRow(scratch);
-            for (int y = lo; y <= hi; ++y) {
-                if (y >= y0 && y < y0 + rows)
-                    std::memcpy(scratchRow(y - lo), surfaceRow(y), static_cast<size_t>(w) * 4);
-                else
-                    std::memset(scratchRow(y - lo), 0, static_cast<size_t>(w) * 4);
-            }
+            // Only the band's own rows are read and kept: the others just give the
+            // shapes room, and what they hold never reaches the band's rows.
+            BandScratch::Lease scratch(pool, w, hi - lo + 1, format);
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(scratch.row(y - lo), surfaceRow(y), static_cast<size_t>(w) * 4);
             {
-                QPainter p(&scratch);
+                QPainter p(&scratch.image());
                 p.setRenderHint(QPainter::Antialiasing, true);
                 p.translate(0, -lo);
                 paint(p, b);
             }
             for (int y = y0; y < y0 + rows; ++y)
-                std::memcpy(surfaceRow(y), scratchRow(y - lo), static_cast<size_t>(w) * 4);
+                std::memcpy(surfaceRow(y), scratch.row(y - lo), static_cast<size_t>(w) * 4);
         });
     };
     RunOnPoolThread(run);

@@ -7,14 +7,69 @@
 // the rows they reach, and keeps only its own rows: anti-aliased shapes cut by the
 // edge of the picture they are painted on come out a little different, which would
 // show as seams against one painter over the whole surface.
+#include "gfx/large_buffer.h"
+
 #include <QImage>
 #include <QPainter>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tq {
+
+// Scratch pictures for the bands of a drawing. Memory handed back is kept and
+// handed out again, so bands painted one after another (and drawings that share the
+// object) reuse warm pages instead of faulting in fresh ones; blocks come from the
+// large-buffer allocator. Thread-safe.
+class BandScratch {
+public:
+    // A picture of width x rows in `format` (32 bits per pixel) over pooled memory,
+    // rows width * 4 bytes apart. Its pixels are unspecified (fresh memory, or what
+    // the last user left): a band fills the rows it keeps before painting.
+    // Throws std::bad_alloc when memory runs out.
+    class Lease {
+    public:
+        Lease(BandScratch& pool, int width, int rows, QImage::Format format);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        QImage& image() { return image_; }
+        uint32_t* row(int y) const { return reinterpret_cast<uint32_t*>(bits_ + static_cast<size_t>(y) * stride_); }
+
+    private:
+        BandScratch& pool_;
+        size_t block_;
+        uchar* bits_;
+        size_t stride_;
+        QImage image_;
+    };
+
+    // Blocks made from now on hold at least `bytes` (the largest picture a drawing
+    // will ask for), so a block is not made again for every taller band.
+    void Reserve(size_t bytes);
+
+private:
+    struct Block {
+        LargeArray<uchar> bytes;
+        size_t size = 0;
+        bool busy = false;
+    };
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+    size_t reserve_ = 0;
+};
+
+// True when an anti-aliased pen of `width` pixels (under no scaling) is painted as
+// a filled outline: an outline cut off at the bottom of the picture it is painted
+// on, or by a clip rectangle, leaves the remaining rows exactly as they would be
+// uncut, as long as the picture starts at the same row (the rasteriser rounds
+// negative coordinates differently). Pens of a pixel or less are drawn as
+// hairlines, which are clipped as lines and come out a little different when cut;
+// the test keeps a margin over that limit.
+inline bool WidePen(float width) { return width > 1.01f; }
 
 // Items sorted into bands of rows.
 struct BandBuckets {
@@ -35,8 +90,9 @@ BandBuckets BucketByBand(size_t count, int height, int bandRows,
 // scratch picture that holds the band's rows of the surface and room for every row
 // the band's items reach; the band's rows then go back to the surface. The surface
 // is detached from any picture that shares it, on the calling thread, first.
+// `scratch`, when given, supplies the scratch pictures (else one made for the call).
 void PaintInBands(QImage& surface, const BandBuckets& buckets, int bandRows,
-                  const std::function<void(QPainter&, int band)>& paint);
+                  const std::function<void(QPainter&, int band)>& paint, BandScratch* scratch = nullptr);
 
 // Runs fn on a thread of the global pool and waits for it; runs it directly when
 // already on a pool thread or when no pool thread is free. Exceptions of fn pass to

@@ -69,13 +69,14 @@ int RunStrokeCap(const std::function<int64_t(float)>& build, int64_t cap, const 
 
 void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage& surface,
                     int bandRows, size_t first, size_t last, const std::function<void(size_t, float&, float&)>& extent,
-                    const PenStrokePainter& paint) {
+                    const PenStrokePainter& paint, const std::function<bool(size_t)>& wide) {
     const int h = surface.height();
     bandRows = std::max(1, bandRows);
     const int bands = h > 0 ? (h + bandRows - 1) / bandRows : 0;
     const size_t base = lists.size();
     lists.resize(base + bands);
     std::vector<int> reachTop(bands, INT_MAX), reachBottom(bands, INT_MIN);
+    std::vector<char> thin(bands, wide ? 0 : 1);
     for (size_t i = first; i < last; ++i) {
         float top = 0, bottom = 0;
         extent(i, top, bottom);
@@ -86,10 +87,12 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
         const int rowBottom = std::min(h - 1, static_cast<int>(std::ceil(std::min(bottom, static_cast<float>(h)))));
         const int b0 = std::max(0, rowTop / bandRows);
         const int b1 = std::min(bands - 1, static_cast<int>(std::floor(bottom)) / bandRows);
+        const bool isThin = wide && !wide(i);
         for (int b = b0; b <= b1; ++b) {
             lists[base + b].push_back(static_cast<uint32_t>(i));
             reachTop[b] = std::min(reachTop[b], rowTop);
             reachBottom[b] = std::max(reachBottom[b], rowBottom);
+            if (isThin) thin[b] = 1;
         }
     }
     for (int b = 0; b < bands; ++b) {
@@ -104,6 +107,7 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
         job.paint = &paint;
         job.reachTop = std::min(reachTop[b], job.y0);
         job.reachBottom = std::max(reachBottom[b], job.y0 + job.rows - 1);
+        job.ownRowsOnly = !thin[b];
         jobs.push_back(job);
     }
 }
@@ -114,46 +118,69 @@ namespace {
 // job's rows go into a scratch picture of every row its strokes reach, the
 // strokes are painted there whole, and the job's rows come back; the rows around
 // them only give the strokes room, so no other band's rows are read or written.
-void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx) {
+void PaintJobStrokes(QPainter& p, const PenBandJob& job, TPHDrawCtx& ctx) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    size_t done = 0;
+    for (size_t i = 0; i < job.count; ++i) {
+        (*job.paint)(p, job.items[i]);
+        if (++done == 256) {
+            ctx.Drawn.fetch_add(256);
+            done = 0;
+            if (ctx.Abort.load()) return;  // the drawing is dropped
+        }
+    }
+    ctx.Drawn.fetch_add(static_cast<int64_t>(done));
+}
+
+void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool) {
     const QImage& surface = *job.surface;
     const int w = surface.width();
     const qsizetype bpl = surface.bytesPerLine();
     const bool reach = job.reachBottom >= job.reachTop;
     const int lo = reach ? std::min(job.reachTop, job.y0) : job.y0;
     const int hi = reach ? std::max(job.reachBottom, job.y0 + job.rows - 1) : job.y0 + job.rows - 1;
-    QImage scratch(w, hi - lo + 1, surface.format());
-    RequireAllocated(scratch);
-    const RowWriter scratchRow(scratch);
-    auto surfaceRow = [&](int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(rows) + bpl * y); };
-    for (int y = lo; y <= hi; ++y) {
-        if (y >= job.y0 && y < job.y0 + job.rows)
-            std::memcpy(scratchRow(y - lo), surfaceRow(y - job.y0), static_cast<size_t>(w) * 4);
-        else
-            std::memset(scratchRow(y - lo), 0, static_cast<size_t>(w) * 4);
-    }
-    {
-        QPainter p(&scratch);
-        p.setRenderHint(QPainter::Antialiasing, true);
+    if (job.ownRowsOnly) {
+        // The picture starts at the same row as a scratch picture would, so the
+        // strokes land on the same coordinates (rounding to the rasteriser's grid is
+        // not the same for negative ones); the clip keeps the painting to the job's
+        // rows, and the rows above them, which other jobs paint, are never touched.
+        uchar* top = reinterpret_cast<uchar*>(rows) - bpl * (job.y0 - lo);
+        QImage own(top, w, job.y0 + job.rows - lo, bpl, surface.format());
+        RequireAllocated(own);
+        QPainter p(&own);
         p.translate(0, -lo);
-        size_t done = 0;
-        for (size_t i = 0; i < job.count; ++i) {
-            (*job.paint)(p, job.items[i]);
-            if (++done == 256) {
-                ctx.Drawn.fetch_add(256);
-                done = 0;
-                if (ctx.Abort.load()) return;  // the drawing is dropped
-            }
-        }
-        ctx.Drawn.fetch_add(static_cast<int64_t>(done));
+        p.setClipRect(QRect(0, job.y0, w, job.rows));
+        PaintJobStrokes(p, job, ctx);
+        return;
+    }
+    BandScratch::Lease scratch(pool, w, hi - lo + 1, surface.format());
+    auto surfaceRow = [&](int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(rows) + bpl * y); };
+    for (int y = 0; y < job.rows; ++y)
+        std::memcpy(scratch.row(job.y0 - lo + y), surfaceRow(y), static_cast<size_t>(w) * 4);
+    {
+        QPainter p(&scratch.image());
+        p.translate(0, -lo);
+        PaintJobStrokes(p, job, ctx);
+        if (ctx.Abort.load()) return;
     }
     for (int y = 0; y < job.rows; ++y)
-        std::memcpy(surfaceRow(y), scratchRow(job.y0 - lo + y), static_cast<size_t>(w) * 4);
+        std::memcpy(surfaceRow(y), scratch.row(job.y0 - lo + y), static_cast<size_t>(w) * 4);
 }
 
 } // namespace
 
-void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice) {
+void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice,
+                    BandScratch* scratch) {
     if (jobs.empty()) return;
+    BandScratch ownPool;
+    BandScratch& scratchPool = scratch ? *scratch : ownPool;
+    size_t tallest = 0;
+    for (const PenBandJob& job : jobs)
+        if (!job.ownRowsOnly && job.surface)
+            tallest = std::max(tallest, static_cast<size_t>(job.surface->width()) * 4 *
+                                            static_cast<size_t>(std::max(job.reachBottom, job.y0 + job.rows - 1) -
+                                                                std::min(job.reachTop, job.y0) + 1));
+    scratchPool.Reserve(tallest);
     struct Shared {
         std::mutex m;
         std::condition_variable cv;
@@ -178,14 +205,14 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         }
     }
     auto shared = std::make_shared<Shared>();
-    auto worker = [shared, &jobs, &jobRows, &ctx] {
+    auto worker = [shared, &jobs, &jobRows, &ctx, &scratchPool] {
         std::exception_ptr error;
         try {
             for (;;) {
                 if (ctx.Abort.load()) break;
                 const size_t j = shared->next.fetch_add(1);
                 if (j >= jobs.size()) break;
-                DrawBandJob(jobs[j], jobRows[j], ctx);
+                DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool);
             }
         } catch (...) {
             error = std::current_exception();
@@ -216,7 +243,7 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
     if (started == 0) {
         // Nothing free in the pool: draw here, job by job.
         for (size_t j = 0; j < jobs.size(); ++j) {
-            DrawBandJob(jobs[j], jobRows[j], ctx);
+            DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool);
             slice();
         }
         return;
@@ -676,7 +703,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                                top = lo - s.W;
                                bottom = hi + s.W;
                            },
-                           painters[k]);
+                           painters[k], [&L](size_t i) { return WidePen(L.Items[i].W); });
         }
         for (const PenBandJob& j : jobs) jobStrokes += static_cast<int64_t>(j.count);
         TPHDrawCtx ctx;

@@ -3,6 +3,8 @@
 // that are worth testing on their own: the xorshift generator, the paper tint, the
 // stroke cap and the parallel stroke drawing. The effect routine itself, PenHatch,
 // is declared in drawing_effects.h.
+#include "effects/drawing/ink_paint_bands.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -55,14 +57,20 @@ struct PenBandJob {
     const PenStrokePainter* paint = nullptr;
     int reachTop = 0;
     int reachBottom = -1;  // below reachTop: the job's own rows only
+    // No stroke of the job is drawn as a hairline: the strokes are painted straight
+    // into the job's rows (see AddPenBandJobs).
+    bool ownRowsOnly = false;
 };
 
 // Cuts the strokes 0..count-1 of a surface of `height` rows into jobs of `bandRows`
 // rows; extent(i, top, bottom) gives the rows stroke i reaches. `lists` receives the
-// index lists the jobs point into and must outlive them.
+// index lists the jobs point into and must outlive them. wide(i), when given, says
+// that every pen stroke i is drawn with passes WidePen; a job whose strokes all do
+// is painted straight into its own rows, with no scratch picture.
 void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage& surface,
                     int bandRows, size_t first, size_t last, const std::function<void(size_t, float&, float&)>& extent,
-                    const PenStrokePainter& paint);
+                    const PenStrokePainter& paint, const std::function<bool(size_t)>& wide = {});
+
 
 // Draws the jobs on threads of the global pool (each band through its own painter,
 // anti-aliased, so the result does not depend on scheduling). The calling thread
@@ -72,8 +80,11 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 // and its exception passes to the caller. With no free pool thread the jobs run on
 // the calling thread, `slice` after each job. The surfaces are detached from any
 // picture that shares them, on the calling thread, before the tasks start; keep
-// them from being copied or reassigned until the call returns.
-void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice);
+// them from being copied or reassigned until the call returns. `scratch`, when
+// given, supplies the bands' scratch pictures (else one made for the call): a
+// drawing done in several calls passes the same one to reuse the memory.
+void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice,
+                    BandScratch* scratch = nullptr);
 
 // Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r);
