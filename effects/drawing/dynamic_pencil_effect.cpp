@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -141,6 +142,27 @@ uint32_t TintPixel(int v, int r, int g, int b, double k) {
     return MakePix(255, o[0], o[1], o[2]);
 }
 
+constexpr int kMaxDarkenParts = 64;
+
+// The drawing's pixels are shared out by index ranges for darkening, one range per
+// part: part(q) = (q * mul) >> 32, at most parts - 1 for every pixel.
+struct DarkenParts {
+    int parts = 1;
+    uint64_t mul = 0;
+    DarkenParts(uint32_t count, int n) : parts(std::clamp(n, 1, kMaxDarkenParts)) {
+        mul = (static_cast<uint64_t>(parts) << 32) / std::max<uint32_t>(count, 1);
+    }
+    int Of(uint32_t q) const { return static_cast<int>((q * mul) >> 32); }
+};
+
+// Walks traced in bands of plans; each band's positions are then sorted by part,
+// keeping their order within a part. starts[band * (parts + 1) + part] is where the
+// band's positions of that part begin in `sorted`.
+struct TracedBatch {
+    std::vector<uint32_t> sorted;
+    std::vector<size_t> starts;
+};
+
 // Everything the walks read: the picture, fixed for the whole run.
 struct WalkSetup {
     int w = 0, h = 0, blend = 0;
@@ -154,6 +176,10 @@ struct WalkSetup {
     int blendThird = 0;
     std::vector<uint32_t> jumpMul, jumpAdd;  // the generator advanced by n draws: seed * mul + add
     std::vector<uint32_t> positions;         // reused between batches
+    TracedBatch traced;                      // the same, sorted for darkening
+    // Darkening: the step for 3 x drawing - picture sum + 765, and 1.1 x red limited to 255.
+    std::array<int16_t, 1531> darkenStep{};
+    std::array<uint8_t, 256> brightened{};
 };
 
 constexpr uint16_t kSumMask = 0x3FF;
@@ -182,6 +208,8 @@ void BuildWalkTables(WalkSetup& ws, int length) {
     ws.pressureKeep = length / 1500.0 + 0.7;
     ws.darkenDivisor = (255 - length) / 8 + 8;
     ws.blendThird = ws.blend / 3;
+    for (int i = 0; i < 1531; ++i) ws.darkenStep[i] = static_cast<int16_t>((i - 765) / ws.darkenDivisor);
+    for (int r = 0; r < 256; ++r) ws.brightened[r] = static_cast<uint8_t>(std::min(255, RoundI(1.1 * r)));
     // Steps of a walk for each starting pressure 0..12.
     int* stepsFor = ws.stepsFor;
     int longest = 1;
@@ -236,6 +264,33 @@ struct WalkPlan {
 
 constexpr double kHatchAngles[5] = {0.0, 3.81229, 0.6707, 2.74159, -0.4};
 
+// The unit steps towards the 16 probes ahead of a walk heading at some angle, and
+// straight ahead.
+struct ProbeSteps {
+    double cos[kProbes], sin[kProbes];
+    double straightCos = 0, straightSin = 0;
+};
+
+void FillProbeSteps(double theta, ProbeSteps& p) {
+    for (int n = 0; n < kProbes; ++n) {
+        const double a = theta + (kProbeFirst + n * kProbeStep);
+        p.cos[n] = std::cos(a);
+        p.sin[n] = std::sin(a);
+    }
+    p.straightCos = std::cos(theta);
+    p.straightSin = std::sin(theta);
+}
+
+// The probe steps of the hatching angles (direction codes 1..4), worked out once.
+const ProbeSteps* HatchProbeSteps() {
+    static const std::array<ProbeSteps, 5> table = [] {
+        std::array<ProbeSteps, 5> t;
+        for (int d = 0; d < 5; ++d) FillProbeSteps(kHatchAngles[d], t[d]);
+        return t;
+    }();
+    return table.data();
+}
+
 // A walk being traced.
 struct WalkTrace {
     const WalkPlan* plan = nullptr;
@@ -243,10 +298,11 @@ struct WalkTrace {
     int k = 0, steps = 0;
     int x = 0, y = 0;
     double cx = 0, cy = 0, theta = 0;
+    // A wavering walk steers at random: it never looks at its probes.
     bool wavering = false;
     LcgRandom rng;
-    double probeCos[kProbes], probeSin[kProbes];
-    double straightCos = 0, straightSin = 0;
+    const ProbeSteps* probes = nullptr;
+    ProbeSteps own;  // for a walk along the gradient
 };
 
 inline void PrefetchAround(const WalkSetup& ws, int x, int y) {
@@ -266,21 +322,19 @@ void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTr
     t.y = plan.y;
     t.cx = plan.cx;
     t.cy = plan.cy;
+    t.wavering = plan.info & kInfoWavering;
     if (plan.dirCode == 0) {
         int gy, gx;
         GradientAt(ws, plan.x, plan.y, gy, gx);
         t.theta = std::atan2(static_cast<double>(gy), static_cast<double>(gx)) + 1.5707;
+        if (!t.wavering) {
+            FillProbeSteps(t.theta, t.own);
+            t.probes = &t.own;
+        }
     } else {
         t.theta = kHatchAngles[plan.dirCode];
+        t.probes = HatchProbeSteps() + plan.dirCode;
     }
-    t.wavering = plan.info & kInfoWavering;
-    for (int n = 0; n < kProbes; ++n) {
-        const double a = t.theta + (kProbeFirst + n * kProbeStep);
-        t.probeCos[n] = std::cos(a);
-        t.probeSin[n] = std::sin(a);
-    }
-    t.straightCos = std::cos(t.theta);
-    t.straightSin = std::sin(t.theta);
     t.rng.seed = plan.seed;
     PrefetchAround(ws, t.x, t.y);
 }
@@ -290,35 +344,39 @@ void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTr
 inline bool StepTrace(const WalkSetup& ws, WalkTrace& t) {
     const int w = ws.w, h = ws.h;
     t.out[t.k] = static_cast<uint32_t>(t.y) * static_cast<uint32_t>(w) + static_cast<uint32_t>(t.x);
-    // Steer towards the darkest nearby pixel ahead.
-    int bestProbe = -1;
-    if (Draw(t.rng, 100) >= 25) {
-        int px[kProbes], py[kProbes];
-        for (int n = 0; n < kProbes; ++n) {
-            px[n] = RoundCoord(t.cx + t.probeCos[n]);
-            py[n] = RoundCoord(t.cy + t.probeSin[n]);
-        }
-        int best = 768;
-        for (int n = 0; n < kProbes; ++n) {
-            if (px[n] < 1 || px[n] > w - 2 || py[n] < 1 || py[n] > h - 2) continue;
-            const int s = ws.cells[static_cast<size_t>(py[n]) * w + px[n]] & kSumMask;
-            if (s - best < ws.blendThird) {
-                best = s;
-                bestProbe = n;
-            }
-        }
-    }
     double mc, ms;
     if (t.wavering) {
+        t.rng.Step();  // the draw that decides whether to probe: the random offset wins anyway
         const double off = t.rng.NextReal() * 0.3 - 0.15;
         mc = std::cos(t.theta + off);
         ms = std::sin(t.theta + off);
-    } else if (bestProbe >= 0) {
-        mc = t.probeCos[bestProbe];
-        ms = t.probeSin[bestProbe];
     } else {
-        mc = t.straightCos;
-        ms = t.straightSin;
+        // Steer towards the darkest nearby pixel ahead.
+        const ProbeSteps& p = *t.probes;
+        int bestProbe = -1;
+        if (Draw(t.rng, 100) >= 25) {
+            int px[kProbes], py[kProbes];
+            for (int n = 0; n < kProbes; ++n) {
+                px[n] = RoundCoord(t.cx + p.cos[n]);
+                py[n] = RoundCoord(t.cy + p.sin[n]);
+            }
+            int best = 768;
+            for (int n = 0; n < kProbes; ++n) {
+                if (px[n] < 1 || px[n] > w - 2 || py[n] < 1 || py[n] > h - 2) continue;
+                const int s = ws.cells[static_cast<size_t>(py[n]) * w + px[n]] & kSumMask;
+                if (s - best < ws.blendThird) {
+                    best = s;
+                    bestProbe = n;
+                }
+            }
+        }
+        if (bestProbe >= 0) {
+            mc = p.cos[bestProbe];
+            ms = p.sin[bestProbe];
+        } else {
+            mc = p.straightCos;
+            ms = p.straightSin;
+        }
     }
     t.cx += mc;
     t.cy += ms;
@@ -364,25 +422,39 @@ void TraceWalks(const WalkSetup& ws, const std::vector<WalkPlan>& plans, int a, 
     }
 }
 
+void SortBandByPart(const uint32_t* pos, size_t first, size_t end, const DarkenParts& dp, uint32_t* sorted,
+                    size_t* starts) {
+    size_t count[kMaxDarkenParts + 1] = {};
+    for (size_t k = first; k < end; ++k) ++count[dp.Of(pos[k]) + 1];
+    starts[0] = first;
+    for (int p = 0; p < dp.parts; ++p) starts[p + 1] = starts[p] + count[p + 1];
+    size_t at[kMaxDarkenParts];
+    std::copy_n(starts, dp.parts, at);
+    for (size_t k = first; k < end; ++k) {
+        const uint32_t q = pos[k];
+        sorted[at[dp.Of(q)]++] = q;
+    }
+}
+
 // Darkens the drawing along the traced walks. Every pixel sees its darkenings in walk
-// order; pixels are shared out by index ranges, each range scanning all positions.
-void DarkenAlong(const WalkSetup& ws, size_t total, uint8_t* drawing) {
-    const uint32_t* pos = ws.positions.data();
-    const uint32_t count = static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h);
-    const int parts = std::max(1, QThreadPool::globalInstance()->maxThreadCount() + 1);
-    ParallelFor(0, parts, [&](int part) {
-        const uint32_t lo = static_cast<uint32_t>(uint64_t(count) * part / parts);
-        const uint32_t hi = static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts);
-        for (size_t k = 0; k < total; ++k) {
-            const uint32_t q = pos[k];
-            if (q < lo || q >= hi) continue;
-            const int v = drawing[q];
-            int d = (3 * v - (ws.cells[q] & kSumMask)) / ws.darkenDivisor;
-            if (d < -4) {
-                drawing[q] = static_cast<uint8_t>(std::min(255, RoundI(1.1 * PixR(ws.pix[q]))));
-            } else {
-                d = std::max(d, 0);
-                drawing[q] = static_cast<uint8_t>((255 - d) * v / 256);
+// order: each part takes the bands in order, and within a band its positions in order.
+constexpr size_t kDarkenAhead = 12;  // positions whose memory is fetched ahead
+
+void DarkenAlong(const WalkSetup& ws, const TracedBatch& tb, int bands, const DarkenParts& dp, uint8_t* drawing) {
+    ParallelFor(0, dp.parts, [&](int part) {
+        for (int band = 0; band < bands; ++band) {
+            const size_t* st = tb.starts.data() + static_cast<size_t>(band) * (dp.parts + 1);
+            const size_t end = st[part + 1];
+            for (size_t k = st[part]; k < end; ++k) {
+                if (k + kDarkenAhead < end) {
+                    const uint32_t ahead = tb.sorted[k + kDarkenAhead];
+                    __builtin_prefetch(ws.cells + ahead);
+                    __builtin_prefetch(drawing + ahead, 1);
+                }
+                const uint32_t q = tb.sorted[k];
+                const int v = drawing[q];
+                const int d = ws.darkenStep[3 * v - (ws.cells[q] & kSumMask) + 765];
+                drawing[q] = d < -4 ? ws.brightened[PixR(ws.pix[q])] : static_cast<uint8_t>((255 - std::max(d, 0)) * v / 256);
             }
         }
     });
@@ -401,13 +473,24 @@ bool RunWalks(WalkSetup& ws, int i0, int i1, uint8_t* drawing) {
     std::vector<WalkPlan> plans;
     plans.reserve(std::min(i1 - i0, 1 << 16));
     size_t total = 0;
+    constexpr int kBand = 256;  // plans traced by one task
+    const DarkenParts dp(static_cast<uint32_t>(w) * static_cast<uint32_t>(h),
+                         QThreadPool::globalInstance()->maxThreadCount() + 1);
     auto flush = [&] {
         if (plans.empty()) return;
         if (ws.positions.size() < total) ws.positions.resize(total);
-        ParallelForBands(0, static_cast<int>(plans.size()), 256,
-                         [&](int a, int b) { TraceWalks(ws, plans, a, b, ws.positions.data()); });
+        if (ws.traced.sorted.size() < total) ws.traced.sorted.resize(total);
+        const int count = static_cast<int>(plans.size());
+        const int bands = (count + kBand - 1) / kBand;
+        ws.traced.starts.resize(static_cast<size_t>(bands) * (dp.parts + 1));
+        ParallelFor(0, bands, [&](int band) {
+            const int a = band * kBand, b = std::min(count, a + kBand);
+            TraceWalks(ws, plans, a, b, ws.positions.data());
+            SortBandByPart(ws.positions.data(), plans[a].offset, plans[b - 1].offset + plans[b - 1].steps, dp,
+                           ws.traced.sorted.data(), ws.traced.starts.data() + static_cast<size_t>(band) * (dp.parts + 1));
+        });
         CheckCancellation();
-        DarkenAlong(ws, total, drawing);
+        DarkenAlong(ws, ws.traced, bands, dp, drawing);
         plans.clear();
         total = 0;
     };
