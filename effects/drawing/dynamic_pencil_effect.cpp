@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -463,38 +464,77 @@ void DarkenAlong(const WalkSetup& ws, const TracedBatch& tb, int bands, const Da
 // Walk steps traced between two cancellation checks (a few tens of milliseconds).
 constexpr size_t kPositionsPerBatch = size_t(1) << 20;
 
-// Walks i0 .. i1 - 1. The walks' paths depend only on the picture and the generator,
-// never on the drawing, so they are planned in order (the generator's draws), traced
-// in parallel and then darkened in order. False when no start could be found: the
-// walks end there.
-bool RunWalks(WalkSetup& ws, int i0, int i1, uint8_t* drawing) {
-    LcgRandom& rng = CurrentRandom();
-    const int w = ws.w, h = ws.h;
-    std::vector<WalkPlan> plans;
-    plans.reserve(std::min(i1 - i0, 1 << 16));
-    size_t total = 0;
-    constexpr int kBand = 256;  // plans traced by one task
-    const DarkenParts dp(static_cast<uint32_t>(w) * static_cast<uint32_t>(h),
-                         QThreadPool::globalInstance()->maxThreadCount() + 1);
-    auto flush = [&] {
-        if (plans.empty()) return;
-        if (ws.positions.size() < total) ws.positions.resize(total);
-        if (ws.traced.sorted.size() < total) ws.traced.sorted.resize(total);
-        const int count = static_cast<int>(plans.size());
-        const int bands = (count + kBand - 1) / kBand;
-        ws.traced.starts.resize(static_cast<size_t>(bands) * (dp.parts + 1));
-        ParallelFor(0, bands, [&](int band) {
-            const int a = band * kBand, b = std::min(count, a + kBand);
-            TraceWalks(ws, plans, a, b, ws.positions.data());
-            SortBandByPart(ws.positions.data(), plans[a].offset, plans[b - 1].offset + plans[b - 1].steps, dp,
-                           ws.traced.sorted.data(), ws.traced.starts.data() + static_cast<size_t>(band) * (dp.parts + 1));
-        });
-        CheckCancellation();
-        DarkenAlong(ws, ws.traced, bands, dp, drawing);
-        plans.clear();
-        total = 0;
+// The walks' paths depend only on the picture and the generator, never on the
+// drawing, so they are planned in order (the generator's draws), traced in parallel
+// and then darkened in order. A batch of walks is traced on pool threads while the
+// calling thread plans the next one.
+class Walker {
+public:
+    // Walks 0 .. maxi; progress is shown before every walk a multiple of `step` and
+    // before walk maxi, so no batch runs across those.
+    Walker(WalkSetup& ws, uint8_t* drawing, int maxi, int step)
+        : ws_(ws), drawing_(drawing), maxi_(maxi), step_(step),
+          parts_(static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h),
+                 QThreadPool::globalInstance()->maxThreadCount() + 1) {}
+
+    // Draws the walks before walk i1, which is where a span of progress ends. False
+    // when no start could be found for a walk: the walks end there.
+    bool DrawUpTo(int i1);
+
+private:
+    struct Batch {
+        std::vector<WalkPlan> plans;
+        size_t total = 0;  // positions
+        int first = 0, end = 0;  // walk numbers
+        bool startsRanOut = false;  // no start was found for walk `end`
     };
-    for (int i = i0; i < i1; ++i) {
+    static constexpr int kBand = 256;  // plans traced by one task
+
+    int SpanEnd(int i) const { return i < maxi_ ? std::min((i / step_ + 1) * step_, maxi_) : maxi_ + 1; }
+    void Plan(Batch& b, int first);
+    void Trace(const Batch& b, int band);
+    void TraceWhilePlanning(const Batch& cur, Batch* next);
+    void Darken(const Batch& b);
+
+    WalkSetup& ws_;
+    uint8_t* drawing_;
+    int maxi_, step_;
+    DarkenParts parts_;
+    Batch batches_[2];
+    int cur_ = 0;
+    bool curPlanned_ = false;
+    int drawn_ = 0;  // walks drawn so far
+    bool ended_ = false;
+};
+
+bool Walker::DrawUpTo(int i1) {
+    while (drawn_ < i1 && !ended_) {
+        Batch& cur = batches_[cur_];
+        if (!curPlanned_) Plan(cur, drawn_);
+        const bool more = !cur.startsRanOut && cur.end <= maxi_;
+        TraceWhilePlanning(cur, more ? &batches_[1 - cur_] : nullptr);
+        CheckCancellation();
+        Darken(cur);
+        drawn_ = cur.end;
+        ended_ = cur.startsRanOut;
+        cur_ = 1 - cur_;
+        curPlanned_ = more;
+    }
+    return !ended_;
+}
+
+// Plans walks from `first` on, up to the end of its span of progress or a batch's
+// worth of positions.
+void Walker::Plan(Batch& b, int first) {
+    LcgRandom& rng = CurrentRandom();
+    const int w = ws_.w, h = ws_.h;
+    const int stop = SpanEnd(first);
+    b.plans.clear();
+    b.total = 0;
+    b.first = first;
+    b.startsRanOut = false;
+    int i = first;
+    for (; i < stop && b.total < kPositionsPerBatch; ++i) {
         CheckCancellation();
         // A start: dark pixels are more likely to start a stroke.
         WalkPlan plan{};
@@ -509,21 +549,21 @@ bool RunWalks(WalkSetup& ws, int i0, int i1, uint8_t* drawing) {
                 ahead.Step();
                 const int nx = std::clamp(ahead.Next(w), 1, w - 2);
                 const int ny = std::clamp(ahead.Next(h), 1, h - 2);
-                __builtin_prefetch(ws.cells + static_cast<size_t>(ny) * w + nx);
+                __builtin_prefetch(ws_.cells + static_cast<size_t>(ny) * w + nx);
             }
             plan.cx = Draw(rng, w);
             plan.cy = Draw(rng, h);
             plan.x = std::clamp(plan.cx, 1, w - 2);
             plan.y = std::clamp(plan.cy, 1, h - 2);
-            plan.info = ws.cells[static_cast<size_t>(plan.y) * w + plan.x];
+            plan.info = ws_.cells[static_cast<size_t>(plan.y) * w + plan.x];
             if (Draw(rng, 255) > (plan.info & kSumMask) / 3) {
                 found = true;
                 break;
             }
         }
         if (!found) {
-            flush();
-            return false;
+            b.startsRanOut = true;
+            break;
         }
         plan.dirCode = 0;
         if (plan.info & kInfoRandomDir) {
@@ -532,17 +572,54 @@ bool RunWalks(WalkSetup& ws, int i0, int i1, uint8_t* drawing) {
         }
         rng.NextReal();
         plan.seed = rng.seed;
-        const int steps = ws.stepsFor[(768 - (plan.info & kSumMask)) / 64];
+        const int steps = ws_.stepsFor[(768 - (plan.info & kSumMask)) / 64];
         plan.steps = steps;
         const int draws = steps * ((plan.info & kInfoWavering) ? 2 : 1);
-        rng.seed = rng.seed * ws.jumpMul[draws] + ws.jumpAdd[draws];
-        plan.offset = total;
-        total += steps;
-        plans.push_back(plan);
-        if (total >= kPositionsPerBatch) flush();
+        rng.seed = rng.seed * ws_.jumpMul[draws] + ws_.jumpAdd[draws];
+        plan.offset = b.total;
+        b.total += steps;
+        b.plans.push_back(plan);
     }
-    flush();
-    return true;
+    b.end = i;
+}
+
+void Walker::Trace(const Batch& b, int band) {
+    const int count = static_cast<int>(b.plans.size());
+    const int lo = band * kBand, hi = std::min(count, lo + kBand);
+    TraceWalks(ws_, b.plans, lo, hi, ws_.positions.data());
+    SortBandByPart(ws_.positions.data(), b.plans[lo].offset, b.plans[hi - 1].offset + b.plans[hi - 1].steps, parts_,
+                   ws_.traced.sorted.data(), ws_.traced.starts.data() + static_cast<size_t>(band) * (parts_.parts + 1));
+}
+
+void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
+    if (ws_.positions.size() < cur.total) ws_.positions.resize(cur.total);
+    if (ws_.traced.sorted.size() < cur.total) ws_.traced.sorted.resize(cur.total);
+    const int bands = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
+    ws_.traced.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
+    std::atomic<int> nextBand{0};
+    std::atomic<bool> stop{false};
+    auto work = [&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
+            if (band >= bands) return;
+            Trace(cur, band);
+        }
+    };
+    const int helpers = std::min(bands, std::max(0, QThreadPool::globalInstance()->maxThreadCount()));
+    PoolHelpers tracers(helpers, work);
+    try {
+        if (next) Plan(*next, cur.end);
+        work();
+    } catch (...) {
+        stop = true;  // the tracers stop at their next band; their destructor waits for them
+        throw;
+    }
+    tracers.Join();
+}
+
+void Walker::Darken(const Batch& b) {
+    if (b.plans.empty()) return;
+    DarkenAlong(ws_, ws_.traced, (static_cast<int>(b.plans.size()) + kBand - 1) / kBand, parts_, drawing_);
 }
 
 } // namespace
@@ -638,6 +715,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         ws.pix = pix.get();
         ws.cells = sums.get();
         BuildWalkTables(ws, length);
+        Walker walker(ws, drawing.get(), maxi, step);
         int pushes = 0;
         bool walking = true;
         for (int i0 = 0; i0 <= maxi && walking;) {
@@ -665,7 +743,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
             int i1 = (i0 / step + 1) * step;
             if (i0 < maxi) i1 = std::min(i1, maxi);
             else i1 = maxi + 1;
-            walking = RunWalks(ws, i0, i1, drawing.get());
+            walking = walker.DrawUpTo(i1);
             i0 = i1;
         }
     }
