@@ -337,7 +337,7 @@ void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTr
         t.probes = HatchProbeSteps() + plan.dirCode;
     }
     t.rng.seed = plan.seed;
-    PrefetchAround(ws, t.x, t.y);
+    if (!t.wavering) PrefetchAround(ws, t.x, t.y);
 }
 
 // One step of a walk: records the pixel it darkens, steers and moves. False when the
@@ -386,7 +386,7 @@ inline bool StepTrace(const WalkSetup& ws, WalkTrace& t) {
     t.cx = std::clamp(t.cx, 1.0, w - 2.0);
     t.cy = std::clamp(t.cy, 1.0, h - 2.0);
     if (++t.k >= t.steps) return false;
-    PrefetchAround(ws, t.x, t.y);
+    if (!t.wavering) PrefetchAround(ws, t.x, t.y);  // for the probes
     return true;
 }
 
