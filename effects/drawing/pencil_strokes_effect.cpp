@@ -432,8 +432,8 @@ void StrokeSearch::CountMismatches() {
     blockMismatched.assign(static_cast<size_t>(blocksW) * blocksH, 0);
     diffCount.fill(0);
     std::mutex merge;
+    CheckCancellation();
     ParallelFor(0, blocksH, [&](int by) {
-        CheckCancellation();
         std::array<size_t, 256> counts{};
         uint16_t* row = blockMismatched.data() + static_cast<size_t>(by) * blocksW;
         for (int y = by << kBlockShift; y < std::min(H, (by + 1) << kBlockShift); ++y) {
