@@ -489,17 +489,26 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
     b.pct = pct_;
     b.parseSerial = serial_;
     const int pct = pct_;
-    constexpr int kAheadTries = 12;  // on the guess that none is accepted meanwhile
-    const uint32_t aheadAdd = JumpSeed(0, 3 * kAheadTries), aheadMul = JumpSeed(1, 3 * kAheadTries) - aheadAdd;
+    // Some draws ahead, the cell a try starting there would look at is fetched, for
+    // every draw: a try may start at any of them.
+    constexpr int kAhead = 40;
+    uint32_t far = JumpSeed(seed, kAhead);
+    auto fetchAhead = [&](int draws) {
+        for (int k = 0; k < draws; ++k) {
+            far = far * kLcgMul + 1u;
+            const int fx = DrawValue(far * kLcgMul + 1u, W - 2) + 1, fy = DrawValue(far * kLcgMul2 + kLcgAdd2, H - 2) + 1;
+            if (!BlockClean(fx, fy)) __builtin_prefetch(cells.get() + static_cast<size_t>(fy) * W + fx);
+        }
+    };
     uint32_t r = seed, first = seed;
     int tries = 0;
     while (static_cast<int>(b.cands.size()) < limit) {
-        const TryEntry ahead = TryFrom(r * aheadMul + aheadAdd, pct);
-        if (!BlockClean(ahead.x, ahead.y)) __builtin_prefetch(cells.get() + static_cast<size_t>(ahead.y) * W + ahead.x);
+        fetchAhead(3);
         const TryEntry t = TryFrom(r, pct);
         r = r * kLcgMul3 + kLcgAdd3;
         ++tries;
         if (!Accepts(t, pct)) continue;
+        fetchAhead(2);
         Candidate c;
         c.seedFirst = first;
         c.tries = tries;
