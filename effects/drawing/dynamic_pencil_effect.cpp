@@ -18,6 +18,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -141,6 +143,27 @@ uint32_t TintPixel(int v, int r, int g, int b, double k) {
     return MakePix(255, o[0], o[1], o[2]);
 }
 
+constexpr int kMaxDarkenParts = 64;
+
+// The drawing's pixels are shared out by index ranges for darkening, one range per
+// part: part(q) = (q * mul) >> 32, at most parts - 1 for every pixel.
+struct DarkenParts {
+    int parts = 1;
+    uint64_t mul = 0;
+    DarkenParts(uint32_t count, int n) : parts(std::clamp(n, 1, kMaxDarkenParts)) {
+        mul = (static_cast<uint64_t>(parts) << 32) / std::max<uint32_t>(count, 1);
+    }
+    int Of(uint32_t q) const { return static_cast<int>((q * mul) >> 32); }
+};
+
+// Walks traced in bands of plans; each band's positions are then sorted by part,
+// keeping their order within a part. starts[band * (parts + 1) + part] is where the
+// band's positions of that part begin in `sorted`.
+struct TracedBatch {
+    std::vector<uint32_t> sorted;
+    std::vector<size_t> starts;
+};
+
 // Everything the walks read: the picture, fixed for the whole run.
 struct WalkSetup {
     int w = 0, h = 0, blend = 0;
@@ -154,6 +177,10 @@ struct WalkSetup {
     int blendThird = 0;
     std::vector<uint32_t> jumpMul, jumpAdd;  // the generator advanced by n draws: seed * mul + add
     std::vector<uint32_t> positions;         // reused between batches
+    TracedBatch traced;                      // the same, sorted for darkening
+    // Darkening: the step for 3 x drawing - picture sum + 765, and 1.1 x red limited to 255.
+    std::array<int16_t, 1531> darkenStep{};
+    std::array<uint8_t, 256> brightened{};
 };
 
 constexpr uint16_t kSumMask = 0x3FF;
@@ -182,6 +209,8 @@ void BuildWalkTables(WalkSetup& ws, int length) {
     ws.pressureKeep = length / 1500.0 + 0.7;
     ws.darkenDivisor = (255 - length) / 8 + 8;
     ws.blendThird = ws.blend / 3;
+    for (int i = 0; i < 1531; ++i) ws.darkenStep[i] = static_cast<int16_t>((i - 765) / ws.darkenDivisor);
+    for (int r = 0; r < 256; ++r) ws.brightened[r] = static_cast<uint8_t>(std::min(255, RoundI(1.1 * r)));
     // Steps of a walk for each starting pressure 0..12.
     int* stepsFor = ws.stepsFor;
     int longest = 1;
@@ -236,6 +265,33 @@ struct WalkPlan {
 
 constexpr double kHatchAngles[5] = {0.0, 3.81229, 0.6707, 2.74159, -0.4};
 
+// The unit steps towards the 16 probes ahead of a walk heading at some angle, and
+// straight ahead.
+struct ProbeSteps {
+    double cos[kProbes], sin[kProbes];
+    double straightCos = 0, straightSin = 0;
+};
+
+void FillProbeSteps(double theta, ProbeSteps& p) {
+    for (int n = 0; n < kProbes; ++n) {
+        const double a = theta + (kProbeFirst + n * kProbeStep);
+        p.cos[n] = std::cos(a);
+        p.sin[n] = std::sin(a);
+    }
+    p.straightCos = std::cos(theta);
+    p.straightSin = std::sin(theta);
+}
+
+// The probe steps of the hatching angles (direction codes 1..4), worked out once.
+const ProbeSteps* HatchProbeSteps() {
+    static const std::array<ProbeSteps, 5> table = [] {
+        std::array<ProbeSteps, 5> t;
+        for (int d = 0; d < 5; ++d) FillProbeSteps(kHatchAngles[d], t[d]);
+        return t;
+    }();
+    return table.data();
+}
+
 // A walk being traced.
 struct WalkTrace {
     const WalkPlan* plan = nullptr;
@@ -243,10 +299,11 @@ struct WalkTrace {
     int k = 0, steps = 0;
     int x = 0, y = 0;
     double cx = 0, cy = 0, theta = 0;
+    // A wavering walk steers at random: it never looks at its probes.
     bool wavering = false;
     LcgRandom rng;
-    double probeCos[kProbes], probeSin[kProbes];
-    double straightCos = 0, straightSin = 0;
+    const ProbeSteps* probes = nullptr;
+    ProbeSteps own;  // for a walk along the gradient
 };
 
 inline void PrefetchAround(const WalkSetup& ws, int x, int y) {
@@ -266,23 +323,21 @@ void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTr
     t.y = plan.y;
     t.cx = plan.cx;
     t.cy = plan.cy;
+    t.wavering = plan.info & kInfoWavering;
     if (plan.dirCode == 0) {
         int gy, gx;
         GradientAt(ws, plan.x, plan.y, gy, gx);
         t.theta = std::atan2(static_cast<double>(gy), static_cast<double>(gx)) + 1.5707;
+        if (!t.wavering) {
+            FillProbeSteps(t.theta, t.own);
+            t.probes = &t.own;
+        }
     } else {
         t.theta = kHatchAngles[plan.dirCode];
+        t.probes = HatchProbeSteps() + plan.dirCode;
     }
-    t.wavering = plan.info & kInfoWavering;
-    for (int n = 0; n < kProbes; ++n) {
-        const double a = t.theta + (kProbeFirst + n * kProbeStep);
-        t.probeCos[n] = std::cos(a);
-        t.probeSin[n] = std::sin(a);
-    }
-    t.straightCos = std::cos(t.theta);
-    t.straightSin = std::sin(t.theta);
     t.rng.seed = plan.seed;
-    PrefetchAround(ws, t.x, t.y);
+    if (!t.wavering) PrefetchAround(ws, t.x, t.y);
 }
 
 // One step of a walk: records the pixel it darkens, steers and moves. False when the
@@ -290,35 +345,39 @@ void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTr
 inline bool StepTrace(const WalkSetup& ws, WalkTrace& t) {
     const int w = ws.w, h = ws.h;
     t.out[t.k] = static_cast<uint32_t>(t.y) * static_cast<uint32_t>(w) + static_cast<uint32_t>(t.x);
-    // Steer towards the darkest nearby pixel ahead.
-    int bestProbe = -1;
-    if (Draw(t.rng, 100) >= 25) {
-        int px[kProbes], py[kProbes];
-        for (int n = 0; n < kProbes; ++n) {
-            px[n] = RoundCoord(t.cx + t.probeCos[n]);
-            py[n] = RoundCoord(t.cy + t.probeSin[n]);
-        }
-        int best = 768;
-        for (int n = 0; n < kProbes; ++n) {
-            if (px[n] < 1 || px[n] > w - 2 || py[n] < 1 || py[n] > h - 2) continue;
-            const int s = ws.cells[static_cast<size_t>(py[n]) * w + px[n]] & kSumMask;
-            if (s - best < ws.blendThird) {
-                best = s;
-                bestProbe = n;
-            }
-        }
-    }
     double mc, ms;
     if (t.wavering) {
+        t.rng.Step();  // the draw that decides whether to probe: the random offset wins anyway
         const double off = t.rng.NextReal() * 0.3 - 0.15;
         mc = std::cos(t.theta + off);
         ms = std::sin(t.theta + off);
-    } else if (bestProbe >= 0) {
-        mc = t.probeCos[bestProbe];
-        ms = t.probeSin[bestProbe];
     } else {
-        mc = t.straightCos;
-        ms = t.straightSin;
+        // Steer towards the darkest nearby pixel ahead.
+        const ProbeSteps& p = *t.probes;
+        int bestProbe = -1;
+        if (Draw(t.rng, 100) >= 25) {
+            int px[kProbes], py[kProbes];
+            for (int n = 0; n < kProbes; ++n) {
+                px[n] = RoundCoord(t.cx + p.cos[n]);
+                py[n] = RoundCoord(t.cy + p.sin[n]);
+            }
+            int best = 768;
+            for (int n = 0; n < kProbes; ++n) {
+                if (px[n] < 1 || px[n] > w - 2 || py[n] < 1 || py[n] > h - 2) continue;
+                const int s = ws.cells[static_cast<size_t>(py[n]) * w + px[n]] & kSumMask;
+                if (s - best < ws.blendThird) {
+                    best = s;
+                    bestProbe = n;
+                }
+            }
+        }
+        if (bestProbe >= 0) {
+            mc = p.cos[bestProbe];
+            ms = p.sin[bestProbe];
+        } else {
+            mc = p.straightCos;
+            ms = p.straightSin;
+        }
     }
     t.cx += mc;
     t.cy += ms;
@@ -327,7 +386,7 @@ inline bool StepTrace(const WalkSetup& ws, WalkTrace& t) {
     t.cx = std::clamp(t.cx, 1.0, w - 2.0);
     t.cy = std::clamp(t.cy, 1.0, h - 2.0);
     if (++t.k >= t.steps) return false;
-    PrefetchAround(ws, t.x, t.y);
+    if (!t.wavering) PrefetchAround(ws, t.x, t.y);  // for the probes
     return true;
 }
 
@@ -364,25 +423,39 @@ void TraceWalks(const WalkSetup& ws, const std::vector<WalkPlan>& plans, int a, 
     }
 }
 
+void SortBandByPart(const uint32_t* pos, size_t first, size_t end, const DarkenParts& dp, uint32_t* sorted,
+                    size_t* starts) {
+    size_t count[kMaxDarkenParts + 1] = {};
+    for (size_t k = first; k < end; ++k) ++count[dp.Of(pos[k]) + 1];
+    starts[0] = first;
+    for (int p = 0; p < dp.parts; ++p) starts[p + 1] = starts[p] + count[p + 1];
+    size_t at[kMaxDarkenParts];
+    std::copy_n(starts, dp.parts, at);
+    for (size_t k = first; k < end; ++k) {
+        const uint32_t q = pos[k];
+        sorted[at[dp.Of(q)]++] = q;
+    }
+}
+
 // Darkens the drawing along the traced walks. Every pixel sees its darkenings in walk
-// order; pixels are shared out by index ranges, each range scanning all positions.
-void DarkenAlong(const WalkSetup& ws, size_t total, uint8_t* drawing) {
-    const uint32_t* pos = ws.positions.data();
-    const uint32_t count = static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h);
-    const int parts = std::max(1, QThreadPool::globalInstance()->maxThreadCount() + 1);
-    ParallelFor(0, parts, [&](int part) {
-        const uint32_t lo = static_cast<uint32_t>(uint64_t(count) * part / parts);
-        const uint32_t hi = static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts);
-        for (size_t k = 0; k < total; ++k) {
-            const uint32_t q = pos[k];
-            if (q < lo || q >= hi) continue;
-            const int v = drawing[q];
-            int d = (3 * v - (ws.cells[q] & kSumMask)) / ws.darkenDivisor;
-            if (d < -4) {
-                drawing[q] = static_cast<uint8_t>(std::min(255, RoundI(1.1 * PixR(ws.pix[q]))));
-            } else {
-                d = std::max(d, 0);
-                drawing[q] = static_cast<uint8_t>((255 - d) * v / 256);
+// order: each part takes the bands in order, and within a band its positions in order.
+constexpr size_t kDarkenAhead = 12;  // positions whose memory is fetched ahead
+
+void DarkenAlong(const WalkSetup& ws, const TracedBatch& tb, int bands, const DarkenParts& dp, uint8_t* drawing) {
+    ParallelFor(0, dp.parts, [&](int part) {
+        for (int band = 0; band < bands; ++band) {
+            const size_t* st = tb.starts.data() + static_cast<size_t>(band) * (dp.parts + 1);
+            const size_t end = st[part + 1];
+            for (size_t k = st[part]; k < end; ++k) {
+                if (k + kDarkenAhead < end) {
+                    const uint32_t ahead = tb.sorted[k + kDarkenAhead];
+                    __builtin_prefetch(ws.cells + ahead);
+                    __builtin_prefetch(drawing + ahead, 1);
+                }
+                const uint32_t q = tb.sorted[k];
+                const int v = drawing[q];
+                const int d = ws.darkenStep[3 * v - (ws.cells[q] & kSumMask) + 765];
+                drawing[q] = d < -4 ? ws.brightened[PixR(ws.pix[q])] : static_cast<uint8_t>((255 - std::max(d, 0)) * v / 256);
             }
         }
     });
@@ -391,27 +464,77 @@ void DarkenAlong(const WalkSetup& ws, size_t total, uint8_t* drawing) {
 // Walk steps traced between two cancellation checks (a few tens of milliseconds).
 constexpr size_t kPositionsPerBatch = size_t(1) << 20;
 
-// Walks i0 .. i1 - 1. The walks' paths depend only on the picture and the generator,
-// never on the drawing, so they are planned in order (the generator's draws), traced
-// in parallel and then darkened in order. False when no start could be found: the
-// walks end there.
-bool RunWalks(WalkSetup& ws, int i0, int i1, uint8_t* drawing) {
-    LcgRandom& rng = CurrentRandom();
-    const int w = ws.w, h = ws.h;
-    std::vector<WalkPlan> plans;
-    plans.reserve(std::min(i1 - i0, 1 << 16));
-    size_t total = 0;
-    auto flush = [&] {
-        if (plans.empty()) return;
-        if (ws.positions.size() < total) ws.positions.resize(total);
-        ParallelForBands(0, static_cast<int>(plans.size()), 256,
-                         [&](int a, int b) { TraceWalks(ws, plans, a, b, ws.positions.data()); });
-        CheckCancellation();
-        DarkenAlong(ws, total, drawing);
-        plans.clear();
-        total = 0;
+// The walks' paths depend only on the picture and the generator, never on the
+// drawing, so they are planned in order (the generator's draws), traced in parallel
+// and then darkened in order. A batch of walks is traced on pool threads while the
+// calling thread plans the next one.
+class Walker {
+public:
+    // Walks 0 .. maxi; progress is shown before every walk a multiple of `step` and
+    // before walk maxi, so no batch runs across those.
+    Walker(WalkSetup& ws, uint8_t* drawing, int maxi, int step)
+        : ws_(ws), drawing_(drawing), maxi_(maxi), step_(step),
+          parts_(static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h),
+                 QThreadPool::globalInstance()->maxThreadCount() + 1) {}
+
+    // Draws the walks before walk i1, which is where a span of progress ends. False
+    // when no start could be found for a walk: the walks end there.
+    bool DrawUpTo(int i1);
+
+private:
+    struct Batch {
+        std::vector<WalkPlan> plans;
+        size_t total = 0;  // positions
+        int first = 0, end = 0;  // walk numbers
+        bool startsRanOut = false;  // no start was found for walk `end`
     };
-    for (int i = i0; i < i1; ++i) {
+    static constexpr int kBand = 256;  // plans traced by one task
+
+    int SpanEnd(int i) const { return i < maxi_ ? std::min((i / step_ + 1) * step_, maxi_) : maxi_ + 1; }
+    void Plan(Batch& b, int first);
+    void Trace(const Batch& b, int band);
+    void TraceWhilePlanning(const Batch& cur, Batch* next);
+    void Darken(const Batch& b);
+
+    WalkSetup& ws_;
+    uint8_t* drawing_;
+    int maxi_, step_;
+    DarkenParts parts_;
+    Batch batches_[2];
+    int cur_ = 0;
+    bool curPlanned_ = false;
+    int drawn_ = 0;  // walks drawn so far
+    bool ended_ = false;
+};
+
+bool Walker::DrawUpTo(int i1) {
+    while (drawn_ < i1 && !ended_) {
+        Batch& cur = batches_[cur_];
+        if (!curPlanned_) Plan(cur, drawn_);
+        const bool more = !cur.startsRanOut && cur.end <= maxi_;
+        TraceWhilePlanning(cur, more ? &batches_[1 - cur_] : nullptr);
+        CheckCancellation();
+        Darken(cur);
+        drawn_ = cur.end;
+        ended_ = cur.startsRanOut;
+        cur_ = 1 - cur_;
+        curPlanned_ = more;
+    }
+    return !ended_;
+}
+
+// Plans walks from `first` on, up to the end of its span of progress or a batch's
+// worth of positions.
+void Walker::Plan(Batch& b, int first) {
+    LcgRandom& rng = CurrentRandom();
+    const int w = ws_.w, h = ws_.h;
+    const int stop = SpanEnd(first);
+    b.plans.clear();
+    b.total = 0;
+    b.first = first;
+    b.startsRanOut = false;
+    int i = first;
+    for (; i < stop && b.total < kPositionsPerBatch; ++i) {
         CheckCancellation();
         // A start: dark pixels are more likely to start a stroke.
         WalkPlan plan{};
@@ -426,21 +549,21 @@ bool RunWalks(WalkSetup& ws, int i0, int i1, uint8_t* drawing) {
                 ahead.Step();
                 const int nx = std::clamp(ahead.Next(w), 1, w - 2);
                 const int ny = std::clamp(ahead.Next(h), 1, h - 2);
-                __builtin_prefetch(ws.cells + static_cast<size_t>(ny) * w + nx);
+                __builtin_prefetch(ws_.cells + static_cast<size_t>(ny) * w + nx);
             }
             plan.cx = Draw(rng, w);
             plan.cy = Draw(rng, h);
             plan.x = std::clamp(plan.cx, 1, w - 2);
             plan.y = std::clamp(plan.cy, 1, h - 2);
-            plan.info = ws.cells[static_cast<size_t>(plan.y) * w + plan.x];
+            plan.info = ws_.cells[static_cast<size_t>(plan.y) * w + plan.x];
             if (Draw(rng, 255) > (plan.info & kSumMask) / 3) {
                 found = true;
                 break;
             }
         }
         if (!found) {
-            flush();
-            return false;
+            b.startsRanOut = true;
+            break;
         }
         plan.dirCode = 0;
         if (plan.info & kInfoRandomDir) {
@@ -449,17 +572,54 @@ bool RunWalks(WalkSetup& ws, int i0, int i1, uint8_t* drawing) {
         }
         rng.NextReal();
         plan.seed = rng.seed;
-        const int steps = ws.stepsFor[(768 - (plan.info & kSumMask)) / 64];
+        const int steps = ws_.stepsFor[(768 - (plan.info & kSumMask)) / 64];
         plan.steps = steps;
         const int draws = steps * ((plan.info & kInfoWavering) ? 2 : 1);
-        rng.seed = rng.seed * ws.jumpMul[draws] + ws.jumpAdd[draws];
-        plan.offset = total;
-        total += steps;
-        plans.push_back(plan);
-        if (total >= kPositionsPerBatch) flush();
+        rng.seed = rng.seed * ws_.jumpMul[draws] + ws_.jumpAdd[draws];
+        plan.offset = b.total;
+        b.total += steps;
+        b.plans.push_back(plan);
     }
-    flush();
-    return true;
+    b.end = i;
+}
+
+void Walker::Trace(const Batch& b, int band) {
+    const int count = static_cast<int>(b.plans.size());
+    const int lo = band * kBand, hi = std::min(count, lo + kBand);
+    TraceWalks(ws_, b.plans, lo, hi, ws_.positions.data());
+    SortBandByPart(ws_.positions.data(), b.plans[lo].offset, b.plans[hi - 1].offset + b.plans[hi - 1].steps, parts_,
+                   ws_.traced.sorted.data(), ws_.traced.starts.data() + static_cast<size_t>(band) * (parts_.parts + 1));
+}
+
+void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
+    if (ws_.positions.size() < cur.total) ws_.positions.resize(cur.total);
+    if (ws_.traced.sorted.size() < cur.total) ws_.traced.sorted.resize(cur.total);
+    const int bands = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
+    ws_.traced.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
+    std::atomic<int> nextBand{0};
+    std::atomic<bool> stop{false};
+    auto work = [&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
+            if (band >= bands) return;
+            Trace(cur, band);
+        }
+    };
+    const int helpers = std::min(bands, std::max(0, QThreadPool::globalInstance()->maxThreadCount()));
+    PoolHelpers tracers(helpers, work);
+    try {
+        if (next) Plan(*next, cur.end);
+        work();
+    } catch (...) {
+        stop = true;  // the tracers stop at their next band; their destructor waits for them
+        throw;
+    }
+    tracers.Join();
+}
+
+void Walker::Darken(const Batch& b) {
+    if (b.plans.empty()) return;
+    DarkenAlong(ws_, ws_.traced, (static_cast<int>(b.plans.size()) + kBand - 1) / kBand, parts_, drawing_);
 }
 
 } // namespace
@@ -555,6 +715,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         ws.pix = pix.get();
         ws.cells = sums.get();
         BuildWalkTables(ws, length);
+        Walker walker(ws, drawing.get(), maxi, step);
         int pushes = 0;
         bool walking = true;
         for (int i0 = 0; i0 <= maxi && walking;) {
@@ -582,7 +743,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
             int i1 = (i0 / step + 1) * step;
             if (i0 < maxi) i1 = std::min(i1, maxi);
             else i1 = maxi + 1;
-            walking = RunWalks(ws, i0, i1, drawing.get());
+            walking = walker.DrawUpTo(i1);
             i0 = i1;
         }
     }

@@ -140,32 +140,37 @@ inline void WalkLine(const Stroke& s, Visit&& visit) {
     }
 }
 
-// One random try for a stroke centre.
+// The generator two and three steps on: seed * mul + add.
+constexpr uint32_t kLcgMul2 = kLcgMul * kLcgMul, kLcgAdd2 = kLcgMul + 1u;
+constexpr uint32_t kLcgMul3 = kLcgMul2 * kLcgMul, kLcgAdd3 = kLcgAdd2 * kLcgMul + 1u;
+
+// One random try for a stroke centre: three draws from the generator state before it.
 struct TryEntry {
-    uint32_t seedBefore;  // generator state before the try's draws
     int32_t x, y;
-    int32_t r;            // the acceptance draw
-    bool accepted;
+    int32_t r;  // the acceptance draw
 };
 
 // An accepted try and its stroke.
 struct Candidate {
-    int firstTry = 0, lastTry = 0;  // its tries; the last one was accepted
-    uint32_t seedLength = 0;        // generator state before the two length draws
-    uint32_t seedAfter = 0;         // and after them
+    uint32_t seedFirst = 0;  // generator state before its first try
+    int tries = 0;           // its tries; the last one was accepted
+    int32_t x = 0, y = 0;    // the stroke centre
+    uint32_t seedLength = 0; // generator state before the two length draws
+    uint32_t seedAfter = 0;  // and after them
     // The score, against the drawing at the time it was computed.
     int z = 0;
     int tone = 0;
     bool hasPixels = false;
+    bool clean = false;  // scored without a walk: its stroke box holds only matching pixels
     Stroke stroke;
 };
 
 // Candidates drawn ahead, with what was needed to draw and score them.
 struct Batch {
-    std::vector<TryEntry> tries;
     std::vector<Candidate> cands;
     std::vector<uint32_t> pixels;  // each candidate's line: a slot of `slot` pixel indices
     int pct = 0;
+    int toScore = 0;               // candidates not scored while they were drawn
     uint32_t parseSerial = 0;      // strokes drawn from this serial on came after the batch was drawn
     // Scoring: per candidate 0 = free, 1 = being scored, 2 = scored. Helpers claim
     // candidates in order from `cursor`.
@@ -177,6 +182,7 @@ struct Batch {
 };
 
 enum : uint8_t { kFree = 0, kScoring = 1, kScored = 2 };
+constexpr int kWakeForCandidates = 16;
 
 // A stroke drawn into the drawing, kept while a batch drawn before it may be taken.
 struct DrawnStroke {
@@ -230,6 +236,23 @@ public:
     // spend hours on tries that are almost all rejected.
     std::array<size_t, 256> diffCount{};
     size_t Mismatched() const { return static_cast<size_t>(W) * H - diffCount[0]; }
+    // Per block of 32 x 32 pixels: how many differ between drawing and picture grey.
+    // Where a block has none, a try needs no look at the drawing (its difference is 0)
+    // and a stroke within such blocks cannot score below 0, so it cannot be the best
+    // of its search and is not walked (a white page is almost all such blocks).
+    // Written by the thread that draws strokes, read by the scoring helpers: a stroke
+    // drawn after a batch was drawn is checked against its candidates anyway.
+    static constexpr int kBlockShift = 5;
+    int blocksW = 0;
+    std::vector<uint16_t> blockMismatched;
+    // Counts diffCount and blockMismatched from the cells.
+    void CountMismatches();
+    bool BlockClean(int x, int y) const {
+        const uint16_t& n = blockMismatched[static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift)];
+        return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(n)).load(std::memory_order_relaxed) == 0;
+    }
+    // True when every pixel in the box's blocks matches (false for a box over many blocks).
+    bool BoxClean(int x0, int y0, int x1, int y1) const;
     // True when a try for a stroke centre is accepted with a chance below
     // 1 / kMaxTriesPerCandidate at the current percentage. A try at a pixel of
     // difference d is accepted with chance min(1, (d + 1) / (5 pct)), so the drawing
@@ -299,8 +322,15 @@ private:
         return std::abs((c & 0xFF) - (c >> 8));
     }
     bool Accepts(const TryEntry& t, int pct) const {
-        return !(Diff(static_cast<size_t>(t.y) * W + t.x) < t.r && pct > 4);
+        return pct <= 4 || t.r == 0 || (!BlockClean(t.x, t.y) && Diff(static_cast<size_t>(t.y) * W + t.x) >= t.r);
     }
+    TryEntry TryFrom(uint32_t seed, int pct) const {
+        return {DrawValue(seed * kLcgMul + 1u, W - 2) + 1, DrawValue(seed * kLcgMul2 + kLcgAdd2, H - 2) + 1,
+                DrawValue(seed * kLcgMul3 + kLcgAdd3, 5 * pct)};
+    }
+    // Half the widest a stroke can be on either axis, when its line is never too long
+    // to walk; else -1.
+    int reach_ = -1;
     void BeginIteration();
     void BeginSearch();
     Batch* FreeBatch(const Batch* inUse);
@@ -328,7 +358,9 @@ ScoreHelpers::~ScoreHelpers() {
 
 void ScoreHelpers::Publish(int slot, Batch* batch) {
     slots_[slot].store(batch, std::memory_order_seq_cst);
-    if (!batch) return;
+    // With only a few candidates to score, the thread taking them scores them sooner
+    // than sleeping helpers would wake up.
+    if (!batch || batch->toScore < kWakeForCandidates) return;
     {
         const std::lock_guard lock(wakeMutex_);
         ++published_;
@@ -394,6 +426,38 @@ bool StrokeSearch::TriesTooCostly() const {
     return weight * kMaxTriesPerCandidate < range * static_cast<uint64_t>(W) * H;
 }
 
+void StrokeSearch::CountMismatches() {
+    blocksW = ((W - 1) >> kBlockShift) + 1;
+    const int blocksH = ((H - 1) >> kBlockShift) + 1;
+    blockMismatched.assign(static_cast<size_t>(blocksW) * blocksH, 0);
+    diffCount.fill(0);
+    std::mutex merge;
+    CheckCancellation();
+    ParallelFor(0, blocksH, [&](int by) {
+        std::array<size_t, 256> counts{};
+        uint16_t* row = blockMismatched.data() + static_cast<size_t>(by) * blocksW;
+        for (int y = by << kBlockShift; y < std::min(H, (by + 1) << kBlockShift); ++y) {
+            const size_t o = static_cast<size_t>(y) * W;
+            for (int x = 0; x < W; ++x) {
+                const int d = Diff(o + x);
+                ++counts[d];
+                row[x >> kBlockShift] += d != 0;
+            }
+        }
+        const std::lock_guard lock(merge);
+        for (int d = 0; d < 256; ++d) diffCount[d] += counts[d];
+    });
+}
+
+bool StrokeSearch::BoxClean(int x0, int y0, int x1, int y1) const {
+    const int bx0 = x0 >> kBlockShift, bx1 = x1 >> kBlockShift, by0 = y0 >> kBlockShift, by1 = y1 >> kBlockShift;
+    if ((bx1 - bx0 + 1) * (by1 - by0 + 1) > 16) return false;
+    for (int by = by0; by <= by1; ++by)
+        for (int bx = bx0; bx <= bx1; ++bx)
+            if (!BlockClean(bx << kBlockShift, by << kBlockShift)) return false;
+    return true;
+}
+
 void StrokeSearch::BeginIteration() {
     (*onIteration_)(i_);
     pct_ = i_ * 100 / maxi_;
@@ -418,42 +482,52 @@ Batch* StrokeSearch::FreeBatch(const Batch* inUse) {
 }
 
 // Draws tries from `seed` until `limit` candidates are accepted, against the current
-// drawing. The picture cell of a try some draws ahead is fetched early.
+// drawing. The picture cell of a try some tries ahead is fetched early. A candidate
+// whose stroke can only lie within matching blocks is scored here (see BoxClean).
 void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
-    b.tries.clear();
     b.cands.clear();
     b.pct = pct_;
     b.parseSerial = serial_;
     const int pct = pct_;
+    // Some draws ahead, the cell a try starting there would look at is fetched, for
+    // every draw: a try may start at any of them.
     constexpr int kAhead = 40;
-    LcgRandom r{seed};
-    uint32_t far = seed;
-    for (int k = 0; k < kAhead; ++k) far = far * kLcgMul + 1u;
-    auto step = [&]() -> uint32_t {
-        far = far * kLcgMul + 1u;
-        const uint32_t f1 = far * kLcgMul + 1u, f2 = f1 * kLcgMul + 1u;
-        __builtin_prefetch(cells.get() + static_cast<size_t>(DrawValue(f2, H - 2) + 1) * W + DrawValue(f1, W - 2) + 1);
-        return r.Step();
+    uint32_t far = JumpSeed(seed, kAhead);
+    auto fetchAhead = [&](int draws) {
+        for (int k = 0; k < draws; ++k) {
+            far = far * kLcgMul + 1u;
+            const int fx = DrawValue(far * kLcgMul + 1u, W - 2) + 1, fy = DrawValue(far * kLcgMul2 + kLcgAdd2, H - 2) + 1;
+            if (!BlockClean(fx, fy)) __builtin_prefetch(cells.get() + static_cast<size_t>(fy) * W + fx);
+        }
     };
-    int firstTry = 0;
+    uint32_t r = seed, first = seed;
+    int tries = 0;
     while (static_cast<int>(b.cands.size()) < limit) {
-        TryEntry t;
-        t.seedBefore = r.seed;
-        t.x = DrawValue(step(), W - 2) + 1;
-        t.y = DrawValue(step(), H - 2) + 1;
-        t.r = DrawValue(step(), 5 * pct);
-        t.accepted = Accepts(t, pct);
-        b.tries.push_back(t);
-        if (!t.accepted) continue;
+        fetchAhead(3);
+        const TryEntry t = TryFrom(r, pct);
+        r = r * kLcgMul3 + kLcgAdd3;
+        ++tries;
+        if (!Accepts(t, pct)) continue;
+        fetchAhead(2);
         Candidate c;
-        c.firstTry = firstTry;
-        c.lastTry = static_cast<int>(b.tries.size()) - 1;
-        c.seedLength = r.seed;
-        step();
-        step();
-        c.seedAfter = r.seed;
+        c.seedFirst = first;
+        c.tries = tries;
+        c.x = t.x;
+        c.y = t.y;
+        c.seedLength = r;
+        r = r * kLcgMul2 + kLcgAdd2;
+        c.seedAfter = r;
+        if (reach_ >= 0 && BoxClean(std::max(t.x - reach_, 0), std::max(t.y - reach_, 0),
+                                    std::min(t.x + reach_, W - 1), std::min(t.y + reach_, H - 1))) {
+            // Scored: 0 or more. The box stands for the stroke when strokes drawn later are checked.
+            c.clean = true;
+            c.hasPixels = true;
+            c.stroke = {std::max(t.x - reach_, 0), std::max(t.y - reach_, 0), std::min(t.x + reach_, W - 1),
+                        std::min(t.y + reach_, H - 1), 0};
+        }
         b.cands.push_back(c);
-        firstTry = static_cast<int>(b.tries.size());
+        first = r;
+        tries = 0;
     }
     b.count.store(static_cast<int>(b.cands.size()), std::memory_order_relaxed);
     b.pixels.resize(b.cands.size() * static_cast<size_t>(slot_));
@@ -461,7 +535,11 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
         b.state = std::make_unique<std::atomic<uint8_t>[]>(b.cands.size());
         b.stateSize = b.cands.size();
     }
-    for (size_t k = 0; k < b.cands.size(); ++k) b.state[k].store(kFree, std::memory_order_relaxed);
+    b.toScore = 0;
+    for (size_t k = 0; k < b.cands.size(); ++k) {
+        b.state[k].store(b.cands[k].clean ? kScored : kFree, std::memory_order_relaxed);
+        b.toScore += !b.cands[k].clean;
+    }
     b.cursor.store(0, std::memory_order_relaxed);
 }
 
@@ -470,8 +548,9 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     const uint16_t* cellData = cells.get();
     size_t centre[kGroup], turnEnd[kGroup];
     int length[kGroup];
+    bool walk[kGroup];
     for (int k = 0; k < count; ++k) {
-        const TryEntry& t = b.tries[b.cands[idx[k]].lastTry];
+        const Candidate& t = b.cands[idx[k]];
         centre[k] = static_cast<size_t>(t.y) * W + t.x;
         __builtin_prefetch(cellData + centre[k]);
         __builtin_prefetch(&dir[centre[k]]);
@@ -479,7 +558,7 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     for (int k = 0; k < count; ++k) {
         const Candidate& in = b.cands[idx[k]];
         Candidate& c = *out[k];
-        const TryEntry& t = b.tries[in.lastTry];
+        const int tx = in.x, ty = in.y;
         const size_t p = centre[k];
         const uint16_t cell = Cell(p);
         c.tone = ((cell & 0xFF) + 2 * (cell >> 8)) / 3;
@@ -488,14 +567,14 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
         int L = Draw(lr, maxLen / 2 + 100 - b.pct) / 3;
         L += Draw(lr, std::min(sd.mag / 2500, 40)) + minLen + 3;
         length[k] = std::min(L, maxLen);
-        const int ex = std::clamp(t.x + RoundI(sd.cosH * length[k]), 0, W - 1);
-        const int ey = std::clamp(t.y + RoundI(sd.sinH * length[k]), 0, H - 1);
+        const int ex = std::clamp(tx + RoundI(sd.cosH * length[k]), 0, W - 1);
+        const int ey = std::clamp(ty + RoundI(sd.sinH * length[k]), 0, H - 1);
         turnEnd[k] = static_cast<size_t>(ey) * W + ex;
         __builtin_prefetch(&dir[turnEnd[k]].ang);
     }
     for (int k = 0; k < count; ++k) {
         Candidate& c = *out[k];
-        const TryEntry& t = b.tries[b.cands[idx[k]].lastTry];
+        const Candidate& t = b.cands[idx[k]];
         const StrokeDir& sd = dir[centre[k]];
         int L = length[k];
         // A stroke that would run across a turn of the edge is shortened.
@@ -510,10 +589,14 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
         s.y1 = std::clamp(t.y + dy, 0, H - 1);
         const int spanX = std::abs(s.x1 - s.x0), spanY = std::abs(s.y1 - s.y0);
         c.hasPixels = spanX <= kMaxSpan && spanY <= kMaxSpan;
+        c.clean = false;
         c.z = 0;
         s.n = c.hasPixels ? std::max(spanX, spanY) + 1 : 0;
+        // Over matching pixels only, the stroke scores 0 or more: no need to walk it.
+        walk[k] = c.hasPixels && !BoxClean(std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1),
+                                           std::max(s.y0, s.y1));
         uint32_t* q = lines[k];
-        if (c.hasPixels)
+        if (walk[k])
             WalkLine(s, [&](int px, int py, int i) {
                 q[i] = static_cast<uint32_t>(py) * static_cast<uint32_t>(W) + static_cast<uint32_t>(px);
                 __builtin_prefetch(cellData + q[i]);
@@ -522,7 +605,7 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     // How much closer to the picture's grey each stroke would bring the drawing.
     for (int k = 0; k < count; ++k) {
         Candidate& c = *out[k];
-        if (!c.hasPixels) continue;
+        if (!walk[k]) continue;
         const uint32_t* q = lines[k];
         const uint16_t* shade = shades_->For(c.stroke.n);
         const int tone = c.tone;
@@ -549,6 +632,11 @@ void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
         const int v = (a * e + (255 - a) * tone) / 255;
         --diffCount[std::abs(e - g)];
         ++diffCount[std::abs(v - g)];
+        if ((e == g) != (v == g)) {
+            const uint32_t x = q[k] % static_cast<uint32_t>(W), y = q[k] / static_cast<uint32_t>(W);
+            uint16_t& n = blockMismatched[static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift)];
+            std::atomic_ref<uint16_t>(n).store(static_cast<uint16_t>(v == g ? n - 1 : n + 1), std::memory_order_relaxed);
+        }
         SetDrawn(q[k], v);
     }
     // Kept for checking candidates drawn before it.
@@ -651,8 +739,10 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
         if (st != kScored) {
             const Candidate& in = b.cands[k];  // only what the helper does not write
             own_ = Candidate{};
-            own_.firstTry = in.firstTry;
-            own_.lastTry = in.lastTry;
+            own_.seedFirst = in.seedFirst;
+            own_.tries = in.tries;
+            own_.x = in.x;
+            own_.y = in.y;
             own_.seedLength = in.seedLength;
             own_.seedAfter = in.seedAfter;
             c = &own_;
@@ -663,16 +753,18 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
         if (serial_ > b.parseSerial) {
             // Strokes drawn since the batch was drawn: did they change this candidate?
             bool rescore = false;
-            for (int t = c->firstTry; t <= c->lastTry; ++t) {
-                const TryEntry& tr = b.tries[t];
+            uint32_t seed = c->seedFirst;
+            for (int t = 0; t < c->tries; ++t, seed = seed * kLcgMul3 + kLcgAdd3) {
+                const TryEntry tr = TryFrom(seed, b.pct);
                 if (!TouchesDrawnPixel(tr.x, tr.y, b.parseSerial)) continue;
-                if (Accepts(tr, b.pct) != tr.accepted) {
+                const bool last = t == c->tries - 1;  // only the last was accepted
+                if (Accepts(tr, b.pct) != last) {
                     // The draws from here on fall differently: draw them again.
                     out.kind = Outcome::Cut;
-                    out.seed = tr.seedBefore;
+                    out.seed = seed;
                     return out;
                 }
-                if (t == c->lastTry) rescore = true;  // its tone changed
+                if (last) rescore = true;  // its tone changed
             }
             // The stroke's place does not depend on the drawing, only its score and tone.
             const Stroke& s = c->stroke;
@@ -681,7 +773,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
                 ScoreGroup(b, &k, 1, &c, &q);
         }
 
-        triesTaken += c->lastTry - c->firstTry + 1;
+        triesTaken += c->tries;
         ++candidatesTaken;
         bool endSearch = false;
         if (c->hasPixels) {
@@ -730,6 +822,9 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
     int lookAhead = tuning.lookAhead;
     // |L| is at most max(|minLen + 3|, |maxLen|) and a stroke has at most |L| + 2 pixels.
     slot_ = std::clamp(std::max(std::abs(minLen + 3), std::abs(maxLen)) + 2, 1, kMaxSpan + 1);
+    // A stroke reaches round(|L| / 2) (its length at least 1) from its centre on either axis.
+    const int reach = std::max({std::abs(minLen + 3), std::abs(maxLen), 1}) / 2 + 1;
+    reach_ = 2 * reach <= kMaxSpan ? reach : -1;
     shades_ = std::make_unique<ShadeTables>(slot_);
     ownPixels_.resize(slot_);
     lookAhead = std::max(1, lookAhead);
@@ -835,7 +930,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
         }
     });
     run.masked = std::find(uninkedRow.begin(), uninkedRow.end(), 1) != uninkedRow.end();
-    for (size_t k = 0; k < count; ++k) ++run.diffCount[run.inked[k] ? 255 - (run.cells[k] & 0xFF) : 0];
+    run.CountMismatches();
 
     // Stroke directions: along the edge where the grey changes strongly, else one of
     // two hatching angles chosen at random, one draw per such pixel in row order.

@@ -332,6 +332,15 @@ ISkImage PartlyTransparent(const char* name, int width, int cut) {
     return MakeImage(img);
 }
 
+// A photograph whose left part (up to column `cut`) is white: whole blocks of the
+// drawing match the picture from the start, and strokes drawn near the photograph
+// spill into them.
+ISkImage WhiteOnTheLeft(const char* name, int width, int cut) {
+    QImage img = *Photo(name, width);
+    for (int y = 0; y < img.height(); ++y) std::fill(FixtureRow(img, y), FixtureRow(img, y) + cut, 0xFFFFFFFFu);
+    return MakeImage(img);
+}
+
 // Runs `body` with the global pool allowed at least four threads, whatever the machine.
 template <typename Body>
 void WithPoolThreads(Body&& body) {
@@ -361,6 +370,8 @@ TEST_F(PencilPlainLoops, StrokesMatchTheOneByOneSearch) {
         {Photo("camera.png", 48), {0, 0, 30, 0, 100}, true, 12},      // short strokes, many candidates
         {Photo("chelsea.png", 40), {80, 95, 10, 0, 0}, true, 13},     // long strokes on a tiny picture
         {PartlyTransparent("astronaut.png", 50, 30), {3, 10, 60, 0, 70}, false, 14},
+        {WhiteOnTheLeft("coffee.png", 200, 110), {10, 20, 40, 0, 50}, true, 15},
+        {WhiteOnTheLeft("chelsea.png", 230, 70), {0, 40, 20, 0, 60}, false, 16},
     };
     WithPoolThreads([&] {
         for (const Case& c : cases) {
