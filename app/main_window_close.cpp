@@ -144,10 +144,15 @@ void TForm1::FormDeactivate() {
 
 void TForm1::FullReset() {
     // Refused while any work runs: an effect, a script, a batch or a background job
-    // still reads the pictures and flags this would reset.
-    if (IsAnyWorkRunning()) return;
+    // still reads the pictures and flags this would reset. The canvas's sharp copies
+    // are not such work: they are dropped with the pictures they were built for.
+    TCanvasCopies& copies = SkPaintBox1->Copies();
+    const bool otherWork = FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBatchRunning.load() ||
+                           FBackgroundWorkers.load() > copies.CountedHqBuilds();
+    if (otherWork) return;
     const QString question = Translate(QStringLiteral("Do you wish to do a full reset?"));
     if (!(AskYesNo ? AskYesNo(question) : AskWithBox(this, question))) return;
+    copies.DropHqBuilds();
     DebugLog(QStringLiteral("FullReset"));
     FCancel = true;
     DropPendingLoad();
