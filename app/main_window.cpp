@@ -236,6 +236,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireHoverHandlers();
     WireOpenCommands();
     WireCanvasCommands();
+    WireSaveCommands();
     WirePreviewPane();
     CreateWindowCornerGrips();
 

@@ -34,6 +34,7 @@
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -210,6 +211,36 @@ public:
     // system file dialog unless replaced (tests).
     std::function<QString(const QString& title, const QString& filter)> OpenFileDialog;
 
+    // ---- Saving and the clipboard (main_window_save.cpp) ----
+    void SpeedButton2Click();  // save
+    // Chooser, dialog, overwrite question and write; nothing without a result picture.
+    void SaveImageFile();
+    // The format chooser: false when cancelled; else the chosen row's extension (with
+    // its dot) and untranslated description. `extension` preselects a row.
+    bool AskSaveFormat(bool vectorAvailable, QString& extension, QString& description);
+    bool ConfirmOverwrite(const QString& fileName);
+    // Counts the saves in the "saves" setting.
+    void NoteImageSaved();
+    void SpeedButton3Click();  // copy the result
+    void SpeedButton4Click();  // paste as the new source and result
+    bool PasteFromClipboardToTQKSourceImage(ISkImage& image);
+    // The save dialog (title, proposed path, filter "description|*.ext") -> the chosen
+    // path, empty when cancelled; a system dialog unless replaced (tests).
+    std::function<QString(const QString& title, const QString& fileName, const QString& filter)> SaveFileDialog;
+    // Runs the window's code-built modal dialogs (QDialog::exec unless replaced: tests
+    // look at the dialog, set it and answer).
+    std::function<int(QDialog& dialog)> RunModal;
+    int ExecModal(QDialog& dialog);
+    // The pending vector result, kept by the vectorize side when it is there: the
+    // picture it belongs to (nil when there is none or it holds nothing), its SVG
+    // writer, its rendering to a picture and the SVG text importer.
+    std::function<ISkImage()> VectorResultOwner;
+    std::function<void(const QString& fileName, bool antiAlias)> SaveVectorResultSVG;
+    std::function<ISkImage(int width, int height, bool antiAlias)> RenderVectorResultToImage;
+    std::function<ISkImage(const QString& svgText)> LoadSVGText;
+    // A vector result belongs to the result picture shown.
+    bool VectorResultAvailable();
+
     // ---- Preview pane (main_window_preview.cpp) ----
     // The pane's debounce: after a pause in dragging or zooming, the preview of the
     // selected effect restarts (UpdatePreviewTimer) for the new region.
@@ -378,6 +409,10 @@ private:
     void FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded);
     // Another picture replaces the shown one: a load still decoding will not land.
     void DropPendingLoad();
+    // main_window_save.cpp
+    void WireSaveCommands();
+    QString AskSaveFileName(const QString& title, const QString& startName, const QString& description,
+                            const QString& extension);
     // main_window_preview.cpp
     void WirePreviewPane();
     // The window's part of a reaction of the pane: preview generation, timers, and the
