@@ -237,6 +237,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireOpenCommands();
     WireCanvasCommands();
     WireSaveCommands();
+    WirePanelCommands();
     WirePreviewPane();
     CreateWindowCornerGrips();
 

@@ -241,6 +241,45 @@ public:
     // A vector result belongs to the result picture shown.
     bool VectorResultAvailable();
 
+    // ---- Side panels (main_window_panels.cpp) ----
+    // Shows `panel` centred over a blurred, darkened snapshot of the window; whatever
+    // the host held before goes. CloseOverlay hides the host and frees its panel;
+    // panels close it on a later pass of the event loop (CloseOverlayLater).
+    void ShowSideFrame(QWidget* panel);
+    void CloseOverlay();
+    void CloseOverlayLater();
+    bool SidePanelOpen() const;
+    QWidget* OverlayContainer() const { return FOverlay; }
+    // The "Resize" tool: the resize panel, unless an effect runs.
+    void Label6Click();
+    // The resize panel for the source picture's size; nothing without a source or
+    // while a panel is open.
+    void ShowResizeFrame();
+    void CloseResizeFrame();
+
+    // ---- Quarter turns and resize (main_window_geometry.cpp) ----
+    void Label7Click();  // quarter turn left
+    void Label8Click();  // quarter turn right
+    // Turns both pictures; ignored while a turn is pending.
+    void RotateQuarter(bool clockwise);
+    // Resamples both pictures to exactly W x H on a pool thread (counted background
+    // work); a size of 0 only closes the panel.
+    void DoResizeImage(int newWidth, int newHeight);
+    // The resize's landing: replaces the pictures unless they changed since
+    // `fromImage`/`fromSource` were taken; closes the panel in every case.
+    void FinishResizeImage(const ISkImage& newImage, const ISkImage& newSource, const ISkImage& fromImage,
+                           const ISkImage& fromSource);
+    bool FQuarterTurnPending = false;
+    // The vector result's own turn and re-render (the vectorize side sets them); the
+    // callback gets the rendered picture, or nil when no vector result belongs to
+    // the picture. Unset: the callback runs at once with nil.
+    std::function<void(const ISkImage& result, int angle, std::function<void(const ISkImage&)> done)>
+        RotateVectorizeResultAsync;
+    std::function<void(const ISkImage& result, int width, int height, std::function<void(const ISkImage&)> done)>
+        ResizeVectorizeResultAsync;
+    // Runs the resize's pool job (QThreadPool unless replaced: tests hold it back).
+    std::function<void(std::function<void()> job)> RunResizeJob;
+
     // ---- Preview pane (main_window_preview.cpp) ----
     // The pane's debounce: after a pause in dragging or zooming, the preview of the
     // selected effect restarts (UpdatePreviewTimer) for the new region.
@@ -413,6 +452,11 @@ private:
     void WireSaveCommands();
     QString AskSaveFileName(const QString& title, const QString& startName, const QString& description,
                             const QString& extension);
+    // main_window_panels.cpp, main_window_geometry.cpp
+    void WirePanelCommands();
+    // Both pictures replaced: the zoom kept and the picture centred, one history state.
+    void ReplacePictures(const ISkImage& result, const ISkImage& source);
+    QPointer<QWidget> FOverlay;
     // main_window_preview.cpp
     void WirePreviewPane();
     // The window's part of a reaction of the pane: preview generation, timers, and the
