@@ -238,6 +238,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireCanvasCommands();
     WireSaveCommands();
     WirePanelCommands();
+    WireCropCommands();
     WirePreviewPane();
     CreateWindowCornerGrips();
 

@@ -47,6 +47,7 @@ namespace tq {
 
 class TForm2;
 class TCanvasBox;
+class TCropTool;
 class TImageHistory;
 class TPreviewPaneBox;
 struct TPreviewReaction;
@@ -257,6 +258,16 @@ public:
     void ShowResizeFrame();
     void CloseResizeFrame();
 
+    // ---- Crop (main_window_crop.cpp) ----
+    // The "Crop" tool: opens the crop tool over the whole picture, or closes it when
+    // open; nothing while an effect runs or without a picture.
+    void Label5Click();
+    // Cuts both pictures to the frame (each clipped to its own bounds) and closes the
+    // tool; a frame wholly off the picture cuts nothing and leaves the tool open.
+    void Check1Click();
+    void Cancel1Click();
+    TCropTool* CropTool() const { return FCropTool; }
+
     // ---- Quarter turns and resize (main_window_geometry.cpp) ----
     void Label7Click();  // quarter turn left
     void Label8Click();  // quarter turn right
@@ -452,6 +463,9 @@ private:
     void WireSaveCommands();
     QString AskSaveFileName(const QString& title, const QString& startName, const QString& description,
                             const QString& extension);
+    // main_window_crop.cpp
+    void WireCropCommands();
+    TCropTool* FCropTool = nullptr;
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();
     // Both pictures replaced: the zoom kept and the picture centred, one history state.

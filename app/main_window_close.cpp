@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
+#include "app/crop_tool.h"
 #include "app/preview_pane_box.h"
 #include "app/splash_window.h"
 #include "core/debug_log.h"
@@ -155,6 +156,7 @@ void TForm1::FullReset() {
     copies.DropHqBuilds();
     DebugLog(QStringLiteral("FullReset"));
     FCancel = true;
+    if (FCropTool && FCropTool->IsOpen()) Cancel1Click();
     DropPendingLoad();
     // Pictures, history, source file and the engine's last effect.
     FImageDirty = false;

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
+#include "app/click_filter.h"
 #include "app/resize_panel.h"
 #include "app/theme.h"
 #include "core/debug_log.h"
@@ -20,25 +21,6 @@
 namespace tq {
 
 namespace {
-
-// Calls `click` on a left release over `target`.
-class TClickFilter : public QObject {
-public:
-    TClickFilter(QWidget* target, std::function<void()> click) : QObject(target), click_(std::move(click)) {
-        target->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            click_();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> click_;
-};
 
 // `picture` blurred (Gaussian, sigma about 10 device pixels), clipped to the window's
 // rounded corners and darkened.
