@@ -9,6 +9,8 @@
 #   split_<theme>.png                  fitted again (right click on "1:1"), split view on
 #   preview_<theme>.png                split view off, the preview pane zoomed in by three
 #                                      wheel notches
+#   crop_<theme>.png                   the crop tool opened over the picture
+#   resize_<theme>.png                 the resize panel over the blurred window
 # Each run uses a temporary HOME, so its settings file holds only the theme.
 # The window is driven with xdotool at the places the full-screen layout gives the
 # controls on that display. Needs xvfb-run, xdotool and ImageMagick's `import`.
@@ -74,6 +76,18 @@ for theme in dark light; do
     xdotool mousemove 804 900
     sleep 2
     shot preview
+    # The crop tool, then closed again by a second click on "Crop".
+    xdotool mousemove 75 124 click 1
+    xdotool mousemove 804 900
+    sleep 1.5
+    shot crop
+    xdotool mousemove 75 124 click 1
+    sleep 0.5
+    # The resize panel over the blurred window.
+    xdotool mousemove 81 162 click 1
+    xdotool mousemove 804 900
+    sleep 1.5
+    shot resize
     kill -TERM "$pid"
     wait "$pid"; rc=$?
     echo "$TM_SHOT_THEME photograph: exit code $rc" >>"$TM_SHOT_OUT/program.log"
