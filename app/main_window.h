@@ -48,6 +48,7 @@ namespace tq {
 class TForm2;
 class TCanvasBox;
 class TCropTool;
+class TFullScreenForm;
 class TImageHistory;
 class TPreviewPaneBox;
 struct TPreviewReaction;
@@ -268,6 +269,13 @@ public:
     void Cancel1Click();
     TCropTool* CropTool() const { return FCropTool; }
 
+    // ---- Full-screen view (main_window_full_screen.cpp) ----
+    // The result picture alone over the whole display of this window, modal until a
+    // click or a key release closes it.
+    void ShowFullScreenView();
+    // Runs the shown view instead of its modal loop (tests look at it and close it).
+    std::function<void(TFullScreenForm& view)> RunFullScreen;
+
     // ---- Quarter turns and resize (main_window_geometry.cpp) ----
     void Label7Click();  // quarter turn left
     void Label8Click();  // quarter turn right
@@ -463,8 +471,9 @@ private:
     void WireSaveCommands();
     QString AskSaveFileName(const QString& title, const QString& startName, const QString& description,
                             const QString& extension);
-    // main_window_crop.cpp
+    // main_window_crop.cpp, main_window_full_screen.cpp
     void WireCropCommands();
+    void WireFullScreenView();
     TCropTool* FCropTool = nullptr;
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();
