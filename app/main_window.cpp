@@ -240,6 +240,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WirePanelCommands();
     WireCropCommands();
     WireFullScreenView();
+    WireFineRotation();
     WirePreviewPane();
     CreateWindowCornerGrips();
 

@@ -49,6 +49,8 @@ class TForm2;
 class TCanvasBox;
 class TCropTool;
 class TFullScreenForm;
+class TFineRotateWindow;
+struct TFineRotState;
 class TImageHistory;
 class TPreviewPaneBox;
 struct TPreviewReaction;
@@ -269,6 +271,26 @@ public:
     void Cancel1Click();
     TCropTool* CropTool() const { return FCropTool; }
 
+    // ---- Fine rotation (main_window_fine_rotate.cpp) ----
+    // The "Rotation" tool: opens the window (a second click cancels).
+    void LabelFineRotateClick();
+    void FineRotateAutoButtonClick();
+    void FineRotateCancelButtonClick();
+    void FineRotateApplyButtonClick();
+    void FinishFineRotateApply(QPointF oldCentre, double angle, const ISkImage& newImage, const ISkImage& newSource);
+    // Re-bases on the shown pictures when they are not the tool's own; false without
+    // pictures.
+    bool FineRotEnsureBase();
+    bool FineRotShowsOwnPicture() const;
+    // The full-quality preview (on a worker) `milliseconds` from now.
+    void ScheduleFineRotRefine(int milliseconds);
+    void FineRotatePreview();
+    // The shown picture's centre goes to `centre` (zoom kept).
+    void KeepFineRotCentre(QPointF centre);
+    TFineRotateWindow* FineRotateWindow = nullptr;
+    QTimer* FineRotateRefineTimer = nullptr;
+    std::shared_ptr<TFineRotState> FFineRot;
+
     // ---- Full-screen view (main_window_full_screen.cpp) ----
     // The result picture alone over the whole display of this window, modal until a
     // click or a key release closes it.
@@ -474,6 +496,7 @@ private:
     // main_window_crop.cpp, main_window_full_screen.cpp
     void WireCropCommands();
     void WireFullScreenView();
+    void WireFineRotation();
     TCropTool* FCropTool = nullptr;
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();
