@@ -1,6 +1,7 @@
 // The fine-rotation window's controls and how the box and the track follow each other.
 #include "app/fine_rotate_window.h"
 
+#include "app/svg_icon.h"
 #include "app/theme.h"
 #include "core/translation.h"
 #include "workspace/fine_rotation_rules.h"
@@ -66,10 +67,14 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     FineRotateAutoCropCheck = new QCheckBox(Translate(QStringLiteral("Auto-crop")), this);
     FineRotateAutoCropCheck->setObjectName(QStringLiteral("FineRotateAutoCropCheck"));
     FineRotateAutoCropCheck->setGeometry(24, 134, 160, 22);
-    FineRotateLeftButton = MakeButton(this, "FineRotateLeftButton", "\u21BA", QRect(256, 130, 44, 30), "mybuttonstyle");
+    FineRotateLeftButton = MakeButton(this, "FineRotateLeftButton", "", QRect(256, 130, 44, 30), "mybuttonstyle");
     FineRotateLeftButton->setToolTip(Translate(QStringLiteral("Rotate left")));
-    FineRotateRightButton = MakeButton(this, "FineRotateRightButton", "\u21BB", QRect(312, 130, 44, 30), "mybuttonstyle");
+    FineRotateRightButton = MakeButton(this, "FineRotateRightButton", "", QRect(312, 130, 44, 30), "mybuttonstyle");
     FineRotateRightButton->setToolTip(Translate(QStringLiteral("Rotate right")));
+    // The turn icon, mirrored for the left turn.
+    const QPixmap turn = SvgIconPixmap(QStringLiteral("rotate"), 0xFFD5D5D5, 18);
+    FineRotateRightButton->setIcon(QIcon(turn));
+    FineRotateLeftButton->setIcon(QIcon(QPixmap::fromImage(turn.toImage().mirrored(true, false))));
     FineRotateAutoButton = MakeButton(this, "FineRotateAutoButton", "Auto", QRect(24, 190, 100, 36), "mybuttonstyle");
     FineRotateCancelButton =
         MakeButton(this, "FineRotateCancelButton", "Cancel", QRect(140, 190, 100, 36), "mybuttonstyle");

@@ -11,6 +11,7 @@
 #                                      wheel notches
 #   crop_<theme>.png                   the crop tool opened over the picture
 #   resize_<theme>.png                 the resize panel over the blurred window
+#   rotation_<theme>.png               the rotation window after dragging its track, with its preview
 # Each run uses a temporary HOME, so its settings file holds only the theme.
 # The window is driven with xdotool at the places the full-screen layout gives the
 # controls on that display. Needs xvfb-run, xdotool and ImageMagick's `import`.
@@ -88,6 +89,15 @@ for theme in dark light; do
     xdotool mousemove 804 900
     sleep 1.5
     shot resize
+    # Escape cancels the panel; the rotation window at 5 degrees after its preview.
+    xdotool key Escape
+    sleep 0.5
+    xdotool mousemove 88 200 click 1
+    sleep 0.5
+    xdotool mousemove 490 240 mousedown 1 mousemove 510 240 mousemove 540 240 mouseup 1
+    xdotool mousemove 804 900
+    sleep 2
+    shot rotation
     kill -TERM "$pid"
     wait "$pid"; rc=$?
     echo "$TM_SHOT_THEME photograph: exit code $rc" >>"$TM_SHOT_OUT/program.log"
