@@ -294,28 +294,60 @@ void TCanvasBox::resizeEvent(QResizeEvent* event) {
 // Pointer input
 
 void TCanvasBox::mousePressEvent(QMouseEvent* event) {
-    const QPointF p = ToCanvas(event->position());
-    switch (event->button()) {
-        case Qt::MiddleButton: FView.RecenterView(); break;
-        case Qt::LeftButton:
-            if (FView.StartPan(p)) setCursor(Qt::SizeAllCursor);
-            break;
-        case Qt::RightButton:
-            // The source picture alone until the release.
-            if (FResult) {
-                FRightPreview = true;
-                update();
-            }
-            break;
-        default: break;
-    }
+    PointerPressed(event->button(), ToCanvas(event->position()));
     SyncTimers();
     event->accept();
 }
 
+void TCanvasBox::PointerPressed(Qt::MouseButton button, QPointF p) {
+    // The middle button recentres whatever else is on the canvas.
+    if (button == Qt::MiddleButton) {
+        FView.RecenterView();
+        return;
+    }
+    // The tools come first, for any button: a right press on a handle acts as a left one.
+    for (ICanvasPointerTool* tool : FTools)
+        if (tool && tool->Press(button, p)) return;
+    if (!FResult) return;
+    if (button == Qt::LeftButton) {
+        if (FView.StartPan(p)) setCursor(Qt::SizeAllCursor);
+    } else if (button == Qt::RightButton) {
+        // The source picture alone until the release.
+        FRightPreview = true;
+        update();
+    }
+}
+
 void TCanvasBox::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
     const QPointF p = ToCanvas(event->position());
-    const bool leftHeld = event->buttons().testFlag(Qt::LeftButton);
+    const Qt::MouseButtons held = event->buttons();
+    const bool leftHeld = held.testFlag(Qt::LeftButton);
+    // Over the dial with the left button up: the hand cursor, nothing more.
+    if (ICanvasPointerTool* dial = PointerTool(TCanvasToolSlot::FineRotationDial); dial && !leftHeld) {
+        if (const auto cursor = dial->HoverCursor(p, held)) {
+            setCursor(*cursor);
+            return;
+        }
+    }
+    // A tool's drag in progress takes the move.
+    for (ICanvasPointerTool* tool : FTools) {
+        if (tool && tool->Drag(p, held)) {
+            SyncTimers();
+            return;
+        }
+    }
+    // Over an overlay the cursor changes and nothing moves: a pan or divider drag
+    // resumes with the next move outside, from where it left off.
+    for (TCanvasToolSlot slot : {TCanvasToolSlot::TextOverlay, TCanvasToolSlot::Watermark}) {
+        if (ICanvasPointerTool* tool = PointerTool(slot)) {
+            if (const auto cursor = tool->HoverCursor(p, held)) {
+                setCursor(*cursor);
+                return;
+            }
+        }
+    }
+    if (!FView.DividerDragging() && !FView.IsPanning()) unsetCursor();
     if (FView.DividerDragging()) {
         if (leftHeld) {
             setCursor(Qt::SplitHCursor);
@@ -325,35 +357,58 @@ void TCanvasBox::mouseMoveEvent(QMouseEvent* event) {
             unsetCursor();
         }
     } else if (FView.IsPanning()) {
+        setCursor(Qt::SizeAllCursor);
         FView.PanStep(p, leftHeld);
         if (!FView.IsPanning()) unsetCursor();
     }
     SyncTimers();
-    event->accept();
 }
 
 void TCanvasBox::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
     const QPointF p = ToCanvas(event->position());
+    const Qt::MouseButton button = event->button();
+    // The end of a dial drag is all a release does then.
+    if (ICanvasPointerTool* dial = PointerTool(TCanvasToolSlot::FineRotationDial); dial && dial->Release(button, p))
+        return;
+    // Otherwise every drag ends.
+    for (TCanvasToolSlot slot : {TCanvasToolSlot::TextOverlay, TCanvasToolSlot::Watermark})
+        if (ICanvasPointerTool* tool = PointerTool(slot)) tool->Release(button, p);
     if (FView.DividerDragging()) {
         FView.EndDividerDrag();
         unsetCursor();
     }
-    if (event->button() == Qt::LeftButton && FView.IsPanning()) {
+    if (button == Qt::LeftButton && FView.IsPanning()) {
         FView.EndPan(p);
         unsetCursor();
         StartGlideIfRunning();
     }
-    if (event->button() == Qt::RightButton && FRightPreview) {
+    if (button == Qt::RightButton && FRightPreview) {
         FRightPreview = false;
         update();
     }
     SyncTimers();
-    event->accept();
 }
 
 void TCanvasBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double click starts nothing.
     event->accept();
+    const QPointF p = ToCanvas(event->position());
+    // The second press of a double click is a press like the first.
+    PointerPressed(event->button(), p);
+    if (event->button() == Qt::LeftButton) {
+        // The watermark's, then the text's rotation handle; while the text tool's window
+        // is open the full-screen view never opens.
+        bool kept = false;
+        for (TCanvasToolSlot slot : {TCanvasToolSlot::Watermark, TCanvasToolSlot::TextOverlay})
+            if (ICanvasPointerTool* tool = PointerTool(slot)) kept = tool->DoubleClick(p) || kept;
+        if (!kept && FResult) {
+            if (FullScreenRequested) FullScreenRequested();
+            // The press of the double click started a pan; it ends here.
+            FView.CancelPan();
+            unsetCursor();
+        }
+    }
+    SyncTimers();
 }
 
 void TCanvasBox::wheelEvent(QWheelEvent* event) {

@@ -11,12 +11,14 @@
 // Which pixels it draws comes from its display copies (canvas_copies.h): the zoom
 // proxies during a zoom gesture, the sharp copies at rest.
 #include "app/canvas_copies.h"
+#include "app/canvas_pointer_tool.h"
 #include "gfx/image.h"
 #include "workspace/canvas_view.h"
 
 #include <QColor>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QTimer;
@@ -84,6 +86,20 @@ public:
     // True while the right button shows the source picture alone.
     bool RightPreview() const { return FRightPreview; }
 
+    // ----- Pointer input -----
+    // A press goes, first match wins: middle button recentres; the tools in slot order
+    // (fine-rotation dial, text overlay, watermark); with a result picture the left
+    // button pans and the right button shows the source alone until its release.
+    // A move: hover over the dial, the tools' drags, hover over the overlays (which only
+    // changes the cursor, so a pan pauses there), the divider drag, the pan. A release
+    // ends the dial's drag alone, or else every drag. The tool is not owned; the one
+    // installing it removes it (nullptr) before it goes away.
+    void SetPointerTool(TCanvasToolSlot slot, ICanvasPointerTool* tool) { FTools[size_t(slot)] = tool; }
+    ICanvasPointerTool* PointerTool(TCanvasToolSlot slot) const { return FTools[size_t(slot)]; }
+    // A double click with a result picture, unless a tool keeps it: the full-screen
+    // view of the result (nothing while unset). The pan its press started ends after.
+    std::function<void()> FullScreenRequested;
+
     // The zoom percentage changed (text as "112%").
     std::function<void(const QString& text)> ZoomLabelChanged;
 
@@ -117,6 +133,8 @@ private:
     void StartGlideIfRunning();
     QTimer* RepeatTimer(int direction) const { return direction > 0 ? ZoomInTimer : ZoomOutTimer; }
     QTimer* MakeTimer(const char* name, int intervalMs);
+    // The press rules, shared by a press and the second press of a double click.
+    void PointerPressed(Qt::MouseButton button, QPointF p);
 
     TCanvasView FView;
     ISkImage FResult, FSource;
@@ -125,6 +143,7 @@ private:
     QColor FFill;
     QWidget* FSplitterBar = nullptr;
     bool FRightPreview = false;
+    std::array<ICanvasPointerTool*, kCanvasToolSlotCount> FTools{};
     QString FShownZoomLabel;
 };
 

@@ -114,6 +114,7 @@ ISkImage TCanvasCopies::HqDownscaleFor(const ISkImage& picture, QSizeF rect, dou
 }
 
 void TCanvasCopies::StartHqBuild(const THqBuild& build) {
+    ++FCountedHqBuilds;
     if (BackgroundWorkerStarted) BackgroundWorkerStarted();
     RunThenLand<ISkImage>(
         [build]() -> ISkImage {
@@ -123,12 +124,20 @@ void TCanvasCopies::StartHqBuild(const THqBuild& build) {
                 return nullptr;  // no copy: the proxy or the picture stays drawn
             }
         },
-        [build](TCanvasCopies& self, const ISkImage& built) { self.LandHqCopy(build, built); });
+        [build, round = FHqRound](TCanvasCopies& self, const ISkImage& built) { self.LandHqCopy(build, built, round); });
 }
 
-void TCanvasCopies::LandHqCopy(const THqBuild& build, const ISkImage& built) {
+void TCanvasCopies::LandHqCopy(const THqBuild& build, const ISkImage& built, int round) {
     if (FHq.Land(build, built)) FCanvas.update();
+    if (round != FHqRound) return;  // dropped: its count ended then
+    --FCountedHqBuilds;
     if (BackgroundWorkerEnded) BackgroundWorkerEnded();
+}
+
+void TCanvasCopies::DropHqBuilds() {
+    ++FHqRound;
+    for (; FCountedHqBuilds > 0; --FCountedHqBuilds)
+        if (BackgroundWorkerEnded) BackgroundWorkerEnded();
 }
 
 } // namespace tq

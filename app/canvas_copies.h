@@ -53,6 +53,14 @@ public:
     // The window is going away: copies released, no landing stores anything any more.
     void Close();
 
+    // Sharp-copy builds still running stop counting as background work now (each ends
+    // its count here, not when it lands), so the window's full reset need not wait for
+    // them. They read only the pictures they captured; their copies still land and are
+    // never drawn once their pictures are gone.
+    void DropHqBuilds();
+    // Sharp-copy builds running that still count as background work.
+    int CountedHqBuilds() const { return FCountedHqBuilds; }
+
     const TZoomProxies& Proxies() const { return FProxies; }
     const THqCopies& HqCopies() const { return FHq; }
 
@@ -69,7 +77,7 @@ private:
     // The best copy of `picture` to draw now on W × H device pixels.
     ISkImage HqDownscaleFor(const ISkImage& picture, QSizeF rect, double deviceScale);
     void StartHqBuild(const THqBuild& build);
-    void LandHqCopy(const THqBuild& build, const ISkImage& built);
+    void LandHqCopy(const THqBuild& build, const ISkImage& built, int round);
     // Runs `work` in the background and `land` with its result on the main thread,
     // unless this object is gone by then.
     template <typename Result>
@@ -78,6 +86,10 @@ private:
     TCanvasBox& FCanvas;
     TZoomProxies FProxies;
     THqCopies FHq;
+    // Builds counted as background work, and the round they belong to (DropHqBuilds
+    // starts a new one; landings of an older round were uncounted already).
+    int FCountedHqBuilds = 0;
+    int FHqRound = 0;
 };
 
 } // namespace tq

@@ -223,6 +223,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireHoverHandlers();
     WireOpenCommands();
     WireCanvasCommands();
+    WireSaveCommands();
+    WirePanelCommands();
+    WireCropCommands();
+    WireFullScreenView();
+    WireFineRotation();
     WirePreviewPane();
     CreateWindowCornerGrips();
 

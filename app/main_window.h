@@ -36,6 +36,7 @@
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -50,6 +51,10 @@ class TForm2;
 class TPauseForm;
 class TContourColorWindow;
 class TCanvasBox;
+class TCropTool;
+class TFullScreenForm;
+class TFineRotateWindow;
+struct TFineRotState;
 class TImageHistory;
 class TPreviewPaneBox;
 struct TPreviewReaction;
@@ -213,6 +218,112 @@ public:
     // The open dialog (title, filter) -> the chosen file, empty when cancelled; a
     // system file dialog unless replaced (tests).
     std::function<QString(const QString& title, const QString& filter)> OpenFileDialog;
+
+    // ---- Saving and the clipboard (main_window_save.cpp) ----
+    void SpeedButton2Click();  // save
+    // Chooser, dialog, overwrite question and write; nothing without a result picture.
+    void SaveImageFile();
+    // The format chooser: false when cancelled; else the chosen row's extension (with
+    // its dot) and untranslated description. `extension` preselects a row.
+    bool AskSaveFormat(bool vectorAvailable, QString& extension, QString& description);
+    bool ConfirmOverwrite(const QString& fileName);
+    // Counts the saves in the "saves" setting.
+    void NoteImageSaved();
+    void SpeedButton3Click();  // copy the result
+    void SpeedButton4Click();  // paste as the new source and result
+    bool PasteFromClipboardToTQKSourceImage(ISkImage& image);
+    // The save dialog (title, proposed path, filter "description|*.ext") -> the chosen
+    // path, empty when cancelled; a system dialog unless replaced (tests).
+    std::function<QString(const QString& title, const QString& fileName, const QString& filter)> SaveFileDialog;
+    // Runs the window's code-built modal dialogs (QDialog::exec unless replaced: tests
+    // look at the dialog, set it and answer).
+    std::function<int(QDialog& dialog)> RunModal;
+    int ExecModal(QDialog& dialog);
+    // The pending vector result, kept by the vectorize side when it is there: the
+    // picture it belongs to (nil when there is none or it holds nothing), its SVG
+    // writer, its rendering to a picture and the SVG text importer.
+    std::function<ISkImage()> VectorResultOwner;
+    std::function<void(const QString& fileName, bool antiAlias)> SaveVectorResultSVG;
+    std::function<ISkImage(int width, int height, bool antiAlias)> RenderVectorResultToImage;
+    std::function<ISkImage(const QString& svgText)> LoadSVGText;
+    // A vector result belongs to the result picture shown.
+    bool VectorResultAvailable();
+
+    // ---- Side panels (main_window_panels.cpp) ----
+    // Shows `panel` centred over a blurred, darkened snapshot of the window; whatever
+    // the host held before goes. CloseOverlay hides the host and frees its panel;
+    // panels close it on a later pass of the event loop (CloseOverlayLater).
+    void ShowSideFrame(QWidget* panel);
+    void CloseOverlay();
+    void CloseOverlayLater();
+    bool SidePanelOpen() const;
+    QWidget* OverlayContainer() const { return FOverlay; }
+    // The "Resize" tool: the resize panel, unless an effect runs.
+    void Label6Click();
+    // The resize panel for the source picture's size; nothing without a source or
+    // while a panel is open.
+    void ShowResizeFrame();
+    void CloseResizeFrame();
+
+    // ---- Crop (main_window_crop.cpp) ----
+    // The "Crop" tool: opens the crop tool over the whole picture, or closes it when
+    // open; nothing while an effect runs or without a picture.
+    void Label5Click();
+    // Cuts both pictures to the frame (each clipped to its own bounds) and closes the
+    // tool; a frame wholly off the picture cuts nothing and leaves the tool open.
+    void Check1Click();
+    void Cancel1Click();
+    TCropTool* CropTool() const { return FCropTool; }
+
+    // ---- Fine rotation (main_window_fine_rotate.cpp) ----
+    // The "Rotation" tool: opens the window (a second click cancels).
+    void LabelFineRotateClick();
+    void FineRotateAutoButtonClick();
+    void FineRotateCancelButtonClick();
+    void FineRotateApplyButtonClick();
+    void FinishFineRotateApply(QPointF oldCentre, double angle, const ISkImage& newImage, const ISkImage& newSource);
+    // Re-bases on the shown pictures when they are not the tool's own; false without
+    // pictures.
+    bool FineRotEnsureBase();
+    bool FineRotShowsOwnPicture() const;
+    // The full-quality preview (on a worker) `milliseconds` from now.
+    void ScheduleFineRotRefine(int milliseconds);
+    void FineRotatePreview();
+    // The shown picture's centre goes to `centre` (zoom kept).
+    void KeepFineRotCentre(QPointF centre);
+    TFineRotateWindow* FineRotateWindow = nullptr;
+    QTimer* FineRotateRefineTimer = nullptr;
+    std::shared_ptr<TFineRotState> FFineRot;
+
+    // ---- Full-screen view (main_window_full_screen.cpp) ----
+    // The result picture alone over the whole display of this window, modal until a
+    // click or a key release closes it.
+    void ShowFullScreenView();
+    // Runs the shown view instead of its modal loop (tests look at it and close it).
+    std::function<void(TFullScreenForm& view)> RunFullScreen;
+
+    // ---- Quarter turns and resize (main_window_geometry.cpp) ----
+    void Label7Click();  // quarter turn left
+    void Label8Click();  // quarter turn right
+    // Turns both pictures; ignored while a turn is pending.
+    void RotateQuarter(bool clockwise);
+    // Resamples both pictures to exactly W x H on a pool thread (counted background
+    // work); a size of 0 only closes the panel.
+    void DoResizeImage(int newWidth, int newHeight);
+    // The resize's landing: replaces the pictures unless they changed since
+    // `fromImage`/`fromSource` were taken; closes the panel in every case.
+    void FinishResizeImage(const ISkImage& newImage, const ISkImage& newSource, const ISkImage& fromImage,
+                           const ISkImage& fromSource);
+    bool FQuarterTurnPending = false;
+    // The vector result's own turn and re-render (the vectorize side sets them); the
+    // callback gets the rendered picture, or nil when no vector result belongs to
+    // the picture. Unset: the callback runs at once with nil.
+    std::function<void(const ISkImage& result, int angle, std::function<void(const ISkImage&)> done)>
+        RotateVectorizeResultAsync;
+    std::function<void(const ISkImage& result, int width, int height, std::function<void(const ISkImage&)> done)>
+        ResizeVectorizeResultAsync;
+    // Runs the resize's pool job (QThreadPool unless replaced: tests hold it back).
+    std::function<void(std::function<void()> job)> RunResizeJob;
 
     // ---- Preview pane (main_window_preview.cpp) ----
     // The pane's debounce: after a pause in dragging or zooming, the preview of the
@@ -453,6 +564,20 @@ private:
     void FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded);
     // Another picture replaces the shown one: a load still decoding will not land.
     void DropPendingLoad();
+    // main_window_save.cpp
+    void WireSaveCommands();
+    QString AskSaveFileName(const QString& title, const QString& startName, const QString& description,
+                            const QString& extension);
+    // main_window_crop.cpp, main_window_full_screen.cpp
+    void WireCropCommands();
+    void WireFullScreenView();
+    void WireFineRotation();
+    TCropTool* FCropTool = nullptr;
+    // main_window_panels.cpp, main_window_geometry.cpp
+    void WirePanelCommands();
+    // Both pictures replaced: the zoom kept and the picture centred, one history state.
+    void ReplacePictures(const ISkImage& result, const ISkImage& source);
+    QPointer<QWidget> FOverlay;
     // main_window_preview.cpp
     void WirePreviewPane();
     // The window's part of a reaction of the pane: preview generation, timers, and the

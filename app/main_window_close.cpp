@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
+#include "app/crop_tool.h"
 #include "app/preview_pane_box.h"
 #include "app/splash_window.h"
 #include "core/debug_log.h"
@@ -144,12 +145,18 @@ void TForm1::FormDeactivate() {
 
 void TForm1::FullReset() {
     // Refused while any work runs: an effect, a script, a batch or a background job
-    // still reads the pictures and flags this would reset.
-    if (IsAnyWorkRunning()) return;
+    // still reads the pictures and flags this would reset. The canvas's sharp copies
+    // are not such work: they are dropped with the pictures they were built for.
+    TCanvasCopies& copies = SkPaintBox1->Copies();
+    const bool otherWork = FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBatchRunning.load() ||
+                           FBackgroundWorkers.load() > copies.CountedHqBuilds();
+    if (otherWork) return;
     const QString question = Translate(QStringLiteral("Do you wish to do a full reset?"));
     if (!(AskYesNo ? AskYesNo(question) : AskWithBox(this, question))) return;
+    copies.DropHqBuilds();
     DebugLog(QStringLiteral("FullReset"));
     FCancel = true;
+    if (FCropTool && FCropTool->IsOpen()) Cancel1Click();
     DropPendingLoad();
     // Pictures, history, source file and the engine's last effect.
     FImageDirty = false;

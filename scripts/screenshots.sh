@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Screenshots of the splash and of the main window for review, taken on a virtual
-# display: build/screenshots/splash.png (about 3 s after start) and
-# build/screenshots/main_window.png (after the hand-over and the switch to full screen).
-# Needs xvfb-run and ImageMagick's `import`.
+# Screenshots of the program for review, taken on a virtual display of 1600 x 1000
+# into build/screenshots (or the folder given):
+#   splash.png, main_window.png        the splash (about 3 s after start) and the empty
+#                                      main window after the hand-over (dark theme)
+# and for each theme (dark, light), with a photograph opened from the command line:
+#   photo_<theme>.png                  the photograph fitted on the canvas
+#   zoomed_<theme>.png                 after five wheel notches over the cup
+#   split_<theme>.png                  fitted again (right click on "1:1"), split view on
+#   preview_<theme>.png                split view off, the preview pane zoomed in by three
+#                                      wheel notches
+#   crop_<theme>.png                   the crop tool opened over the picture
+#   resize_<theme>.png                 the resize panel over the blurred window
+#   rotation_<theme>.png               the rotation window after dragging its track, with its preview
+# Each run uses a temporary HOME, so its settings file holds only the theme.
+# The window is driven with xdotool at the places the full-screen layout gives the
+# controls on that display. Needs xvfb-run, xdotool and ImageMagick's `import`.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TM_BUILD_DIR:-$here/build}"
 out="${1:-$build/screenshots}"
 program="$build/app/tintoramique"
+photo="${TM_SHOT_PHOTO:-/work/shared/testdata/photos/coffee.png}"
 command -v import >/dev/null || { echo "ImageMagick's import is needed (apt-get install imagemagick)" >&2; exit 1; }
+command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdotool)" >&2; exit 1; }
 [ -x "$program" ] || { echo "build the program first ($program)" >&2; exit 1; }
+[ -f "$photo" ] || { echo "no photograph at $photo (set TM_SHOT_PHOTO)" >&2; exit 1; }
 mkdir -p "$out"
-export TM_SHOT_OUT="$out" TM_SHOT_PROGRAM="$program"
+out="$(cd "$out" && pwd)"
+: >"$out/program.log"
+export TM_SHOT_OUT="$out" TM_SHOT_PROGRAM="$program" TM_SHOT_PHOTO="$photo"
+
+# The empty window: splash, then the main window.
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  "$TM_SHOT_PROGRAM" >"$TM_SHOT_OUT/program.log" 2>&1 &
+  home=$(mktemp -d); export HOME="$home"
+  "$TM_SHOT_PROGRAM" >>"$TM_SHOT_OUT/program.log" 2>&1 &
   pid=$!
   sleep 3
   import -window root "$TM_SHOT_OUT/splash.png"
@@ -21,6 +41,67 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   import -window root "$TM_SHOT_OUT/main_window.png"
   kill -TERM "$pid"
   wait "$pid"; rc=$?
-  echo "program ended with exit code $rc" >>"$TM_SHOT_OUT/program.log"
+  echo "empty window: exit code $rc" >>"$TM_SHOT_OUT/program.log"
+  rm -rf "$home"
 '
-echo "screenshots in $out"; tail -1 "$out/program.log"
+
+# A photograph in each theme.
+for theme in dark light; do
+  TM_SHOT_THEME="$theme" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    home=$(mktemp -d); export HOME="$home"
+    mkdir -p "$home/Documents/Tintoramique"
+    echo "theme=$TM_SHOT_THEME" >"$home/Documents/Tintoramique/settings.txt"
+    shot() { import -window root "$TM_SHOT_OUT/$1_$TM_SHOT_THEME.png"; }
+    "$TM_SHOT_PROGRAM" "$TM_SHOT_PHOTO" >>"$TM_SHOT_OUT/program.log" 2>&1 &
+    pid=$!
+    # Splash (5.5 s), full screen and the refit after it.
+    sleep 9
+    shot photo
+    # Five wheel notches over the cup.
+    xdotool mousemove 804 520
+    for i in 1 2 3 4 5; do xdotool click 4; sleep 0.15; done
+    sleep 1.5
+    shot zoomed
+    # Right click on "1:1" fits; the split-view button.
+    xdotool mousemove 1487 56 click 3
+    sleep 0.5
+    xdotool mousemove 431 56 click 1
+    xdotool mousemove 804 900
+    sleep 1.5
+    shot split
+    # Split view off; three wheel notches over the preview pane zoom it in.
+    xdotool mousemove 431 56 click 1
+    sleep 0.5
+    xdotool mousemove 1470 251
+    for i in 1 2 3; do xdotool click 4; sleep 0.15; done
+    xdotool mousemove 804 900
+    sleep 2
+    shot preview
+    # The crop tool, then closed again by a second click on "Crop".
+    xdotool mousemove 75 124 click 1
+    xdotool mousemove 804 900
+    sleep 1.5
+    shot crop
+    xdotool mousemove 75 124 click 1
+    sleep 0.5
+    # The resize panel over the blurred window.
+    xdotool mousemove 81 162 click 1
+    xdotool mousemove 804 900
+    sleep 1.5
+    shot resize
+    # Escape cancels the panel; the rotation window at 5 degrees after its preview.
+    xdotool key Escape
+    sleep 0.5
+    xdotool mousemove 88 200 click 1
+    sleep 0.5
+    xdotool mousemove 490 240 mousedown 1 mousemove 510 240 mousemove 540 240 mouseup 1
+    xdotool mousemove 804 900
+    sleep 2
+    shot rotation
+    kill -TERM "$pid"
+    wait "$pid"; rc=$?
+    echo "$TM_SHOT_THEME photograph: exit code $rc" >>"$TM_SHOT_OUT/program.log"
+    rm -rf "$home"
+  '
+done
+echo "screenshots in $out"; grep "exit code" "$out/program.log"

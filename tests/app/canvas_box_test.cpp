@@ -6,6 +6,7 @@
 #include "canvas_test_support.h"
 
 #include "app/canvas_box.h"
+#include "app/canvas_pointer_tool.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -184,6 +185,198 @@ TEST_F(CanvasTest, TheRefitAfterAResizeFitsThePicture) {
     const QSizeF vp = View().ViewportSize();
     EXPECT_NEAR(View().FZoomFactor, std::min(vp.width() / 400, vp.height() / 300), 1e-12);
     EXPECT_TRUE(Near(View().ImageScreenRect().center(), QPointF(vp.width() / 2, vp.height() / 2)));
+}
+
+// A tool over the canvas covering `box` (paint-box units): a press inside starts its
+// drag, a move inside shows the hand cursor.
+struct FakeTool : ICanvasPointerTool {
+    explicit FakeTool(QRectF b) : box(b) {}
+    bool Press(Qt::MouseButton button, QPointF p) override {
+        if (!box.contains(p)) return false;
+        presses << button;
+        dragging = true;
+        return true;
+    }
+    bool Drag(QPointF p, Qt::MouseButtons held) override {
+        if (!dragging) return false;
+        if (held.testFlag(Qt::LeftButton)) drags << p;
+        return true;
+    }
+    std::optional<Qt::CursorShape> HoverCursor(QPointF p, Qt::MouseButtons) override {
+        if (!box.contains(p)) return std::nullopt;
+        return Qt::PointingHandCursor;
+    }
+    bool Release(Qt::MouseButton, QPointF) override {
+        ++releases;
+        const bool mine = dragging && releaseIsMine;
+        dragging = false;
+        return mine;
+    }
+    bool DoubleClick(QPointF) override { return windowOpen; }
+
+    QRectF box;
+    QList<Qt::MouseButton> presses;
+    QList<QPointF> drags;
+    int releases = 0;
+    bool dragging = false;
+    bool releaseIsMine = false;
+    bool windowOpen = false;
+};
+
+class CanvasPointerTest : public CanvasTest {
+protected:
+    void TearDown() override {
+        for (int s = 0; s < kCanvasToolSlotCount; ++s) canvas->SetPointerTool(TCanvasToolSlot(s), nullptr);
+        CanvasTest::TearDown();
+    }
+    // A tool over the picture's pixels (300, 50)..(360, 110), in `slot`.
+    FakeTool& Install(TCanvasToolSlot slot) {
+        const QRectF box(View().PictureToCanvas(QPointF(300, 50)), View().PictureToCanvas(QPointF(360, 110)));
+        tools.push_back(std::make_unique<FakeTool>(box));
+        canvas->SetPointerTool(slot, tools.back().get());
+        return *tools.back();
+    }
+    QPointF OnTool() const { return WidgetPointOfPixel(canvas, 330, 80); }
+    QPointF OffTool() const { return WidgetPointOfPixel(canvas, 100, 200); }
+    void Press(QPointF at, Qt::MouseButton b) { SendMouse(canvas, QEvent::MouseButtonPress, at, b, b); }
+    void Release(QPointF at, Qt::MouseButton b) { SendMouse(canvas, QEvent::MouseButtonRelease, at, b, Qt::NoButton); }
+
+    std::vector<std::unique_ptr<FakeTool>> tools;
+};
+
+TEST_F(CanvasPointerTest, APressGoesToTheFirstRuleThatMatches) {
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        bool onTool, picture;
+        bool toolTakes, pans, showsSource, recentres;
+    } cases[] = {
+        {"middle on the tool", Qt::MiddleButton, true, true, false, false, false, true},
+        {"left on the tool", Qt::LeftButton, true, true, true, false, false, false},
+        {"right on the tool", Qt::RightButton, true, true, true, false, false, false},
+        {"left beside the tool", Qt::LeftButton, false, true, false, true, false, false},
+        {"right beside the tool", Qt::RightButton, false, true, false, false, true, false},
+        {"left, no picture", Qt::LeftButton, false, false, false, false, false, false},
+        {"right, no picture", Qt::RightButton, false, false, false, false, false, false},
+        {"right on the tool, no picture", Qt::RightButton, true, false, true, false, false, false},
+    };
+    const ISkImage result = canvas->ResultPicture(), source = canvas->SourcePicture();
+    for (const Case& c : cases) {
+        canvas->SetPictures(result, source);
+        canvas->FullSizeAndCenter();
+        FakeTool& tool = Install(TCanvasToolSlot::TextOverlay);
+        const QPointF at = c.onTool ? OnTool() : OffTool();
+        // Off centre, so that a recentring shows.
+        const QPointF moved = View().FPanOffset + QPointF(17, 9);
+        canvas->View().FPanOffset = moved;
+        if (!c.picture) canvas->SetPictures(nullptr, nullptr);
+        Press(at, c.button);
+        EXPECT_EQ(!tool.presses.isEmpty(), c.toolTakes) << c.name;
+        EXPECT_EQ(View().IsPanning(), c.pans) << c.name;
+        EXPECT_EQ(canvas->RightPreview(), c.showsSource) << c.name;
+        EXPECT_EQ(!Near(View().FPanOffset, moved), c.recentres) << c.name;
+        Release(at, c.button);
+        EXPECT_FALSE(View().IsPanning()) << c.name;
+        EXPECT_FALSE(canvas->RightPreview()) << c.name;
+        EXPECT_FALSE(tool.dragging) << c.name;
+        canvas->SetPointerTool(TCanvasToolSlot::TextOverlay, nullptr);
+    }
+}
+
+TEST_F(CanvasPointerTest, APanPausesOverAnOverlayAndCatchesUpOutside) {
+    FakeTool& tool = Install(TCanvasToolSlot::Watermark);
+    const QPointF start = OffTool();
+    const QPointF pan0 = View().FPanOffset;
+    Press(start, Qt::LeftButton);
+    ASSERT_TRUE(View().IsPanning());
+    // Over the watermark: the hand cursor, the picture stays.
+    SendMouse(canvas, QEvent::MouseMove, OnTool(), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(Near(View().FPanOffset, pan0));
+    EXPECT_EQ(canvas->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(tool.drags.isEmpty());
+    // Outside again: the whole way since the press, and the pan cursor.
+    const QPointF end = start + QPointF(-60, -40);
+    SendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(Near(View().FPanOffset, pan0 + (end - start)));
+    EXPECT_EQ(canvas->cursor().shape(), Qt::SizeAllCursor);
+    Release(end, Qt::LeftButton);
+    EXPECT_FALSE(View().IsPanning());
+    EXPECT_FALSE(canvas->testAttribute(Qt::WA_SetCursor));  // the default cursor
+}
+
+TEST_F(CanvasPointerTest, AToolsDragTakesTheMovesUntilTheRelease) {
+    FakeTool& text = Install(TCanvasToolSlot::TextOverlay);
+    FakeTool& mark = Install(TCanvasToolSlot::Watermark);  // same box: the text comes first
+    const QPointF pan0 = View().FPanOffset;
+    Press(OnTool(), Qt::LeftButton);
+    EXPECT_EQ(text.presses.size(), 1);
+    EXPECT_TRUE(mark.presses.isEmpty());
+    SendMouse(canvas, QEvent::MouseMove, OffTool(), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(text.drags, QList<QPointF>{View().ViewportToCanvas(OffTool())});
+    EXPECT_TRUE(Near(View().FPanOffset, pan0));
+    Release(OffTool(), Qt::LeftButton);
+    EXPECT_FALSE(text.dragging);
+    // A release ends every tool's drags.
+    EXPECT_EQ(text.releases, 1);
+    EXPECT_EQ(mark.releases, 1);
+}
+
+TEST_F(CanvasPointerTest, TheEndOfADialDragIsAllItsReleaseDoes) {
+    FakeTool& dial = Install(TCanvasToolSlot::FineRotationDial);
+    FakeTool& text = Install(TCanvasToolSlot::TextOverlay);
+    dial.releaseIsMine = true;
+    // Left button up over the dial: its hand cursor, before the overlays.
+    SendMouse(canvas, QEvent::MouseMove, OnTool(), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(canvas->cursor().shape(), Qt::PointingHandCursor);
+    Press(OnTool(), Qt::LeftButton);
+    ASSERT_TRUE(dial.dragging);
+    Release(OnTool(), Qt::LeftButton);
+    EXPECT_FALSE(dial.dragging);
+    EXPECT_EQ(text.releases, 0);
+    // Without a dial drag the release goes on to the others.
+    Release(OnTool(), Qt::LeftButton);
+    EXPECT_EQ(text.releases, 1);
+}
+
+TEST_F(CanvasPointerTest, ADoubleClickOpensTheFullScreenViewUnlessAToolKeepsIt) {
+    int opened = 0;
+    canvas->FullScreenRequested = [&] { ++opened; };
+    const QPointF at = OffTool();
+    auto doubleClick = [&] {
+        Press(at, Qt::LeftButton);
+        Release(at, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        const bool panning = View().IsPanning();
+        Release(at, Qt::LeftButton);
+        return panning;
+    };
+    // The pan the double click's press started has ended.
+    EXPECT_FALSE(doubleClick());
+    EXPECT_EQ(opened, 1);
+    // The text tool's window is open: no full-screen view.
+    FakeTool& text = Install(TCanvasToolSlot::TextOverlay);
+    text.windowOpen = true;
+    doubleClick();
+    EXPECT_EQ(opened, 1);
+    // No picture: nothing.
+    text.windowOpen = false;
+    canvas->SetPictures(nullptr, nullptr);
+    doubleClick();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(CanvasPointerTest, TheWheelTakesOneStepPer120UnitsAndIgnoresSideways) {
+    const QPointF at = OffTool();
+    SendWheel(canvas, at, 60);
+    EXPECT_EQ(View().FZoomFactor, 1.0);
+    SendWheel(canvas, at, 60);
+    EXPECT_NEAR(View().FZoomFactor, 1.12, 1e-12);
+    // A sideways swipe (no vertical delta) does nothing.
+    QWheelEvent side(at, canvas->mapToGlobal(at), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas, &side);
+    EXPECT_NEAR(View().FZoomFactor, 1.12, 1e-12);
+    EXPECT_TRUE(side.isAccepted());
 }
 
 } // namespace

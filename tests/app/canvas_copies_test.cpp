@@ -216,6 +216,37 @@ TEST_F(CanvasCopiesTest, ACloseWhileASharpCopyIsBuiltWaitsForItsLanding) {
     EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
 }
 
+TEST_F(CanvasCopiesTest, AFullResetDropsASharpCopyStillBeingBuilt) {
+    HoldJobs();
+    OpenFitted(3000, 2000, kRed);
+    Paint();
+    ASSERT_TRUE(Hq().Building(kHqResultSlot));
+    ASSERT_EQ(form->FBackgroundWorkers.load(), 1);
+    // The reset asks, goes ahead and no longer counts the build as work.
+    form->FullReset();
+    EXPECT_EQ(questions, QStringList{"Do you wish to do a full reset?"});
+    EXPECT_FALSE(form->VUvImage);
+    EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
+    // Its late landing ends no count a second time and draws nothing.
+    form->FBackgroundWorkers = 1;  // stands for other work running now
+    RunHeldJobs();
+    ASSERT_TRUE(ServeUntil([&] { return !Hq().Building(kHqResultSlot); }));
+    EXPECT_EQ(form->FBackgroundWorkers.load(), 1);
+    form->FBackgroundWorkers = 0;
+    Paint();
+    EXPECT_EQ(canvas->DrawnResult(), nullptr);
+    // That other work, unlike a sharp copy, refuses the reset.
+    OpenFitted(3000, 2000, kGreen);
+    Paint();
+    const int copies = canvas->Copies().CountedHqBuilds();
+    form->FBackgroundWorkers = copies + 1;
+    questions.clear();
+    form->FullReset();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(form->VUvImage);
+    form->FBackgroundWorkers = copies;
+}
+
 TEST_F(CanvasCopiesTest, DestroyingTheWindowWhileAProxyIsBuiltIsSafe) {
     HoldJobs();
     OpenFitted(3000, 2000, kRed);

@@ -1,0 +1,146 @@
+// The fine-rotation window's controls and how the box and the track follow each other.
+#include "app/fine_rotate_window.h"
+
+#include "app/svg_icon.h"
+#include "app/theme.h"
+#include "core/translation.h"
+#include "workspace/fine_rotation_rules.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect geometry, const char* style) {
+    auto* b = new QPushButton(Translate(QString::fromLatin1(text)), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    b->setCursor(Qt::PointingHandCursor);
+    if (style) b->setProperty(kStyleLookupProperty, QString::fromLatin1(style));
+    return b;
+}
+
+} // namespace
+
+TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FineRotateWindow"));
+    setFixedSize(380, 248);
+    setProperty("fillColor", QColor::fromRgba(0xFF2D3B51));
+    setCursor(Qt::SizeAllCursor);
+    auto* title = new QLabel(Translate(QStringLiteral("Rotation")), this);
+    title->setObjectName(QStringLiteral("FineRotateTitle"));
+    title->setGeometry(24, 12, 200, 24);
+    auto* angle = new QLabel(Translate(QStringLiteral("Angle (degrees)")), this);
+    angle->setObjectName(QStringLiteral("FineRotateAngleLabel"));
+    angle->setGeometry(24, 44, 200, 22);
+    for (QLabel* l : {title, angle}) l->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
+    FineRotateCloseBtn = MakeButton(this, "FineRotateCloseBtn", "\u00D7", QRect(344, 8, 26, 26), nullptr);
+    FineRotateCloseBtn->setText(QStringLiteral("\u00D7"));
+    FineRotateCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: white; "
+                                                     "font-size: 18px; } QPushButton:hover { background: #FF0000; }"));
+    FineRotateAngleBox = new QDoubleSpinBox(this);
+    FineRotateAngleBox->setObjectName(QStringLiteral("FineRotateAngleBox"));
+    FineRotateAngleBox->setGeometry(256, 42, 100, 26);
+    FineRotateAngleBox->setRange(-180, 180);
+    FineRotateAngleBox->setDecimals(2);
+    FineRotateAngleBox->setSingleStep(0.1);
+    FineRotateTrack = new QSlider(Qt::Horizontal, this);
+    FineRotateTrack->setObjectName(QStringLiteral("FineRotateTrack"));
+    FineRotateTrack->setGeometry(24, 78, 332, 24);
+    FineRotateTrack->setRange(kFineRotTrackMin, kFineRotTrackMax);
+    FineRotateTrack->setSingleStep(1);
+    FineRotateTrack->setPageStep(1);
+    FineRotateTrack->setCursor(Qt::PointingHandCursor);
+    auto* hint = new QLabel(Translate(QStringLiteral("Drag the handle around the circle")), this);
+    hint->setObjectName(QStringLiteral("FineRotateDragHint"));
+    hint->setGeometry(24, 106, 332, 20);
+    hint->setStyleSheet(QStringLiteral("color: #B5B5B5; font-size: 12px;"));
+    FineRotateAutoCropCheck = new QCheckBox(Translate(QStringLiteral("Auto-crop")), this);
+    FineRotateAutoCropCheck->setObjectName(QStringLiteral("FineRotateAutoCropCheck"));
+    FineRotateAutoCropCheck->setGeometry(24, 134, 160, 22);
+    FineRotateLeftButton = MakeButton(this, "FineRotateLeftButton", "", QRect(256, 130, 44, 30), "mybuttonstyle");
+    FineRotateLeftButton->setToolTip(Translate(QStringLiteral("Rotate left")));
+    FineRotateRightButton = MakeButton(this, "FineRotateRightButton", "", QRect(312, 130, 44, 30), "mybuttonstyle");
+    FineRotateRightButton->setToolTip(Translate(QStringLiteral("Rotate right")));
+    // The turn icon, mirrored for the left turn.
+    const QPixmap turn = SvgIconPixmap(QStringLiteral("rotate"), 0xFFD5D5D5, 18);
+    FineRotateRightButton->setIcon(QIcon(turn));
+    FineRotateLeftButton->setIcon(QIcon(QPixmap::fromImage(turn.toImage().mirrored(true, false))));
+    FineRotateAutoButton = MakeButton(this, "FineRotateAutoButton", "Auto", QRect(24, 190, 100, 36), "mybuttonstyle");
+    FineRotateCancelButton =
+        MakeButton(this, "FineRotateCancelButton", "Cancel", QRect(140, 190, 100, 36), "mybuttonstyle");
+    FineRotateApplyButton =
+        MakeButton(this, "FineRotateApplyButton", "Apply", QRect(256, 190, 100, 36), "primarybuttonstyle");
+
+    connect(FineRotateTrack, &QSlider::valueChanged, this, [this](int value) {
+        if (FSyncing || !isVisible()) return;
+        FSyncing = true;
+        FineRotateAngleBox->setValue(value / 10.0);
+        FSyncing = false;
+        if (AngleChanged) AngleChanged();
+    });
+    connect(FineRotateAngleBox, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        if (FSyncing || !isVisible()) return;
+        FSyncing = true;
+        FineRotateTrack->setValue(int(std::nearbyint(value * 10)));
+        FSyncing = false;
+        if (AngleChanged) AngleChanged();
+    });
+    connect(FineRotateAutoCropCheck, &QCheckBox::toggled, this, [this] {
+        if (FSyncing || !isVisible()) return;
+        if (AngleChanged) AngleChanged();
+    });
+}
+
+void TFineRotateWindow::SetTrackValue(int trackValue) {
+    FSyncing = true;
+    FineRotateTrack->setValue(trackValue);
+    FineRotateAngleBox->setValue(FineRotateTrack->value() / 10.0);
+    FSyncing = false;
+}
+
+double TFineRotateWindow::Angle() const { return CurrentFineRotAngle(FineRotateAngleBox->value(), TrackValue()); }
+
+int TFineRotateWindow::TrackValue() const { return FineRotateTrack->value(); }
+
+bool TFineRotateWindow::AutoCrop() const { return FineRotateAutoCropCheck->isChecked(); }
+
+void TFineRotateWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(property("fillColor").value<QColor>());
+    p.drawRoundedRect(QRectF(rect()), 15, 15);
+}
+
+// The window is moved by dragging its body, 75 % opaque meanwhile.
+void TFineRotateWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    FMoving = true;
+    FMoveLast = event->globalPosition();
+    raise();
+    setWindowOpacity(0.75);
+}
+
+void TFineRotateWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!FMoving) return;
+    const QPointF d = event->globalPosition() - FMoveLast;
+    FMoveLast = event->globalPosition();
+    move(pos() + d.toPoint());
+}
+
+void TFineRotateWindow::mouseReleaseEvent(QMouseEvent*) {
+    FMoving = false;
+    setWindowOpacity(1.0);
+}
+
+} // namespace tq

@@ -1,0 +1,36 @@
+#pragma once
+// The full-screen view: one picture alone on a borderless white window, fitted with a
+// 50-unit margin, centred, with a soft shadow. A click or the release of any key
+// closes it.
+#include "gfx/image.h"
+
+#include <QWidget>
+
+namespace tq {
+
+class TFullScreenForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFullScreenForm(const ISkImage& image, QWidget* parent = nullptr);
+
+    // The picture reduced to W x H device pixels by halving, then one bilinear step;
+    // the picture itself when no reduction is needed. The last reduction is cached.
+    ISkImage ScaledImageFor(int W, int H);
+    const ISkImage& CachedScaled() const { return FScaled; }
+    const ISkImage& Picture() const { return FImage; }
+
+signals:
+    void Closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ISkImage FImage;
+    ISkImage FScaled;
+};
+
+} // namespace tq

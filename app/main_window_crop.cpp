@@ -1,0 +1,67 @@
+// The crop command of the window: opening the crop tool over the whole picture,
+// cutting both pictures to its frame, cancelling.
+#include "app/main_window.h"
+
+#include "app/canvas_box.h"
+#include "app/click_filter.h"
+#include "app/crop_tool.h"
+#include "app/preview_pane_box.h"
+#include "workspace/crop_rules.h"
+#include "workspace/image_history.h"
+
+namespace tq {
+
+void TForm1::WireCropCommands() {
+    FCropTool = new TCropTool(SkPaintBox1);
+    FCropTool->Applied = [this] { Check1Click(); };
+    FCropTool->Cancelled = [this] { Cancel1Click(); };
+    if (auto* row = findChild<QWidget*>(QStringLiteral("Label5Row"))) new TClickFilter(row, [this] { Label5Click(); });
+}
+
+void TForm1::Label5Click() {
+    if (IsEffectRunning() || !VUvImage) return;
+    if (FCropTool->IsOpen()) {
+        Cancel1Click();
+        return;
+    }
+    // The split view goes off; the whole picture is made visible.
+    SkPaintBox1->SetSplitView(false);
+    UpdateSplitViewHint();
+    TCanvasView& view = SkPaintBox1->View();
+    const QRectF shown = view.ImageScreenRect();
+    const QSizeF box = view.PaintBoxSize();
+    if (shown.left() >= 0 && shown.top() >= 0 && shown.right() <= box.width() && shown.bottom() <= box.height()) {
+        view.CenterImageInPaintBox();
+        SkPaintBox1->SetSplitView(false);
+    } else {
+        SkPaintBox1->CalculateBestFitAndCenter();
+    }
+    FCropTool->Open(InitialCropSelection(view.ImageScreenRect()));
+    HistoryRect->hide();
+}
+
+void TForm1::Check1Click() {
+    if (!VUvImage || !FCropTool->IsOpen()) return;
+    const TCanvasView& view = SkPaintBox1->View();
+    const QRect cut = CropRectInPicture(FCropTool->Selection(), view.ImageOrigin(), view.FZoomFactor);
+    // Each picture is cut to the part of the frame that lies on it.
+    const QRect onSource = cut.intersected(VUvSourceImage ? VUvSourceImage->rect() : QRect());
+    const QRect onResult = cut.intersected(VUvImage->rect());
+    // A frame off the picture cuts nothing: the tool stays open to be moved.
+    if (onResult.isEmpty() || (VUvSourceImage && onSource.isEmpty())) return;
+    const ISkImage source = VUvSourceImage ? MakeSubset(VUvSourceImage, onSource) : nullptr;
+    const ISkImage result = MakeSubset(VUvImage, onResult);
+    if (!result || (VUvSourceImage && !source)) return;
+    FCropTool->Close();
+    HistoryRect->show();
+    ReplacePictures(result, source);
+}
+
+void TForm1::Cancel1Click() {
+    if (!VUvImage) return;
+    FCropTool->Close();
+    HistoryRect->show();
+    RedrawCanvas();
+}
+
+} // namespace tq

@@ -1,0 +1,38 @@
+// The full-screen view of the result picture, opened by a double click on the canvas.
+#include "app/main_window.h"
+
+#include "app/canvas_box.h"
+#include "app/full_screen_form.h"
+
+#include <QEventLoop>
+#include <QScreen>
+
+#include <cmath>
+
+namespace tq {
+
+void TForm1::WireFullScreenView() {
+    SkPaintBox1->FullScreenRequested = [this] { ShowFullScreenView(); };
+}
+
+void TForm1::ShowFullScreenView() {
+    if (!VUvImage) return;
+    TFullScreenForm view(VUvImage, this);
+    // It covers the whole display that shows this window.
+    const QScreen* display = screen();
+    const QRectF bounds = display ? QRectF(display->geometry()) : QRectF(0, 0, 1024, 768);
+    view.setGeometry(int(std::lround(bounds.left())), int(std::lround(bounds.top())), int(std::lround(bounds.width())),
+                     int(std::lround(bounds.height())));
+    view.setWindowModality(Qt::ApplicationModal);
+    if (RunFullScreen) {
+        RunFullScreen(view);
+        return;
+    }
+    QEventLoop loop;
+    connect(&view, &TFullScreenForm::Closed, &loop, &QEventLoop::quit);
+    view.show();
+    view.setFocus();
+    loop.exec();
+}
+
+} // namespace tq

@@ -1,0 +1,147 @@
+// Whole-picture geometry commands of the window: quarter turns of both pictures and
+// resizing both to a chosen size (the work on a pool thread, counted as background
+// work; a landing for pictures that were replaced meanwhile is dropped).
+#include "app/main_window.h"
+
+#include "app/canvas_box.h"
+#include "app/preview_pane_box.h"
+#include "core/translation.h"
+#include "engine/picture_rotation.h"
+#include "workspace/image_history.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <limits>
+
+namespace tq {
+
+namespace {
+
+// True when a w x h picture of 32-bit pixels can be made here at all.
+bool PictureSizeFits(int64_t w, int64_t h) {
+    return w > 0 && h > 0 && w * h * 4 <= int64_t(std::numeric_limits<int>::max());
+}
+
+QString SizeText(int w, int h) { return QStringLiteral("%1 x %2").arg(w).arg(h); }
+
+} // namespace
+
+void TForm1::ReplacePictures(const ISkImage& result, const ISkImage& source) {
+    VUvImage = result;
+    VUvSourceImage = source;
+    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    // The zoom stays; the picture is centred.
+    SkPaintBox1->View().CenterImageInPaintBox();
+    SkPaintBox1->View().UpdateDivider();
+    SkPaintBox1->SetSplitView(SkPaintBox1->View().SplitView());
+    Image1->SetPictures(VUvImage, VUvSourceImage);
+    SyncPreviewFields();
+    RedrawCanvas();
+    FHistory->Save(VUvImage, VUvSourceImage);
+    FImageDirty = true;
+}
+
+// ---------------------------------------------------------------------------------
+// Quarter turns
+
+void TForm1::Label7Click() { RotateQuarter(false); }
+
+void TForm1::Label8Click() { RotateQuarter(true); }
+
+void TForm1::RotateQuarter(bool clockwise) {
+    if (!VUvImage || !VUvSourceImage || FQuarterTurnPending) return;
+    const ISkImage result = VUvImage, source = VUvSourceImage;
+    const int angle = clockwise ? 90 : -90;
+    setCursor(Qt::WaitCursor);
+    FQuarterTurnPending = true;
+    QPointer<TForm1> self(this);
+    auto landed = [self, result, source, clockwise](const ISkImage& vectorPicture) {
+        if (!self) return;
+        TForm1& form = *self;
+        form.FQuarterTurnPending = false;
+        form.unsetCursor();
+        if (form.FDestroying.load()) return;
+        const ISkImage newSource = RotateImageQuarter(source, clockwise);
+        const ISkImage newResult = vectorPicture ? vectorPicture : RotateImageQuarter(result, clockwise);
+        if (!newSource || !newResult) {
+            form.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
+                                  SizeText(source->height(), source->width()));
+            return;
+        }
+        form.ReplacePictures(newResult, newSource);
+    };
+    if (RotateVectorizeResultAsync)
+        RotateVectorizeResultAsync(result, angle, landed);
+    else
+        landed(nullptr);
+}
+
+// ---------------------------------------------------------------------------------
+// Resize
+
+void TForm1::DoResizeImage(int newWidth, int newHeight) {
+    if (newWidth <= 0 || newHeight <= 0 || !VUvSourceImage || !VUvImage) {
+        CloseOverlayLater();
+        return;
+    }
+    // Checked before anything is allocated.
+    if (!PictureSizeFits(newWidth, newHeight)) {
+        ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
+                         SizeText(newWidth, newHeight));
+        CloseOverlayLater();
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    const ISkImage result = VUvImage, source = VUvSourceImage;
+    QPointer<TForm1> self(this);
+    auto resample = [self, result, source, newWidth, newHeight](const ISkImage& vectorPicture) {
+        if (!self) return;
+        self->BeginBackgroundWorker();
+        auto job = [self, result, source, vectorPicture, newWidth, newHeight] {
+            ISkImage newSource, newResult;
+            try {
+                newSource = ResizedImage(source, newWidth, newHeight);
+                newResult = vectorPicture ? vectorPicture
+                                          : (result == source ? newSource : ResizedImage(result, newWidth, newHeight));
+            } catch (...) {
+                newSource = newResult = nullptr;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, result, source, newResult, newSource] {
+                    if (!self) return;
+                    self->FinishResizeImage(newResult, newSource, result, source);
+                    self->EndBackgroundWorker();
+                },
+                Qt::QueuedConnection);
+        };
+        if (self->RunResizeJob)
+            self->RunResizeJob(std::move(job));
+        else
+            QThreadPool::globalInstance()->start(std::move(job));
+    };
+    if (ResizeVectorizeResultAsync)
+        ResizeVectorizeResultAsync(result, newWidth, newHeight, resample);
+    else
+        resample(nullptr);
+}
+
+void TForm1::FinishResizeImage(const ISkImage& newImage, const ISkImage& newSource, const ISkImage& fromImage,
+                               const ISkImage& fromSource) {
+    unsetCursor();
+    if (FDestroying.load()) return;
+    CloseOverlayLater();
+    // Pictures replaced meanwhile: this resize no longer applies.
+    if (VUvImage != fromImage || VUvSourceImage != fromSource) return;
+    if (!newImage || !newSource) {
+        ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
+                         SizeText(fromSource->width(), fromSource->height()));
+        return;
+    }
+    ReplacePictures(newImage, newSource);
+}
+
+} // namespace tq

@@ -1,0 +1,52 @@
+#pragma once
+// The resize panel (`TFrame2`): width and height in pixels and in percent of the
+// picture's size, with an aspect lock. It resizes nothing itself: OK hands the
+// chosen size to OnConfirm; Cancel, the close cross and Esc fire OnCancel. Enter
+// confirms (or cancels when the Cancel button has the focus); Tab walks the boxes,
+// the lock and the buttons in a fixed order.
+#include "workspace/resize_sizes.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QPushButton;
+
+namespace tq {
+
+class TFrame2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrame2(QWidget* parent = nullptr);
+
+    void SetInitialSize(int width, int height);
+    // Focuses the width-percent box with its text selected (typing replaces it).
+    void FocusPercentBox();
+    void OKButtonClick();
+    void CancelButtonClick();
+
+    std::function<void(TFrame2* sender, int newWidth, int newHeight)> OnConfirm;
+    std::function<void(TFrame2* sender)> OnCancel;
+
+    QDoubleSpinBox *NumberBox1 = nullptr, *NumberBox2 = nullptr, *NumberBox3 = nullptr, *NumberBox4 = nullptr;
+    QCheckBox* chkLockAspectRatio = nullptr;
+    QPushButton *CancelButton = nullptr, *OKButton = nullptr, *CloseBtn = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QDoubleSpinBox* Box(TResizeBox box) const;
+    // Writes the model's values into the boxes without feeding them back.
+    void ShowSizes();
+    void BoxEdited(TResizeBox box, double value);
+
+    TResizeSizes FSizes;
+    bool FUpdating = false;
+};
+
+} // namespace tq

@@ -1,0 +1,194 @@
+// Quarter turns and resizing on the real main window, and the resize panel in the
+// window's side-panel host.
+#include "main_window_test_support.h"
+
+#include "app/canvas_box.h"
+#include "app/resize_panel.h"
+#include "workspace/image_history.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+
+#include <functional>
+#include <vector>
+
+namespace tq {
+namespace {
+
+// A w x h picture whose every pixel differs from its neighbours.
+QImage Pattern(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x + y) % 256));
+    return img;
+}
+
+QImage Flat(int w, int h, QRgb colour) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(colour);
+    return img;
+}
+
+class GeometryTest : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ShowSettled();
+    }
+    void Show(const QImage& result, const QImage& source) {
+        form->VUvImage = MakeImage(result);
+        form->VUvSourceImage = MakeImage(source);
+        form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
+    }
+    TFrame2* Panel() const { return form->OverlayContainer() ? form->OverlayContainer()->findChild<TFrame2*>() : nullptr; }
+    bool PanelClosed() {
+        return ServeUntil([&] { return !form->SidePanelOpen() && !Panel(); });
+    }
+    int HistoryCount() {
+        form->FHistory->Flush();
+        return form->FHistory->Count();
+    }
+};
+
+TEST_F(GeometryTest, QuarterTurnsTransposeBothPicturesExactly) {
+    const QImage result = Pattern(7, 4), source = Flat(7, 4, 0xFF102030);
+    Show(result, source);
+    const double zoom = form->SkPaintBox1->View().FZoomFactor;
+    form->Label8Click();
+    EXPECT_EQ(form->VUvImage->size(), QSize(4, 7));
+    EXPECT_EQ(form->VUvSourceImage->size(), QSize(4, 7));
+    // Clockwise: the top-left pixel goes to the top-right corner.
+    EXPECT_EQ(form->VUvImage->pixel(3, 0), result.pixel(0, 0));
+    EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, zoom);
+    EXPECT_TRUE(form->FImageDirty);
+    // Three more: back to the start; a left turn undoes a right one.
+    for (int i = 0; i < 3; ++i) form->Label8Click();
+    EXPECT_EQ(*form->VUvImage, result);
+    EXPECT_EQ(*form->VUvSourceImage, source);
+    form->Label7Click();
+    EXPECT_EQ(form->VUvImage->pixel(0, 6), result.pixel(0, 0));
+    form->Label8Click();
+    EXPECT_EQ(*form->VUvImage, result);
+    EXPECT_EQ(HistoryCount(), 6);
+}
+
+TEST_F(GeometryTest, ASecondTurnWhileOneIsPendingIsIgnored) {
+    Show(Pattern(6, 3), Pattern(6, 3));
+    std::vector<std::function<void(const ISkImage&)>> pending;
+    form->RotateVectorizeResultAsync = [&](const ISkImage&, int angle, std::function<void(const ISkImage&)> done) {
+        EXPECT_EQ(angle, 90);
+        pending.push_back(std::move(done));
+    };
+    form->Label8Click();
+    form->Label8Click();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(form->VUvImage->size(), QSize(6, 3));
+    // The vector side's rendering becomes the result; the source is turned.
+    const ISkImage rendered = MakeImage(Flat(3, 6, 0xFFFF0000));
+    pending[0](rendered);
+    EXPECT_EQ(form->VUvImage, rendered);
+    EXPECT_EQ(form->VUvSourceImage->size(), QSize(3, 6));
+    EXPECT_FALSE(form->FQuarterTurnPending);
+}
+
+TEST_F(GeometryTest, TheResizePanelResamplesToTheConfirmedSize) {
+    struct Case {
+        const char* name;
+        bool lock;
+        int width, height;  // typed; height -1: left to the panel
+        QSize expected;
+    } cases[] = {
+        {"lock off, square", false, 400, 400, QSize(400, 400)},
+        {"lock on, width only", true, 400, -1, QSize(400, 300)},
+    };
+    for (const Case& c : cases) {
+        Show(Flat(4000, 3000, 0xFF336699), Flat(4000, 3000, 0xFF996633));
+        const int history = HistoryCount();
+        form->Label6Click();
+        TFrame2* panel = Panel();
+        ASSERT_NE(panel, nullptr) << c.name;
+        EXPECT_TRUE(form->SidePanelOpen());
+        EXPECT_EQ(panel->NumberBox1->value(), 4000);
+        EXPECT_EQ(panel->NumberBox3->value(), 100);
+        EXPECT_TRUE(panel->NumberBox3->hasFocus() || !form->isActiveWindow());
+        panel->chkLockAspectRatio->setChecked(c.lock);
+        panel->NumberBox1->setValue(c.width);
+        if (c.height >= 0) panel->NumberBox2->setValue(c.height);
+        EXPECT_EQ(panel->NumberBox2->value(), c.expected.height()) << c.name;
+        panel->OKButton->click();
+        ASSERT_TRUE(ServeUntil([&] { return form->VUvImage->size() == c.expected; })) << c.name;
+        EXPECT_EQ(form->VUvSourceImage->size(), c.expected) << c.name;
+        EXPECT_EQ(form->VUvImage->pixel(200, 150), 0xFF336699) << c.name;
+        EXPECT_EQ(form->VUvSourceImage->pixel(200, 150), 0xFF996633) << c.name;
+        EXPECT_TRUE(PanelClosed()) << c.name;
+        EXPECT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+        EXPECT_EQ(HistoryCount(), history + 1) << c.name;
+    }
+}
+
+TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
+    Show(Flat(40, 30, 0xFF336699), Flat(40, 30, 0xFF336699));
+    const ISkImage before = form->VUvImage;
+    for (const char* how : {"zero", "cancel", "escape"}) {
+        form->Label6Click();
+        TFrame2* panel = Panel();
+        ASSERT_NE(panel, nullptr) << how;
+        if (QString(how) == "zero") {
+            panel->chkLockAspectRatio->setChecked(false);
+            panel->NumberBox1->setValue(0);
+            panel->OKButton->click();
+        } else if (QString(how) == "cancel") {
+            panel->CancelButton->click();
+        } else {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(panel, &esc);
+        }
+        EXPECT_TRUE(PanelClosed()) << how;
+        EXPECT_EQ(form->VUvImage, before) << how;
+    }
+}
+
+TEST_F(GeometryTest, OnePanelAtATimeAndNoneWithoutAPictureOrWhileAnEffectRuns) {
+    form->Label6Click();
+    EXPECT_FALSE(form->SidePanelOpen());  // no picture
+    Show(Flat(40, 30, 0xFF336699), Flat(40, 30, 0xFF336699));
+    form->FCurrentEffectNumber = 301;
+    form->Label6Click();
+    EXPECT_FALSE(form->SidePanelOpen());
+    form->FCurrentEffectNumber = -1;
+    form->Label6Click();
+    TFrame2* first = Panel();
+    ASSERT_NE(first, nullptr);
+    form->ShowResizeFrame();
+    EXPECT_EQ(form->OverlayContainer()->findChildren<TFrame2*>().size(), 1);
+    // The host covers the window, with the snapshot behind the panel.
+    EXPECT_EQ(form->OverlayContainer()->geometry(), form->rect());
+    EXPECT_NE(form->OverlayContainer()->findChild<QWidget*>("OverlayBackdrop"), nullptr);
+    first->CancelButton->click();
+    EXPECT_TRUE(PanelClosed());
+}
+
+TEST_F(GeometryTest, AResizeLandingForReplacedPicturesIsDropped) {
+    Show(Flat(400, 300, 0xFF336699), Flat(400, 300, 0xFF336699));
+    std::vector<std::function<void()>> held;
+    form->RunResizeJob = [&](std::function<void()> job) { held.push_back(std::move(job)); };
+    form->DoResizeImage(100, 100);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(form->FBackgroundWorkers.load(), 1);
+    Show(Flat(50, 50, 0xFF00FF00), Flat(50, 50, 0xFF00FF00));
+    const ISkImage replaced = form->VUvImage;
+    held[0]();
+    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    EXPECT_EQ(form->VUvImage, replaced);
+    // A size this machine cannot hold is refused before anything is made.
+    form->DoResizeImage(20000000, 20000000);
+    EXPECT_EQ(held.size(), 1u);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Image too large for available memory: "));
+    EXPECT_EQ(form->VUvImage, replaced);
+}
+
+} // namespace
+} // namespace tq
