@@ -54,9 +54,11 @@ protected:
         QCoreApplication::processEvents();
         form->Timer1->stop();
     }
-    // Serves the event loop until the window's latest picture load has landed.
+    // Serves the event loop until the window's latest picture load has landed. The
+    // bound is generous: a large test picture decodes slowly in checked builds on a
+    // busy machine, and the bound only ends a hung wait.
     bool WaitForPictureLoad() {
-        return ServeUntil([&] { return !form->PictureLoadPending(); });
+        return ServeUntil([&] { return !form->PictureLoadPending(); }, 60000);
     }
     // Opens `path` and waits for it; true when it became the window's picture.
     bool OpenAndWait(const QString& path) {
