@@ -8,6 +8,7 @@
 #include "effects/drawing/ink_planes.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 namespace tq {
 
@@ -33,14 +35,22 @@ void PadRow(const T* row, int w, int pad, std::vector<T>& out) {
     std::copy(row, row + w, out.begin() + pad);
 }
 
+// An uninitialised plane of `count` values (every one is written before it is read).
+template <typename T>
+LargeArray<T> NewPlane(size_t count) {
+    LargeArray<T> plane = MakeLargeArray<T>(count);
+    if (!plane) throw std::bad_alloc();
+    return plane;
+}
+
 // Horizontal window sums of radius r with repeated edges, for every row.
-std::vector<uint16_t> RowSums(const std::vector<uint8_t>& plane, int w, int h, int r) {
-    std::vector<uint16_t> sums(static_cast<size_t>(w) * h);
+LargeArray<uint16_t> RowSums(const uint8_t* plane, int w, int h, int r) {
+    LargeArray<uint16_t> sums = NewPlane<uint16_t>(static_cast<size_t>(w) * h);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         std::vector<uint8_t> padded;
         for (int y = y0; y < y1; ++y) {
-            PadRow(plane.data() + static_cast<size_t>(y) * w, w, r, padded);
-            uint16_t* out = sums.data() + static_cast<size_t>(y) * w;
+            PadRow(plane + static_cast<size_t>(y) * w, w, r, padded);
+            uint16_t* out = sums.get() + static_cast<size_t>(y) * w;
             int s = 0;
             for (int i = 0; i < 2 * r + 1; ++i) s += padded[i];
             for (int x = 0; x < w; ++x) {
@@ -53,10 +63,10 @@ std::vector<uint16_t> RowSums(const std::vector<uint8_t>& plane, int w, int h, i
 }
 
 // Vertical sums of radius r over the row sums for row y (rows clamped), into `out`.
-void ColumnSums(const std::vector<uint16_t>& sums, int w, int h, int y, int r, std::vector<int>& out) {
+void ColumnSums(const uint16_t* sums, int w, int h, int y, int r, std::vector<int>& out) {
     out.assign(w, 0);
     for (int dy = -r; dy <= r; ++dy) {
-        const uint16_t* row = sums.data() + static_cast<size_t>(Clamp(y + dy, 0, h - 1)) * w;
+        const uint16_t* row = sums + static_cast<size_t>(Clamp(y + dy, 0, h - 1)) * w;
         for (int x = 0; x < w; ++x) out[x] += row[x];
     }
 }
@@ -84,23 +94,34 @@ int BwInkSmoothStep(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, i
     // The diamond weights 7 - |dx| - |dy| split into (3.5 - |dx|) + (3.5 - |dy|), so
     // twice the weighted count of white pixels is a triangle-by-box sum plus a
     // box-by-triangle sum, both separable.
+    // 255 x twice is compared with twice the limits; on whole counts that is one
+    // comparison with the limit divided by 255 (rounded inwards).
     const int64_t low2 = 2 * static_cast<int64_t>(lowSum), high2 = 2 * static_cast<int64_t>(highSum);
+    const int lowCount = low2 < 0 ? -1 : static_cast<int>(std::min<int64_t>(low2 / 255, 1 << 20));
+    const int highCount = high2 <= 0 ? 0 : static_cast<int>(std::min<int64_t>((high2 + 254) / 255, 1 << 20));
     std::atomic<int> changes{0};
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        // Scratch kept by each thread between bands and calls.
+        thread_local std::vector<uint8_t> box, tri, padded;
+        thread_local std::vector<uint16_t> twice;
         const int r0 = y0 - 3, nr = (y1 + 3) - r0;
-        std::vector<uint8_t> box(static_cast<size_t>(nr) * w), tri(static_cast<size_t>(nr) * w), padded;
+        box.resize(static_cast<size_t>(nr) * w);
+        tri.resize(static_cast<size_t>(nr) * w);
+        twice.resize(static_cast<size_t>(w));
         for (int i = 0; i < nr; ++i) {
             PadRow(in.data() + static_cast<size_t>(Clamp(r0 + i, 0, h - 1)) * w, w, 3, padded);
             for (uint8_t& v : padded) v = v >= 129 ? 1 : 0;
             uint8_t* b = box.data() + static_cast<size_t>(i) * w;
             uint8_t* t = tri.data() + static_cast<size_t>(i) * w;
+            const uint8_t* p = padded.data();  // p[x + 3] is the centre
             for (int x = 0; x < w; ++x) {
-                const uint8_t* p = padded.data() + x;  // p[3] is the centre
-                b[x] = static_cast<uint8_t>(p[0] + p[1] + p[2] + p[3] + p[4] + p[5] + p[6]);
-                t[x] = static_cast<uint8_t>(p[0] + 3 * p[1] + 5 * p[2] + 7 * p[3] + 5 * p[4] + 3 * p[5] + p[6]);
+                b[x] = static_cast<uint8_t>(p[x] + p[x + 1] + p[x + 2] + p[x + 3] + p[x + 4] + p[x + 5] + p[x + 6]);
+                t[x] = static_cast<uint8_t>(p[x] + 3 * p[x + 1] + 5 * p[x + 2] + 7 * p[x + 3] + 5 * p[x + 4] +
+                                            3 * p[x + 5] + p[x + 6]);
             }
         }
         int local = 0;
+        uint16_t* tw = twice.data();
         for (int y = y0; y < y1; ++y) {
             const int i = y - r0;  // centre row in the band buffers
             const uint8_t* b[7];
@@ -109,20 +130,18 @@ int BwInkSmoothStep(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, i
                 b[k] = box.data() + static_cast<size_t>(i - 3 + k) * w;
                 t[k] = tri.data() + static_cast<size_t>(i - 3 + k) * w;
             }
+            for (int x = 0; x < w; ++x)
+                tw[x] = static_cast<uint16_t>(t[0][x] + t[1][x] + t[2][x] + t[3][x] + t[4][x] + t[5][x] + t[6][x] +
+                                              b[0][x] + 3 * b[1][x] + 5 * b[2][x] + 7 * b[3][x] + 5 * b[4][x] +
+                                              3 * b[5][x] + b[6][x]);
             const uint8_t* src = in.data() + static_cast<size_t>(y) * w;
             uint8_t* dst = out.data() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
-                const int twice = t[0][x] + t[1][x] + t[2][x] + t[3][x] + t[4][x] + t[5][x] + t[6][x] + b[0][x] +
-                                  3 * b[1][x] + 5 * b[2][x] + 7 * b[3][x] + 5 * b[4][x] + 3 * b[5][x] + b[6][x];
-                const int64_t acc2 = 255 * static_cast<int64_t>(twice);  // 2 x the weighted sum of red bytes
-                uint8_t v = src[x];
-                if (v >= 129) {
-                    if (acc2 <= low2) v = 0;
-                } else if (acc2 >= high2) {
-                    v = 255;
-                }
-                if (v != src[x]) ++local;
-                dst[x] = v;
+                const uint8_t v = src[x];
+                const int n = tw[x];
+                const uint8_t turned = v >= 129 ? (n <= lowCount ? 0 : v) : (n >= highCount ? 255 : v);
+                local += turned != v;
+                dst[x] = turned;
             }
         }
         changes += local;
@@ -163,13 +182,13 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
     };
 
     // Luminance (transparent counts as white), then its 3 x 3 mean.
-    std::vector<uint8_t> blur(count);
+    const LargeArray<uint8_t> blur = NewPlane<uint8_t>(count);
     {
-        std::vector<uint8_t> lum(count);
+        const LargeArray<uint8_t> lum = NewPlane<uint8_t>(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* row = ConstRow(src, y);
-                uint8_t* out = lum.data() + static_cast<size_t>(y) * w;
+                uint8_t* out = lum.get() + static_cast<size_t>(y) * w;
                 for (int x = 0; x < w; ++x) {
                     const uint32_t p = row[x];
                     out[x] = PixA(p) <= 9 ? 255
@@ -177,12 +196,12 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
                 }
             }
         });
-        const std::vector<uint16_t> rows3 = RowSums(lum, w, h, 1);
+        const LargeArray<uint16_t> rows3 = RowSums(lum.get(), w, h, 1);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             std::vector<int> col;
             for (int y = y0; y < y1; ++y) {
-                ColumnSums(rows3, w, h, y, 1, col);
-                uint8_t* out = blur.data() + static_cast<size_t>(y) * w;
+                ColumnSums(rows3.get(), w, h, y, 1, col);
+                uint8_t* out = blur.get() + static_cast<size_t>(y) * w;
                 for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(col[x] / 9);
             }
         });
@@ -194,7 +213,7 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
         const int stride = std::max(1, h / 50);
         int64_t sum = 0, n = 0;
         for (int r = 0; r <= std::min(h - 1, 49); ++r) {
-            const uint8_t* row = blur.data() + static_cast<size_t>(std::min(r * stride, h - 1)) * w;
+            const uint8_t* row = blur.get() + static_cast<size_t>(std::min(r * stride, h - 1)) * w;
             for (int x = 0; x < w; ++x) sum += row[x];
             n += w;
         }
@@ -206,15 +225,15 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
     const int rowStep = std::max(1, h / 20);
     std::vector<uint8_t> ink(count);
     {
-        const std::vector<uint16_t> rows9 = RowSums(blur, w, h, 4);
+        const LargeArray<uint16_t> rows9 = RowSums(blur.get(), w, h, 4);
         for (int yb = 0; yb < h; yb += rowStep) {
             CheckCancellation();
             progress(RoundI(static_cast<double>(yb) / h * 30));
             ParallelForBands(yb, std::min(h, yb + rowStep), kGrain, [&](int y0, int y1) {
                 std::vector<int> col;
                 for (int y = y0; y < y1; ++y) {
-                    ColumnSums(rows9, w, h, y, 4, col);
-                    const uint8_t* b = blur.data() + static_cast<size_t>(y) * w;
+                    ColumnSums(rows9.get(), w, h, y, 4, col);
+                    const uint8_t* b = blur.get() + static_cast<size_t>(y) * w;
                     uint8_t* out = ink.data() + static_cast<size_t>(y) * w;
                     for (int x = 0; x < w; ++x) {
                         const int c = b[x];
@@ -227,16 +246,16 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
         }
     }
     {
-        const std::vector<uint16_t> rows5 = RowSums(blur, w, h, 2);
+        const LargeArray<uint16_t> rows5 = RowSums(blur.get(), w, h, 2);
         for (int yb = 0; yb < h; yb += rowStep) {
             CheckCancellation();
             progress(RoundI(static_cast<double>(yb) / h * 30) + 30);
             ParallelForBands(yb, std::min(h, yb + rowStep), kGrain, [&](int y0, int y1) {
                 std::vector<int> col;
                 for (int y = y0; y < y1; ++y) {
-                    ColumnSums(rows5, w, h, y, 2, col);
-                    const uint8_t* b = blur.data() + static_cast<size_t>(y) * w;
-                    const uint8_t* b2 = blur.data() + static_cast<size_t>(std::min(y + 2, h - 1)) * w;
+                    ColumnSums(rows5.get(), w, h, y, 2, col);
+                    const uint8_t* b = blur.get() + static_cast<size_t>(y) * w;
+                    const uint8_t* b2 = blur.get() + static_cast<size_t>(std::min(y + 2, h - 1)) * w;
                     uint8_t* out = ink.data() + static_cast<size_t>(y) * w;
                     for (int x = 0; x < w; ++x) {
                         const int e = 3 * (31 * b[x] - col[x] - 4 * b2[x]);
@@ -250,20 +269,21 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
     // Simplification: iterate the weighted smoothing until it settles.
     if (p3 > 0 && !IsEffectCancelled()) {
         const int iterations = preview ? 3 : 15;
-        std::vector<uint8_t> copy = ink;
+        std::vector<uint8_t> next;
         for (int k = 1; k <= iterations; ++k) {
             CheckCancellation();
-            const int changes = BwInkSmoothStep(copy, ink, w, h, st.LowSum, st.HighSum);
+            const int changes = BwInkSmoothStep(ink, next, w, h, st.LowSum, st.HighSum);
+            ink.swap(next);
             if (changes < 11) break;
-            copy = ink;
             progress(RoundI(static_cast<double>(k) / iterations * 40) + 60);
         }
         if (!preview) BwInkMajority(ink, w, h);
     }
 
     // Only black or white, opaque where the source is; transparent elsewhere.
-    dest.fill(0u);
     const int dw = std::min(w, dest.width()), dh = std::min(h, dest.height());
+    // Every pixel inside the picture is written below; only a larger surface needs clearing.
+    if (dw < dest.width() || dh < dest.height()) dest.fill(0u);
     const RowWriter destRow(dest);
     ParallelForBands(0, dh, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
