@@ -71,6 +71,29 @@ void ColumnSums(const uint16_t* sums, int w, int h, int y, int r, std::vector<in
     }
 }
 
+// One row of the smoothing step: the weighted white count from the 7 box rows and
+// the 7 triangle rows around it, the turn of each pixel; returns the turns. Plain
+// restrict-qualified parameters so the loop vectorises.
+int SmoothRow(const uint8_t* __restrict b0, const uint8_t* __restrict b1, const uint8_t* __restrict b2,
+              const uint8_t* __restrict b3, const uint8_t* __restrict b4, const uint8_t* __restrict b5,
+              const uint8_t* __restrict b6, const uint8_t* __restrict t0, const uint8_t* __restrict t1,
+              const uint8_t* __restrict t2, const uint8_t* __restrict t3, const uint8_t* __restrict t4,
+              const uint8_t* __restrict t5, const uint8_t* __restrict t6, const uint8_t* __restrict src,
+              uint8_t* __restrict dst, int w, int lowCount, int highCount) {
+    int turns = 0;
+    for (int x = 0; x < w; ++x) {
+        const int n = t0[x] + t1[x] + t2[x] + t3[x] + t4[x] + t5[x] + t6[x] + b0[x] + 3 * b1[x] + 5 * b2[x] +
+                      7 * b3[x] + 5 * b4[x] + 3 * b5[x] + b6[x];
+        const uint8_t v = src[x];
+        const int white = v >= 129;
+        const int toBlack = white & (n <= lowCount), toWhite = (white ^ 1) & (n >= highCount);
+        const int turn = toBlack | toWhite;
+        dst[x] = static_cast<uint8_t>((v & (turn - 1)) | -toWhite);
+        turns += turn;
+    }
+    return turns;
+}
+
 } // namespace
 
 BwInkSettings BwInkSettingsFor(int p1, int p2, int p3) {
@@ -97,52 +120,37 @@ int BwInkSmoothStep(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, i
     // 255 x twice is compared with twice the limits; on whole counts that is one
     // comparison with the limit divided by 255 (rounded inwards).
     const int64_t low2 = 2 * static_cast<int64_t>(lowSum), high2 = 2 * static_cast<int64_t>(highSum);
-    const int lowCount = low2 < 0 ? -1 : static_cast<int>(std::min<int64_t>(low2 / 255, 1 << 20));
-    const int highCount = high2 <= 0 ? 0 : static_cast<int>(std::min<int64_t>((high2 + 254) / 255, 1 << 20));
+    const int lowLimit = low2 < 0 ? -1 : static_cast<int>(std::min<int64_t>(low2 / 255, 1 << 20));
+    const int highLimit = high2 <= 0 ? 0 : static_cast<int>(std::min<int64_t>((high2 + 254) / 255, 1 << 20));
+    const int width = w;
     std::atomic<int> changes{0};
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         // Scratch kept by each thread between bands and calls.
         thread_local std::vector<uint8_t> box, tri, padded;
-        thread_local std::vector<uint16_t> twice;
+        const int w = width, lowCount = lowLimit, highCount = highLimit;  // locals: no aliasing with the planes
         const int r0 = y0 - 3, nr = (y1 + 3) - r0;
         box.resize(static_cast<size_t>(nr) * w);
         tri.resize(static_cast<size_t>(nr) * w);
-        twice.resize(static_cast<size_t>(w));
         for (int i = 0; i < nr; ++i) {
             PadRow(in.data() + static_cast<size_t>(Clamp(r0 + i, 0, h - 1)) * w, w, 3, padded);
             for (uint8_t& v : padded) v = v >= 129 ? 1 : 0;
-            uint8_t* b = box.data() + static_cast<size_t>(i) * w;
-            uint8_t* t = tri.data() + static_cast<size_t>(i) * w;
-            const uint8_t* p = padded.data();  // p[x + 3] is the centre
+            // Restrict-qualified so the loops vectorise (byte pointers may alias anything).
+            uint8_t* __restrict bo = box.data() + static_cast<size_t>(i) * w;
+            uint8_t* __restrict to = tri.data() + static_cast<size_t>(i) * w;
+            const uint8_t* __restrict p = padded.data();  // p[x + 3] is the centre
             for (int x = 0; x < w; ++x) {
-                b[x] = static_cast<uint8_t>(p[x] + p[x + 1] + p[x + 2] + p[x + 3] + p[x + 4] + p[x + 5] + p[x + 6]);
-                t[x] = static_cast<uint8_t>(p[x] + 3 * p[x + 1] + 5 * p[x + 2] + 7 * p[x + 3] + 5 * p[x + 4] +
-                                            3 * p[x + 5] + p[x + 6]);
+                bo[x] = static_cast<uint8_t>(p[x] + p[x + 1] + p[x + 2] + p[x + 3] + p[x + 4] + p[x + 5] + p[x + 6]);
+                to[x] = static_cast<uint8_t>(p[x] + 3 * p[x + 1] + 5 * p[x + 2] + 7 * p[x + 3] + 5 * p[x + 4] +
+                                             3 * p[x + 5] + p[x + 6]);
             }
         }
         int local = 0;
-        uint16_t* tw = twice.data();
         for (int y = y0; y < y1; ++y) {
-            const int i = y - r0;  // centre row in the band buffers
-            const uint8_t* b[7];
-            const uint8_t* t[7];
-            for (int k = 0; k < 7; ++k) {
-                b[k] = box.data() + static_cast<size_t>(i - 3 + k) * w;
-                t[k] = tri.data() + static_cast<size_t>(i - 3 + k) * w;
-            }
-            for (int x = 0; x < w; ++x)
-                tw[x] = static_cast<uint16_t>(t[0][x] + t[1][x] + t[2][x] + t[3][x] + t[4][x] + t[5][x] + t[6][x] +
-                                              b[0][x] + 3 * b[1][x] + 5 * b[2][x] + 7 * b[3][x] + 5 * b[4][x] +
-                                              3 * b[5][x] + b[6][x]);
-            const uint8_t* src = in.data() + static_cast<size_t>(y) * w;
-            uint8_t* dst = out.data() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const uint8_t v = src[x];
-                const int n = tw[x];
-                const uint8_t turned = v >= 129 ? (n <= lowCount ? 0 : v) : (n >= highCount ? 255 : v);
-                local += turned != v;
-                dst[x] = turned;
-            }
+            const uint8_t* b = box.data() + static_cast<size_t>(y - r0 - 3) * w;  // first of the 7 band rows
+            const uint8_t* t = tri.data() + static_cast<size_t>(y - r0 - 3) * w;
+            local += SmoothRow(b, b + w, b + 2 * w, b + 3 * w, b + 4 * w, b + 5 * w, b + 6 * w, t, t + w, t + 2 * w,
+                               t + 3 * w, t + 4 * w, t + 5 * w, t + 6 * w, in.data() + static_cast<size_t>(y) * w,
+                               out.data() + static_cast<size_t>(y) * w, w, lowCount, highCount);
         }
         changes += local;
     });
