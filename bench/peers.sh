@@ -52,7 +52,8 @@ if [ -n "${1:-}" ]; then
 else
   convert "$here/../shared/testdata/photos/coffee.png" -resize '4240x2827!' "$in"
 fi
-pixels=$(identify -format '%[fx:w*h]' "$in")
+read -r width height <<<"$(identify -format '%w %h' "$in")"
+pixels=$((width * height))
 
 peer() {
   case "$1" in
@@ -77,7 +78,7 @@ timed() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-printf 'picture %s, %d pixels, %d pairs each, %d processors\n' "$(identify -format '%wx%h' "$in")" "$pixels" \
+printf 'picture %s, %d pixels, %d pairs each, %d processors\n' "${width}x$height" "$pixels" \
   "$runs" "$(nproc)"
 printf '%-6s %6s %8s %8s %6s %6s %6s %6s  %s\n' effect ratio ours peer cores peer_c B/px peer_B "peer command"
 for e in $effects; do
