@@ -94,6 +94,23 @@ int SmoothRow(const uint8_t* __restrict b0, const uint8_t* __restrict b1, const 
     return turns;
 }
 
+// The majority filter's count for one row between two others, all but the left
+// neighbour: the three above, the pixel and its right neighbour, the three below
+// (edges repeat).
+void MajorityRest(const uint8_t* __restrict up, const uint8_t* __restrict row, const uint8_t* __restrict down,
+                  uint8_t* __restrict rest, int w) {
+    auto count = [&](int x, int xl, int xr) {
+        return static_cast<uint8_t>((up[xl] <= 127) + (up[x] <= 127) + (up[xr] <= 127) + (row[x] <= 127) +
+                                    (row[xr] <= 127) + (down[xl] <= 127) + (down[x] <= 127) + (down[xr] <= 127));
+    };
+    rest[0] = count(0, 0, std::min(1, w - 1));
+    for (int x = 1; x < w - 1; ++x)
+        rest[x] = static_cast<uint8_t>((up[x - 1] <= 127) + (up[x] <= 127) + (up[x + 1] <= 127) + (row[x] <= 127) +
+                                       (row[x + 1] <= 127) + (down[x - 1] <= 127) + (down[x] <= 127) +
+                                       (down[x + 1] <= 127));
+    if (w > 1) rest[w - 1] = count(w - 1, w - 2, w - 1);
+}
+
 } // namespace
 
 BwInkSettings BwInkSettingsFor(int p1, int p2, int p3) {
@@ -159,7 +176,9 @@ int BwInkSmoothStep(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, i
 
 void BwInkMajority(std::vector<uint8_t>& ink, int w, int h) {
     if (w < 1 || h < 1) return;
-    for (int y = 0; y < h; ++y) {
+    // The rule as stated, for the first and last rows (the row above or below is the
+    // row itself, changing as it goes).
+    auto plainRow = [&](int y) {
         uint8_t* up = ink.data() + static_cast<size_t>(std::max(y - 1, 0)) * w;
         uint8_t* row = ink.data() + static_cast<size_t>(y) * w;
         uint8_t* down = ink.data() + static_cast<size_t>(std::min(y + 1, h - 1)) * w;
@@ -169,6 +188,24 @@ void BwInkMajority(std::vector<uint8_t>& ink, int w, int h) {
                              (row[x] <= 127) + (row[xr] <= 127) + (down[xl] <= 127) + (down[x] <= 127) +
                              (down[xr] <= 127);
             row[x] = dark >= 5 ? 0 : 255;
+        }
+    };
+    // Other rows: everything but the left neighbour (the one value that changed just
+    // before) is counted for the whole row first; the left neighbour's darkness then
+    // runs along the row.
+    std::vector<uint8_t> rest(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        if (y == 0 || y == h - 1) {
+            plainRow(y);
+            continue;
+        }
+        MajorityRest(ink.data() + static_cast<size_t>(y - 1) * w, ink.data() + static_cast<size_t>(y) * w,
+                     ink.data() + static_cast<size_t>(y + 1) * w, rest.data(), w);
+        uint8_t* row = ink.data() + static_cast<size_t>(y) * w;
+        int leftDark = row[0] <= 127;  // at x = 0 the left neighbour is the pixel itself, unchanged yet
+        for (int x = 0; x < w; ++x) {
+            leftDark = rest[x] + leftDark >= 5;
+            row[x] = leftDark ? 0 : 255;
         }
     }
 }

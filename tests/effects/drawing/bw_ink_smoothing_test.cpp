@@ -67,3 +67,34 @@ TEST(BwInkSmoothing, MatchesThePlainRule) {
 }
 
 } // namespace
+
+namespace {
+
+// The speck filter as stated: row-major, in place, each pixel counting its 3 x 3
+// window as it is at that moment (edges repeat).
+void PlainMajority(std::vector<uint8_t>& ink, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int dark = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    dark += ink[std::clamp(y + dy, 0, h - 1) * w + std::clamp(x + dx, 0, w - 1)] <= 127;
+            ink[y * w + x] = dark >= 5 ? 0 : 255;
+        }
+}
+
+TEST(BwInkMajority, MatchesThePlainRule) {
+    std::mt19937 rng(11);
+    const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 5}, {64, 33}, {131, 70}};
+    for (const auto& s : sizes)
+        for (int density : {30, 50, 70}) {
+            std::vector<uint8_t> ink(static_cast<size_t>(s[0]) * s[1]);
+            for (uint8_t& v : ink) v = static_cast<uint8_t>(rng() % 100 < unsigned(density) ? 0 : (rng() % 2 ? 255 : 127 + rng() % 3));
+            std::vector<uint8_t> want = ink;
+            PlainMajority(want, s[0], s[1]);
+            BwInkMajority(ink, s[0], s[1]);
+            ASSERT_EQ(ink, want) << s[0] << "x" << s[1] << " density " << density;
+        }
+}
+
+} // namespace
