@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <future>
 
 namespace {
 
@@ -48,8 +49,14 @@ int RunHeadless(int& argc, char** argv, const QStringList& args) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         tq::RouteQtNotesToDebugLog();
         QGuiApplication app(argc, argv);
-        tq::CreateForm3();  // the built-in pictures (textures, brush sheets) effects read
-        const tq::WcTestOutcome outcome = tq::RunWcTest(args);
+        // The built-in pictures (textures, brush sheets) effects read load while the
+        // input picture decodes; the run waits for them before the effect.
+        std::future<void> builtIn = std::async(std::launch::async, [] { tq::CreateForm3(); });
+        const auto waitForBuiltIn = [&builtIn] {
+            if (builtIn.valid()) builtIn.get();
+        };
+        const tq::WcTestOutcome outcome = tq::RunWcTest(args, waitForBuiltIn);
+        waitForBuiltIn();  // a run that stopped before its effect still reports a failed load
         tq::FreeForm3();
         return outcome.ok ? 0 : 1;
     } catch (...) {

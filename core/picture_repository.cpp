@@ -242,6 +242,9 @@ ISkImage DecodeWithLimits(QImageReader& reader) {
 ISkImage DecodePicture(const QByteArray& bytes) {
     QImage img;
     if (!img.loadFromData(bytes)) return nullptr;
+    // In place where the formats allow (a JPEG's RGB32 only gains its opaque alpha):
+    // no second picture-sized buffer.
+    img.convertTo(kPixelFormat);
     return MakeImage(std::move(img));
 }
 

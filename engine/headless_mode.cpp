@@ -130,7 +130,7 @@ bool WriteWcTestStatus(const QStringList& args, const QString& status) {
     return WriteStatus(ArgumentAt(args, i + 1), ArgumentAt(args, i + 2), status);
 }
 
-WcTestOutcome RunWcTest(const QStringList& args) {
+WcTestOutcome RunWcTest(const QStringList& args, const std::function<void()>& beforeEffect) {
     WcTestOutcome out;
     const int i = SwitchIndex(args);
     if (i < 0) return out;
@@ -161,6 +161,7 @@ WcTestOutcome RunWcTest(const QStringList& args) {
         ISkImage source = MakeImage(decoded);
         QImage dest = MakeSurface(decoded.width(), decoded.height());
         if (dest.isNull()) Fail(QStringLiteral("cannot allocate the destination surface"));
+        if (beforeEffect) beforeEffect();
         ProcessEffectOnSurface(source, dest, effect, p[0], p[1], p[2], p[3], p[4], false);
         EncodePictureFile(dest, output, 80);
         status = QString::asprintf("ok effect=%d %dx%d P=%d,%d,%d,%d,%d", effect, decoded.width(), decoded.height(),

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 
 namespace tq {
 
@@ -20,8 +21,10 @@ struct WcTestOutcome {
 // test. An application object must exist (the caller makes an offscreen one).
 // Every failure, whatever was thrown, ends in an "ERROR ..." status line. The status
 // goes to stderr instead of the status file when no output was given or the file
-// cannot be written (the outcome is then not ok either).
-WcTestOutcome RunWcTest(const QStringList& args);
+// cannot be written (the outcome is then not ok either). `beforeEffect` (optional)
+// runs after the picture was decoded, just before the effect: the caller finishes
+// there what it started meanwhile (the built-in pictures); what it throws fails the run.
+WcTestOutcome RunWcTest(const QStringList& args, const std::function<void()>& beforeEffect = {});
 
 // Reports `status` where the test mode of `args` reports: the status file beside the
 // output, or stderr when there is no output or the file cannot be written (or would

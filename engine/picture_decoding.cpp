@@ -1,5 +1,6 @@
 #include "engine/picture_decoding.h"
 
+#include "engine/png_writing.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 
@@ -20,6 +21,9 @@
 namespace tq {
 
 namespace {
+
+// From this size on a PNG is written by the banded writer.
+constexpr qint64 kBandedPngMinPixels = 1 << 20;
 
 std::atomic<qint64> g_testAvailableMemory{-1};
 
@@ -288,6 +292,13 @@ void EncodePictureFile(const QImage& image, const QString& path, int quality) {
     else throw Exception("Invalid extension");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw Exception(("cannot write: " + path).toStdString());
+    // Large pictures are compressed in bands side by side (same settings, same pixels).
+    if (format == "png" && qint64(image.width()) * image.height() >= kBandedPngMinPixels &&
+        BandedPngWritable(image)) {
+        if (!WriteBandedPng(image, file) || !file.commit())
+            throw Exception(("cannot write: " + path + " (" + file.errorString() + ")").toStdString());
+        return;
+    }
     QImageWriter writer(&file, format);
     if (format != "png") writer.setQuality(quality);
     // JPEG has no alpha: flatten onto white instead of letting transparent areas turn black.

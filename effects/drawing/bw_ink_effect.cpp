@@ -8,6 +8,7 @@
 #include "effects/drawing/ink_planes.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 namespace tq {
 
@@ -33,14 +35,22 @@ void PadRow(const T* row, int w, int pad, std::vector<T>& out) {
     std::copy(row, row + w, out.begin() + pad);
 }
 
+// An uninitialised plane of `count` values (every one is written before it is read).
+template <typename T>
+LargeArray<T> NewPlane(size_t count) {
+    LargeArray<T> plane = MakeLargeArray<T>(count);
+    if (!plane) throw std::bad_alloc();
+    return plane;
+}
+
 // Horizontal window sums of radius r with repeated edges, for every row.
-std::vector<uint16_t> RowSums(const std::vector<uint8_t>& plane, int w, int h, int r) {
-    std::vector<uint16_t> sums(static_cast<size_t>(w) * h);
+LargeArray<uint16_t> RowSums(const uint8_t* plane, int w, int h, int r) {
+    LargeArray<uint16_t> sums = NewPlane<uint16_t>(static_cast<size_t>(w) * h);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         std::vector<uint8_t> padded;
         for (int y = y0; y < y1; ++y) {
-            PadRow(plane.data() + static_cast<size_t>(y) * w, w, r, padded);
-            uint16_t* out = sums.data() + static_cast<size_t>(y) * w;
+            PadRow(plane + static_cast<size_t>(y) * w, w, r, padded);
+            uint16_t* out = sums.get() + static_cast<size_t>(y) * w;
             int s = 0;
             for (int i = 0; i < 2 * r + 1; ++i) s += padded[i];
             for (int x = 0; x < w; ++x) {
@@ -53,12 +63,52 @@ std::vector<uint16_t> RowSums(const std::vector<uint8_t>& plane, int w, int h, i
 }
 
 // Vertical sums of radius r over the row sums for row y (rows clamped), into `out`.
-void ColumnSums(const std::vector<uint16_t>& sums, int w, int h, int y, int r, std::vector<int>& out) {
+void ColumnSums(const uint16_t* sums, int w, int h, int y, int r, std::vector<int>& out) {
     out.assign(w, 0);
     for (int dy = -r; dy <= r; ++dy) {
-        const uint16_t* row = sums.data() + static_cast<size_t>(Clamp(y + dy, 0, h - 1)) * w;
+        const uint16_t* row = sums + static_cast<size_t>(Clamp(y + dy, 0, h - 1)) * w;
         for (int x = 0; x < w; ++x) out[x] += row[x];
     }
+}
+
+// One row of the smoothing step: the weighted white count from the 7 box rows and
+// the 7 triangle rows around it, the turn of each pixel; returns the turns. Plain
+// restrict-qualified parameters so the loop vectorises.
+int SmoothRow(const uint8_t* __restrict b0, const uint8_t* __restrict b1, const uint8_t* __restrict b2,
+              const uint8_t* __restrict b3, const uint8_t* __restrict b4, const uint8_t* __restrict b5,
+              const uint8_t* __restrict b6, const uint8_t* __restrict t0, const uint8_t* __restrict t1,
+              const uint8_t* __restrict t2, const uint8_t* __restrict t3, const uint8_t* __restrict t4,
+              const uint8_t* __restrict t5, const uint8_t* __restrict t6, const uint8_t* __restrict src,
+              uint8_t* __restrict dst, int w, int lowCount, int highCount) {
+    int turns = 0;
+    for (int x = 0; x < w; ++x) {
+        const int n = t0[x] + t1[x] + t2[x] + t3[x] + t4[x] + t5[x] + t6[x] + b0[x] + 3 * b1[x] + 5 * b2[x] +
+                      7 * b3[x] + 5 * b4[x] + 3 * b5[x] + b6[x];
+        const uint8_t v = src[x];
+        const int white = v >= 129;
+        const int toBlack = white & (n <= lowCount), toWhite = (white ^ 1) & (n >= highCount);
+        const int turn = toBlack | toWhite;
+        dst[x] = static_cast<uint8_t>((v & (turn - 1)) | -toWhite);
+        turns += turn;
+    }
+    return turns;
+}
+
+// The majority filter's count for one row between two others, all but the left
+// neighbour: the three above, the pixel and its right neighbour, the three below
+// (edges repeat).
+void MajorityRest(const uint8_t* __restrict up, const uint8_t* __restrict row, const uint8_t* __restrict down,
+                  uint8_t* __restrict rest, int w) {
+    auto count = [&](int x, int xl, int xr) {
+        return static_cast<uint8_t>((up[xl] <= 127) + (up[x] <= 127) + (up[xr] <= 127) + (row[x] <= 127) +
+                                    (row[xr] <= 127) + (down[xl] <= 127) + (down[x] <= 127) + (down[xr] <= 127));
+    };
+    rest[0] = count(0, 0, std::min(1, w - 1));
+    for (int x = 1; x < w - 1; ++x)
+        rest[x] = static_cast<uint8_t>((up[x - 1] <= 127) + (up[x] <= 127) + (up[x + 1] <= 127) + (row[x] <= 127) +
+                                       (row[x + 1] <= 127) + (down[x - 1] <= 127) + (down[x] <= 127) +
+                                       (down[x + 1] <= 127));
+    if (w > 1) rest[w - 1] = count(w - 1, w - 2, w - 1);
 }
 
 } // namespace
@@ -84,46 +134,40 @@ int BwInkSmoothStep(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, i
     // The diamond weights 7 - |dx| - |dy| split into (3.5 - |dx|) + (3.5 - |dy|), so
     // twice the weighted count of white pixels is a triangle-by-box sum plus a
     // box-by-triangle sum, both separable.
+    // 255 x twice is compared with twice the limits; on whole counts that is one
+    // comparison with the limit divided by 255 (rounded inwards).
     const int64_t low2 = 2 * static_cast<int64_t>(lowSum), high2 = 2 * static_cast<int64_t>(highSum);
+    const int lowLimit = low2 < 0 ? -1 : static_cast<int>(std::min<int64_t>(low2 / 255, 1 << 20));
+    const int highLimit = high2 <= 0 ? 0 : static_cast<int>(std::min<int64_t>((high2 + 254) / 255, 1 << 20));
+    const int width = w;
     std::atomic<int> changes{0};
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+        // Scratch kept by each thread between bands and calls.
+        thread_local std::vector<uint8_t> box, tri, padded;
+        const int w = width, lowCount = lowLimit, highCount = highLimit;  // locals: no aliasing with the planes
         const int r0 = y0 - 3, nr = (y1 + 3) - r0;
-        std::vector<uint8_t> box(static_cast<size_t>(nr) * w), tri(static_cast<size_t>(nr) * w), padded;
+        box.resize(static_cast<size_t>(nr) * w);
+        tri.resize(static_cast<size_t>(nr) * w);
         for (int i = 0; i < nr; ++i) {
             PadRow(in.data() + static_cast<size_t>(Clamp(r0 + i, 0, h - 1)) * w, w, 3, padded);
             for (uint8_t& v : padded) v = v >= 129 ? 1 : 0;
-            uint8_t* b = box.data() + static_cast<size_t>(i) * w;
-            uint8_t* t = tri.data() + static_cast<size_t>(i) * w;
+            // Restrict-qualified so the loops vectorise (byte pointers may alias anything).
+            uint8_t* __restrict bo = box.data() + static_cast<size_t>(i) * w;
+            uint8_t* __restrict to = tri.data() + static_cast<size_t>(i) * w;
+            const uint8_t* __restrict p = padded.data();  // p[x + 3] is the centre
             for (int x = 0; x < w; ++x) {
-                const uint8_t* p = padded.data() + x;  // p[3] is the centre
-                b[x] = static_cast<uint8_t>(p[0] + p[1] + p[2] + p[3] + p[4] + p[5] + p[6]);
-                t[x] = static_cast<uint8_t>(p[0] + 3 * p[1] + 5 * p[2] + 7 * p[3] + 5 * p[4] + 3 * p[5] + p[6]);
+                bo[x] = static_cast<uint8_t>(p[x] + p[x + 1] + p[x + 2] + p[x + 3] + p[x + 4] + p[x + 5] + p[x + 6]);
+                to[x] = static_cast<uint8_t>(p[x] + 3 * p[x + 1] + 5 * p[x + 2] + 7 * p[x + 3] + 5 * p[x + 4] +
+                                             3 * p[x + 5] + p[x + 6]);
             }
         }
         int local = 0;
         for (int y = y0; y < y1; ++y) {
-            const int i = y - r0;  // centre row in the band buffers
-            const uint8_t* b[7];
-            const uint8_t* t[7];
-            for (int k = 0; k < 7; ++k) {
-                b[k] = box.data() + static_cast<size_t>(i - 3 + k) * w;
-                t[k] = tri.data() + static_cast<size_t>(i - 3 + k) * w;
-            }
-            const uint8_t* src = in.data() + static_cast<size_t>(y) * w;
-            uint8_t* dst = out.data() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const int twice = t[0][x] + t[1][x] + t[2][x] + t[3][x] + t[4][x] + t[5][x] + t[6][x] + b[0][x] +
-                                  3 * b[1][x] + 5 * b[2][x] + 7 * b[3][x] + 5 * b[4][x] + 3 * b[5][x] + b[6][x];
-                const int64_t acc2 = 255 * static_cast<int64_t>(twice);  // 2 x the weighted sum of red bytes
-                uint8_t v = src[x];
-                if (v >= 129) {
-                    if (acc2 <= low2) v = 0;
-                } else if (acc2 >= high2) {
-                    v = 255;
-                }
-                if (v != src[x]) ++local;
-                dst[x] = v;
-            }
+            const uint8_t* b = box.data() + static_cast<size_t>(y - r0 - 3) * w;  // first of the 7 band rows
+            const uint8_t* t = tri.data() + static_cast<size_t>(y - r0 - 3) * w;
+            local += SmoothRow(b, b + w, b + 2 * w, b + 3 * w, b + 4 * w, b + 5 * w, b + 6 * w, t, t + w, t + 2 * w,
+                               t + 3 * w, t + 4 * w, t + 5 * w, t + 6 * w, in.data() + static_cast<size_t>(y) * w,
+                               out.data() + static_cast<size_t>(y) * w, w, lowCount, highCount);
         }
         changes += local;
     });
@@ -132,7 +176,9 @@ int BwInkSmoothStep(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, i
 
 void BwInkMajority(std::vector<uint8_t>& ink, int w, int h) {
     if (w < 1 || h < 1) return;
-    for (int y = 0; y < h; ++y) {
+    // The rule as stated, for the first and last rows (the row above or below is the
+    // row itself, changing as it goes).
+    auto plainRow = [&](int y) {
         uint8_t* up = ink.data() + static_cast<size_t>(std::max(y - 1, 0)) * w;
         uint8_t* row = ink.data() + static_cast<size_t>(y) * w;
         uint8_t* down = ink.data() + static_cast<size_t>(std::min(y + 1, h - 1)) * w;
@@ -142,6 +188,24 @@ void BwInkMajority(std::vector<uint8_t>& ink, int w, int h) {
                              (row[x] <= 127) + (row[xr] <= 127) + (down[xl] <= 127) + (down[x] <= 127) +
                              (down[xr] <= 127);
             row[x] = dark >= 5 ? 0 : 255;
+        }
+    };
+    // Other rows: everything but the left neighbour (the one value that changed just
+    // before) is counted for the whole row first; the left neighbour's darkness then
+    // runs along the row.
+    std::vector<uint8_t> rest(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        if (y == 0 || y == h - 1) {
+            plainRow(y);
+            continue;
+        }
+        MajorityRest(ink.data() + static_cast<size_t>(y - 1) * w, ink.data() + static_cast<size_t>(y) * w,
+                     ink.data() + static_cast<size_t>(y + 1) * w, rest.data(), w);
+        uint8_t* row = ink.data() + static_cast<size_t>(y) * w;
+        int leftDark = row[0] <= 127;  // at x = 0 the left neighbour is the pixel itself, unchanged yet
+        for (int x = 0; x < w; ++x) {
+            leftDark = rest[x] + leftDark >= 5;
+            row[x] = leftDark ? 0 : 255;
         }
     }
 }
@@ -163,13 +227,13 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
     };
 
     // Luminance (transparent counts as white), then its 3 x 3 mean.
-    std::vector<uint8_t> blur(count);
+    const LargeArray<uint8_t> blur = NewPlane<uint8_t>(count);
     {
-        std::vector<uint8_t> lum(count);
+        const LargeArray<uint8_t> lum = NewPlane<uint8_t>(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* row = ConstRow(src, y);
-                uint8_t* out = lum.data() + static_cast<size_t>(y) * w;
+                uint8_t* out = lum.get() + static_cast<size_t>(y) * w;
                 for (int x = 0; x < w; ++x) {
                     const uint32_t p = row[x];
                     out[x] = PixA(p) <= 9 ? 255
@@ -177,12 +241,12 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
                 }
             }
         });
-        const std::vector<uint16_t> rows3 = RowSums(lum, w, h, 1);
+        const LargeArray<uint16_t> rows3 = RowSums(lum.get(), w, h, 1);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             std::vector<int> col;
             for (int y = y0; y < y1; ++y) {
-                ColumnSums(rows3, w, h, y, 1, col);
-                uint8_t* out = blur.data() + static_cast<size_t>(y) * w;
+                ColumnSums(rows3.get(), w, h, y, 1, col);
+                uint8_t* out = blur.get() + static_cast<size_t>(y) * w;
                 for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(col[x] / 9);
             }
         });
@@ -194,7 +258,7 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
         const int stride = std::max(1, h / 50);
         int64_t sum = 0, n = 0;
         for (int r = 0; r <= std::min(h - 1, 49); ++r) {
-            const uint8_t* row = blur.data() + static_cast<size_t>(std::min(r * stride, h - 1)) * w;
+            const uint8_t* row = blur.get() + static_cast<size_t>(std::min(r * stride, h - 1)) * w;
             for (int x = 0; x < w; ++x) sum += row[x];
             n += w;
         }
@@ -206,15 +270,15 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
     const int rowStep = std::max(1, h / 20);
     std::vector<uint8_t> ink(count);
     {
-        const std::vector<uint16_t> rows9 = RowSums(blur, w, h, 4);
+        const LargeArray<uint16_t> rows9 = RowSums(blur.get(), w, h, 4);
         for (int yb = 0; yb < h; yb += rowStep) {
             CheckCancellation();
             progress(RoundI(static_cast<double>(yb) / h * 30));
             ParallelForBands(yb, std::min(h, yb + rowStep), kGrain, [&](int y0, int y1) {
                 std::vector<int> col;
                 for (int y = y0; y < y1; ++y) {
-                    ColumnSums(rows9, w, h, y, 4, col);
-                    const uint8_t* b = blur.data() + static_cast<size_t>(y) * w;
+                    ColumnSums(rows9.get(), w, h, y, 4, col);
+                    const uint8_t* b = blur.get() + static_cast<size_t>(y) * w;
                     uint8_t* out = ink.data() + static_cast<size_t>(y) * w;
                     for (int x = 0; x < w; ++x) {
                         const int c = b[x];
@@ -227,16 +291,16 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
         }
     }
     {
-        const std::vector<uint16_t> rows5 = RowSums(blur, w, h, 2);
+        const LargeArray<uint16_t> rows5 = RowSums(blur.get(), w, h, 2);
         for (int yb = 0; yb < h; yb += rowStep) {
             CheckCancellation();
             progress(RoundI(static_cast<double>(yb) / h * 30) + 30);
             ParallelForBands(yb, std::min(h, yb + rowStep), kGrain, [&](int y0, int y1) {
                 std::vector<int> col;
                 for (int y = y0; y < y1; ++y) {
-                    ColumnSums(rows5, w, h, y, 2, col);
-                    const uint8_t* b = blur.data() + static_cast<size_t>(y) * w;
-                    const uint8_t* b2 = blur.data() + static_cast<size_t>(std::min(y + 2, h - 1)) * w;
+                    ColumnSums(rows5.get(), w, h, y, 2, col);
+                    const uint8_t* b = blur.get() + static_cast<size_t>(y) * w;
+                    const uint8_t* b2 = blur.get() + static_cast<size_t>(std::min(y + 2, h - 1)) * w;
                     uint8_t* out = ink.data() + static_cast<size_t>(y) * w;
                     for (int x = 0; x < w; ++x) {
                         const int e = 3 * (31 * b[x] - col[x] - 4 * b2[x]);
@@ -250,20 +314,21 @@ void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int 
     // Simplification: iterate the weighted smoothing until it settles.
     if (p3 > 0 && !IsEffectCancelled()) {
         const int iterations = preview ? 3 : 15;
-        std::vector<uint8_t> copy = ink;
+        std::vector<uint8_t> next;
         for (int k = 1; k <= iterations; ++k) {
             CheckCancellation();
-            const int changes = BwInkSmoothStep(copy, ink, w, h, st.LowSum, st.HighSum);
+            const int changes = BwInkSmoothStep(ink, next, w, h, st.LowSum, st.HighSum);
+            ink.swap(next);
             if (changes < 11) break;
-            copy = ink;
             progress(RoundI(static_cast<double>(k) / iterations * 40) + 60);
         }
         if (!preview) BwInkMajority(ink, w, h);
     }
 
     // Only black or white, opaque where the source is; transparent elsewhere.
-    dest.fill(0u);
     const int dw = std::min(w, dest.width()), dh = std::min(h, dest.height());
+    // Every pixel inside the picture is written below; only a larger surface needs clearing.
+    if (dw < dest.width() || dh < dest.height()) dest.fill(0u);
     const RowWriter destRow(dest);
     ParallelForBands(0, dh, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {

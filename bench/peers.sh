@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Times every drawing effect side by side with its nearest peer among the free
+# image tools, on one large photograph, whole process against whole process
+# (start-up, decode and encode included). Not part of ./test.
+#
+#   bench/peers.sh [picture] [runs]
+#
+# picture  the photograph (default: the coffee test photograph scaled to 4240 x 2827,
+#          12 megapixels); the results are written as PNG beside a copy of it
+# runs     timed pairs per effect (default 5), after one pair that is not counted
+#
+# $TM_BIN names the program (default build/app/tintoramique, a Release build);
+# $TM_EFFECTS picks effects ("200 201"); $TM_PARAMS gives P1..P5 (default 50 each).
+#
+# The peers (Debian: apt-get install gmic imagemagick libvips-tools):
+#   100, 101, 102   gmic IN pencilbw 0.3,60 output OUT
+#   103, 104, 204   gmic IN hardsketchbw 300,50,1,10,0 output OUT
+#   200             convert IN -charcoal 2 OUT
+#   201, 203        gmic IN halftone 5,8,8,5,0.1 output OUT
+#   202             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
+#
+# The two commands run in turn (ours, peer, ours, peer ...) and the ratio is taken
+# pair by pair, so a drift of the machine's speed cancels out. Every figure is the
+# median over the runs:
+#   ratio      our wall time / the peer's wall time
+#   ours, peer wall seconds
+#   cores      cores busy: (user + system seconds) / wall seconds
+#   B/px       bytes per pixel at peak: maximum resident memory / pixel count
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bin="${TM_BIN:-$here/build/app/tintoramique}"
+runs="${2:-5}"
+effects="${TM_EFFECTS:-100 101 102 103 104 200 201 202 203 204}"
+read -r -a params <<<"${TM_PARAMS:-50 50 50 50 50}"
+
+for tool in gmic convert identify /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "peers.sh: $tool is missing (apt-get install gmic imagemagick libvips-tools time)" >&2
+    exit 2
+  fi
+done
+if [ ! -x "$bin" ]; then
+  echo "peers.sh: $bin is missing (build it first: scripts/build.sh)" >&2
+  exit 2
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+in="$work/in.png"
+if [ -n "${1:-}" ]; then
+  convert "$1" "$in"
+else
+  convert "$here/../shared/testdata/photos/coffee.png" -resize '4240x2827!' "$in"
+fi
+read -r width height <<<"$(identify -format '%w %h' "$in")"
+pixels=$((width * height))
+
+peer() {
+  case "$1" in
+    100 | 101 | 102) echo "gmic $in pencilbw 0.3,60 output $work/peer.png" ;;
+    103 | 104 | 204) echo "gmic $in hardsketchbw 300,50,1,10,0 output $work/peer.png" ;;
+    200) echo "convert $in -charcoal 2 $work/peer.png" ;;
+    201 | 203) echo "gmic $in halftone 5,8,8,5,0.1 output $work/peer.png" ;;
+    202) echo "gmic $in cartoon 3,200,20,0.25,1.5,8 output $work/peer.png" ;;
+  esac
+}
+
+# One run: "wall user sys maxRSS-KiB" appended to file $1.
+timed() {
+  local file="$1"
+  shift
+  /usr/bin/time -f '%e %U %S %M' -o "$work/t" "$@" >/dev/null 2>&1 || {
+    echo "peers.sh: failed: $*" >&2
+    exit 1
+  }
+  cat "$work/t" >>"$file"
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+printf 'picture %s, %d pixels, %d pairs each, %d processors\n' "${width}x$height" "$pixels" \
+  "$runs" "$(nproc)"
+printf '%-6s %6s %8s %8s %6s %6s %6s %6s  %s\n' effect ratio ours peer cores peer_c B/px peer_B "peer command"
+for e in $effects; do
+  read -r -a peerCmd <<<"$(peer "$e")"
+  ours=("$bin" --wctest "$in" "$work/ours.png" "${params[@]}" "$e")
+  rm -f "$work/a" "$work/b"
+  for ((i = 0; i <= runs; ++i)); do
+    timed "$work/a" "${ours[@]}"
+    timed "$work/b" "${peerCmd[@]}"
+  done
+  # Drop the warm-up pair.
+  sed -i 1d "$work/a" "$work/b"
+  ratio=$(paste -d' ' "$work/a" "$work/b" | awk '{print $1 / ($5 > 0 ? $5 : 0.01)}' | median)
+  oursWall=$(awk '{print $1}' "$work/a" | median)
+  peerWall=$(awk '{print $1}' "$work/b" | median)
+  oursCores=$(awk '{print ($2 + $3) / ($1 > 0 ? $1 : 0.01)}' "$work/a" | median)
+  peerCores=$(awk '{print ($2 + $3) / ($1 > 0 ? $1 : 0.01)}' "$work/b" | median)
+  oursBpp=$(awk -v n="$pixels" '{print $4 * 1024 / n}' "$work/a" | median)
+  peerBpp=$(awk -v n="$pixels" '{print $4 * 1024 / n}' "$work/b" | median)
+  printf '%-6s %6.2f %8.2f %8.2f %6.1f %6.1f %6.1f %6.1f  %s\n' "$e" "$ratio" "$oursWall" "$peerWall" \
+    "$oursCores" "$peerCores" "$oursBpp" "$peerBpp" "${peerCmd[*]/#$work\//}"
+done

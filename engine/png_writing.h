@@ -1,0 +1,20 @@
+#pragma once
+// A PNG writer for large pictures that compresses row bands side by side. The file
+// is an ordinary 8-bit RGBA PNG with the usual encoder settings: every row takes the
+// filter (of all five) with the smallest sum of absolute differences, and the pixel
+// data is one zlib stream at level 6 (each band continues from the previous band's
+// last 32 KiB, as one pass would). The pixels are those Qt's own PNG writer stores.
+#include <QImage>
+#include <QIODevice>
+
+namespace tq {
+
+// True when `image` can be written here: premultiplied or plain ARGB32 with no text
+// records and no colour space (those go to Qt's writer).
+bool BandedPngWritable(const QImage& image);
+
+// Writes `image` (BandedPngWritable) to `out`, with a pHYs record of the image's dots
+// per metre when it has them. False when a write fails.
+bool WriteBandedPng(const QImage& image, QIODevice& out);
+
+} // namespace tq
