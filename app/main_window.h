@@ -539,6 +539,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc that no panel or tool took pauses a running effect.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class TForm1Builder;

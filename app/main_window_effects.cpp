@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -177,10 +178,11 @@ void TForm1::WireEffectCommands() {
     PauseLabel->setObjectName(QStringLiteral("PauseLabel"));
     PauseLabel->setStyleSheet(QStringLiteral("QLabel { color: #FFFFFF; font-size: 12px; }"));
     PauseLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Esc is not a window shortcut: a shortcut would take the key before the open
+    // panel or tool (resize, crop, rotation) that closes on it. The window's own key
+    // handler triggers this action for an Esc nothing else took.
     EscAction = new QAction(this);
     EscAction->setObjectName(QStringLiteral("EscAction"));
-    EscAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    EscAction->setShortcutContext(Qt::WindowShortcut);
     connect(EscAction, &QAction::triggered, this, [this] {
         if (IsEffectRunning()) AskInterruptProcessing();
     });
@@ -483,6 +485,15 @@ void TForm1::UpdateParamHistoryIcons() {
     ParamIcons[1]->setPixmap(SvgIconPixmap(QStringLiteral("redo"), redo ? on : off, 16));
     ParamIcons[0]->setProperty("enabledLook", undo);
     ParamIcons[1]->setProperty("enabledLook", redo);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && IsEffectRunning()) {
+        EscAction->trigger();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tq

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -286,7 +287,8 @@ TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
     ASSERT_TRUE(form->IsEffectRunning());
-    form->EscAction->trigger();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &esc);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(pausedWhileShown);
     EXPECT_EQ(title, "Processing paused");
