@@ -269,7 +269,7 @@ TEST_F(CanvasCopiesTest, DestroyingTheWindowWhileBuildsRunOnThePoolIsSafe) {
     ASSERT_TRUE(ServeUntil([&] { return Proxies().Building(); }));
     form.reset();
     // The build ends after the window; its landing finds no canvas and is dropped.
-    QThreadPool::globalInstance()->waitForDone(30000);
+    ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     SUCCEED();
 }

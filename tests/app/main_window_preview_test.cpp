@@ -264,7 +264,7 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
     EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
     ASSERT_TRUE(WaitForPictureLoad());
     // Let the earlier load come back too: it is dropped.
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_EQ(landed, QStringList{second});
     EXPECT_EQ(form->FSourceFileName, second);
@@ -280,7 +280,7 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
     form->LoadLargeImage(first);
     form->LoadLargeImage(broken);
     ASSERT_TRUE(WaitForPictureLoad());
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
     EXPECT_EQ(form->VUvImage, shown);
@@ -294,7 +294,7 @@ TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding
     form->LoadLargeImage(file);
     form->DefaultImageButton->click();
     EXPECT_FALSE(form->PictureLoadPending());
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->FSourceFileName.isEmpty());  // still the built-in picture
     EXPECT_EQ(form->VUvImage, Form3()->DefaultImage.Get());
@@ -305,7 +305,7 @@ TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding
     form->LoadLargeImage(file);
     answer = true;
     form->FullReset();
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->VUvImage);
     EXPECT_FALSE(form->DropZoneRect->isHidden());
@@ -317,7 +317,7 @@ TEST_F(PreviewPaneWindowTest, ClosingTheWindowDuringALoadIsSafe) {
     EXPECT_TRUE(form->close());
     form.reset();
     // The decode ends and its result comes back to a window that is gone.
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty());
 }

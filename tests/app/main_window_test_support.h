@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTemporaryDir>
 
@@ -53,6 +54,11 @@ protected:
         form->InitializationTimer->stop();
         QCoreApplication::processEvents();
         form->Timer1->stop();
+    }
+    // Serves the event loop until no pool thread is busy. Blocking on the pool instead
+    // could deadlock: a live preview on the pool may wait for the main thread.
+    bool ServeUntilPoolIdle() {
+        return ServeUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000);
     }
     // Serves the event loop until the window's latest picture load has landed. The
     // bound is generous: a large test picture decodes slowly in checked builds on a
