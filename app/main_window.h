@@ -403,6 +403,9 @@ public:
     QLabel* ParamsLabel = nullptr;
     std::array<QLabel*, 4> ParamIcons{};  // undo, redo, load, save
     QAction* EscAction = nullptr;
+    // The filter of the parameter panel's mouse gestures; deleted first on destruction,
+    // so the events of children going away never reach it with the window half gone.
+    QObject* FEffectPanelEvents = nullptr;
     bool LabelEnhanceEnabled = true;      // the command is idle
 
     // ---- State (Part of the window's fields; read by the other parts of the program) ----

@@ -86,6 +86,8 @@ void TForm1::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     FDestroying = true;
+    delete FEffectPanelEvents;
+    FEffectPanelEvents = nullptr;
     // 1-2. Cancel and let running work end, serving the workers' hand-overs meanwhile.
     // A paused worker would never see the cancel flag: the pause is lifted first.
     FCancel = true;

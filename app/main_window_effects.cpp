@@ -113,6 +113,7 @@ bool TForm1::EffectAvailable(int effect) { return FindEffectProc(effect) != null
 void TForm1::WireEffectCommands() {
     Params.InitializeParameters();
     auto* events = new TEffectPanelEvents(this);
+    FEffectPanelEvents = events;
     ParamsLabel = ParamsRect->findChild<QLabel*>(QStringLiteral("ParamsLabel"));
     ParamsLabel->setToolTip(Translate(
         QStringLiteral("Double-click to reset this effect's parameters\r\nRight-click to set the random seed")));
