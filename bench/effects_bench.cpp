@@ -21,13 +21,6 @@ namespace {
 const std::vector<int> kEffects = {100, 101, 102, 103, 104, 200, 201, 202, 203, 204, 300, 301,
                                    400, 401, 402, 403, 405};
 
-std::array<int, 5> Params() {
-    std::array<int, 5> p{50, 50, 50, 50, 50};
-    const QStringList parts = qEnvironmentVariable("TM_BENCH_PARAMS").split(',', Qt::SkipEmptyParts);
-    for (int i = 0; i < 5 && i < parts.size(); ++i) p[i] = parts[i].toInt();
-    return p;
-}
-
 void BM_Effect(benchmark::State& state) {
     const int effect = static_cast<int>(state.range(0));
     if (!FindEffectProc(effect)) {
@@ -35,7 +28,7 @@ void BM_Effect(benchmark::State& state) {
         return;
     }
     const ISkImage source = MakeImage(bench::BenchPicture());
-    const auto p = Params();
+    const auto p = bench::BenchParams();
     for (auto _ : state) {
         QImage dest = MakeSurface(source->width(), source->height());
         ProcessEffectOnSurface(source, dest, effect, p[0], p[1], p[2], p[3], p[4], false);
@@ -46,12 +39,7 @@ void BM_Effect(benchmark::State& state) {
 
 struct Register {
     Register() {
-        std::vector<int> list = kEffects;
-        const QString picked = qEnvironmentVariable("TM_BENCH_EFFECTS");
-        if (!picked.isEmpty()) {
-            list.clear();
-            for (const QString& s : picked.split(',', Qt::SkipEmptyParts)) list.push_back(s.toInt());
-        }
+        const std::vector<int> list = bench::PickedEffects(kEffects);
         for (int e : list)
             benchmark::RegisterBenchmark(("BM_Effect/" + std::to_string(e)).c_str(), BM_Effect)
                 ->Arg(e)

@@ -40,23 +40,6 @@ using namespace tq;
 
 namespace {
 
-const std::vector<int> kDrawingEffects = {100, 101, 102, 103, 104, 200, 201, 202, 203, 204};
-
-std::vector<int> PickedEffects() {
-    const QString picked = qEnvironmentVariable("TM_BENCH_EFFECTS");
-    if (picked.isEmpty()) return kDrawingEffects;
-    std::vector<int> list;
-    for (const QString& s : picked.split(',', Qt::SkipEmptyParts)) list.push_back(s.toInt());
-    return list;
-}
-
-std::array<int, 5> Params() {
-    std::array<int, 5> p{50, 50, 50, 50, 50};
-    const QStringList parts = qEnvironmentVariable("TM_BENCH_PARAMS").split(',', Qt::SkipEmptyParts);
-    for (int i = 0; i < 5 && i < parts.size(); ++i) p[i] = parts[i].toInt();
-    return p;
-}
-
 // The benchmark picture written once as a JPEG (quality 92, as a camera would) and
 // as a PNG.
 const QTemporaryDir& InputFolder() {
@@ -86,7 +69,7 @@ void BM_OneShot(benchmark::State& state) {
     const QString input = folder.filePath(png ? QStringLiteral("in.png") : QStringLiteral("in.jpg"));
     const QString output = folder.filePath(png ? QStringLiteral("out.png") : QStringLiteral("out.jpg"));
     EnsureBuiltInPictures();
-    const auto p = Params();
+    const auto p = bench::BenchParams();
     qint64 pixels = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,7 +135,7 @@ void BM_Preview(benchmark::State& state) {
     EnsureBuiltInPictures();
     const ISkImage source = MakeImage(bench::BenchPicture());
     const QRect crop = PreviewRegion(*source, static_cast<int>(state.range(1)));
-    const auto p = Params();
+    const auto p = bench::BenchParams();
     for (auto _ : state) RunPreviewOnPool(source, crop, effect, p);
     state.counters["MP/s"] = benchmark::Counter(double(crop.width()) * crop.height() / 1e6 * state.iterations(),
                                                 benchmark::Counter::kIsRate);
@@ -168,7 +151,7 @@ BENCHMARK(BM_BuiltInPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 struct Register {
     Register() {
-        for (int e : PickedEffects()) {
+        for (int e : bench::PickedEffects(bench::kDrawingEffects)) {
             for (int format : {0, 1})
                 benchmark::RegisterBenchmark("BM_OneShot", BM_OneShot)
                     ->Args({e, format})

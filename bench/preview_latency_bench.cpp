@@ -21,7 +21,6 @@ using namespace tq;
 
 namespace {
 
-const std::vector<int> kEffects = {100, 101, 102, 103, 104, 200, 201, 202, 203, 204};
 
 TForm1& Window() {
     static QTemporaryDir settings;
@@ -66,12 +65,7 @@ void BM_PreviewLatency(benchmark::State& state) {
 
 struct Register {
     Register() {
-        std::vector<int> list = kEffects;
-        const QString picked = qEnvironmentVariable("TM_BENCH_EFFECTS");
-        if (!picked.isEmpty()) {
-            list.clear();
-            for (const QString& s : picked.split(',', Qt::SkipEmptyParts)) list.push_back(s.toInt());
-        }
+        const std::vector<int> list = bench::PickedEffects(bench::kDrawingEffects);
         for (int zoomPercent : {100, 25})
             for (int e : list)
                 benchmark::RegisterBenchmark(

@@ -111,6 +111,17 @@ void RunOldPhoto(const ISkImage& source, QImage& dest, bool preview, float blurS
 
 inline int Vignetted(int c, float f) { return RoundI(f * static_cast<float>(c)); }
 
+// The last steps both old-photo looks share: the vignette's darkening, then the
+// colour premultiplied by the pixel's alpha.
+inline uint32_t FinishedPixel(int (&c)[3], int a, const VignetteFactor* vig, int x, int y) {
+    float f;
+    if (vig && vig->At(x, y, f))
+        for (int& v : c) v = Vignetted(v, f);
+    if (a < 255)
+        for (int& v : c) v = v * a / 255;
+    return MakePix(a, ClampByte(c[0]), ClampByte(c[1]), ClampByte(c[2]));
+}
+
 } // namespace
 
 void VintageSepiaEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
@@ -143,12 +154,7 @@ void VintageSepiaEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
                 if (tex) g += ((tex[x % texture->w] - texture->mean) * p4) / 100;
                 for (int& v : c) v = ClampByte(v + g);
             }
-            float f;
-            if (vig && vig->At(x, y, f))
-                for (int& v : c) v = Vignetted(v, f);
-            if (a < 255)
-                for (int& v : c) v = v * a / 255;
-            px[x] = MakePix(a, ClampByte(c[0]), ClampByte(c[1]), ClampByte(c[2]));
+            px[x] = FinishedPixel(c, a, vig, x, y);
         }
     });
 }
@@ -190,12 +196,7 @@ void RetroFilmEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p
                 const int n = GrainNoise(x, y, amplitude);
                 for (int& v : c) v = ClampByte(v + n);
             }
-            float f;
-            if (vig && vig->At(x, y, f))
-                for (int& v : c) v = Vignetted(v, f);
-            if (a < 255)
-                for (int& v : c) v = v * a / 255;
-            px[x] = MakePix(a, ClampByte(c[0]), ClampByte(c[1]), ClampByte(c[2]));
+            px[x] = FinishedPixel(c, a, vig, x, y);
         }
     });
 }
