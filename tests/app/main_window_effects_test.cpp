@@ -73,10 +73,14 @@ protected:
         ASSERT_TRUE(picture.save(path, "PNG"));
         ASSERT_TRUE(OpenAndWait(path));
         // The preview the opening asks for has run (or will not): the test's own start here.
+        // Whether it ran depends on how long the load took (a slow checked build lets the
+        // timer fire), so the runs and the parameter histories start empty either way.
         QCoreApplication::processEvents();
         form->UpdatePreviewTimer->stop();
         ASSERT_TRUE(WaitForEffectWorkers(10000));
         g_runs = 0;
+        form->FParamHist = TParamHistoryTable{};
+        form->UpdateParamHistoryIcons();
     }
     std::array<int, 5> Sliders() const {
         std::array<int, 5> v{};
