@@ -216,6 +216,11 @@ ZipHandle OpenZipBytes(const QByteArray& bytes) {
 }
 
 ISkImage DecodeWithLimits(QImageReader& reader) {
+    // Brush tips come as ordinary picture files; other readers Qt may have installed
+    // (icon containers and the like) trust sizes in the file and are not offered
+    // untrusted bytes.
+    static const QList<QByteArray> kTipFormats{"png", "jpeg", "jpg", "bmp", "gif", "tif", "tiff", "webp"};
+    if (!kTipFormats.contains(reader.format().toLower())) return nullptr;
     const QSize declared = reader.size();
     if (declared.isValid()) {
         if (declared.width() > TForm3::kMaxBrushPictureSide || declared.height() > TForm3::kMaxBrushPictureSide ||
