@@ -1,0 +1,175 @@
+#include "workflow/parameter_file.h"
+
+#include "core/translation.h"
+#include "gfx/exceptions.h"
+#include "workflow/legacy_parameter_file.h"
+#include "workflow/parameter_file_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tq {
+
+namespace {
+
+// The section "[Effect_c_i]" as (c, i), or false.
+bool ParseSectionHeader(const QString& inner, int& c, int& i) {
+    if (!inner.startsWith(QLatin1String("Effect_"))) return false;
+    const QStringList parts = inner.split(u'_');
+    if (parts.size() != 3) return false;
+    if (!ParseParamInt(parts.at(1), c) || !ParseParamInt(parts.at(2), i)) return false;
+    return c >= 0 && c < kParamCategoryCount && i >= 0 && i < kParamIndexCount;
+}
+
+// Slot 1..5 of a key "<stem>1" .. "<stem>5" (ASCII case ignored), else 0.
+int KeySlot(const QString& key, QLatin1String stem) {
+    if (key.size() != stem.size() + 1) return 0;
+    const char16_t digit = key.back().unicode();
+    if (digit < u'1' || digit > u'5' || !SameTextAscii(key.left(stem.size()), stem)) return 0;
+    return int(digit - u'0');
+}
+
+} // namespace
+
+QByteArray FormatParameterFile(const TParameterTable& table) {
+    QString text;
+    auto line = [&text](const QString& s) {
+        text += s;
+        text += u'\n';
+    };
+    line(QStringLiteral("# Tintoramique Parameters File"));
+    line(QStringLiteral("# Format: [Effect_Category_Index]"));
+    line(QStringLiteral("FormatVersion=%1").arg(kParameterFileVersion));
+    line(QString());
+    for (int c = 0; c < kParamCategoryCount; ++c)
+        for (int i = 0; i < kParamIndexCount; ++i) {
+            const TParameters& rec = table.Params[size_t(c)][size_t(i)];
+            bool any = false;
+            for (int k = 1; k <= kParamSlotCount; ++k) any |= rec.HasSlider(k);
+            if (!any) continue;
+            line(QStringLiteral("[Effect_%1_%2]").arg(c).arg(i));
+            for (int k = 1; k <= kParamSlotCount; ++k)
+                if (rec.HasSlider(k)) line(QStringLiteral("Value%1=%2").arg(k).arg(rec.Value(k)));
+            line(QString());
+        }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QStringList ParameterFileLines(const QByteArray& bytes) {
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
+    return QString::fromUtf8(view).split(u'\n');
+}
+
+TParameterFileContents ParseParameterFile(const QStringList& lines) {
+    TParameterFileContents file;
+    TParamFileSection* current = nullptr;
+    for (const QString& raw : lines) {
+        const QString line = TrimParamLine(raw);
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
+            current = nullptr;
+            int c = 0, i = 0;
+            if (ParseSectionHeader(line.mid(1, line.size() - 2), c, i)) {
+                current = &file.sections[size_t(c)][size_t(i)];
+                current->present = true;
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 1) continue;
+        const QString key = TrimParamLine(line.left(eq));
+        const QString value = TrimParamLine(line.mid(eq + 1));
+        if (SameTextAscii(key, QStringLiteral("FormatVersion"))) {
+            if (current) continue;
+            int v = 0;
+            file.version = ParseParamInt(value, v) && v > 0 ? v : 1;
+            continue;
+        }
+        if (!current) continue;
+        if (const int k = KeySlot(key, QLatin1String("Name"))) {
+            TParamFileSlot& slot = current->bySlot[size_t(k - 1)];
+            slot.nameGiven = true;
+            slot.name = value;
+        } else if (const int k2 = KeySlot(key, QLatin1String("Value"))) {
+            int v = 0;
+            if (!ParseParamInt(value, v)) continue;
+            TParamFileSlot& slot = current->bySlot[size_t(k2 - 1)];
+            slot.valueGiven = true;
+            slot.value = v;
+        }
+    }
+    return file;
+}
+
+void ApplyParameterFile(const TParameterFileContents& contents, TParameterTable& table) {
+    for (int c = 0; c < kParamCategoryCount; ++c)
+        for (int i = 0; i < kParamIndexCount; ++i) {
+            const TParamFileSection& section = contents.sections[size_t(c)][size_t(i)];
+            if (!section.present) continue;
+            TParameters& rec = table.Params[size_t(c)][size_t(i)];
+            for (int k = 1; k <= kParamSlotCount; ++k) {
+                const TParamFileSlot& slot = section.bySlot[size_t(k - 1)];
+                if (!rec.HasSlider(k) || !slot.valueGiven) continue;
+                if (contents.version < 2 && (!slot.nameGiven || !SameTextAscii(slot.name, rec.Name(k)))) continue;
+                rec.SetValue(k, std::clamp(slot.value, 0, 100));
+            }
+        }
+}
+
+TParameterLoadResult LoadParameterFile(const QString& path, TParameterTable& table) {
+    TParameterLoadResult result;
+    const QFileInfo info(path);
+    if (!info.exists()) return result;
+    auto refuse = [&result](const QString& message) {
+        result.kind = TParameterLoadResult::Refused;
+        result.message = message;
+        return result;
+    };
+    if (!info.isFile())
+        return refuse(Translate(QStringLiteral("The parameter file could not be read.")));
+    if (info.size() > kParameterFileMaxBytes)
+        return refuse(Translate(QStringLiteral("The parameter file is too large (over 1 MB).")));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(Translate(QStringLiteral("The parameter file could not be read.")));
+    // The size may have changed since it was looked at: read no more than the limit.
+    const QByteArray bytes = file.read(kParameterFileMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(Translate(QStringLiteral("The parameter file could not be read.")));
+    if (bytes.size() > kParameterFileMaxBytes)
+        return refuse(Translate(QStringLiteral("The parameter file is too large (over 1 MB).")));
+
+    const QStringList lines = ParameterFileLines(bytes);
+    for (const QString& line : lines)
+        if (line.size() > kParameterFileMaxLineLength)
+            return refuse(Translate(QStringLiteral("The parameter file has a line that is too long.")));
+
+    if (IsLegacyParameterFile(lines)) {
+        const TLegacyConversion conversion = LoadLegacyParameters(lines, table);
+        result.kind = TParameterLoadResult::Converted;
+        result.message = conversion.message;
+        result.selectEffect = conversion.selectEffect;
+        return result;
+    }
+    const TParameterFileContents contents = ParseParameterFile(lines);
+    if (contents.version > kParameterFileVersion) {
+        QString text = Translate(QStringLiteral("Unsupported parameter file version %d (maximum supported: %d)."));
+        for (const int n : {contents.version, kParameterFileVersion}) {
+            const qsizetype at = text.indexOf(QLatin1String("%d"));
+            if (at >= 0) text.replace(at, 2, QString::number(n));
+        }
+        return refuse(text);
+    }
+    ApplyParameterFile(contents, table);
+    result.kind = TParameterLoadResult::Applied;
+    return result;
+}
+
+void SaveParameterFile(const QString& path, const TParameterTable& table, const FileContentWriter& writer) {
+    ReplaceFileContents(path, FormatParameterFile(table), writer);
+}
+
+} // namespace tq
