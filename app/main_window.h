@@ -365,6 +365,17 @@ public:
     void SkSvgParamUndoClick() { ApplyParamHistory(FindParamHistStep(-1)); }
     void SkSvgParamRedoClick() { ApplyParamHistory(FindParamHistStep(+1)); }
     void UpdateParamHistoryIcons();
+    // Parameter files (main_window_param_files.cpp). The load icon asks for a file
+    // (OpenFileDialog) and loads it; the save icon asks for a name (SaveFileDialog), for
+    // leave to replace an existing file, saves and says so. Errors are shown, never raised.
+    void SkSvg44Click();
+    void SkSvg45Click();
+    // Loads every effect's values from the file and shows the selected effect's anew; a
+    // 3.x file also selects the effect it names.
+    void LoadParameters(const QString& fileName);
+    // Stores the sliders into the selected effect's record, then writes the whole table;
+    // throws Exception when the file cannot be written (an existing file stays as it was).
+    void SaveParameters(const QString& fileName);
     // Option switches and the contour colour window (main_window_switches.cpp).
     void EraseBdSwitchClick();
     void ContourSwitchClick();

@@ -72,6 +72,14 @@ protected:
                 form_->SkSvgParamRedoClick();
                 return true;
             }
+            if (watched == form_->ParamIcons[2]) {
+                form_->SkSvg44Click();
+                return true;
+            }
+            if (watched == form_->ParamIcons[3]) {
+                form_->SkSvg45Click();
+                return true;
+            }
         }
         for (QListWidget* list : form_->ListBoxes) {
             if (watched != list->viewport()) continue;

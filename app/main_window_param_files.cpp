@@ -1,0 +1,76 @@
+// The parameter panel's load and save icons: the window asks for the file name and
+// shows the outcome; reading and writing are the parameter file library's.
+#include "app/main_window.h"
+
+#include "core/translation.h"
+#include "workflow/parameter_file.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QSlider>
+
+#include <exception>
+
+namespace tq {
+
+namespace {
+
+QString ParameterFileFilter() {
+    return Translate(QStringLiteral("Tintoramique parameters")) + QStringLiteral(" (*.tqk);;") +
+           Translate(QStringLiteral("All files")) + QStringLiteral(" (*)");
+}
+
+} // namespace
+
+void TForm1::SkSvg44Click() {
+    const QString title = Translate(QStringLiteral("Load Parameters"));
+    const QString filter = ParameterFileFilter();
+    const QString fileName =
+        OpenFileDialog ? OpenFileDialog(title, filter) : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    if (!fileName.isEmpty()) LoadParameters(fileName);
+}
+
+void TForm1::SkSvg45Click() {
+    const QString title = Translate(QStringLiteral("Save Parameters"));
+    const QString filter = ParameterFileFilter();
+    // The name is taken as typed: no extension is added.
+    const QString fileName =
+        SaveFileDialog ? SaveFileDialog(title, QString(), filter)
+                       : QFileDialog::getSaveFileName(this, title, QString(), filter, nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (fileName.isEmpty() || !ConfirmOverwrite(fileName)) return;
+    try {
+        SaveParameters(fileName);
+    } catch (const std::exception& e) {
+        ShowPlainMessage(Translate(QStringLiteral("Error saving parameters: ")) + QString::fromUtf8(e.what()));
+        return;
+    }
+    ShowMessage(QStringLiteral("Parameters saved successfully!"));
+}
+
+void TForm1::LoadParameters(const QString& fileName) {
+    const TParameterLoadResult result = LoadParameterFile(fileName, Params);
+    if (result.kind == TParameterLoadResult::Missing) return;
+    if (!result.message.isEmpty()) ShowPlainMessage(result.message);
+    if (result.kind == TParameterLoadResult::Refused) return;
+    if (result.selectEffect >= 0) SelectEffectByNumber(result.selectEffect);
+    // The panel shows the selected effect's record as loaded.
+    const TParameters* rec = Params.Find(FSelectedEffectNumber);
+    if (!rec) return;
+    for (int k = 1; k <= kParamSlotCount; ++k) {
+        const size_t s = size_t(k - 1);
+        ParamLabels[s]->setText(rec->HasSlider(k) ? Translate(rec->Name(k)) : QString());
+        TrackBars[s]->setEnabled(rec->HasSlider(k));
+        TrackBars[s]->setValue(rec->Value(k));
+        ParamPercentLabels[s]->setText(QString::number(TrackBars[s]->value()));
+    }
+    ArmPreviewTimer();
+}
+
+void TForm1::SaveParameters(const QString& fileName) {
+    if (TParameters* rec = Params.Find(FSelectedEffectNumber))
+        for (int k = 1; k <= kParamSlotCount; ++k) rec->SetValue(k, TrackBars[size_t(k - 1)]->value());
+    SaveParameterFile(fileName, Params);
+}
+
+} // namespace tq
