@@ -6,6 +6,7 @@
 //                    libheif can encode them
 // <folder>/settings  settings files: plain, with byte-order marks, CR LF, odd lines
 // <folder>/zip       brush packs: PNG tips, junk members, brush archives, odd names
+// <folder>/tqk       parameter files: version 2, version 1 with names, a 3.x file
 // The photograph (scaled down) is the picture content; without it a drawn one.
 #include <QBuffer>
 #include <QByteArray>
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube"}) ok &= out.mkpath(QLatin1String(sub));
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk"}) ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
     const QDir zips(out.filePath(QStringLiteral("zip")));
@@ -212,6 +213,15 @@ int main(int argc, char** argv) {
         ok &= Save(cubes.filePath(QStringLiteral("huge-header")), "LUT_3D_SIZE 256\n0 0 0\n");
         ok &= Save(cubes.filePath(QStringLiteral("one-d")), "LUT_1D_SIZE 4\n0 0 0\n");
     }
+
+    const QDir tqk(out.filePath(QStringLiteral("tqk")));
+    ok &= Save(tqk.filePath(QStringLiteral("version2")),
+               "\xEF\xBB\xBF# Tintoramique Parameters File\nFormatVersion=2\n\n[Effect_1_0]\nValue1=20\nValue2=150\n"
+               "Value3=-5\n\n[Effect_3_20]\nValue1=1\n[Effect_x_y]\n[Effect_2_2]\nvalue4 = 9\n");
+    ok &= Save(tqk.filePath(QStringLiteral("version1")),
+               "[Effect_2_2]\r\nName3=Stroke Length\r\nValue3=70\r\nformatversion=3\r\nName2=width\r\nValue2=1\r\n");
+    ok &= Save(tqk.filePath(QStringLiteral("legacy")),
+               "[0]\n128\n100\n40\n255\n64\n[1]\n1\n2\n3\n4\n5\n[2]\nx\n-7\n300\n9\n9\n[03]\n7\n");
 
     if (!ok) {
         std::fprintf(stderr, "tm_fuzz_seeds: could not write every seed into %s\n", argv[1]);

@@ -135,12 +135,18 @@ TParameterLoadResult LoadParameterFile(const QString& path, TParameterTable& tab
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(Translate(QStringLiteral("The parameter file could not be read.")));
-    // The size may have changed since it was looked at: read no more than the limit.
-    const QByteArray bytes = file.read(kParameterFileMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return refuse(Translate(QStringLiteral("The parameter file could not be read.")));
-    if (bytes.size() > kParameterFileMaxBytes)
-        return refuse(Translate(QStringLiteral("The parameter file is too large (over 1 MB).")));
+    // The size may have changed since it was looked at: read in pieces and stop past
+    // the limit.
+    QByteArray bytes;
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(piece, sizeof piece);
+        if (n < 0) return refuse(Translate(QStringLiteral("The parameter file could not be read.")));
+        if (n == 0) break;
+        bytes.append(piece, qsizetype(n));
+        if (bytes.size() > kParameterFileMaxBytes)
+            return refuse(Translate(QStringLiteral("The parameter file is too large (over 1 MB).")));
+    }
 
     const QStringList lines = ParameterFileLines(bytes);
     for (const QString& line : lines)
