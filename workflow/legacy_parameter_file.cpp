@@ -86,9 +86,9 @@ std::array<int, kParamSlotCount> NoFilterValues(int a1, int a2, int a3, int a4, 
 
 bool IsLegacyParameterFile(const QStringList& lines) {
     for (const QString& line : lines) {
-        const QString t = TrimParamLine(line);
+        const QStringView t = TrimParamLine(line);
         if (t.isEmpty() || t.startsWith(u'#')) continue;
-        return t == QLatin1String("[0]");
+        return t == u"[0]";
     }
     return false;
 }
@@ -191,7 +191,7 @@ TLegacyConversion LoadLegacyParameters(const QStringList& lines, TParameterTable
     // The blocks start at the "[0]" that marks the file.
     qsizetype at = 0;
     while (at < lines.size()) {
-        const QString t = TrimParamLine(lines.at(at));
+        const QStringView t = TrimParamLine(lines.at(at));
         if (!t.isEmpty() && !t.startsWith(u'#')) break;
         ++at;
     }

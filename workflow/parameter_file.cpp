@@ -15,46 +15,56 @@ namespace tq {
 namespace {
 
 // The section "[Effect_c_i]" as (c, i), or false.
-bool ParseSectionHeader(const QString& inner, int& c, int& i) {
-    if (!inner.startsWith(QLatin1String("Effect_"))) return false;
-    const QStringList parts = inner.split(u'_');
-    if (parts.size() != 3) return false;
-    if (!ParseParamInt(parts.at(1), c) || !ParseParamInt(parts.at(2), i)) return false;
+bool ParseSectionHeader(QStringView inner, int& c, int& i) {
+    if (!inner.startsWith(u"Effect_")) return false;
+    const qsizetype first = inner.indexOf(u'_');
+    const qsizetype second = inner.indexOf(u'_', first + 1);
+    if (second < 0 || inner.indexOf(u'_', second + 1) >= 0) return false;
+    if (!ParseParamInt(inner.sliced(first + 1, second - first - 1), c) || !ParseParamInt(inner.sliced(second + 1), i))
+        return false;
     return c >= 0 && c < kParamCategoryCount && i >= 0 && i < kParamIndexCount;
 }
 
 // Slot 1..5 of a key "<stem>1" .. "<stem>5" (ASCII case ignored), else 0.
-int KeySlot(const QString& key, QLatin1String stem) {
+int KeySlot(QStringView key, QStringView stem) {
     if (key.size() != stem.size() + 1) return 0;
     const char16_t digit = key.back().unicode();
-    if (digit < u'1' || digit > u'5' || !SameTextAscii(key.left(stem.size()), stem)) return 0;
+    if (digit < u'1' || digit > u'5' || !SameTextAscii(key.first(stem.size()), stem)) return 0;
     return int(digit - u'0');
 }
 
 } // namespace
 
 QByteArray FormatParameterFile(const TParameterTable& table) {
-    QString text;
-    auto line = [&text](const QString& s) {
-        text += s;
-        text += u'\n';
-    };
-    line(QStringLiteral("# Tintoramique Parameters File"));
-    line(QStringLiteral("# Format: [Effect_Category_Index]"));
-    line(QStringLiteral("FormatVersion=%1").arg(kParameterFileVersion));
-    line(QString());
+    // Every line is ASCII, so the text is put together as bytes.
+    QByteArray text = QByteArrayLiteral("\xEF\xBB\xBF");
+    text.reserve(8 * 1024);
+    text += "# Tintoramique Parameters File\n";
+    text += "# Format: [Effect_Category_Index]\n";
+    text += "FormatVersion=" + QByteArray::number(kParameterFileVersion) + "\n";
+    text += '\n';
     for (int c = 0; c < kParamCategoryCount; ++c)
         for (int i = 0; i < kParamIndexCount; ++i) {
             const TParameters& rec = table.Params[size_t(c)][size_t(i)];
             bool any = false;
             for (int k = 1; k <= kParamSlotCount; ++k) any |= rec.HasSlider(k);
             if (!any) continue;
-            line(QStringLiteral("[Effect_%1_%2]").arg(c).arg(i));
-            for (int k = 1; k <= kParamSlotCount; ++k)
-                if (rec.HasSlider(k)) line(QStringLiteral("Value%1=%2").arg(k).arg(rec.Value(k)));
-            line(QString());
+            text += "[Effect_";
+            text += QByteArray::number(c);
+            text += '_';
+            text += QByteArray::number(i);
+            text += "]\n";
+            for (int k = 1; k <= kParamSlotCount; ++k) {
+                if (!rec.HasSlider(k)) continue;
+                text += "Value";
+                text += char('0' + k);
+                text += '=';
+                text += QByteArray::number(rec.Value(k));
+                text += '\n';
+            }
+            text += '\n';
         }
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return text;
 }
 
 QStringList ParameterFileLines(const QByteArray& bytes) {
@@ -67,12 +77,12 @@ TParameterFileContents ParseParameterFile(const QStringList& lines) {
     TParameterFileContents file;
     TParamFileSection* current = nullptr;
     for (const QString& raw : lines) {
-        const QString line = TrimParamLine(raw);
+        const QStringView line = TrimParamLine(raw);
         if (line.isEmpty() || line.startsWith(u'#')) continue;
         if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
             current = nullptr;
             int c = 0, i = 0;
-            if (ParseSectionHeader(line.mid(1, line.size() - 2), c, i)) {
+            if (ParseSectionHeader(line.sliced(1, line.size() - 2), c, i)) {
                 current = &file.sections[size_t(c)][size_t(i)];
                 current->present = true;
             }
@@ -80,20 +90,20 @@ TParameterFileContents ParseParameterFile(const QStringList& lines) {
         }
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 1) continue;
-        const QString key = TrimParamLine(line.left(eq));
-        const QString value = TrimParamLine(line.mid(eq + 1));
-        if (SameTextAscii(key, QStringLiteral("FormatVersion"))) {
+        const QStringView key = TrimParamLine(line.first(eq));
+        const QStringView value = TrimParamLine(line.sliced(eq + 1));
+        if (SameTextAscii(key, u"FormatVersion")) {
             if (current) continue;
             int v = 0;
             file.version = ParseParamInt(value, v) && v > 0 ? v : 1;
             continue;
         }
         if (!current) continue;
-        if (const int k = KeySlot(key, QLatin1String("Name"))) {
+        if (const int k = KeySlot(key, u"Name")) {
             TParamFileSlot& slot = current->bySlot[size_t(k - 1)];
             slot.nameGiven = true;
-            slot.name = value;
-        } else if (const int k2 = KeySlot(key, QLatin1String("Value"))) {
+            slot.name = value.toString();
+        } else if (const int k2 = KeySlot(key, u"Value")) {
             int v = 0;
             if (!ParseParamInt(value, v)) continue;
             TParamFileSlot& slot = current->bySlot[size_t(k2 - 1)];
