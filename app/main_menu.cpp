@@ -112,6 +112,7 @@ void TMainMenu::Build() {
         f.setBold(true);
         l->setFont(f);
         l->setGeometry(kIconX, h.y, 200, 20);
+        FHeadings.push_back(l);
     }
     for (auto [name, y] : {std::pair{"Line3", 170}, std::pair{"Line4", 536}}) {
         auto* line = new TRectControl(FContainer, QString::fromLatin1(name));
@@ -135,6 +136,7 @@ void TMainMenu::Build() {
         key->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         key->setGeometry(353 - 14 - 110, row.y + 3, 110, 17);
         key->setProperty("pairedLabel", QVariant::fromValue<QObject*>(label));
+        FKeyLabels.push_back(key);
         for (QLabel* l : {icon, label, key}) {
             l->setCursor(Qt::PointingHandCursor);
             l->installEventFilter(this);
@@ -206,6 +208,8 @@ void TMainMenu::PointerLeft() {
 }
 
 void TMainMenu::Highlight() {
+    for (QLabel* l : FKeyLabels) SetLabelColour(l, NormalColour());
+    for (QLabel* l : FHeadings) SetLabelColour(l, ThemeTextColor(0xFFB5B5B5));
     const int sel = FNav.MenuVisible() ? FNav.SelIndex() : -1;
     for (int i = 0; i < int(FItems.size()); ++i)
         SetLabelColour(FItems[size_t(i)], i == sel ? HighlightColour() : NormalColour());

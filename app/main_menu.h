@@ -80,6 +80,7 @@ private:
     std::vector<QLabel*> FAllItems;  // the item labels in panel order
     std::vector<QLabel*> FItems;     // `FMenuItems`
     std::vector<QLabel*> FLangItems;
+    std::vector<QLabel*> FKeyLabels, FHeadings;
     TMenuNavigation FNav;
     QLabel* FHover = nullptr;
     int FFullHeight = 0;

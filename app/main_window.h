@@ -650,6 +650,7 @@ private:
     bool ActivateRingControl(QWidget* f, bool enter);
     TMainMenu* FMainMenu = nullptr;
     QObject* FKeyRouter = nullptr;
+    QMetaObject::Connection FFocusChanged;
     QPointer<TRectControl> FFocusRing;
     bool FFocusMark = false;  // the last focus change came from the keyboard
 

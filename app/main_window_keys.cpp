@@ -90,21 +90,27 @@ void TForm1::WireKeys() {
     connect(bnMainMenu, &QToolButton::clicked, this, &TForm1::bnMainMenuClick);
     FKeyRouter = new TKeyRouter(this);
     qApp->installEventFilter(FKeyRouter);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    FFocusChanged = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!FDestroying && (!now || now->window() == this)) FocusRingUpdate();
     });
 }
 
+// Before the window's members go: nothing that holds the window may see another event.
 void TForm1::UnwireKeys() {
+    disconnect(FFocusChanged);
     delete FKeyRouter;  // removes itself from the application
     FKeyRouter = nullptr;
+    delete FMainMenu;
+    FMainMenu = nullptr;
 }
 
 void TForm1::NotAvailableYet() { ShowMessage(QStringLiteral("This command is not available yet.")); }
 
 // ---- Menu ---------------------------------------------------------------------------
 
-void TForm1::bnMainMenuClick() { FMainMenu->ButtonClick(); }
+void TForm1::bnMainMenuClick() {
+    if (FMainMenu) FMainMenu->ButtonClick();
+}
 
 void TForm1::CloseMainMenu() {
     if (FMainMenu) FMainMenu->Close();
@@ -128,7 +134,9 @@ void TForm1::RunMenuItem(const QString& name) {
     else if (n == "AdvancedMI") {
         CloseMainMenu();
         NotAvailableYet();
-    } else if (n == "LanguageMI") FMainMenu->LanguageMIClick();
+    } else if (n == "LanguageMI") {
+        if (FMainMenu) FMainMenu->LanguageMIClick();
+    }
     // Print, undo and redo, combine, batch, script editor, help and the donation box.
     else NotAvailableYet();
 }
@@ -157,7 +165,7 @@ void TForm1::ThemeSwitchClick() {
     MainFormRect->SetFillColor(ToQColor(ThemeFrameColor(0xF0314158)));
     Sunsvg->setVisible(!light);
     moonsvg->setVisible(light);
-    FMainMenu->Repaint();
+    if (FMainMenu) FMainMenu->Repaint();
 }
 
 void TForm1::InfoMIClick() {
@@ -227,6 +235,7 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
         case TShortcut::RotateLeft: Label7Click(); break;
         case TShortcut::ExportLanguages: ExportLanguagesClick(); break;
         case TShortcut::LanguagePopup:
+            if (!FMainMenu) break;
             if (FMainMenu->PopupVisible()) {
                 CloseMainMenu();
             } else {

@@ -352,6 +352,8 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
         ++colourQuestions;
         return false;
     };
+    // The blank canvas waits for the view's background copies.
+    ASSERT_TRUE(ServeUntil([&] { return !form->IsBackgroundWorkRunning(); }, 60000));
     Letter('N', Qt::ControlModifier);
     EXPECT_EQ(colourQuestions, 1);
 
@@ -399,7 +401,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
 
 TEST_F(KeysWindowTest, LanguageListsExportWithCtrlShiftL) {
     const QString folder = QCoreApplication::applicationDirPath() + "/Languages";
-    ASSERT_FALSE(QDir(folder).exists()) << "left over from an earlier run";
+    QDir(folder).removeRecursively();  // left over from an interrupted run
     Letter('L', Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(messages.isEmpty());  // no folder: nothing written, nothing shown
     EXPECT_FALSE(Container()->isVisible());
@@ -467,7 +469,8 @@ TEST_F(KeysWindowTest, EscDuringAnEffectPausesItAndShowsThePauseDialog) {
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
     ASSERT_TRUE(form->IsEffectRunning());
-    form->Label5Click();  // refused while the effect runs
+    Letter('R', Qt::ControlModifier);  // no resizing while an effect runs
+    EXPECT_FALSE(form->SidePanelOpen());
     Press(Qt::Key_Escape);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(pausedWhileShown);
