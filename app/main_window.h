@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -44,6 +45,7 @@ class QScrollArea;
 class QSlider;
 class QTimer;
 class QToolButton;
+class QUrl;
 
 namespace tq {
 
@@ -56,6 +58,7 @@ class TFullScreenForm;
 class TFineRotateWindow;
 struct TFineRotState;
 class TImageHistory;
+class TMainMenu;
 class TPreviewPaneBox;
 struct TPreviewReaction;
 struct DecodedPicture;
@@ -419,6 +422,44 @@ public:
     QObject* FEffectPanelEvents = nullptr;
     bool LabelEnhanceEnabled = true;      // the command is idle
 
+    // ---- Menu, keys and keyboard focus (main_window_keys.cpp) ----
+    // The main menu and the language popup (main_menu.h).
+    TMainMenu* MainMenu() const { return FMainMenu; }
+    void bnMainMenuClick();
+    void CloseMainMenu();
+    bool MainMenuKeyDown(int keyCode);
+    // Runs the command of menu item `name` ("OpenMI", "SwapMI" ...).
+    void RunMenuItem(const QString& name);
+    void LangOptionClick(int index);
+    // Puts the interface into language `code` (main_window_start.cpp).
+    void SwitchLanguage(const QString& code);
+    void SwapMIClick();
+    void ThemeSwitchClick();
+    void InfoMIClick();
+    void UpdateMIClick();
+    void ExportLanguagesClick();
+    // Commands of parts still to come say so.
+    void NotAvailableYet();
+    // Every key of the window comes here first; true when it was taken. Tab, Enter or
+    // Space on the control with the focus ring, then the shortcut table.
+    bool KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers);
+    bool FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers modifiers);
+    // The region Tab walks: the open side panel, else the window.
+    QWidget* ActiveTabRoot() const;
+    // The keyboard stops of `root` in their order.
+    std::vector<QWidget*> TabStops(QWidget* root);
+    void TabNavigate(QWidget* root, QWidget* current, bool backward);
+    // The ring that marks the control focused from the keyboard.
+    TRectControl* FocusRing();
+    void PlaceFocusRing(QWidget* c, bool margin);
+    void HideFocusRing();
+    void FocusRingUpdate();
+    // Category 0..5 whose header holds `c`, or -1.
+    int EffectExpanderContaining(QWidget* c) const;
+    void FocusEffectList(int category);
+    // Opens a page in the browser; tests replace it.
+    std::function<void(const QUrl& page)> OpenUrl;
+
     // ---- State (Part of the window's fields; read by the other parts of the program) ----
     std::atomic<int> FCurrentEffectNumber{-1};
     int FSelectedEffectNumber = 300;  // `SelectedEffectNumber` (the host method has that name)
@@ -613,6 +654,16 @@ private:
     void WireHoverHandlers();
     bool HandleResizeEvent(TRectControl* grip, QEvent* event);
     void SetIconColor(QToolButton* b, uint32_t argb);
+
+    // main_window_keys.cpp
+    void WireKeys();
+    void UnwireKeys();
+    bool ActivateRingControl(QWidget* f, bool enter);
+    TMainMenu* FMainMenu = nullptr;
+    QObject* FKeyRouter = nullptr;
+    QMetaObject::Connection FFocusChanged;
+    QPointer<TRectControl> FFocusRing;
+    bool FFocusMark = false;  // the last focus change came from the keyboard
 
     TForm2* Form2_ = nullptr;
     bool shownOnce_ = false;

@@ -88,6 +88,7 @@ void TForm1::FormDestroy() {
     FDestroying = true;
     delete FEffectPanelEvents;
     FEffectPanelEvents = nullptr;
+    UnwireKeys();
     // 1-2. Cancel and let running work end, serving the workers' hand-overs meanwhile.
     // A paused worker would never see the cancel flag: the pause is lifted first.
     FCancel = true;

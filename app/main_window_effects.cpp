@@ -497,7 +497,8 @@ void TForm1::UpdateParamHistoryIcons() {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && IsEffectRunning()) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && IsEffectRunning() &&
+        !FBatchRunning) {
         EscAction->trigger();
         event->accept();
         return;

@@ -73,6 +73,7 @@ void TForm1::LabelEnhanceClick() {
 }
 
 void TForm1::ClearCanvasClick() {
+    CloseMainMenu();
     if (!VUvSourceImage || IsBackgroundWorkRunning()) return;
     uint32_t colour = AdvCanvasColor;
     if (AskCanvasColor && !AskCanvasColor(colour)) return;

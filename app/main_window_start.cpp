@@ -75,6 +75,21 @@ void RetranslateTree(QWidget* root) {
 
 } // namespace
 
+void TForm1::SwitchLanguage(const QString& code) {
+    ApplyLanguageTexts(code);
+    DebugLog(QStringLiteral("Language: ") + GetCurrentLanguage());
+    RetranslateTree(this);
+    for (int k = 0; k < 6; ++k) {
+        if (auto* caption = findChild<QLabel*>(QStringLiteral("Expander%1Caption").arg(k + 1))) {
+            QString s = Translate(caption->property("enKey").toString());
+            caption->setText(s.replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed());
+        }
+    }
+    FillEffectLists();
+    const int n = FSelectedEffectNumber;
+    if (n >= 100 && n / 100 <= 6) ListBoxes[size_t(n / 100 - 1)]->setCurrentRow(n % 100);
+}
+
 void TForm1::InitializationTimerTimer() {
     InitializationTimer->stop();
     DebugLog(QStringLiteral(">>> InitializationTimerTimer begin"));

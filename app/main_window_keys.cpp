@@ -1,0 +1,478 @@
+// The main window's keyboard: the menu, the shortcut table and Tab navigation with
+// the focus ring. Every key pressed in the window passes KeyDown first (before the
+// focused control and before the window's other shortcuts); what the table does not
+// take goes on as usual.
+#include "app/main_window.h"
+
+#include "app/canvas_box.h"
+#include "app/crop_tool.h"
+#include "app/main_menu.h"
+#include "app/theme.h"
+#include "core/languages.h"
+#include "core/maker_site.h"
+#include "core/settings.h"
+#include "core/shortcut_keys.h"
+#include "core/tab_stops.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace tq {
+
+namespace {
+
+bool IsEditControl(QWidget* w) {
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) ||
+           qobject_cast<QPlainTextEdit*>(w);
+}
+
+// Keys the window may take, so that no other shortcut of the window fires first.
+bool MayTake(int keyCode, Qt::KeyboardModifiers modifiers, bool editFocused, bool menuOpen) {
+    if (keyCode == keycode::Tab || keyCode == keycode::Enter || keyCode == keycode::Esc) return true;
+    if (menuOpen && keyCode >= keycode::Left && keyCode <= keycode::Down) return true;
+    return ShortcutFor(keyCode, ModifiersOf(modifiers), editFocused) != TShortcut::None;
+}
+
+} // namespace
+
+// Sees the window's key presses where they enter it (its platform window), before any
+// control; lets no window shortcut take a key the table knows.
+class TKeyRouter : public QObject {
+public:
+    explicit TKeyRouter(TForm1* form) : QObject(nullptr), FForm(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::KeyPress) {
+            if (!watched->isWindowType() || watched != FForm->windowHandle()) return false;
+            if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != FForm) return false;
+            return FForm->KeyDown(key->key(), key->text(), key->modifiers());
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != FForm) return false;
+        const int code = EffectiveKeyCode(KeyCodeOf(key->key(), key->modifiers().testFlag(Qt::KeypadModifier)),
+                                          key->text());
+        if (!MayTake(code, key->modifiers(), IsEditControl(QApplication::focusWidget()),
+                     FForm->MainMenu() && FForm->MainMenu()->IsOpen()))
+            return false;
+        key->accept();
+        return true;
+    }
+
+private:
+    TForm1* FForm;
+};
+
+void TForm1::WireKeys() {
+    FMainMenu = new TMainMenu(
+        this, [this](const QString& name) { RunMenuItem(name); }, [this](int index) { LangOptionClick(index); });
+    connect(bnMainMenu, &QToolButton::clicked, this, &TForm1::bnMainMenuClick);
+    FKeyRouter = new TKeyRouter(this);
+    qApp->installEventFilter(FKeyRouter);
+    FFocusChanged = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!FDestroying && (!now || now->window() == this)) FocusRingUpdate();
+    });
+}
+
+// Before the window's members go: nothing that holds the window may see another event.
+void TForm1::UnwireKeys() {
+    disconnect(FFocusChanged);
+    delete FKeyRouter;  // removes itself from the application
+    FKeyRouter = nullptr;
+    delete FMainMenu;
+    FMainMenu = nullptr;
+}
+
+void TForm1::NotAvailableYet() { ShowMessage(QStringLiteral("This command is not available yet.")); }
+
+// ---- Menu ---------------------------------------------------------------------------
+
+void TForm1::bnMainMenuClick() {
+    if (FMainMenu) FMainMenu->ButtonClick();
+}
+
+void TForm1::CloseMainMenu() {
+    if (FMainMenu) FMainMenu->Close();
+}
+
+bool TForm1::MainMenuKeyDown(int keyCode) { return FMainMenu && FMainMenu->KeyDown(keyCode); }
+
+void TForm1::RunMenuItem(const QString& name) {
+    const std::string n = name.toStdString();
+    if (n == "OpenMI") SpeedButton1Click();
+    else if (n == "SaveMI") SpeedButton2Click();
+    else if (n == "QuitMI") close();
+    else if (n == "CopyMI") SpeedButton3Click();
+    else if (n == "PasteMI") SpeedButton4Click();
+    else if (n == "SplitViewMI") SpeedButton24Click();
+    else if (n == "SwapMI") SwapMIClick();
+    else if (n == "AutoEnhanceMI") LabelEnhanceClick();
+    else if (n == "ClearCanvasMI") ClearCanvasClick();
+    else if (n == "InfoMI") InfoMIClick();
+    else if (n == "UpdateMI") UpdateMIClick();
+    else if (n == "AdvancedMI") {
+        CloseMainMenu();
+        NotAvailableYet();
+    } else if (n == "LanguageMI") {
+        if (FMainMenu) FMainMenu->LanguageMIClick();
+    }
+    // Print, undo and redo, combine, batch, script editor, help and the donation box.
+    else NotAvailableYet();
+}
+
+void TForm1::LangOptionClick(int index) {
+    if (index >= 0 && index < kLanguageCount) {
+        const QString code = QString::fromLatin1(LanguageCodes[size_t(index)]);
+        SwitchLanguage(code);
+        SetSetting(QStringLiteral("language"), code);
+    }
+    CloseMainMenu();
+}
+
+void TForm1::SwapMIClick() {
+    if (!VUvSourceImage || !VUvImage) return;
+    std::swap(VUvImage, VUvSourceImage);
+    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    RedrawCanvas();
+    SourceImageChanged();
+}
+
+void TForm1::ThemeSwitchClick() {
+    const bool light = !IsLightTheme();
+    SwitchTheme(light ? TThemeMode::tmLight : TThemeMode::tmDark, {this});
+    RecolorSignature(signature, light);
+    MainFormRect->SetFillColor(ToQColor(ThemeFrameColor(0xF0314158)));
+    Sunsvg->setVisible(!light);
+    moonsvg->setVisible(light);
+    if (FMainMenu) FMainMenu->Repaint();
+}
+
+void TForm1::InfoMIClick() {
+    const QUrl page(QStringLiteral("https://%1/").arg(MakerHostName()));
+    if (OpenUrl) OpenUrl(page);
+    else QDesktopServices::openUrl(page);
+}
+
+void TForm1::UpdateMIClick() {
+    CloseMainMenu();
+    if (Check4UpdateHook) Check4UpdateHook(true);
+    else NotAvailableYet();
+}
+
+void TForm1::ExportLanguagesClick() {
+    const TLanguageExportResult result = ExportLanguages();
+    if (result.status == TLanguageExportResult::Status::Exported) ShowPlainMessage(LanguageExportMessage(result));
+    else if (result.status == TLanguageExportResult::Status::Failed) ShowPlainMessage(result.Errors.join(QLatin1Char('\n')));
+}
+
+// ---- Keys ---------------------------------------------------------------------------
+
+bool TForm1::KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers) {
+    const TKeyModifiers mods = ModifiersOf(modifiers);
+    const int code = KeyCodeOf(qtKey, modifiers.testFlag(Qt::KeypadModifier));
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() != this) focused = nullptr;
+
+    // 1. Tab walks the stops of the active region.
+    if (code == keycode::Tab && !mods.Command()) {
+        QWidget* root = ActiveTabRoot();
+        const bool backward = mods.shift || qtKey == Qt::Key_Backtab;
+        FFocusMark = true;
+        if (!focused && root == this && !backward) bnMainMenu->setFocus(Qt::TabFocusReason);
+        else TabNavigate(root, focused, backward);
+        // The focus may not have moved (a single stop): the ring follows all the same.
+        if (FFocusMark) FocusRingUpdate();
+        return true;
+    }
+    // 4. Enter or Space on the control that shows the ring.
+    if ((code == keycode::Enter || code == keycode::Space) && focused && FFocusRing && FFocusRing->isVisible()) {
+        if (ActivateRingControl(focused, code == keycode::Enter)) return true;
+    }
+    // 5. Enter and Esc take the ring away.
+    if (code == keycode::Enter || code == keycode::Esc) HideFocusRing();
+    return FormKeyDown(code, text, modifiers);
+}
+
+bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers modifiers) {
+    if (MainMenuKeyDown(keyCode)) return true;
+    const TKeyModifiers mods = ModifiersOf(modifiers);
+    const bool editFocused = IsEditControl(QApplication::focusWidget());
+    const int key = EffectiveKeyCode(keyCode, text);
+    const bool cropOpen = FCropTool && FCropTool->IsOpen();
+    switch (ShortcutFor(key, mods, editFocused)) {
+        case TShortcut::None: return false;
+        case TShortcut::Quit: close(); break;
+        case TShortcut::Open: OpenLabelClick(); break;
+        case TShortcut::Save: SpeedButton2Click(); break;
+        case TShortcut::SplitView: SpeedButton24Click(); break;
+        case TShortcut::Copy: SpeedButton3Click(); break;
+        case TShortcut::Paste: SpeedButton4Click(); break;
+        case TShortcut::Resize:
+            if (!IsEffectRunning() && VUvImage) ShowResizeFrame();
+            break;
+        case TShortcut::RotateRight: Label8Click(); break;
+        case TShortcut::RotateLeft: Label7Click(); break;
+        case TShortcut::ExportLanguages: ExportLanguagesClick(); break;
+        case TShortcut::LanguagePopup:
+            if (!FMainMenu) break;
+            if (FMainMenu->PopupVisible()) {
+                CloseMainMenu();
+            } else {
+                if (!FMainMenu->IsOpen()) bnMainMenuClick();
+                FMainMenu->OpenLanguagePopupFromKeyboard();
+            }
+            break;
+        case TShortcut::FitToView: SkPaintBox1->CalculateBestFitAndCenter(); break;
+        case TShortcut::FineRotate: LabelFineRotateClick(); break;
+        case TShortcut::SwitchTheme: ThemeSwitchClick(); break;
+        case TShortcut::AdvancedSettings: RunMenuItem(QStringLiteral("AdvancedMI")); break;
+        case TShortcut::AutoEnhance: LabelEnhanceClick(); break;
+        case TShortcut::UpdateCheck: UpdateMIClick(); break;
+        case TShortcut::FullReset: FullReset(); break;
+        case TShortcut::ClearCanvas: ClearCanvasClick(); break;
+        case TShortcut::SelectEffect612:
+        case TShortcut::SelectEffect613:
+            FSelectedEffectNumber = ShortcutFor(key, mods, editFocused) == TShortcut::SelectEffect612 ? 612 : 613;
+            UpdateListboxes(ListBoxes[5], -1);
+            break;
+        case TShortcut::Zoom100: SkPaintBox1->FullSizeAndCenter(); break;
+        case TShortcut::ZoomIn: SkPaintBox1->ZoomIn(); break;
+        case TShortcut::ZoomOut: SkPaintBox1->ZoomOut(); break;
+        case TShortcut::About: InfoMIClick(); break;
+        case TShortcut::MainMenu: bnMainMenuClick(); break;
+        case TShortcut::Swap: SwapMIClick(); break;
+        case TShortcut::Recenter: SkPaintBox1->View().RecenterView(); break;
+        case TShortcut::Enter: {
+            TEnterState s;
+            s.cropVisible = cropOpen;
+            const TEnterPlan plan = PlanEnter(s);
+            if (plan.applyCrop) Check1Click();
+            return plan.consumed;
+        }
+        case TShortcut::Escape: {
+            TEscapeState s;
+            s.effectRunning = IsEffectRunning();
+            s.batchRunning = FBatchRunning;
+            s.cropVisible = cropOpen;
+            const TEscapePlan plan = PlanEscape(s);
+            if (plan.askInterrupt) AskInterruptProcessing();
+            if (plan.setCancel) FCancel = true;
+            if (plan.leaveCrop) Cancel1Click();
+            return plan.consumed;
+        }
+        // Commands of parts still to come: print, undo and redo, batch, the script
+        // editor, help and the donation box.
+        case TShortcut::Print:
+        case TShortcut::Undo:
+        case TShortcut::Redo:
+        case TShortcut::Coffee:
+        case TShortcut::Batch:
+        case TShortcut::ScriptEditor:
+        case TShortcut::ScriptEditorItem:
+        case TShortcut::Help: NotAvailableYet(); break;
+    }
+    return true;
+}
+
+// ---- Keyboard focus ------------------------------------------------------------------
+
+namespace {
+
+bool CarriesSkipTag(QWidget* w) {
+    if (w->property("tagSkip").toInt() == kTabSkipTag) return true;
+    auto* rect = qobject_cast<TRectControl*>(w);
+    return rect && rect->tag == kTabSkipTag;
+}
+
+// A control that acts on a click without being a keyboard stop: the window gives such
+// labels, shapes and pictures the hand cursor.
+bool HasClickHandler(QWidget* w) {
+    return w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor &&
+           !w->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+struct WidgetOps {
+    QWidget* ring;
+    std::vector<QWidget*> Children(QWidget* w) {
+        std::vector<QWidget*> r;
+        for (QObject* o : w->children()) {
+            auto* c = qobject_cast<QWidget*>(o);
+            if (c && !c->isWindow() && c != ring) r.push_back(c);
+        }
+        return r;
+    }
+    bool Skip(QWidget* w) { return CarriesSkipTag(w); }
+    bool IsStop(QWidget* w) {
+        // A plain scroll area holds stops; it is none itself.
+        if (w->metaObject() == &QScrollArea::staticMetaObject) return false;
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    }
+    bool IsClickableNonStop(QWidget* w) { return HasClickHandler(w) && w->isVisible() && w->isEnabled() && !IsStop(w); }
+    void MakeFocusable(QWidget* w) { w->setFocusPolicy(Qt::StrongFocus); }
+    QPointF TopLeft(QWidget* w) { return QPointF(w->mapTo(w->window(), QPoint(0, 0))); }
+};
+
+QRectF AbsoluteRect(QWidget* w) { return QRectF(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size())); }
+
+} // namespace
+
+QWidget* TForm1::ActiveTabRoot() const {
+    if (FOverlay && FOverlay->isVisible()) return FOverlay;
+    return const_cast<TForm1*>(this);
+}
+
+std::vector<QWidget*> TForm1::TabStops(QWidget* root) {
+    WidgetOps ops{FFocusRing};
+    std::vector<QWidget*> stops;
+    CollectTabStops(root, stops, ops);
+    std::vector<TStopShape> shapes;
+    for (QWidget* w : stops) {
+        const bool shape = (qobject_cast<TRectControl*>(w) && HasClickHandler(w)) ||
+                           std::find(CategoryPills.begin(), CategoryPills.end(), w) != CategoryPills.end();
+        shapes.push_back({AbsoluteRect(w), shape, nullptr});
+    }
+    std::vector<QWidget*> kept;
+    for (int i : RemoveShadowedStops(shapes)) kept.push_back(stops[size_t(i)]);
+    return kept;
+}
+
+void TForm1::TabNavigate(QWidget* root, QWidget* current, bool backward) {
+    const std::vector<QWidget*> stops = TabStops(root);
+    if (stops.empty()) return;
+    int position = -1;
+    if (current) {
+        const auto at = std::find(stops.begin(), stops.end(), current);
+        if (at != stops.end()) position = int(at - stops.begin());
+        else
+            for (int i = 0; i < int(stops.size()); ++i)
+                if (stops[size_t(i)]->isAncestorOf(current)) {
+                    position = i;
+                    break;
+                }
+    }
+    stops[size_t(NextStopIndex(position, int(stops.size()), backward))]->setFocus(Qt::TabFocusReason);
+}
+
+TRectControl* TForm1::FocusRing() {
+    if (!FFocusRing) {
+        auto* ring = new TRectControl(this, QStringLiteral("FocusRing"));
+        ring->SetStrokeColor(ToQColor(0xFF3B9AE1));
+        ring->SetStrokeWidth(2);
+        ring->cornerRadius = 15;
+        ring->setProperty("themeSkip", true);
+        ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ring->hide();
+        FFocusRing = ring;
+    }
+    return FFocusRing;
+}
+
+void TForm1::PlaceFocusRing(QWidget* c, bool margin) {
+    if (!c || !c->parentWidget()) return;
+    TRectControl* ring = FocusRing();
+    if (ring->parentWidget() != c->parentWidget()) ring->setParent(c->parentWidget());
+    const int m = margin ? 2 : 0;
+    ring->setGeometry(c->geometry().adjusted(-m, -m, m, m));
+    ring->raise();
+    ring->show();
+}
+
+void TForm1::HideFocusRing() {
+    if (!FFocusRing) return;
+    FFocusRing->hide();
+    if (FFocusRing->parentWidget() != this) FFocusRing->setParent(this);
+}
+
+int TForm1::EffectExpanderContaining(QWidget* c) const {
+    for (QWidget* w = c; w; w = w->parentWidget())
+        for (int k = 0; k < 6; ++k)
+            if (Expanders[size_t(k)] == w) return k;
+    return -1;
+}
+
+void TForm1::FocusRingUpdate() {
+    const bool armed = FFocusMark;
+    FFocusMark = false;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() != this) focused = nullptr;
+    const int category = focused ? EffectExpanderContaining(focused) : -1;
+    if (category >= 0) {
+        // Inside a category the ring marks its pill.
+        if (armed) PlaceFocusRing(CategoryPills[size_t(category)], false);
+        else HideFocusRing();
+        return;
+    }
+    QWidget* root = ActiveTabRoot();
+    if (armed && focused && (root == focused || root->isAncestorOf(focused))) PlaceFocusRing(focused, true);
+    else HideFocusRing();
+}
+
+void TForm1::FocusEffectList(int category) {
+    QListWidget* list = ListBoxes[size_t(category)];
+    if (!list->isVisible()) return;
+    if (list->count() > 0 && !list->currentItem()) list->setCurrentRow(0);
+    FFocusMark = true;
+    list->setFocus(Qt::TabFocusReason);
+    if (FFocusMark) FocusRingUpdate();
+}
+
+bool TForm1::ActivateRingControl(QWidget* f, bool enter) {
+    const int category = EffectExpanderContaining(f);
+    auto ringToCategory = [&] {
+        if (category >= 0) PlaceFocusRing(CategoryPills[size_t(category)], false);
+        else HideFocusRing();
+    };
+    // A list with a chosen item: Enter clicks that item.
+    for (QWidget* w = f; w && enter; w = w->parentWidget()) {
+        if (auto* list = qobject_cast<QListWidget*>(w); list && list->currentItem()) {
+            emit list->itemClicked(list->currentItem());
+            ringToCategory();
+            return true;
+        }
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(f)) {
+        if (!enter) return false;  // Space is the button's own key
+        HideFocusRing();
+        button->click();
+        return true;
+    }
+    if (!HasClickHandler(f)) return false;
+    // Labels, shapes and pictures act on the pointer: the click is played to them.
+    const QPointF centre(f->width() / 2.0, f->height() / 2.0);
+    const QPointF global = f->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QPointer<QWidget> alive(f);
+    QCoreApplication::sendEvent(f, &press);
+    if (alive) QCoreApplication::sendEvent(f, &release);
+    const auto pill = std::find(CategoryPills.begin(), CategoryPills.end(), f);
+    if (pill != CategoryPills.end() && ExpanderOpen[size_t(pill - CategoryPills.begin())]) {
+        FocusEffectList(int(pill - CategoryPills.begin()));
+        return true;
+    }
+    ringToCategory();
+    return true;
+}
+
+} // namespace tq
