@@ -207,6 +207,7 @@ void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerD
     QPainter contourPainter;
     const int contourOpacity = PixA(contourColor);
     QPen contourPen(QColor::fromRgb(PixR(contourColor), PixG(contourColor), PixB(contourColor)));
+    contourPen.setJoinStyle(Qt::MiterJoin);
     if (drawContours) {
         contourLayer = MakeSurface(w, h);
         RequireAllocated(contourLayer);
