@@ -421,6 +421,34 @@ TEST(SpaceFillEffects, ContoursAtTheirOpacity) {
     EXPECT_GT(reddish, 20);
 }
 
+// In a brushed-tile run the mosaic leaves the cells far from the brush work alone:
+// they keep the initial fill (white) while the rest is covered with squares.
+TEST(SpaceFillEffects, MosaicKeepsToTheBrushWork) {
+    const ISkImage photo = tq::testing::Photo("coffee.png", 128);
+    const ISkImage src = MakeSubset(photo, QRect(0, 0, 128, 64));
+    RunSetup setup(3, 2);
+    TBrushWork work;
+    work.Cols = 8;
+    work.Rows = 4;
+    for (int cy = 0; cy < 4; ++cy)
+        for (int cx = 0; cx < 8; ++cx) work.Dist.push_back(cx < 4 ? 0 : 1000);
+    SetBrushWork(work);
+    const QImage out = RunEffect(500, src, {0, 20, 80, 35, 25});
+    const QImage circles = RunEffect(502, src, {0, 30, 80, 35, 25});
+    SetBrushWork(TBrushWork());
+    int shapes = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) shapes += ConstRow(out, y)[x] != 0xFFFFFFFFu;
+        for (int x = 66; x < 128; ++x) ASSERT_EQ(ConstRow(out, y)[x], 0xFFFFFFFFu) << x << "," << y;
+    }
+    EXPECT_GT(shapes, 64 * 64 * 7 / 10);
+    // Circles know no brush work: the whole picture is covered.
+    int right = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 66; x < 128; ++x) right += ConstRow(circles, y)[x] != 0xFFFFFFFFu;
+    EXPECT_GT(right, 62 * 64 * 7 / 10);
+}
+
 TEST(SpaceFillEffects, PreviewDrawsBackIntoTheCallersSize) {
     const ISkImage photo = tq::testing::Photo("astronaut.png", 200);
     const ISkImage crop = MakeSubset(photo, QRect(0, 0, 200, 100));
