@@ -195,6 +195,8 @@ public:
     bool CloseRequested() override { return FCloseRequested; }
     void ClearCloseRequestAndClose() override;
     bool Destroying() override { return FDestroying.load(); }
+    bool DrawContours() override;
+    uint32_t ContourColor() override;
     // Message box used by ShowMessage; tests replace it.
     std::function<void(const QString& text)> MessageBox;
     // Shows a text that is already in the user's language (no further translation).

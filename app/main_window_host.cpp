@@ -28,6 +28,10 @@ void TForm1::SetCurrentImage(const ISkImage& image) {
 
 ISkImage TForm1::SourceImage() { return VUvSourceImage; }
 
+// Read by the space-filling effects on the main thread, at the start of a run.
+bool TForm1::DrawContours() { return FDrawContourChecked; }
+uint32_t TForm1::ContourColor() { return FContourColor; }
+
 void TForm1::SetCurrentEffectNumber(int number) {
     // A run taking the running state gets a new serial: messages of earlier runs that
     // arrive late are told apart by it.

@@ -109,6 +109,10 @@ public:
     virtual LutChoice CurrentLut() { return {}; }
     // The palette-transfer reference picture (nil when none is loaded).
     virtual ISkImage PaletteReference() { return nullptr; }
+    // The shape-contour switch of the space-filling effects (FDrawContourChecked) and
+    // the contour colour (FContourColor, 0xAARRGGBB; alpha is the contour opacity).
+    virtual bool DrawContours() { return false; }
+    virtual uint32_t ContourColor() { return 0xFF000000u; }
 };
 
 // The installed host (nullptr when there is no main window). Install and clear on the

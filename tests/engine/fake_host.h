@@ -39,6 +39,8 @@ public:
     StoredTexture texture;
     LutChoice lut;
     ISkImage paletteReference;
+    bool drawContours = false;
+    uint32_t contourColor = 0xFF000000u;
 
     void Record(const QString& call) {
         std::lock_guard<std::mutex> lock(m_);
@@ -87,6 +89,8 @@ public:
     bool Destroying() override { return false; }
     LutChoice CurrentLut() override { return lut; }
     ISkImage PaletteReference() override { return paletteReference; }
+    bool DrawContours() override { return drawContours; }
+    uint32_t ContourColor() override { return contourColor; }
 
 private:
     std::mutex m_;

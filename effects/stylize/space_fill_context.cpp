@@ -1,0 +1,224 @@
+// Analysis of the working picture for the space-filling effects.
+#include "effects/stylize/space_fill_context.h"
+
+#include "engine/effect_context.h"
+#include "gfx/image.h"
+#include "gfx/random.h"
+#include "gfx/rounding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+bool TSFDContext::BboxAllTilesEmpty(int x0, int y0, int x1, int y1) const {
+    for (int ty = y0 / 16; ty <= y1 / 16; ++ty)
+        for (int tx = x0 / 16; tx <= x1 / 16; ++tx)
+            if (TileCoveredCount[ty * TilesX + tx] > 0) return false;
+    return true;
+}
+
+void TSFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, float half, float contourFrac) const {
+    float m = 1.42f * half;
+    if (m > w / 2.0f - 1) m = std::max(1.0f, w / 2.0f - 1);
+    if (m > h / 2.0f - 1) m = std::max(1.0f, h / 2.0f - 1);
+    for (int t = 0; t <= maxTries; ++t) {
+        bool nearContour = false;
+        if (ContourCount > 0) {
+            const float r = RngFloat(state);
+            nearContour = contourFrac > r;
+        }
+        if (nearContour) {
+            const int i = RngInt(state, ContourCount);
+            const float a = RngFloat(state) * 2.0f * static_cast<float>(M_PI);
+            X = ContourPts[i].X + std::cos(a) * half;
+            Y = ContourPts[i].Y + std::sin(a) * half;
+        } else if (OpenTilesCount > 0) {
+            const int tile = OpenTiles[RngInt(state, OpenTilesCount)];
+            const int tx = tile % TilesX, ty = tile / TilesX;
+            const int tw = std::min(16 * (tx + 1), w) - 16 * tx;
+            const int th = std::min(16 * (ty + 1), h) - 16 * ty;
+            X = 16 * tx + RngInt(state, tw) + 0.5f;
+            Y = 16 * ty + RngInt(state, th) + 0.5f;
+        } else {
+            X = m + RngFloat(state) * ((w - 1) - 2 * m);
+            Y = m + RngFloat(state) * ((h - 1) - 2 * m);
+        }
+        if (X < m) X = m;
+        if (X > (w - 1) - m) X = (w - 1) - m;
+        if (Y < m) Y = m;
+        if (Y > (h - 1) - m) Y = (h - 1) - m;
+        const int px = std::clamp(RoundI(X), 0, w - 1), py = std::clamp(RoundI(Y), 0, h - 1);
+        if (!IsCovered(px, py)) return;
+    }
+}
+
+void TSFDContext::BuildEdgeMap() {
+    EdgeMap.assign(static_cast<size_t>(w) * h, 0.0f);
+    auto L = [this](int x, int y) {
+        const uint32_t p = Pixel(x, y);
+        return static_cast<int>((77 * PixR(p) + 150 * PixG(p) + 29 * PixB(p)) >> 8);
+    };
+    for (int y = 1; y <= h - 2; ++y) {
+        for (int x = 1; x <= w - 2; ++x) {
+            const int gx = (L(x + 1, y - 1) + 2 * L(x + 1, y) + L(x + 1, y + 1)) -
+                           (L(x - 1, y - 1) + 2 * L(x - 1, y) + L(x - 1, y + 1));
+            const int gy = (L(x - 1, y + 1) + 2 * L(x, y + 1) + L(x + 1, y + 1)) -
+                           (L(x - 1, y - 1) + 2 * L(x, y - 1) + L(x + 1, y - 1));
+            EdgeMap[static_cast<size_t>(y) * w + x] = std::sqrt(static_cast<float>(gx * gx + gy * gy));
+        }
+        if (y % 64 == 0) CheckCancellation();
+    }
+    float mx = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float& e = EdgeMap[static_cast<size_t>(y) * w + x];
+            if (y == 0 || y == h - 1 || x == 0 || x == w - 1) e = 0;
+            mx = std::max(mx, e);
+        }
+    if (mx > 1e-6f)
+        for (float& e : EdgeMap) e /= mx;
+}
+
+void TSFDContext::CollectContourPoints() {
+    ContourPts.clear();
+    ContourPts.reserve(4096);
+    for (int y = 1; y < h - 1; y += 3)
+        for (int x = 1; x < w - 1; x += 3)
+            if (EdgeMap[static_cast<size_t>(y) * w + x] >= 0.16f) ContourPts.push_back({x, y});
+    ContourCount = static_cast<int>(ContourPts.size());
+}
+
+void TSFDContext::InitTiles() {
+    TilesX = (w + 15) / 16;
+    TilesY = (h + 15) / 16;
+    const int n = TilesX * TilesY;
+    TileArea.assign(n, 0);
+    TileCoveredCount.assign(n, 0);
+    OpenTiles.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const int tx = i % TilesX, ty = i / TilesX;
+        TileArea[i] = (std::min(16 * (tx + 1), w) - 16 * tx) * (std::min(16 * (ty + 1), h) - 16 * ty);
+        OpenTiles[i] = i;
+    }
+    OpenTilesCount = n;
+    Covered.assign(static_cast<size_t>(w) * h, 0);
+    CoveredCount = 0;
+}
+
+void TSFDContext::CompactOpenTiles() {
+    int i = 0;
+    while (i < OpenTilesCount) {
+        const int t = OpenTiles[i];
+        if (TileCoveredCount[t] < TileArea[t]) {
+            ++i;
+        } else {
+            --OpenTilesCount;
+            OpenTiles[i] = OpenTiles[OpenTilesCount];
+        }
+    }
+}
+
+void TSFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float colorTolSq) {
+    const int S = w + 1;
+    const size_t size = static_cast<size_t>(S) * (h + 1);
+    std::vector<int64_t> edge(size, 0);
+    SatR.assign(size, 0);
+    SatG.assign(size, 0);
+    SatB.assign(size, 0);
+    SatR2.assign(size, 0);
+    SatG2.assign(size, 0);
+    SatB2.assign(size, 0);
+    for (int y = 0; y < h; ++y) {
+        const size_t r1 = static_cast<size_t>(y + 1) * S, r0 = static_cast<size_t>(y) * S;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = Pixel(x, y);
+            const int64_t R = PixR(p), G = PixG(p), B = PixB(p);
+            const int64_t e = EdgeMap[static_cast<size_t>(y) * w + x] > 0.15f ? 1 : 0;
+            auto fill = [&](std::vector<int64_t>& t, int64_t v) {
+                t[r1 + x + 1] = v + t[r1 + x] + t[r0 + x + 1] - t[r0 + x];
+            };
+            fill(edge, e);
+            fill(SatR, R);
+            fill(SatG, G);
+            fill(SatB, B);
+            fill(SatR2, R * R);
+            fill(SatG2, G * G);
+            fill(SatB2, B * B);
+        }
+        if (y % 128 == 0) CheckCancellation();
+    }
+    SatStride = S;
+    auto edgeCountIn = [&](int x0, int y0, int x1, int y1) { return SatGet(edge, x0, y0, x1, y1); };
+
+    const int m = std::max(1, static_cast<int>(std::ceil(minHalf)));
+    const int T = static_cast<int>(maxHalf);
+    UniformCenters.clear();
+    UniformCenters.reserve(16384);
+    for (int y = m; y < h - m;) {
+        for (int x = m; x < w - m; x += 3) {
+            int hi = std::min(T, std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y)));
+            int lo = m, best = -1;
+            while (lo <= hi) {
+                const int mid = (lo + hi) >> 1;
+                const int x0 = x - mid, y0 = y - mid, x1 = x + mid, y1 = y + mid;
+                const double n = static_cast<double>(2 * mid + 1) * (2 * mid + 1);
+                if (edgeCountIn(x0, y0, x1, y1) > 0) {
+                    hi = mid - 1;
+                    continue;
+                }
+                double var = 0;
+                const std::vector<int64_t>* sums[3] = {&SatR, &SatG, &SatB};
+                const std::vector<int64_t>* squares[3] = {&SatR2, &SatG2, &SatB2};
+                for (int c = 0; c < 3; ++c) {
+                    const double mean = SatGet(*sums[c], x0, y0, x1, y1) / n;
+                    var += SatGet(*squares[c], x0, y0, x1, y1) / n - mean * mean;
+                }
+                if (var > colorTolSq) {
+                    hi = mid - 1;
+                } else {
+                    best = mid;
+                    lo = mid + 1;
+                }
+            }
+            if (best >= m) UniformCenters.push_back({x, y, static_cast<float>(best)});
+        }
+        y += 3;
+        if (y % 32 == 0) CheckCancellation();
+    }
+    UniformCenters.shrink_to_fit();
+    UniformCount = static_cast<int>(UniformCenters.size());
+    UniformCursor = 0;
+    if (UniformCount >= 2) SortUniformCenters(UniformCenters, 0, UniformCount - 1);
+}
+
+namespace {
+
+template <typename T, typename Key>
+void QuickSortDescending(std::vector<T>& a, int lo, int hi, Key key) {
+    const float pivot = key(a[lo + Random(hi - lo + 1)]);
+    int i = lo, j = hi;
+    while (i <= j) {
+        while (key(a[i]) > pivot) ++i;
+        while (pivot > key(a[j])) --j;
+        if (i <= j) {
+            std::swap(a[i], a[j]);
+            ++i;
+            --j;
+        }
+    }
+    if (lo < j) QuickSortDescending(a, lo, j, key);
+    if (i < hi) QuickSortDescending(a, i, hi, key);
+}
+
+} // namespace
+
+void SortUniformCenters(std::vector<TSFDUniformCenter>& a, int lo, int hi) {
+    QuickSortDescending(a, lo, hi, [](const TSFDUniformCenter& c) { return c.MaxHalf; });
+}
+
+void SortCandidates(std::vector<TSFDCandidate>& a, int lo, int hi) {
+    QuickSortDescending(a, lo, hi, [](const TSFDCandidate& c) { return c.Score; });
+}
+
+} // namespace tq

@@ -1,0 +1,110 @@
+#pragma once
+// The shared state of the space-filling effects (mosaic, circles, triangles) and the
+// analysis made before any shape is placed: the edge map, points on strong edges,
+// 16 x 16 tile bookkeeping of covered pixels, summed-area tables of colour and the
+// uniform islands (large homogeneous squares found in advance).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+struct TSFDPoint {
+    int32_t X = 0, Y = 0;
+};
+
+struct TSFDUniformCenter {
+    int32_t X = 0, Y = 0;  // centre pixel
+    float MaxHalf = 0;     // half-size of the largest uniform square around it
+};
+
+// One tested shape: centre, size, orientation, mean colour and score.
+struct TSFDCandidate {
+    float X = 0, Y = 0, Half = 0, CosR = 1, SinR = 0;
+    uint8_t R8 = 0, G8 = 0, B8 = 0;
+    float Score = 0;
+};
+
+class TSFDContext {
+public:
+    int w = 0, h = 0;
+    std::vector<const uint8_t*> SrcRows;  // BGRA premultiplied rows of the working picture
+    std::vector<float> EdgeMap;           // 0..1, index y * w + x
+    std::vector<uint8_t> Covered;         // 1 = belongs to a shape or excluded
+    std::vector<int64_t> SatR, SatG, SatB, SatR2, SatG2, SatB2;
+    int SatStride = 0;                    // w + 1 once the tables exist
+    std::vector<int32_t> TileCoveredCount;
+    std::vector<int32_t> TileArea;        // pixels of each tile inside the picture
+    int TilesX = 0, TilesY = 0;
+    std::vector<TSFDPoint> ContourPts;
+    int ContourCount = 0;
+    std::vector<int32_t> OpenTiles;
+    int OpenTilesCount = 0;
+    std::vector<TSFDUniformCenter> UniformCenters;
+    int UniformCount = 0;
+    int UniformCursor = 0;
+    int64_t CoveredCount = 0;             // pixels covered by shapes or the transparency exclusion
+
+    // xorshift32.
+    static void RngStep(uint32_t& state) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+    }
+    static float RngFloat(uint32_t& state) {
+        RngStep(state);
+        return static_cast<float>(static_cast<double>(state) / 4294967295.0);
+    }
+    static int RngInt(uint32_t& state, int n) {
+        if (n <= 1) return 0;
+        RngStep(state);
+        return static_cast<int>(state % static_cast<uint32_t>(n));
+    }
+
+    // Sum over the inclusive rectangle.
+    int64_t SatGet(const std::vector<int64_t>& t, int x0, int y0, int x1, int y1) const {
+        const int64_t S = SatStride;
+        return t[(y1 + 1) * S + x1 + 1] - t[y0 * S + x1 + 1] - t[(y1 + 1) * S + x0] + t[y0 * S + x0];
+    }
+    // True when no tile touched by the (clipped, non-negative) rectangle holds a covered pixel.
+    bool BboxAllTilesEmpty(int x0, int y0, int x1, int y1) const;
+
+    uint32_t Pixel(int x, int y) const { return reinterpret_cast<const uint32_t*>(SrcRows[y])[x]; }
+    bool IsCovered(int x, int y) const { return Covered[static_cast<size_t>(y) * w + x] != 0; }
+    // Marks one pixel covered and counts it in its tile (not in CoveredCount).
+    void CoverPixel(int x, int y) {
+        Covered[static_cast<size_t>(y) * w + x] = 1;
+        ++TileCoveredCount[(y / 16) * TilesX + x / 16];
+    }
+
+    // Evaluation of one candidate shape (space_fill_shapes.cpp): fails on a sample
+    // above edgeReject, on a covered sample (unless the box's tiles hold none), on
+    // fewer than 2 samples or on a colour variance above colorTolSq; otherwise gives
+    // the mean colour and the score (1 - variance / tolerance) x half².
+    bool EvaluateSquare(float cx, float cy, float half, float cosR, float sinR, float edgeReject, float colorTolSq,
+                        uint8_t& r8, uint8_t& g8, uint8_t& b8, float& score) const;
+    bool EvaluateCircle(float cx, float cy, float half, float edgeReject, float colorTolSq, uint8_t& r8, uint8_t& g8,
+                        uint8_t& b8, float& score) const;
+    bool EvaluateTriangle(float cx, float cy, float half, float cosR, float sinR, float edgeReject, float colorTolSq,
+                          uint8_t& r8, uint8_t& g8, uint8_t& b8, float& score) const;
+
+    // A seed point: near a contour point with probability contourFrac, else in an
+    // open tile, else anywhere; retried while it lands on a covered pixel.
+    void PickSeed(int maxTries, uint32_t& state, float& X, float& Y, float half, float contourFrac) const;
+
+    // Analysis, in this order.
+    void BuildEdgeMap();  // polls cancellation
+    void CollectContourPoints();
+    void InitTiles();     // also allocates Covered
+    void CompactOpenTiles();
+    // Summed-area tables and islands of squares with half-size minHalf..maxHalf
+    // without edges and with a colour variance within colorTolSq. Polls cancellation.
+    void ComputeUniformIslands(float minHalf, float maxHalf, float colorTolSq);
+};
+
+// Descending quicksorts whose pivots come from the run's random generator, so equal
+// keys leave in no fixed order.
+void SortUniformCenters(std::vector<TSFDUniformCenter>& a, int lo, int hi);
+void SortCandidates(std::vector<TSFDCandidate>& a, int lo, int hi);
+
+} // namespace tq

@@ -1,0 +1,340 @@
+// Effects 500 Mosaic, 502 Circles and 503 Triangles: the picture is covered with
+// flat-coloured shapes, largest first, each placed only where its pixels are free,
+// uniform and not crossed by a strong edge. Previews work on a 1.5x enlarged crop,
+// full runs on a picture smoothed by halving and doubling, with both shape sizes
+// divided by 1.5, so shapes keep their size relative to the picture.
+#include "effects/stylize/space_fill_effects.h"
+
+#include "effects/stylize/space_fill_levels.h"
+#include "effects/stylize/stylize_effects.h"
+
+#include "effects/painting/painting_support.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "engine/kept_pictures.h"
+#include "gfx/main_thread.h"
+#include "gfx/rounding.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+TSFDSizes SpaceFillSizes(int p1, int p2, int p3, int p4, int p5, int w, int h, bool preview) {
+    TSFDSizes s;
+    s.trialsBase = 180 * p1 + 500;
+    s.minHalf = p2 / 100.0f * 6.5f + 1.5f;
+    s.maxHalf = std::min(p3 / 100.0f * 58.0f + 2.0f, 0.45f * static_cast<float>(std::min(w, h)));
+    if (s.minHalf > 0.7f * s.maxHalf) s.minHalf = std::max(1.5f, 0.5f * s.maxHalf);
+    if (!preview) {
+        s.maxHalf = s.maxHalf / 1.5f;
+        s.minHalf = s.minHalf / 1.5f;
+    }
+    const float tol = p4 / 100.0f * 115.0f + 5.0f;
+    s.colorTolSq = tol * tol;
+    s.q = RoundI(p5 / 80.0 * 8) + 4;
+    return s;
+}
+
+namespace {
+
+void ClearTo(QImage& img, bool transparent) { img.fill(transparent ? QColor(Qt::transparent) : QColor(Qt::white)); }
+
+} // namespace
+
+void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerDest, int p1, int p2, int p3, int p4,
+                     int p5, bool preview) {
+    if (!source || source->isNull() || callerDest.isNull()) return;
+    if (source->width() < 4 || source->height() < 4) return;
+    const bool mosaic = kind == TSFDShapeKind::Square;
+
+    // Working size; a preview works on an enlarged copy of its crop.
+    const int w0 = callerDest.width(), h0 = callerDest.height();
+    ISkImage src = source;
+    QImage enlarged;
+    QImage* dest = &callerDest;
+    int w = source->width(), h = source->height();
+    if (preview) {
+        w = RoundI(1.5 * w0);
+        h = RoundI(1.5 * h0);
+        QImage big = MakeSurface(w, h);
+        RequireAllocated(big);
+        {
+            QPainter p(&big);
+            p.scale(1.5, 1.5);
+            p.drawImage(0, 0, *source);
+        }
+        src = MakeImage(big);
+        enlarged = MakeSurface(w, h);
+        RequireAllocated(enlarged);
+        dest = &enlarged;
+    } else if (w != w0 || h != h0) {
+        return;
+    }
+    CheckCancellation();
+
+    // Working picture; a full run smooths it by halving and doubling.
+    QImage work = MakeSurface(w, h);
+    RequireAllocated(work);
+    {
+        QPainter p(&work);
+        p.drawImage(0, 0, *src);
+    }
+    if (!preview) {
+        QImage half = MakeSurface(std::max(1, w / 2), std::max(1, h / 2));
+        RequireAllocated(half);
+        {
+            QPainter p(&half);
+            p.drawImage(QRectF(0, 0, w / 2, h / 2), work, QRectF(0, 0, w, h));
+        }
+        work.fill(Qt::transparent);
+        QPainter p(&work);
+        p.drawImage(QRectF(0, 0, w, h), half, QRectF(0, 0, half.width(), half.height()));
+    }
+    src.reset();
+
+    TSFDRun run;
+    run.kind = kind;
+    run.markPhases = mosaic;
+    TSFDContext& ctx = run.ctx;
+    ctx.w = w;
+    ctx.h = h;
+    ctx.SrcRows.resize(h);
+    bool hasTransparency = false;
+    for (int y = 0; y < h; ++y) {
+        ctx.SrcRows[y] = work.constScanLine(y);
+        const uint32_t* row = ConstRow(work, y);
+        for (int x = 0; x < w && !hasTransparency; ++x) hasTransparency = PixA(row[x]) != 255;
+    }
+    run.total = static_cast<int64_t>(w) * h;
+
+    const TSFDSizes sizes = SpaceFillSizes(p1, p2, p3, p4, p5, w, h, preview);
+    run.trialsBase = sizes.trialsBase;
+    run.minHalf = sizes.minHalf;
+    run.maxHalf = sizes.maxHalf;
+    run.colorTolSq = sizes.colorTolSq;
+    run.q = sizes.q;
+
+    if (mosaic) MarkPhase(QStringLiteral("setup"));
+    ctx.BuildEdgeMap();
+    if (mosaic) MarkPhase(QStringLiteral("edgemap"));
+    ctx.CollectContourPoints();
+    ctx.InitTiles();
+
+    // Pixels under half transparency never receive a shape.
+    if (hasTransparency) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = ConstRow(work, y);
+            for (int x = 0; x < w; ++x)
+                if (PixA(row[x]) < 128) {
+                    ctx.CoverPixel(x, y);
+                    ++ctx.CoveredCount;
+                }
+        }
+        ctx.CompactOpenTiles();
+    }
+
+    // Mosaic in a brushed-tile run: only the cells near the brush work.
+    if (mosaic) {
+        const TBrushWork bw = GetBrushWork();
+        if (bw.Cols > 0 && bw.Rows > 0 && static_cast<int>(bw.Dist.size()) >= bw.Cols * bw.Rows) {
+            const int limit = static_cast<int>(std::ceil(run.maxHalf * 3 * 1.42f)) + 32;
+            auto inside = [&](int x, int y) {
+                const int cx = std::clamp(x / 16, 0, bw.Cols - 1), cy = std::clamp(y / 16, 0, bw.Rows - 1);
+                return bw.Dist[static_cast<size_t>(cy) * bw.Cols + cx] <= limit;
+            };
+            int64_t excluded = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (inside(x, y)) continue;
+                    ++excluded;
+                    if (ctx.IsCovered(x, y))
+                        --ctx.CoveredCount;
+                    else
+                        ctx.CoverPixel(x, y);
+                }
+            run.total -= excluded;
+            run.fracInside = 1.0f - static_cast<float>(excluded) / (static_cast<float>(w) * h);
+            ctx.CompactOpenTiles();
+            int kept = 0;
+            for (int i = 0; i < ctx.ContourCount; ++i)
+                if (inside(ctx.ContourPts[i].X, ctx.ContourPts[i].Y)) ctx.ContourPts[kept++] = ctx.ContourPts[i];
+            if (ctx.ContourCount > 0) run.contourKeep = static_cast<float>(kept) / ctx.ContourCount;
+            ctx.ContourCount = kept;
+            run.restricted = true;
+        }
+    }
+
+    // Initial fill and the contour options, read once.
+    const QRect PR = CurrentPreviewRect();
+    bool drawContours = false;
+    uint32_t contourColor = 0xFF000000u;
+    bool filled = false;
+    if (HasEffectHost()) {
+        const ISkImage brushBase = BrushBasePicture();
+        QImage& d = *dest;
+        Synchronize([&] {
+            HostDo([&](IEffectHost& host) {
+                drawContours = host.DrawContours();
+                contourColor = host.ContourColor();
+            });
+            if (preview && !PreviewKeepsPicture(preview)) return;
+            filled = true;
+            const bool erase = HostGet(true, [](IEffectHost& host) { return host.EraseBackground(); });
+            if (erase) {
+                ClearTo(d, hasTransparency);
+                return;
+            }
+            if (!HostGet(false, [](IEffectHost& host) { return host.CurrentImage() != nullptr; })) return;
+            d.fill(Qt::transparent);
+            const ISkImage shown = brushBase ? brushBase : CurrentPictureFor(preview, PR);
+            if (!shown) return;
+            QPainter p(&d);
+            if (preview) p.scale(1.5, 1.5);
+            p.drawImage(0, 0, *shown);
+        });
+    }
+    if (!filled) ClearTo(*dest, hasTransparency);
+
+    // Paints.
+    QPainter painter(dest);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    QImage contourLayer;
+    QPainter contourPainter;
+    const int contourOpacity = PixA(contourColor);
+    QPen contourPen(QColor::fromRgb(PixR(contourColor), PixG(contourColor), PixB(contourColor)));
+    contourPen.setJoinStyle(Qt::MiterJoin);
+    if (drawContours) {
+        contourLayer = MakeSurface(w, h);
+        RequireAllocated(contourLayer);
+        contourPainter.begin(&contourLayer);
+        contourPainter.setRenderHint(QPainter::Antialiasing, true);
+        contourPainter.setBrush(Qt::NoBrush);
+    }
+    QPainterPath unitTriangle;
+    unitTriangle.moveTo(1, 0);
+    unitTriangle.lineTo(-0.5, 0.8660254);
+    unitTriangle.lineTo(-0.5, -0.8660254);
+    unitTriangle.closeSubpath();
+
+    run.DrawShape = [&](const TSFDCandidate& c) {
+        const QColor fill = QColor::fromRgb(c.R8, c.G8, c.B8);
+        const double hs = c.Half + 0.1;
+        switch (kind) {
+        case TSFDShapeKind::Square: {
+            const QTransform M(c.CosR, c.SinR, -c.SinR, c.CosR, c.X, c.Y);
+            painter.setTransform(M);
+            painter.fillRect(QRectF(-hs, -hs, 2 * hs, 2 * hs), fill);
+            painter.resetTransform();
+            if (drawContours) {
+                contourPen.setWidthF(std::max(0.5f, 0.08f * c.Half));
+                contourPainter.setPen(contourPen);
+                contourPainter.setTransform(M);
+                contourPainter.drawRect(QRectF(-hs, -hs, 2 * hs, 2 * hs));
+                contourPainter.resetTransform();
+            }
+            break;
+        }
+        case TSFDShapeKind::Disc:
+            painter.setBrush(fill);
+            painter.drawEllipse(QPointF(c.X, c.Y), hs, hs);
+            if (drawContours) {
+                contourPen.setWidthF(std::max(2.5f, 0.08f * c.Half));
+                contourPainter.setPen(contourPen);
+                contourPainter.drawEllipse(QPointF(c.X, c.Y), c.Half, c.Half);
+            }
+            break;
+        case TSFDShapeKind::Triangle: {
+            const QTransform M(hs * c.CosR, hs * c.SinR, -hs * c.SinR, hs * c.CosR, c.X, c.Y);
+            painter.setTransform(M);
+            painter.fillPath(unitTriangle, fill);
+            painter.resetTransform();
+            if (drawContours) {
+                contourPen.setWidthF(std::max(0.5f, 0.08f * c.Half) / hs);
+                contourPainter.setPen(contourPen);
+                contourPainter.setTransform(M);
+                contourPainter.drawPath(unitTriangle);
+                contourPainter.resetTransform();
+            }
+            break;
+        }
+        }
+    };
+
+    uint32_t lastTick = TickCount32();
+    run.Feedback = [&](int p) {
+        CheckCancellation();
+        const uint32_t now = TickCount32();
+        if (preview) {
+            if (now - lastTick >= 80) {
+                lastTick = now;
+                SafeUpdatePreview(dest, p);
+            }
+            return;
+        }
+        SafeUpdateProgress(p);
+        if (now - lastTick > 200 && HasEffectHost()) {
+            lastTick = now;
+            // Shown by the main thread when it gets to it; the run goes on.
+            const ISkImage snap = MakeImage(dest->copy());
+            if (snap)
+                Queue([snap] {
+                    HostDo([&](IEffectHost& h) {
+                        if (h.Destroying() || h.CurrentEffectNumber() == -1) return;
+                        ShowEffectImage(snap, -1);
+                    });
+                });
+        }
+    };
+
+    run.NumWorkers = std::clamp(LimitedCPUCount(), 1, 16);
+    run.seed = static_cast<uint32_t>(SpaceFillSeed());
+    if (preview)
+        SafeUpdatePreview(dest, 0);
+    else
+        SafeUpdateProgress(0);
+
+    if (mosaic) MarkPhase(QStringLiteral("init"));
+    ctx.ComputeUniformIslands(run.minHalf, run.maxHalf, run.colorTolSq);
+    if (mosaic) MarkPhase(QStringLiteral("islands"));
+    RunSpaceFillLevels(run);
+    run.DrawShape = nullptr;
+    run.Feedback = nullptr;
+    painter.end();
+
+    if (drawContours) {
+        contourPainter.end();
+        QPainter p(dest);
+        p.setOpacity(contourOpacity / 255.0);
+        p.drawImage(0, 0, contourLayer);
+    }
+    if (preview) {
+        callerDest.fill(Qt::transparent);
+        QPainter p(&callerDest);
+        p.drawImage(QRectF(0, 0, w0, h0), *dest, QRectF(0, 0, w, h));
+        p.end();
+        dest = &callerDest;
+        SafeUpdatePreview(dest, 101);
+    } else {
+        SafeUpdateProgress(101);
+    }
+}
+
+void SpaceFillingDots(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+    RunSpaceFilling(TSFDShapeKind::Square, source, dest, p1, p2, p3, p4, p5, preview);
+}
+
+void SpaceFillingCircles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+    RunSpaceFilling(TSFDShapeKind::Disc, source, dest, p1, p2, p3, p4, p5, preview);
+}
+
+void SpaceFillingTriangles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                           bool preview) {
+    RunSpaceFilling(TSFDShapeKind::Triangle, source, dest, p1, p2, p3, p4, p5, preview);
+}
+
+} // namespace tq

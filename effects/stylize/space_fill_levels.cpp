@@ -1,0 +1,295 @@
+// Size levels, size passes and the rescue pass of the space-filling effects.
+#include "effects/stylize/space_fill_levels.h"
+
+#include "engine/effect_context.h"
+#include "gfx/parallel.h"
+#include "gfx/rounding.h"
+
+#include <QString>
+
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+constexpr float kLevelFactor = 0.93f;
+constexpr float kCoverageGoal = 0.9998f;
+constexpr float kRescueGoal = 0.999f;
+constexpr float kHalfPi = static_cast<float>(M_PI / 2);
+constexpr float kTwoThirdsPi = static_cast<float>(2 * M_PI / 3);
+
+struct KindConstants {
+    float K1, edgeCap, K2, K3, F;
+};
+
+KindConstants ConstantsFor(TSFDShapeKind kind) {
+    switch (kind) {
+    case TSFDShapeKind::Disc: return {0.55f, 0.9f, 3.5f, 2.0f, 1.6f};
+    default: return {0.5f, 0.85f, 2.5f, 1.5f, 1.0f};
+    }
+}
+
+// The symmetry angle of the kind (0: no orientation).
+float SymmetryAngle(TSFDShapeKind kind) {
+    switch (kind) {
+    case TSFDShapeKind::Square: return kHalfPi;
+    case TSFDShapeKind::Triangle: return kTwoThirdsPi;
+    default: return 0;
+    }
+}
+
+int64_t Goal(float fraction, int64_t total) {
+    return RoundHalfEven(static_cast<double>(fraction) * static_cast<double>(total));
+}
+
+uint32_t NonZero(uint32_t s) { return s == 0 ? 1u : s; }
+
+void Place(TSFDRun& run, const TSFDCandidate& c) {
+    MarkShapeCovered(run.ctx, run.kind, c.X, c.Y, c.Half, c.CosR, c.SinR);
+    if (run.DrawShape) run.DrawShape(c);
+}
+
+} // namespace
+
+int SpaceFillLevelCount(float maxHalf, float minHalf) {
+    int n = 0;
+    for (float h = maxHalf; h >= minHalf; h = kLevelFactor * h) ++n;
+    return std::max(1, n);
+}
+
+int RotationsFor(int q, float half) {
+    if (half <= 2 || half > 25) return 1;
+    if (half > 12) return std::min(q, 3);
+    if (half > 5) return std::min(q, 5);
+    return q;
+}
+
+void PlaceUniformIslands(TSFDRun& run, float hiHalf, float loHalf) {
+    TSFDContext& ctx = run.ctx;
+    if (ctx.UniformCount == 0) return;
+    uint32_t state = NonZero(run.seed + 104729u);
+    const float sym = SymmetryAngle(run.kind);
+    int placed = 0;
+    while (ctx.UniformCursor < ctx.UniformCount) {
+        const TSFDUniformCenter& u = ctx.UniformCenters[ctx.UniformCursor];
+        const float c = u.MaxHalf;
+        if (c >= hiHalf) {
+            ++ctx.UniformCursor;
+            continue;
+        }
+        if (c < std::max(run.minHalf, 0.9f * loHalf)) break;
+        const float cx = u.X + 0.5f, cy = u.Y + 0.5f;
+        ++ctx.UniformCursor;
+        if (ctx.IsCovered(u.X, u.Y)) continue;
+        float cosR = 1, sinR = 0;
+        if (sym > 0) {
+            const float a = TSFDContext::RngFloat(state) * sym;
+            cosR = std::cos(a);
+            sinR = std::sin(a);
+        }
+        if (!ShapeIsFree(ctx, run.kind, cx, cy, c, cosR, sinR)) continue;
+        TSFDCandidate cand;
+        if (!EvaluateShape(ctx, run.kind, cx, cy, c, cosR, sinR, 0.9f, run.colorTolSq, cand)) continue;
+        Place(run, cand);
+        run.started = true;
+        ++placed;
+    }
+    if (placed > 0) ctx.CompactOpenTiles();
+}
+
+int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float contourFrac, float edgeRejectLevel,
+                float tolerance) {
+    TSFDContext& ctx = run.ctx;
+    const int workers = std::max(1, run.NumWorkers);
+    const int numRot = run.kind == TSFDShapeKind::Disc ? 1 : RotationsFor(run.q, half);
+    std::vector<float> rotCos(numRot, 1.0f), rotSin(numRot, 0.0f);
+    const float sym = SymmetryAngle(run.kind);
+    if (numRot > 1)
+        for (int j = 0; j < numRot; ++j) {
+            const float a = static_cast<float>(j) / static_cast<float>(numRot) * sym;
+            rotCos[j] = std::cos(a);
+            rotSin[j] = std::sin(a);
+        }
+    const bool randomOrientation = sym > 0 && numRot == 1 && half > 2;
+    std::vector<std::vector<TSFDCandidate>> workerCands(workers);
+    std::vector<int> workerCounts(workers, 0);
+    const EffectContext runContext = ThreadEffectContext();
+    int placed = 0, misses = 0;
+    for (int subPass = 1; subPass <= 25; ++subPass) {
+        CheckCancellation();
+        if (ctx.CoveredCount >= Goal(kCoverageGoal, run.total)) break;
+        auto shareOf = [&](int k) { return trials / workers + (k == workers - 1 ? trials % workers : 0); };
+        for (int k = 0; k < workers; ++k) {
+            workerCands[k].assign(static_cast<size_t>(std::max(0, shareOf(k))) + 64, TSFDCandidate());
+            workerCounts[k] = 0;
+        }
+        ParallelFor(0, workers, [&](int k) {
+            // The pool thread answers cancellation questions as the run's thread would.
+            struct ContextScope {
+                EffectContext& own;
+                EffectContext saved;
+                ~ContextScope() { own = saved; }
+            } scope{ThreadEffectContext(), ThreadEffectContext()};
+            scope.own = runContext;
+            const int n = shareOf(k);
+            uint32_t state = NonZero(static_cast<uint32_t>(k) * 7919u + run.seed + static_cast<uint32_t>(subPass) * 31337u + 7919u);
+            std::vector<TSFDCandidate>& buf = workerCands[k];
+            int& count = workerCounts[k];
+            for (int i = 0; i < n; ++i) {
+                if (i % 512 == 0 && IsEffectCancelled()) break;
+                float X = 0, Y = 0;
+                ctx.PickSeed(150, state, X, Y, half, contourFrac);
+                if (run.kind == TSFDShapeKind::Disc) {
+                    TSFDCandidate c;
+                    if (EvaluateShape(ctx, run.kind, X, Y, half, 1, 0, edgeRejectLevel, tolerance, c)) buf[count++] = c;
+                    continue;
+                }
+                float best = -1;
+                int slot = -1;
+                for (int j = 0; j < numRot; ++j) {
+                    float cosR = 1, sinR = 0;
+                    if (numRot > 1) {
+                        cosR = rotCos[j];
+                        sinR = rotSin[j];
+                    } else if (randomOrientation) {
+                        const float a = TSFDContext::RngFloat(state) * sym;
+                        cosR = std::cos(a);
+                        sinR = std::sin(a);
+                    }
+                    TSFDCandidate c;
+                    if (EvaluateShape(ctx, run.kind, X, Y, half, cosR, sinR, edgeRejectLevel, tolerance, c) &&
+                        c.Score > best) {
+                        if (slot < 0) slot = count++;
+                        buf[slot] = c;
+                        best = c.Score;
+                    }
+                }
+            }
+        });
+        int count = 0;
+        for (int k = 0; k < workers; ++k) count += workerCounts[k];
+        if (count == 0) {
+            if (++misses > 2) break;
+            continue;
+        }
+        std::vector<TSFDCandidate> all;
+        all.reserve(count);
+        for (int k = 0; k < workers; ++k)
+            all.insert(all.end(), workerCands[k].begin(), workerCands[k].begin() + workerCounts[k]);
+        if (count >= 2) SortCandidates(all, 0, count - 1);
+        int placedNow = 0;
+        for (const TSFDCandidate& c : all)
+            if (ShapeIsFree(ctx, run.kind, c.X, c.Y, c.Half, c.CosR, c.SinR)) {
+                Place(run, c);
+                ++placedNow;
+            }
+        placed += placedNow;
+        ctx.CompactOpenTiles();
+        if (placedNow > 0) {
+            misses = 0;
+        } else if (++misses > 2) {
+            break;
+        }
+        if (run.Feedback)
+            run.Feedback(std::clamp(lo + RoundI(std::min(1.0f, subPass / 20.0f) * (hi - lo)), 0, 99));
+    }
+    return placed;
+}
+
+void RescuePass(TSFDRun& run) {
+    TSFDContext& ctx = run.ctx;
+    if (ctx.CoveredCount >= Goal(kRescueGoal, run.total)) return;
+    const int step = std::max(1, RoundI(2.0f * run.minHalf));
+    uint32_t state = NonZero(run.seed + 57781u);
+    const float sym = SymmetryAngle(run.kind);
+    int placed = 0;
+    for (int y = 0; y < ctx.h;) {
+        for (int x = 0; x < ctx.w; x += step) {
+            if (ctx.IsCovered(x, y)) continue;
+            const float cx = x + 0.5f, cy = y + 0.5f;
+            float half = 0;
+            if (run.kind == TSFDShapeKind::Square) half = (0.8f + 0.4f * TSFDContext::RngFloat(state)) * run.minHalf;
+            for (int attempt = 0; attempt < 7; ++attempt) {
+                float cosR = 1, sinR = 0;
+                if (run.kind == TSFDShapeKind::Disc)
+                    half = (0.8f + 0.4f * TSFDContext::RngFloat(state)) * run.minHalf;
+                else if (run.kind == TSFDShapeKind::Triangle)
+                    half = (1.0f + 0.2f * TSFDContext::RngFloat(state)) * run.minHalf;
+                if (sym > 0) {
+                    const float a = TSFDContext::RngFloat(state) * sym;
+                    cosR = std::cos(a);
+                    sinR = std::sin(a);
+                }
+                if (!ShapeIsFree(ctx, run.kind, cx, cy, half, cosR, sinR)) continue;
+                TSFDCandidate c;
+                if (!EvaluateShape(ctx, run.kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, c)) continue;
+                if (run.DrawShape) run.DrawShape(c);
+                MarkShapeCovered(ctx, run.kind, cx, cy, half, cosR, sinR);
+                ++placed;
+                break;
+            }
+        }
+        y += step;
+        if (y % 32 == 0) {
+            CheckCancellation();
+            if (run.Feedback) run.Feedback(std::clamp(RoundI(static_cast<double>(y) / ctx.h * 4) + 95, 95, 99));
+        }
+    }
+    if (placed > 0) ctx.CompactOpenTiles();
+}
+
+void RunSpaceFillLevels(TSFDRun& run) {
+    TSFDContext& ctx = run.ctx;
+    const KindConstants k = ConstantsFor(run.kind);
+    const int N = SpaceFillLevelCount(run.maxHalf, run.minHalf);
+    float half = run.maxHalf;
+    int level = 0, misses = 0;
+    run.started = false;
+    while (half >= run.minHalf) {
+        CheckCancellation();
+        if (ctx.CoveredCount >= Goal(kCoverageGoal, run.total)) break;
+        ++run.levelsRun;
+        if (run.markPhases && level % 5 == 0)
+            MarkPhase(QString::asprintf("lv%d(h%.0f,cov%.0f%%)", level, half,
+                                        run.total > 0 ? ctx.CoveredCount * 100.0 / run.total : 0.0));
+        const float t = run.maxHalf > run.minHalf ? (half - run.minHalf) / (run.maxHalf - run.minHalf) : 0.5f;
+        float contourFrac = 0.4f * t + 0.1f;
+        const float cov = run.total > 0 ? static_cast<float>(ctx.CoveredCount) / run.total : 1.0f;
+        const float P = cov <= 0.78f ? 1 + 0.5f * cov : std::max(0.45f, 1.39f - 2.2f * (cov - 0.78f));
+        const float fade = cov > 0.85f ? std::min(1.0f, (cov - 0.85f) / 0.15f) : 0.0f;
+        const float small = t < 0.7f ? (0.7f - t) / 0.7f : 0.0f;
+        const float edgeRejectLevel = std::min(k.edgeCap, 0.25f * t + 0.15f + k.K1 * small + 0.45f * fade);
+        const float tolerance = (1 + k.K2 * small + k.K3 * fade) * run.colorTolSq;
+        float boost = run.maxHalf / std::max(1.0f, half);
+        boost = 0.5f * run.maxHalf > half ? std::min(8.0f, boost * boost) : std::min(5.0f, boost);
+        if (boost < 1) boost = 1;
+        const float damp = half > 15 ? std::max(0.5f, 15.0f / half) : 1.0f;
+        int trials = RoundI(k.F * P * run.trialsBase * boost * damp);
+        if (run.restricted) {
+            const float V = (1 - contourFrac) * run.fracInside + contourFrac * run.contourKeep;
+            const int scaled = RoundI(V * trials);
+            trials = scaled >= 1 ? scaled : 1;
+            if (V > 0) contourFrac = contourFrac * run.contourKeep / V;
+        }
+        const int lo = RoundI(static_cast<double>(level) / N * 95), hi = RoundI(static_cast<double>(level + 1) / N * 95);
+        PlaceUniformIslands(run, half / kLevelFactor, half);
+        const int placed = RunSizePass(run, trials, lo, hi, half, contourFrac, edgeRejectLevel, tolerance);
+        if (placed > 0) {
+            run.started = true;
+            misses = 0;
+        } else if (run.started) {
+            ++misses;
+        }
+        if (run.started && misses >= 12) break;
+        half = kLevelFactor * half;
+        ++level;
+    }
+    if (run.markPhases) MarkPhase(QStringLiteral("levels"));
+    RescuePass(run);
+    if (run.markPhases) MarkPhase(QStringLiteral("rescue"));
+}
+
+} // namespace tq

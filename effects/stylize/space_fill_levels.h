@@ -1,0 +1,46 @@
+#pragma once
+// The placement schedule of the space-filling effects: from the largest shape size
+// down by 0.93 per level, each level places the uniform islands of its size band and
+// then runs a size pass (parallel workers pick seeds and evaluate candidates; the
+// run places the best ones greedily where they are still free). A rescue pass fills
+// the last gaps with small shapes.
+#include "effects/stylize/space_fill_shapes.h"
+
+#include <functional>
+
+namespace tq {
+
+// Everything one run of the schedule works with.
+struct TSFDRun {
+    TSFDShapeKind kind = TSFDShapeKind::Square;
+    TSFDContext ctx;
+    float maxHalf = 0, minHalf = 0;  // largest and smallest shape size
+    int trialsBase = 0;              // seeds per level before the level factors
+    float colorTolSq = 0;            // squared colour tolerance
+    int q = 1;                       // rotations per seed (squares, triangles)
+    int64_t total = 0;               // pixels to cover
+    int NumWorkers = 1;              // parallel workers of a size pass, 1..16
+    uint32_t seed = 1969;            // the run's space-filling seed
+    bool started = false;            // some level placed a shape
+    bool restricted = false;         // a brush-work restriction applies (mosaic)
+    float fracInside = 1, contourKeep = 1;
+    bool markPhases = false;         // phase timing marks (mosaic)
+    // Paints an accepted shape; reports progress (0..99) with an intermediate picture.
+    std::function<void(const TSFDCandidate&)> DrawShape;
+    std::function<void(int progress)> Feedback;
+    int levelsRun = 0;               // levels entered, for the record
+};
+
+// Levels from maxHalf down to minHalf by the factor 0.93 (at least 1).
+int SpaceFillLevelCount(float maxHalf, float minHalf);
+// Orientations tried per seed at size `half` with the quality's rotations q.
+int RotationsFor(int q, float half);
+
+void PlaceUniformIslands(TSFDRun& run, float hiHalf, float loHalf);
+int RunSizePass(TSFDRun& run, int trials, int progressLo, int progressHi, float half, float contourFrac,
+                float edgeRejectLevel, float colorTolSq);
+void RescuePass(TSFDRun& run);
+// The level loop, then the rescue pass.
+void RunSpaceFillLevels(TSFDRun& run);
+
+} // namespace tq

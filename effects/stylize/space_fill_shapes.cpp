@@ -1,0 +1,194 @@
+// Shape candidates of the space-filling effects: inside tests, evaluation against
+// the picture, the free test and the marking.
+#include "effects/stylize/space_fill_shapes.h"
+
+#include "gfx/image.h"
+#include "gfx/rounding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+constexpr float kK = 0.8660254f;
+
+struct Corners {
+    float ax, ay, bx, by, cx, cy;
+};
+
+Corners TriangleCorners(float X, float Y, float half, float cosR, float sinR) {
+    return {X + half * cosR,
+            Y + half * sinR,
+            X + half * (-0.5f * cosR - kK * sinR),
+            Y + half * (kK * cosR - 0.5f * sinR),
+            X + half * (-0.5f * cosR + kK * sinR),
+            Y + half * (-0.5f * sinR - kK * cosR)};
+}
+
+} // namespace
+
+bool PointInSquare(float px, float py, float cx, float cy, float half, float cosR, float sinR) {
+    const float dx = px - cx, dy = py - cy;
+    const float u = dy * sinR + dx * cosR;
+    const float v = dy * cosR - dx * sinR;
+    return half >= std::fabs(u) && half >= std::fabs(v);
+}
+
+bool PointInCircle(float px, float py, float cx, float cy, float half) {
+    const float dx = px - cx, dy = py - cy;
+    return dx * dx + dy * dy <= half * half;
+}
+
+bool PointInTriangle(float px, float py, float cx, float cy, float half, float cosR, float sinR) {
+    const Corners c = TriangleCorners(cx, cy, half, cosR, sinR);
+    const float e1 = (px - c.ax) * (c.by - c.ay) - (py - c.ay) * (c.bx - c.ax);
+    const float e2 = (px - c.bx) * (c.cy - c.by) - (py - c.by) * (c.cx - c.bx);
+    const float e3 = (px - c.cx) * (c.ay - c.cy) - (py - c.cy) * (c.ax - c.cx);
+    const bool neg = e1 < 0 || e2 < 0 || e3 < 0;
+    const bool pos = e1 > 0 || e2 > 0 || e3 > 0;
+    return !(neg && pos);
+}
+
+TSFDBox ShapeBox(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
+                 bool forEvaluation) {
+    TSFDBox b;
+    if (half <= 2) {
+        b.x0 = static_cast<int>(std::ceil(cx - half - 1));
+        b.x1 = static_cast<int>(std::floor(cx + half));
+        b.y0 = static_cast<int>(std::ceil(cy - half - 1));
+        b.y1 = static_cast<int>(std::floor(cy + half));
+    } else if (kind == TSFDShapeKind::Triangle && forEvaluation) {
+        const Corners c = TriangleCorners(cx, cy, half, cosR, sinR);
+        b.x0 = static_cast<int>(std::floor(std::min({c.ax, c.bx, c.cx})));
+        b.x1 = static_cast<int>(std::ceil(std::max({c.ax, c.bx, c.cx})));
+        b.y0 = static_cast<int>(std::floor(std::min({c.ay, c.by, c.cy})));
+        b.y1 = static_cast<int>(std::ceil(std::max({c.ay, c.by, c.cy})));
+    } else {
+        const int e = kind == TSFDShapeKind::Square
+                          ? static_cast<int>(std::ceil(half * (std::fabs(cosR) + std::fabs(sinR))))
+                          : static_cast<int>(std::ceil(half));
+        b.x0 = static_cast<int>(std::floor(cx)) - e;
+        b.x1 = static_cast<int>(std::ceil(cx)) + e;
+        b.y0 = static_cast<int>(std::floor(cy)) - e;
+        b.y1 = static_cast<int>(std::ceil(cy)) + e;
+    }
+    b.x0 = std::max(b.x0, 0);
+    b.y0 = std::max(b.y0, 0);
+    b.x1 = std::min(b.x1, ctx.w - 1);
+    b.y1 = std::min(b.y1, ctx.h - 1);
+    return b;
+}
+
+bool ShapeContainsPixel(TSFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR) {
+    if (half <= 2) return true;
+    const float px = x + 0.5f, py = y + 0.5f;
+    switch (kind) {
+    case TSFDShapeKind::Square: return PointInSquare(px, py, cx, cy, half, cosR, sinR);
+    case TSFDShapeKind::Disc: return PointInCircle(px, py, cx, cy, half);
+    case TSFDShapeKind::Triangle: return PointInTriangle(px, py, cx, cy, half, cosR, sinR);
+    }
+    return false;
+}
+
+bool EvaluateShape(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
+                   float edgeReject, float colorTolSq, TSFDCandidate& out) {
+    out.Score = 0;
+    const TSFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true);
+    if (b.Empty()) return false;
+    const int64_t boxPixels = static_cast<int64_t>(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+    if (ctx.SatStride >= 1 && half >= 6 && boxPixels >= 4) {
+        const float n = static_cast<float>(boxPixels);
+        const float mR = ctx.SatGet(ctx.SatR, b.x0, b.y0, b.x1, b.y1) / n;
+        const float mG = ctx.SatGet(ctx.SatG, b.x0, b.y0, b.x1, b.y1) / n;
+        const float mB = ctx.SatGet(ctx.SatB, b.x0, b.y0, b.x1, b.y1) / n;
+        const float var = (ctx.SatGet(ctx.SatG2, b.x0, b.y0, b.x1, b.y1) / n - mG * mG) +
+                          (ctx.SatGet(ctx.SatR2, b.x0, b.y0, b.x1, b.y1) / n - mR * mR) +
+                          (ctx.SatGet(ctx.SatB2, b.x0, b.y0, b.x1, b.y1) / n - mB * mB);
+        if (var > 1.5f * colorTolSq) return false;
+    }
+    const bool allEmpty = ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1);
+    const int step = half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8));
+    const bool small = half <= 2;
+    int64_t sR = 0, sG = 0, sB = 0, sR2 = 0, sG2 = 0, sB2 = 0, count = 0;
+    for (int y = b.y0; y <= b.y1; y += step) {
+        const float* edgeRow = &ctx.EdgeMap[static_cast<size_t>(y) * ctx.w];
+        const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(ctx.SrcRows[y]);
+        for (int x = b.x0; x <= b.x1; x += step) {
+            if (!small && !ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) continue;
+            if (edgeRow[x] > edgeReject) return false;
+            if (!allEmpty && covRow[x] == 1) return false;
+            const uint32_t p = row[x];
+            const int64_t R = PixR(p), G = PixG(p), B = PixB(p);
+            sR += R;
+            sG += G;
+            sB += B;
+            sR2 += R * R;
+            sG2 += G * G;
+            sB2 += B * B;
+            ++count;
+        }
+    }
+    if (count < 2) return false;
+    const float n = static_cast<float>(count);
+    const float mR = sR / n, mG = sG / n, mB = sB / n;
+    const float var = (sG2 / n - mG * mG) + (sR2 / n - mR * mR) + (sB2 / n - mB * mB);
+    if (var > colorTolSq) return false;
+    out.X = cx;
+    out.Y = cy;
+    out.Half = half;
+    out.CosR = cosR;
+    out.SinR = sinR;
+    out.R8 = static_cast<uint8_t>(std::clamp(RoundI(mR), 0, 255));
+    out.G8 = static_cast<uint8_t>(std::clamp(RoundI(mG), 0, 255));
+    out.B8 = static_cast<uint8_t>(std::clamp(RoundI(mB), 0, 255));
+    out.Score = (1.0f - var / std::max(1.0f, colorTolSq)) * half * half;
+    return true;
+}
+
+bool TSFDContext::EvaluateSquare(float cx, float cy, float half, float cosR, float sinR, float edgeReject,
+                                 float colorTolSq, uint8_t& r8, uint8_t& g8, uint8_t& b8, float& score) const {
+    TSFDCandidate c;
+    const bool ok = EvaluateShape(*this, TSFDShapeKind::Square, cx, cy, half, cosR, sinR, edgeReject, colorTolSq, c);
+    r8 = c.R8, g8 = c.G8, b8 = c.B8, score = c.Score;
+    return ok;
+}
+
+bool TSFDContext::EvaluateCircle(float cx, float cy, float half, float edgeReject, float colorTolSq, uint8_t& r8,
+                                 uint8_t& g8, uint8_t& b8, float& score) const {
+    TSFDCandidate c;
+    const bool ok = EvaluateShape(*this, TSFDShapeKind::Disc, cx, cy, half, 1, 0, edgeReject, colorTolSq, c);
+    r8 = c.R8, g8 = c.G8, b8 = c.B8, score = c.Score;
+    return ok;
+}
+
+bool TSFDContext::EvaluateTriangle(float cx, float cy, float half, float cosR, float sinR, float edgeReject,
+                                   float colorTolSq, uint8_t& r8, uint8_t& g8, uint8_t& b8, float& score) const {
+    TSFDCandidate c;
+    const bool ok = EvaluateShape(*this, TSFDShapeKind::Triangle, cx, cy, half, cosR, sinR, edgeReject, colorTolSq, c);
+    r8 = c.R8, g8 = c.G8, b8 = c.B8, score = c.Score;
+    return ok;
+}
+
+bool ShapeIsFree(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
+    const TSFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
+    if (b.Empty() || ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1)) return true;
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x)
+            if (ctx.IsCovered(x, y) && ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) return false;
+    return true;
+}
+
+void MarkShapeCovered(TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
+    const TSFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x)
+            if (!ctx.IsCovered(x, y) && ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) {
+                ctx.CoverPixel(x, y);
+                ++ctx.CoveredCount;
+            }
+}
+
+} // namespace tq
