@@ -1,6 +1,7 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/painting/brush_sheet.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/photolab/photolab_effects.h"
 
@@ -15,6 +16,7 @@ const TEffectTableEntry kTable[] = {
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
     {204, PenSketch},
     {300, CentralSpokeEffect}, {301, RegionGrowing},
+    {302, NewRandomStrokes_BestOfN},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
 };
@@ -23,6 +25,9 @@ const TEffectTableEntry kTable[] = {
 
 std::span<const TEffectTableEntry> BuiltInEffectTable() { return kTable; }
 
-void InstallBuiltInEffects() { InstallEffectTable(BuiltInEffectTable()); }
+void InstallBuiltInEffects() {
+    InstallEffectTable(BuiltInEffectTable());
+    InstallBrushSheetHook();
+}
 
 } // namespace tq
