@@ -90,21 +90,16 @@ StampScratch::StampScratch(int side)
     : side_(std::max(1, side)), centre_(std::max(1, side) / 2),
       px_(static_cast<size_t>(std::max(1, side)) * std::max(1, side), 0u) {}
 
-void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
-                        int lo, int hi, int step) {
-    lo = std::max(0, lo);
-    hi = std::min(side_ - 1, hi);
-    step = std::max(1, step);
-    if (step == 1) {
-        for (int y = lo; y <= hi; ++y) std::fill(Row(y) + lo, Row(y) + hi + 1, 0u);
-    } else {
-        for (int y = lo; y <= hi; y += step) {
-            uint32_t* row = Row(y);
-            for (int x = lo; x <= hi; x += step) row[x] = 0;
-        }
-    }
-    if (stamp.side <= 0 || !(size > 0) || !(opacity > 0)) return;
-    // The coarsest copy that still has at least one texel per pixel.
+namespace {
+
+// Calls put(x, y, alpha) for the pixels x0 + i * step, y0 + j * step (up to x1, y1)
+// that `stamp` covers when it is turned by `angle` about the point (cx, cy) and
+// scaled to a square of `size` pixels centred there; alpha is the brush's alpha
+// (bilinear, from the copy nearest above the drawn size) times `opacity`.
+template <class Put>
+void RasterStamp(const BrushStamp& stamp, double angle, double size, double opacity, double cx, double cy, int x0,
+                 int x1, int y0, int y1, int step, Put&& put) {
+    if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || y1 < y0) return;
     size_t level = 0;
     int ms = stamp.side;
     while (level + 1 < stamp.levels.size() && ms / 2 >= size) {
@@ -116,25 +111,19 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     const double k = ms / size;  // texels per pixel
     const double half = size / 2.0;
     const double cs = std::cos(angle), sn = std::sin(angle);
-    const int reach = static_cast<int>(std::ceil(half * 1.41422)) + 2;
-    int y0 = std::max(lo, centre_ - reach), x0 = std::max(lo, centre_ - reach);
-    y0 += (step - (y0 - lo) % step) % step;  // onto the sampling grid
-    x0 += (step - (x0 - lo) % step) % step;
-    const int y1 = std::min(hi, centre_ + reach), x1 = std::min(hi, centre_ + reach);
     const uint32_t alphaScale = static_cast<uint32_t>(std::lround(std::min(1.0, opacity) * 65536.0));
-    const uint32_t cA = PixA(colour), cR = PixR(colour), cG = PixG(colour), cB = PixB(colour);
-    // Brush coordinates, 16.16 fixed point, step along a row.
     const double du = cs * k * step, dv = -sn * k * step;
-    const int32_t duF = static_cast<int32_t>(std::lround(du * 65536.0)), dvF = static_cast<int32_t>(std::lround(dv * 65536.0));
+    const int32_t duF = static_cast<int32_t>(std::lround(du * 65536.0));
+    const int32_t dvF = static_cast<int32_t>(std::lround(dv * 65536.0));
+    const double last = static_cast<double>((x1 - x0) / step);
     for (int y = y0; y <= y1; y += step) {
-        uint32_t* row = Row(y);
-        const double dy = y + 0.5 - centre_;
-        const double dx0 = x0 + 0.5 - centre_;
+        const double dy = y + 0.5 - cy;
+        const double dx0 = x0 + 0.5 - cx;
         // Back into the brush: undo the turn, then the scale.
         const double u0 = (cs * dx0 + sn * dy + half) * k - 0.5;
         const double v0 = (-sn * dx0 + cs * dy + half) * k - 0.5;
         // The run of this row whose brush position lies inside (-1, ms) both ways.
-        double tLo = 0, tHi = (x1 - x0) / step;
+        double tLo = 0, tHi = last;
         auto limit = [&](double a, double b) {
             if (std::abs(b) < 1e-12) {
                 if (a <= -1.0 || a >= ms) tHi = -1;
@@ -162,11 +151,54 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
             const uint32_t bottom = t[pitch] * (256 - fu) + t[pitch + 1] * fu;
             const uint32_t cov = top * (256 - fv) + bottom * fv;  // alpha << 16
             const uint32_t a = static_cast<uint32_t>((static_cast<uint64_t>(cov) * alphaScale + (1ull << 31)) >> 32);
-            if (a == 0) continue;
-            row[x0 + i * step] =
-                MakePix((cA * a + 127) / 255, (cR * a + 127) / 255, (cG * a + 127) / 255, (cB * a + 127) / 255);
+            if (a != 0) put(x0 + i * step, y, a);
         }
     }
+}
+
+inline uint32_t Tint(uint32_t colour, uint32_t a) {
+    return MakePix((PixA(colour) * a + 127) / 255, (PixR(colour) * a + 127) / 255, (PixG(colour) * a + 127) / 255,
+                   (PixB(colour) * a + 127) / 255);
+}
+
+} // namespace
+
+void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+                        int lo, int hi, int step) {
+    lo = std::max(0, lo);
+    hi = std::min(side_ - 1, hi);
+    step = std::max(1, step);
+    if (step == 1) {
+        for (int y = lo; y <= hi; ++y) std::fill(Row(y) + lo, Row(y) + hi + 1, 0u);
+    } else {
+        for (int y = lo; y <= hi; y += step) {
+            uint32_t* row = Row(y);
+            for (int x = lo; x <= hi; x += step) row[x] = 0;
+        }
+    }
+    const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
+    int y0 = std::max(lo, centre_ - reach), x0 = std::max(lo, centre_ - reach);
+    y0 += (step - (y0 - lo) % step) % step;  // onto the sampling grid
+    x0 += (step - (x0 - lo) % step) % step;
+    const int y1 = std::min(hi, centre_ + reach), x1 = std::min(hi, centre_ + reach);
+    RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
+                [&](int x, int y, uint32_t a) { Row(y)[x] = Tint(colour, a); });
+}
+
+void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double cy, double angle, double size,
+                    double opacity, uint32_t colour) {
+    if (surface.isNull()) return;
+    const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx)) - reach);
+    const int x1 = std::min(surface.width() - 1, static_cast<int>(std::floor(cx)) + reach);
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy)) - reach);
+    const int y1 = std::min(surface.height() - 1, static_cast<int>(std::floor(cy)) + reach);
+    uchar* bits = surface.bits();
+    const qsizetype bpl = surface.bytesPerLine();
+    RasterStamp(stamp, angle, size, opacity, cx, cy, x0, x1, y0, y1, 1, [&](int x, int y, uint32_t a) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(bits + bpl * y) + x;
+        *p = StampOver(Tint(colour, a), *p);
+    });
 }
 
 void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength) {

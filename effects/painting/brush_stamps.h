@@ -76,6 +76,12 @@ private:
     std::vector<uint32_t> px_;
 };
 
+// Lays `stamp` over `surface` (premultiplied): turned by `angle` about the point
+// (cx, cy) of the surface, scaled to a square of `size` pixels centred there, alpha
+// times `opacity`, in the premultiplied `colour`.
+void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double cy, double angle, double size,
+                    double opacity, uint32_t colour);
+
 // Shades the stamp in the square lo..hi (inclusive; 1 <= lo, hi <= side - 2) by the
 // slope of its alpha: lit where the alpha rises to the lower left, shadowed on the
 // other side, strongest at the centre and fading to nothing at `reach` (a city-block
