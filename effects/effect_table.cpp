@@ -16,7 +16,8 @@ const TEffectTableEntry kTable[] = {
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
     {204, PenSketch},
     {300, CentralSpokeEffect}, {301, RegionGrowing},
-    {302, NewRandomStrokes_BestOfN}, {303, NewDirectionalStrokesgood}, {307, StochasticPainting},
+    {302, NewRandomStrokes_BestOfN}, {303, NewDirectionalStrokesgood},
+    {304, SystematicPainting}, {307, StochasticPainting},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
 };

@@ -59,6 +59,20 @@ std::vector<BrushStamp> CutSheetStamps(const ISkImage& sheet, int cell, int colu
     return stamps;
 }
 
+ISkImage StampPicture(const BrushStamp& stamp) {
+    if (stamp.side <= 0) return nullptr;
+    QImage img = MakeSurface(stamp.side, stamp.side);
+    if (img.isNull()) return nullptr;
+    for (int y = 0; y < stamp.side; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < stamp.side; ++x) {
+            const uint32_t a = stamp.alpha[static_cast<size_t>(y) * stamp.side + x];
+            row[x] = MakePix(a, a, a, a);
+        }
+    }
+    return MakeImage(img);
+}
+
 float StampAxisAngle(const BrushStamp& stamp) {
     if (stamp.side <= 0) return 0.0f;
     const std::vector<uint8_t>& a = stamp.alpha;

@@ -27,6 +27,9 @@ BrushStamp MakeBrushStamp(std::vector<uint8_t> alpha, int side);
 // transparent brush).
 std::vector<BrushStamp> CutSheetStamps(const ISkImage& sheet, int cell, int columns, int maxCount, bool skipEmpty);
 
+// The brush as a picture: white, with its alpha (for AlphaPrincipalAngle).
+ISkImage StampPicture(const BrushStamp& stamp);
+
 // Orientation in radians of a brush's alpha mass over the pixels with alpha >= 21
 // (0 when their alpha sum is below 1000).
 float StampAxisAngle(const BrushStamp& stamp);

@@ -11,6 +11,8 @@ void NewRandomStrokes_BestOfN(const ISkImage& source, QImage& dest, int p1, int 
                               bool preview);  // 302
 void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                                bool preview);  // 303
+void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                        bool preview);  // 304
 void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview);  // 307
 

@@ -60,19 +60,6 @@ std::vector<BrushStamp> CutMarks(const QImage& sheet) {
     return marks;
 }
 
-float MarkAngle(const BrushStamp& mark) {
-    QImage img = MakeSurface(kCell, kCell);
-    if (img.isNull()) return 0.0f;
-    for (int y = 0; y < kCell; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < kCell; ++x) {
-            const uint32_t a = mark.alpha[static_cast<size_t>(y) * kCell + x];
-            row[x] = MakePix(a, a, a, a);
-        }
-    }
-    return AlphaPrincipalAngle(MakeImage(img));
-}
-
 } // namespace
 
 StochasticSettings StochasticSettingsFor(int p1, int p2, int p3, int p4, int p5, int width, int height) {
@@ -144,7 +131,7 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
     const std::vector<BrushStamp> marks = CutMarks(
         sheet->format() == kPixelFormat ? *sheet : sheet->convertToFormat(kPixelFormat));
     float markAngle[kMarks];
-    for (int i = 0; i < kMarks; ++i) markAngle[i] = MarkAngle(marks[i]);
+    for (int i = 0; i < kMarks; ++i) markAngle[i] = AlphaPrincipalAngle(StampPicture(marks[i]));
 
     const int64_t count = set.strokeCount;
     uint32_t lastPush = TickCount32();
