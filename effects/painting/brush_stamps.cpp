@@ -226,7 +226,9 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength)
         const uint32_t* down = scratch.Row(y + 1);
         const int dyc = std::abs(y - c);
         if (dyc >= reach) continue;
-        for (int x = lo; x <= hi; ++x) {
+        // Only the pixels nearer than `reach` (city-block) to the centre are shaded.
+        const int span = reach - 1 - dyc;
+        for (int x = std::max(lo, c - span), xEnd = std::min(hi, c + span); x <= xEnd; ++x) {
             const int a = PixA(row[x]);
             if (a < 6) continue;
             const int d = std::abs(x - c) + dyc;

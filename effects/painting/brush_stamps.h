@@ -47,12 +47,13 @@ inline uint32_t StampOver(uint32_t s, uint32_t d) {
     if (a == 0) return d;
     if (a == 255) return s;
     const uint32_t k = 255 - a;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t v = ((d >> shift) & 0xFF) * k;
-        out |= ((((s >> shift) & 0xFF) + ((v + (v >> 7)) >> 8)) & 0xFF) << shift;
-    }
-    return out;
+    // Two bytes at a time in 16-bit lanes: d * k <= 65025 and v + (v >> 7) < 65536.
+    uint32_t lo = (d & 0x00FF00FFu) * k, hi = ((d >> 8) & 0x00FF00FFu) * k;
+    lo = ((lo + ((lo >> 7) & 0x01FF01FFu)) >> 8) & 0x00FF00FFu;
+    hi = ((hi + ((hi >> 7) & 0x01FF01FFu)) >> 8) & 0x00FF00FFu;
+    lo = ((s & 0x00FF00FFu) + lo) & 0x00FF00FFu;
+    hi = (((s >> 8) & 0x00FF00FFu) + hi) & 0x00FF00FFu;
+    return lo | (hi << 8);
 }
 
 // A square scratch buffer of premultiplied words with its centre at side / 2.

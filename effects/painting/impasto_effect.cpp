@@ -12,7 +12,9 @@
 // all upper halves side by side, then all lower halves. When a half is no taller
 // than twice a stroke's reach the halves of that step are painted one after the
 // other. Each half draws from its own generator, seeded from the run's generator in
-// order, so a given band count gives the same painting whatever the pool.
+// order, so a given band count gives the same painting whatever the pool. Larger
+// strokes need more rows between halves painted at the same time: then every
+// third (fourth, ...) half is painted at once.
 #include "effects/painting/impasto_effect.h"
 
 #include "core/picture_repository.h"
@@ -340,33 +342,36 @@ void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
             }
         };
 
-        // Halves of one step may run side by side when strokes from one cannot reach
-        // another: the shortest half must be taller than twice the reach, on the
-        // working canvas and at full size.
+        // Halves m apart may run side by side when strokes from one cannot reach the
+        // other: the m - 1 halves between them must be taller than twice the reach,
+        // on the working canvas and at full size. Phase j paints the halves j, j + m,
+        // j + 2m, ...; with m = 2 all upper halves, then all lower halves.
         int shortest = INT_MAX;
-        for (int i = 0; i < halves; ++i)
-            if (bottom[i] > top[i]) shortest = std::min(shortest, bottom[i] - top[i]);
-        const bool apart = shortest > 2 * (pass.scanLimit + 1) && shortest * SF > 2 * (R2 + SF);
-        for (int phase = 0; phase < 2; ++phase) {
-            if (apart && threadCount > 1) {
-                ParallelFor(0, threadCount, [&](int band) { paintHalf(2 * band + phase); });
-            } else {
-                for (int band = 0; band < threadCount; ++band) paintHalf(2 * band + phase);
-            }
+        for (int i = 0; i < halves; ++i) shortest = std::min(shortest, bottom[i] - top[i]);
+        int m = 2;
+        auto apart = [&](int mm) {
+            const int64_t gap = static_cast<int64_t>(mm - 1) * shortest;
+            return gap > 2 * (pass.scanLimit + 1) && gap * SF > 2 * (R2 + SF);
+        };
+        while (m < halves && !apart(m)) ++m;
+        for (int phase = 0; phase < m; ++phase) {
+            const int count = (halves - phase + m - 1) / m;
+            if (count > 1) ParallelFor(0, count, [&](int k) { paintHalf(phase + k * m); });
+            else if (count == 1) paintHalf(phase);
         }
 
         if (preview) {
             SafeUpdatePreview(&dest, RoundI(a * 100.0 / std::max(1, N) + 1));
         } else {
             const int progress = RoundI(a * 100.0 / std::max(1, N));
-            const ISkImage snap = MakeImage(dest.copy());
+            const ISkImage snap = HasEffectHost() ? MakeImage(dest.copy()) : nullptr;
             if (snap)
                 Queue([snap, progress] {
                     if (!Cancelled()) ShowEffectImage(snap, progress);
                 });
         }
     }
-    if (!preview) {
+    if (!preview && HasEffectHost()) {
         const ISkImage finalImg = MakeImage(dest.copy());
         if (finalImg) Queue([finalImg] { ShowEffectImage(finalImg, 101); });
     }

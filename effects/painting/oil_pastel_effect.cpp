@@ -246,7 +246,7 @@ void NewRandomStrokes_BestOfN(const ISkImage& source, QImage& dest, int p1, int 
                 SafeUpdatePreview(&dest, pct);
             } else {
                 SafeUpdateProgress(pct);
-                if ((s + 10) % 100 == 0) {
+                if ((s + 10) % 100 == 0 && HasEffectHost()) {
                     const ISkImage snap = MakeImage(dest.copy());
                     CheckCancellation();
                     if (snap) Queue([snap] { ShowEffectImage(snap, -1); });

@@ -18,6 +18,10 @@
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +32,15 @@ namespace {
 constexpr int kCell = 250;
 constexpr int kColumns = 5;
 constexpr int kMarks = 38;
+
+// Round half to even without a library call (the processor's default rounding).
+inline int Rint(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return RoundI(v);
+#endif
+}
 
 // Colour distance without alpha.
 inline int Rgb(uint32_t a, uint32_t b) {
@@ -179,16 +192,18 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
                 const uint8_t* alpha = marks[b].alpha.data();
                 gain = 0;
                 int64_t total = 0, n = 0;
+                const int qs = q0 + (g - q0 % g) % g;
+                const double duq = cs * g * scale, dvq = sn * g * scale;  // per sampled column
                 for (int r = r0 + (g - r0 % g) % g; r <= r1; r += g) {
                     const uint32_t* srow = ConstRow(src, r);
                     const uint32_t* prow = paint(r);
                     const int dy = r - y;
-                    for (int q = q0 + (g - q0 % g) % g; q <= q1; q += g) {
+                    double uq = (cs * (qs - x) - sn * dy) * scale + 125;
+                    double vq = (cs * dy + sn * (qs - x)) * scale + 125;
+                    for (int q = qs; q <= q1; q += g, uq += duq, vq += dvq) {
                         const uint32_t o = srow[q];
                         if (transparency && PixA(o) < 10) continue;
-                        const int dx = q - x;
-                        const int u = RoundI((cs * dx - sn * dy) * scale + 125);
-                        const int w = RoundI((cs * dy + sn * dx) * scale + 125);
+                        const int u = Rint(uq), w = Rint(vq);
                         if (u < 0 || u >= kCell || w < 0 || w >= kCell) continue;
                         const int ba = alpha[static_cast<size_t>(w) * kCell + u];
                         if (ba < 11) continue;
@@ -218,7 +233,7 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
 
         if (k % pushInterval == 0) {
             const uint32_t now = TickCount32();
-            if (!preview && now - lastPush >= 201) {
+            if (!preview && now - lastPush >= 201 && HasEffectHost()) {
                 lastPush = now;
                 const ISkImage snap = MakeImage(dest.copy());
                 const int prog = RoundI(static_cast<double>(k) / count * 100);
@@ -236,7 +251,7 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
     if (preview) {
         LastProgressTick = 0;
         SafeUpdatePreview(&dest, 101);
-    } else {
+    } else if (HasEffectHost()) {
         const ISkImage finalSnap = MakeImage(dest.copy());
         Queue([finalSnap] {
             if (HostGet(false, [](IEffectHost& h) { return h.GetCancel(); })) return;

@@ -11,6 +11,7 @@
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/start_canvas.h"
 #include "engine/effect_context.h"
+#include "engine/effect_host.h"
 #include "gfx/main_thread.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
@@ -95,7 +96,7 @@ void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int
 
     const QRect PR = CurrentPreviewRect();
     const bool doClear = PrepareStartCanvas(dest, source, preview, PR, EmptyGround::TransparentOrWhite);
-    if (!preview) {
+    if (!preview && HasEffectHost()) {
         const ISkImage initial = MakeImage(dest.copy());
         if (initial) Queue([initial] { ShowEffectImage(initial, 1); });
     }
@@ -293,11 +294,11 @@ void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int
             SafeUpdatePreview(&dest, percent);
         } else {
             const int progress = std::min(100, percent);
-            const ISkImage snap = MakeImage(dest.copy());
+            const ISkImage snap = HasEffectHost() ? MakeImage(dest.copy()) : nullptr;
             if (snap) Queue([snap, progress] { ShowEffectImage(snap, progress); });
         }
     }
-    if (!preview) {
+    if (!preview && HasEffectHost()) {
         const ISkImage finalImg = MakeImage(dest.copy());
         if (finalImg) Queue([finalImg] { ShowEffectImage(finalImg, 101); });
     }
