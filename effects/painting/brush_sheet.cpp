@@ -2,6 +2,7 @@
 
 #include "core/picture_repository.h"
 #include "engine/engine_hooks.h"
+#include "gfx/main_thread.h"
 
 #include <atomic>
 
@@ -33,6 +34,15 @@ void PrepareBrushSheet(int effect, const CustomBrushSheets& custom) {
             break;
         default: break;
     }
+}
+
+BrushSheetOfRun TakeBrushSheet() {
+    BrushSheetOfRun taken;
+    Synchronize([&] {
+        if (const std::shared_ptr<TForm3> form = Form3()) taken.sheet = form->Brushes.Get();
+        taken.brushCount = GlobalBrushCount();
+    });
+    return taken;
 }
 
 void InstallBrushSheetHook(std::function<CustomBrushSheets()> custom) {

@@ -34,6 +34,14 @@ void PrepareBrushSheet(int effect, const CustomBrushSheets& custom);
 // The brush count the last preparation for 304 set (40 before any).
 int GlobalBrushCount();
 
+// The working sheet and the brush count as they are now, read on the main thread
+// (the run keeps what it took, whatever the window does with the sheet later).
+struct BrushSheetOfRun {
+    ISkImage sheet;
+    int brushCount = kDefaultBrushCount;
+};
+BrushSheetOfRun TakeBrushSheet();
+
 // Installs the engine's brush-sheet hook. `custom` is asked on the main thread for
 // the window's imported brushes; without it (no window) the built-in sheets serve.
 void InstallBrushSheetHook(std::function<CustomBrushSheets()> custom = {});

@@ -129,10 +129,9 @@ void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
 
     // The brushes: the working sheet's first cells, as many as the brush count says
     // (read on the main thread before the run); cells beyond the sheet stay empty.
-    const int brushCount = std::max(0, GlobalBrushCount());
-    const std::shared_ptr<TForm3> form = Form3();
-    std::vector<BrushStamp> stamps =
-        CutSheetStamps(form ? form->Brushes.Get() : nullptr, kCell, kColumns, brushCount, false);
+    const BrushSheetOfRun taken = TakeBrushSheet();
+    const int brushCount = std::max(0, taken.brushCount);
+    std::vector<BrushStamp> stamps = CutSheetStamps(taken.sheet, kCell, kColumns, brushCount, false);
     while (static_cast<int>(stamps.size()) < brushCount)
         stamps.push_back(MakeBrushStamp(std::vector<uint8_t>(static_cast<size_t>(kCell) * kCell, 0), kCell));
     std::vector<float> angles(stamps.size());

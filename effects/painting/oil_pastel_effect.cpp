@@ -7,6 +7,7 @@
 #include "effects/painting/painting_effects.h"
 
 #include "core/picture_repository.h"
+#include "effects/painting/brush_sheet.h"
 #include "effects/painting/brush_stamps.h"
 #include "effects/painting/oil_pastel_effect.h"
 #include "effects/painting/start_canvas.h"
@@ -90,9 +91,8 @@ void NewRandomStrokes_BestOfN(const ISkImage& source, QImage& dest, int p1, int 
     StampScratch stamp(Z);
     const int c = stamp.Centre();
 
-    const std::shared_ptr<TForm3> form = Form3();
     const std::vector<BrushStamp> brushes =
-        CutSheetStamps(form ? form->Brushes.Get() : nullptr, kCellSide, kAtlasColumns, -1, true);
+        CutSheetStamps(TakeBrushSheet().sheet, kCellSide, kAtlasColumns, -1, true);
     const int brushCount = static_cast<int>(brushes.size());
     const TBrushWork work = GetBrushWork();
     const bool hasGrid = !work.Dist.empty() && work.Cols > 0 && work.Rows > 0;

@@ -7,6 +7,7 @@
 #include "effects/painting/watercolor_splashes_effect.h"
 
 #include "core/picture_repository.h"
+#include "effects/painting/brush_sheet.h"
 #include "effects/painting/brush_stamps.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/start_canvas.h"
@@ -115,9 +116,8 @@ void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int
     StampScratch scratch(kScratch);
     const int C = scratch.Centre();
 
-    const std::shared_ptr<TForm3> form = Form3();
     const std::vector<BrushStamp> stamps =
-        CutSheetStamps(form ? form->Brushes.Get() : nullptr, kCell, kColumns, -1, true);
+        CutSheetStamps(TakeBrushSheet().sheet, kCell, kColumns, -1, true);
     std::vector<float> angles(stamps.size());
     for (size_t i = 0; i < stamps.size(); ++i) angles[i] = StampAxisAngle(stamps[i]);
     const int stampCount = static_cast<int>(stamps.size());
