@@ -5,11 +5,13 @@
 #include "effects/painting/impasto_effect.h"
 #include "effects/painting/painting_effects.h"
 #include "engine/effect_context.h"
+#include "engine/effect_run.h"
 #include "engine/effect_sync_run.h"
 #include "engine/fake_host.h"
 #include "gfx/image.h"
 #include "gfx/parallel.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -206,4 +208,21 @@ TEST(Impasto, NoBrushesPaintNothing) {
     EXPECT_EQ(CountNot(dest, 0xFFFFFFFFu), 0);
     PrepareBrushSheet(304, CustomBrushSheets());
     EXPECT_EQ(GlobalBrushCount(), 40);
+}
+
+TEST(Impasto, ACancelledFullRunKeepsThePreviousPicture) {
+    CreateForm3();
+    FakeHost host;
+    const ISkImage before = Photo("coffee.png", 120);
+    host.source = before;
+    host.current = before;
+    host.eraseBackground = true;
+    ProcessEffect(304, 10, 50, 50, 50, 100, false);  // a full run clears the cancel flag as it starts
+    host.cancel = true;
+    ASSERT_TRUE(WaitForEffectWorkers(120000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.current, before);
+    EXPECT_TRUE(host.failures.isEmpty());
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_EQ(host.currentEffect, -1);
 }
