@@ -10,6 +10,7 @@
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
+#include "effects/painting/brush_sheet.h"
 #include "engine/effect_context.h"
 #include "workflow/effect_catalogue.h"
 #include "workspace/image_history.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -267,6 +269,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     g_form1 = this;
     SetEffectHost(this);
+    // The brush-painting effects read the imported brushes while this window lives.
+    InstallBrushSheetHook([form = QPointer<TForm1>(this)] {
+        CustomBrushSheets custom;
+        if (!form) return custom;
+        custom.on302 = form->CustomBrushesOn302;
+        custom.on303 = form->CustomBrushesOn303;
+        custom.on304 = form->CustomBrushesOn304;
+        custom.bitmap302 = form->CustomBrushBitmap302;
+        custom.bitmap303 = form->CustomBrushBitmap303;
+        custom.bitmap304 = form->CustomBrushBitmap304;
+        custom.count304 = form->CustomBrushCount304;
+        return custom;
+    });
     DebugLog(QStringLiteral("<<< FormCreate done"));
 }
 

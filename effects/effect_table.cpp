@@ -1,6 +1,7 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/painting/brush_sheet.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/photolab/photolab_effects.h"
 #include "effects/stylize/stylize_effects.h"
@@ -16,6 +17,8 @@ const TEffectTableEntry kTable[] = {
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
     {204, PenSketch},
     {300, CentralSpokeEffect}, {301, RegionGrowing},
+    {302, NewRandomStrokes_BestOfN}, {303, NewDirectionalStrokesgood},
+    {304, SystematicPainting}, {307, StochasticPainting},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
@@ -25,6 +28,9 @@ const TEffectTableEntry kTable[] = {
 
 std::span<const TEffectTableEntry> BuiltInEffectTable() { return kTable; }
 
-void InstallBuiltInEffects() { InstallEffectTable(BuiltInEffectTable()); }
+void InstallBuiltInEffects() {
+    InstallEffectTable(BuiltInEffectTable());
+    InstallBrushSheetHook();
+}
 
 } // namespace tq

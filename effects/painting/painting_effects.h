@@ -7,5 +7,13 @@ namespace tq {
 
 void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 300
 void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 301
+void NewRandomStrokes_BestOfN(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                              bool preview);  // 302
+void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                               bool preview);  // 303
+void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                        bool preview);  // 304
+void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                        bool preview);  // 307
 
 } // namespace tq

@@ -1,0 +1,262 @@
+#include "effects/painting/brush_stamps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+namespace {
+// A copy with a transparent border of one texel.
+std::vector<uint8_t> Bordered(const std::vector<uint8_t>& a, int side) {
+    std::vector<uint8_t> out(static_cast<size_t>(side + 2) * (side + 2), 0);
+    for (int y = 0; y < side; ++y)
+        std::copy_n(a.data() + static_cast<size_t>(y) * side, side, out.data() + static_cast<size_t>(y + 1) * (side + 2) + 1);
+    return out;
+}
+} // namespace
+
+BrushStamp MakeBrushStamp(std::vector<uint8_t> alpha, int side) {
+    BrushStamp stamp;
+    stamp.side = side;
+    std::vector<uint8_t> level = alpha;
+    stamp.levels.push_back(Bordered(level, side));
+    stamp.alpha = std::move(alpha);
+    for (int s = side; s >= 16 && s % 2 == 0; s /= 2) {
+        const int half = s / 2;
+        std::vector<uint8_t> down(static_cast<size_t>(half) * half);
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x) {
+                const uint8_t* a = &level[static_cast<size_t>(2 * y) * s + 2 * x];
+                down[static_cast<size_t>(y) * half + x] = static_cast<uint8_t>((a[0] + a[1] + a[s] + a[s + 1] + 2) / 4);
+            }
+        stamp.levels.push_back(Bordered(down, half));
+        level = std::move(down);
+    }
+    return stamp;
+}
+
+std::vector<BrushStamp> CutSheetStamps(const ISkImage& sheet, int cell, int columns, int maxCount, bool skipEmpty) {
+    std::vector<BrushStamp> stamps;
+    if (!sheet || sheet->isNull() || cell <= 0 || columns <= 0) return stamps;
+    const QImage img = sheet->format() == kPixelFormat ? *sheet : sheet->convertToFormat(kPixelFormat);
+    const int count = (img.height() / cell) * columns;
+    for (int i = 0; i < count && (maxCount < 0 || i < maxCount); ++i) {
+        const int col = i % columns, row = i / columns;
+        if ((col + 1) * cell > img.width() || (row + 1) * cell > img.height()) break;
+        std::vector<uint8_t> alpha(static_cast<size_t>(cell) * cell);
+        bool visible = false;
+        for (int y = 0; y < cell; ++y) {
+            const uint32_t* src = ConstRow(img, row * cell + y) + col * cell;
+            for (int x = 0; x < cell; ++x) {
+                const uint8_t a = PixA(src[x]);
+                alpha[static_cast<size_t>(y) * cell + x] = a;
+                visible = visible || a >= 11;
+            }
+        }
+        if (skipEmpty && !visible) continue;
+        stamps.push_back(MakeBrushStamp(std::move(alpha), cell));
+    }
+    return stamps;
+}
+
+ISkImage StampPicture(const BrushStamp& stamp) {
+    if (stamp.side <= 0) return nullptr;
+    QImage img = MakeSurface(stamp.side, stamp.side);
+    if (img.isNull()) return nullptr;
+    for (int y = 0; y < stamp.side; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < stamp.side; ++x) {
+            const uint32_t a = stamp.alpha[static_cast<size_t>(y) * stamp.side + x];
+            row[x] = MakePix(a, a, a, a);
+        }
+    }
+    return MakeImage(img);
+}
+
+float StampAxisAngle(const BrushStamp& stamp) {
+    if (stamp.side <= 0) return 0.0f;
+    const std::vector<uint8_t>& a = stamp.alpha;
+    const int n = stamp.side;
+    double S = 0, sx = 0, sy = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int v = a[static_cast<size_t>(y) * n + x];
+            if (v < 21) continue;
+            S += v;
+            sx += static_cast<double>(x) * v;
+            sy += static_cast<double>(y) * v;
+        }
+    if (S < 1000) return 0.0f;
+    const double cx = sx / S, cy = sy / S;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int v = a[static_cast<size_t>(y) * n + x];
+            if (v < 21) continue;
+            sxx += (x - cx) * (x - cx) * v;
+            syy += (y - cy) * (y - cy) * v;
+            sxy += (x - cx) * (y - cy) * v;
+        }
+    return static_cast<float>(0.5 * std::atan2(2 * sxy, sxx - syy));
+}
+
+StampScratch::StampScratch(int side)
+    : side_(std::max(1, side)), centre_(std::max(1, side) / 2),
+      px_(static_cast<size_t>(std::max(1, side)) * std::max(1, side), 0u) {}
+
+namespace {
+
+// Calls put(x, y, alpha) for the pixels x0 + i * step, y0 + j * step (up to x1, y1)
+// that `stamp` covers when it is turned by `angle` about the point (cx, cy) and
+// scaled to a square of `size` pixels centred there; alpha is the brush's alpha
+// (bilinear, from the copy nearest above the drawn size) times `opacity`.
+template <class Put>
+void RasterStamp(const BrushStamp& stamp, double angle, double size, double opacity, double cx, double cy, int x0,
+                 int x1, int y0, int y1, int step, Put&& put) {
+    if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || y1 < y0) return;
+    size_t level = 0;
+    int ms = stamp.side;
+    while (level + 1 < stamp.levels.size() && ms / 2 >= size) {
+        ++level;
+        ms /= 2;
+    }
+    const uint8_t* m = stamp.levels[level].data();
+    const int pitch = ms + 2;  // the copies carry a transparent border of one texel
+    const double k = ms / size;  // texels per pixel
+    const double half = size / 2.0;
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    const uint32_t alphaScale = static_cast<uint32_t>(std::lround(std::min(1.0, opacity) * 65536.0));
+    const double du = cs * k * step, dv = -sn * k * step;
+    const int32_t duF = static_cast<int32_t>(std::lround(du * 65536.0));
+    const int32_t dvF = static_cast<int32_t>(std::lround(dv * 65536.0));
+    const double last = static_cast<double>((x1 - x0) / step);
+    for (int y = y0; y <= y1; y += step) {
+        const double dy = y + 0.5 - cy;
+        const double dx0 = x0 + 0.5 - cx;
+        // Back into the brush: undo the turn, then the scale.
+        const double u0 = (cs * dx0 + sn * dy + half) * k - 0.5;
+        const double v0 = (-sn * dx0 + cs * dy + half) * k - 0.5;
+        // The run of this row whose brush position lies inside (-1, ms) both ways.
+        double tLo = 0, tHi = last;
+        auto limit = [&](double a, double b) {
+            if (std::abs(b) < 1e-12) {
+                if (a <= -1.0 || a >= ms) tHi = -1;
+                return;
+            }
+            double t1 = (-1.0 - a) / b, t2 = (ms - a) / b;
+            if (t1 > t2) std::swap(t1, t2);
+            tLo = std::max(tLo, t1);
+            tHi = std::min(tHi, t2);
+        };
+        limit(u0, du);
+        limit(v0, dv);
+        if (tHi < tLo) continue;
+        const int i0 = static_cast<int>(std::ceil(tLo)), i1 = static_cast<int>(std::floor(tHi));
+        int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * du) * 65536.0)) + 65536;
+        int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * dv) * 65536.0)) + 65536;
+        for (int i = i0; i <= i1; ++i, uF += duF, vF += dvF) {
+            const int iu = uF >> 16, iv = vF >> 16;  // bordered coordinates
+            if (static_cast<unsigned>(iu) > static_cast<unsigned>(ms) ||
+                static_cast<unsigned>(iv) > static_cast<unsigned>(ms))
+                continue;
+            const uint32_t fu = (uF >> 8) & 0xFF, fv = (vF >> 8) & 0xFF;
+            const uint8_t* t = m + static_cast<size_t>(iv) * pitch + iu;
+            const uint32_t top = t[0] * (256 - fu) + t[1] * fu;
+            const uint32_t bottom = t[pitch] * (256 - fu) + t[pitch + 1] * fu;
+            const uint32_t cov = top * (256 - fv) + bottom * fv;  // alpha << 16
+            const uint32_t a = static_cast<uint32_t>((static_cast<uint64_t>(cov) * alphaScale + (1ull << 31)) >> 32);
+            if (a != 0) put(x0 + i * step, y, a);
+        }
+    }
+}
+
+inline uint32_t Tint(uint32_t colour, uint32_t a) {
+    return MakePix((PixA(colour) * a + 127) / 255, (PixR(colour) * a + 127) / 255, (PixG(colour) * a + 127) / 255,
+                   (PixB(colour) * a + 127) / 255);
+}
+
+} // namespace
+
+void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+                        int lo, int hi, int step) {
+    lo = std::max(0, lo);
+    hi = std::min(side_ - 1, hi);
+    step = std::max(1, step);
+    if (step == 1) {
+        for (int y = lo; y <= hi; ++y) std::fill(Row(y) + lo, Row(y) + hi + 1, 0u);
+    } else {
+        for (int y = lo; y <= hi; y += step) {
+            uint32_t* row = Row(y);
+            for (int x = lo; x <= hi; x += step) row[x] = 0;
+        }
+    }
+    const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
+    int y0 = std::max(lo, centre_ - reach), x0 = std::max(lo, centre_ - reach);
+    y0 += (step - (y0 - lo) % step) % step;  // onto the sampling grid
+    x0 += (step - (x0 - lo) % step) % step;
+    const int y1 = std::min(hi, centre_ + reach), x1 = std::min(hi, centre_ + reach);
+    RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
+                [&](int x, int y, uint32_t a) { Row(y)[x] = Tint(colour, a); });
+}
+
+void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double cy, double angle, double size,
+                    double opacity, uint32_t colour) {
+    if (surface.isNull()) return;
+    const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx)) - reach);
+    const int x1 = std::min(surface.width() - 1, static_cast<int>(std::floor(cx)) + reach);
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy)) - reach);
+    const int y1 = std::min(surface.height() - 1, static_cast<int>(std::floor(cy)) + reach);
+    uchar* bits = surface.bits();
+    const qsizetype bpl = surface.bytesPerLine();
+    RasterStamp(stamp, angle, size, opacity, cx, cy, x0, x1, y0, y1, 1, [&](int x, int y, uint32_t a) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(bits + bpl * y) + x;
+        *p = StampOver(Tint(colour, a), *p);
+    });
+}
+
+void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength) {
+    lo = std::max(1, lo);
+    hi = std::min(scratch.Side() - 2, hi);
+    reach = std::max(1, reach);
+    const int c = scratch.Centre();
+    for (int y = lo; y <= hi; ++y) {
+        uint32_t* row = scratch.Row(y);
+        const uint32_t* up = scratch.Row(y - 1);
+        const uint32_t* down = scratch.Row(y + 1);
+        const int dyc = std::abs(y - c);
+        if (dyc >= reach) continue;
+        // Only the pixels nearer than `reach` (city-block) to the centre are shaded.
+        const int span = reach - 1 - dyc;
+        for (int x = std::max(lo, c - span), xEnd = std::min(hi, c + span); x <= xEnd; ++x) {
+            const int a = PixA(row[x]);
+            if (a < 6) continue;
+            const int d = std::abs(x - c) + dyc;
+            if (d >= reach) continue;
+            const int ax = std::clamp(static_cast<int>(PixA(row[x + 1])) - static_cast<int>(PixA(row[x - 1])), -40, 40);
+            const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
+            int s = ((ax - ay) * strength) / 10;
+            s = ((a * a / 255) * s) / 255;
+            int f = 255 - (d * 255) / reach;
+            f = (f * f) / 255;
+            s = std::clamp((f * s) / 255, -50, 50);
+            if (s == 0) continue;
+            int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
+            if (s > 0) {
+                const int k = std::min(s, 180);
+                for (int& v : ch) v = std::clamp(v + ((a - v) * k) / 512, 0, 255);
+            } else {
+                const int m = 255 - std::min(-s, 180) / 2;
+                for (int& v : ch) v = (v * m) >> 8;
+            }
+            row[x] = MakePix(a, ch[0], ch[1], ch[2]);
+        }
+    }
+}
+
+void ShadeStampRelief(StampScratch& scratch, int size, int strength) {
+    const int c = scratch.Centre();
+    ShadeRelief(scratch, c - size / 2 - 2, c + size / 2 + 2, std::max(1, size / 2 + size / 4), strength);
+}
+
+} // namespace tq

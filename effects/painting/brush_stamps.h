@@ -1,0 +1,99 @@
+#pragma once
+// Brush stamps of the stamp-painting effects: cells cut from a brush sheet, drawn
+// turned and scaled into a square scratch buffer, tinted with one colour, shaded
+// like thick paint and laid over a painting.
+#include "gfx/image.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+// One brush: its alpha at full size (side x side) and coarser copies, each half the
+// side of the one before (2 x 2 means), down to 8 pixels.
+struct BrushStamp {
+    std::vector<uint8_t> alpha;                // side x side, row-major
+    std::vector<std::vector<uint8_t>> levels;  // full size and halves, each with a transparent border of one
+    int side = 0;
+};
+
+// The brush with this alpha (side x side, row-major).
+BrushStamp MakeBrushStamp(std::vector<uint8_t> alpha, int side);
+
+// Cuts `sheet` into cells of `cell` x `cell` pixels, `columns` to a row, in reading
+// order. Cutting stops at the first cell that reaches beyond the sheet, and after
+// `maxCount` cells when it is not negative. With `skipEmpty` cells without an alpha
+// of 11 or more are left out; otherwise every cell is kept (an empty one as a fully
+// transparent brush).
+std::vector<BrushStamp> CutSheetStamps(const ISkImage& sheet, int cell, int columns, int maxCount, bool skipEmpty);
+
+// The brush as a picture: white, with its alpha (for AlphaPrincipalAngle).
+ISkImage StampPicture(const BrushStamp& stamp);
+
+// Orientation in radians of a brush's alpha mass over the pixels with alpha >= 21
+// (0 when their alpha sum is below 1000).
+float StampAxisAngle(const BrushStamp& stamp);
+
+// Pixel distance with alpha counted twice: 2|dA| + |dR| + |dG| + |dB|.
+inline int StampDistance(uint32_t p, uint32_t q) {
+    auto d = [](int a, int b) { return a > b ? a - b : b - a; };
+    return 2 * d(PixA(p), PixA(q)) + d(PixR(p), PixR(q)) + d(PixG(p), PixG(q)) + d(PixB(p), PixB(q));
+}
+
+// A premultiplied stamp pixel s over a painting pixel d, per byte:
+// s + ((v + (v >> 7)) >> 8) with v = d * (255 - alpha of s).
+inline uint32_t StampOver(uint32_t s, uint32_t d) {
+    const uint32_t a = PixA(s);
+    if (a == 0) return d;
+    if (a == 255) return s;
+    const uint32_t k = 255 - a;
+    // Two bytes at a time in 16-bit lanes: d * k <= 65025 and v + (v >> 7) < 65536.
+    uint32_t lo = (d & 0x00FF00FFu) * k, hi = ((d >> 8) & 0x00FF00FFu) * k;
+    lo = ((lo + ((lo >> 7) & 0x01FF01FFu)) >> 8) & 0x00FF00FFu;
+    hi = ((hi + ((hi >> 7) & 0x01FF01FFu)) >> 8) & 0x00FF00FFu;
+    lo = ((s & 0x00FF00FFu) + lo) & 0x00FF00FFu;
+    hi = (((s >> 8) & 0x00FF00FFu) + hi) & 0x00FF00FFu;
+    return lo | (hi << 8);
+}
+
+// A square scratch buffer of premultiplied words with its centre at side / 2.
+class StampScratch {
+public:
+    explicit StampScratch(int side);
+    int Side() const { return side_; }
+    int Centre() const { return centre_; }
+    uint32_t* Row(int y) { return px_.data() + static_cast<size_t>(y) * side_; }
+    const uint32_t* Row(int y) const { return px_.data() + static_cast<size_t>(y) * side_; }
+    uint32_t At(int x, int y) const { return px_[static_cast<size_t>(y) * side_ + x]; }
+
+    // Clears the square lo..hi (rows and columns, inclusive) and draws `stamp` into
+    // it: turned by `angle` radians (clockwise on screen) about the centre, scaled to
+    // a square of `size` pixels centred there, its alpha times `opacity` (0..1), every
+    // pixel the premultiplied `colour` scaled by that alpha (the brush shapes a solid
+    // colour). Only the square is written; with `step` above 1 only the pixels
+    // whose row and column are lo plus a multiple of it (the ones a sampled scoring reads).
+    void Draw(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour, int lo, int hi,
+              int step = 1);
+
+private:
+    int side_, centre_;
+    std::vector<uint32_t> px_;
+};
+
+// Lays `stamp` over `surface` (premultiplied): turned by `angle` about the point
+// (cx, cy) of the surface, scaled to a square of `size` pixels centred there, alpha
+// times `opacity`, in the premultiplied `colour`.
+void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double cy, double angle, double size,
+                    double opacity, uint32_t colour);
+
+// Shades the stamp in the square lo..hi (inclusive; 1 <= lo, hi <= side - 2) by the
+// slope of its alpha: lit where the alpha rises to the lower left, shadowed on the
+// other side, strongest at the centre and fading to nothing at `reach` (a city-block
+// distance). `strength` scales the slope (in tenths).
+void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength);
+
+// The relief of a stamp of side `size` with `strength`, on a scratch of any side:
+// reach size div 2 + size div 4, over the square centre -+ (size div 2 + 2).
+void ShadeStampRelief(StampScratch& scratch, int size, int strength);
+
+} // namespace tq

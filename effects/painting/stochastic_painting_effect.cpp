@@ -1,0 +1,264 @@
+// Effect 307, Stochastic painting: strokes in a number proportional to the picture's
+// area at random places, from the largest size down to the smallest (the size falls
+// with the cube of the share still to come). Each stroke takes one of 38 marks cut
+// from the template sheet, lies along the local edge of the source (or in a random
+// direction where the source is flat), takes the source colour at its centre, and
+// is painted only when a quick estimate says it brings the painting closer to the
+// source; a few other marks and turns are tried when it does not.
+#include "effects/painting/stochastic_painting_effect.h"
+
+#include "core/picture_repository.h"
+#include "effects/painting/brush_stamps.h"
+#include "effects/painting/painting_effects.h"
+#include "effects/painting/painting_support.h"
+#include "effects/painting/start_canvas.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "gfx/main_thread.h"
+#include "gfx/random.h"
+#include "gfx/rounding.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+constexpr int kCell = 250;
+constexpr int kColumns = 5;
+constexpr int kMarks = 38;
+
+// Round half to even without a library call (the processor's default rounding).
+inline int Rint(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return RoundI(v);
+#endif
+}
+
+// Colour distance without alpha.
+inline int Rgb(uint32_t a, uint32_t b) {
+    return std::abs(static_cast<int>(PixR(a)) - static_cast<int>(PixR(b))) +
+           std::abs(static_cast<int>(PixG(a)) - static_cast<int>(PixG(b))) +
+           std::abs(static_cast<int>(PixB(a)) - static_cast<int>(PixB(b)));
+}
+
+// The marks: every sheet pixel becomes white with alpha 1 - luminance, so dark marks
+// are opaque and the light ground transparent. A cell outside the sheet is empty.
+std::vector<BrushStamp> CutMarks(const QImage& sheet) {
+    std::vector<BrushStamp> marks;
+    for (int i = 0; i < kMarks; ++i) {
+        const int col = i % kColumns, row = i / kColumns;
+        std::vector<uint8_t> alpha(static_cast<size_t>(kCell) * kCell, 0);
+        for (int y = 0; y < kCell; ++y) {
+            const int sy = row * kCell + y;
+            if (sy >= sheet.height()) break;
+            const uint32_t* src = ConstRow(sheet, sy);
+            for (int x = 0; x < kCell; ++x) {
+                const int sx = col * kCell + x;
+                if (sx >= sheet.width()) break;
+                const uint32_t p = Unpremultiply(src[sx]);
+                const double lum = (0.299 * PixR(p) + 0.587 * PixG(p) + 0.114 * PixB(p)) / 255.0;
+                alpha[static_cast<size_t>(y) * kCell + x] = ClampByteRound(255.0 * (1.0 - lum));
+            }
+        }
+        marks.push_back(MakeBrushStamp(std::move(alpha), kCell));
+    }
+    return marks;
+}
+
+} // namespace
+
+StochasticSettings StochasticSettingsFor(int p1, int p2, int p3, int p4, int p5, int width, int height) {
+    StochasticSettings s;
+    s.minSize = std::clamp(2 * p1, 5, 250);
+    s.maxSize = std::clamp(2 * p2, 10, 250);
+    if (s.minSize > s.maxSize) std::swap(s.minSize, s.maxSize);
+    s.precision = std::clamp(p4, 1, 100);
+    s.strokeAlpha = std::clamp(Round255Percent(p5), 20, 255);
+    double density = p3 / 100.0 * 150.0 + 5.0;
+    if (s.precision >= 81) density *= 0.75;
+    s.strokeCount = RoundHalfEven(density * ((static_cast<int64_t>(width) * height) / 400));
+    s.scoringStep = std::max(1, 10 - s.precision / 10);
+    if (p3 >= 61) s.scoringStep = std::max(s.scoringStep, 2);
+    if (p3 >= 86) s.scoringStep = std::max(s.scoringStep, 3);
+    s.variants = s.precision / 10 + 1;
+    if (p3 >= 51) s.variants = std::min(s.variants, 5);
+    if (p3 >= 81) s.variants = std::min(s.variants, 2);
+    return s;
+}
+
+int StochasticMapHeight(int width, int height) {
+    if (width <= 0) return 0;
+    const int mw = std::min(width, 256);
+    return RoundI(static_cast<double>(mw) / width * height);
+}
+
+void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+                        bool preview) {
+    if (!source || source->isNull() || dest.isNull()) return;
+    CheckCancellation();
+    const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+    RequireAllocated(src);
+    const int W = src.width(), H = src.height();
+    if (dest.width() != W || dest.height() != H) return;
+    const StochasticSettings set = StochasticSettingsFor(p1, p2, p3, p4, p5, W, H);
+    const bool transparency = HasTransparency(src);
+
+    const QRect PR = CurrentPreviewRect();
+    const bool doClear = PrepareStartCanvas(dest, source, preview, PR, EmptyGround::WhiteInShape);
+    CheckCancellation();
+
+    // Orientation map: edges of the red channel on a copy at most 256 wide.
+    const int mw = std::min(W, 256), mh = StochasticMapHeight(W, H);
+    std::vector<float> mapAngle(static_cast<size_t>(mw) * std::max(0, mh), 0.0f);
+    std::vector<uint8_t> mapStrength(mapAngle.size(), 0);
+    if (mh > 0) {
+        const QImage small = src.scaled(mw, mh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(kPixelFormat);
+        RequireAllocated(small);
+        auto red = [&](int x, int y) { return static_cast<int>(PixR(ConstRow(small, y)[x])); };
+        for (int y = 1; y < mh - 1; ++y)
+            for (int x = 1; x < mw - 1; ++x) {
+                const int gx = (red(x + 1, y - 1) + 2 * red(x + 1, y) + red(x + 1, y + 1)) -
+                               (red(x - 1, y - 1) + 2 * red(x - 1, y) + red(x - 1, y + 1));
+                const int gy = (red(x - 1, y + 1) + 2 * red(x, y + 1) + red(x + 1, y + 1)) -
+                               (red(x - 1, y - 1) + 2 * red(x, y - 1) + red(x + 1, y - 1));
+                const size_t i = static_cast<size_t>(y) * mw + x;
+                mapStrength[i] = static_cast<uint8_t>(std::min(255, std::abs(gx) + std::abs(gy)));
+                mapAngle[i] = static_cast<float>(std::atan2(gy, gx) + M_PI / 2);
+            }
+    }
+    CheckCancellation();
+
+    // The marks from the template sheet; without one nothing is painted.
+    const std::shared_ptr<TForm3> form = Form3();
+    const ISkImage sheet = form ? form->TemplateMatchingBrushes.Get() : nullptr;
+    if (!sheet || sheet->isNull()) return;
+    const std::vector<BrushStamp> marks = CutMarks(
+        sheet->format() == kPixelFormat ? *sheet : sheet->convertToFormat(kPixelFormat));
+    float markAngle[kMarks];
+    for (int i = 0; i < kMarks; ++i) markAngle[i] = AlphaPrincipalAngle(StampPicture(marks[i]));
+
+    const int64_t count = set.strokeCount;
+    uint32_t lastPush = TickCount32();
+    const int64_t pushInterval = std::max<int64_t>(100, count / 100);
+    const int64_t quarter = std::max<int64_t>(1, count / 4);
+    MarkPhase(QStringLiteral("setup"));
+
+    RowWriter paint(dest);
+    const double opacity = set.strokeAlpha / 255.0;
+    for (int64_t k = 0; k < count; ++k) {
+        if (k >= 1 && k % quarter == 0) MarkPhase(QStringLiteral("q%1").arg(k / quarter));
+        if (k % 500 == 0) CheckCancellation();
+        const double t = static_cast<double>(k) / count;
+        const float size = static_cast<float>((1 - t) * (1 - t) * (1 - t) * (set.maxSize - set.minSize) + set.minSize);
+        const int x = Random(W), y = Random(H);
+        if (!(transparency && PixA(ConstRow(src, y)[x]) < 10)) {
+            double angle;
+            size_t cell = 0;
+            bool flat = mh <= 0;
+            if (!flat) {
+                const int cx = std::clamp(static_cast<int>(static_cast<int64_t>(x) * mw / W), 0, mw - 1);
+                const int cy = std::clamp(static_cast<int>(static_cast<int64_t>(y) * mh / H), 0, mh - 1);
+                cell = static_cast<size_t>(cy) * mw + cx;
+                flat = mapStrength[cell] < 16;
+            }
+            angle = flat ? RandomReal() * 2 * M_PI : mapAngle[cell];
+            int b = Random(kMarks);
+            double rot = angle - markAngle[b] + (RandomReal() - 0.5) * 0.2;
+            const uint32_t colour = ConstRow(src, y)[x];
+            const uint32_t paintColour = Unpremultiply(colour);
+
+            const double half = size * 0.5;
+            const int reach = static_cast<int>(std::ceil(half * 1.414));
+            const int r0 = std::max(0, y - reach), r1 = std::min(H - 1, y + reach);
+            const int q0 = std::max(0, x - reach), q1 = std::min(W - 1, x + reach);
+            const double scale = kCell / static_cast<double>(size);
+            const int g = size > 20 ? set.scoringStep : 1;
+            int64_t gain = 0;
+            for (int v = 0; v < set.variants; ++v) {
+                if (v > 0) {
+                    b = Random(kMarks);
+                    rot = angle - markAngle[b] + (RandomReal() - 0.5) * 0.3;
+                }
+                const double cs = std::cos(-rot), sn = std::sin(-rot);
+                const uint8_t* alpha = marks[b].alpha.data();
+                gain = 0;
+                int64_t total = 0, n = 0;
+                const int qs = q0 + (g - q0 % g) % g;
+                const double duq = cs * g * scale, dvq = sn * g * scale;  // per sampled column
+                for (int r = r0 + (g - r0 % g) % g; r <= r1; r += g) {
+                    const uint32_t* srow = ConstRow(src, r);
+                    const uint32_t* prow = paint(r);
+                    const int dy = r - y;
+                    double uq = (cs * (qs - x) - sn * dy) * scale + 125;
+                    double vq = (cs * dy + sn * (qs - x)) * scale + 125;
+                    for (int q = qs; q <= q1; q += g, uq += duq, vq += dvq) {
+                        const uint32_t o = srow[q];
+                        if (transparency && PixA(o) < 10) continue;
+                        const int u = Rint(uq), w = Rint(vq);
+                        if (u < 0 || u >= kCell || w < 0 || w >= kCell) continue;
+                        const int ba = alpha[static_cast<size_t>(w) * kCell + u];
+                        if (ba < 11) continue;
+                        const uint32_t p = prow[q];
+                        const uint32_t a = static_cast<uint32_t>(ba * set.strokeAlpha) / 255;
+                        uint32_t nw;
+                        if (a == 0) {
+                            nw = p;
+                        } else if (a >= 255) {
+                            nw = paintColour | 0xFF000000u;
+                        } else {
+                            nw = MakePix(255, (PixR(p) * (255 - a) + PixR(paintColour) * a) / 255,
+                                         (PixG(p) * (255 - a) + PixG(paintColour) * a) / 255,
+                                         (PixB(p) * (255 - a) + PixB(paintColour) * a) / 255);
+                        }
+                        const int after = Rgb(nw, o);
+                        gain += Rgb(p, o) - after;
+                        total += after;
+                        ++n;
+                    }
+                }
+                if (gain <= 0 && !doClear && n >= 1 && total <= 18 * n) gain = 1;
+                if (gain > 0) break;
+            }
+            if (gain > 0) PaintStampOver(dest, marks[b], x, y, rot, size, opacity, colour);
+        }
+
+        if (k % pushInterval == 0) {
+            const uint32_t now = TickCount32();
+            if (!preview && now - lastPush >= 201 && HasEffectHost()) {
+                lastPush = now;
+                const ISkImage snap = MakeImage(dest.copy());
+                const int prog = RoundI(static_cast<double>(k) / count * 100);
+                if (snap)
+                    Queue([snap, prog] {
+                        if (!HostGet(false, [](IEffectHost& h) { return h.GetCancel(); })) ShowEffectImage(snap, prog);
+                    });
+            } else if (preview && now - lastPush >= 101) {
+                lastPush = now;
+                SafeUpdatePreview(&dest, RoundI(static_cast<double>(k) / count * 100));
+            }
+        }
+    }
+
+    if (preview) {
+        LastProgressTick = 0;
+        SafeUpdatePreview(&dest, 101);
+    } else if (HasEffectHost()) {
+        const ISkImage finalSnap = MakeImage(dest.copy());
+        Queue([finalSnap] {
+            if (HostGet(false, [](IEffectHost& h) { return h.GetCancel(); })) return;
+            if (finalSnap) ShowEffectImage(finalSnap, 101);
+            HostDo([](IEffectHost& h) { h.RedrawCanvas(); });
+        });
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,164 @@
+// Brush stamps of the stamp-painting effects and the brush-sheet preparation.
+#include "core/picture_repository.h"
+#include "effects/painting/brush_sheet.h"
+#include "effects/painting/brush_stamps.h"
+#include "engine/engine_hooks.h"
+#include "gfx/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tq;
+
+namespace {
+
+BrushStamp Filled(int side, const std::function<uint8_t(int, int)>& alpha) {
+    std::vector<uint8_t> a(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) a[static_cast<size_t>(y) * side + x] = alpha(x, y);
+    return MakeBrushStamp(std::move(a), side);
+}
+
+} // namespace
+
+TEST(BrushStamps, DistanceCountsAlphaTwice) {
+    EXPECT_EQ(StampDistance(MakePix(200, 10, 20, 30), MakePix(100, 15, 10, 30)), 2 * 100 + 5 + 10 + 0);
+    EXPECT_EQ(StampDistance(0xFFFFFFFFu, 0xFFFFFFFFu), 0);
+}
+
+TEST(BrushStamps, OverCompositingByHand) {
+    struct Case {
+        uint32_t s, d, expected;
+    } cases[] = {
+        {MakePix(0, 0, 0, 0), MakePix(255, 1, 2, 3), MakePix(255, 1, 2, 3)},       // clear stamp keeps the painting
+        {MakePix(255, 9, 8, 7), MakePix(255, 1, 2, 3), MakePix(255, 9, 8, 7)},     // opaque stamp replaces it
+        // alpha 128: v = 200 * 127 = 25400, (25400 + 198) >> 8 = 99; 100 + 99 = 199;
+        // alpha byte: v = 255 * 127 = 32385, (32385 + 253) >> 8 = 127; 128 + 127 = 255
+        {MakePix(128, 100, 0, 50), MakePix(255, 200, 0, 255), MakePix(255, 199, 0, 50 + 127)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StampOver(c.s, c.d), c.expected) << std::hex << c.s;
+}
+
+TEST(BrushStamps, AxisAngleOfBars) {
+    const BrushStamp horizontal = Filled(64, [](int, int y) { return y >= 28 && y < 36 ? 255 : 0; });
+    const BrushStamp vertical = Filled(64, [](int x, int) { return x >= 28 && x < 36 ? 255 : 0; });
+    const BrushStamp diagonal = Filled(64, [](int x, int y) { return std::abs(x - y) < 4 ? 255 : 0; });
+    const BrushStamp faint = Filled(64, [](int x, int y) { return x < 3 && y < 3 ? 100 : 0; });  // sum 900
+    EXPECT_NEAR(StampAxisAngle(horizontal), 0.0, 1e-6);
+    EXPECT_NEAR(std::abs(StampAxisAngle(vertical)), M_PI / 2, 1e-6);
+    EXPECT_NEAR(StampAxisAngle(diagonal), M_PI / 4, 1e-6);
+    EXPECT_EQ(StampAxisAngle(faint), 0.0f);
+}
+
+TEST(BrushStamps, DrawScalesTurnsAndTints) {
+    // A solid brush drawn 20 pixels wide covers the 20 x 20 square round the centre
+    // (c - 10 .. c + 9); turned by 45 degrees it reaches 14 pixels along the axes.
+    const BrushStamp solid = Filled(256, [](int, int) { return 255; });
+    StampScratch scratch(101);
+    const int c = scratch.Centre();
+    const uint32_t red = MakePix(255, 200, 0, 0);
+    scratch.Draw(solid, 0.0, 20, 1.0, red, 0, 100);
+    EXPECT_EQ(scratch.At(c, c), red);
+    EXPECT_EQ(scratch.At(c - 9, c + 8), red);
+    EXPECT_EQ(scratch.At(c - 12, c), 0u);
+    EXPECT_EQ(scratch.At(c + 11, c), 0u);
+    scratch.Draw(solid, M_PI / 4, 20, 1.0, red, 0, 100);
+    EXPECT_EQ(scratch.At(c + 12, c), red);
+    EXPECT_EQ(scratch.At(c + 9, c + 9), 0u);  // the corner of the unturned square is now outside
+    // Half opacity halves every byte of the premultiplied colour.
+    scratch.Draw(solid, 0.0, 20, 0.5, red, 0, 100);
+    EXPECT_EQ(scratch.At(c, c), MakePix(128, 100, 0, 0));
+    // The square outside lo..hi is left alone; inside it the last stamp is cleared first.
+    scratch.Draw(solid, 0.0, 4, 1.0, red, c - 5, c + 5);
+    EXPECT_EQ(scratch.At(c - 6, c), MakePix(128, 100, 0, 0));
+    EXPECT_EQ(scratch.At(c - 4, c), 0u);
+}
+
+TEST(BrushStamps, ReliefLightsOneSideAndShadowsTheOther) {
+    // A blob whose alpha falls by 12 per step of city-block distance from the centre,
+    // colour half the alpha. The slope is (right - left) - (below - above).
+    StampScratch scratch(41);
+    const int c = scratch.Centre();
+    for (int y = 0; y < 41; ++y)
+        for (int x = 0; x < 41; ++x) {
+            const int d = std::abs(x - c) + std::abs(y - c);
+            const int a = std::max(0, 255 - 12 * d);
+            scratch.Row(y)[x] = MakePix(a, a / 2, a / 2, a / 2);
+        }
+    const uint32_t upperLeft = scratch.At(c - 3, c - 3), lowerRight = scratch.At(c + 3, c + 3);
+    ShadeRelief(scratch, 1, 39, 15, 35);
+    // On the diagonals through the centre both slopes are equal (24 and 24): no shade.
+    EXPECT_EQ(scratch.At(c - 3, c - 3), upperLeft);
+    EXPECT_EQ(scratch.At(c + 3, c + 3), lowerRight);
+    // (c - 3, c + 3): left of centre, below it. a = 183, ax = 24, ay = -24, s = (48 * 35)
+    // div 10 = 168, a^2 div 255 = 131, s = 131 * 168 div 255 = 86; d = 6 of reach 15:
+    // f = 255 - 102 = 153, f = 153^2 div 255 = 91, s = 91 * 86 div 255 = 30 (lit).
+    // Each colour 91 becomes 91 + (183 - 91) * 30 div 512 = 91 + 5 = 96.
+    EXPECT_EQ(scratch.At(c - 3, c + 3), MakePix(183, 96, 96, 96));
+    // (c + 3, c - 3): the mirror image, s = -30: m = 255 - 15 = 240, 91 * 240 >> 8 = 85.
+    EXPECT_EQ(scratch.At(c + 3, c - 3), MakePix(183, 85, 85, 85));
+}
+
+TEST(BrushStamps, CuttingStopsAtTheSheetEdgeAndSkipsEmptyCells) {
+    // 3 cells of 16 on a row, 2 full rows and a partial one; the middle cell of the
+    // first row is empty.
+    QImage sheet = MakeSurface(48, 40);
+    sheet.fill(0xFF000000u);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x) reinterpret_cast<uint32_t*>(sheet.scanLine(y))[x] = 0;
+    const ISkImage pic = MakeImage(sheet);
+    EXPECT_EQ(CutSheetStamps(pic, 16, 3, -1, true).size(), 5u);
+    EXPECT_EQ(CutSheetStamps(pic, 16, 3, -1, false).size(), 6u);
+    EXPECT_EQ(CutSheetStamps(pic, 16, 3, 4, false).size(), 4u);
+    // Four columns declared on a sheet three cells wide: the fourth cell is beyond it.
+    EXPECT_EQ(CutSheetStamps(pic, 16, 4, -1, false).size(), 3u);
+}
+
+TEST(StampBrushSheet, EachEffectGetsItsSheet) {
+    const std::shared_ptr<TForm3> form = CreateForm3();
+    CustomBrushSheets none;
+    struct Case {
+        int effect;
+        TPictureSlot* builtIn;
+    } cases[] = {{302, &form->PastelBrushes}, {303, &form->WatercolorBrushes}, {304, &form->DefaultBrushes},
+                 {307, &form->DefaultBrushes}};
+    for (const Case& c : cases) {
+        form->Brushes.Set(nullptr);
+        PrepareBrushSheet(c.effect, none);
+        EXPECT_EQ(form->Brushes.Get(), c.builtIn->Get()) << c.effect;
+        EXPECT_TRUE(form->Brushes.HasBitmap()) << c.effect;
+    }
+    EXPECT_EQ(GlobalBrushCount(), 40);
+
+    CustomBrushSheets custom;
+    custom.on302 = custom.on303 = custom.on304 = true;
+    custom.bitmap302 = MakeSurface(2048, 256);
+    custom.bitmap303 = MakeSurface(2048, 512);
+    custom.bitmap304 = MakeSurface(2048, 768);
+    custom.count304 = 17;
+    PrepareBrushSheet(302, custom);
+    EXPECT_EQ(form->Brushes.Get()->height(), 256);
+    PrepareBrushSheet(303, custom);
+    EXPECT_EQ(form->Brushes.Get()->height(), 512);
+    PrepareBrushSheet(304, custom);
+    EXPECT_EQ(form->Brushes.Get()->height(), 768);
+    EXPECT_EQ(GlobalBrushCount(), 17);
+    // 307 with the imported brushes of 304 on keeps the sheet as it is.
+    PrepareBrushSheet(307, custom);
+    EXPECT_EQ(form->Brushes.Get()->height(), 768);
+
+    // Switched on but empty: the built-in sheet and 40 brushes.
+    custom.bitmap304 = QImage();
+    PrepareBrushSheet(304, custom);
+    EXPECT_EQ(form->Brushes.Get(), form->DefaultBrushes.Get());
+    EXPECT_EQ(GlobalBrushCount(), 40);
+}
+
+TEST(StampBrushSheet, TheEngineHookIsInstalledForHeadlessRuns) {
+    const std::shared_ptr<TForm3> form = CreateForm3();
+    ASSERT_TRUE(Hooks().prepareBrushSheet);
+    form->Brushes.Set(nullptr);
+    Hooks().prepareBrushSheet(303);
+    EXPECT_EQ(form->Brushes.Get(), form->WatercolorBrushes.Get());
+}
