@@ -15,7 +15,7 @@ const TEffectTableEntry kTable[] = {
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
     {204, PenSketch},
     {300, CentralSpokeEffect}, {301, RegionGrowing},
-    {305, Ollivander},
+    {305, Ollivander}, {306, TemplateMatching},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
 };
