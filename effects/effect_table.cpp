@@ -16,6 +16,7 @@ const TEffectTableEntry kTable[] = {
     {204, PenSketch},
     {300, CentralSpokeEffect}, {301, RegionGrowing},
     {305, Ollivander}, {306, TemplateMatching},
+    {308, GouachePainting},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
 };

@@ -9,5 +9,6 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
 void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 301
 void Ollivander(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 305
 void TemplateMatching(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 306
+void GouachePainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 308
 
 } // namespace tq
