@@ -1,3 +1,4 @@
+#include "core/picture_repository.h"
 #include "effects/effect_table.h"
 #include "engine/engine_start.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);  // the canvas benchmark paints a widget
     tq::InstallBuiltInEffects();
+    tq::CreateForm3();  // the brush sheets and tips of the painting effects
     tq::StartEngine();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

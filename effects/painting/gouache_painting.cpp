@@ -273,7 +273,8 @@ void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P
     std::vector<float> fldX, fldY;
     int FGW = 0, FGH = 0;
     std::vector<int32_t> hgt;
-    std::vector<int32_t> grainR, grainG, grainB, hgtInc, alphaLUT;
+    // Per stroke and tip pixel; every value fits a byte.
+    std::vector<uint8_t> grainR, grainG, grainB, hgtInc, alphaLUT;
     std::vector<int> stW2(kMaxStrokes), stH2(kMaxStrokes), stStart(kMaxStrokes), stCount(kMaxStrokes);
     std::vector<int> stampX, stampY;
     if (strokeAmp > 0) {
@@ -432,16 +433,18 @@ void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P
                 for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
                     const int sx = stampX[st], sy = stampY[st];
                     const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
+                    const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
                     for (int r = r0; r <= r1; ++r) {
                         const int ty = sy - hh + r;
-                        for (int c = 0; c < W2; ++c) {
-                            const int tx = sx - hw + c;
-                            if (tx < 0 || tx >= w) continue;
-                            const size_t i = off + rowMap[r] + colMap[c];
-                            int a = alphaLUT[i];
+                        const size_t rowOff = off + rowMap[r];
+                        const uint8_t* aRow = alphaLUT.data() + rowOff;
+                        const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw);
+                        for (int c = c0; c <= c1; ++c) {
+                            int a = aRow[colMap[c]];
                             if (a == 0) continue;
-                            const size_t ti = static_cast<size_t>(ty) * w + tx;
-                            hgt[ti] = std::min(hgt[ti] + hgtInc[i], 3000);
+                            const size_t i = rowOff + colMap[c];
+                            const size_t ti = tRow + c;
+                            hgt[ti] = std::min(hgt[ti] + static_cast<int32_t>(hgtInc[i]), 3000);
                             if (cov[ti] == 0) continue;
                             const int d = Diff3(Flat[ti], C);
                             if (d >= 105) continue;
