@@ -25,8 +25,15 @@ ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) 
     return MakeImage(img);
 }
 
+// The brush sheet comes from the picture repository, made for the run only: other
+// suites in this process run without one.
+struct RepositoryScope {
+    RepositoryScope() { CreateForm3(); }
+    ~RepositoryScope() { FreeForm3(); }
+};
+
 QImage Paint306(const ISkImage& src, int p1, int p2) {
-    CreateForm3();
+    const RepositoryScope repository;
     SetFixedSeed(true, 21);
     ThreadEffectContext() = EffectContext();
     QImage dest = MakeSurface(src->width(), src->height());
@@ -113,6 +120,22 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     std::vector<uint32_t> one = start;
     PaintSmoothStrokes(one.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(), templates, 7, 1);
     EXPECT_NE(one, start);
+    // The same strokes laid one after the other, pixel by pixel.
+    std::vector<uint32_t> reference = start;
+    for (const SmoothStroke& s : strokes) {
+        const int cx = static_cast<int>(s.pixel) % w, cy = static_cast<int>(s.pixel) / w;
+        const BrushTemplate& t = templates[angles[s.pixel]];
+        const uint32_t c = colours[s.pixel];
+        for (size_t k = 0; k < t.alpha.size(); ++k) {
+            const int x = cx + t.dx[k], y = cy + t.dy[k];
+            if (x < 0 || y < 0 || x >= w || y >= h) continue;
+            const int a = t.alpha[k];
+            uint32_t& d = reference[y * w + x];
+            auto mix = [a](int top, int under) { return (top * a + under * (255 - a) + 127) / 255; };
+            d = MakePix(mix(255, PixA(d)), mix(PixR(c), PixR(d)), mix(PixG(c), PixG(d)), mix(PixB(c), PixB(d)));
+        }
+    }
+    EXPECT_EQ(one, reference);
     for (const int bands : {2, 5, 16, 41}) {
         std::vector<uint32_t> banded = start;
         PaintSmoothStrokes(banded.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(),
