@@ -156,6 +156,8 @@ void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P
     if (src.isNull()) return;
     const int w = src.width(), h = src.height();
     if (w < 4 || h < 4 || dest.width() != w || dest.height() != h) return;
+    // The painting is kept in the surface's own rows, read as one w x h plane.
+    if (dest.bytesPerLine() != static_cast<qsizetype>(w) * 4) return;
     const size_t area = static_cast<size_t>(w) * h;
     auto S = [&src, w](size_t i) { return ConstRow(src, static_cast<int>(i / w))[i % w]; };
     auto SA = [&src](int x, int y) { return ConstRow(src, y)[x]; };
