@@ -19,6 +19,8 @@ const TEffectTableEntry kTable[] = {
     {300, CentralSpokeEffect}, {301, RegionGrowing},
     {302, NewRandomStrokes_BestOfN}, {303, NewDirectionalStrokesgood},
     {304, SystematicPainting}, {307, StochasticPainting},
+    {305, Ollivander}, {306, TemplateMatching},
+    {308, GouachePainting},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},

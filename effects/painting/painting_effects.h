@@ -15,5 +15,8 @@ void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
                         bool preview);  // 304
 void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview);  // 307
+void Ollivander(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 305
+void TemplateMatching(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 306
+void GouachePainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 308
 
 } // namespace tq

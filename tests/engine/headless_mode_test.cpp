@@ -130,8 +130,6 @@ TEST(HeadlessMode, ParametersMustBeWholeNumbers) {
         {{""}, "ERROR Exception: P1 is not a whole number: "},
         {{"50", "50", "50", "50", "50", "two"}, "ERROR Exception: effect number is not a whole number: two"},
         {{"50", "50", "50", "50", "50", "9999999999"}, "ERROR Exception: Unknown effect number: 9999999999"},
-        // Missing ones are 50 and the effect 308, which this program does not have.
-        {{"10"}, "ERROR Exception: Unknown effect number: 308"},
     };
     for (const Case& c : cases) {
         QFile::remove(d + "/wctest_status.txt");

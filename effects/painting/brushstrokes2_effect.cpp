@@ -1,0 +1,506 @@
+// Effect 305, Brushstrokes 2: stamped strokes of grey bristle tips that follow the
+// picture's edge directions. On a blank canvas a coarse, faint underpainting comes
+// first. Then 501 iterations place strokes mostly in the 32-pixel cells where the
+// painting still differs most from the picture; a stroke stays only when it brings
+// the pixels it touched closer to the picture. The three tips take turns (the second
+// from iteration 50, the third, with twelve times as many attempts, from 400). A
+// light sharpening, a saturation change and the picture's alpha finish the result.
+#include "effects/painting/brushstrokes2_effect.h"
+
+#include "effects/painting/painting_effects.h"
+#include "effects/painting/painting_support.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "engine/kept_pictures.h"
+#include "gfx/main_thread.h"
+#include "gfx/random.h"
+#include "gfx/rounding.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace tq {
+
+BrushStrokes2Settings BrushStrokes2SettingsFor(int p1, int p2, int p3, int p4) {
+    BrushStrokes2Settings s;
+    s.lengthDivisor = std::max(1, 28 - p1 / 10);
+    s.threshold = 255 - 2 * p2;
+    s.iterStep = 2 * p2 / 25 + 1;
+    s.abstraction = static_cast<float>(p3) / 256.0f + 1.0f;
+    s.saturation = std::clamp(2 * p4 - 100, -100, 100);
+    return s;
+}
+
+namespace {
+
+struct VectorInfo {
+    int length = 0;   // edge strength
+    float angle = 0;  // stroke direction, radians
+};
+
+struct Tip {
+    std::vector<uint8_t> alpha;
+    int w = 0, h = 0;
+};
+
+struct TouchedPixel {
+    int x, y;
+    uint32_t oldColor;
+};
+
+inline int ColourDiff(uint32_t a, uint32_t b) {
+    return std::abs(static_cast<int>(PixB(a)) - PixB(b)) + std::abs(static_cast<int>(PixG(a)) - PixG(b)) +
+           std::abs(static_cast<int>(PixR(a)) - PixR(b));
+}
+
+// (colour * ba + old * (255 - ba)) / 255, then laid over old with opacity op.
+inline uint32_t StampBlend(uint32_t colour, uint32_t old, int ba, int op) {
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int c = (colour >> shift) & 0xFF, d = (old >> shift) & 0xFF;
+        const int c1 = (c * ba + d * (255 - ba)) / 255;
+        out |= static_cast<uint32_t>((d * (255 - op) + op * c1) / 255) << shift;
+    }
+    return out;
+}
+
+inline uint32_t OffsetColour(uint32_t c, int j) {
+    return MakePix(255, ClampByte(PixR(c) + j), ClampByte(PixG(c) + j), ClampByte(PixB(c) + j));
+}
+
+} // namespace
+
+void Ollivander(const ISkImage& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
+    if (!source || source->isNull() || dest.isNull()) return;
+    CheckCancellation();
+    const QImage src = source->format() == kPixelFormat ? *source : ConvertToPixelFormat(*source);
+    if (src.isNull()) return;
+    const int W = src.width(), H = src.height();
+    if (W < 10 || H < 10 || dest.width() != W || dest.height() != H) return;
+    auto S = [&src](int x, int y) { return ConstRow(src, y)[x]; };
+
+    bool hasAlpha = false;
+    for (int y = 0; y < H && !hasAlpha; ++y) {
+        const uint32_t* row = ConstRow(src, y);
+        for (int x = 0; x < W; ++x)
+            if (PixA(row[x]) != 255) {
+                hasAlpha = true;
+                break;
+            }
+    }
+    CheckCancellation();
+
+    // Starting canvas.
+    bool doClear = false;
+    const QRect PR = CurrentPreviewRect();
+    const ISkImage brushBase = BrushBasePicture();
+    auto background = [&] {
+        doClear = HostGet(true, [](IEffectHost& h) { return h.EraseBackground(); });
+        if (doClear) {
+            dest.fill(hasAlpha ? 0u : 0xFFFFFFFFu);
+            return;
+        }
+        if (!HostGet(false, [](IEffectHost& h) { return h.CurrentImage() != nullptr; })) return;
+        const ISkImage base = brushBase ? brushBase : CurrentPictureFor(preview, PR);
+        dest.fill(0u);
+        if (base) {
+            QPainter p(&dest);
+            p.drawImage(0, 0, *base);
+        }
+    };
+    if (!HasEffectHost()) {
+        if (preview) {
+            dest.fill(0u);
+            doClear = true;
+        } else {
+            background();
+        }
+    } else {
+        Synchronize([&] {
+            if (!preview || PreviewKeepsPicture(preview)) {
+                background();
+            } else {
+                dest.fill(0u);
+                doClear = true;
+            }
+        });
+    }
+    RowWriter rows(dest);
+    CheckCancellation();
+
+    const BrushStrokes2Settings cfg = BrushStrokes2SettingsFor(P1, P2, P3, P4);
+    bool notCleared = !doClear;
+    const int D = cfg.lengthDivisor;
+    const int Thr = cfg.threshold;
+    const int iterStep = cfg.iterStep;
+    const float absF = cfg.abstraction;
+    const int cols = (W + 31) / 32, rowsN = (H + 31) / 32, N = cols * rowsN;
+    std::vector<int64_t> cellError(N, 0), cumWeight(N, 0);
+    std::vector<int> hits(N, 0);
+    int64_t totalWeight = 0;
+    CheckCancellation();
+    MarkPhase(QStringLiteral("setup"));
+
+    auto push = [&](int p) {
+        if (preview) SafeUpdatePreview(&dest, p);
+        else SafeUpdateProgress(p);
+    };
+    LcgRandom& rng = CurrentRandom();
+
+    // Direction field (Scharr on the strongest channel per axis).
+    std::vector<VectorInfo> field(static_cast<size_t>(W) * H);
+    for (int y = 1; y <= H - 2; ++y) {
+        if (y % 64 == 0) {
+            CheckCancellation();
+            push(RoundI(5.0 * y / H));
+        }
+        const uint32_t* up = ConstRow(src, y - 1);
+        const uint32_t* mid = ConstRow(src, y);
+        const uint32_t* dn = ConstRow(src, y + 1);
+        for (int x = 1; x <= W - 2; ++x) {
+            int bestGY = 0, bestGX = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int shift = 16 - 8 * k;  // red, green, blue
+                auto c = [shift](uint32_t p) { return static_cast<int>((p >> shift) & 0xFF); };
+                const int TL = c(up[x - 1]), T = c(up[x]), TR = c(up[x + 1]);
+                const int L = c(mid[x - 1]), R = c(mid[x + 1]);
+                const int BL = c(dn[x - 1]), B = c(dn[x]), BR = c(dn[x + 1]);
+                const int gy = 3 * TL + 10 * T + 3 * TR - 3 * BL - 10 * B - 3 * BR;
+                const int gx = 3 * TL + 10 * L + 3 * BL - 3 * TR - 10 * R - 3 * BR;
+                if (k == 0 || std::abs(gy) > std::abs(bestGY)) bestGY = gy;
+                if (k == 0 || std::abs(gx) > std::abs(bestGX)) bestGX = gx;
+            }
+            VectorInfo& v = field[static_cast<size_t>(y) * W + x];
+            v.length = (std::abs(bestGY) + std::abs(bestGX)) / 32;
+            if (v.length <= 4) v.angle = static_cast<float>(rng.NextReal() * 6.28);
+            else v.angle = std::atan2(static_cast<float>(bestGY), static_cast<float>(bestGX)) + 1.5707f;
+        }
+    }
+    CheckCancellation();
+    MarkPhase(QStringLiteral("sobel"));
+
+    // Brush tips.
+    Tip tips[3];
+    LoadBrushAlpha(nullptr, tips[0].alpha, tips[0].w, tips[0].h, QStringLiteral("PaintBrushSim.png"));
+    LoadBrushAlpha(nullptr, tips[1].alpha, tips[1].w, tips[1].h, QStringLiteral("PaintBrushSim2.png"));
+    LoadBrushAlpha(nullptr, tips[2].alpha, tips[2].w, tips[2].h, QStringLiteral("PaintBrushSim3.png"));
+    const Tip* tip = &tips[0];
+    CheckCancellation();
+    MarkPhase(QStringLiteral("brushes"));
+
+    // Underpainting on a blank canvas: coarse faint strokes at half size.
+    if (doClear) {
+        int uw = W / 2, uh = H / 2;
+        if (uw < 10 || uh < 10) {
+            uw = W;
+            uh = H;
+        }
+        QImage U = MakeSurface(uw, uh);
+        if (U.isNull()) return;
+        U.fill(0xFFFFFFFFu);
+        {
+            RowWriter urows(U);
+            const int BW = tip->w, BH = tip->h;
+            const uint8_t* A = tip->alpha.data();
+            for (int gy = 0; gy <= uh / 40; ++gy) {
+                if (gy % 4 == 0) {
+                    CheckCancellation();
+                    push(RoundI(15.0 * gy / (uh / 40 + 1)) + 5);
+                }
+                for (int gx = 0; gx <= uw / 40; ++gx) {
+                    CheckCancellation();
+                    const int cx = 40 * gx, cy = 40 * gy;
+                    float a = field[static_cast<size_t>(std::clamp(BH / 2 + cy / 2, 1, H - 2)) * W +
+                                    std::clamp(BW / 2 + cx / 2, 1, W - 2)]
+                                  .angle;
+                    float drift = static_cast<float>(rng.NextReal() * 0.005 - 0.0025);
+                    const int op = std::clamp(rng.Next(P5 / 10) + 15, 0, 255);
+                    const uint32_t C = S(std::clamp((BW / 2 + cx) * 2, 0, W - 1), std::clamp((BH / 2 + cy) * 2, 0, H - 1));
+                    if (hasAlpha && PixA(C) == 0) continue;
+                    const int steps = rng.Next((uw + uh) / 128) + 10 + rng.Next(20);
+                    for (int t = 0; t <= steps; ++t) {
+                        const int px = cx + static_cast<int>(std::floor(t * std::cos(a)));
+                        const int py = cy + static_cast<int>(std::floor(t * std::sin(a)));
+                        if (rng.Next(100) >= 75) drift += static_cast<float>(rng.NextReal() * 0.003 - 0.0015);
+                        a += drift;
+                        for (int by = 0; by < BH; ++by) {
+                            const int Y = py + by;
+                            if (Y < 0 || Y >= uh) continue;
+                            uint32_t* urow = urows(Y);
+                            for (int bx = 0; bx < BW; ++bx) {
+                                const int X = px + bx;
+                                if (X < 0 || X >= uw) continue;
+                                if (hasAlpha && PixA(S(std::clamp(2 * X, 0, W - 1), std::clamp(2 * Y, 0, H - 1))) == 0)
+                                    continue;
+                                const int ba = A[by * BW + bx];
+                                if (ba == 0) continue;
+                                const int j = rng.Next(bx + by + 1) % 3 == 0 ? -rng.Next(10) : 15;
+                                urow[X] = StampBlend(OffsetColour(C, j), urow[X], ba, op);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        CheckCancellation();
+        {
+            QPainter p(&dest);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(QRect(0, 0, W, H), U, QRect(0, 0, uw, uh));
+        }
+        if (!preview && HasEffectHost()) {
+            const ISkImage feedback = MakeImage(dest.copy());
+            if (feedback) Queue([feedback] { ShowEffectImage(feedback, -1); });
+        }
+    }
+    rows = RowWriter(dest);
+    auto Dst = [&rows](int x, int y) -> uint32_t& { return rows(y)[x]; };
+
+    // Error map per 32-pixel cell.
+    CheckCancellation();
+    MarkPhase(QStringLiteral("underpaint"));
+    auto computeErrors = [&] {
+        std::fill(cellError.begin(), cellError.end(), 0);
+        std::fill(hits.begin(), hits.end(), 0);
+        for (int y = 0; y < H; ++y) {
+            const uint32_t* s = ConstRow(src, y);
+            const uint32_t* d = rows(y);
+            int64_t* errRow = &cellError[static_cast<size_t>(y / 32) * cols];
+            for (int x = 0; x < W; ++x) errRow[x / 32] += ColourDiff(d[x], s[x]);
+        }
+    };
+    computeErrors();
+
+    // Brush work: only cells near the manual brush's path.
+    const TBrushWork work = GetBrushWork();
+    const bool hasWork = !work.Dist.empty() && work.Cols > 0 && work.Rows > 0;
+    std::vector<uint8_t> mask;
+    double maskFrac = 1.0;
+    int margin = 0;
+    auto workDist = [&](int cx, int cy) {
+        const int bx = std::clamp(cx / 16, 0, work.Cols - 1), by = std::clamp(cy / 16, 0, work.Rows - 1);
+        return work.Dist[static_cast<size_t>(by) * work.Cols + bx];
+    };
+    if (hasWork) {
+        int maxLen = 0;
+        for (const VectorInfo& v : field) maxLen = std::max(maxLen, v.length);
+        const int reach = std::clamp(500 / D + 2 * maxLen / D, 8, 150);
+        int maxDim = 0;
+        for (const Tip& t : tips) maxDim = std::max({maxDim, t.w, t.h});
+        margin = reach + maxDim + 32;
+        mask.assign(N, 0);
+        double inSum = 0, allSum = 0;
+        for (int c = 0; c < N; ++c) {
+            const int cx = 32 * (c % cols) + 16, cy = 32 * (c / cols) + 16;
+            mask[c] = workDist(cx, cy) <= margin + 32;
+            const double e = static_cast<double>(std::max<int64_t>(cellError[c], 1));
+            allSum += e;
+            if (mask[c]) inSum += e;
+        }
+        maskFrac = allSum > 0 ? inSum / allSum : 1.0;
+    }
+    auto rebuildWeights = [&] {
+        int64_t total = 0;
+        for (int c = 0; c < N; ++c) {
+            int64_t w = cellError[c];
+            if (hits[c] > 20) w /= hits[c] / 20 + 1;
+            if (hasWork) w = mask[c] ? std::max<int64_t>(w, 1) : 0;
+            else w = std::max<int64_t>(w, 1);
+            total += w;
+            cumWeight[c] = total;
+        }
+        totalWeight = total;
+    };
+    rebuildWeights();
+
+    int maxTipW = 0, maxTipH = 0;
+    for (const Tip& t : tips) {
+        maxTipW = std::max(maxTipW, t.w);
+        maxTipH = std::max(maxTipH, t.h);
+    }
+    std::vector<uint32_t> stampColours(static_cast<size_t>(maxTipW) * maxTipH, 0);
+    const size_t capacity = std::min<size_t>(static_cast<size_t>(W) * H, static_cast<size_t>(200) * maxTipW * maxTipH);
+    std::vector<TouchedPixel> touched;
+    touched.reserve(capacity);
+    std::vector<uint8_t> marked(static_cast<size_t>(W) * H, 0);
+    MarkPhase(QStringLiteral("errmap"));
+
+    // Stroke loop.
+    int mult = 1;
+    auto inPicture = [W, H](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H; };
+    for (int it = 0; it <= 500; ++it) {
+        if (it == 15 || it == 50 || it == 200 || it == 400) MarkPhase(QStringLiteral("loop<%1").arg(it));
+        if (it == 50) tip = &tips[1];
+        if (it == 400) {
+            tip = &tips[2];
+            mult = 12;
+        }
+        if (doClear && it == 15) notCleared = true;
+        if (it == 5 || it == 10 || it == 15 || it == 50 || it == 200 || it == 400) computeErrors();
+        rebuildWeights();
+        const int BW = tip->w, BH = tip->h;
+        const uint8_t* A = tip->alpha.data();
+        const int64_t strokes = (static_cast<int64_t>(W) * H * iterStep / 48400) * mult;
+        for (int64_t s = 0; s <= strokes; ++s) {
+            if (s % 25 == 0) CheckCancellation();
+            if (it % 5 == 0 && s == 0) {
+                push(RoundI(80.0 * it / 500) + 20);
+                if (!preview && it % 10 == 0 && HasEffectHost()) {
+                    const ISkImage temp = MakeImage(dest.copy());
+                    if (temp) Queue([temp] { ShowEffectImage(temp, -1); });
+                }
+            }
+            // Place.
+            const bool ed = rng.Next(100) < 90;
+            if (hasWork && ed && rng.NextReal() >= maskFrac) continue;
+            int X0, Y0;
+            if (ed) {
+                int cell;
+                if (totalWeight < 1) {
+                    cell = rng.Next(N);
+                } else {
+                    const int64_t r = static_cast<int64_t>(rng.NextReal() * static_cast<double>(totalWeight));
+                    cell = static_cast<int>(std::lower_bound(cumWeight.begin(), cumWeight.end(), r) - cumWeight.begin());
+                    cell = std::min(cell, N - 1);
+                }
+                X0 = 32 * (cell % cols) + rng.Next(32) - BW / 2;
+                Y0 = 32 * (cell / cols) + rng.Next(32) - BH / 2;
+            } else {
+                X0 = rng.Next(W - 1) - BW / 2;
+                Y0 = rng.Next(H - 1) - BH / 2;
+                if (hasWork && workDist(X0 + BW / 2, Y0 + BH / 2) > margin) continue;
+            }
+            const int Cx = X0 + BW / 2, Cy = Y0 + BH / 2;
+            const bool centreIn = inPicture(Cx, Cy);
+            const VectorInfo* centre = centreIn ? &field[static_cast<size_t>(Cy) * W + Cx] : nullptr;
+            // Filters.
+            if (ed) {
+                if (it >= 51 && centreIn && centre->length < rng.Next(it / 8)) continue;
+            } else {
+                if (rng.Next(290) < Thr) continue;
+                if (it >= 51 && (!centreIn || centre->length < rng.Next(it / 4))) continue;
+            }
+            // Stroke settings.
+            float a = (Cx >= 1 && Cx <= W - 2 && Cy >= 1 && Cy <= H - 2) ? centre->angle
+                                                                         : static_cast<float>(rng.NextReal() * 6.28);
+            const int bias = rng.Next(100) >= 70 ? 100 : -50;
+            float drift = static_cast<float>(rng.NextReal() * 0.009 - 0.0045);
+            const int L = centreIn ? std::clamp(rng.Next((500 - it) / D) + 2 * centre->length / D, 8, 150) : 10;
+            const int op = std::clamp(P5 / 8 + rng.Next(P5 / 2 + it / 30), 1, 255);
+
+            // Stamp colours, fixed for the whole stroke.
+            touched.clear();
+            const uint32_t centreColour = S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1));
+            for (int by = 0; by < BH; ++by) {
+                const int Y = Y0 + by;
+                if (Y < 0 || Y >= H) continue;
+                for (int bx = 0; bx < BW; ++bx) {
+                    const int X = X0 + bx;
+                    if (X < 0 || X >= W) continue;
+                    const int j = rng.Next(bx + by + 1) % 3 == 0 ? -rng.Next(20) : 25;
+                    uint32_t c;
+                    if (rng.Next(150) + bias < P3 / 5 + 80) {
+                        c = centreColour;
+                    } else if (rng.Next(100) < P3) {
+                        const int ox = rng.Next(7) - 3;
+                        const int oy = rng.Next(7) - 3;
+                        c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
+                    } else {
+                        const int ox = rng.Next(3) - 1;
+                        const int oy = rng.Next(3) - 1;
+                        c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
+                    }
+                    stampColours[static_cast<size_t>(by) * BW + bx] = OffsetColour(c, j);
+                }
+            }
+
+            // Path.
+            for (int t = 0; t <= L; ++t) {
+                const int px = X0 + static_cast<int>(std::floor(t * std::cos(a)));
+                const int py = Y0 + static_cast<int>(std::floor(t * std::sin(a)));
+                if (notCleared) {
+                    if (rng.Next(100) >= 81) drift += static_cast<float>(rng.NextReal() * 0.003 - 0.0015);
+                } else {
+                    if (rng.Next(100) >= 86) drift += static_cast<float>(rng.NextReal() * 0.002 - 0.001);
+                }
+                a += drift;
+                const int by0 = std::max(0, -py), by1 = std::min(BH, H - py);
+                const int bx0 = std::max(0, -px), bx1 = std::min(BW, W - px);
+                for (int by = by0; by < by1; ++by) {
+                    const int Y = py + by;
+                    uint32_t* drow = rows(Y);
+                    const uint32_t* srow = ConstRow(src, Y);
+                    const uint8_t* arow = A + by * BW;
+                    const uint32_t* crow = &stampColours[static_cast<size_t>(by) * BW];
+                    for (int bx = bx0; bx < bx1; ++bx) {
+                        const int ba = arow[bx];
+                        if (ba == 0) continue;
+                        const int X = px + bx;
+                        if (hasAlpha && PixA(srow[X]) == 0) continue;
+                        if (notCleared) {
+                            uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
+                            if (!m && touched.size() < capacity) {
+                                m = 1;
+                                touched.push_back({X, Y, drow[X]});
+                            }
+                        }
+                        drow[X] = StampBlend(crow[bx], drow[X], ba, op);
+                    }
+                }
+            }
+
+            // Keep test.
+            if (notCleared && !touched.empty()) {
+                int64_t eb = 0, ea = 0;
+                for (const TouchedPixel& p : touched) {
+                    const uint32_t sp = S(p.x, p.y);
+                    eb += ColourDiff(p.oldColor, sp);
+                    ea += ColourDiff(Dst(p.x, p.y), sp);
+                }
+                const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) ||
+                                  (!doClear && ea <= 18 * static_cast<int64_t>(touched.size()));
+                const int centreCell = centreIn ? (Cy / 32) * cols + Cx / 32 : -1;
+                if (keep) {
+                    for (const TouchedPixel& p : touched) {
+                        const uint32_t sp = S(p.x, p.y);
+                        int64_t& e = cellError[static_cast<size_t>(p.y / 32) * cols + p.x / 32];
+                        e = std::max<int64_t>(0, e + ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp));
+                    }
+                    if (centreCell >= 0) hits[centreCell] = 0;
+                } else {
+                    for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
+                    if (centreCell >= 0) ++hits[centreCell];
+                }
+                for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
+            } else {
+                for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
+            }
+        }
+    }
+    field = {};
+    marked = {};
+    touched = {};
+
+    // Finish.
+    CheckCancellation();
+    SharpenImage(nullptr, &dest, doClear ? 40 : 10);
+    if (cfg.saturation != 0) VibrancePop(Snapshot(dest), dest, 0, cfg.saturation, 0, 0, 100, preview);
+    if (hasAlpha) {
+        RowWriter out(dest);
+        for (int y = 0; y < H; ++y) {
+            const uint32_t* s = ConstRow(src, y);
+            uint32_t* d = out(y);
+            for (int x = 0; x < W; ++x) {
+                const uint32_t a = PixA(s[x]);
+                const uint32_t p = d[x];
+                d[x] = a == 0 ? 0u : MakePix(a, PixR(p) * a / 255, PixG(p) * a / 255, PixB(p) * a / 255);
+            }
+        }
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,971 @@
+// Effect 308, Gouache painting: flat, opaque blobs of colour laid in passes from
+// coarse to fine. A blob grows from a seed along a ring of spokes until colour or an
+// edge stops it, takes the mean colour under it with a small shift of saturation,
+// value and hue, and stays only when it improves the painting. On a blank canvas the
+// last pass closes the remaining gaps. Short impasto strokes over each large blob
+// raise a height map that finally lights the painting from one side; contour lines
+// and a vibrance lift finish it.
+#include "effects/painting/gouache_painting.h"
+
+#include "core/debug_log.h"
+#include "effects/drawing/contour_mask.h"
+#include "effects/painting/painting_effects.h"
+#include "effects/painting/painting_support.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "engine/headless_mode.h"
+#include "engine/kept_pictures.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/random.h"
+#include "gfx/rounding.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace tq {
+
+int GouachePassCount(int p1) { return std::clamp(p1, 0, 100) * 5 / 100 + 3; }
+
+GouacheStrokeValues GouacheStrokeValuesFor(int p2, int p4) {
+    const int p4c = std::clamp(p4, 0, 100), p2c = std::clamp(p2, 0, 100);
+    GouacheStrokeValues v;
+    v.strokeAmp = 12 * p4c / 25;
+    v.grainJit = p4c / 6 + 6;
+    v.heightStep = std::clamp((36 * p4 + 2160) / 25, 0, 240);
+    v.sizeBoost = 1.0f + 0.02f * static_cast<float>(std::max(0, p2c - 50));
+    return v;
+}
+
+void RemoveAlphaSpecks(std::vector<uint8_t>& alpha, int w, int h, int minSize) {
+    if (w < 1 || h < 1 || alpha.size() < static_cast<size_t>(w) * h || minSize < 2) return;
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<uint8_t> visited(n, 0);
+    std::vector<int> queue(n);
+    for (size_t start = 0; start < n; ++start) {
+        if (!alpha[start] || visited[start]) continue;
+        int head = 0, tail = 0;
+        queue[tail++] = static_cast<int>(start);
+        visited[start] = 1;
+        while (head < tail) {
+            const int p = queue[head++];
+            const int x = p % w, y = p / w;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int q = ny * w + nx;
+                    if (!alpha[q] || visited[q]) continue;
+                    visited[q] = 1;
+                    queue[tail++] = q;
+                }
+        }
+        if (tail < minSize)
+            for (int k = 0; k < tail; ++k) alpha[queue[k]] = 0;
+    }
+}
+
+namespace {
+
+constexpr int kMaxStrokes = 300;
+constexpr int kMaxStamps = 33000;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// body(i) for i in [begin, end) on the global pool with at most min(threads, 8)
+// tasks, the caller taking part.
+void GouacheFor(int begin, int end, const std::function<void(int)>& body) {
+    const int n = end - begin;
+    if (n <= 0) return;
+    const int tasks = std::min({EffectThreadCount(), 8, n});
+    if (tasks <= 1) {
+        for (int i = begin; i < end; ++i) body(i);
+        return;
+    }
+    std::atomic<int> next{begin};
+    std::atomic<bool> failed{false};
+    auto worker = [&] {
+        for (;;) {
+            if (failed.load()) return;
+            const int i = next.fetch_add(1);
+            if (i >= end) return;
+            try {
+                body(i);
+            } catch (...) {
+                failed = true;
+                throw;
+            }
+        }
+    };
+    std::exception_ptr mine;
+    {
+        PoolHelpers helpers(tasks - 1, worker);
+        try {
+            worker();
+        } catch (...) {
+            mine = std::current_exception();
+        }
+        if (mine) {
+            try {
+                helpers.Join();
+            } catch (...) {
+            }
+        } else {
+            helpers.Join();
+        }
+    }
+    if (mine) std::rethrow_exception(mine);
+}
+
+inline int Diff3(uint32_t a, uint32_t b) {
+    return std::abs(static_cast<int>(PixB(a)) - PixB(b)) + std::abs(static_cast<int>(PixG(a)) - PixG(b)) +
+           std::abs(static_cast<int>(PixR(a)) - PixR(b));
+}
+inline bool NearWhite(uint32_t p) { return PixR(p) > 240 && PixG(p) > 240 && PixB(p) > 240; }
+inline int LumaOf(uint32_t p) { return (28 * PixB(p) + 77 * PixR(p) + 151 * PixG(p)) >> 8; }
+
+void SmoothRing(std::vector<int>& values, int n, double sigma) {
+    double wts[7], wsum = 0;
+    for (int j = -3; j <= 3; ++j) wsum += wts[j + 3] = std::exp(-0.5 * (j / sigma) * (j / sigma));
+    const std::vector<int> v(values.begin(), values.begin() + n);
+    for (int i = 0; i < n; ++i) {
+        double s = 0;
+        for (int j = -3; j <= 3; ++j) s += wts[j + 3] * v[((i + j) % n + n) % n];
+        values[i] = RoundI(s / wsum);
+    }
+}
+
+} // namespace
+
+void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
+    if (!source || source->isNull() || dest.isNull()) return;
+    CheckCancellation();
+    const QImage src = source->format() == kPixelFormat ? *source : ConvertToPixelFormat(*source);
+    if (src.isNull()) return;
+    const int w = src.width(), h = src.height();
+    if (w < 4 || h < 4 || dest.width() != w || dest.height() != h) return;
+    // The painting is kept in the surface's own rows, read as one w x h plane.
+    if (dest.bytesPerLine() != static_cast<qsizetype>(w) * 4) return;
+    const size_t area = static_cast<size_t>(w) * h;
+    auto S = [&src, w](size_t i) { return ConstRow(src, static_cast<int>(i / w))[i % w]; };
+    auto SA = [&src](int x, int y) { return ConstRow(src, y)[x]; };
+    bool hasAlpha = false;
+    for (int y = 0; y < h && !hasAlpha; ++y) {
+        const uint32_t* row = ConstRow(src, y);
+        for (int x = 0; x < w; ++x)
+            if (PixA(row[x]) != 255) {
+                hasAlpha = true;
+                break;
+            }
+    }
+    LcgRandom& rng = CurrentRandom();
+    auto push = [&](int p) {
+        if (preview) SafeUpdatePreview(&dest, p);
+        else SafeUpdateProgress(p);
+    };
+
+    // Luma and edge map.
+    std::vector<uint8_t> luma(area);
+    std::vector<uint16_t> edge(area);
+    {
+        std::vector<uint16_t> raw(area);
+        GouacheFor(0, h, [&](int y) {
+            const uint32_t* row = ConstRow(src, y);
+            const uint32_t* below = y < h - 1 ? ConstRow(src, y + 1) : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                luma[i] = static_cast<uint8_t>(LumaOf(row[x]));
+                int e = 0;
+                if (x < w - 1) e += Diff3(row[x], row[x + 1]);
+                if (below) e += Diff3(row[x], below[x]);
+                raw[i] = static_cast<uint16_t>(e);
+            }
+        });
+        GouacheFor(0, h, [&](int y) {
+            for (int x = 0; x < w; ++x) {
+                int s = 0;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const size_t ry = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
+                    for (int dx = -1; dx <= 1; ++dx) s += raw[ry + std::clamp(x + dx, 0, w - 1)];
+                }
+                edge[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(s / 9);
+            }
+        });
+    }
+    CheckCancellation();
+    int fullW = w, fullH = h;
+    if (HasEffectHost()) {
+        Synchronize([&] {
+            const ISkImage full = HostGet(ISkImage(), [](IEffectHost& host) { return host.SourceImage(); });
+            if (full) {
+                fullW = full->width();
+                fullH = full->height();
+            }
+        });
+    }
+
+    // Sizes.
+    const int p2c = std::clamp(P2, 0, 100), p3c = std::clamp(P3, 0, 100), p5c = std::clamp(P5, 0, 100);
+    const int passes = GouachePassCount(P1);
+    int R0 = RoundI(std::sqrt(static_cast<double>(fullW) * fullW + static_cast<double>(fullH) * fullH) / 8.0 *
+                    (0.0264 * p2c + 0.28));
+    if (R0 <= 5) R0 = 6;
+    const int rL = std::max(6, R0 >> (passes - 1));
+    const int rF = std::min(rL, 12);
+    const int A2 = 2 * rF * rF, A8 = 8 * rF * rF;
+    const int64_t seedTarget = std::clamp<int64_t>(static_cast<int64_t>(area) / 300, 1000, 40000);
+    const int edgeLimit = 600 - 5 * p3c;
+    const int colourDiv = 4 * (100 - p3c) / 100 + 3;
+    const int edgeDiv = (6 * (100 - p3c) / 100 + 4) * edgeLimit;
+    const GouacheStrokeValues sv = GouacheStrokeValuesFor(P2, P4);
+    const int strokeAmp = sv.strokeAmp;
+
+    const TBrushWork work = GetBrushWork();
+    const bool hasWork = !work.Dist.empty() && work.Cols > 0 && work.Rows > 0;
+    auto workDist = [&](int x, int y) {
+        const int bx = std::clamp(x / 16, 0, work.Cols - 1), by = std::clamp(y / 16, 0, work.Rows - 1);
+        return work.Dist[static_cast<size_t>(by) * work.Cols + bx];
+    };
+
+    // Starting canvas: Work is the destination itself.
+    bool doClear = true;
+    ISkImage baseImage;
+    const QRect PR = CurrentPreviewRect();
+    const ISkImage brushBase = BrushBasePicture();
+    if (HasEffectHost()) {
+        Synchronize([&] {
+            if (preview && !PreviewKeepsPicture(preview)) return;
+            doClear = HostGet(true, [](IEffectHost& host) { return host.EraseBackground(); });
+            if (!doClear) baseImage = brushBase ? brushBase : CurrentPictureFor(preview, PR);
+        });
+    }
+    if (!doClear && !baseImage) doClear = true;
+    if (!doClear) {
+        dest.fill(0u);
+        QPainter p(&dest);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, *baseImage);
+    } else {
+        dest.fill(0xFFFFFFFFu);
+    }
+    baseImage.reset();
+    RowWriter workRows(dest);
+    uint32_t* Work = workRows(0);
+    std::vector<uint32_t> Flat(Work, Work + area);
+    std::vector<uint8_t> cov(area, 0);
+    if (!doClear)
+        for (size_t i = 0; i < area; ++i)
+            if (PixA(S(i)) != 0) cov[i] = 1;
+
+    // Impasto strokes: tip, tables and the direction field.
+    std::vector<uint8_t> brAlpha;
+    int brW = 0, brH = 0, brArea = 0;
+    std::vector<float> fldX, fldY;
+    int FGW = 0, FGH = 0;
+    std::vector<int32_t> hgt;
+    // Per stroke and tip pixel; every value fits a byte.
+    std::vector<uint8_t> grainR, grainG, grainB, hgtInc, alphaLUT;
+    std::vector<int> stW2(kMaxStrokes), stH2(kMaxStrokes), stStart(kMaxStrokes), stCount(kMaxStrokes);
+    std::vector<int> stampX, stampY;
+    if (strokeAmp > 0) {
+        LoadBrushAlpha(nullptr, brAlpha, brW, brH, QStringLiteral("PaintBrushSim2.png"));
+        RemoveAlphaSpecks(brAlpha, brW, brH, 10);
+        hgt.assign(area, 0);
+        brArea = brW * brH;
+        const size_t tableSize = static_cast<size_t>(kMaxStrokes) * brArea;
+        grainR.resize(tableSize);
+        grainG.resize(tableSize);
+        grainB.resize(tableSize);
+        hgtInc.resize(tableSize);
+        alphaLUT.resize(tableSize);
+        stampX.resize(kMaxStamps);
+        stampY.resize(kMaxStamps);
+        FGW = (w + 7) / 8;
+        FGH = (h + 7) / 8;
+        fldX.assign(static_cast<size_t>(FGW) * FGH, 0.0f);
+        fldY.assign(static_cast<size_t>(FGW) * FGH, 0.0f);
+        GouacheFor(0, FGH, [&](int by) {
+            for (int y = std::max(1, 8 * by); y <= std::min(h - 2, 8 * by + 7); ++y)
+                for (int x = 1; x <= w - 2; ++x) {
+                    const size_t i = static_cast<size_t>(y) * w + x;
+                    const int gx = luma[i + 1] - luma[i - 1];
+                    const int gy = luma[i + w] - luma[i - w];
+                    const size_t b = static_cast<size_t>(by) * FGW + x / 8;
+                    fldX[b] += static_cast<float>(gx * gx - gy * gy);
+                    fldY[b] += static_cast<float>(2 * gx * gy);
+                }
+        });
+        std::vector<float> nx(fldX.size()), ny(fldY.size());
+        for (int round = 0; round < 20; ++round) {
+            for (int by = 0; by < FGH; ++by)
+                for (int bx = 0; bx < FGW; ++bx) {
+                    float sx = 0, sy = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const size_t b = static_cast<size_t>(std::clamp(by + dy, 0, FGH - 1)) * FGW +
+                                             std::clamp(bx + dx, 0, FGW - 1);
+                            sx += fldX[b];
+                            sy += fldY[b];
+                        }
+                    nx[static_cast<size_t>(by) * FGW + bx] = sx / 9.0f;
+                    ny[static_cast<size_t>(by) * FGW + bx] = sy / 9.0f;
+                }
+            fldX.swap(nx);
+            fldY.swap(ny);
+        }
+    }
+    auto fieldDir = [&](int px, int py, float X, float Y, float j) -> float {
+        const size_t b = static_cast<size_t>(std::min(py / 8, FGH - 1)) * FGW + std::min(px / 8, FGW - 1);
+        return 0.5f * std::atan2(fldY[b], fldX[b]) + static_cast<float>(M_PI / 2) +
+               0.22f * std::sin(0.012f * X + 0.015f * Y) + j;
+    };
+    push(5);
+    int64_t lastLive = NowMs();
+    MarkPhase(QStringLiteral("setup"));
+
+    const QString dumpDir = DebugLogEnabled() ? WcTestDumpDir() : QString();
+    std::vector<int32_t> blobPix(area);
+    std::vector<int> spokeR(64);
+    std::vector<double> cosT, sinT;
+
+    // Stroke the blob just painted (pixels blob[0..N), colour C).
+    auto blobStrokes = [&](const std::vector<int32_t>& blob, int N, int qMaxR, int CR, int CG, int CB) {
+        const uint32_t C = MakePix(255, CR, CG, CB);
+        const int L0 = std::min(qMaxR + 10, 160);
+        const int n = std::clamp(4 * N / std::max(1, (L0 * brH) / 2), 3, kMaxStrokes);
+        int k = 0;
+        const int hstep = sv.heightStep;
+        for (int s = 0; s < n; ++s) {
+            stStart[s] = k;
+            const int p = blob[rng.Next(N)];
+            const int x = p % w, y = p / w;
+            const float j = static_cast<float>(rng.NextReal() * 0.12 - 0.06);
+            const float angle = fieldDir(x, y, static_cast<float>(x), static_cast<float>(y), j);
+            const float r1 = static_cast<float>(rng.NextReal());
+            const float r2 = static_cast<float>(rng.NextReal());
+            const float sf = sv.sizeBoost * (1.0f + r1 * r2);
+            stW2[s] = RoundI(sf * brW);
+            stH2[s] = RoundI(sf * brH);
+            const int t = rng.Next(strokeAmp + 1) - strokeAmp / 2;
+            const int baseR = ClampByte(CR + t), baseG = ClampByte(CG + t), baseB = ClampByte(CB + t);
+            const size_t off = static_cast<size_t>(s) * brArea;
+            for (int i = 0; i < brArea; ++i) {
+                const int g = rng.Next(3) == 0 ? -rng.Next(sv.grainJit + 1) : sv.grainJit;
+                grainR[off + i] = ClampByte(baseR + g);
+                grainG[off + i] = ClampByte(baseG + g);
+                grainB[off + i] = ClampByte(baseB + g);
+            }
+            const int hs = hstep / 8 + rng.Next(hstep / 2 + 1);
+            for (int i = 0; i < brArea; ++i) {
+                const int v = brAlpha[i] * hs;
+                hgtInc[off + i] = v / 2550;
+                alphaLUT[off + i] = (v + 127) / 255;
+            }
+            for (int d = 0; d <= 1; ++d) {
+                float X = static_cast<float>(x), Y = static_cast<float>(y);
+                float heading = angle + static_cast<float>(M_PI) * d;
+                float curvature = static_cast<float>(rng.NextReal() * 0.009 - 0.0045);
+                if (d == 1) {
+                    X += std::cos(heading);
+                    Y += std::sin(heading);
+                }
+                for (int tt = d; tt <= L0; ++tt) {
+                    const int px = RoundI(X), py = RoundI(Y);
+                    if (px < 0 || py < 0 || px >= w || py >= h) break;
+                    const size_t pi = static_cast<size_t>(py) * w + px;
+                    if (cov[pi] == 0 || Diff3(Flat[pi], C) > 104) break;
+                    if (tt % 3 == 0 && k < kMaxStamps) {
+                        stampX[k] = px;
+                        stampY[k] = py;
+                        ++k;
+                    }
+                    if ((tt & 3) == 3) {
+                        const float target = fieldDir(px, py, X, Y, j);
+                        float turn = target - heading;
+                        while (turn > static_cast<float>(M_PI / 2)) turn -= static_cast<float>(M_PI);
+                        while (turn < static_cast<float>(-M_PI / 2)) turn += static_cast<float>(M_PI);
+                        heading += std::clamp(turn, -0.08f, 0.08f);
+                    }
+                    if (rng.Next(100) > 80) curvature += static_cast<float>(rng.NextReal() * 0.003 - 0.0015);
+                    heading += curvature;
+                    X += std::cos(heading);
+                    Y += std::sin(heading);
+                }
+            }
+            stCount[s] = k - stStart[s];
+        }
+        if (k <= 0) return;
+        int maxH2 = 0, minY = h, maxY = -1;
+        int64_t visits = 0;
+        for (int s = 0; s < n; ++s) {
+            maxH2 = std::max(maxH2, stH2[s]);
+            visits += static_cast<int64_t>(stH2[s]) * stCount[s] * stW2[s];
+        }
+        for (int i = 0; i < k; ++i) {
+            minY = std::min(minY, stampY[i]);
+            maxY = std::max(maxY, stampY[i]);
+        }
+        const int y0 = std::max(0, minY - maxH2), y1 = std::min(h - 1, maxY + maxH2);
+        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 8);
+        const int bandH = (y1 - y0 + bands) / bands;
+        auto band = [&](int b) {
+            const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
+            std::vector<int> rowMap, colMap;
+            for (int s = 0; s < n; ++s) {
+                const int W2 = stW2[s], H2 = stH2[s];
+                if (W2 <= 0 || H2 <= 0) continue;
+                rowMap.resize(H2);
+                colMap.resize(W2);
+                for (int r = 0; r < H2; ++r) rowMap[r] = (r * brH) / H2 * brW;
+                for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
+                const size_t off = static_cast<size_t>(s) * brArea;
+                const int hw = W2 / 2, hh = H2 / 2;
+                for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
+                    const int sx = stampX[st], sy = stampY[st];
+                    const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
+                    const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
+                    for (int r = r0; r <= r1; ++r) {
+                        const int ty = sy - hh + r;
+                        const size_t rowOff = off + rowMap[r];
+                        const uint8_t* aRow = alphaLUT.data() + rowOff;
+                        const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw);
+                        for (int c = c0; c <= c1; ++c) {
+                            int a = aRow[colMap[c]];
+                            if (a == 0) continue;
+                            const size_t i = rowOff + colMap[c];
+                            const size_t ti = tRow + c;
+                            hgt[ti] = std::min(hgt[ti] + static_cast<int32_t>(hgtInc[i]), 3000);
+                            if (cov[ti] == 0) continue;
+                            const int d = Diff3(Flat[ti], C);
+                            if (d >= 105) continue;
+                            if (d > 40) a = ((104 - d) * a) >> 6;
+                            const uint32_t old = Work[ti];
+                            auto mix = [a](int g, int o) {
+                                const int v = g * a + o * (255 - a);
+                                return ((v >> 8) + 1 + v) >> 8;
+                            };
+                            Work[ti] = MakePix(PixA(old), mix(grainR[i], PixR(old)), mix(grainG[i], PixG(old)),
+                                               mix(grainB[i], PixB(old)));
+                        }
+                    }
+                }
+            }
+        };
+        if (bands == 1) band(0);
+        else GouacheFor(0, bands, band);
+    };
+
+    // Gap filling helpers.
+    auto paintGapPixel = [&](int p, bool allowFilled) {
+        const int x = p % w, y = p / w;
+        const int nxs[4] = {x - 1, x + 1, x, x}, nys[4] = {y, y, y - 1, y + 1};
+        int n = 0, wr = 0, wg = 0, wb = 0, fr = 0, fg = 0, fb = 0;
+        int64_t hs = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (nxs[k] < 0 || nys[k] < 0 || nxs[k] >= w || nys[k] >= h) continue;
+            const size_t q = static_cast<size_t>(nys[k]) * w + nxs[k];
+            if (!(cov[q] == 1 || (allowFilled && cov[q] == 2))) continue;
+            ++n;
+            wr += PixR(Work[q]);
+            wg += PixG(Work[q]);
+            wb += PixB(Work[q]);
+            fr += PixR(Flat[q]);
+            fg += PixG(Flat[q]);
+            fb += PixB(Flat[q]);
+            if (!hgt.empty()) hs += hgt[q];
+        }
+        if (n == 0) return false;
+        Work[p] = MakePix(255, wr / n, wg / n, wb / n);
+        Flat[p] = MakePix(255, fr / n, fg / n, fb / n);
+        if (!hgt.empty()) hgt[p] = static_cast<int32_t>(hs / n);
+        return true;
+    };
+    std::vector<int> mergeQueue;
+    auto mergeSmallRegion = [&](int N) {
+        if (N < 1 || N > A8) return false;
+        mergeQueue.clear();
+        for (int k = 0; k < N; ++k) {
+            const int p = blobPix[k];
+            if (paintGapPixel(p, false)) {
+                cov[p] = 2;
+                mergeQueue.push_back(p);
+            }
+        }
+        for (size_t head = 0; head < mergeQueue.size(); ++head) {
+            const int p = mergeQueue[head];
+            const int x = p % w, y = p / w;
+            const int nxs[4] = {x - 1, x + 1, x, x}, nys[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nxs[k] < 0 || nys[k] < 0 || nxs[k] >= w || nys[k] >= h) continue;
+                const int q = nys[k] * w + nxs[k];
+                if (cov[q] != 3) continue;
+                if (paintGapPixel(q, true)) {
+                    cov[q] = 2;
+                    mergeQueue.push_back(q);
+                }
+            }
+        }
+        const bool ok = static_cast<int>(mergeQueue.size()) == N;
+        for (int k = 0; k < N; ++k) {
+            const int p = blobPix[k];
+            cov[p] = ok ? 1 : 3;
+            if (!ok && !hgt.empty()) hgt[p] = 0;
+        }
+        return ok;
+    };
+
+    std::vector<int32_t> blob;
+    std::vector<std::vector<int32_t>> rowPix;
+    for (int p = 0; p < passes; ++p) {
+        if (p > 0) MarkPhase(QStringLiteral("pass%1").arg(p - 1));
+        CheckCancellation();
+        const int R = std::max(3, R0 >> p);
+        const int64_t RR = static_cast<int64_t>(R) * R;
+
+        // Area to work on.
+        int64_t count = static_cast<int64_t>(area);
+        int reach = 0;
+        bool anyInReach = true;
+        if (hasWork) {
+            const int base = static_cast<int>(std::ceil(2.375 * R)) + 2;
+            reach = base;
+            if (strokeAmp > 0)
+                reach += std::min(base + 10, 160) +
+                         static_cast<int>(std::ceil(2.0 * sv.sizeBoost * std::max(brW, brH)));
+            reach += 32;
+            count = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = static_cast<size_t>(y) * w + x;
+                    if (workDist(x, y) > reach) {
+                        if (cov[i] == 0) cov[i] = 1;
+                    } else {
+                        ++count;
+                    }
+                }
+            anyInReach = count > 0;
+            count = std::max<int64_t>(count, 1);
+        }
+        const int qSpokes = std::clamp(R, 16, 64);
+        const float qAngleStep = static_cast<float>(2 * M_PI) / qSpokes;
+        cosT.resize(qSpokes);
+        sinT.resize(qSpokes);
+        for (int k = 0; k < qSpokes; ++k) {
+            cosT[k] = std::cos(k * qAngleStep);
+            sinT[k] = std::sin(k * qAngleStep);
+        }
+
+        // Uncovered pixels, row by row.
+        std::vector<int> rowCount(h);
+        GouacheFor(0, h, [&](int y) {
+            int c = 0;
+            const uint32_t* row = ConstRow(src, y);
+            for (int x = 0; x < w; ++x) c += cov[static_cast<size_t>(y) * w + x] == 0 && PixA(row[x]) != 0;
+            rowCount[y] = c;
+        });
+        std::vector<int64_t> rowStart(h + 1, 0);
+        for (int y = 0; y < h; ++y) rowStart[y + 1] = rowStart[y] + rowCount[y];
+        const int64_t U = rowStart[h];
+        GouacheFor(0, h, [&](int y) {
+            int64_t k = rowStart[y];
+            const uint32_t* row = ConstRow(src, y);
+            for (int x = 0; x < w; ++x)
+                if (cov[static_cast<size_t>(y) * w + x] == 0 && PixA(row[x]) != 0)
+                    blobPix[k++] = static_cast<int32_t>(static_cast<size_t>(y) * w + x);
+        });
+
+        int64_t seeds = std::max<int64_t>(1, RoundHalfEven(2.5 * count / RR));
+        seeds += U * seeds / std::max<int64_t>(1, count);
+        seeds = std::min(seeds, std::max<int64_t>(1, seedTarget * count / static_cast<int64_t>(area)));
+        const int64_t budget = seeds * (RR / 2);
+        const int wold = (passes - 1 - p) * 240 / std::max(1, passes - 1);
+        const int errPct = 10 * p / std::max(1, passes - 1) + 90;
+        const int halfR = R / 2;
+
+        // Candidate seeds, packed x | y << 20 | score << 40.
+        std::vector<uint64_t> cands;
+        cands.reserve(static_cast<size_t>(8 * seeds));
+        auto consider = [&](int x, int y) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            const uint32_t s = SA(x, y);
+            if (edge[i] > edgeLimit || PixA(s) == 0) return;
+            const int d = Diff3(s, Flat[i]);
+            const bool painted = cov[i] != 0;
+            if (!(wold > 89 || !painted || d > 89)) return;
+            int64_t score = d + (painted ? 0 : 8000);
+            if (p == 0) score += 3 * LumaOf(s);
+            if (wold > 0 && painted) {
+                int n = 0;
+                n += cov[i] != 0;
+                n += cov[static_cast<size_t>(y) * w + std::clamp(x - halfR, 0, w - 1)] != 0;
+                n += cov[static_cast<size_t>(y) * w + std::clamp(x + halfR, 0, w - 1)] != 0;
+                n += cov[static_cast<size_t>(std::clamp(y - halfR, 0, h - 1)) * w + x] != 0;
+                n += cov[static_cast<size_t>(std::clamp(y + halfR, 0, h - 1)) * w + x] != 0;
+                score = std::max<int64_t>(0, score - static_cast<int64_t>(wold) * n);
+            }
+            if (doClear && NearWhite(Flat[i]) && !NearWhite(s)) score += 3000;
+            cands.push_back(static_cast<uint64_t>(x) | (static_cast<uint64_t>(y) << 20) |
+                            (static_cast<uint64_t>(score) << 40));
+        };
+        for (int64_t c = 0; c < 6 * seeds && anyInReach; ++c) {
+            int x = rng.Next(w), y = rng.Next(h);
+            // With brush work, draw again until the pixel lies within reach (bounded).
+            int tries = 0;
+            while (hasWork && workDist(x, y) > reach && ++tries < 10000) {
+                x = rng.Next(w);
+                y = rng.Next(h);
+            }
+            if (hasWork && workDist(x, y) > reach) break;
+            consider(x, y);
+        }
+        if (U > 0)
+            for (int64_t c = 0; c < 2 * seeds; ++c) {
+                const int i = blobPix[rng.Next(static_cast<int32_t>(std::min<int64_t>(U, INT32_MAX)))];
+                consider(i % w, i / w);
+            }
+        std::sort(cands.begin(), cands.end());
+        seeds = std::min<int64_t>(seeds, static_cast<int64_t>(cands.size()));
+        if (!dumpDir.isEmpty()) {
+            QFile f(dumpDir + QStringLiteral("wcpoc_seeds_p%1.txt").arg(p));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                for (int64_t k = 0; k < seeds; ++k) {
+                    const uint64_t c = cands[cands.size() - 1 - k];
+                    f.write(QString::asprintf("%d %d %d %d\n", p, static_cast<int>(c & 0xFFFFF),
+                                              static_cast<int>((c >> 20) & 0xFFFFF), static_cast<int>(c >> 40))
+                                .toLatin1());
+                }
+            }
+        }
+
+        // Blob loop.
+        int64_t painted = 0;
+        for (int64_t taken = 0; taken < seeds && painted < budget; ++taken) {
+            if (taken % 256 == 0) CheckCancellation();
+            if (NowMs() - lastLive > 1800) {
+                const int64_t pct = std::max(100 * taken / std::max<int64_t>(1, seeds),
+                                             100 * painted / std::max<int64_t>(1, budget));
+                push(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
+                if (!preview && HasEffectHost()) {
+                    const ISkImage temp = MakeImage(dest.copy());
+                    if (temp) Queue([temp] { ShowEffectImage(temp, -1); });
+                }
+                lastLive = NowMs();
+            }
+            const uint64_t cand = cands[cands.size() - 1 - taken];
+            const int x = static_cast<int>(cand & 0xFFFFF), y = static_cast<int>((cand >> 20) & 0xFFFFF);
+            const size_t si = static_cast<size_t>(y) * w + x;
+            const uint32_t Sc = SA(x, y);
+            if (cov[si] != 0 && !(Diff3(Sc, Flat[si]) > 89 || (NearWhite(Flat[si]) && !NearWhite(Sc)))) continue;
+
+            // Structure around the seed.
+            double flatness = 1, aniso = 0, theta = 0;
+            {
+                const int step = std::max(1, R / 8);
+                double sxx = 0, syy = 0, sxy = 0;
+                int n = 0;
+                for (int yy = std::max(1, y - R); yy <= std::min(h - 2, y + R); yy += step)
+                    for (int xx = std::max(1, x - R); xx <= std::min(w - 2, x + R); xx += step) {
+                        if (Diff3(SA(xx, yy), Sc) >= 181) continue;
+                        const size_t i = static_cast<size_t>(yy) * w + xx;
+                        const double gx = luma[i + 1] - luma[i - 1], gy = luma[i + w] - luma[i - w];
+                        sxx += gx * gx;
+                        syy += gy * gy;
+                        sxy += gx * gy;
+                        ++n;
+                    }
+                if (n > 16 && sxx + syy > 1) {
+                    const double E = (sxx + syy) / n;
+                    flatness = 1 - std::clamp((E - 60) / 340, 0.0, 1.0);
+                    const double coherence = std::sqrt((sxx - syy) * (sxx - syy) + 4 * sxy * sxy) / (sxx + syy);
+                    aniso = coherence * std::clamp((E - 200) / 500, 0.0, 1.0);
+                    theta = 0.5 * std::atan2(2 * sxy, sxx - syy) + M_PI / 2;
+                }
+            }
+            // Spokes.
+            const double elong = 1 + 0.9 * aniso, squash = 1 - 0.45 * aniso;
+            const double sinTh = std::sin(theta), cosTh = std::cos(theta);
+            for (int k = 0; k < qSpokes; ++k) {
+                const double proj = sinT[k] * sinTh + cosT[k] * cosTh, p2 = proj * proj;
+                const double stretch = squash + (elong - squash) * p2;
+                const int tol = RoundI(180 * (1 - aniso * (0.6 - 0.45 * p2)));
+                const double edgeAdj = 1 + aniso * (p2 - 0.5);
+                int sbudget = RoundI(stretch * (R + rng.Next(R / 4 + 1)));
+                const int bound = sbudget;
+                spokeR[k] = 2;
+                for (int s = 1; s <= bound; ++s) {
+                    const int px = RoundI(x + 0.5 + s * cosT[k]), py = RoundI(y + 0.5 + s * sinT[k]);
+                    if (px < 0 || py < 0 || px >= w || py >= h) break;
+                    const int dc = Diff3(SA(px, py), Sc);
+                    const int e = edge[static_cast<size_t>(py) * w + px];
+                    if (dc > tol) {
+                        sbudget -= dc / colourDiv;
+                    } else if (e > edgeLimit / 4) {
+                        sbudget -= static_cast<int>(
+                            RoundHalfEven(stretch * (static_cast<double>(e * e / edgeLimit) * R) * edgeAdj) / edgeDiv);
+                    }
+                    sbudget -= 1;
+                    if (sbudget <= 0) break;
+                    spokeR[k] = s;
+                }
+            }
+            // Irregular outline.
+            {
+                double f = 1;
+                int run = 0;
+                for (int k = 0; k < qSpokes; ++k) {
+                    if (run == 0) {
+                        run = rng.Next(4) + 2;
+                        f = rng.NextReal() * 0.44 + 0.68;
+                        if (rng.Next(7) == 0) f += 0.5;
+                        f = 1 + (f - 1) * (1 - 0.65 * flatness);
+                    }
+                    --run;
+                    spokeR[k] = std::max(2, RoundI(f * spokeR[k]));
+                }
+                SmoothRing(spokeR, qSpokes, 0.55 + 0.9 * flatness);
+            }
+            // Blob pixels.
+            int qMaxR = 1, qMinR = spokeR[0];
+            for (int k = 0; k < qSpokes; ++k) {
+                qMaxR = std::max(qMaxR, spokeR[k]);
+                qMinR = std::min(qMinR, spokeR[k]);
+            }
+            const int bx0 = std::max(0, x - qMaxR), bx1 = std::min(w - 1, x + qMaxR);
+            const int by0 = std::max(0, y - qMaxR), by1 = std::min(h - 1, y + qMaxR);
+            const int boxRows = by1 - by0 + 1;
+            rowPix.resize(boxRows);
+            std::vector<int64_t> rowSums(static_cast<size_t>(boxRows) * 4, 0);
+            auto gatherRow = [&](int r) {
+                const int yy = by0 + r, dy = yy - y;
+                std::vector<int32_t>& out = rowPix[r];
+                out.clear();
+                int64_t ncov = 0, sr = 0, sg = 0, sb = 0;
+                const uint32_t* srow = ConstRow(src, yy);
+                for (int xx = bx0; xx <= bx1; ++xx) {
+                    const int dx = xx - x;
+                    const int D = dx * dx + dy * dy;
+                    if (D > qMaxR * qMaxR) continue;
+                    if (D > qMinR * qMinR) {
+                        float a = std::atan2(static_cast<float>(dy), static_cast<float>(dx));
+                        if (a < 0) a += static_cast<float>(2 * M_PI);
+                        const float fk = a / qAngleStep;
+                        int k = static_cast<int>(fk);
+                        if (k >= qSpokes) k = 0;
+                        const double r = spokeR[k] + (fk - k) * (spokeR[(k + 1) % qSpokes] - spokeR[k]) + 0.5;
+                        if (D > r * r) continue;
+                    }
+                    const uint32_t s = srow[xx];
+                    if (PixA(s) == 0) continue;
+                    const size_t i = static_cast<size_t>(yy) * w + xx;
+                    out.push_back(static_cast<int32_t>(i));
+                    ncov += cov[i] != 0;
+                    sr += PixR(s);
+                    sg += PixG(s);
+                    sb += PixB(s);
+                }
+                rowSums[4 * r] = ncov;
+                rowSums[4 * r + 1] = sr;
+                rowSums[4 * r + 2] = sg;
+                rowSums[4 * r + 3] = sb;
+            };
+            if (static_cast<int64_t>(boxRows) * (bx1 - bx0 + 1) >= 16384) GouacheFor(0, boxRows, gatherRow);
+            else
+                for (int r = 0; r < boxRows; ++r) gatherRow(r);
+            blob.clear();
+            int64_t ncov = 0, sr = 0, sg = 0, sb = 0;
+            for (int r = 0; r < boxRows; ++r) {
+                blob.insert(blob.end(), rowPix[r].begin(), rowPix[r].end());
+                ncov += rowSums[4 * r];
+                sr += rowSums[4 * r + 1];
+                sg += rowSums[4 * r + 2];
+                sb += rowSums[4 * r + 3];
+            }
+            const int64_t N = static_cast<int64_t>(blob.size());
+            // Size test.
+            const int m = std::min(rL, 24);
+            if (N <= 0 || 6 * N < m * m || N < A2 + RoundI(flatness * A2) ||
+                !(N >= 4 * m * m || 4 * N >= static_cast<int64_t>(qMaxR) * qMaxR))
+                continue;
+            // Colour.
+            const int mR = static_cast<int>(sr / N), mG = static_cast<int>(sg / N), mB = static_cast<int>(sb / N);
+            const int L = (mR + mG + mB) / 3;
+            const double J = 1 - 0.75 * flatness;
+            const double kS = 1 + (rng.NextReal() * 0.2 - 0.08) * J;
+            const double kV = 1 + (rng.NextReal() * 0.08 - 0.03) * J;
+            const double kH = (rng.NextReal() * 0.12 - 0.06) * J;
+            auto c1 = [&](int c) { return std::clamp(RoundI((kS * (c - L) + L) * kV), 0, 255); };
+            const int R1 = c1(mR), G1 = c1(mG), B1 = c1(mB);
+            int R2, G2, B2;
+            if (kH >= 0) {
+                R2 = ClampByteRound(R1 + kH * (G1 - R1));
+                G2 = ClampByteRound(G1 + kH * (B1 - G1));
+                B2 = ClampByteRound(B1 + kH * (R1 - B1));
+            } else {
+                R2 = ClampByteRound(R1 - kH * (B1 - R1));
+                G2 = ClampByteRound(G1 - kH * (R1 - G1));
+                B2 = ClampByteRound(B1 - kH * (G1 - B1));
+            }
+            const uint32_t colour = MakePix(255, R2, G2, B2);
+            // Improvement test.
+            if (2 * ncov > N) {
+                int64_t eOld = 0, eNew = 0;
+                for (const int32_t i : blob) {
+                    const uint32_t s = S(i);
+                    eOld += Diff3(Flat[i], s);
+                    eNew += Diff3(colour, s);
+                }
+                if (errPct * eOld <= 100 * eNew && (doClear || 18 * N < eNew)) continue;
+            }
+            // Paint.
+            auto fill = [&](int64_t from, int64_t to) {
+                for (int64_t k = from; k < to; ++k) {
+                    const int32_t i = blob[k];
+                    Work[i] = colour;
+                    Flat[i] = colour;
+                    cov[i] = 1;
+                }
+            };
+            if (N >= 32768) {
+                const int chunks = static_cast<int>((N + 16383) / 16384);
+                GouacheFor(0, chunks, [&](int c) { fill(int64_t(c) * 16384, std::min<int64_t>(N, int64_t(c + 1) * 16384)); });
+            } else {
+                fill(0, N);
+            }
+            if (strokeAmp > 0 && qMaxR > 7 && R > 5) blobStrokes(blob, static_cast<int>(N), qMaxR, R2, G2, B2);
+            painted += N;
+        }
+
+        if (p == passes - 1) {
+            if (doClear) {
+                CheckCancellation();
+                std::deque<int> bfs;
+                for (size_t start = 0; start < area; ++start) {
+                    if (cov[start] != 0 || PixA(S(start)) == 0) continue;
+                    int n = 0;
+                    int64_t sr = 0, sg = 0, sb = 0;
+                    cov[start] = 3;
+                    bfs.push_back(static_cast<int>(start));
+                    while (!bfs.empty()) {
+                        const int q = bfs.front();
+                        bfs.pop_front();
+                        blobPix[n++] = q;
+                        const uint32_t s = S(q);
+                        sr += PixR(s);
+                        sg += PixG(s);
+                        sb += PixB(s);
+                        const int qx = q % w, qy = q / w;
+                        const int nxs[4] = {qx - 1, qx + 1, qx, qx}, nys[4] = {qy, qy, qy - 1, qy + 1};
+                        for (int k = 0; k < 4; ++k) {
+                            if (nxs[k] < 0 || nys[k] < 0 || nxs[k] >= w || nys[k] >= h) continue;
+                            const int nq = nys[k] * w + nxs[k];
+                            if (cov[nq] != 0 || PixA(S(nq)) == 0) continue;
+                            cov[nq] = 3;
+                            bfs.push_back(nq);
+                        }
+                    }
+                    if (n > A8 || !mergeSmallRegion(n)) {
+                        const uint32_t mean = MakePix(255, sr / n, sg / n, sb / n);
+                        for (int k = 0; k < n; ++k) {
+                            Work[blobPix[k]] = mean;
+                            Flat[blobPix[k]] = mean;
+                            cov[blobPix[k]] = 1;
+                        }
+                    }
+                }
+            }
+            if (strokeAmp > 0) {
+                // Smooth the heights, then light the slopes.
+                std::vector<int32_t> hgtT(area);
+                GouacheFor(0, h, [&](int y) {
+                    for (int x = 0; x < w; ++x) {
+                        int64_t s = 0;
+                        for (int dy = -1; dy <= 1; ++dy) {
+                            const size_t ry = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
+                            for (int dx = -1; dx <= 1; ++dx) s += hgt[ry + std::clamp(x + dx, 0, w - 1)];
+                        }
+                        hgtT[static_cast<size_t>(y) * w + x] = static_cast<int32_t>(s / 9);
+                    }
+                });
+                hgt.swap(hgtT);
+                hgtT = {};
+                GouacheFor(1, h - 1, [&](int y) {
+                    for (int x = 1; x <= w - 2; ++x) {
+                        const int d = hgt[static_cast<size_t>(y + 1) * w + x + 1] - hgt[static_cast<size_t>(y - 1) * w + x - 1];
+                        if (d == 0) continue;
+                        const int s = std::clamp((strokeAmp + 40) * d / 768, -52, 52);
+                        uint32_t& px = Work[static_cast<size_t>(y) * w + x];
+                        px = MakePix(PixA(px), ClampByte(PixR(px) + s), ClampByte(PixG(px) + s), ClampByte(PixB(px) + s));
+                    }
+                });
+            }
+            if (p5c > 0) {
+                CheckCancellation();
+                std::vector<uint8_t> ctemp;
+                BuildContourMask(MakeImage(src), w, h, p5c, 20, ctemp);
+                if (ctemp.size() >= area)
+                    GouacheFor(0, h, [&](int y) {
+                        for (int x = 0; x < w; ++x) {
+                            const size_t i = static_cast<size_t>(y) * w + x;
+                            const int a = ctemp[i];
+                            if (a == 0) continue;
+                            const uint32_t px = Work[i];
+                            auto dark = [a](int c) { return (a * 18 + c * (255 - a)) / 255; };
+                            Work[i] = MakePix(PixA(px), dark(PixR(px)), dark(PixG(px)), dark(PixB(px)));
+                        }
+                    });
+            }
+        }
+        if (!dumpDir.isEmpty()) {
+            QFile f(dumpDir + QStringLiteral("wcpoc_cov_p%1.pgm").arg(p));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                f.write(QString::asprintf("P5\n%d %d\n255\n", w, h).toLatin1());
+                QByteArray bytes(static_cast<qsizetype>(area), '\0');
+                for (size_t i = 0; i < area; ++i) bytes[static_cast<qsizetype>(i)] = static_cast<char>((256 - cov[i]) % 256);
+                f.write(bytes);
+            }
+        }
+        push((90 * p + 90) / passes + 5);
+    }
+
+    MarkPhase(QStringLiteral("lastpass+fill"));
+    CheckCancellation();
+    Flat = {};
+    cov = {};
+    blobPix = {};
+    hgt = {};
+    edge = {};
+    luma = {};
+    VibrancePop(Snapshot(dest), dest, 12, 0, 0, 40, 100, preview);
+    if (hasAlpha) {
+        RowWriter out(dest);
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* s = ConstRow(src, y);
+            uint32_t* d = out(y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = PixA(s[x]);
+                const uint32_t px = d[x];
+                d[x] = a == 0 ? 0u : MakePix(a, PixR(px) * a / 255, PixG(px) * a / 255, PixB(px) * a / 255);
+            }
+        }
+    }
+    if (preview) {
+        LastProgressTick = 0;
+        SafeUpdatePreview(&dest, 101);
+    } else {
+        SafeUpdateProgress(101);
+    }
+}
+
+} // namespace tq

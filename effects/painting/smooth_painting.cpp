@@ -1,0 +1,540 @@
+// Effect 306, Smooth painting: the picture repainted with rotated copies of a brush
+// shape. Every visible pixel tries up to seven rotations of the brush and keeps the
+// one under which the source is most uniform in colour; strokes at the matched
+// pixels are then sorted so that the best-fitting ones come last, the worst 5 %
+// dropped, and blended onto the canvas in their mean colour. Each round runs four
+// such passes with two brush shapes, fills light gaps after the first pass and
+// removes light specks at the end; later rounds repaint the result of the one before.
+#include "effects/painting/smooth_painting.h"
+
+#include "core/picture_repository.h"
+#include "effects/painting/painting_effects.h"
+#include "effects/painting/painting_support.h"
+#include "engine/effect_context.h"
+#include "engine/effect_host.h"
+#include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/random.h"
+#include "gfx/rounding.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tq {
+
+SmoothPaintingSettings SmoothPaintingSettingsFor(int p1, int p2) {
+    SmoothPaintingSettings s;
+    s.rounds = std::clamp(p2 / 20, 1, 5);
+    s.size = std::clamp(p1 / 2, 8, 50);
+    s.halfSize = s.size / 2;
+    s.gridStep = std::max(1, s.size / 10);
+    return s;
+}
+
+size_t SmoothPaintingKeepCount(size_t n) {
+    return static_cast<size_t>(RoundHalfEven(static_cast<double>(n) * static_cast<double>(0.95f)));
+}
+
+void SortSmoothStrokes(std::vector<SmoothStroke>& strokes) {
+    // Stable radix sort on the complemented score, low 16 bits first.
+    const size_t n = strokes.size();
+    if (n < 2) return;
+    std::vector<SmoothStroke> tmp(n);
+    std::vector<uint32_t> count(65536);
+    auto key = [](const SmoothStroke& s) { return s.score < 0xFFFFFFFFu ? ~s.score : 0u; };
+    SmoothStroke* from = strokes.data();
+    SmoothStroke* to = tmp.data();
+    for (int shift = 0; shift <= 16; shift += 16) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (size_t i = 0; i < n; ++i) ++count[(key(from[i]) >> shift) & 0xFFFF];
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(key(from[i]) >> shift) & 0xFFFF]++] = from[i];
+        std::swap(from, to);
+    }
+    // Two passes: the result is back in `strokes`.
+}
+
+void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
+                        const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
+                        int size, int bands) {
+    if (n == 0 || w <= 0 || h <= 0) return;
+    const int T = std::max(1, std::min(h, bands));
+    const int bandH = (h + T - 1) / T;
+    const int half = size / 2;
+    ParallelFor(0, T, [&](int b) {
+        const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
+        if (y0 > y1) return;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t pix = strokes[i].pixel;
+            const int cy = static_cast<int>(pix / static_cast<uint32_t>(w));
+            const int top = cy - half;
+            if (top + size - 1 < y0 || top > y1) continue;
+            const int cx = static_cast<int>(pix % static_cast<uint32_t>(w));
+            const BrushTemplate& t = templates[angles[pix]];
+            const uint32_t col = colours[pix];
+            const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
+            const size_t m = t.alpha.size();
+            for (size_t k = 0; k < m; ++k) {
+                const int py = cy + t.dy[k];
+                if (py < y0 || py > y1) continue;
+                const int px = cx + t.dx[k];
+                if (px < 0 || px >= w) continue;
+                const int a = t.alpha[k], ia = 255 - a;
+                uint32_t& d = canvas[static_cast<size_t>(py) * w + px];
+                const uint32_t dv = d;
+                d = MakePix((255 * a + PixA(dv) * ia + 127) / 255, (cr * a + PixR(dv) * ia + 127) / 255,
+                            (cg * a + PixG(dv) * ia + 127) / 255, (cb * a + PixB(dv) * ia + 127) / 255);
+            }
+        }
+    });
+}
+
+namespace {
+
+constexpr int kOrientations = 7;
+constexpr int32_t kNoMatch = 999999999;
+
+inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
+inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The seven rotations of the sheet's cell in row k, as templates of size x size.
+std::vector<BrushTemplate> BuildBrushTemplates(const QImage& atlas, int k, int size) {
+    const QImage cell = atlas.copy(250, 250 * k, 250, 250).convertToFormat(QImage::Format_ARGB32);
+    // White paint whose opacity is the darkness of the cell.
+    QImage paint(250, 250, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 250; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(cell.constScanLine(y));
+        uint32_t* out = reinterpret_cast<uint32_t*>(paint.scanLine(y));
+        for (int x = 0; x < 250; ++x) {
+            const double a = 1.0 - (0.299 * qRed(in[x]) + 0.587 * qGreen(in[x]) + 0.114 * qBlue(in[x])) / 255.0;
+            const int ab = ClampByteRound(a * 255.0);
+            out[x] = MakePix(ab, ab, ab, ab);
+        }
+    }
+    const QImage scaled = paint.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const float step = 180.0f / kOrientations;
+    const int half = size / 2;
+    std::vector<BrushTemplate> templates(kOrientations);
+    for (int o = 0; o < kOrientations; ++o) {
+        QImage t(size, size, QImage::Format_ARGB32_Premultiplied);
+        t.fill(0u);
+        {
+            QPainter p(&t);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.translate(size / 2.0, size / 2.0);
+            p.rotate(o * step + 90.0f);
+            p.translate(-size / 2.0, -size / 2.0);
+            p.drawImage(QRectF(0, 0, size, size), scaled);
+        }
+        BrushTemplate& bt = templates[o];
+        for (int y = 0; y < size; ++y) {
+            const uint32_t* row = ConstRow(t, y);
+            for (int x = 0; x < size; ++x) {
+                const int a = PixA(row[x]);
+                if (a < 10) continue;
+                bt.dx.push_back(static_cast<int16_t>(x - half));
+                bt.dy.push_back(static_cast<int16_t>(y - half));
+                bt.alpha.push_back(static_cast<uint8_t>(a));
+            }
+        }
+    }
+    return templates;
+}
+
+} // namespace
+
+void TemplateMatching(const ISkImage& source, QImage& dest, int P1, int P2, int /*P3*/, int /*P4*/, int /*P5*/,
+                      bool preview) {
+    auto cancelled = [] { return IsEffectCancelled(); };
+    if (HasEffectHost() && cancelled()) return;
+    if (!source || source->isNull() || dest.isNull()) return;
+    const std::shared_ptr<TForm3> repository = Form3();
+    const ISkImage atlas = repository ? repository->TemplateMatchingBrushes.Get() : nullptr;
+    if (!atlas || atlas->isNull()) return;
+
+    const SmoothPaintingSettings cfg = SmoothPaintingSettingsFor(P1, P2);
+    const int R = cfg.rounds, size = cfg.size, half = cfg.halfSize;
+    const int w = source->width(), h = source->height();
+    if (dest.width() != w || dest.height() != h) return;
+    const size_t area = static_cast<size_t>(w) * h;
+    const double total = 430.0 * R;
+    double done = 0;
+    bool silhouetteOnly = false, silhouetteShown = false;
+    int64_t lastDisplay = NowMs();
+
+    auto updateProgress = [&](int percent) {
+        const int p = std::clamp(percent, 0, 101);
+        if (preview) {
+            SafeUpdatePreview(&dest, p);
+        } else if (HasEffectHost() && !cancelled()) {
+            Synchronize([p] { HostDo([p](IEffectHost& host) { host.UpdateProgressBar(p); }); });
+        }
+    };
+    auto report = [&] { updateProgress(RoundI(done / total * 100.0)); };
+    auto updateDisplay = [&](bool force, bool silhouette) {
+        if (preview || !HasEffectHost()) return;
+        if (silhouetteOnly && !silhouette) return;
+        if (!force && NowMs() - lastDisplay < 1001) return;
+        lastDisplay = NowMs();
+        const ISkImage snapshot = MakeImage(dest.copy());
+        if (snapshot && !cancelled()) Synchronize([&] { ShowEffectImage(snapshot, -1); });
+        lastDisplay = NowMs();
+    };
+    updateProgress(0);
+
+    std::vector<int32_t> score(area);
+    std::vector<uint32_t> colour(area);
+    std::vector<uint8_t> angle(area);
+    std::vector<uint8_t> contrast(area);
+    std::vector<BrushTemplate> templates;
+    LcgRandom& rng = CurrentRandom();
+
+    QImage src = source->format() == kPixelFormat ? *source : ConvertToPixelFormat(*source);
+    for (int round = 1; round <= R; ++round) {
+        if (cancelled()) break;
+        if (src.isNull()) return;
+        const uint32_t* pix = ConstRow(src, 0);
+        const int stride = static_cast<int>(src.bytesPerLine() / 4);
+        auto srcAt = [pix, stride](int x, int y) { return pix[static_cast<size_t>(y) * stride + x]; };
+
+        // White silhouette of the round's source.
+        {
+            RowWriter out(dest);
+            for (int y = 0; y < h; ++y) {
+                const uint32_t* s = ConstRow(src, y);
+                uint32_t* d = out(y);
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t a = PixA(s[x]);
+                    d[x] = MakePix(a, a, a, a);
+                }
+            }
+        }
+        silhouetteOnly = true;
+        if (!preview && !silhouetteShown) {
+            silhouetteShown = true;
+            updateDisplay(true, true);
+        }
+
+        for (int pass = 1; pass <= 4; ++pass) {
+            if (cancelled()) break;
+            if (pass == 2) {
+                // Fill the places the first pass left lighter than the source.
+                std::vector<uint8_t> light(area, 0), visited(area, 0);
+                {
+                    RowWriter out(dest);
+                    for (int y = 0; y < h; ++y) {
+                        const uint32_t* d = out(y);
+                        for (int x = 0; x < w; ++x) {
+                            const uint32_t s = srcAt(x, y);
+                            light[static_cast<size_t>(y) * w + x] = PixA(s) >= 10 && Gray(d[x]) - Gray(s) > 15;
+                        }
+                    }
+                    done += 10;
+                    report();
+                    std::vector<int> region, stack;
+                    for (int sy = 0; sy < h; ++sy)
+                        for (int sx = 0; sx < w; ++sx) {
+                            const size_t si = static_cast<size_t>(sy) * w + sx;
+                            if (!light[si] || visited[si]) continue;
+                            region.clear();
+                            stack.clear();
+                            stack.push_back(static_cast<int>(si));
+                            visited[si] = 1;
+                            while (!stack.empty()) {
+                                const int p = stack.back();
+                                stack.pop_back();
+                                region.push_back(p);
+                                const int x = p % w, y = p / w;
+                                const int nx[4] = {x - 1, x + 1, x, x};
+                                const int ny[4] = {y, y, y - 1, y + 1};
+                                for (int k = 0; k < 4; ++k) {
+                                    if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
+                                    const size_t ni = static_cast<size_t>(ny[k]) * w + nx[k];
+                                    if (!light[ni] || visited[ni]) continue;
+                                    if ((nx[k] - sx) * (nx[k] - sx) + (ny[k] - sy) * (ny[k] - sy) > 625) continue;
+                                    visited[ni] = 1;
+                                    stack.push_back(static_cast<int>(ni));
+                                }
+                            }
+                            int64_t sr = 0, sg = 0, sb = 0, cnt = 0;
+                            for (const int p : region) {
+                                const uint32_t s = srcAt(p % w, p / w);
+                                if (PixA(s) < 11) continue;
+                                sr += PixR(s);
+                                sg += PixG(s);
+                                sb += PixB(s);
+                                ++cnt;
+                            }
+                            if (cnt == 0) continue;
+                            const uint32_t fill = MakePix(255, sr / cnt, sg / cnt, sb / cnt);
+                            for (const int p : region) out(p / w)[p % w] = fill;
+                        }
+                }
+                done += 10;
+                report();
+                updateDisplay(true, false);
+            }
+            if (pass <= 2) templates = BuildBrushTemplates(*atlas, pass == 1 ? 5 : 7, size);
+
+            // Contrast map.
+            std::fill(contrast.begin(), contrast.end(), 0);
+            ParallelFor(1, std::max(1, h - 1), [&](int y) {
+                for (int x = 1; x <= w - 2; ++x) {
+                    const uint32_t p = srcAt(x, y);
+                    if (PixA(p) <= 9) continue;
+                    int sr = 0, sg = 0, sb = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            if (!dx && !dy) continue;
+                            const uint32_t q = srcAt(x + dx, y + dy);
+                            sr += PixR(q);
+                            sg += PixG(q);
+                            sb += PixB(q);
+                        }
+                    const int v = (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
+                                   std::abs(PixB(p) - (sb >> 3))) / 3;
+                    contrast[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::min(255, v));
+                }
+            });
+            done += 8;
+            report();
+
+            // Matching: per-row generators, so rows may run on any thread.
+            std::memset(score.data(), 0xFF, area * sizeof(int32_t));
+            std::memset(colour.data(), 0xFF, area * sizeof(uint32_t));
+            std::memset(angle.data(), 0xFF, area);
+            const uint32_t rowSeedBase = rng.Step();
+            std::vector<std::vector<int32_t>> offsets(kOrientations);
+            for (int t = 0; t < kOrientations; ++t)
+                for (size_t k = 0; k < templates[t].alpha.size(); ++k)
+                    offsets[t].push_back(templates[t].dy[k] * stride + templates[t].dx[k]);
+            ParallelFor(0, h, [&](int y) {
+                if (cancelled()) return;
+                LcgRandom rowRng{rowSeedBase ^ (static_cast<uint32_t>(y) * 2654435761u)};
+                for (int x = 0; x < w; ++x) {
+                    const size_t idx = static_cast<size_t>(y) * w + x;
+                    const uint32_t p = srcAt(x, y);
+                    if (PixA(p) <= 9) {
+                        score[idx] = kNoMatch;
+                        colour[idx] = 0;
+                        continue;
+                    }
+                    const int c = contrast[idx];
+                    int o = -1;
+                    if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                        const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
+                        const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
+                        if (std::abs(gx) > 5 || std::abs(gy) > 5) {
+                            float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
+                                       static_cast<float>(M_PI / 2);
+                            if (th < 0) th += static_cast<float>(2 * M_PI);
+                            if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
+                            o = RoundI(th * kOrientations / M_PI) % kOrientations;
+                        }
+                    }
+                    int cand[7], nc = 0;
+                    if (c >= 31 && o >= 0) {
+                        for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
+                    } else if (c >= 16) {
+                        for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
+                    } else {
+                        for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
+                    }
+                    int64_t best = kNoMatch;
+                    int bestT = 0;
+                    uint32_t bestColour = 0;
+                    const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                    const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
+                    for (int ci = 0; ci < nc; ++ci) {
+                        const int t = cand[ci];
+                        const BrushTemplate& bt = templates[t];
+                        const size_t m = bt.alpha.size();
+                        if (m == 0) continue;
+                        const int32_t* off = offsets[t].data();
+                        int64_t sr = 0, sg = 0, sb = 0, n = 0;
+                        if (interior) {
+                            for (size_t k = 0; k < m; ++k) {
+                                const uint32_t q = centre[off[k]];
+                                sr += PixR(q);
+                                sg += PixG(q);
+                                sb += PixB(q);
+                            }
+                            n = static_cast<int64_t>(m);
+                        } else {
+                            for (size_t k = 0; k < m; ++k) {
+                                const int px = x + bt.dx[k], py = y + bt.dy[k];
+                                if (px < 0 || py < 0 || px >= w || py >= h) continue;
+                                const uint32_t q = srcAt(px, py);
+                                sr += PixR(q);
+                                sg += PixG(q);
+                                sb += PixB(q);
+                                ++n;
+                            }
+                            if (n == 0) continue;
+                        }
+                        const int mR = static_cast<int>(sr / n), mG = static_cast<int>(sg / n),
+                                  mB = static_cast<int>(sb / n);
+                        int64_t cost = 0;
+                        if (interior) {
+                            for (size_t k = 0; k < m && cost <= best; ++k) {
+                                const uint32_t q = centre[off[k]];
+                                cost += ((std::abs(PixG(q) - mG) + std::abs(PixR(q) - mR) + std::abs(PixB(q) - mB)) *
+                                         bt.alpha[k]) >> 5;
+                            }
+                        } else {
+                            for (size_t k = 0; k < m && cost <= best; ++k) {
+                                const int px = x + bt.dx[k], py = y + bt.dy[k];
+                                if (px < 0 || py < 0 || px >= w || py >= h) {
+                                    cost += (bt.alpha[k] * 255) >> 5;
+                                } else {
+                                    const uint32_t q = srcAt(px, py);
+                                    cost += ((std::abs(PixG(q) - mG) + std::abs(PixR(q) - mR) +
+                                              std::abs(PixB(q) - mB)) * bt.alpha[k]) >> 5;
+                                }
+                            }
+                        }
+                        cost += rowRng.Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
+                        if (cost < best) {
+                            best = cost;
+                            bestT = t;
+                            bestColour = MakePix(255, mR, mG, mB);
+                            if (best < 12 * n) break;
+                        }
+                    }
+                    score[idx] = static_cast<int32_t>(best);
+                    angle[idx] = static_cast<uint8_t>(bestT);
+                    colour[idx] = bestColour;
+                }
+            });
+            done += 40;
+            report();
+
+            // Stroke collection.
+            std::vector<SmoothStroke> strokes;
+            if (cfg.gridStep == 1) {
+                size_t count = 0;
+                for (size_t i = 0; i < area; ++i) count += PixA(colour[i]) > 4;
+                strokes.reserve(count);
+                for (size_t i = 0; i < area; ++i)
+                    if (PixA(colour[i]) > 4) strokes.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(score[i])});
+            } else {
+                const int g = cfg.gridStep;
+                const size_t cells = static_cast<size_t>((h + half) / g + half / g + 1) * ((w + half) / g + half / g + 1);
+                strokes.reserve(std::min(cells, area));
+                for (int i = -(half / g); i <= (h + half) / g; ++i) {
+                    if (cancelled()) break;
+                    const int cy = i * g;
+                    const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
+                    for (int j = -(half / g); j <= (w + half) / g; ++j) {
+                        const int cx = j * g;
+                        const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
+                        int64_t bestScore = kNoMatch;
+                        size_t bestIdx = 0;
+                        for (int y = ry0; y <= ry1; ++y) {
+                            const size_t rowBase = static_cast<size_t>(y) * w;
+                            for (int x = rx0; x <= rx1; ++x)
+                                if (score[rowBase + x] < bestScore) {
+                                    bestScore = score[rowBase + x];
+                                    bestIdx = rowBase + x;
+                                }
+                        }
+                        if (bestScore < kNoMatch && PixA(colour[bestIdx]) > 4) {
+                            strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
+                            score[bestIdx] = kNoMatch;
+                        }
+                    }
+                }
+            }
+            done += 20;
+            report();
+            SortSmoothStrokes(strokes);
+            done += 8;
+            report();
+            const size_t keep = SmoothPaintingKeepCount(strokes.size());
+            if (keep < strokes.size()) strokes.erase(strokes.begin(), strokes.begin() + (strokes.size() - keep));
+            const size_t n = strokes.size();
+
+            // Painting in ten slices of the sorted strokes.
+            const int bands = std::max(1, std::min(h, LimitedCPUCount() * 4));
+            for (int k = 0; k <= 9; ++k) {
+                if (cancelled() || n == 0) break;
+                const size_t c0 = static_cast<size_t>(k) * n / 10, c1 = static_cast<size_t>(k + 1) * n / 10;
+                {
+                    RowWriter out(dest);
+                    uint32_t* canvas = out(0);
+                    if (dest.bytesPerLine() != w * 4) return;
+                    PaintSmoothStrokes(canvas, w, h, strokes.data() + c0, c1 - c0, angle.data(), colour.data(),
+                                       templates, size, bands);
+                }
+                silhouetteOnly = false;
+                if (k <= 8) {
+                    updateProgress(RoundI((done + static_cast<double>(c1) / n * 24) / total * 100.0));
+                    updateDisplay(false, false);
+                }
+            }
+            done += 24;
+            report();
+            updateDisplay(true, false);
+        }
+
+        // Remove light specks.
+        {
+            RowWriter out(dest);
+            for (int y = 1; y <= h - 2; ++y) {
+                uint32_t* row = out(y);
+                for (int x = 1; x <= w - 2; ++x) {
+                    const uint32_t p = row[x];
+                    if (PixA(p) <= 9) continue;
+                    const int g = Gray(p);
+                    int n = 0, L = 0, sr = 0, sg = 0, sb = 0;
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        const uint32_t* nr = out(y + dy);
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            if (!dx && !dy) continue;
+                            const uint32_t q = nr[x + dx];
+                            if (PixA(q) < 10) continue;
+                            ++n;
+                            sr += PixR(q);
+                            sg += PixG(q);
+                            sb += PixB(q);
+                            L += Gray(q) < g - 30;
+                        }
+                    }
+                    if (n > 0 && L >= 6) row[x] = MakePix(255, sr / n, sg / n, sb / n);
+                }
+            }
+        }
+        done += 10;
+        report();
+        if (round < R) {
+            src = dest.copy();
+            RequireAllocated(src);
+        }
+    }
+    src = QImage();
+    if (HasEffectHost()) {
+        if (!preview) updateDisplay(true, false);
+        updateProgress(101);
+    } else if (preview) {
+        updateProgress(101);
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,41 @@
+#pragma once
+// Smooth painting (306): the parts of the effect that stand on their own.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+struct SmoothPaintingSettings {
+    int rounds;    // repaint rounds, 1..5
+    int size;      // side of the brush templates, 8..50 pixels
+    int halfSize;  // size / 2
+    int gridStep;  // 1: a stroke at every pixel; above: one per grid cell of this many pixels
+};
+SmoothPaintingSettings SmoothPaintingSettingsFor(int p1, int p2);
+
+// How many of n sorted strokes are painted (the worst 5 % are dropped).
+size_t SmoothPaintingKeepCount(size_t n);
+
+// A stroke: the matched pixel (y * w + x, the centre of the template) and its cost.
+struct SmoothStroke {
+    uint32_t pixel;
+    uint32_t score;
+};
+// Orders by score, highest first; strokes of equal score keep their order.
+void SortSmoothStrokes(std::vector<SmoothStroke>& strokes);
+
+// A rotated brush: its visible pixels relative to the centre, with their opacity.
+struct BrushTemplate {
+    std::vector<int16_t> dx, dy;
+    std::vector<uint8_t> alpha;
+};
+
+// Blends `strokes` in order into `canvas` (w x h premultiplied words, row-major),
+// each with the template angles[pixel] in colours[pixel] (opaque), splitting the rows
+// into `bands` bands painted in parallel. The result does not depend on `bands`.
+void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
+                        const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
+                        int size, int bands);
+
+} // namespace tq

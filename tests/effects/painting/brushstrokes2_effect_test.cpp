@@ -1,0 +1,168 @@
+// Brushstrokes 2 (305): parameter mapping, size limits, saturation finish,
+// transparency and repeatability.
+#include "effects/painting/brushstrokes2_effect.h"
+#include "effects/painting/painting_effects.h"
+#include "engine/effect_context.h"
+#include "engine/effect_sync_run.h"
+#include "gfx/image.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+using namespace tq;
+
+namespace {
+
+uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
+
+ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
+    QImage img = MakeSurface(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = colour(x, y);
+    return MakeImage(img);
+}
+
+struct FixedSeedScope {
+    explicit FixedSeedScope(int seed) {
+        SetFixedSeed(true, seed);
+        ThreadEffectContext() = EffectContext();
+    }
+    ~FixedSeedScope() { SetFixedSeed(false, 0); }
+};
+
+QImage Paint305(const ISkImage& src, std::array<int, 5> p, uint32_t fill = 0) {
+    QImage dest = MakeSurface(src->width(), src->height());
+    dest.fill(fill);
+    ProcessEffectOnSurface(src, dest, 305, p[0], p[1], p[2], p[3], p[4], false);
+    return dest;
+}
+
+// Red left half, blue right half, a green band across the middle.
+ISkImage ThreeColours() {
+    return Picture(96, 72, [](int x, int y) {
+        if (y >= 30 && y < 42) return static_cast<uint32_t>(qRgb(40, 200, 60));
+        return static_cast<uint32_t>(x < 48 ? qRgb(210, 40, 30) : qRgb(30, 50, 200));
+    });
+}
+
+double MeanChroma(const QImage& img) {
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const uint32_t p = At(img, x, y);
+            sum += std::max({PixR(p), PixG(p), PixB(p)}) - std::min({PixR(p), PixG(p), PixB(p)});
+        }
+    return sum / (img.width() * img.height());
+}
+
+} // namespace
+
+TEST(BrushStrokes2, ParametersMapToDivisorThresholdStepsAbstractionAndSaturation) {
+    struct Case {
+        int p1, p2, p3, p4;
+        int d, thr, step;
+        float absF;
+        int sat;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 28, 255, 1, 1.0f, -100},
+        {100, 100, 128, 100, 18, 55, 9, 1.5f, 100},
+        {50, 30, 25, 60, 23, 195, 3, 1.09765625f, 20},
+        {59, 12, 64, 50, 23, 231, 1, 1.25f, 0},
+        {9, 13, 256, 25, 28, 229, 2, 2.0f, -50},
+    };
+    for (const Case& c : cases) {
+        const BrushStrokes2Settings s = BrushStrokes2SettingsFor(c.p1, c.p2, c.p3, c.p4);
+        EXPECT_EQ(s.lengthDivisor, c.d) << c.p1;
+        EXPECT_EQ(s.threshold, c.thr) << c.p2;
+        EXPECT_EQ(s.iterStep, c.step) << c.p2;
+        EXPECT_FLOAT_EQ(s.abstraction, c.absF) << c.p3;
+        EXPECT_EQ(s.saturation, c.sat) << c.p4;
+    }
+}
+
+TEST(BrushStrokes2, PicturesUnderTenPixelsAreLeftAloneTenByTenIsPainted) {
+    FixedSeedScope seed(7);
+    const uint32_t sentinel = 0xFF123456u;
+    for (const QSize size : {QSize(9, 100), QSize(100, 9)}) {
+        const QImage out = Paint305(Picture(size.width(), size.height(), [](int, int) { return 0xFF808080u; }),
+                               {50, 30, 25, 60, 70}, sentinel);
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) ASSERT_EQ(At(out, x, y), sentinel);
+    }
+    const QImage small = Paint305(Picture(10, 10, [](int x, int) { return x < 5 ? 0xFFC03020u : 0xFF2040C0u; }),
+                             {50, 30, 25, 50, 70}, sentinel);
+    int changed = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            EXPECT_EQ(PixA(At(small, x, y)), 255);
+            changed += At(small, x, y) != sentinel;
+        }
+    EXPECT_EQ(changed, 100);
+}
+
+TEST(BrushStrokes2, PaintsTheColoursOfThePicture) {
+    FixedSeedScope seed(11);
+    const QImage out = Paint305(ThreeColours(), {50, 30, 25, 50, 70});
+    // Well inside each area the painting takes that area's colour.
+    const uint32_t red = At(out, 12, 10), blue = At(out, 84, 62), green = At(out, 24, 36);
+    EXPECT_GT(PixR(red), PixB(red) + 80);
+    EXPECT_GT(PixB(blue), PixR(blue) + 80);
+    EXPECT_GT(PixG(green), PixR(green) + 60);
+}
+
+TEST(BrushStrokes2, SaturationZeroIsGreyFiftyUnchangedHundredStronger) {
+    auto run = [](int p4) {
+        FixedSeedScope seed(5);
+        return Paint305(ThreeColours(), {50, 30, 25, p4, 70});
+    };
+    const QImage grey = run(0), mid = run(50), full = run(100);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            const uint32_t p = At(grey, x, y);
+            ASSERT_EQ(PixR(p), PixG(p)) << x << "," << y;
+            ASSERT_EQ(PixG(p), PixB(p)) << x << "," << y;
+        }
+    EXPECT_GT(MeanChroma(mid), 60.0);
+    EXPECT_GT(MeanChroma(full), MeanChroma(mid) + 10.0);
+    // 50 applies no change: the same painting as 51 except for a slight lift.
+    const QImage lifted = run(51);
+    EXPECT_NE(mid, lifted);
+    EXPECT_LT(MeanChroma(mid), MeanChroma(lifted));
+}
+
+TEST(BrushStrokes2, TransparentHoleAndRampGiveValidPremultipliedOutput) {
+    FixedSeedScope seed(3);
+    const ISkImage src = Picture(90, 72, [](int x, int y) {
+        const QRgb c = qRgb(30 + 2 * x, 200 - 2 * y, (x * y) % 200 + 20);
+        if (y < 24) return static_cast<uint32_t>(c);
+        if (y < 48) return static_cast<uint32_t>(qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), (x * 255) / 89)));
+        const bool hole = x > 20 && x < 70 && y > 52 && y < 68;
+        return hole ? 0u : static_cast<uint32_t>(c);
+    });
+    const QImage out = Paint305(src, {50, 30, 25, 60, 70});
+    EXPECT_TRUE(IsValidPremultiplied(out));
+    int paintedOpaque = 0;
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const uint32_t s = ConstRow(*src, y)[x], d = At(out, x, y);
+            ASSERT_EQ(PixA(d), PixA(s)) << x << "," << y;
+            if (PixA(s) == 0) {
+                ASSERT_EQ(d, 0u) << x << "," << y;
+            }
+            if (y < 24) paintedOpaque += (d & 0xFFFFFFu) != 0xFFFFFFu;
+        }
+    EXPECT_GT(paintedOpaque, 90 * 24 * 9 / 10);
+}
+
+TEST(BrushStrokes2, FixedSeedRepeatsOtherSeedDiffers) {
+    auto run = [](int s) {
+        FixedSeedScope seed(s);
+        return Paint305(ThreeColours(), {50, 30, 25, 60, 70});
+    };
+    const QImage a = run(42), b = run(42), c = run(43);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}

@@ -1,0 +1,192 @@
+// Smooth painting (306): sizes and rounds, the keep rule, the stroke order, banded
+// painting and thread independence.
+#include "core/picture_repository.h"
+#include "effects/painting/painting_effects.h"
+#include "effects/painting/smooth_painting.h"
+#include "engine/effect_context.h"
+#include "engine/effect_sync_run.h"
+#include "gfx/image.h"
+#include "gfx/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tq;
+
+namespace {
+
+uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
+
+ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
+    QImage img = MakeSurface(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = colour(x, y);
+    return MakeImage(img);
+}
+
+// The brush sheet comes from the picture repository, made for the run only: other
+// suites in this process run without one.
+struct RepositoryScope {
+    RepositoryScope() { CreateForm3(); }
+    ~RepositoryScope() { FreeForm3(); }
+};
+
+QImage Paint306(const ISkImage& src, int p1, int p2) {
+    const RepositoryScope repository;
+    SetFixedSeed(true, 21);
+    ThreadEffectContext() = EffectContext();
+    QImage dest = MakeSurface(src->width(), src->height());
+    ProcessEffectOnSurface(src, dest, 306, p1, p2, 0, 0, 0, false);
+    SetFixedSeed(false, 0);
+    return dest;
+}
+
+// Stripes of three colours with a diagonal edge.
+ISkImage Stripes() {
+    return Picture(80, 64, [](int x, int y) {
+        if (x + y < 50) return static_cast<uint32_t>(qRgb(220, 60, 40));
+        return static_cast<uint32_t>(y < 40 ? qRgb(40, 90, 210) : qRgb(60, 190, 70));
+    });
+}
+
+} // namespace
+
+TEST(SmoothPainting, BrushSizeAndRoundsFollowTheSliders) {
+    struct Case {
+        int p1, p2, rounds, size, half, grid;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 8, 4, 1},      {17, 39, 1, 8, 4, 1},   {35, 40, 2, 17, 8, 1},  {39, 59, 2, 19, 9, 1},
+        {40, 60, 3, 20, 10, 2},  {79, 79, 3, 39, 19, 3}, {80, 80, 4, 40, 20, 4}, {99, 99, 4, 49, 24, 4},
+        {100, 100, 5, 50, 25, 5},
+    };
+    for (const Case& c : cases) {
+        const SmoothPaintingSettings s = SmoothPaintingSettingsFor(c.p1, c.p2);
+        EXPECT_EQ(s.rounds, c.rounds) << c.p2;
+        EXPECT_EQ(s.size, c.size) << c.p1;
+        EXPECT_EQ(s.halfSize, c.half) << c.p1;
+        EXPECT_EQ(s.gridStep, c.grid) << c.p1;
+    }
+}
+
+TEST(SmoothPainting, KeepsAllButTheWorstFivePercent) {
+    const std::pair<size_t, size_t> cases[] = {{0, 0}, {1, 1}, {9, 9}, {10, 9}, {20, 19}, {30, 28}, {100, 95},
+                                               {1000, 950}};
+    for (const auto& [n, keep] : cases) EXPECT_EQ(SmoothPaintingKeepCount(n), keep) << n;
+}
+
+TEST(SmoothPainting, StrokesSortHighestScoreFirstAndKeepTheirOrderOnTies) {
+    // Scores that differ only in the high 16 bits, only in the low ones, and ties.
+    std::vector<SmoothStroke> strokes = {{0, 5},       {1, 0x10000}, {2, 5},       {3, 0x10005},
+                                         {4, 0},       {5, 0x10000}, {6, 70000},   {7, 5},
+                                         {8, 0xFFFFFFFFu}, {9, 0}};
+    SortSmoothStrokes(strokes);
+    std::vector<uint32_t> order;
+    for (const SmoothStroke& s : strokes) order.push_back(s.pixel);
+    // 70000 > 0x10005 (65541) > 0x10000 (1, 5) > 5 (0, 2, 7) > 0 (4, 9); the all-ones
+    // score has key 0, like the highest possible score, and sorts first.
+    const std::vector<uint32_t> expected = {8, 6, 3, 1, 5, 0, 2, 7, 4, 9};
+    EXPECT_EQ(order, expected);
+}
+
+TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
+    const int w = 37, h = 41;
+    // Two small templates: a plus sign and a diagonal bar, of varying opacity.
+    std::vector<BrushTemplate> templates(2);
+    for (int d = -3; d <= 3; ++d) {
+        templates[0].dx.push_back(static_cast<int16_t>(d));
+        templates[0].dy.push_back(0);
+        templates[0].alpha.push_back(static_cast<uint8_t>(120 + 15 * d));
+        if (d != 0) {
+            templates[0].dx.push_back(0);
+            templates[0].dy.push_back(static_cast<int16_t>(d));
+            templates[0].alpha.push_back(200);
+        }
+        templates[1].dx.push_back(static_cast<int16_t>(d));
+        templates[1].dy.push_back(static_cast<int16_t>(d));
+        templates[1].alpha.push_back(static_cast<uint8_t>(60 + 20 * (d + 3)));
+    }
+    std::vector<uint8_t> angles(w * h);
+    std::vector<uint32_t> colours(w * h);
+    std::vector<SmoothStroke> strokes;
+    for (int i = 0; i < w * h; ++i) {
+        angles[i] = static_cast<uint8_t>((i * 7) % 2);
+        colours[i] = MakePix(255, (i * 37) % 256, (i * 91) % 256, (i * 13) % 256);
+        if (i % 3 == 0) strokes.push_back({static_cast<uint32_t>((i * 101) % (w * h)), 0});
+    }
+    std::vector<uint32_t> start(w * h);
+    for (int i = 0; i < w * h; ++i) start[i] = i % 5 ? 0xFFFFFFFFu : 0u;
+    std::vector<uint32_t> one = start;
+    PaintSmoothStrokes(one.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(), templates, 7, 1);
+    EXPECT_NE(one, start);
+    // The same strokes laid one after the other, pixel by pixel.
+    std::vector<uint32_t> reference = start;
+    for (const SmoothStroke& s : strokes) {
+        const int cx = static_cast<int>(s.pixel) % w, cy = static_cast<int>(s.pixel) / w;
+        const BrushTemplate& t = templates[angles[s.pixel]];
+        const uint32_t c = colours[s.pixel];
+        for (size_t k = 0; k < t.alpha.size(); ++k) {
+            const int x = cx + t.dx[k], y = cy + t.dy[k];
+            if (x < 0 || y < 0 || x >= w || y >= h) continue;
+            const int a = t.alpha[k];
+            uint32_t& d = reference[y * w + x];
+            auto mix = [a](int top, int under) { return (top * a + under * (255 - a) + 127) / 255; };
+            d = MakePix(mix(255, PixA(d)), mix(PixR(c), PixR(d)), mix(PixG(c), PixG(d)), mix(PixB(c), PixB(d)));
+        }
+    }
+    EXPECT_EQ(one, reference);
+    for (const int bands : {2, 5, 16, 41}) {
+        std::vector<uint32_t> banded = start;
+        PaintSmoothStrokes(banded.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(),
+                           templates, 7, bands);
+        EXPECT_EQ(banded, one) << bands;
+    }
+}
+
+TEST(SmoothPainting, BlendRoundsAsStated) {
+    // One stroke, one template pixel of opacity 100, red 200 over grey 100:
+    // (200 * 100 + 100 * 155 + 127) / 255 = 139; alpha stays 255; green 0 over 100 -> 61.
+    std::vector<BrushTemplate> templates(1);
+    templates[0].dx = {0};
+    templates[0].dy = {0};
+    templates[0].alpha = {100};
+    std::vector<uint32_t> canvas(9, 0xFF646464u);
+    std::vector<uint8_t> angles(9, 0);
+    std::vector<uint32_t> colours(9, 0xFFC80000u);
+    const SmoothStroke stroke{4, 0};
+    PaintSmoothStrokes(canvas.data(), 3, 3, &stroke, 1, angles.data(), colours.data(), templates, 3, 3);
+    EXPECT_EQ(canvas[4], 0xFF8B3D3Du);
+    EXPECT_EQ(canvas[3], 0xFF646464u);
+    // Over transparent: alpha (255 * 100 + 127) / 255 = 100, red (200 * 100 + 127) / 255 = 78.
+    std::vector<uint32_t> clear(9, 0u);
+    PaintSmoothStrokes(clear.data(), 3, 3, &stroke, 1, angles.data(), colours.data(), templates, 3, 1);
+    EXPECT_EQ(clear[4], 0x644E0000u);
+}
+
+TEST(SmoothPainting, PaintsTheAreasInTheirColours) {
+    const QImage out = Paint306(Stripes(), 35, 0);
+    const uint32_t red = At(out, 6, 6), blue = At(out, 70, 20), green = At(out, 60, 58);
+    EXPECT_GT(PixR(red), PixB(red) + 100);
+    EXPECT_GT(PixB(blue), PixR(blue) + 100);
+    EXPECT_GT(PixG(green), PixB(green) + 80);
+    EXPECT_TRUE(IsValidPremultiplied(out));
+}
+
+TEST(SmoothPainting, OneThreadEqualsMany) {
+    const ISkImage src = Stripes();
+    for (const int p1 : {35, 60}) {
+        SetThreadLimit(1);
+        const QImage single = Paint306(src, p1, 40);
+        SetThreadLimit(6);
+        const QImage many = Paint306(src, p1, 40);
+        SetThreadLimit(0);
+        EXPECT_EQ(single, many) << p1;
+    }
+}
+
+TEST(SmoothPainting, FullyTransparentSourceStaysTransparent) {
+    const QImage out = Paint306(Picture(30, 20, [](int, int) { return 0u; }), 35, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(At(out, x, y), 0u);
+}
