@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube"}) ok &= out.mkpath(QLatin1String(sub));
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqt"}) ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
     const QDir zips(out.filePath(QStringLiteral("zip")));
@@ -212,6 +212,16 @@ int main(int argc, char** argv) {
         ok &= Save(cubes.filePath(QStringLiteral("huge-header")), "LUT_3D_SIZE 256\n0 0 0\n");
         ok &= Save(cubes.filePath(QStringLiteral("one-d")), "LUT_1D_SIZE 4\n0 0 0\n");
     }
+
+    const QDir tqts(out.filePath(QStringLiteral("tqt")));
+    ok &= Save(tqts.filePath(QStringLiteral("builtin")),
+               "\xEF\xBB\xBFTintoramique Truchet tile set 1\n"
+               "Triangles|0|1|0.0000|0.5000|1.0000|1.0000|1|0.0000\n"
+               "Arcs|2|1|0.1800|0.4600|0.0000|1.0000|1|0.0000\n"
+               "Pebbles|11|3|0.2000|0.0000|1.0000|1.0000|1|0.0000\n");
+    ok &= Save(tqts.filePath(QStringLiteral("odd-rows")),
+               "tintoramique truchet tile set 1\r\n|5|12|2|-1|0.5|3|1|0.25\r\nArcs|2|1|abc|0.5|0|1|7\r"
+               "X|17|1|0.1|0.1|0|1|0\n\"q|\"\"x\"|13| 4|1e-1|.5|+0.3|0|-2147483648|1|extra\n");
 
     if (!ok) {
         std::fprintf(stderr, "tm_fuzz_seeds: could not write every seed into %s\n", argv[1]);
