@@ -28,6 +28,19 @@ void TForm1::SetCurrentImage(const ISkImage& image) {
 
 ISkImage TForm1::SourceImage() { return VUvSourceImage; }
 
+void TForm1::SetSourceImage(const ISkImage& image) {
+    VUvSourceImage = image;
+    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    Image1->SetPictures(VUvImage, VUvSourceImage);
+}
+
+void TForm1::CalculateBestFitAndCenter() { SkPaintBox1->CalculateBestFitAndCenter(); }
+
+bool TForm1::StoredTruchet(TTruchetTileSet& tile) {
+    if (StoredTruchetValid) tile = StoredTruchetTile;
+    return StoredTruchetValid;
+}
+
 void TForm1::SetCurrentEffectNumber(int number) {
     // A run taking the running state gets a new serial: messages of earlier runs that
     // arrive late are told apart by it.

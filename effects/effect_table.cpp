@@ -3,6 +3,7 @@
 #include "effects/drawing/drawing_effects.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/photolab/photolab_effects.h"
+#include "effects/stylize/truchet_tiles_effect.h"
 
 namespace tq {
 
@@ -17,6 +18,7 @@ const TEffectTableEntry kTable[] = {
     {300, CentralSpokeEffect}, {301, RegionGrowing},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
+    {504, TruchetTiles},
 };
 
 } // namespace
