@@ -145,8 +145,8 @@ public:
     bool IsEffectRunning() const { return FCurrentEffectNumber.load() != -1; }
     bool IsAnyWorkRunning() const;      // background work or a batch
     void HonorDeferredClose();
-    void BeginBackgroundWorker();
-    void EndBackgroundWorker();
+    void BeginBackgroundWorker() override;
+    void EndBackgroundWorker() override;
 
     // ---- Frame (main_window_frame.cpp) ----
     void LayoutWindowButtons();
@@ -197,6 +197,12 @@ public:
     bool Destroying() override { return FDestroying.load(); }
     bool DrawContours() override;
     uint32_t ContourColor() override;
+    bool StoredTruchet(TTruchetTileSet& tile) override;
+    void SetSourceImage(const ISkImage& image) override;
+    void CalculateBestFitAndCenter() override;
+    // The tile chosen in the tile-set panel (valid once one was chosen).
+    bool StoredTruchetValid = false;
+    TTruchetTileSet StoredTruchetTile;
     // Message box used by ShowMessage; tests replace it.
     std::function<void(const QString& text)> MessageBox;
     // Shows a text that is already in the user's language (no further translation).
@@ -358,7 +364,7 @@ public:
     void UpdatePreviewTimerTimer();
     void Button1Click();
     void RequestEffectPreview();
-    void SourceImageChanged();
+    void SourceImageChanged() override;
     void ShowPauseButton(bool show);
     void PlacePauseButton();
     void PauseRectClick();

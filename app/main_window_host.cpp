@@ -31,6 +31,18 @@ ISkImage TForm1::SourceImage() { return VUvSourceImage; }
 // Read by the space-filling effects on the main thread, at the start of a run.
 bool TForm1::DrawContours() { return FDrawContourChecked; }
 uint32_t TForm1::ContourColor() { return FContourColor; }
+void TForm1::SetSourceImage(const ISkImage& image) {
+    VUvSourceImage = image;
+    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    Image1->SetPictures(VUvImage, VUvSourceImage);
+}
+
+void TForm1::CalculateBestFitAndCenter() { SkPaintBox1->CalculateBestFitAndCenter(); }
+
+bool TForm1::StoredTruchet(TTruchetTileSet& tile) {
+    if (StoredTruchetValid) tile = StoredTruchetTile;
+    return StoredTruchetValid;
+}
 
 void TForm1::SetCurrentEffectNumber(int number) {
     // A run taking the running state gets a new serial: messages of earlier runs that

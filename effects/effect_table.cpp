@@ -5,6 +5,7 @@
 #include "effects/painting/painting_effects.h"
 #include "effects/photolab/photolab_effects.h"
 #include "effects/stylize/stylize_effects.h"
+#include "effects/stylize/truchet_tiles_effect.h"
 
 namespace tq {
 
@@ -23,6 +24,7 @@ const TEffectTableEntry kTable[] = {
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
+    {504, TruchetTiles},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 //
 // Methods marked "any thread" must be safe to call from workers; all others are only
 // called on the main thread (the engine hands over with Synchronize/Queue).
+#include "engine/truchet_tile.h"
 #include "gfx/image.h"
 
 #include <QByteArray>
@@ -113,6 +114,19 @@ public:
     // the contour colour (FContourColor, 0xAARRGGBB; alpha is the contour opacity).
     virtual bool DrawContours() { return false; }
     virtual uint32_t ContourColor() { return 0xFF000000u; }
+
+    // The tile the user chose in the tile-set panel (StoredTruchetTile): false while
+    // none is chosen.
+    virtual bool StoredTruchet(TTruchetTileSet& tile) { (void)tile; return false; }
+
+    // Jobs that replace the pictures outside the effect engine (the brushstroke
+    // frame): the source picture, the fit of the view, the note that the source
+    // changed, and the count of background jobs a close waits for.
+    virtual void SetSourceImage(const ISkImage& image) { (void)image; }
+    virtual void CalculateBestFitAndCenter() {}
+    virtual void SourceImageChanged() {}
+    virtual void BeginBackgroundWorker() {}
+    virtual void EndBackgroundWorker() {}
 };
 
 // The installed host (nullptr when there is no main window). Install and clear on the

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk"}) ok &= out.mkpath(QLatin1String(sub));
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt"}) ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
     const QDir zips(out.filePath(QStringLiteral("zip")));
@@ -222,6 +222,16 @@ int main(int argc, char** argv) {
                "[Effect_2_2]\r\nName3=Stroke Length\r\nValue3=70\r\nformatversion=3\r\nName2=width\r\nValue2=1\r\n");
     ok &= Save(tqk.filePath(QStringLiteral("legacy")),
                "[0]\n128\n100\n40\n255\n64\n[1]\n1\n2\n3\n4\n5\n[2]\nx\n-7\n300\n9\n9\n[03]\n7\n");
+
+    const QDir tqts(out.filePath(QStringLiteral("tqt")));
+    ok &= Save(tqts.filePath(QStringLiteral("builtin")),
+               "\xEF\xBB\xBFTintoramique Truchet tile set 1\n"
+               "Triangles|0|1|0.0000|0.5000|1.0000|1.0000|1|0.0000\n"
+               "Arcs|2|1|0.1800|0.4600|0.0000|1.0000|1|0.0000\n"
+               "Pebbles|11|3|0.2000|0.0000|1.0000|1.0000|1|0.0000\n");
+    ok &= Save(tqts.filePath(QStringLiteral("odd-rows")),
+               "tintoramique truchet tile set 1\r\n|5|12|2|-1|0.5|3|1|0.25\r\nArcs|2|1|abc|0.5|0|1|7\r"
+               "X|17|1|0.1|0.1|0|1|0\n\"q|\"\"x\"|13| 4|1e-1|.5|+0.3|0|-2147483648|1|extra\n");
 
     if (!ok) {
         std::fprintf(stderr, "tm_fuzz_seeds: could not write every seed into %s\n", argv[1]);
