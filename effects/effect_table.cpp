@@ -17,6 +17,7 @@ const TEffectTableEntry kTable[] = {
     {300, CentralSpokeEffect}, {301, RegionGrowing},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
+    {406, PaletteTransfer},
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tq {
 
@@ -109,6 +110,9 @@ public:
     virtual LutChoice CurrentLut() { return {}; }
     // The palette-transfer reference picture (nil when none is loaded).
     virtual ISkImage PaletteReference() { return nullptr; }
+    // Main thread: the reference palette the palette transfer extracted (0x00RRGGBB,
+    // darkest first).
+    virtual void ShowPaletteSwatches(const std::vector<uint32_t>& swatches) { (void)swatches; }
 };
 
 // The installed host (nullptr when there is no main window). Install and clear on the
