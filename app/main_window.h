@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include <mutex>
 
 class QAction;
 class QCheckBox;
@@ -203,6 +204,10 @@ public:
     // The tile chosen in the tile-set panel (valid once one was chosen).
     bool StoredTruchetValid = false;
     TTruchetTileSet StoredTruchetTile;
+    // The LUT choice and the palette reference, any thread (main_window_colour_choices.cpp).
+    LutChoice CurrentLut() override;
+    ISkImage PaletteReference() override;
+    void ShowPaletteSwatches(const std::vector<uint32_t>& swatches) override;
     // Message box used by ShowMessage; tests replace it.
     std::function<void(const QString& text)> MessageBox;
     // Shows a text that is already in the user's language (no further translation).
@@ -348,6 +353,25 @@ public:
     // ---- Effects: lists, parameters, runs, pause (main_window_effects.cpp) ----
     // A click on item `index` of category list 1..6.
     void ListBoxItemClick(int category, int index);
+
+    // ---- LUT and palette reference (main_window_colour_choices.cpp) ----
+    // The choices are written on the main thread under FColourChoiceLock, which
+    // workers take to read them.
+    // The first built-in look becomes the LUT choice; the preview timer is armed.
+    void InitEmbeddedLUTs();
+    // The built-in look `name` (ASCII case ignored) becomes the LUT choice; false and
+    // nothing changes when there is none.
+    bool LoadEmbeddedLUT(const QString& name);
+    // A chosen LUT: a file (the text is forgotten) or a text with its name.
+    void SetLutChoice(const QString& name, const QByteArray& data, const QString& filePath);
+    // The reference picture of the palette transfer from `path` (empty: the built-in
+    // one), its longer side at most 512; false and nothing changes when it cannot be read.
+    bool LoadPaletteReference(const QString& path);
+    // Picking 404 with no LUT chosen loads the first built-in look; picking 406 with
+    // no reference loads the built-in reference.
+    void LoadColourChoiceDefaults(int effect);
+    // No LUT, no reference picture, no swatches.
+    void ClearColourChoices();
     // Shows the selected effect in the panel (sliders, names, switches, layout).
     void UpdateListboxes(QListWidget* list, int index);
     void UpdateEffectAccent(QListWidget* list, int index);
@@ -502,6 +526,7 @@ public:
     ISkImage FPaletteRefImage;
     QString FPaletteRefPath;
     std::vector<uint32_t> FPaletteSwatches;
+    std::mutex FColourChoiceLock;  // FLUT*, FPaletteRefImage for readers on workers
 
     bool CustomBrushesOn302 = false, CustomBrushesOn303 = false, CustomBrushesOn304 = false,
          CustomBrushesOn309 = false;

@@ -185,12 +185,7 @@ void TForm1::FullReset() {
     StoredTextureScale = 1.0;
     StoredTextureBitmap = QImage();
     // LUT and palette reference.
-    FLUTData.clear();
-    FLUTName.clear();
-    FLUTFilePath.clear();
-    FPaletteRefImage.reset();
-    FPaletteRefPath.clear();
-    FPaletteSwatches.clear();
+    ClearColourChoices();
     // Switches.
     FSvgPathsOnly = false;
     FPaletteKnifeVector = false;

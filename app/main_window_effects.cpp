@@ -227,6 +227,7 @@ void TForm1::ListBoxItemClick(int category, int index) {
     if (category < 1 || category > kEffectCategoryCount) return;
     FSelectedEffectNumber = category * 100 + index;
     UpdateListboxes(ListBoxes[size_t(category - 1)], index);
+    LoadColourChoiceDefaults(FSelectedEffectNumber);
     // Effects listed but not built yet say so.
     if (!EffectAvailable(FSelectedEffectNumber))
         ShowMessage(QStringLiteral("This effect is not available yet."));

@@ -23,6 +23,7 @@ const TEffectTableEntry kTable[] = {
     {307, StochasticPainting}, {308, GouachePainting},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
+    {406, PaletteTransfer},
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
     {504, TruchetTiles},
 };

@@ -16,6 +16,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tq {
 
@@ -127,6 +128,9 @@ public:
     virtual void SourceImageChanged() {}
     virtual void BeginBackgroundWorker() {}
     virtual void EndBackgroundWorker() {}
+    // Main thread: the reference palette the palette transfer extracted (0x00RRGGBB,
+    // darkest first).
+    virtual void ShowPaletteSwatches(const std::vector<uint32_t>& swatches) { (void)swatches; }
 };
 
 // The installed host (nullptr when there is no main window). Install and clear on the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tq {
 
@@ -118,6 +119,75 @@ void ApplyColorMatrix(QImage& image, const std::array<float, 20>& m) {
     });
 }
 
+namespace {
+
+// Round half to even of a float below 2^22 in magnitude without a library call:
+// adding and taking away 1.5 x 2^23 leaves it rounded in the default mode, as
+// nearbyint does (strict floating point keeps the pair).
+inline float RoundHalfEven(float v) {
+    constexpr float kShift = 12582912.0f;
+    return (v + kShift) - kShift;
+}
+
+// One row of the 3x3 convolution with alpha convolved: the three source rows are
+// spread into float planes (one per channel, one sample of edge on either side) so
+// that each channel's taps run as plain vector loops. The taps are summed in the
+// same order as the per-pixel form (row above, own row, row below; left to right).
+void ConvolveRowWithAlpha(const uint32_t* rows[3], uint32_t* out, int w, const std::array<float, 9>& k, float gain,
+                          float bias, std::vector<float>& buf) {
+    const size_t pw = static_cast<size_t>(w) + 2;
+    buf.resize(pw * 12 + static_cast<size_t>(w) * 4);
+    // Planes [row][channel] of width w + 2, then four result planes of width w.
+    for (int r = 0; r < 3; ++r) {
+        float* pr = buf.data() + (r * 4 + 0) * pw;
+        float* pg = buf.data() + (r * 4 + 1) * pw;
+        float* pb = buf.data() + (r * 4 + 2) * pw;
+        float* pa = buf.data() + (r * 4 + 3) * pw;
+        const uint32_t* src = rows[r];
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = src[x];
+            pr[x + 1] = static_cast<float>(PixR(p));
+            pg[x + 1] = static_cast<float>(PixG(p));
+            pb[x + 1] = static_cast<float>(PixB(p));
+            pa[x + 1] = static_cast<float>(PixA(p));
+        }
+        for (float* plane : {pr, pg, pb, pa}) {
+            plane[0] = plane[1];
+            plane[w + 1] = plane[w];
+        }
+    }
+    float* res = buf.data() + pw * 12;
+    for (int c = 0; c < 4; ++c) {
+        const float* u0 = buf.data() + (0 * 4 + c) * pw;
+        const float* u1 = buf.data() + (1 * 4 + c) * pw;
+        const float* u2 = buf.data() + (2 * 4 + c) * pw;
+        float* o = res + static_cast<size_t>(c) * w;
+        for (int x = 0; x < w; ++x) {
+            float acc = 0.0f;
+            acc += k[0] * u0[x];
+            acc += k[1] * u0[x + 1];
+            acc += k[2] * u0[x + 2];
+            acc += k[3] * u1[x];
+            acc += k[4] * u1[x + 1];
+            acc += k[5] * u1[x + 2];
+            acc += k[6] * u2[x];
+            acc += k[7] * u2[x + 1];
+            acc += k[8] * u2[x + 2];
+            const float v = std::clamp(gain * acc + bias * 255.0f, 0.0f, 255.0f) / 255.0f;
+            o[x] = std::clamp(RoundHalfEven(v * 255.0f), 0.0f, 255.0f);
+        }
+    }
+    const float* R = res;
+    const float* G = res + w;
+    const float* B = res + 2 * static_cast<size_t>(w);
+    const float* A = res + 3 * static_cast<size_t>(w);
+    for (int x = 0; x < w; ++x)
+        out[x] = ClampPremul(MakePix(static_cast<uint32_t>(A[x]), static_cast<uint32_t>(R[x]),
+                                     static_cast<uint32_t>(G[x]), static_cast<uint32_t>(B[x])));
+}
+
+} // namespace
+
 QImage Convolve3x3(const QImage& srcIn, const std::array<float, 9>& k, float gain, float bias, bool convolveAlpha) {
     if (srcIn.isNull()) return QImage();
     const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
@@ -126,6 +196,17 @@ QImage Convolve3x3(const QImage& srcIn, const std::array<float, 9>& k, float gai
     QImage dst(w, h, kPixelFormat);
     RequireAllocated(dst);
     const RowWriter dstRow(dst);
+    if (convolveAlpha) {
+        ParallelForBands(0, h, 16, [&](int y0, int y1) {
+            std::vector<float> buf;
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* rows[3] = {ConstRow(src, std::max(y - 1, 0)), ConstRow(src, y),
+                                           ConstRow(src, std::min(y + 1, h - 1))};
+                ConvolveRowWithAlpha(rows, dstRow(y), w, k, gain, bias, buf);
+            }
+        });
+        return dst;
+    }
     ParallelForBands(0, h, 16, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint32_t* out = dstRow(y);
@@ -134,8 +215,7 @@ QImage Convolve3x3(const QImage& srcIn, const std::array<float, 9>& k, float gai
                 for (int j = -1; j <= 1; ++j) {
                     const uint32_t* row = ConstRow(src, std::clamp(y + j, 0, h - 1));
                     for (int i = -1; i <= 1; ++i) {
-                        uint32_t p = row[std::clamp(x + i, 0, w - 1)];
-                        if (!convolveAlpha) p = Unpremultiply(p);
+                        uint32_t p = Unpremultiply(row[std::clamp(x + i, 0, w - 1)]);
                         const float kk = k[(j + 1) * 3 + (i + 1)];
                         acc[0] += kk * PixR(p);
                         acc[1] += kk * PixG(p);
@@ -144,12 +224,8 @@ QImage Convolve3x3(const QImage& srcIn, const std::array<float, 9>& k, float gai
                     }
                 }
                 for (auto& a : acc) a = std::clamp(gain * a + bias * 255.0f, 0.0f, 255.0f) / 255.0f;
-                if (convolveAlpha) {
-                    out[x] = Pack(acc[3], acc[0], acc[1], acc[2]);
-                } else {
-                    const float a = PixA(ConstRow(src, y)[x]) / 255.0f;
-                    out[x] = Pack(a, acc[0] * a, acc[1] * a, acc[2] * a);
-                }
+                const float a = PixA(ConstRow(src, y)[x]) / 255.0f;
+                out[x] = Pack(a, acc[0] * a, acc[1] * a, acc[2] * a);
             }
         }
     });

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <memory>
 
 namespace tq {
 
@@ -41,21 +42,57 @@ void BoxLine(const int32_t* in, int32_t* out, int n, int stride, int r) {
 
 } // namespace
 
+namespace {
+
+// The sliding box blurs over raw planes (the output planes are written in full).
+void BoxRows(const int32_t* src, int32_t* dst, int r, int w, int h) {
+    ParallelForBands(0, h, 16, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            BoxLine(src + static_cast<size_t>(y) * w, dst + static_cast<size_t>(y) * w, w, 1, r);
+    });
+}
+
+// Columns in strips that walk down the rows with one running sum per column, so that
+// every step reads and writes whole cache lines. The sums are those of BoxLine.
+void BoxCols(const int32_t* src, int32_t* dst, int r, int w, int h) {
+    constexpr int kStrip = 128;
+    const int div = 2 * r + 1;
+    ParallelForBands(0, w, kStrip, [&](int x0, int x1) {
+        int64_t sums[kStrip];
+        const int n = x1 - x0;
+        auto row = [&](int y) { return src + static_cast<size_t>(y) * w + x0; };
+        for (int i = 0; i < n; ++i) sums[i] = 0;
+        for (int k = -r; k <= r; ++k) {
+            const int32_t* s = row(std::clamp(k, 0, h - 1));
+            for (int i = 0; i < n; ++i) sums[i] += s[i];
+        }
+        int32_t* d = dst + x0;
+        for (int i = 0; i < n; ++i) d[i] = static_cast<int32_t>(sums[i] / div);
+        for (int y = 1; y < h; ++y) {
+            const int32_t* add = row(std::min(y + r, h - 1));
+            const int32_t* sub = row(std::max(y - r - 1, 0));
+            d = dst + static_cast<size_t>(y) * w + x0;
+            for (int i = 0; i < n; ++i) {
+                sums[i] += add[i];
+                sums[i] -= sub[i];
+                d[i] = static_cast<int32_t>(sums[i] / div);
+            }
+        }
+    });
+}
+
+} // namespace
+
 void BoxBlurRowsInt(const std::vector<int32_t>& src, std::vector<int32_t>& dst, int r, int w, int h) {
     dst.resize(src.size());
     if (w < 1 || h < 1) return;
-    ParallelForBands(0, h, 16, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            BoxLine(src.data() + static_cast<size_t>(y) * w, dst.data() + static_cast<size_t>(y) * w, w, 1, r);
-    });
+    BoxRows(src.data(), dst.data(), r, w, h);
 }
 
 void BoxBlurColsInt(const std::vector<int32_t>& src, std::vector<int32_t>& dst, int r, int w, int h) {
     dst.resize(src.size());
     if (w < 1 || h < 1) return;
-    ParallelForBands(0, w, 64, [&](int x0, int x1) {
-        for (int x = x0; x < x1; ++x) BoxLine(src.data() + x, dst.data() + x, h, w, r);
-    });
+    BoxCols(src.data(), dst.data(), r, w, h);
 }
 
 QImage StructureStage(const QImage& source, int p4, bool preview) {
@@ -73,19 +110,20 @@ QImage StructureStage(const QImage& source, int p4, bool preview) {
     QImage out(w, h, kPixelFormat);
     RequireAllocated(out);
     const size_t count = static_cast<size_t>(w) * h;
-    std::vector<int32_t> luma(count), tmp, blurred;
+    // Planes written in full by their passes: left uninitialised.
+    const std::unique_ptr<int32_t[]> luma(new int32_t[count]), tmp(new int32_t[count]), blurred(new int32_t[count]);
     progress(5);
     ParallelForBands(0, h, 32, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
-            int32_t* l = luma.data() + static_cast<size_t>(y) * w;
+            int32_t* l = luma.get() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) l[x] = (29 * PixB(row[x]) + 77 * PixR(row[x]) + 150 * PixG(row[x])) >> 8;
         }
     });
     progress(15);
-    BoxBlurRowsInt(luma, tmp, radius, w, h);
+    BoxRows(luma.get(), tmp.get(), radius, w, h);
     progress(30);
-    BoxBlurColsInt(tmp, blurred, radius, w, h);
+    BoxCols(tmp.get(), blurred.get(), radius, w, h);
     progress(40);
 
     const RowWriter outRow(out);
@@ -127,7 +165,9 @@ void AdjustmentsEffect(const ISkImage& source, QImage& dest, int p1, int p2, int
     QImage working = *source;
     if (p4 > 0) working = StructureStage(*source, p4, preview);
     if (!preview) SafeUpdateProgress(92);
-    const QImage result = ApplyToneFilter(working, AdjustmentsToneSettings(p1, p2, p3, p5), BlurEdge::Clamp);
+    // The stage's own picture is handed on, so the colour matrix works in it in place.
+    const QImage result =
+        ApplyToneFilter(std::move(working), AdjustmentsToneSettings(p1, p2, p3, p5), BlurEdge::Clamp);
     CopyIntoSurface(dest, result);
 }
 

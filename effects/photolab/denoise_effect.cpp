@@ -95,6 +95,9 @@ void Denoise(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p
         }
         LowFreqPlane(span, std::sqrt(static_cast<float>(p2) / 100.0f), Y, mask, w, h, maskBase);
     }
+    // The filters' large working planes are not held through the chroma and unblur
+    // passes, which make copies of their own.
+    span.ReleaseScratch();
 
     span.Span(60, 65);
     if (p4 > 0) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace tq {
 
@@ -31,10 +32,45 @@ void DenoiseSpan::RunRowsInChunks(int n, const std::function<void(int)>& body) {
     }
 }
 
+template <typename T>
+T* DenoiseSpan::Scratch<T>::Get(size_t n) {
+    if (size < n) {
+        data.reset();  // the old plane goes before the larger one is taken
+        data.reset(new T[n]);
+        size = n;
+    }
+    return data.get();
+}
+
+float* DenoiseSpan::FloatScratch(int slot, size_t n) { return floats_[static_cast<size_t>(slot)].Get(n); }
+uint8_t* DenoiseSpan::ByteScratch(int slot, size_t n) { return bytes_[static_cast<size_t>(slot)].Get(n); }
+
+void DenoiseSpan::ReleaseScratch() {
+    for (auto& f : floats_) f = {};
+    for (auto& b : bytes_) b = {};
+}
+
 namespace {
+
+// Scratch slots: float planes 0-2 the structure tensor, 3 the float box blur; the
+// flat mask's edge measure shares slot 0 (never live with a tensor). Byte planes 0
+// the byte box blur, 1 the first pass of the two-pass filters and the flat mask's
+// erosion.
+constexpr int kTensorXX = 0, kTensorXY = 1, kTensorYY = 2, kFloatBlur = 3, kTrace = 0;
+constexpr int kByteBlur = 0, kFirstPass = 1, kErosion = 1;
 
 inline size_t At(int x, int y, int w) { return static_cast<size_t>(y) * w + x; }
 inline int Cl(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+
+// A row with `r` copies of its edge samples on either side, so that the window
+// loops below run without clamping (and vectorise).
+template <typename T>
+void PadRow(const T* row, int w, int r, std::vector<T>& pad) {
+    pad.resize(static_cast<size_t>(w) + 2 * r);
+    std::fill(pad.begin(), pad.begin() + r, row[0]);
+    std::copy(row, row + w, pad.begin() + r);
+    std::fill(pad.begin() + r + w, pad.end(), row[w - 1]);
+}
 
 // Central differences of a byte plane at (x, y).
 inline void Gradient(const BytePlane& s, int w, int h, int x, int y, float& gx, float& gy) {
@@ -47,10 +83,10 @@ inline void Gradient(const BytePlane& s, int w, int h, int x, int y, float& gx, 
 void BoxBlurPlane(DenoiseSpan& span, const BytePlane& src, BytePlane& dst, int w, int h, int radius) {
     if (radius <= 0 || w <= 0 || h <= 0) return;
     const int R = radius, div = 2 * R + 1;
-    BytePlane tmp(static_cast<size_t>(w) * h);
+    uint8_t* const tmp = span.ByteScratch(kByteBlur, static_cast<size_t>(w) * h);
     span.RunRowsInChunks(h, [&](int y) {
         const uint8_t* s = src.data() + At(0, y, w);
-        uint8_t* t = tmp.data() + At(0, y, w);
+        uint8_t* t = tmp + At(0, y, w);
         int sum = 0;
         for (int k = -R; k <= R; ++k) sum += s[Cl(k, w - 1)];
         t[0] = static_cast<uint8_t>(sum / div);
@@ -60,13 +96,27 @@ void BoxBlurPlane(DenoiseSpan& span, const BytePlane& src, BytePlane& dst, int w
         }
     });
     dst.resize(static_cast<size_t>(w) * h);
-    ParallelFor(0, w, [&](int x) {
-        int sum = 0;
-        for (int k = -R; k <= R; ++k) sum += tmp[At(x, Cl(k, h - 1), w)];
-        dst[At(x, 0, w)] = static_cast<uint8_t>(sum / div);
+    // Columns in strips, each strip walking down the rows with one running sum per
+    // column: every step reads and writes whole cache lines.
+    constexpr int kStrip = 256;
+    ParallelForBands(0, w, kStrip, [&](int x0, int x1) {
+        int sums[kStrip];
+        const int n = x1 - x0;
+        for (int i = 0; i < n; ++i) sums[i] = 0;
+        for (int k = -R; k <= R; ++k) {
+            const uint8_t* t = tmp + At(x0, Cl(k, h - 1), w);
+            for (int i = 0; i < n; ++i) sums[i] += t[i];
+        }
+        uint8_t* d = dst.data() + At(x0, 0, w);
+        for (int i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(sums[i] / div);
         for (int y = 1; y < h; ++y) {
-            sum += tmp[At(x, std::min(y + R, h - 1), w)] - tmp[At(x, std::max(y - R - 1, 0), w)];
-            dst[At(x, y, w)] = static_cast<uint8_t>(sum / div);
+            const uint8_t* add = tmp + At(x0, std::min(y + R, h - 1), w);
+            const uint8_t* sub = tmp + At(x0, std::max(y - R - 1, 0), w);
+            d = dst.data() + At(x0, y, w);
+            for (int i = 0; i < n; ++i) {
+                sums[i] += add[i] - sub[i];
+                d[i] = static_cast<uint8_t>(sums[i] / div);
+            }
         }
     });
 }
@@ -100,7 +150,7 @@ void DespecklePlanes(DenoiseSpan& span, BytePlane& yp, BytePlane& cb, BytePlane&
 void BilateralPlane(DenoiseSpan& span, const BytePlane& src, BytePlane& dst, int w, int h, int radius,
                     const std::vector<float>& spatial, const std::vector<float>& range) {
     const int R = radius;
-    BytePlane tmp(static_cast<size_t>(w) * h);
+    uint8_t* const tmp = span.ByteScratch(kFirstPass, static_cast<size_t>(w) * h);
     span.RunRowsInChunks(h, [&](int y) {
         for (int x = 0; x < w; ++x) {
             const int c = src[At(x, y, w)];
@@ -134,7 +184,7 @@ void GuidedChromaPlane(DenoiseSpan& span, const BytePlane& src, BytePlane& dst, 
                        int h, int radius, const std::vector<float>& range) {
     if (radius <= 0) return;
     const int R = radius;
-    BytePlane tmp(static_cast<size_t>(w) * h);
+    uint8_t* const tmp = span.ByteScratch(kFirstPass, static_cast<size_t>(w) * h);
     span.RunRowsInChunks(h, [&](int y) {
         for (int x = 0; x < w; ++x) {
             const int g0 = guide[At(x, y, w)];
@@ -164,25 +214,41 @@ void GuidedChromaPlane(DenoiseSpan& span, const BytePlane& src, BytePlane& dst, 
     });
 }
 
-void BoxBlurF(DenoiseSpan& span, FloatPlane& p, int w, int h, int radius) {
+namespace {
+
+// The box blur of a float plane in place. Each output is the sum of its window taken
+// in window order from 0, then divided: the same sums whatever the loop shape.
+void BoxBlurFloats(DenoiseSpan& span, float* p, int w, int h, int radius) {
     if (radius <= 0) return;
     const int R = radius;
     const float div = static_cast<float>(2 * R + 1);
-    FloatPlane tmp(static_cast<size_t>(w) * h);
+    float* const tmp = span.FloatScratch(kFloatBlur, static_cast<size_t>(w) * h);
     span.RunRowsInChunks(h, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            float sum = 0;
-            for (int k = -R; k <= R; ++k) sum += p[At(Cl(x + k, w - 1), y, w)];
-            tmp[At(x, y, w)] = sum / div;
+        thread_local std::vector<float> pad;
+        PadRow(p + At(0, y, w), w, R, pad);
+        float* t = tmp + At(0, y, w);
+        for (int x = 0; x < w; ++x) t[x] = 0;
+        for (int k = 0; k <= 2 * R; ++k) {
+            const float* s = pad.data() + k;
+            for (int x = 0; x < w; ++x) t[x] += s[x];
         }
+        for (int x = 0; x < w; ++x) t[x] = t[x] / div;
     });
     span.RunRowsInChunks(h, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            float sum = 0;
-            for (int k = -R; k <= R; ++k) sum += tmp[At(x, Cl(y + k, h - 1), w)];
-            p[At(x, y, w)] = sum / div;
+        float* o = p + At(0, y, w);
+        for (int x = 0; x < w; ++x) o[x] = 0;
+        for (int k = -R; k <= R; ++k) {
+            const float* s = tmp + At(0, Cl(y + k, h - 1), w);
+            for (int x = 0; x < w; ++x) o[x] += s[x];
         }
+        for (int x = 0; x < w; ++x) o[x] = o[x] / div;
     });
+}
+
+} // namespace
+
+void BoxBlurF(DenoiseSpan& span, FloatPlane& p, int w, int h, int radius) {
+    BoxBlurFloats(span, p.data(), w, h, radius);
 }
 
 void FlowSmoothPlane(DenoiseSpan& span, float edgeRef, const BytePlane& src, BytePlane& dst, int w, int h,
@@ -190,7 +256,9 @@ void FlowSmoothPlane(DenoiseSpan& span, float edgeRef, const BytePlane& src, Byt
     if (radius <= 0) return;
     const int R = radius;
     const size_t n = static_cast<size_t>(w) * h;
-    FloatPlane jxx(n), jxy(n), jyy(n);
+    float* const jxx = span.FloatScratch(kTensorXX, n);
+    float* const jxy = span.FloatScratch(kTensorXY, n);
+    float* const jyy = span.FloatScratch(kTensorYY, n);
     span.RunRowsInChunks(h, [&](int y) {
         for (int x = 0; x < w; ++x) {
             float gx, gy;
@@ -199,9 +267,9 @@ void FlowSmoothPlane(DenoiseSpan& span, float edgeRef, const BytePlane& src, Byt
             jxx[i] = gx * gx, jxy[i] = gx * gy, jyy[i] = gy * gy;
         }
     });
-    BoxBlurF(span, jxx, w, h, 3);
-    BoxBlurF(span, jxy, w, h, 3);
-    BoxBlurF(span, jyy, w, h, 3);
+    BoxBlurFloats(span, jxx, w, h, 3);
+    BoxBlurFloats(span, jxy, w, h, 3);
+    BoxBlurFloats(span, jyy, w, h, 3);
     dst.resize(n);
     span.RunRowsInChunks(h, [&](int y) {
         for (int x = 0; x < w; ++x) {
@@ -247,7 +315,7 @@ void FlatMaskPlane(DenoiseSpan& span, float edgeRef, const BytePlane& luma, cons
     if (radius <= 0 || w <= 0 || h <= 0) return;
     const int R = radius;
     const size_t n = static_cast<size_t>(w) * h;
-    FloatPlane trace(n);
+    float* const trace = span.FloatScratch(kTrace, n);
     span.RunRowsInChunks(h, [&](int y) {
         for (int x = 0; x < w; ++x) {
             float gx, gy;
@@ -255,7 +323,7 @@ void FlatMaskPlane(DenoiseSpan& span, float edgeRef, const BytePlane& luma, cons
             trace[At(x, y, w)] = gx * gx + gy * gy;
         }
     });
-    BoxBlurF(span, trace, w, h, 2);
+    BoxBlurFloats(span, trace, w, h, 2);
     BytePlane cbs = cb, crs = cr;
     BoxBlurPlane(span, cbs, cbs, w, h, 6);
     BoxBlurPlane(span, crs, crs, w, h, 6);
@@ -268,19 +336,24 @@ void FlatMaskPlane(DenoiseSpan& span, float edgeRef, const BytePlane& luma, cons
             dst[i] = ClampByte(RoundI(255.0f * f * edgeRef / (edgeRef + trace[i])));
         }
     });
-    BytePlane tmp(n);
+    // Erosion: the minimum over the window, along rows and then along columns.
+    uint8_t* const tmp = span.ByteScratch(kErosion, n);
     span.RunRowsInChunks(h, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            uint8_t m = 255;
-            for (int k = -R; k <= R; ++k) m = std::min(m, dst[At(Cl(x + k, w - 1), y, w)]);
-            tmp[At(x, y, w)] = m;
+        thread_local std::vector<uint8_t> pad;
+        PadRow(dst.data() + At(0, y, w), w, R, pad);
+        uint8_t* t = tmp + At(0, y, w);
+        for (int x = 0; x < w; ++x) t[x] = 255;
+        for (int k = 0; k <= 2 * R; ++k) {
+            const uint8_t* s = pad.data() + k;
+            for (int x = 0; x < w; ++x) t[x] = std::min(t[x], s[x]);
         }
     });
     span.RunRowsInChunks(h, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            uint8_t m = 255;
-            for (int k = -R; k <= R; ++k) m = std::min(m, tmp[At(x, Cl(y + k, h - 1), w)]);
-            dst[At(x, y, w)] = m;
+        uint8_t* o = dst.data() + At(0, y, w);
+        for (int x = 0; x < w; ++x) o[x] = 255;
+        for (int k = -R; k <= R; ++k) {
+            const uint8_t* s = tmp + At(0, Cl(y + k, h - 1), w);
+            for (int x = 0; x < w; ++x) o[x] = std::min(o[x], s[x]);
         }
     });
     BoxBlurPlane(span, dst, dst, w, h, std::max(R / 2, 1));

@@ -3,8 +3,11 @@
 // (bytes 0..255 or floats). Neighbours beyond the border repeat the edge sample.
 // Row passes run through a DenoiseSpan: eight parallel chunks with a progress step
 // after each.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tq {
@@ -22,8 +25,24 @@ public:
     // body(y) for rows 0..n-1 in eight consecutive parallel chunks, a Step after each.
     void RunRowsInChunks(int n, const std::function<void(int)>& body);
 
+    // Working planes of the filters, kept for the span's lifetime so that pass after
+    // pass reuses memory that is already mapped. Uninitialised; a slot holds one
+    // plane at a time (the filters give each use its own slot).
+    float* FloatScratch(int slot, size_t n);
+    uint8_t* ByteScratch(int slot, size_t n);
+    // Gives the working planes back (they are taken again when next asked for).
+    void ReleaseScratch();
+
 private:
+    template <typename T>
+    struct Scratch {
+        std::unique_ptr<T[]> data;
+        size_t size = 0;
+        T* Get(size_t n);
+    };
     std::function<void(int)> report_;
+    std::array<Scratch<float>, 4> floats_;
+    std::array<Scratch<uint8_t>, 2> bytes_;
     int current_ = 0;
     int limit_ = 0;
 };

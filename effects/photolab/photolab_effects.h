@@ -1,5 +1,5 @@
 #pragma once
-// The photo lab family (400-405), each routine in its own source file. Listed here
+// The photo lab family (400-406), each routine in its own source file. Listed here
 // for the effect table.
 #include "engine/effect_context.h"
 
@@ -11,5 +11,6 @@ void VintageSepiaEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
 void RetroFilmEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 403
 void ApplyLUT(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 404
 void Denoise(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 405
+void PaletteTransfer(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 406
 
 } // namespace tq

@@ -42,8 +42,8 @@ std::array<float, 20> ToneMatrix(const ToneSettings& s) {
     return m;
 }
 
-QImage ApplyToneFilter(const QImage& src, const ToneSettings& s, BlurEdge blurEdge) {
-    QImage work = src.format() == kPixelFormat ? src : src.convertToFormat(kPixelFormat);
+QImage ApplyToneFilter(QImage src, const ToneSettings& s, BlurEdge blurEdge) {
+    QImage work = src.format() == kPixelFormat ? std::move(src) : src.convertToFormat(kPixelFormat);
     RequireAllocated(work);
     const std::array<float, 20> m = ToneMatrix(s);
     bool identity = true;

@@ -21,7 +21,8 @@ struct ToneSettings {
 std::array<float, 20> ToneMatrix(const ToneSettings& s);
 
 // `src` through the matrix, then the blur (edges as given) or the sharpening
-// (clamped edges, alpha convolved too). A neutral matrix is skipped.
-QImage ApplyToneFilter(const QImage& src, const ToneSettings& s, BlurEdge blurEdge);
+// (clamped edges, alpha convolved too). A neutral matrix is skipped. A `src` handed
+// over whole (moved in, unshared) is worked on in place.
+QImage ApplyToneFilter(QImage src, const ToneSettings& s, BlurEdge blurEdge);
 
 } // namespace tq

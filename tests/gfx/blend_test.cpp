@@ -149,3 +149,63 @@ TEST(Blend, BandLoopsOnASurfaceSharedWithAPictureLeaveThePictureAlone) {
         }
     }
 }
+
+// The plain per-pixel form of the convolution with alpha convolved: every tap
+// clamped to the picture, summed row by row, then scaled, clamped and rounded.
+static QImage PlainConvolveWithAlpha(const QImage& src, const std::array<float, 9>& k, float gain, float bias) {
+    const int w = src.width(), h = src.height();
+    QImage dst(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc[4] = {};
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i) {
+                    const QRgb p = reinterpret_cast<const QRgb*>(src.constScanLine(std::clamp(y + j, 0, h - 1)))[std::clamp(x + i, 0, w - 1)];
+                    const float kk = k[(j + 1) * 3 + (i + 1)];
+                    acc[0] += kk * qRed(p);
+                    acc[1] += kk * qGreen(p);
+                    acc[2] += kk * qBlue(p);
+                    acc[3] += kk * qAlpha(p);
+                }
+            int v[4];
+            for (int c = 0; c < 4; ++c) {
+                const float n = std::clamp(gain * acc[c] + bias * 255.0f, 0.0f, 255.0f) / 255.0f;
+                v[c] = int(std::clamp(std::nearbyint(n * 255.0f), 0.0f, 255.0f));
+            }
+            for (int c = 0; c < 3; ++c) v[c] = std::min(v[c], v[3]);
+            reinterpret_cast<QRgb*>(dst.scanLine(y))[x] = qRgba(v[0], v[1], v[2], v[3]);
+        }
+    return dst;
+}
+
+TEST(Blend, ConvolveWithAlphaMatchesThePlainForm) {
+    QImage img(37, 23, QImage::Format_ARGB32_Premultiplied);
+    uint32_t seed = 12345;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int a = (seed >> 24) & 255;
+            reinterpret_cast<QRgb*>(img.scanLine(y))[x] =
+                qPremultiply(qRgba((seed >> 16) & 255, (seed >> 8) & 255, seed & 255, x < 5 ? 255 : a));
+        }
+    struct Case {
+        std::array<float, 9> k;
+        float gain, bias;
+    } cases[] = {
+        {{0, -0.4f, 0, -0.4f, 2.6f, -0.4f, 0, -0.4f, 0}, 1.0f, 0.0f},
+        {{0.1f, 0.2f, 0.05f, -0.3f, 1.1f, 0.3f, 0.07f, -0.15f, 0.2f}, 1.3f, 0.02f},
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1}, 1.0f / 9, -0.1f},
+    };
+    for (const Case& c : cases) {
+        const QImage fast = Convolve3x3(img, c.k, c.gain, c.bias, true);
+        const QImage plain = PlainConvolveWithAlpha(img, c.k, c.gain, c.bias);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ASSERT_EQ(fast.pixel(x, y), plain.pixel(x, y)) << x << "," << y << " gain " << c.gain;
+    }
+    // A single column and a single row reach their edges on both sides.
+    for (const QSize size : {QSize(1, 9), QSize(9, 1)}) {
+        const QImage part = img.copy(QRect(QPoint(3, 3), size));
+        EXPECT_EQ(Convolve3x3(part, cases[1].k, 1.3f, 0.02f, true), PlainConvolveWithAlpha(part, cases[1].k, 1.3f, 0.02f));
+    }
+}

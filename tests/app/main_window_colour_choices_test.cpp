@@ -1,0 +1,132 @@
+// The main window's LUT choice and palette reference: the defaults that picking 404
+// and 406 loads, the built-in looks by name, reference pictures from files, and what
+// a running effect reads of them on its worker.
+#include "main_window_test_support.h"
+
+#include "engine/effect_dispatch.h"
+#include "engine/effect_host.h"
+#include "engine/effect_run.h"
+
+#include <QListWidget>
+
+#include <mutex>
+
+namespace tq {
+namespace {
+
+using testing::MainWindowTest;
+
+std::mutex g_seenLock;
+LutChoice g_seenLut;
+ISkImage g_seenReference;
+
+// Records what the window supplies to a run, as an effect on its worker sees it.
+void RecordingEffect(const ISkImage& source, QImage& dest, int, int, int, int, int, bool) {
+    const LutChoice lut = HostGet(LutChoice{}, [](IEffectHost& h) { return h.CurrentLut(); });
+    const ISkImage ref = HostGet(ISkImage{}, [](IEffectHost& h) { return h.PaletteReference(); });
+    {
+        std::lock_guard<std::mutex> lock(g_seenLock);
+        g_seenLut = lut;
+        g_seenReference = ref;
+    }
+    CopyIntoSurface(dest, *source);
+}
+
+class ColourChoicesTest : public MainWindowTest {
+protected:
+    void TearDown() override {
+        for (int n : {404, 406}) SetTestEffectProc(n, nullptr);
+        MainWindowTest::TearDown();
+    }
+};
+
+TEST_F(ColourChoicesTest, PickingTheLutEffectLoadsTheFirstBuiltInLook) {
+    EXPECT_TRUE(form->CurrentLut().name.isEmpty());
+    form->ListBoxItemClick(4, 4);
+    EXPECT_EQ(form->FSelectedEffectNumber, 404);
+    const LutChoice first = form->CurrentLut();
+    EXPECT_EQ(first.name, "Architecture");
+    EXPECT_TRUE(first.data.contains("LUT_3D_SIZE 33"));
+    EXPECT_TRUE(first.filePath.isEmpty());
+    EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
+
+    // A look chosen by name (ASCII case ignored) stays when 404 is picked again.
+    EXPECT_TRUE(form->LoadEmbeddedLUT("kodachrome"));
+    EXPECT_EQ(form->CurrentLut().name, "Kodachrome");
+    EXPECT_FALSE(form->LoadEmbeddedLUT("No such look"));
+    EXPECT_EQ(form->CurrentLut().name, "Kodachrome");
+    form->ListBoxItemClick(4, 0);
+    form->ListBoxItemClick(4, 4);
+    EXPECT_EQ(form->CurrentLut().name, "Kodachrome");
+    EXPECT_NE(form->CurrentLut().data, first.data);
+
+    // A file replaces the text; a text replaces the file.
+    form->SetLutChoice("mine", {}, "/tmp/mine.cube");
+    EXPECT_EQ(form->CurrentLut().filePath, "/tmp/mine.cube");
+    EXPECT_TRUE(form->CurrentLut().data.isEmpty());
+    form->SetLutChoice("text", "LUT_3D_SIZE 2\n", {});
+    EXPECT_TRUE(form->CurrentLut().filePath.isEmpty());
+    EXPECT_EQ(form->CurrentLut().data, "LUT_3D_SIZE 2\n");
+
+    // A full reset forgets the choice; picking 404 loads the first look again.
+    form->ClearColourChoices();
+    EXPECT_TRUE(form->CurrentLut().data.isEmpty());
+    form->ListBoxItemClick(4, 4);
+    EXPECT_EQ(form->CurrentLut().name, "Architecture");
+}
+
+TEST_F(ColourChoicesTest, PickingPaletteTransferLoadsTheBuiltInReference) {
+    EXPECT_FALSE(form->PaletteReference());
+    form->ListBoxItemClick(4, 6);
+    EXPECT_EQ(form->FSelectedEffectNumber, 406);
+    const ISkImage builtIn = form->PaletteReference();
+    ASSERT_TRUE(builtIn);
+    EXPECT_LE(std::max(builtIn->width(), builtIn->height()), 512);
+    EXPECT_TRUE(form->FPaletteRefPath.isEmpty());
+
+    // A reference from a file: reduced to 512 on its longer side, kept with its path.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wide.png");
+    QImage wide(1200, 600, QImage::Format_RGB32);
+    wide.fill(QColor(10, 200, 90));
+    ASSERT_TRUE(wide.save(path));
+    form->FPaletteSwatches = {1, 2, 3};
+    ASSERT_TRUE(form->LoadPaletteReference(path));
+    EXPECT_EQ(form->PaletteReference()->size(), QSize(512, 256));
+    EXPECT_EQ(form->FPaletteRefPath, path);
+    EXPECT_TRUE(form->FPaletteSwatches.empty());
+    // Picking 406 again keeps it; a missing file changes nothing.
+    form->ListBoxItemClick(4, 6);
+    EXPECT_EQ(form->PaletteReference()->size(), QSize(512, 256));
+    EXPECT_FALSE(form->LoadPaletteReference(dir.filePath("missing.png")));
+    EXPECT_EQ(form->FPaletteRefPath, path);
+
+    form->ShowPaletteSwatches({0x102030u, 0xFFFFFFu});
+    EXPECT_EQ(form->FPaletteSwatches, (std::vector<uint32_t>{0x102030u, 0xFFFFFFu}));
+}
+
+TEST_F(ColourChoicesTest, ARunReadsTheChoicesOnItsWorker) {
+    ShowSettled();
+    SetTestEffectProc(406, RecordingEffect);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(90, 60, 30));
+    ASSERT_TRUE(picture.save(path));
+    ASSERT_TRUE(OpenAndWait(path));
+    ASSERT_TRUE(WaitForEffectWorkers(10000));
+    ASSERT_TRUE(form->LoadEmbeddedLUT("Blues"));
+    form->ListBoxItemClick(4, 6);
+    form->UpdatePreviewTimer->stop();
+    const ISkImage reference = form->PaletteReference();
+    ASSERT_TRUE(reference);
+    form->Button1Click();
+    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    std::lock_guard<std::mutex> lock(g_seenLock);
+    EXPECT_EQ(g_seenReference, reference);
+    EXPECT_EQ(g_seenLut.name, "Blues");
+    EXPECT_FALSE(g_seenLut.data.isEmpty());
+}
+
+} // namespace
+} // namespace tq
