@@ -33,8 +33,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 class QAction;
 class QCheckBox;
