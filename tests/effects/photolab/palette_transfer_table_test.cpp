@@ -224,7 +224,9 @@ TEST(PaletteTransferTable, EmptySamplesAndColourCounts) {
         };
         for (size_t k = 0; k < palette.size(); ++k) {
             EXPECT_EQ(palette[k] >> 24, 0u);
-            if (k > 0) EXPECT_LE(lightness(palette[k - 1]), lightness(palette[k]) + 0.01) << numColors;
+            if (k > 0) {
+                EXPECT_LE(lightness(palette[k - 1]), lightness(palette[k]) + 0.01) << numColors;
+            }
         }
     }
     // Sixteen asked from sixteen separated colours: exactly those colours.

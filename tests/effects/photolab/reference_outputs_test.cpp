@@ -4,7 +4,7 @@
 // (reference_outputs.txt beside this file).
 //
 // To write the table anew (only when a picture is meant to change):
-//   TM_WRITE_REFERENCE_OUTPUTS=1 build/tests/effects/photolab/test_effects_photolab \
+//   TM_WRITE_REFERENCE_OUTPUTS=1 build/tests/effects/photolab/test_effects_photolab
 //       --gtest_filter='*PhotoLabReferenceOutputs*'
 #include "effects/effect_test_pictures.h"
 
@@ -154,7 +154,9 @@ TEST_P(PhotoLabReferenceOutputs, EveryCaseMatchesItsPinnedDigest) {
     const int effect = GetParam();
     const bool write = qEnvironmentVariableIsSet("TM_WRITE_REFERENCE_OUTPUTS");
     QMap<QString, QString> table = ReadTable();
-    if (!write) ASSERT_FALSE(table.isEmpty()) << "missing " << kTablePath.toStdString();
+    if (!write) {
+        ASSERT_FALSE(table.isEmpty()) << "missing " << kTablePath.toStdString();
+    }
     ASSERT_TRUE(FindEffectProc(effect));
     for (const ReferenceCase& c : Cases()) {
         if (c.effect != effect) continue;
