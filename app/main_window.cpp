@@ -229,6 +229,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireFullScreenView();
     WireFineRotation();
     WirePreviewPane();
+    WireShellDialogs();
     CreateWindowCornerGrips();
 
     // 17. Window mode: the drawn window buttons stay hidden (the platform's frame is kept).
