@@ -114,19 +114,19 @@ private:
 TScreenSampler::TScreenSampler(std::function<void(std::optional<TAlphaColor>)> done) : done_(std::move(done)) {}
 
 TScreenSampler::~TScreenSampler() {
-    for (TPipetteOverlay* o : overlays_) delete o;
+    for (QWidget* o : overlays_) delete o;
 }
 
 void TScreenSampler::Show() {
     const QPoint cursor = QCursor::pos();
-    TPipetteOverlay* under = nullptr;
+    QWidget* under = nullptr;
     for (QScreen* screen : QGuiApplication::screens()) {
         auto* overlay = new TPipetteOverlay(this, screen);
         overlay->setAttribute(Qt::WA_DeleteOnClose, false);
         overlays_.push_back(overlay);
         if (screen->geometry().contains(cursor) || !under) under = overlay;
     }
-    for (TPipetteOverlay* o : overlays_) o->show();
+    for (QWidget* o : overlays_) o->show();
     if (under) {
         under->raise();
         under->activateWindow();
@@ -138,7 +138,7 @@ void TScreenSampler::Show() {
 void TScreenSampler::Finish(std::optional<TAlphaColor> colour) {
     if (finished_) return;
     finished_ = true;
-    for (TPipetteOverlay* o : overlays_) {
+    for (QWidget* o : overlays_) {
         o->releaseKeyboard();
         o->hide();
     }

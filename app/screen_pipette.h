@@ -32,11 +32,11 @@ public:
     void Show();
     // Ends the pick (from the grab windows).
     void Finish(std::optional<TAlphaColor> colour);
-    const std::vector<TPipetteOverlay*>& Overlays() const { return overlays_; }
+    const std::vector<QWidget*>& Overlays() const { return overlays_; }
 
 private:
     std::function<void(std::optional<TAlphaColor>)> done_;
-    std::vector<TPipetteOverlay*> overlays_;
+    std::vector<QWidget*> overlays_;  // one grab window per screen
     bool finished_ = false;
 };
 
