@@ -229,7 +229,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireFullScreenView();
     WireFineRotation();
     WirePreviewPane();
-    WireShellDialogs();
     CreateWindowCornerGrips();
 
     // 17. Window mode: the drawn window buttons stay hidden (the platform's frame is kept).
@@ -247,6 +246,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FSelectedEffectNumber = 300;
     ListBoxes[2]->setCurrentRow(0);
     WireEffectCommands();
+    WireShellDialogs();
 
     // 20. The gallery strip sits at the bottom of the workspace.
     PlaceOverlays();

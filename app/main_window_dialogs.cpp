@@ -2,7 +2,9 @@
 // the update check's box and notice, the donation box, the coffee cup's steam and help.
 #include "app/adv_params_form.h"
 #include "app/canvas_color_form.h"
+#include "app/contour_color_window.h"
 #include "app/main_window.h"
+#include "app/screen_pipette.h"
 #include "app/theme.h"
 #include "core/help_archive.h"
 #include "core/maker_site.h"
@@ -223,6 +225,19 @@ void TForm1::WireShellDialogs() {
     FShellDialogsFilter = std::make_unique<TShellDialogsFilter>(this, cup, CoffeeCloseBtn);
     if (cup) cup->installEventFilter(FShellDialogsFilter.get());
     CoffeeCloseBtn->installEventFilter(FShellDialogsFilter.get());
+
+    // The contour colour window's pipette, in its title strip; the pick keeps the
+    // colour's opacity.
+    if (ContourColorWindow) {
+        TPipetteButton* pipette = CreatePipetteButton(
+            ContourColorWindow, 12, 8, 26, [this] { return TAlphaColor(FContourColor); },
+            [this](TAlphaColor c) {
+                const uint32_t argb = (FContourColor & 0xFF000000u) | (c & 0x00FFFFFFu);
+                ContourColorWindow->SetColor(argb);
+                ContourColorChanged(argb);
+            });
+        if (pipette) pipette->SetColors(ThemeTextColor(0xFFD5D5D5), ThemeTextColor(0xFFD5D5D5));
+    }
     StopSteam();
 }
 

@@ -4,6 +4,7 @@
 #include "main_window_test_support.h"
 
 #include "app/adv_params_form.h"
+#include "app/contour_color_window.h"
 #include "app/canvas_color_form.h"
 #include "app/hsb_color_panel.h"
 #include "app/screen_pipette.h"
@@ -353,6 +354,15 @@ TEST_F(ShellDialogsTest, CanvasColourDialogLayout) {
         EXPECT_EQ(f.size(), QSize(424, top + 195 + 58 + 24));
         return int(TAdvWindow::kCancel);
     });
+}
+
+TEST_F(ShellDialogsTest, ContourColourWindowHasAPipetteWhereThePlatformCanSample) {
+    EXPECT_EQ(form->ContourColorWindow->findChild<TPipetteButton*>(), nullptr);
+    SetColorSamplerAvailableForTesting(true);
+    TForm1 sampling;
+    auto* pipette = sampling.ContourColorWindow->findChild<TPipetteButton*>();
+    ASSERT_NE(pipette, nullptr);
+    EXPECT_EQ(pipette->geometry(), QRect(12, 8, 26, 26));
 }
 
 // ---------------------------------------------------------------------------------
