@@ -5,6 +5,7 @@
 #include "app/contour_color_window.h"
 #include "app/main_window.h"
 #include "app/screen_pipette.h"
+#include "app/svg_icon.h"
 #include "app/theme.h"
 #include "core/help_archive.h"
 #include "core/maker_site.h"
@@ -170,13 +171,12 @@ void TForm1::WireShellDialogs() {
                               QRect(23, 161, 97, 33), false);
     BtnUpdate = CardButton(Check4UpdateRect, QStringLiteral("BtnUpdate"), QStringLiteral("         ") + MakerHostName(),
                            QRect(152, 161, 193, 33), false);
-    BtnUpdate->setStyleSheet(QStringLiteral("QPushButton { text-align: left; }"));
+    BtnUpdate->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 4px; font-size: 13px; }"));
     auto* globe = new QLabel(BtnUpdate);
     globe->setObjectName(QStringLiteral("UpdateGlobe"));
     globe->setGeometry(12, 6, 20, 20);
     globe->setAttribute(Qt::WA_TransparentForMouseEvents);
-    globe->setStyleSheet(QStringLiteral("QLabel { font-size: 15px; }"));
-    globe->setText(QStringLiteral("\U0001F310"));
+    globe->setPixmap(SvgIconPixmap(QStringLiteral("globe"), 0xFFD5D5D5, 20));
     connect(CancelUpdate, &QPushButton::clicked, this, &TForm1::CancelUpdateClick);
     connect(BtnUpdate, &QPushButton::clicked, this, &TForm1::BtnUpdateClick);
     Check4UpdateRect->hide();

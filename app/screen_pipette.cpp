@@ -40,12 +40,11 @@ void SetColorSamplerAvailableForTesting(std::optional<bool> available) { g_sampl
 // magnifier following the pointer.
 class TPipetteOverlay : public QWidget {
 public:
-    TPipetteOverlay(TScreenSampler* sampler, QScreen* screen)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+    TPipetteOverlay(QWidget* host, TScreenSampler* sampler, QScreen* screen)
+        : QWidget(host, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::X11BypassWindowManagerHint),
           sampler_(sampler) {
         setObjectName(QStringLiteral("PipetteOverlay"));
-        setAttribute(Qt::WA_DeleteOnClose);
         setMouseTracking(true);
         setCursor(Qt::CrossCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -111,22 +110,22 @@ private:
     QPoint pointer_;
 };
 
-TScreenSampler::TScreenSampler(std::function<void(std::optional<TAlphaColor>)> done) : done_(std::move(done)) {}
+TScreenSampler::TScreenSampler(QWidget* host, std::function<void(std::optional<TAlphaColor>)> done)
+    : host_(host), done_(std::move(done)) {}
 
 TScreenSampler::~TScreenSampler() {
-    for (QWidget* o : overlays_) delete o;
+    for (const QPointer<QWidget>& o : overlays_) delete o.data();
 }
 
 void TScreenSampler::Show() {
     const QPoint cursor = QCursor::pos();
     QWidget* under = nullptr;
     for (QScreen* screen : QGuiApplication::screens()) {
-        auto* overlay = new TPipetteOverlay(this, screen);
-        overlay->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* overlay = new TPipetteOverlay(host_, this, screen);
         overlays_.push_back(overlay);
         if (screen->geometry().contains(cursor) || !under) under = overlay;
     }
-    for (QWidget* o : overlays_) o->show();
+    for (const QPointer<QWidget>& o : overlays_) o->show();
     if (under) {
         under->raise();
         under->activateWindow();
@@ -138,7 +137,8 @@ void TScreenSampler::Show() {
 void TScreenSampler::Finish(std::optional<TAlphaColor> colour) {
     if (finished_) return;
     finished_ = true;
-    for (QWidget* o : overlays_) {
+    for (const QPointer<QWidget>& o : overlays_) {
+        if (!o) continue;
         o->releaseKeyboard();
         o->hide();
     }
@@ -165,7 +165,7 @@ void TPipetteButton::SetColors(TAlphaColor iconColor, TAlphaColor backColor) {
 
 void TPipetteButton::PipetteButtonClick() {
     if (FSampler) return;
-    FSampler = new TScreenSampler([this](std::optional<TAlphaColor> c) { PipettePicked(c); });
+    FSampler = new TScreenSampler(window(), [this](std::optional<TAlphaColor> c) { PipettePicked(c); });
     update();
     if (OnPick) OnPick(true);
     FSampler->Show();

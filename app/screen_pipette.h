@@ -27,16 +27,19 @@ bool ColorSamplerAvailable();
 class TScreenSampler : public QObject {
     Q_OBJECT
 public:
-    explicit TScreenSampler(std::function<void(std::optional<TAlphaColor>)> done);
+    // `host` is the window the pick starts from: the grab windows belong to it, so a
+    // modal dialog does not block them.
+    TScreenSampler(QWidget* host, std::function<void(std::optional<TAlphaColor>)> done);
     ~TScreenSampler() override;
     void Show();
     // Ends the pick (from the grab windows).
     void Finish(std::optional<TAlphaColor> colour);
-    const std::vector<QWidget*>& Overlays() const { return overlays_; }
+    const std::vector<QPointer<QWidget>>& Overlays() const { return overlays_; }
 
 private:
+    QPointer<QWidget> host_;
     std::function<void(std::optional<TAlphaColor>)> done_;
-    std::vector<QWidget*> overlays_;  // one grab window per screen
+    std::vector<QPointer<QWidget>> overlays_;  // one grab window per screen (children of the host)
     bool finished_ = false;
 };
 

@@ -49,6 +49,7 @@ protected:
     uint32_t PickWith(const std::function<void()>& act, QList<bool>* picks) {
         form->RunModal = [&](QDialog& d) {
             auto& f = dynamic_cast<TCanvasColorForm&>(d);
+            f.setWindowModality(Qt::ApplicationModal);  // as exec() shows it
             f.show();
             EXPECT_NE(f.FPipette, nullptr);
             if (!f.FPipette) return int(TAdvWindow::kCancel);

@@ -101,7 +101,9 @@ TEST_F(ShellDialogsTest, AdvancedSettingsRowsFollowTheLayoutRules) {
             EXPECT_EQ(f.ColorEdit->geometry(), QRect(348, 330, pipette ? fw - 68 : fw - 34, 28));
             EXPECT_EQ(f.Swatch->geometry(), QRect(pipette ? dw - 86 : dw - 52, 330, 28, 28));
             EXPECT_EQ(f.FPipette != nullptr, pipette);
-            if (f.FPipette) EXPECT_EQ(f.FPipette->geometry(), QRect(dw - 52, 330, 28, 28));
+            if (f.FPipette) {
+                EXPECT_EQ(f.FPipette->geometry(), QRect(dw - 52, 330, 28, 28));
+            }
             // The colour pop-up, hidden, under the swatch.
             EXPECT_TRUE(f.FPicker->isHidden());
             EXPECT_EQ(f.FPicker->geometry(), QRect(dw - 209, 362, 185, 171));
@@ -348,7 +350,9 @@ TEST_F(ShellDialogsTest, CanvasColourDialogLayout) {
         for (int i = 1; i < 9; ++i) EXPECT_EQ(TAlphaColor(f.Cells[i]->FillColor().rgba()), TCanvasColorForm::kPresets[i - 1]);
         EXPECT_EQ(f.FHexEdit->geometry(), QRect(233, top + 136, 78, 28));  // beside the pipette
         EXPECT_NE(f.FPipette, nullptr);
-        if (f.FPipette) EXPECT_EQ(f.FPipette->geometry(), QRect(317, top + 136, 28, 28));
+        if (f.FPipette) {
+            EXPECT_EQ(f.FPipette->geometry(), QRect(317, top + 136, 28, 28));
+        }
         EXPECT_EQ(f.FCancelBtn->geometry(), QRect(100, top + 195, 130, 34));
         EXPECT_EQ(f.FClearBtn->geometry(), QRect(246, top + 195, 130, 34));
         EXPECT_EQ(f.size(), QSize(424, top + 195 + 58 + 24));
@@ -410,7 +414,9 @@ TEST_F(ShellDialogsTest, UpdateCheckNoticesAndSilence) {
         else QCoreApplication::processEvents();
         EXPECT_EQ(form->DebugLabel->text(), c.notice ? QString::fromLatin1(c.notice) : QString()) << c.what;
         EXPECT_FALSE(form->Check4UpdateRect->isVisibleTo(form.get())) << c.what;
-        if (c.notice) EXPECT_EQ(form->DebugLabel->font().bold(), c.manual) << c.what;
+        if (c.notice) {
+            EXPECT_EQ(form->DebugLabel->font().bold(), c.manual) << c.what;
+        }
     }
 }
 
