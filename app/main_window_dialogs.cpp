@@ -306,6 +306,11 @@ void TForm1::ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manual) {
     DebugLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: %2; }")
                                   .arg(colour.name(), manual ? QStringLiteral("bold") : QStringLiteral("normal")));
 
+    // A newer notice replaces one still fading.
+    for (auto* old : DebugLabel->findChildren<QSequentialAnimationGroup*>(QStringLiteral("ToastAnimation"))) {
+        old->stop();
+        old->deleteLater();
+    }
     auto* group = new QSequentialAnimationGroup(DebugLabel);
     group->setObjectName(QStringLiteral("ToastAnimation"));
     group->addPause(2000);
