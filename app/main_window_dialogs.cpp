@@ -381,6 +381,7 @@ void TForm1::StopSteam() {
 }
 
 void TForm1::SteamTimerTick() {
+    if (Destroying()) return;  // the close serves the event loop while it waits
     if (!FSteam.Tick(IsBackgroundWorkRunning())) {
         StopSteam();
         return;
