@@ -249,6 +249,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FSelectedEffectNumber = 300;
     ListBoxes[2]->setCurrentRow(0);
     WireEffectCommands();
+    WireShellDialogs();
 
     // 20. The gallery strip sits at the bottom of the workspace.
     PlaceOverlays();

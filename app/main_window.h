@@ -18,6 +18,8 @@
 // reads). The canvas itself is the widget TCanvasBox (canvas_box.h), the preview pane
 // the widget TPreviewPaneBox (preview_pane_box.h).
 #include "core/brush_file_readers.h"
+#include "core/coffee_steam.h"
+#include "core/update_check.h"
 #include "engine/effect_host.h"
 #include "gfx/image.h"
 #include "workflow/param_history.h"
@@ -437,6 +439,38 @@ public:
     std::function<bool(const QString& title, const QString& prompt, QString& text)> InputQuery;
     std::function<bool(uint32_t& colour)> AskCanvasColor;
     std::function<qint64()> PauseClock;
+
+    // ---- Code-built dialogs, update check, donation box, steam and help
+    //      (main_window_dialogs.cpp) ----
+    void WireShellDialogs();
+    void AdvancedMIClick();  // the advanced settings dialog
+    // Starts an update check on a pool thread; the answer comes back queued.
+    void Check4Update(bool manual);
+    void ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manual);
+    void CancelUpdateClick();
+    void BtnUpdateClick();
+    void SpeedButton9Click();  // the donation box
+    void BuyCoffeeButtonClick();
+    void CancelCoffeeButtonClick();
+    void StartSteam(int ms);
+    void StopSteam();
+    void SteamTimerTick();
+    void SpeedButton8Click();  // help
+    // Fetches the version file (on a pool thread); tests replace it.
+    VersionFetcher UpdateFetcher;
+    // Opens an address in the default browser or application; tests replace it.
+    std::function<void(const QUrl&)> OpenUrl;
+    TRectControl* Check4UpdateRect = nullptr;
+    QLabel* Check4UpdateText = nullptr;
+    QPushButton *CancelUpdate = nullptr, *BtnUpdate = nullptr;
+    TRectControl* CoffeeRectangle = nullptr;
+    QLabel* Text1 = nullptr;
+    QPushButton *BuyCoffeeButton = nullptr, *CancelCoffeeButton = nullptr;
+    TRectControl* CoffeeCloseBtn = nullptr;
+    QWidget* steam = nullptr;
+    QTimer* FSteamTimer = nullptr;
+    TSteamClock FSteam;
+    std::unique_ptr<QObject> FShellDialogsFilter;  // goes with the window's members
 
     TParameterTable Params;
     TParamHistoryTable FParamHist;

@@ -159,11 +159,7 @@ bool TForm1::ConfirmOverwrite(const QString& fileName) {
 }
 
 void TForm1::NoteImageSaved() {
-    bool ok = false;
-    int count = GetSetting(QStringLiteral("saves")).toInt(&ok);
-    if (!ok) count = 0;
-    ++count;
-    SetSetting(QStringLiteral("saves"), QString::number(count));
+    if (CountSavedPicture() % TSteamClock::kEveryNthSave == 0) StartSteam(TSteamClock::kEveryNthSaveMs);
 }
 
 // ---------------------------------------------------------------------------------

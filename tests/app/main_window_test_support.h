@@ -31,6 +31,8 @@ protected:
             return answer;
         };
         form->MessageBox = [this](const QString& text) { messages << text; };
+        // An update check the start-up may draw never leaves the machine.
+        form->UpdateFetcher = [] { return VersionFetch{}; };
     }
     void TearDown() override {
         form.reset();
