@@ -523,8 +523,6 @@ public:
     // Category 0..5 whose header holds `c`, or -1.
     int EffectExpanderContaining(QWidget* c) const;
     void FocusEffectList(int category);
-    // Opens a page in the browser; tests replace it.
-    std::function<void(const QUrl& page)> OpenUrl;
 
     // ---- State (Part of the window's fields; read by the other parts of the program) ----
     std::atomic<int> FCurrentEffectNumber{-1};

@@ -133,11 +133,17 @@ void TForm1::RunMenuItem(const QString& name) {
     else if (n == "UpdateMI") UpdateMIClick();
     else if (n == "AdvancedMI") {
         CloseMainMenu();
-        NotAvailableYet();
+        AdvancedMIClick();
+    } else if (n == "HelpMI") {
+        CloseMainMenu();
+        SpeedButton8Click();
+    } else if (n == "CoffeeMI") {
+        CloseMainMenu();
+        SpeedButton9Click();
     } else if (n == "LanguageMI") {
         if (FMainMenu) FMainMenu->LanguageMIClick();
     }
-    // Print, undo and redo, combine, batch, script editor, help and the donation box.
+    // Print, undo and redo, combine, batch and the script editor.
     else NotAvailableYet();
 }
 
@@ -247,6 +253,8 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
         case TShortcut::FineRotate: LabelFineRotateClick(); break;
         case TShortcut::SwitchTheme: ThemeSwitchClick(); break;
         case TShortcut::AdvancedSettings: RunMenuItem(QStringLiteral("AdvancedMI")); break;
+        case TShortcut::Coffee: SpeedButton9Click(); break;
+        case TShortcut::Help: SpeedButton8Click(); break;
         case TShortcut::AutoEnhance: LabelEnhanceClick(); break;
         case TShortcut::UpdateCheck: UpdateMIClick(); break;
         case TShortcut::FullReset: FullReset(); break;
@@ -266,8 +274,10 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
         case TShortcut::Enter: {
             TEnterState s;
             s.cropVisible = cropOpen;
+            s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
             const TEnterPlan plan = PlanEnter(s);
             if (plan.applyCrop) Check1Click();
+            if (plan.openDonation) BuyCoffeeButtonClick();
             return plan.consumed;
         }
         case TShortcut::Escape: {
@@ -275,22 +285,22 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
             s.effectRunning = IsEffectRunning();
             s.batchRunning = FBatchRunning;
             s.cropVisible = cropOpen;
+            s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
             const TEscapePlan plan = PlanEscape(s);
             if (plan.askInterrupt) AskInterruptProcessing();
             if (plan.setCancel) FCancel = true;
             if (plan.leaveCrop) Cancel1Click();
+            if (plan.closeDonation) CancelCoffeeButtonClick();
             return plan.consumed;
         }
-        // Commands of parts still to come: print, undo and redo, batch, the script
-        // editor, help and the donation box.
+        // Commands of parts still to come: print, undo and redo, batch and the script
+        // editor.
         case TShortcut::Print:
         case TShortcut::Undo:
         case TShortcut::Redo:
-        case TShortcut::Coffee:
         case TShortcut::Batch:
         case TShortcut::ScriptEditor:
-        case TShortcut::ScriptEditorItem:
-        case TShortcut::Help: NotAvailableYet(); break;
+        case TShortcut::ScriptEditorItem: NotAvailableYet(); break;
     }
     return true;
 }

@@ -390,13 +390,37 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     Letter('P', Qt::ControlModifier);
     Letter('Z', Qt::ControlModifier);
     Letter('Z', Qt::ControlModifier | Qt::ShiftModifier);
-    Letter('C');
     Letter('B', Qt::ControlModifier);
     Letter('E', Qt::ControlModifier);
     Letter('S', Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(messages, QStringList(6, kNotAvailable));
+
+    // The donation box: C shows it, Esc closes it; Enter on it opens the donation page.
+    messages.clear();
+    QList<QUrl> pages;
+    form->OpenUrl = [&](const QUrl& url) { pages.push_back(url); };
+    Letter('C');
+    EXPECT_TRUE(form->CoffeeRectangle->isVisible());
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(form->CoffeeRectangle->isVisible());
+    Letter('C');
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(form->CoffeeRectangle->isVisible());
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].path().endsWith(QLatin1String("/donate")));
+
+    // F1 opens the help pages; A opens the advanced settings dialog.
+    pages.clear();
     Press(Qt::Key_F1);
+    EXPECT_EQ(pages.size(), 1);
+    QStringList dialogs;
+    form->RunModal = [&](QDialog& d) {
+        dialogs.push_back(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    };
     Letter('A');
-    EXPECT_EQ(messages, QStringList(9, kNotAvailable));
+    EXPECT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(KeysWindowTest, LanguageListsExportWithCtrlShiftL) {

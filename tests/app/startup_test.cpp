@@ -41,7 +41,9 @@ TEST_F(StartupPictureFileTest, OnlyAnExistingFirstArgumentIsOpened) {
     for (const Case& c : cases) {
         const QString got = StartupPictureFile(c.args);
         EXPECT_EQ(got.isEmpty(), !c.opens) << c.args.join(' ').toStdString();
-        if (c.opens) EXPECT_EQ(QFileInfo(got).canonicalFilePath(), QFileInfo(picture).canonicalFilePath());
+        if (c.opens) {
+            EXPECT_EQ(QFileInfo(got).canonicalFilePath(), QFileInfo(picture).canonicalFilePath());
+        }
     }
 }
 

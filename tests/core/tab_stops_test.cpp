@@ -55,7 +55,7 @@ struct Node {
     std::string name;
     QPointF at;
     bool stop = false, clickable = false, skip = false;
-    std::vector<Node*> children;
+    std::vector<Node*> children = {};
 };
 struct TreeOps {
     int madeFocusable = 0;

@@ -138,7 +138,9 @@ TEST_F(PictureDecodingTest, OnlyTheOpenedRasterFormatsDecode) {
         const QImage got = DecodePictureFile(Write(QStringLiteral("picture.jpg"), bytes), &failure);
         EXPECT_EQ(!got.isNull(), c.opened) << c.format;
         EXPECT_EQ(failure, c.opened ? PictureDecodeFailure::None : PictureDecodeFailure::Undecodable) << c.format;
-        if (c.opened) EXPECT_EQ(got.size(), QSize(24, 16)) << c.format;
+        if (c.opened) {
+            EXPECT_EQ(got.size(), QSize(24, 16)) << c.format;
+        }
     }
 }
 

@@ -65,7 +65,9 @@ TEST(BandedPng, ReadsBackAsQtsWriterStoresIt) {
         EXPECT_EQ(a.dotsPerMeterX(), b.dotsPerMeterX());
         EXPECT_EQ(a.dotsPerMeterY(), b.dotsPerMeterY());
         // Compressed, not stored: a flat picture shrinks to a small fraction.
-        if (c.w * c.h >= 100000) EXPECT_LT(ours.data().size(), qint64(c.w) * c.h * 4 / 2);
+        if (c.w * c.h >= 100000) {
+            EXPECT_LT(ours.data().size(), qint64(c.w) * c.h * 4 / 2);
+        }
     }
 }
 

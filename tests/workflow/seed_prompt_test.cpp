@@ -32,7 +32,9 @@ TEST(SeedPrompt, Answers) {
     for (const Row& r : rows) {
         const TSeedAnswer a = ParseSeedAnswer(QString::fromLatin1(r.answer));
         EXPECT_EQ(a.kind, r.kind) << r.answer;
-        if (r.kind == TSeedAnswer::Fixed) EXPECT_EQ(a.seed, r.seed) << r.answer;
+        if (r.kind == TSeedAnswer::Fixed) {
+            EXPECT_EQ(a.seed, r.seed) << r.answer;
+        }
     }
 }
 

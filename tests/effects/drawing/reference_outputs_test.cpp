@@ -4,7 +4,7 @@
 // known-good build and committed (reference_outputs.txt beside this file).
 //
 // To write the table anew (only when a picture is meant to change):
-//   TM_WRITE_REFERENCE_OUTPUTS=1 build/tests/effects/drawing/test_effects_drawing \
+//   TM_WRITE_REFERENCE_OUTPUTS=1 build/tests/effects/drawing/test_effects_drawing
 //       --gtest_filter='*DrawingReferenceOutputs*'
 #include "effects/effect_test_pictures.h"
 
@@ -108,7 +108,9 @@ TEST_P(DrawingReferenceOutputs, EveryCaseMatchesItsPinnedDigest) {
     const int effect = GetParam();
     const bool write = qEnvironmentVariableIsSet("TM_WRITE_REFERENCE_OUTPUTS");
     QMap<QString, QString> table = ReadTable();
-    if (!write) ASSERT_FALSE(table.isEmpty()) << "missing " << kTablePath.toStdString();
+    if (!write) {
+        ASSERT_FALSE(table.isEmpty()) << "missing " << kTablePath.toStdString();
+    }
     for (const ReferenceCase& c : Cases()) {
         if (c.effect != effect) continue;
         const QString key = CaseKey(c);
