@@ -226,6 +226,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireOpenCommands();
     WireCanvasCommands();
     WireSaveCommands();
+    WireUndoCommands();
     WirePanelCommands();
     WireCropCommands();
     WireFullScreenView();

@@ -143,6 +143,10 @@ public:
     void FormDestroy();                 // ordered teardown (runs once)
     void FormDeactivate();
     void FullReset();
+    // Undo and redo of the picture (toolbar, Edit menu, keys).
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void UpdateUndoRedoIcons();
     void ResetBrushesButtonClick();
     void UpdateBrushButtons();
     bool IsEffectRunning() const { return FCurrentEffectNumber.load() != -1; }
@@ -688,6 +692,8 @@ private:
     void DropPendingLoad();
     // main_window_save.cpp
     void WireSaveCommands();
+    void WireUndoCommands();
+    void StepHistory(bool back);
     QString AskSaveFileName(const QString& title, const QString& startName, const QString& description,
                             const QString& extension);
     // main_window_crop.cpp, main_window_full_screen.cpp

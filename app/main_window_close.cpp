@@ -166,6 +166,7 @@ void TForm1::FullReset() {
     VUvImage.reset();
     VUvSourceImage.reset();
     if (FHistory) FHistory->Clear();
+    UpdateUndoRedoIcons();
     FSourceFileName.clear();
     SetLastEffect(-1, 0, 0, 0, 0, 0);
     // Preview pane.

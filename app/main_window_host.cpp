@@ -162,12 +162,6 @@ void TForm1::EffectFailed(const QString& why) {
                              why + QStringLiteral(")"));
 }
 
-void TForm1::SaveHistorySnapshot() {
-    // The undo history is kept by the picture side of the window; until it is there
-    // an applied result counts as unsaved.
-    if (VUvImage) FImageDirty = true;
-}
-
 void TForm1::NotePaletteKnifeResult(int, const TEffectParams&) {}
 
 void TForm1::ClearCloseRequestAndClose() {

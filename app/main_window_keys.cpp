@@ -123,6 +123,8 @@ void TForm1::RunMenuItem(const QString& name) {
     if (n == "OpenMI") SpeedButton1Click();
     else if (n == "SaveMI") SpeedButton2Click();
     else if (n == "QuitMI") close();
+    else if (n == "UndoMI") SpeedButton5Click();
+    else if (n == "RedoMI") SpeedButton6Click();
     else if (n == "CopyMI") SpeedButton3Click();
     else if (n == "PasteMI") SpeedButton4Click();
     else if (n == "SplitViewMI") SpeedButton24Click();
@@ -143,7 +145,7 @@ void TForm1::RunMenuItem(const QString& name) {
     } else if (n == "LanguageMI") {
         if (FMainMenu) FMainMenu->LanguageMIClick();
     }
-    // Print, undo and redo, combine, batch and the script editor.
+    // Print, combine, batch and the script editor.
     else NotAvailableYet();
 }
 
@@ -293,11 +295,10 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
             if (plan.closeDonation) CancelCoffeeButtonClick();
             return plan.consumed;
         }
-        // Commands of parts still to come: print, undo and redo, batch and the script
-        // editor.
+        case TShortcut::Undo: SpeedButton5Click(); break;
+        case TShortcut::Redo: SpeedButton6Click(); break;
+        // Commands of parts still to come: print, batch and the script editor.
         case TShortcut::Print:
-        case TShortcut::Undo:
-        case TShortcut::Redo:
         case TShortcut::Batch:
         case TShortcut::ScriptEditor:
         case TShortcut::ScriptEditorItem: NotAvailableYet(); break;

@@ -13,6 +13,7 @@
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 #include "gfx/exceptions.h"
+#include "workspace/image_history.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QThread>
+#include <QToolButton>
 
 #include <atomic>
 #include <stdexcept>
@@ -275,9 +277,10 @@ TEST_F(EffectsWindowTest, ParameterUndoAndRedoInThePanel) {
 }
 
 TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
-    SetTestEffectProc(103, EndlessEffect);
     form->SelectEffectByNumber(103);
     OpenPicture();
+    // Only the applied run is endless (the opening's own preview must end by itself).
+    SetTestEffectProc(103, EndlessEffect);
     const ISkImage before = form->VUvImage;
     int shown = 0;
     bool pausedWhileShown = false;
@@ -357,6 +360,63 @@ TEST_F(EffectsWindowTest, FailedEffectRestoresThePictureAndSaysWhy) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("The effect could not be completed.\n(")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("boom"));
+}
+
+TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
+    SetTestEffectProc(100, CountingEffect);
+    form->SelectEffectByNumber(100);
+    OpenPicture();  // red, 64 x 48
+    const ISkImage opened = form->VUvImage;
+    QToolButton* undo = form->findChild<QToolButton*>(QStringLiteral("SpeedButton5"));
+    QToolButton* redo = form->findChild<QToolButton*>(QStringLiteral("SpeedButton6"));
+    ASSERT_TRUE(undo && redo);
+    ASSERT_TRUE(ServeUntil([&] { return form->FHistory->PendingSaves() == 0; }));
+    EXPECT_FALSE(undo->property("enabledLook").toBool());  // one state only
+
+    form->Button1Click();
+    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    ASSERT_EQ(QColor(form->VUvImage->pixel(5, 5)), QColor(128, 128, 128));
+    form->Label8Click();  // quarter turn: 48 x 64
+    ASSERT_EQ(form->VUvImage->size(), QSize(48, 64));
+    EXPECT_TRUE(undo->property("enabledLook").toBool());
+    EXPECT_FALSE(redo->property("enabledLook").toBool());
+
+    // Ctrl+Z twice: the grey result, then the opened picture; the source stays.
+    auto key = [&](Qt::KeyboardModifiers mods) { form->KeyDown(Qt::Key_Z, QString(), mods); };
+    key(Qt::ControlModifier);
+    EXPECT_EQ(form->VUvImage->size(), QSize(64, 48));
+    EXPECT_EQ(QColor(form->VUvImage->pixel(5, 5)), QColor(128, 128, 128));
+    undo->click();
+    EXPECT_EQ(QColor(form->VUvImage->pixel(5, 5)), QColor(200, 40, 40));
+    EXPECT_EQ(form->VUvSourceImage->size(), opened->size());
+    EXPECT_EQ(QColor(form->VUvSourceImage->pixel(5, 5)), QColor(200, 40, 40));
+    EXPECT_FALSE(undo->property("enabledLook").toBool());
+    EXPECT_TRUE(redo->property("enabledLook").toBool());
+
+    // Redo by key, menu item and button: back to the turned picture and no further.
+    key(Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QColor(form->VUvImage->pixel(5, 5)), QColor(128, 128, 128));
+    form->RunMenuItem(QStringLiteral("RedoMI"));
+    EXPECT_EQ(form->VUvImage->size(), QSize(48, 64));
+    redo->click();
+    EXPECT_EQ(form->VUvImage->size(), QSize(48, 64));
+    EXPECT_FALSE(redo->property("enabledLook").toBool());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+TEST_F(EffectsWindowTest, UndoWaitsWhileAnEffectRuns) {
+    form->SelectEffectByNumber(103);
+    OpenPicture();
+    form->Label8Click();
+    SetTestEffectProc(103, EndlessEffect);
+    form->RunPauseDialog = [&](TPauseForm*) { return int(TPauseForm::Abort); };
+    const ISkImage turned = form->VUvImage;
+    form->Button1Click();
+    ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
+    form->SpeedButton5Click();
+    EXPECT_EQ(form->VUvImage, turned);
+    form->AskInterruptProcessing();
+    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
 }
 
 TEST_F(EffectsWindowTest, LateProgressOfAnEndedRunLeavesANewerRunAlone) {

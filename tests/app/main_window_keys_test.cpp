@@ -388,12 +388,10 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     // Commands of parts still to come say so.
     messages.clear();
     Letter('P', Qt::ControlModifier);
-    Letter('Z', Qt::ControlModifier);
-    Letter('Z', Qt::ControlModifier | Qt::ShiftModifier);
     Letter('B', Qt::ControlModifier);
     Letter('E', Qt::ControlModifier);
     Letter('S', Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(messages, QStringList(6, kNotAvailable));
+    EXPECT_EQ(messages, QStringList(4, kNotAvailable));
 
     // The donation box: C shows it, Esc closes it; Enter on it opens the donation page.
     messages.clear();

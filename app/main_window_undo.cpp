@@ -1,0 +1,87 @@
+// Undo and redo of the picture: the toolbar buttons, the Edit menu items and the keys
+// step through the window's history of results.
+
+#include "app/canvas_box.h"
+#include "app/main_window.h"
+#include "app/preview_pane_box.h"
+#include "app/svg_icon.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
+#include "workspace/image_history.h"
+
+#include <QToolButton>
+
+namespace tq {
+
+void TForm1::WireUndoCommands() {
+    const struct {
+        const char* name;
+        const char* hint;
+        void (TForm1::*command)();
+    } buttons[] = {{"SpeedButton5", "Undo", &TForm1::SpeedButton5Click},
+                   {"SpeedButton6", "Redo", &TForm1::SpeedButton6Click}};
+    for (const auto& b : buttons) {
+        QToolButton* button = MainBarButton(QString::fromLatin1(b.name));
+        if (!button) continue;
+        button->setToolTip(Translate(QString::fromLatin1(b.hint)));
+        connect(button, &QToolButton::clicked, this, b.command);
+    }
+    UpdateUndoRedoIcons();
+}
+
+void TForm1::SaveHistorySnapshot() {
+    if (!VUvImage) return;
+    FHistory->Save(VUvImage, VUvSourceImage);
+    FImageDirty = true;
+    UpdateUndoRedoIcons();
+}
+
+void TForm1::SpeedButton5Click() { StepHistory(true); }
+void TForm1::SpeedButton6Click() { StepHistory(false); }
+
+void TForm1::StepHistory(bool back) {
+    if (IsEffectRunning() || !FHistory) return;
+    const int oldW = VUvImage ? VUvImage->width() : 0;
+    const int oldH = VUvImage ? VUvImage->height() : 0;
+    ISkImage display, source;
+    const bool restored = back ? FHistory->Undo(display, source) : FHistory->Redo(display, source);
+    bool sourceChanged = false;
+    if (restored) {
+        sourceChanged = source != VUvSourceImage;
+        VUvImage = display;
+        VUvSourceImage = source;
+        SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+        Image1->SetPictures(VUvImage, VUvSourceImage);
+        if (VUvImage->width() != oldW || VUvImage->height() != oldH) {
+            SkPaintBox1->View().CenterImageInPaintBox();
+            SkPaintBox1->View().UpdateDivider();
+            SkPaintBox1->SetSplitView(SkPaintBox1->View().SplitView());
+        }
+        SyncPreviewFields();
+        RedrawCanvas();
+        FImageDirty = true;
+    }
+    UpdateUndoRedoIcons();
+    if (sourceChanged) SourceImageChanged();
+}
+
+void TForm1::UpdateUndoRedoIcons() {
+    const bool light = IsLightTheme();
+    const uint32_t on = MapTextColor(0xFFD5D5D5, light);
+    const uint32_t off = light ? 0xFF9AA7B8u : 0xFF737F91u;
+    const bool canUndo = FHistory && FHistory->CanUndo();
+    const bool canRedo = FHistory && FHistory->CanRedo();
+    const struct {
+        const char* name;
+        const char* icon;
+        bool enabled;
+    } icons[] = {{"SpeedButton5", "undo", canUndo}, {"SpeedButton6", "redo", canRedo}};
+    for (const auto& i : icons) {
+        QToolButton* button = MainBarButton(QString::fromLatin1(i.name));
+        if (!button) continue;
+        button->setIcon(SvgIcon(QString::fromLatin1(i.icon), i.enabled ? on : off, 22));
+        button->setProperty("enabledLook", i.enabled);
+    }
+}
+
+} // namespace tq
