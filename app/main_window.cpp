@@ -220,6 +220,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     PreviewDebounceTimer->setObjectName(QStringLiteral("PreviewDebounceTimer"));
     PreviewDebounceTimer->setSingleShot(true);
     PreviewDebounceTimer->setInterval(int(kPreviewDebounceMs));
+    CleanUpTimer = new QTimer(this);
+    CleanUpTimer->setObjectName(QStringLiteral("CleanUpTimer"));
+    CleanUpTimer->setInterval(2000);
+    connect(CleanUpTimer, &QTimer::timeout, this, &TForm1::CleanUpTimerTimer);
+    CleanUpTimer->start();
 
     // 14-15. Hover handlers, window edges and corner grips; the open and canvas commands.
     WireHoverHandlers();

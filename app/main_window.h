@@ -63,6 +63,7 @@ struct TFineRotState;
 class TImageHistory;
 class TMainMenu;
 class TPreviewPaneBox;
+class TParamIconFader;
 struct TPreviewReaction;
 struct DecodedPicture;
 
@@ -406,6 +407,11 @@ public:
     void SkSvgParamUndoClick() { ApplyParamHistory(FindParamHistStep(-1)); }
     void SkSvgParamRedoClick() { ApplyParamHistory(FindParamHistStep(+1)); }
     void UpdateParamHistoryIcons();
+    // The pointer moved over the parameter title or one of its icons: the icons show at
+    // full opacity until the clean-up countdown runs out, then fade (param_icon_fader.h).
+    void ParamsLabelMouseMove();
+    // The window's clean-up tick (CleanUpTimer, every 2 s; main_window_clean_up.cpp).
+    void CleanUpTimerTimer();
     // Parameter files (main_window_param_files.cpp). The load icon asks for a file
     // (OpenFileDialog) and loads it; the save icon asks for a name (SaveFileDialog), for
     // leave to replace an existing file, saves and says so. Errors are shown, never raised.
@@ -486,6 +492,7 @@ public:
     QLabel *PauseLabel = nullptr, *PauseSvg = nullptr;
     QLabel* ParamsLabel = nullptr;
     std::array<QLabel*, 4> ParamIcons{};  // undo, redo, load, save
+    TParamIconFader* FParamIconFader = nullptr;
     QAction* EscAction = nullptr;
     // The filter of the parameter panel's mouse gestures; deleted first on destruction,
     // so the events of children going away never reach it with the window half gone.
@@ -648,6 +655,7 @@ public:
     QTimer* MoveWinTimer = nullptr;
     QTimer* UpdatePreviewTimer = nullptr;
     QTimer* PreviewDebounceTimer = nullptr;
+    QTimer* CleanUpTimer = nullptr;
     QTimer* FMonitorCheckTimer = nullptr;
     QPointer<QTimer> FFullScreenTimer;
     QPointer<QTimer> FGalleryFixTimer;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "app/contour_color_window.h"
+#include "app/param_icon_fader.h"
 #include "app/pause_dialog.h"
 #include "app/preview_pane_box.h"
 #include "app/svg_icon.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tq {
@@ -54,6 +56,10 @@ protected:
                 return true;
             }
         }
+        if (type == QEvent::MouseMove &&
+            (watched == form_->ParamsLabel ||
+             std::find(form_->ParamIcons.begin(), form_->ParamIcons.end(), watched) != form_->ParamIcons.end()))
+            form_->ParamsLabelMouseMove();
         for (int k = 0; k < 5; ++k)
             if (watched == form_->ParamLabels[k] && type == QEvent::MouseButtonDblClick) {
                 form_->ParamLabelDblClick(k + 1);
@@ -139,7 +145,10 @@ void TForm1::WireEffectCommands() {
         ParamIcons[i]->setToolTip(Translate(QString::fromLatin1(iconHints[i])));
         ParamIcons[i]->setCursor(Qt::PointingHandCursor);
         ParamIcons[i]->installEventFilter(events);
+        ParamIcons[i]->setMouseTracking(true);
     }
+    ParamsLabel->setMouseTracking(true);
+    FParamIconFader = new TParamIconFader(ParamIcons, this);
 
     // The category lists.
     for (QListWidget* list : ListBoxes) {
@@ -495,6 +504,12 @@ void TForm1::UpdateParamHistoryIcons() {
     ParamIcons[1]->setPixmap(SvgIconPixmap(QStringLiteral("redo"), redo ? on : off, 16));
     ParamIcons[0]->setProperty("enabledLook", undo);
     ParamIcons[1]->setProperty("enabledLook", redo);
+}
+
+void TForm1::ParamsLabelMouseMove() {
+    if (!FParamIconFader) return;
+    FParamIconFader->Reveal();
+    UpdateParamHistoryIcons();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

@@ -2,6 +2,7 @@
 // shows the outcome; reading and writing are the parameter file library's.
 #include "app/main_window.h"
 
+#include "app/param_icon_fader.h"
 #include "core/translation.h"
 #include "workflow/parameter_file.h"
 
@@ -23,6 +24,7 @@ QString ParameterFileFilter() {
 } // namespace
 
 void TForm1::SkSvg44Click() {
+    FParamIconFader->Dim();
     const QString title = Translate(QStringLiteral("Load Parameters"));
     const QString filter = ParameterFileFilter();
     const QString fileName =
@@ -31,6 +33,7 @@ void TForm1::SkSvg44Click() {
 }
 
 void TForm1::SkSvg45Click() {
+    FParamIconFader->Dim();
     const QString title = Translate(QStringLiteral("Save Parameters"));
     const QString filter = ParameterFileFilter();
     // The name is taken as typed: no extension is added.
