@@ -59,7 +59,8 @@ TEST(LutEffectAgainstFfmpeg, TetrahedralTwistOnThePhotographs) {
     tq::testing::FakeHost host;
     host.lut.filePath = cube;
 
-    const QStringList photos = QDir(QStringLiteral(TM_TESTDATA_DIR "/photos")).entryList({"*.png"}, QDir::Files, QDir::Name);
+    const QStringList photos =
+        QDir(QStringLiteral(TM_TESTDATA_DIR "/photos")).entryList({"*.png"}, QDir::Files, QDir::Name);
     ASSERT_GE(photos.size(), 3);
     for (const QString& name : photos) {
         SCOPED_TRACE(name.toStdString());
