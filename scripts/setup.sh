@@ -6,7 +6,8 @@
 set -euo pipefail
 
 # Real package names (a virtual name is never reported as installed). clang and its
-# run-time libraries (libFuzzer) build the fuzz targets of ./test --sanitize.
+# run-time libraries (libFuzzer) build the fuzz targets of ./test --sanitize. ffmpeg is
+# the independent tool the LUT effect's output is compared with.
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
@@ -15,6 +16,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
+  ffmpeg
   clang libclang-rt-14-dev
 )
 # Only speeds up rebuilds: installed together with missing needed packages, never
