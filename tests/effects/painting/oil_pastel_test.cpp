@@ -1,4 +1,5 @@
 // Effect 302, Oil pastel.
+#include "brush_painting_test_support.h"
 #include "core/picture_repository.h"
 #include "effects/effect_test_pictures.h"
 #include "effects/painting/oil_pastel_effect.h"
@@ -14,25 +15,14 @@
 #include <array>
 
 using namespace tq;
+using tq::testing::CountNot;
 using tq::testing::FakeHost;
+using tq::testing::FixedSeedScope;
 using tq::testing::Flat;
 using tq::testing::Photo;
+using tq::testing::RunEffect;
 
 namespace {
-
-QImage RunEffect(int effect, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
-    QImage dest = MakeSurface(src->width(), src->height());
-    ProcessEffectOnSurface(src, dest, effect, p[0], p[1], p[2], p[3], p[4], preview);
-    return dest;
-}
-
-struct FixedSeedScope {
-    explicit FixedSeedScope(int seed) {
-        SetFixedSeed(true, seed);
-        ThreadEffectContext() = EffectContext();
-    }
-    ~FixedSeedScope() { SetFixedSeed(false, 0); }
-};
 
 int CountDiffering(const QImage& a, const QImage& b) {
     int n = 0;

@@ -1,4 +1,5 @@
 // Effect 303, Watercolor splashes.
+#include "brush_painting_test_support.h"
 #include "core/picture_repository.h"
 #include "effects/effect_test_pictures.h"
 #include "effects/painting/painting_effects.h"
@@ -15,34 +16,12 @@
 #include <cmath>
 
 using namespace tq;
+using tq::testing::CountNot;
 using tq::testing::FakeHost;
+using tq::testing::FixedSeedScope;
 using tq::testing::Flat;
 using tq::testing::Photo;
-
-namespace {
-
-QImage RunEffect(int effect, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
-    QImage dest = MakeSurface(src->width(), src->height());
-    ProcessEffectOnSurface(src, dest, effect, p[0], p[1], p[2], p[3], p[4], preview);
-    return dest;
-}
-
-struct FixedSeedScope {
-    explicit FixedSeedScope(int seed) {
-        SetFixedSeed(true, seed);
-        ThreadEffectContext() = EffectContext();
-    }
-    ~FixedSeedScope() { SetFixedSeed(false, 0); }
-};
-
-int CountNot(const QImage& img, uint32_t value) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += ConstRow(img, y)[x] != value;
-    return n;
-}
-
-} // namespace
+using tq::testing::RunEffect;
 
 TEST(WatercolorSplashes, SettingsFromTheParameters) {
     struct Case {
