@@ -12,6 +12,9 @@ namespace gen {
 
 QImage PaletteReference(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
+    // The sky and the lagoon meet inside one pixel row, which both cover only in part:
+    // the picture starts from a known ground, not from whatever the memory held.
+    img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     // Sky: violet at the top through magenta and orange to gold at the horizon.
