@@ -148,6 +148,8 @@ public:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void UpdateUndoRedoIcons();
+    // The colour of an undo/redo icon: text colour when a step is possible, dimmed otherwise.
+    static uint32_t StepIconColor(bool enabled);
     void ResetBrushesButtonClick();
     void UpdateBrushButtons();
     bool IsEffectRunning() const { return FCurrentEffectNumber.load() != -1; }

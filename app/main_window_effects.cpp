@@ -494,14 +494,17 @@ void TForm1::ApplyParamHistory(int index) {
     ArmPreviewTimer();
 }
 
+uint32_t TForm1::StepIconColor(bool enabled) {
+    const bool light = IsLightTheme();
+    if (enabled) return MapTextColor(0xFFD5D5D5, light);
+    return light ? 0xFF9AA7B8u : 0xFF737F91u;
+}
+
 void TForm1::UpdateParamHistoryIcons() {
     if (!ParamIcons[0]) return;
-    const bool light = IsLightTheme();
-    const uint32_t on = MapTextColor(0xFFD5D5D5, light);
-    const uint32_t off = light ? 0xFF9AA7B8u : 0xFF737F91u;
     const bool undo = FindParamHistStep(-1) >= 0, redo = FindParamHistStep(+1) >= 0;
-    ParamIcons[0]->setPixmap(SvgIconPixmap(QStringLiteral("undo"), undo ? on : off, 16));
-    ParamIcons[1]->setPixmap(SvgIconPixmap(QStringLiteral("redo"), redo ? on : off, 16));
+    ParamIcons[0]->setPixmap(SvgIconPixmap(QStringLiteral("undo"), StepIconColor(undo), 16));
+    ParamIcons[1]->setPixmap(SvgIconPixmap(QStringLiteral("redo"), StepIconColor(redo), 16));
     ParamIcons[0]->setProperty("enabledLook", undo);
     ParamIcons[1]->setProperty("enabledLook", redo);
 }

@@ -5,7 +5,6 @@
 #include "app/main_window.h"
 #include "app/preview_pane_box.h"
 #include "app/svg_icon.h"
-#include "core/theme_colors.h"
 #include "core/translation.h"
 #include "workspace/image_history.h"
 
@@ -66,9 +65,6 @@ void TForm1::StepHistory(bool back) {
 }
 
 void TForm1::UpdateUndoRedoIcons() {
-    const bool light = IsLightTheme();
-    const uint32_t on = MapTextColor(0xFFD5D5D5, light);
-    const uint32_t off = light ? 0xFF9AA7B8u : 0xFF737F91u;
     const bool canUndo = FHistory && FHistory->CanUndo();
     const bool canRedo = FHistory && FHistory->CanRedo();
     const struct {
@@ -79,7 +75,7 @@ void TForm1::UpdateUndoRedoIcons() {
     for (const auto& i : icons) {
         QToolButton* button = MainBarButton(QString::fromLatin1(i.name));
         if (!button) continue;
-        button->setIcon(SvgIcon(QString::fromLatin1(i.icon), i.enabled ? on : off, 22));
+        button->setIcon(SvgIcon(QString::fromLatin1(i.icon), StepIconColor(i.enabled), 22));
         button->setProperty("enabledLook", i.enabled);
     }
 }

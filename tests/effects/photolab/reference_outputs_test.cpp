@@ -7,6 +7,7 @@
 //   TM_WRITE_REFERENCE_OUTPUTS=1 build/tests/effects/photolab/test_effects_photolab
 //       --gtest_filter='*PhotoLabReferenceOutputs*'
 #include "effects/effect_test_pictures.h"
+#include "effects/reference_digests.h"
 
 #include "effects/photolab/lut_effect.h"
 #include "effects/photolab/palette_transfer_effect.h"
@@ -15,10 +16,6 @@
 #include "engine/fake_host.h"
 #include "gfx/parallel.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QMap>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -46,13 +43,6 @@ QString CaseKey(const ReferenceCase& c) {
         .arg(c.p[3])
         .arg(c.p[4])
         .arg(c.alpha ? QStringLiteral(" alpha") : QString());
-}
-
-QString Digest(const QImage& img) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (int y = 0; y < img.height(); ++y)
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(img.constScanLine(y)), qsizetype(img.width()) * 4));
-    return QStringLiteral("%1x%2:").arg(img.width()).arg(img.height()) + QString::fromLatin1(hash.result().toHex());
 }
 
 std::vector<ReferenceCase> Cases() {
@@ -136,24 +126,10 @@ protected:
     }
 };
 
-QMap<QString, QString> ReadTable() {
-    QMap<QString, QString> table;
-    QFile file(kTablePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return table;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        const qsizetype bar = line.indexOf(QLatin1String(" = "));
-        if (line.startsWith(u'#') || bar < 0) continue;
-        table.insert(line.left(bar), line.mid(bar + 3));
-    }
-    return table;
-}
-
 TEST_P(PhotoLabReferenceOutputs, EveryCaseMatchesItsPinnedDigest) {
     const int effect = GetParam();
     const bool write = qEnvironmentVariableIsSet("TM_WRITE_REFERENCE_OUTPUTS");
-    QMap<QString, QString> table = ReadTable();
+    QMap<QString, QString> table = testing::ReadDigestTable(kTablePath);
     if (!write) {
         ASSERT_FALSE(table.isEmpty()) << "missing " << kTablePath.toStdString();
     }
@@ -161,19 +137,17 @@ TEST_P(PhotoLabReferenceOutputs, EveryCaseMatchesItsPinnedDigest) {
     for (const ReferenceCase& c : Cases()) {
         if (c.effect != effect) continue;
         const QString key = CaseKey(c);
-        const QString digest = Digest(RunCase(c));
+        const QString digest = testing::PixelDigest(RunCase(c));
         if (write)
             table.insert(key, digest);
         else
             EXPECT_EQ(digest.toStdString(), table.value(key).toStdString()) << key.toStdString();
     }
     if (!write) return;
-    QFile file(kTablePath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate));
-    QTextStream out(&file);
-    out << "# effect photo@width P1..P5 [alpha] = size:sha256 of the premultiplied pixels (full runs, fixed\n"
-           "# seed 1000+effect, 8 cores). Written by reference_outputs_test.cpp; see there before changing a line.\n";
-    for (auto it = table.cbegin(); it != table.cend(); ++it) out << it.key() << " = " << it.value() << "\n";
+    const char* const header =
+        "# effect photo@width P1..P5 [alpha] = size:sha256 of the premultiplied pixels (full runs, fixed\n"
+        "# seed 1000+effect, 8 cores). Written by reference_outputs_test.cpp; see there before changing a line.\n";
+    ASSERT_TRUE(testing::WriteDigestTable(kTablePath, header, table));
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, PhotoLabReferenceOutputs, ::testing::Values(401, 404, 405, 406));
