@@ -41,7 +41,8 @@ void BM_PictureCopy(benchmark::State& state) {
     bench::SetMegapixelsPerSecond(state, src);
 }
 
-void BM_CubeLutRows(benchmark::State& state) {
+template <void (*Row)(const CubeLutSampler&, const uint32_t*, uint32_t*, int)>
+void CubeLutRows(benchmark::State& state) {
     const QImage& src = bench::BenchPicture();
     QImage dst = MakeSurface(src.width(), src.height());
     const CubeLut lut = WarmTable();
@@ -49,12 +50,16 @@ void BM_CubeLutRows(benchmark::State& state) {
     const RowWriter row(dst);
     for (auto _ : state) {
         ParallelForBands(0, src.height(), 8, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) CubeLutRow(s, ConstRow(src, y), row(y), src.width());
+            for (int y = y0; y < y1; ++y) Row(s, ConstRow(src, y), row(y), src.width());
         });
         benchmark::DoNotOptimize(dst);
     }
     bench::SetMegapixelsPerSecond(state, src);
 }
+
+void BM_CubeLutRows(benchmark::State& state) { CubeLutRows<CubeLutRow>(state); }
+// The pixel-by-pixel loop, the yardstick of the vector kernel.
+void BM_CubeLutRowsPlain(benchmark::State& state) { CubeLutRows<CubeLutRowPlain>(state); }
 
 void BM_ToneMatrix(benchmark::State& state) {
     const QImage& src = bench::BenchPicture();
@@ -73,4 +78,5 @@ void BM_ToneMatrix(benchmark::State& state) {
 
 BENCHMARK(BM_PictureCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CubeLutRows)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CubeLutRowsPlain)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToneMatrix)->Unit(benchmark::kMillisecond)->UseRealTime();

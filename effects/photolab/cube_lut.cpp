@@ -274,7 +274,7 @@ TLUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b) {
     return out;
 }
 
-void CubeLutRow(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst, int count) {
+void CubeLutRowPlain(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst, int count) {
     const bool blend = s.intensity < 1.0f;
     for (int x = 0; x < count; ++x) {
         const uint32_t p = src[x];

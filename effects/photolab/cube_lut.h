@@ -63,7 +63,15 @@ CubeLutSampler MakeCubeLutSampler(const CubeLut& lut, float intensity);
 // Looks up `count` premultiplied pixels (0xAARRGGBB words) of `src` into `dst`:
 // transparent pixels are copied, the others un-premultiplied, interpolated
 // tetrahedrally, blended by the intensity and premultiplied again.
+// Uses the vector kernel where the processor has one; the result is the same as
+// CubeLutRowPlain's to the bit.
 void CubeLutRow(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst, int count);
+
+// The same lookup one pixel at a time, without vector instructions.
+void CubeLutRowPlain(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst, int count);
+
+// True when CubeLutRow runs the vector kernel on this processor.
+bool CubeLutRowIsVectorised();
 
 // The interpolated colour (0..1 per channel, not clamped) for un-premultiplied bytes.
 TLUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b);
