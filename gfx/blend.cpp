@@ -104,18 +104,7 @@ void ApplyColorMatrix(QImage& image, const std::array<float, 20>& m) {
     const RowWriter imageRow(image);
     const int width = image.width();
     ParallelForBands(0, image.height(), 32, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* row = imageRow(y);
-            for (int x = 0; x < width; ++x) {
-                const uint32_t u = Unpremultiply(row[x]);
-                const float in[4] = {PixR(u) / 255.0f, PixG(u) / 255.0f, PixB(u) / 255.0f, PixA(u) / 255.0f};
-                float o[4];
-                for (int r = 0; r < 4; ++r)
-                    o[r] = std::clamp(m[r * 5] * in[0] + m[r * 5 + 1] * in[1] + m[r * 5 + 2] * in[2] +
-                                      m[r * 5 + 3] * in[3] + m[r * 5 + 4], 0.0f, 1.0f);
-                row[x] = Pack(o[3], o[0] * o[3], o[1] * o[3], o[2] * o[3]);
-            }
-        }
+        for (int y = y0; y < y1; ++y) ColorMatrixRow(imageRow(y), imageRow(y), width, m);
     });
 }
 
@@ -129,12 +118,29 @@ inline float RoundHalfEven(float v) {
     return (v + kShift) - kShift;
 }
 
+} // namespace
+
+void ColorMatrixRow(const uint32_t* inRow, uint32_t* outRow, int count, const std::array<float, 20>& m) {
+    // Pack's rounding for values already in 0..1.
+    auto q = [](float v) { return static_cast<uint32_t>(RoundHalfEven(v * 255.0f)); };
+    for (int x = 0; x < count; ++x) {
+        const uint32_t u = Unpremultiply(inRow[x]);
+        const float in[4] = {PixR(u) / 255.0f, PixG(u) / 255.0f, PixB(u) / 255.0f, PixA(u) / 255.0f};
+        float o[4];
+        for (int r = 0; r < 4; ++r)
+            o[r] = std::clamp(m[r * 5] * in[0] + m[r * 5 + 1] * in[1] + m[r * 5 + 2] * in[2] + m[r * 5 + 3] * in[3] +
+                                  m[r * 5 + 4],
+                              0.0f, 1.0f);
+        outRow[x] = ClampPremul(MakePix(q(o[3]), q(o[0] * o[3]), q(o[1] * o[3]), q(o[2] * o[3])));
+    }
+}
+
 // One row of the 3x3 convolution with alpha convolved: the three source rows are
 // spread into float planes (one per channel, one sample of edge on either side) so
 // that each channel's taps run as plain vector loops. The taps are summed in the
 // same order as the per-pixel form (row above, own row, row below; left to right).
-void ConvolveRowWithAlpha(const uint32_t* rows[3], uint32_t* out, int w, const std::array<float, 9>& k, float gain,
-                          float bias, std::vector<float>& buf) {
+void Convolve3x3AlphaRow(const uint32_t* const rows[3], uint32_t* out, int w, const std::array<float, 9>& k, float gain,
+                         float bias, std::vector<float>& buf) {
     const size_t pw = static_cast<size_t>(w) + 2;
     buf.resize(pw * 12 + static_cast<size_t>(w) * 4);
     // Planes [row][channel] of width w + 2, then four result planes of width w.
@@ -186,8 +192,6 @@ void ConvolveRowWithAlpha(const uint32_t* rows[3], uint32_t* out, int w, const s
                                      static_cast<uint32_t>(G[x]), static_cast<uint32_t>(B[x])));
 }
 
-} // namespace
-
 QImage Convolve3x3(const QImage& srcIn, const std::array<float, 9>& k, float gain, float bias, bool convolveAlpha) {
     if (srcIn.isNull()) return QImage();
     const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
@@ -202,7 +206,7 @@ QImage Convolve3x3(const QImage& srcIn, const std::array<float, 9>& k, float gai
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* rows[3] = {ConstRow(src, std::max(y - 1, 0)), ConstRow(src, y),
                                            ConstRow(src, std::min(y + 1, h - 1))};
-                ConvolveRowWithAlpha(rows, dstRow(y), w, k, gain, bias, buf);
+                Convolve3x3AlphaRow(rows, dstRow(y), w, k, gain, bias, buf);
             }
         });
         return dst;

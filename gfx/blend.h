@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPoint>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace tq {
 
@@ -23,10 +25,19 @@ void BlendImage(QImage& dst, const QImage& src, QPoint at, BlendMode mode, float
 // the translate in 0..1 units) to the un-premultiplied colour of every pixel.
 void ApplyColorMatrix(QImage& image, const std::array<float, 20>& m);
 
+// The same matrix over `count` premultiplied pixels of one row (`in` may be `out`).
+void ColorMatrixRow(const uint32_t* in, uint32_t* out, int count, const std::array<float, 20>& m);
+
 // 3x3 convolution of the premultiplied channels with clamped edges:
 // out = gain * sum(k * p) + bias * 255. With convolveAlpha false, alpha is kept and
 // the colour is convolved un-premultiplied.
 QImage Convolve3x3(const QImage& src, const std::array<float, 9>& kernel, float gain = 1.0f,
                    float bias = 0.0f, bool convolveAlpha = true);
+
+// One output row of that convolution with alpha convolved: rows[0..2] are the source
+// rows above, at and below it (edge rows repeated by the caller), each `w` pixels.
+// `scratch` is working memory the caller may keep between rows.
+void Convolve3x3AlphaRow(const uint32_t* const rows[3], uint32_t* out, int w, const std::array<float, 9>& kernel,
+                         float gain, float bias, std::vector<float>& scratch);
 
 } // namespace tq

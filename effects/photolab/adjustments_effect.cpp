@@ -4,6 +4,8 @@
 
 #include "effects/photolab/photolab_effects.h"
 #include "engine/effect_context.h"
+#include "gfx/blend.h"
+#include "gfx/blur.h"
 #include "gfx/image.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
@@ -11,6 +13,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace tq {
@@ -26,6 +30,39 @@ ToneSettings AdjustmentsToneSettings(int p1, int p2, int p3, int p5) {
 }
 
 namespace {
+
+// Round half to even of a double below 2^51 in magnitude without a library call:
+// adding and taking away 1.5 x 2^52 leaves it rounded in the default mode, as
+// nearbyint does (strict floating point keeps the pair).
+inline int RoundNear(double v) {
+    constexpr double kShift = 6755399441055744.0;
+    return static_cast<int>((v + kShift) - kShift);
+}
+
+void LumaRow(const uint32_t* row, int32_t* luma, int w) {
+    for (int x = 0; x < w; ++x) luma[x] = (29 * PixB(row[x]) + 77 * PixR(row[x]) + 150 * PixG(row[x])) >> 8;
+}
+
+// The local-contrast change of one row from its luma and blurred luma. Every value
+// rounded here is bounded (below 2^17), so RoundNear rounds as nearbyint would.
+void StructureRow(const uint32_t* in, const int32_t* luma, const int32_t* blurred, uint32_t* o, int w, float k,
+                  float strength) {
+    for (int x = 0; x < w; ++x) {
+        const int l = luma[x], b = blurred[x];
+        const float ln = static_cast<float>(l) / 255.0f;
+        const float d = static_cast<float>(l - b) / 255.0f;
+        const float g = d <= 0 ? k * d : 0.5f * k * d;
+        const float v = std::clamp(g + 0.5f, 0.0f, 1.0f);
+        const float t = ln < 0.5f ? 2 * ln * v : 1 - 2 * (1 - ln) * (1 - v);
+        const int target = RoundNear(t * 255.0f);
+        const int l2 = l + RoundNear(strength * static_cast<float>(target - l));
+        const float ratio = l >= 1 ? static_cast<float>(l2) / static_cast<float>(l) : 1.0f;
+        const uint32_t p = in[x];
+        // Kept at most alpha, so semi-transparent pixels stay valid.
+        o[x] = ClampPremul(MakePix(PixA(p), ClampByte(RoundNear(ratio * PixR(p))), ClampByte(RoundNear(ratio * PixG(p))),
+                                   ClampByte(RoundNear(ratio * PixB(p)))));
+    }
+}
 
 // The sliding window over one line of `n` samples at `stride`.
 void BoxLine(const int32_t* in, int32_t* out, int n, int stride, int r) {
@@ -117,7 +154,7 @@ QImage StructureStage(const QImage& source, int p4, bool preview) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
             int32_t* l = luma.get() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) l[x] = (29 * PixB(row[x]) + 77 * PixR(row[x]) + 150 * PixG(row[x])) >> 8;
+            LumaRow(row, l, w);
         }
     });
     progress(15);
@@ -136,21 +173,7 @@ QImage StructureStage(const QImage& source, int p4, bool preview) {
                 const uint32_t* in = ConstRow(src, y);
                 uint32_t* o = outRow(y);
                 const size_t base = static_cast<size_t>(y) * w;
-                for (int x = 0; x < w; ++x) {
-                    const int l = luma[base + x], b = blurred[base + x];
-                    const float ln = static_cast<float>(l) / 255.0f;
-                    const float d = static_cast<float>(l - b) / 255.0f;
-                    const float g = d <= 0 ? k * d : 0.5f * k * d;
-                    const float v = std::clamp(g + 0.5f, 0.0f, 1.0f);
-                    const float t = ln < 0.5f ? 2 * ln * v : 1 - 2 * (1 - ln) * (1 - v);
-                    const int target = RoundI(t * 255.0f);
-                    const int l2 = l + RoundI(strength * static_cast<float>(target - l));
-                    const float ratio = l >= 1 ? static_cast<float>(l2) / static_cast<float>(l) : 1.0f;
-                    const uint32_t p = in[x];
-                    // Kept at most alpha, so semi-transparent pixels stay valid.
-                    o[x] = ClampPremul(MakePix(PixA(p), ClampByteRound(ratio * PixR(p)),
-                                               ClampByteRound(ratio * PixG(p)), ClampByteRound(ratio * PixB(p))));
-                }
+                StructureRow(in, luma.get() + base, blurred.get() + base, o, w, k, strength);
             }
         });
         progress(40 + RoundI(50.0 * ye / h));
@@ -159,15 +182,122 @@ QImage StructureStage(const QImage& source, int p4, bool preview) {
     return out;
 }
 
+namespace {
+
+// The whole effect in one pass over row bands: structure, colour matrix and
+// sharpening run row by row, so no picture-sized intermediate is made (the blur,
+// when asked for, runs afterwards on the result). The row-blurred luma is kept for
+// one slice of rows with its halo; each band slides its own column sums, and a band
+// that sharpens works out one extra row above and below into its own buffer.
+void AdjustInBands(const QImage& src, QImage& dest, int p4, const ToneSettings& tone, bool preview) {
+    const int w = src.width(), h = src.height();
+    auto progress = [&](int percent) {
+        if (!preview) SafeUpdateProgress(percent);
+    };
+    const bool structure = p4 > 0;
+    const float strength = std::min(static_cast<float>(p4) / 100.0f, 1.0f);
+    const int r = p4 / 10 + 5;
+    const int div = 2 * r + 1;
+    const float k = static_cast<float>(p4) / 50.0f + 1.0f;
+
+    const std::array<float, 20> m = ToneMatrix(tone);
+    const bool matrix = !IsIdentityToneMatrix(m);
+    const bool blur = tone.blurSigma > 0;
+    const bool sharpen = !blur && tone.sharpen > 0;
+    const float a = tone.sharpen;
+    const std::array<float, 9> kernel{0, -a, 0, -a, 1 + 4 * a, -a, 0, -a, 0};
+    const int halo = sharpen ? 1 : 0;
+
+    constexpr int kSlices = 8;
+    constexpr int kBandRows = 24;
+    const RowWriter destRow(dest);
+    std::vector<int32_t> rowBlurred;
+    if (structure) progress(5);
+    for (int s = 0; s < kSlices; ++s) {
+        const int ys = static_cast<int>(static_cast<int64_t>(h) * s / kSlices);
+        const int ye = static_cast<int>(static_cast<int64_t>(h) * (s + 1) / kSlices);
+        if (ys == ye) continue;
+        // Rows of the row-blurred luma that the slice's column windows reach.
+        const int t0 = std::max(ys - halo - r, 0), t1 = std::min(ye + halo + r, h);
+        if (structure) {
+            rowBlurred.resize(static_cast<size_t>(t1 - t0) * w);
+            ParallelForBands(t0, t1, 32, [&](int y0, int y1) {
+                std::vector<int32_t> luma(static_cast<size_t>(w));
+                for (int y = y0; y < y1; ++y) {
+                    LumaRow(ConstRow(src, y), luma.data(), w);
+                    BoxLine(luma.data(), rowBlurred.data() + static_cast<size_t>(y - t0) * w, w, 1, r);
+                }
+            });
+        }
+        auto blurredRow = [&](int y) { return rowBlurred.data() + static_cast<size_t>(y - t0) * w; };
+        ParallelForBands(ys, ye, kBandRows, [&](int y0, int y1) {
+            const int m0 = std::max(y0 - halo, 0), m1 = std::min(y1 + halo, h);
+            std::vector<uint32_t> band(sharpen ? static_cast<size_t>(m1 - m0) * w : 0);
+            auto out = [&](int y) { return sharpen ? band.data() + static_cast<size_t>(y - m0) * w : destRow(y); };
+            std::vector<int32_t> luma, sums, blurred;
+            if (structure) {
+                luma.resize(static_cast<size_t>(w));
+                sums.assign(static_cast<size_t>(w), 0);
+                blurred.resize(static_cast<size_t>(w));
+                for (int j = -r; j <= r; ++j) {
+                    const int32_t* t = blurredRow(std::clamp(m0 + j, 0, h - 1));
+                    for (int x = 0; x < w; ++x) sums[x] += t[x];
+                }
+            }
+            for (int y = m0; y < m1; ++y) {
+                const uint32_t* in = ConstRow(src, y);
+                uint32_t* o = out(y);
+                if (structure) {
+                    if (y > m0) {
+                        const int32_t* add = blurredRow(std::min(y + r, h - 1));
+                        const int32_t* sub = blurredRow(std::max(y - r - 1, 0));
+                        for (int x = 0; x < w; ++x) sums[x] += add[x] - sub[x];
+                    }
+                    for (int x = 0; x < w; ++x) blurred[x] = sums[x] / div;
+                    LumaRow(in, luma.data(), w);
+                    StructureRow(in, luma.data(), blurred.data(), o, w, k, strength);
+                    if (matrix) ColorMatrixRow(o, o, w, m);
+                } else if (matrix) {
+                    ColorMatrixRow(in, o, w, m);
+                } else {
+                    std::memcpy(o, in, static_cast<size_t>(w) * 4);
+                }
+            }
+            if (sharpen) {
+                std::vector<float> scratch;
+                for (int y = y0; y < y1; ++y) {
+                    const uint32_t* rows[3] = {out(std::max(y - 1, 0)), out(y), out(std::min(y + 1, h - 1))};
+                    Convolve3x3AlphaRow(rows, destRow(y), w, kernel, 1.0f, 0.0f, scratch);
+                }
+            }
+        });
+        if (structure) progress(5 + RoundI(85.0 * ye / h));
+    }
+    if (blur) {
+        const QImage blurred = GaussianBlur(dest, tone.blurSigma, tone.blurSigma, BlurEdge::Clamp);
+        RequireAllocated(blurred);
+        CopyIntoSurface(dest, blurred);
+    }
+}
+
+} // namespace
+
 void AdjustmentsEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                        bool preview) {
     if (!source || dest.isNull()) return;
+    const ToneSettings tone = AdjustmentsToneSettings(p1, p2, p3, p5);
+    if (dest.size() == source->size() && dest.format() == kPixelFormat) {
+        const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
+        RequireAllocated(src);
+        AdjustInBands(src, dest, p4, tone, preview);
+        if (!preview) SafeUpdateProgress(92);
+        return;
+    }
     QImage working = *source;
     if (p4 > 0) working = StructureStage(*source, p4, preview);
     if (!preview) SafeUpdateProgress(92);
     // The stage's own picture is handed on, so the colour matrix works in it in place.
-    const QImage result =
-        ApplyToneFilter(std::move(working), AdjustmentsToneSettings(p1, p2, p3, p5), BlurEdge::Clamp);
+    const QImage result = ApplyToneFilter(std::move(working), tone, BlurEdge::Clamp);
     CopyIntoSurface(dest, result);
 }
 

@@ -42,13 +42,17 @@ std::array<float, 20> ToneMatrix(const ToneSettings& s) {
     return m;
 }
 
+bool IsIdentityToneMatrix(const std::array<float, 20>& m) {
+    bool identity = true;
+    for (int i = 0; i < 20; ++i) identity &= m[i] == ((i % 6 == 0) ? 1.0f : 0.0f);
+    return identity;
+}
+
 QImage ApplyToneFilter(QImage src, const ToneSettings& s, BlurEdge blurEdge) {
     QImage work = src.format() == kPixelFormat ? std::move(src) : src.convertToFormat(kPixelFormat);
     RequireAllocated(work);
     const std::array<float, 20> m = ToneMatrix(s);
-    bool identity = true;
-    for (int i = 0; i < 20; ++i) identity &= m[i] == ((i % 6 == 0) ? 1.0f : 0.0f);
-    if (!identity) ApplyColorMatrix(work, m);
+    if (!IsIdentityToneMatrix(m)) ApplyColorMatrix(work, m);
     if (s.blurSigma > 0) return GaussianBlur(work, s.blurSigma, s.blurSigma, blurEdge);
     if (s.sharpen > 0) {
         const float a = s.sharpen;

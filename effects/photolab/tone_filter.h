@@ -20,6 +20,9 @@ struct ToneSettings {
 // The 4x5 row-major colour matrix (rows R, G, B, A; fifth column an offset in 0..1).
 std::array<float, 20> ToneMatrix(const ToneSettings& s);
 
+// True for the matrix that leaves every pixel as it is (the chain then skips it).
+bool IsIdentityToneMatrix(const std::array<float, 20>& m);
+
 // `src` through the matrix, then the blur (edges as given) or the sharpening
 // (clamped edges, alpha convolved too). A neutral matrix is skipped. A `src` handed
 // over whole (moved in, unshared) is worked on in place.
