@@ -120,6 +120,10 @@ void Denoise(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p
         LowFreqPlane(span, strength, Cr, mask, w, h, 2 * maskBase);
     }
 
+    // The guide and the mask have served their last pass.
+    BytePlane().swap(guide);
+    BytePlane().swap(mask);
+
     span.Span(75, 85);
     if (p5 > 0) {
         UnblurPlane(span, static_cast<float>(p5) / 125.0f, Y, w, h, 2);
@@ -132,11 +136,15 @@ void Denoise(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p
     }
 
     span.Span(90, 100);
-    QImage out(w, h, kPixelFormat);
-    if (out.isNull()) {
+    // Straight into Dest when it has the picture's size and format; otherwise through
+    // a picture of its own that is then drawn into Dest.
+    const bool direct = dest.size() == src.size() && dest.format() == kPixelFormat;
+    QImage out = direct ? QImage() : QImage(w, h, kPixelFormat);
+    if (!direct && out.isNull()) {
         CopyIntoSurface(dest, src);
     } else {
-        const RowWriter outRow(out);
+        QImage& target = direct ? dest : out;
+        const RowWriter outRow(target);
         ParallelForBands(0, h, 32, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* in = ConstRow(src, y);
@@ -147,7 +155,7 @@ void Denoise(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p
                 }
             }
         });
-        CopyIntoSurface(dest, out);
+        if (!direct) CopyIntoSurface(dest, out);
     }
     if (preview) {
         LastProgressTick = 0;

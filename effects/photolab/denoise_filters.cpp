@@ -32,6 +32,15 @@ void DenoiseSpan::RunRowsInChunks(int n, const std::function<void(int)>& body) {
     }
 }
 
+void DenoiseSpan::RunBandsInChunks(int n, int steps, const std::function<void(int, int)>& body) {
+    for (int c = 0; c < 8; ++c) {
+        const int lo = static_cast<int>(static_cast<int64_t>(n) * c / 8);
+        const int hi = static_cast<int>(static_cast<int64_t>(n) * (c + 1) / 8);
+        if (hi > lo) ParallelForBands(lo, hi, 32, body);
+        for (int s = 0; s < steps; ++s) Step();
+    }
+}
+
 template <typename T>
 T* DenoiseSpan::Scratch<T>::Get(size_t n) {
     if (size < n) {
@@ -52,11 +61,11 @@ void DenoiseSpan::ReleaseScratch() {
 
 namespace {
 
-// Scratch slots: float planes 0-2 the structure tensor, 3 the float box blur; the
-// flat mask's edge measure shares slot 0 (never live with a tensor). Byte planes 0
-// the byte box blur, 1 the first pass of the two-pass filters and the flat mask's
-// erosion.
-constexpr int kTensorXX = 0, kTensorXY = 1, kTensorYY = 2, kFloatBlur = 3, kTrace = 0;
+// Scratch slots: float plane 0 the float box blur of a whole plane (the structure
+// tensor and the flat mask's edge measure are blurred band by band, without one).
+// Byte planes 0 the byte box blur, 1 the first pass of the two-pass filters and the
+// flat mask's erosion.
+constexpr int kFloatBlur = 0;
 constexpr int kByteBlur = 0, kFirstPass = 1, kErosion = 1;
 
 inline size_t At(int x, int y, int w) { return static_cast<size_t>(y) * w + x; }
@@ -245,6 +254,75 @@ void BoxBlurFloats(DenoiseSpan& span, float* p, int w, int h, int radius) {
     });
 }
 
+// A band of rows of float planes blurred as BoxBlurFloats blurs whole planes (the
+// same sums in the same order), made from unblurred rows that a fill function writes
+// for any row y. The band keeps its window's halo of rows, so no float plane of the
+// picture's size is needed.
+class BlurredBand {
+public:
+    BlurredBand(int planes, int w, int h, int radius) : planes_(planes), w_(w), h_(h), R_(radius) {}
+
+    // Works out rows [y0, y1); fill(y, rows) writes row y of each plane into rows[c].
+    template <typename Fill>
+    void Make(int y0, int y1, Fill fill) {
+        const size_t w = static_cast<size_t>(w_);
+        y0_ = y0;
+        out_.resize(static_cast<size_t>(planes_) * (y1 - y0) * w);
+        std::vector<float*> rows(static_cast<size_t>(planes_));
+        if (R_ <= 0) {
+            for (int y = y0; y < y1; ++y) {
+                for (int c = 0; c < planes_; ++c) rows[c] = Out(c, y);
+                fill(y, rows.data());
+            }
+            return;
+        }
+        const float div = static_cast<float>(2 * R_ + 1);
+        const int t0 = std::max(y0 - R_, 0), t1 = std::min(y1 + R_, h_);
+        const size_t rowsHeld = static_cast<size_t>(t1 - t0);
+        raw_.resize(static_cast<size_t>(planes_) * w);
+        horiz_.resize(static_cast<size_t>(planes_) * rowsHeld * w);
+        auto horiz = [&](int c, int y) { return horiz_.data() + (static_cast<size_t>(c) * rowsHeld + (y - t0)) * w; };
+        for (int y = t0; y < t1; ++y) {
+            for (int c = 0; c < planes_; ++c) rows[c] = raw_.data() + static_cast<size_t>(c) * w;
+            fill(y, rows.data());
+            for (int c = 0; c < planes_; ++c) {
+                PadRow(rows[c], w_, R_, pad_);
+                float* t = horiz(c, y);
+                for (int x = 0; x < w_; ++x) t[x] = 0;
+                for (int k = 0; k <= 2 * R_; ++k) {
+                    const float* s = pad_.data() + k;
+                    for (int x = 0; x < w_; ++x) t[x] += s[x];
+                }
+                for (int x = 0; x < w_; ++x) t[x] = t[x] / div;
+            }
+        }
+        for (int y = y0; y < y1; ++y)
+            for (int c = 0; c < planes_; ++c) {
+                float* o = Out(c, y);
+                for (int x = 0; x < w_; ++x) o[x] = 0;
+                for (int k = -R_; k <= R_; ++k) {
+                    const float* s = horiz(c, Cl(y + k, h_ - 1));
+                    for (int x = 0; x < w_; ++x) o[x] += s[x];
+                }
+                for (int x = 0; x < w_; ++x) o[x] = o[x] / div;
+            }
+    }
+
+    // Plane c's blurred row y (within the last Make's rows).
+    const float* Row(int c, int y) const {
+        return out_.data() + (static_cast<size_t>(c) * (out_.size() / planes_ / w_) + (y - y0_)) * w_;
+    }
+
+private:
+    float* Out(int c, int y) {
+        return out_.data() + (static_cast<size_t>(c) * (out_.size() / planes_ / w_) + (y - y0_)) * w_;
+    }
+
+    int planes_, w_, h_, R_;
+    int y0_ = 0;
+    std::vector<float> raw_, pad_, horiz_, out_;
+};
+
 } // namespace
 
 void BoxBlurF(DenoiseSpan& span, FloatPlane& p, int w, int h, int radius) {
@@ -256,56 +334,58 @@ void FlowSmoothPlane(DenoiseSpan& span, float edgeRef, const BytePlane& src, Byt
     if (radius <= 0) return;
     const int R = radius;
     const size_t n = static_cast<size_t>(w) * h;
-    float* const jxx = span.FloatScratch(kTensorXX, n);
-    float* const jxy = span.FloatScratch(kTensorXY, n);
-    float* const jyy = span.FloatScratch(kTensorYY, n);
-    span.RunRowsInChunks(h, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            float gx, gy;
-            Gradient(src, w, h, x, y, gx, gy);
-            const size_t i = At(x, y, w);
-            jxx[i] = gx * gx, jxy[i] = gx * gy, jyy[i] = gy * gy;
-        }
-    });
-    BoxBlurFloats(span, jxx, w, h, 3);
-    BoxBlurFloats(span, jxy, w, h, 3);
-    BoxBlurFloats(span, jyy, w, h, 3);
     dst.resize(n);
-    span.RunRowsInChunks(h, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            const size_t i = At(x, y, w);
-            const int c = src[i];
-            const float T = jxx[i] + jyy[i];
-            float wt;
-            if (onEdges) {
-                wt = T / (T + edgeRef);
-            } else {
-                wt = edgeRef / (edgeRef + T);
-                if (!flat.empty()) wt *= 1.0f - static_cast<float>(flat[i]) / 255.0f;
+    // The structure tensor (gradient products box-blurred with radius 3) is made band
+    // by band beside the smoothing: one pass that stands for the tensor pass, three
+    // two-pass blurs and the smoothing pass.
+    span.RunBandsInChunks(h, 8, [&](int yb0, int yb1) {
+        BlurredBand tensor(3, w, h, 3);
+        tensor.Make(yb0, yb1, [&](int y, float* const* rows) {
+            for (int x = 0; x < w; ++x) {
+                float gx, gy;
+                Gradient(src, w, h, x, y, gx, gy);
+                rows[0][x] = gx * gx, rows[1][x] = gx * gy, rows[2][x] = gy * gy;
             }
-            if (!(wt >= 0.02f)) {
-                dst[i] = static_cast<uint8_t>(c);
-                continue;
-            }
-            const float theta = 0.5f * std::atan2(2.0f * jxy[i], jxx[i] - jyy[i]) + 1.5707963f;
-            const float dx = std::cos(theta), dy = std::sin(theta);
-            float sum = static_cast<float>(c), weights = 1.0f;
-            for (int k = 1; k <= R; ++k)
-                for (int s = -1; s <= 1; s += 2) {
-                    const float px = std::clamp(static_cast<float>(x) + k * dx * s, 0.0f, static_cast<float>(w - 1));
-                    const float py = std::clamp(static_cast<float>(y) + k * dy * s, 0.0f, static_cast<float>(h - 1));
-                    const int x0 = static_cast<int>(px), y0 = static_cast<int>(py);
-                    const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
-                    const float fx = px - static_cast<float>(x0), fy = py - static_cast<float>(y0);
-                    const float top = src[At(x0, y0, w)] * (1 - fx) + src[At(x1, y0, w)] * fx;
-                    const float bottom = src[At(x0, y1, w)] * (1 - fx) + src[At(x1, y1, w)] * fx;
-                    const float v = top * (1 - fy) + bottom * fy;
-                    const float weight = (1.0f - static_cast<float>(k) / static_cast<float>(R + 1)) *
-                                         range[std::min(std::abs(RoundI(v) - c), 255)];
-                    sum += weight * v;
-                    weights += weight;
+        });
+        for (int y = yb0; y < yb1; ++y) {
+            const float* const jxx = tensor.Row(0, y);
+            const float* const jxy = tensor.Row(1, y);
+            const float* const jyy = tensor.Row(2, y);
+            for (int x = 0; x < w; ++x) {
+                const size_t i = At(x, y, w);
+                const int c = src[i];
+                const float T = jxx[x] + jyy[x];
+                float wt;
+                if (onEdges) {
+                    wt = T / (T + edgeRef);
+                } else {
+                    wt = edgeRef / (edgeRef + T);
+                    if (!flat.empty()) wt *= 1.0f - static_cast<float>(flat[i]) / 255.0f;
                 }
-            dst[i] = ClampByte(RoundI(static_cast<float>(c) + (sum / weights - static_cast<float>(c)) * wt));
+                if (!(wt >= 0.02f)) {
+                    dst[i] = static_cast<uint8_t>(c);
+                    continue;
+                }
+                const float theta = 0.5f * std::atan2(2.0f * jxy[x], jxx[x] - jyy[x]) + 1.5707963f;
+                const float dx = std::cos(theta), dy = std::sin(theta);
+                float sum = static_cast<float>(c), weights = 1.0f;
+                for (int k = 1; k <= R; ++k)
+                    for (int s = -1; s <= 1; s += 2) {
+                        const float px = std::clamp(static_cast<float>(x) + k * dx * s, 0.0f, static_cast<float>(w - 1));
+                        const float py = std::clamp(static_cast<float>(y) + k * dy * s, 0.0f, static_cast<float>(h - 1));
+                        const int x0 = static_cast<int>(px), y0 = static_cast<int>(py);
+                        const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+                        const float fx = px - static_cast<float>(x0), fy = py - static_cast<float>(y0);
+                        const float top = src[At(x0, y0, w)] * (1 - fx) + src[At(x1, y0, w)] * fx;
+                        const float bottom = src[At(x0, y1, w)] * (1 - fx) + src[At(x1, y1, w)] * fx;
+                        const float v = top * (1 - fy) + bottom * fy;
+                        const float weight = (1.0f - static_cast<float>(k) / static_cast<float>(R + 1)) *
+                                             range[std::min(std::abs(RoundI(v) - c), 255)];
+                        sum += weight * v;
+                        weights += weight;
+                    }
+                dst[i] = ClampByte(RoundI(static_cast<float>(c) + (sum / weights - static_cast<float>(c)) * wt));
+            }
         }
     });
 }
@@ -315,25 +395,30 @@ void FlatMaskPlane(DenoiseSpan& span, float edgeRef, const BytePlane& luma, cons
     if (radius <= 0 || w <= 0 || h <= 0) return;
     const int R = radius;
     const size_t n = static_cast<size_t>(w) * h;
-    float* const trace = span.FloatScratch(kTrace, n);
-    span.RunRowsInChunks(h, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            float gx, gy;
-            Gradient(luma, w, h, x, y, gx, gy);
-            trace[At(x, y, w)] = gx * gx + gy * gy;
-        }
-    });
-    BoxBlurFloats(span, trace, w, h, 2);
     BytePlane cbs = cb, crs = cr;
     BoxBlurPlane(span, cbs, cbs, w, h, 6);
     BoxBlurPlane(span, crs, crs, w, h, 6);
     dst.resize(n);
-    span.RunRowsInChunks(h, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            const size_t i = At(x, y, w);
-            const int m = std::min(128 - cbs[i], 128 - crs[i]);
-            const float f = m <= 0 ? 1.0f : (m >= 12 ? 0.0f : 1.0f - static_cast<float>(m) / 12.0f);
-            dst[i] = ClampByte(RoundI(255.0f * f * edgeRef / (edgeRef + trace[i])));
+    // The edge measure (squared gradient, box-blurred with radius 2) is made band by
+    // band beside the mask: one pass that stands for the measure's pass, its two-pass
+    // blur and the mask pass.
+    span.RunBandsInChunks(h, 4, [&](int y0, int y1) {
+        BlurredBand measure(1, w, h, 2);
+        measure.Make(y0, y1, [&](int y, float* const* rows) {
+            for (int x = 0; x < w; ++x) {
+                float gx, gy;
+                Gradient(luma, w, h, x, y, gx, gy);
+                rows[0][x] = gx * gx + gy * gy;
+            }
+        });
+        for (int y = y0; y < y1; ++y) {
+            const float* const trace = measure.Row(0, y);
+            for (int x = 0; x < w; ++x) {
+                const size_t i = At(x, y, w);
+                const int m = std::min(128 - cbs[i], 128 - crs[i]);
+                const float f = m <= 0 ? 1.0f : (m >= 12 ? 0.0f : 1.0f - static_cast<float>(m) / 12.0f);
+                dst[i] = ClampByte(RoundI(255.0f * f * edgeRef / (edgeRef + trace[x])));
+            }
         }
     });
     // Erosion: the minimum over the window, along rows and then along columns.

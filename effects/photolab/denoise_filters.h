@@ -24,6 +24,9 @@ public:
     void Step();                // below the limit: one up and reported
     // body(y) for rows 0..n-1 in eight consecutive parallel chunks, a Step after each.
     void RunRowsInChunks(int n, const std::function<void(int)>& body);
+    // body(y0, y1) over bands of rows of 0..n-1 in the same eight chunks, `steps`
+    // Steps after each (a fused pass stands for that many row passes).
+    void RunBandsInChunks(int n, int steps, const std::function<void(int, int)>& body);
 
     // Working planes of the filters, kept for the span's lifetime so that pass after
     // pass reuses memory that is already mapped. Uninitialised; a slot holds one
@@ -41,7 +44,7 @@ private:
         T* Get(size_t n);
     };
     std::function<void(int)> report_;
-    std::array<Scratch<float>, 4> floats_;
+    std::array<Scratch<float>, 1> floats_;
     std::array<Scratch<uint8_t>, 2> bytes_;
     int current_ = 0;
     int limit_ = 0;
