@@ -218,6 +218,16 @@ CubeLutSampler MakeCubeLutSampler(const CubeLut& lut, float intensity) {
     FillAxis(s.axisR, s.domainMinR, s.invDomainR, s.n, 1);
     FillAxis(s.axisG, s.domainMinG, s.invDomainG, s.n, s.n);
     FillAxis(s.axisB, s.domainMinB, s.invDomainB, s.n, s.n * s.n);
+    if (s.lut != nullptr && s.n >= 2 && s.n <= kCubePaddedMaxSize) {
+        const size_t count = lut.entries->size();
+        auto padded = std::make_shared<std::vector<float>>(count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            const TLUTRGBf& e = s.lut[i];
+            float* p = padded->data() + i * 4;
+            p[0] = e.R, p[1] = e.G, p[2] = e.B, p[3] = 0;
+        }
+        s.padded = std::move(padded);
+    }
     return s;
 }
 

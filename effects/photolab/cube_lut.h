@@ -57,7 +57,11 @@ struct CubeLutSampler {
         float frac;
     };
     std::array<AxisStep, 256> axisR{}, axisG{}, axisB{};
+    // The entries again as (R, G, B, 0) in 16 bytes each, so that the vector kernel
+    // reads a corner with one load; made for tables up to kCubePaddedMaxSize.
+    std::shared_ptr<const std::vector<float>> padded;
 };
+constexpr int kCubePaddedMaxSize = 65;
 CubeLutSampler MakeCubeLutSampler(const CubeLut& lut, float intensity);
 
 // Looks up `count` premultiplied pixels (0xAARRGGBB words) of `src` into `dst`:

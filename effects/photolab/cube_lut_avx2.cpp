@@ -55,6 +55,38 @@ TQ_AVX2 inline __m256 Channel(const float* lut, __m256i i000, __m256i ia, __m256
     return _mm256_add_ps(v, _mm256_mul_ps(_mm256_sub_ps(c111, m), w3));
 }
 
+// Entries idx[j] and idx[j + 4] of the padded table in the low and high halves.
+TQ_AVX2 inline __m256 PaddedPair(const float* table, const int32_t* idx, int j) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(table + 4 * static_cast<size_t>(idx[j]))),
+                                _mm_loadu_ps(table + 4 * static_cast<size_t>(idx[j + 4])), 1);
+}
+
+// The same interpolation from the padded table: two pixels share a register (pixel j
+// in the low half, j + 4 in the high one), each corner one 16-byte load per pixel, and
+// the (R, G, B, 0) results are turned into one register per channel.
+TQ_AVX2 inline void PaddedCorners(const float* table, __m256i e000, __m256i ea, __m256i em, __m256i e111, __m256 w1,
+                                  __m256 w2, __m256 w3, __m256& outR, __m256& outG, __m256& outB) {
+    alignas(32) int32_t i000[8], ia[8], im[8], i111[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i000), e000);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ia), ea);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(im), em);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i111), e111);
+    __m256 v[4];
+    for (int j = 0; j < 4; ++j) {
+        const __m256i lanes = _mm256_setr_epi32(j, j, j, j, j + 4, j + 4, j + 4, j + 4);
+        const __m256 c000 = PaddedPair(table, i000, j), a = PaddedPair(table, ia, j), m = PaddedPair(table, im, j),
+                     c111 = PaddedPair(table, i111, j);
+        __m256 x = _mm256_add_ps(c000, _mm256_mul_ps(_mm256_sub_ps(a, c000), _mm256_permutevar8x32_ps(w1, lanes)));
+        x = _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(m, a), _mm256_permutevar8x32_ps(w2, lanes)));
+        v[j] = _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(c111, m), _mm256_permutevar8x32_ps(w3, lanes)));
+    }
+    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    outR = _mm256_shuffle_ps(t0, t2, 0x44);
+    outG = _mm256_shuffle_ps(t0, t2, 0xEE);
+    outB = _mm256_shuffle_ps(t1, t3, 0x44);
+}
+
 TQ_AVX2 inline __m256i ClampByteLanes(__m256i v) {
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
 }
@@ -84,6 +116,7 @@ TQ_AVX2 inline __m256i Premultiply(__m256i v, __m256 a) {
 
 TQ_AVX2 void CubeLutRowAvx2(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst, int count) {
     const float* lut = &s.lut->R;
+    const float* padded = s.padded ? s.padded->data() : nullptr;
     const int n = s.n;
     const bool blend = s.intensity < 1.0f;
     const __m256 intensity = _mm256_set1_ps(s.intensity);
@@ -145,13 +178,22 @@ TQ_AVX2 void CubeLutRowAvx2(const CubeLutSampler& s, const uint32_t* src, uint32
         const __m256 w1 = Select(rGeG, w1R, w1G), w2 = Select(rGeG, w2R, w2G), w3 = Select(rGeG, w3R, w3G);
 
         const __m256i base = _mm256_add_epi32(_mm256_add_epi32(ar.offset, ag.offset), ab.offset);
-        const __m256i i000 = _mm256_mullo_epi32(base, three);
-        const __m256i ia = _mm256_mullo_epi32(_mm256_add_epi32(base, stepA), three);
-        const __m256i im = _mm256_mullo_epi32(_mm256_add_epi32(base, stepM), three);
-        const __m256i i111 = _mm256_mullo_epi32(_mm256_add_epi32(base, _mm256_add_epi32(srg, sb)), three);
-        __m256i ro = ToByteLanes(Channel(lut, i000, ia, im, i111, w1, w2, w3));
-        __m256i go = ToByteLanes(Channel(lut + 1, i000, ia, im, i111, w1, w2, w3));
-        __m256i bo = ToByteLanes(Channel(lut + 2, i000, ia, im, i111, w1, w2, w3));
+        __m256 cr, cg, cb;
+        if (padded != nullptr) {
+            PaddedCorners(padded, base, _mm256_add_epi32(base, stepA), _mm256_add_epi32(base, stepM),
+                          _mm256_add_epi32(base, _mm256_add_epi32(srg, sb)), w1, w2, w3, cr, cg, cb);
+        } else {
+            const __m256i i000 = _mm256_mullo_epi32(base, three);
+            const __m256i ia = _mm256_mullo_epi32(_mm256_add_epi32(base, stepA), three);
+            const __m256i im = _mm256_mullo_epi32(_mm256_add_epi32(base, stepM), three);
+            const __m256i i111 = _mm256_mullo_epi32(_mm256_add_epi32(base, _mm256_add_epi32(srg, sb)), three);
+            cr = Channel(lut, i000, ia, im, i111, w1, w2, w3);
+            cg = Channel(lut + 1, i000, ia, im, i111, w1, w2, w3);
+            cb = Channel(lut + 2, i000, ia, im, i111, w1, w2, w3);
+        }
+        __m256i ro = ToByteLanes(cr);
+        __m256i go = ToByteLanes(cg);
+        __m256i bo = ToByteLanes(cb);
         if (blend) {
             ro = BlendLanes(ro, r, intensity);
             go = BlendLanes(go, g, intensity);

@@ -86,6 +86,8 @@ TEST(CubeLutKernel, EveryOpaqueColourMatchesThePlainLoop) {
     ExpectSameAsPlain(MakeCubeLutSampler(lut33, 0.6f), all, "size 33, intensity 0.6");
     // Size 2: the fractions are the bytes / 255 themselves, so equal channels tie.
     ExpectSameAsPlain(MakeCubeLutSampler(RandomTable(2, 2), 1.0f), all, "size 2");
+    // Above the padded copy's limit the kernel reads the entries where they are.
+    ExpectSameAsPlain(MakeCubeLutSampler(RandomTable(kCubePaddedMaxSize + 2, 16), 0.75f), all, "size 67");
 }
 
 TEST(CubeLutKernel, MixedAlphaSizesDomainsAndIntensities) {
@@ -102,6 +104,9 @@ TEST(CubeLutKernel, MixedAlphaSizesDomainsAndIntensities) {
         {"size 2", RandomTable(2, 6), 0.8f},
         {"size 17", RandomTable(17, 7), 1.0f},
         {"size 64", RandomTable(64, 8), 0.5f},
+        {"size 65, the largest with a padded copy", RandomTable(kCubePaddedMaxSize, 13), 1.0f},
+        {"size 66, read in place", RandomTable(kCubePaddedMaxSize + 1, 14), 1.0f},
+        {"size 120, read in place, intensity 0.4", RandomTable(120, 15), 0.4f},
         {"narrow domain", RandomTable(9, 9, {0.1f, 0.2f, 0.05f}, {0.8f, 0.6f, 0.9f}), 1.0f},
         {"domain wider than 0..1", RandomTable(9, 10, {-0.5f, -0.25f, 0}, {1.5f, 1.25f, 2}), 0.7f},
         {"empty domain", RandomTable(5, 11, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}), 1.0f},
