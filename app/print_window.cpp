@@ -6,12 +6,14 @@
 #include "core/translation.h"
 #include "gfx/resample.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPageLayout>
@@ -24,7 +26,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QToolButton>
 
 #include <cmath>
 
@@ -74,6 +75,43 @@ QString DefaultPdfFileName(QWidget* parent) {
     return name;
 }
 
+// A line icon as a button, drawn in its "tintColor" (which the theme maps); the
+// close cross turns red under the pointer.
+class TIconButton : public QAbstractButton {
+public:
+    TIconButton(QWidget* parent, const char* name, const char* icon, int iconSize, bool redHover)
+        : QAbstractButton(parent), FIcon(QString::fromLatin1(icon)), FIconSize(iconSize), FRedHover(redHover) {
+        setObjectName(QString::fromLatin1(name));
+        setProperty("tintColor", QColor::fromRgba(0xFFD5D5D5));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (FRedHover && underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0xFF, 0, 0));
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        const QColor tint = FRedHover && underMouse() ? QColor(Qt::white) : property("tintColor").value<QColor>();
+        const QPixmap icon = SvgIconPixmap(FIcon, tint.rgba(), FIconSize, devicePixelRatioF());
+        const QRect at((width() - FIconSize) / 2, (height() - FIconSize) / 2, FIconSize, FIconSize);
+        p.drawPixmap(at, icon);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+        return QAbstractButton::event(e);
+    }
+
+private:
+    QString FIcon;
+    int FIconSize;
+    bool FRedHover;
+};
+
 } // namespace
 
 // The page preview: painted by the window, which knows the printer and the picture.
@@ -101,15 +139,14 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
     setFixedSize(480, 400);
     setProperty("fillColor", QColor::fromRgba(0xFF314158));
     setCursor(Qt::SizeAllCursor);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(0, 3);
+    shadow->setBlurRadius(16);
+    shadow->setColor(QColor(0, 0, 0, 110));
+    setGraphicsEffect(shadow);
 
     QLabel* printerLabel = MakeLabel(this, "PrinterLabel", "Printer", QPoint(16, 26));
-    SkSvg25 = new QToolButton(this);
-    SkSvg25->setObjectName(QStringLiteral("SkSvg25"));
-    SkSvg25->setIcon(SvgIcon(QStringLiteral("gear"), 0xFFD5D5D5, 14));
-    SkSvg25->setIconSize(QSize(14, 14));
-    SkSvg25->setAutoRaise(true);
-    SkSvg25->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    SkSvg25->setCursor(Qt::PointingHandCursor);
+    SkSvg25 = new TIconButton(this, "SkSvg25", "gear", 14, false);
     SkSvg25->setToolTip(Translate(QStringLiteral("Printer setup")));
     SkSvg25->setGeometry(16 + printerLabel->width() + 6, 26 + (printerLabel->height() - 18) / 2, 18, 18);
     cbPrinters = new QComboBox(this);
@@ -140,10 +177,8 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
 
     bnCancel = MakeButton(this, "bnCancel", "Cancel", QRect(80, 348, 98, 40), "mybuttonstyle");
     bnPrint = MakeButton(this, "bnPrint", "Print", QRect(260, 348, 150, 40), "primarybuttonstyle");
-    PrintCloseBtn = MakeButton(this, "PrintCloseBtn", "", QRect(446, 8, 26, 26), nullptr);
-    PrintCloseBtn->setText(QStringLiteral("\u00D7"));
-    PrintCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: white; "
-                                                "font-size: 18px; } QPushButton:hover { background: #FF0000; }"));
+    PrintCloseBtn = new TIconButton(this, "PrintCloseBtn", "close", 18, true);
+    PrintCloseBtn->setGeometry(446, 8, 26, 26);
 
     InstalledPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
     AskPdfFileName = [this] { return DefaultPdfFileName(window()); };
@@ -163,10 +198,10 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
         SetOrientationLandscape(!FOrientationLandscape);
         UpdatePreview();
     });
-    connect(SkSvg25, &QToolButton::clicked, this, [this] { SkSvg25Click(); });
+    connect(SkSvg25, &QAbstractButton::clicked, this, [this] { SkSvg25Click(); });
     connect(bnPrint, &QPushButton::clicked, this, [this] { bnPrintClick(); });
     connect(bnCancel, &QPushButton::clicked, this, [this] { bnCancelClick(); });
-    connect(PrintCloseBtn, &QPushButton::clicked, this, [this] { bnCancelClick(); });
+    connect(PrintCloseBtn, &QAbstractButton::clicked, this, [this] { bnCancelClick(); });
 }
 
 TPrintWindow::~TPrintWindow() = default;
@@ -356,6 +391,7 @@ void TPrintWindow::mousePressEvent(QMouseEvent* event) {
     FPrintWindowLastPos = event->globalPosition();
     raise();
     update();
+    pbPreview->update();
 }
 
 void TPrintWindow::mouseMoveEvent(QMouseEvent* event) {
@@ -369,6 +405,7 @@ void TPrintWindow::mouseReleaseEvent(QMouseEvent*) {
     if (!FIsDraggingPrintWindow) return;
     FIsDraggingPrintWindow = false;
     update();
+    pbPreview->update();
 }
 
 // The printer list widens while the pointer is over it, so long names can be read.

@@ -15,12 +15,12 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QPrinter;
 class QPushButton;
 class QSpinBox;
-class QToolButton;
 
 namespace tq {
 
@@ -67,8 +67,9 @@ public:
     QSpinBox* nbImageDPI = nullptr;
     QSpinBox* nbMargin = nullptr;
     QWidget* pbPreview = nullptr;
-    QToolButton* SkSvg25 = nullptr;
-    QPushButton *bnCancel = nullptr, *bnPrint = nullptr, *PrintCloseBtn = nullptr;
+    QAbstractButton* SkSvg25 = nullptr;
+    QAbstractButton* PrintCloseBtn = nullptr;
+    QPushButton *bnCancel = nullptr, *bnPrint = nullptr;
 
     // The title of the last entry of the printer list.
     static QString PdfEntryTitle();

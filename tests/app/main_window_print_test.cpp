@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QToolButton>
+#include <QAbstractButton>
 
 namespace tq {
 namespace {
