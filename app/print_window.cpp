@@ -147,7 +147,6 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
 
     QLabel* printerLabel = MakeLabel(this, "PrinterLabel", "Printer", QPoint(16, 26));
     SkSvg25 = new TIconButton(this, "SkSvg25", "gear", 14, false);
-    SkSvg25->setToolTip(Translate(QStringLiteral("Printer setup")));
     SkSvg25->setGeometry(16 + printerLabel->width() + 6, 26 + (printerLabel->height() - 18) / 2, 18, 18);
     cbPrinters = new QComboBox(this);
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
@@ -204,7 +203,7 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
     connect(PrintCloseBtn, &QAbstractButton::clicked, this, [this] { bnCancelClick(); });
 }
 
-TPrintWindow::~TPrintWindow() = default;
+TPrintWindow::~TPrintWindow() { cbPrinters->removeEventFilter(this); }
 
 TPrintScaleMode TPrintWindow::ScaleMode() const {
     const int i = cbScaleMode->currentIndex();

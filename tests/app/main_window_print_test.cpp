@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPushButton>
@@ -102,6 +103,31 @@ TEST_F(PrintWindowTest, ButtonMenuAndKeyOpenAndClose) {
     win->bnCancel->click();
     EXPECT_FALSE(win->isVisible());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(PrintWindowTest, DraggedByItsBodyAndThePrinterListWidensUnderThePointer) {
+    ShowPicture(60, 40);
+    form->SpeedButton7Click();
+    const QPoint start = win->pos();
+    const QPointF body(220, 370);  // between Cancel and Print
+    auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, body, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(win, &e);
+    };
+    send(QEvent::MouseButtonPress, QPointF(500, 500), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(530, 490), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(540, 520), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(540, 520), Qt::NoButton);
+    EXPECT_EQ(win->pos(), start + QPoint(40, 20));
+    // Moves after the release leave it where it is.
+    send(QEvent::MouseMove, QPointF(600, 600), Qt::NoButton);
+    EXPECT_EQ(win->pos(), start + QPoint(40, 20));
+
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(win->cbPrinters, &enter);
+    EXPECT_EQ(win->cbPrinters->width(), 200);
+    QCoreApplication::sendEvent(win->cbPrinters, &leave);
+    EXPECT_EQ(win->cbPrinters->width(), 130);
 }
 
 TEST_F(PrintWindowTest, PrinterListEndsWithPdfAndKeepsTheChoice) {
