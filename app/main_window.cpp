@@ -236,6 +236,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireCropCommands();
     WireFullScreenView();
     WireFineRotation();
+    WirePrinting();
     WirePreviewPane();
     WireKeys();
     CreateWindowCornerGrips();

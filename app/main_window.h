@@ -60,6 +60,7 @@ class TCropTool;
 class TFullScreenForm;
 class TFineRotateWindow;
 struct TFineRotState;
+class TPrintWindow;
 class TImageHistory;
 class TMainMenu;
 class TPreviewPaneBox;
@@ -319,6 +320,12 @@ public:
     TFineRotateWindow* FineRotateWindow = nullptr;
     QTimer* FineRotateRefineTimer = nullptr;
     std::shared_ptr<TFineRotState> FFineRot;
+
+    // ---- Printing (main_window_print.cpp) ----
+    // The print button: opens the print window (a second click closes it).
+    void SpeedButton7Click();
+    void PrintMIClick();
+    TPrintWindow* PrintWindow = nullptr;
 
     // ---- Full-screen view (main_window_full_screen.cpp) ----
     // The result picture alone over the whole display of this window, modal until a
@@ -710,6 +717,7 @@ private:
     void WireCropCommands();
     void WireFullScreenView();
     void WireFineRotation();
+    void WirePrinting();
     TCropTool* FCropTool = nullptr;
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();

@@ -142,10 +142,12 @@ void TForm1::RunMenuItem(const QString& name) {
     } else if (n == "CoffeeMI") {
         CloseMainMenu();
         SpeedButton9Click();
+    } else if (n == "PrintMI") {
+        PrintMIClick();
     } else if (n == "LanguageMI") {
         if (FMainMenu) FMainMenu->LanguageMIClick();
     }
-    // Print, combine, batch and the script editor.
+    // Combine, batch and the script editor.
     else NotAvailableYet();
 }
 
@@ -297,8 +299,8 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
         }
         case TShortcut::Undo: SpeedButton5Click(); break;
         case TShortcut::Redo: SpeedButton6Click(); break;
-        // Commands of parts still to come: print, batch and the script editor.
-        case TShortcut::Print:
+        case TShortcut::Print: PrintMIClick(); break;
+        // Commands of parts still to come: batch and the script editor.
         case TShortcut::Batch:
         case TShortcut::ScriptEditor:
         case TShortcut::ScriptEditorItem: NotAvailableYet(); break;

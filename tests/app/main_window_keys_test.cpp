@@ -8,6 +8,7 @@
 #include "app/crop_tool.h"
 #include "app/fine_rotate_window.h"
 #include "app/main_menu.h"
+#include "app/print_window.h"
 #include "app/pause_dialog.h"
 #include "core/languages.h"
 #include "core/settings.h"
@@ -372,6 +373,12 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     Letter('U');
     EXPECT_EQ(checks, std::vector<bool>{true});
 
+    // Ctrl+P opens the print window over the picture; again, it closes it.
+    Letter('P', Qt::ControlModifier);
+    EXPECT_TRUE(form->PrintWindow->isVisibleTo(form.get()));
+    Letter('P', Qt::ControlModifier);
+    EXPECT_FALSE(form->PrintWindow->isVisibleTo(form.get()));
+
     const bool light = IsLightTheme();
     Letter('M');
     EXPECT_EQ(IsLightTheme(), !light);
@@ -387,11 +394,10 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
 
     // Commands of parts still to come say so.
     messages.clear();
-    Letter('P', Qt::ControlModifier);
     Letter('B', Qt::ControlModifier);
     Letter('E', Qt::ControlModifier);
     Letter('S', Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(messages, QStringList(4, kNotAvailable));
+    EXPECT_EQ(messages, QStringList(3, kNotAvailable));
 
     // The donation box: C shows it, Esc closes it; Enter on it opens the donation page.
     messages.clear();
