@@ -79,7 +79,7 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     FineRotateCloseBtn = MakeButton(this, "FineRotateCloseBtn", "\u00D7", QRect(344, 8, 26, 26), nullptr);
     FineRotateCloseBtn->setText(QStringLiteral("\u00D7"));
     FineRotateCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: white; "
-                                                     "font-size: 18px; } QPushButton:hover { background: #FF0000; }"));
+                                                     "font-size: 18px; padding: 0px; } QPushButton:hover { background: #FF0000; }"));
     FineRotateAngleBox = new QDoubleSpinBox(this);
     FineRotateAngleBox->setObjectName(QStringLiteral("FineRotateAngleBox"));
     FineRotateAngleBox->setGeometry(256, 42, 100, 26);
