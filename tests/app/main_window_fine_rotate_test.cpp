@@ -230,7 +230,7 @@ TEST_F(FineRotateTest, EveryNewSourcePictureRefreshesWhatDependsOnIt) {
              return form->VUvImage == before && form->FPreviewGeneration > generation;
          }},
         {"opened picture",
-         [this] { return OpenAndWait(QStringLiteral("/work/shared/testdata/photos/coffee.png")); }},
+         [this] { return OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")); }},
     };
     for (const auto& c : cases) {
         Show(MakeImage(FineRotPattern(60, 40)));
