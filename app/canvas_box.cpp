@@ -268,7 +268,10 @@ void TCanvasBox::paintEvent(QPaintEvent*) {
         DrawPicture(p, drawn.source, s);
         return;
     }
-    if (FView.SplitView()) {
+    const bool live = LiveLayer && LiveLayer(p);
+    if (live) {
+        // The tool's live view stands for the pictures.
+    } else if (FView.SplitView()) {
         const double x = FView.FDividerX;
         p.save();
         p.setClipRect(QRectF(QPointF(dest.left(), dest.top()), QPointF(x, dest.bottom())), Qt::IntersectClip);
@@ -281,6 +284,7 @@ void TCanvasBox::paintEvent(QPaintEvent*) {
     } else {
         DrawPicture(p, drawn.result, r);
     }
+    if (GuideLayer) GuideLayer(p, dest);
 }
 
 void TCanvasBox::resizeEvent(QResizeEvent* event) {

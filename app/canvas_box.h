@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 
+class QPainter;
 class QTimer;
 
 namespace tq {
@@ -99,6 +100,12 @@ public:
     // A double click with a result picture, unless a tool keeps it: the full-screen
     // view of the result (nothing while unset). The pan its press started ends after.
     std::function<void()> FullScreenRequested;
+
+    // Layers of a tool window open over the canvas (both painted in canvas units):
+    // a live view drawn instead of the pictures (true when it drew), and guides drawn
+    // over the pictures within `dest`, the paint box's clipped rectangle.
+    std::function<bool(QPainter& p)> LiveLayer;
+    std::function<void(QPainter& p, const QRectF& dest)> GuideLayer;
 
     // The zoom percentage changed (text as "112%").
     std::function<void(const QString& text)> ZoomLabelChanged;

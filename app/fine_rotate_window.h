@@ -18,18 +18,43 @@ class TFineRotateWindow : public QWidget {
 public:
     explicit TFineRotateWindow(QWidget* parent);
 
-    // Track and box take `trackValue` (tenths) without reporting a change.
+    // Track and box take `trackValue` (tenths, clamped to the track) without
+    // reporting a change.
     void SetTrackValue(int trackValue);
     // The angle in force (box or track, whichever the rules say).
     double Angle() const;
     int TrackValue() const;
     bool AutoCrop() const;
 
-    // The angle changed by the user (track, box or Auto-crop).
-    std::function<void()> AngleChanged;
+    // What the user changed: the track (by the pointer or the keys; the box follows),
+    // the box (typing; the track follows), the Auto-crop tick, and the end of a drag
+    // or click on the track.
+    std::function<void()> TrackChanged;
+    std::function<void()> BoxChanged;
+    std::function<void()> AutoCropChanged;
+    std::function<void()> TrackPointerEnded;
+
+    // ----- The track's pointer (on its hit area; x in hit-area units, screenX the
+    // pointer's screen position) -----
+    // A left press starts a drag: the thumb follows the pointer.
+    void FineRotateTrackMouseDown(double x, double screenX);
+    // A move: without the left button the drag ends; with Shift the drag goes over to
+    // fine mode (a tenth of a degree per unit of travel) until the release.
+    void FineRotateTrackMouseMove(double x, double screenX, bool leftHeld, bool shift);
+    // The release: a press that hardly moved steps one tenth toward the click.
+    void FineRotateTrackMouseUp(double x, double screenX);
+    bool TrackDragging() const { return FFineRotTrackDragging; }
+    // Ends a drag without a release (the window closes, the dial takes over).
+    void EndTrackDrag() { FFineRotTrackDragging = false; }
+    // A re-base: the fine-mode reference starts again from 0 at `screenX`.
+    void RestartTrackReference(double screenX) {
+        FFineRotTrackStartX = screenX;
+        FFineRotTrackStartValue = 0;
+    }
 
     QDoubleSpinBox* FineRotateAngleBox = nullptr;
     QSlider* FineRotateTrack = nullptr;
+    QWidget* FineRotateTrackHitArea = nullptr;
     QCheckBox* FineRotateAutoCropCheck = nullptr;
     QPushButton *FineRotateLeftButton = nullptr, *FineRotateRightButton = nullptr, *FineRotateAutoButton = nullptr,
                 *FineRotateCancelButton = nullptr, *FineRotateApplyButton = nullptr, *FineRotateCloseBtn = nullptr;
@@ -41,7 +66,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The track's change: during a drag the value under the pointer goes into the
+    // track; the box follows.
+    void FineRotateTrackTracking();
+    int FineRotTrackValueAtPointer() const;
+
     bool FSyncing = false;
+    bool FFineRotTrackDragging = false, FFineRotFineMode = false;
+    double FFineRotTrackStartX = 0, FFineRotTrackLocalX = 0, FFineRotTrackScreenX = 0;
+    int FFineRotTrackStartValue = 0;
     bool FMoving = false;
     QPointF FMoveLast;
 };
@@ -66,6 +99,23 @@ struct TFineRotState {
     double FFineRotAngle = 0;                        // applied angle, relative to the base
     int FFineRotHQGen = 0;
     bool FFineRotHQBusy = false;
+    // The canvas shows the display proxies turned by FFineRotLiveAngle.
+    bool FFineRotLive = false;
+    double FFineRotLiveAngle = 0;
+    // Display proxies of the base pictures and the pictures they were made from.
+    ISkImage FFineRotBaseProxy, FFineRotBaseProxyOwner, FFineRotSourceProxy, FFineRotSourceProxyOwner;
+    // 1 when the pending vector result belonged to the base picture, else 0.
+    int FFineRotBaseVectStamp = 0;
+    // The dial's handle is being dragged on the canvas.
+    bool FFineRotCanvasDragging = false;
+
+    // The entry and preview pictures go; no preview is on show.
+    void DropPreview() {
+        FFineRotEntryImage = FFineRotEntrySource = nullptr;
+        FFineRotPreviewImage = FFineRotPreviewSource = nullptr;
+        FFineRotPreviewHighQuality = false;
+        FFineRotLive = false;
+    }
 };
 
 } // namespace tq

@@ -23,6 +23,7 @@
 #include "engine/effect_host.h"
 #include "gfx/image.h"
 #include "workflow/param_history.h"
+#include "workspace/fine_rotation_rules.h"
 #include "workflow/parameter_table.h"
 
 #include <QPointF>
@@ -36,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -43,6 +45,7 @@ class QCheckBox;
 class QDialog;
 class QLabel;
 class QListWidget;
+class QPainter;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -314,7 +317,43 @@ public:
     bool FineRotShowsOwnPicture() const;
     // The full-quality preview (on a worker) `milliseconds` from now.
     void ScheduleFineRotRefine(int milliseconds);
-    void FineRotatePreview();
+    // Fast: the live preview (the display proxies turned on the canvas), with the
+    // full-quality one scheduled; otherwise the full-quality preview on a worker.
+    void FineRotatePreview(bool fast = false);
+    // The typed angle's pause is over: a fast preview.
+    void FineRotateDebounceTimerTimer();
+    void FineRotStopTimers();
+    // The angle in force.
+    double CurrentFineRotAngle() const;
+    // Notes whether the pending vector result belongs to the base picture.
+    void CaptureFineRotVectStamp();
+    // The shown pictures become the entry pictures with no preview, the track and box
+    // take the base's angle; unless `keepAngle`, they also become the base at angle 0.
+    void FineRotRebase(bool keepAngle);
+    // Hides the window: drags and timers stop, a preview still rendering is dropped.
+    void FineRotClose();
+    // A quarter turn with the window open: timers stop, a preview in flight is
+    // dropped, the entry pictures come back to be turned; returns the fine angle to
+    // keep (the angle in force less the last applied one). After the turn the window
+    // goes on over the turned pictures at that angle.
+    double FineRotSetAsideForTurn();
+    void FineRotResumeAfterTurn(double keepAngle);
+    // The canvas layers while the window is open: the live preview (false when it is
+    // not on), the alignment grid and the dial (fine_rotate_canvas.cpp).
+    bool DrawFineRotLive(QPainter& canvas);
+    void DrawFineRotGrid(QPainter& canvas, const QRectF& rect);
+    void DrawFineRotDial(QPainter& canvas);
+    // The dial around the picture (none without a picture or on a small canvas), its
+    // handle ((-1000, -1000) without a dial) and whether `p` grabs it; canvas units.
+    std::optional<TFineRotDial> FineRotDialGeometry() const;
+    QPointF FineRotDialHandle() const;
+    bool FineRotDialHit(QPointF p) const;
+    // The dial's drag follows the pointer at `p` / ends.
+    void FineRotDialDragTo(QPointF p);
+    void FineRotDialDragEnd();
+    // Backing pixels per canvas unit (1 when unknown).
+    double CanvasSceneScale() const;
+    QTimer* FineRotateDebounceTimer = nullptr;
     // The shown picture's centre goes to `centre` (zoom kept).
     void KeepFineRotCentre(QPointF centre);
     TFineRotateWindow* FineRotateWindow = nullptr;
@@ -347,10 +386,11 @@ public:
     void FinishResizeImage(const ISkImage& newImage, const ISkImage& newSource, const ISkImage& fromImage,
                            const ISkImage& fromSource);
     bool FQuarterTurnPending = false;
-    // The vector result's own turn and re-render (the vectorize side sets them); the
-    // callback gets the rendered picture, or nil when no vector result belongs to
-    // the picture. Unset: the callback runs at once with nil.
-    std::function<void(const ISkImage& result, int angle, std::function<void(const ISkImage&)> done)>
+    // The vector result's own turn (degrees, clockwise; crop: the largest upright
+    // rectangle inside) and re-render (the vectorize side sets them); the callback
+    // gets the rendered picture, or nil when no vector result belongs to the picture.
+    // Unset: the callback runs at once with nil.
+    std::function<void(const ISkImage& result, double angle, bool crop, std::function<void(const ISkImage&)> done)>
         RotateVectorizeResultAsync;
     std::function<void(const ISkImage& result, int width, int height, std::function<void(const ISkImage&)> done)>
         ResizeVectorizeResultAsync;
@@ -718,6 +758,7 @@ private:
     void WireFullScreenView();
     void WireFineRotation();
     void WirePrinting();
+    void WireFineRotationCanvas();
     TCropTool* FCropTool = nullptr;
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();

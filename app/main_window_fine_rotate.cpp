@@ -11,10 +11,12 @@
 #include "core/debug_log.h"
 #include "engine/picture_rotation.h"
 #include "engine/skew_detection.h"
+#include "workspace/display_proxies.h"
 #include "workspace/fine_rotation_rules.h"
 #include "workspace/image_history.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -69,8 +71,27 @@ void TForm1::WireFineRotation() {
     FineRotateRefineTimer = new QTimer(this);
     FineRotateRefineTimer->setObjectName(QStringLiteral("FineRotateRefineTimer"));
     FineRotateRefineTimer->setSingleShot(true);
-    connect(FineRotateRefineTimer, &QTimer::timeout, this, [this] { FineRotatePreview(); });
-    FineRotateWindow->AngleChanged = [this] { ScheduleFineRotRefine(200); };
+    connect(FineRotateRefineTimer, &QTimer::timeout, this, [this] {
+        setCursor(Qt::WaitCursor);
+        FineRotatePreview(false);
+        unsetCursor();
+    });
+    // Typed angles wait for a short pause before the live preview follows.
+    FineRotateDebounceTimer = new QTimer(this);
+    FineRotateDebounceTimer->setObjectName(QStringLiteral("FineRotateDebounceTimer"));
+    FineRotateDebounceTimer->setSingleShot(true);
+    FineRotateDebounceTimer->setInterval(40);
+    connect(FineRotateDebounceTimer, &QTimer::timeout, this, &TForm1::FineRotateDebounceTimerTimer);
+    FineRotateWindow->TrackChanged = [this] {
+        FineRotStopTimers();
+        FineRotatePreview(true);
+    };
+    FineRotateWindow->BoxChanged = [this] {
+        FineRotStopTimers();
+        FineRotateDebounceTimer->start();
+    };
+    FineRotateWindow->AutoCropChanged = FineRotateWindow->TrackChanged;
+    FineRotateWindow->TrackPointerEnded = [this] { ScheduleFineRotRefine(200); };
     connect(FineRotateWindow->FineRotateCancelButton, &QPushButton::clicked, this, &TForm1::FineRotateCancelButtonClick);
     connect(FineRotateWindow->FineRotateCloseBtn, &QPushButton::clicked, this, &TForm1::FineRotateCancelButtonClick);
     connect(FineRotateWindow->FineRotateApplyButton, &QPushButton::clicked, this, &TForm1::FineRotateApplyButtonClick);
@@ -79,6 +100,42 @@ void TForm1::WireFineRotation() {
     connect(FineRotateWindow->FineRotateRightButton, &QPushButton::clicked, this, &TForm1::Label8Click);
     if (auto* row = findChild<QWidget*>(QStringLiteral("LabelFineRotateRow")))
         new TClickFilter(row, [this] { LabelFineRotateClick(); });
+    WireFineRotationCanvas();
+}
+
+void TForm1::FineRotStopTimers() {
+    FineRotateDebounceTimer->stop();
+    FineRotateRefineTimer->stop();
+}
+
+void TForm1::FineRotateDebounceTimerTimer() {
+    FineRotateDebounceTimer->stop();
+    FineRotatePreview(true);
+}
+
+double TForm1::CurrentFineRotAngle() const { return FineRotateWindow->Angle(); }
+
+void TForm1::CaptureFineRotVectStamp() {
+    TFineRotState& s = *FFineRot;
+    s.FFineRotBaseVectStamp =
+        s.FFineRotBaseImage && VectorResultOwner && VectorResultOwner() == s.FFineRotBaseImage ? 1 : 0;
+}
+
+void TForm1::FineRotRebase(bool keepAngle) {
+    TFineRotState& s = *FFineRot;
+    // Right after an apply the base and its angle may go on; otherwise a fresh start.
+    if (!keepAngle) {
+        s.FFineRotBaseImage = VUvImage;
+        s.FFineRotBaseSource = VUvSourceImage;
+        s.FFineRotAngle = 0;
+        CaptureFineRotVectStamp();
+    }
+    s.DropPreview();
+    s.FFineRotEntryImage = VUvImage;
+    s.FFineRotEntrySource = VUvSourceImage;
+    s.FFineRotPreviewAutoCrop = FineRotateWindow->AutoCrop();
+    FineRotateWindow->EndTrackDrag();
+    FineRotateWindow->SetTrackValue(int(std::nearbyint(s.FFineRotAngle * 10)));
 }
 
 bool TForm1::FineRotShowsOwnPicture() const {
@@ -92,19 +149,8 @@ void TForm1::LabelFineRotateClick() {
         FineRotateCancelButtonClick();
         return;
     }
-    TFineRotState& s = *FFineRot;
-    // Right after an apply the base and its angle go on; otherwise a fresh start.
-    if (VUvImage != s.FFineRotPrevImage || VUvSourceImage != s.FFineRotPrevSource) {
-        s.FFineRotBaseImage = VUvImage;
-        s.FFineRotBaseSource = VUvSourceImage;
-        s.FFineRotAngle = 0;
-    }
-    s.FFineRotEntryImage = VUvImage;
-    s.FFineRotEntrySource = VUvSourceImage;
-    s.FFineRotPreviewImage = s.FFineRotPreviewSource = nullptr;
-    s.FFineRotPreviewHighQuality = false;
-    s.FFineRotPreviewAutoCrop = FineRotateWindow->AutoCrop();
-    FineRotateWindow->SetTrackValue(int(std::nearbyint(s.FFineRotAngle * 10)));
+    const TFineRotState& s = *FFineRot;
+    FineRotRebase(VUvImage == s.FFineRotPrevImage && VUvSourceImage == s.FFineRotPrevSource);
     FineRotateWindow->show();
     FineRotateWindow->raise();
     RedrawCanvas();
@@ -114,15 +160,8 @@ bool TForm1::FineRotEnsureBase() {
     if (!VUvImage || !VUvSourceImage) return false;
     if (!FineRotShowsOwnPicture()) {
         // The pictures changed behind the tool (an undo, a quarter turn): start afresh.
-        TFineRotState& s = *FFineRot;
-        s.FFineRotBaseImage = VUvImage;
-        s.FFineRotBaseSource = VUvSourceImage;
-        s.FFineRotAngle = 0;
-        s.FFineRotEntryImage = VUvImage;
-        s.FFineRotEntrySource = VUvSourceImage;
-        s.FFineRotPreviewImage = s.FFineRotPreviewSource = nullptr;
-        s.FFineRotPreviewHighQuality = false;
-        FineRotateWindow->SetTrackValue(0);
+        FineRotRebase(false);
+        FineRotateWindow->RestartTrackReference(QCursor::pos().x());
     }
     return true;
 }
@@ -145,10 +184,51 @@ void TForm1::KeepFineRotCentre(QPointF centre) {
     RedrawCanvas();
 }
 
-void TForm1::FineRotatePreview() {
+double TForm1::FineRotSetAsideForTurn() {
+    TFineRotState& s = *FFineRot;
+    FineRotStopTimers();
+    ++s.FFineRotHQGen;
+    s.FFineRotLive = false;
+    const double keep = CurrentFineRotAngle() - s.FFineRotAngle;
+    if (s.FFineRotEntryImage) {
+        VUvImage = s.FFineRotEntryImage;
+        if (s.FFineRotEntrySource) VUvSourceImage = s.FFineRotEntrySource;
+    }
+    return keep;
+}
+
+void TForm1::FineRotResumeAfterTurn(double keepAngle) {
+    if (!FineRotEnsureBase()) return;
+    const int value = int(std::nearbyint(keepAngle * 10));
+    if (value == 0) return;
+    FineRotateWindow->SetTrackValue(value);
+    FineRotatePreview(true);
+}
+
+void TForm1::FineRotatePreview(bool fast) {
     FineRotateRefineTimer->stop();
     TFineRotState& s = *FFineRot;
     if (!FineRotEnsureBase() || !s.FFineRotBaseImage) return;
+    const double angle = CurrentFineRotAngle();
+    if (fast) {
+        // The display proxies, rebuilt only for another base picture.
+        const int longEdge = ProxyLongEdge(SkPaintBox1->width(), SkPaintBox1->height());
+        if (s.FFineRotBaseProxyOwner != s.FFineRotBaseImage) {
+            s.FFineRotBaseProxy = MakeProxyImage(s.FFineRotBaseImage, longEdge);
+            s.FFineRotBaseProxyOwner = s.FFineRotBaseImage;
+        }
+        if (s.FFineRotBaseSource && s.FFineRotSourceProxyOwner != s.FFineRotBaseSource) {
+            s.FFineRotSourceProxy = s.FFineRotBaseSource == s.FFineRotBaseImage
+                                        ? s.FFineRotBaseProxy
+                                        : MakeProxyImage(s.FFineRotBaseSource, longEdge);
+            s.FFineRotSourceProxyOwner = s.FFineRotBaseSource;
+        }
+        s.FFineRotLive = true;
+        s.FFineRotLiveAngle = angle;
+        RedrawCanvas();
+        ScheduleFineRotRefine(FineRotateWindow->TrackDragging() || s.FFineRotCanvasDragging ? 300 : 200);
+        return;
+    }
     if (s.FFineRotHQBusy) {
         ScheduleFineRotRefine(100);
         return;
@@ -157,7 +237,6 @@ void TForm1::FineRotatePreview() {
     const int generation = ++s.FFineRotHQGen;
     const ISkImage base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
     const bool crop = FineRotateWindow->AutoCrop();
-    const double angle = FineRotateWindow->Angle();
     BeginBackgroundWorker();
     RunThenLand(
         this, [=] { return TurnBoth(base, baseSource, angle, crop); },
@@ -166,7 +245,8 @@ void TForm1::FineRotatePreview() {
             st.FFineRotHQBusy = false;
             const bool current = turned.result && turned.source && generation == st.FFineRotHQGen &&
                                  form.FineRotateWindow->isVisible() && base == st.FFineRotBaseImage &&
-                                 baseSource == st.FFineRotBaseSource && !form.FDestroying.load();
+                                 baseSource == st.FFineRotBaseSource && !form.FDestroying.load() &&
+                                 (!st.FFineRotLive || std::abs(angle - st.FFineRotLiveAngle) < 0.0001);
             if (current) {
                 const QPointF centre = form.SkPaintBox1->View().ImageScreenRect().center();
                 form.VUvImage = st.FFineRotPreviewImage = turned.result;
@@ -174,6 +254,7 @@ void TForm1::FineRotatePreview() {
                 st.FFineRotPreviewAngle = angle;
                 st.FFineRotPreviewHighQuality = true;
                 st.FFineRotPreviewAutoCrop = crop;
+                st.FFineRotLive = false;
                 form.KeepFineRotCentre(centre);
             }
             form.EndBackgroundWorker();
@@ -182,78 +263,125 @@ void TForm1::FineRotatePreview() {
 
 void TForm1::FineRotateAutoButtonClick() {
     if (!FineRotEnsureBase()) return;
-    FineRotateRefineTimer->stop();
+    FineRotStopTimers();
     setCursor(Qt::WaitCursor);
     const float skew = DetectSkewAngle(FFineRot->FFineRotBaseImage);
     unsetCursor();
-    FineRotateWindow->SetTrackValue(std::clamp(int(std::nearbyint(-skew * 10.0)), kFineRotTrackMin, kFineRotTrackMax));
-    ScheduleFineRotRefine(200);
+    FineRotateWindow->SetTrackValue(int(std::nearbyint(-skew * 10.0)));
+    FineRotatePreview(true);
+}
+
+// The window closes: drags and timers stop, a preview still rendering is not shown.
+void TForm1::FineRotClose() {
+    FineRotateWindow->EndTrackDrag();
+    FineRotStopTimers();
+    FineRotateWindow->hide();
+    FFineRot->FFineRotCanvasDragging = false;
+    ++FFineRot->FFineRotHQGen;
+    RedrawCanvas();
 }
 
 void TForm1::FineRotateCancelButtonClick() {
-    FineRotateRefineTimer->stop();
-    FineRotateWindow->hide();
+    FineRotClose();
     TFineRotState& s = *FFineRot;
-    ++s.FFineRotHQGen;  // a preview still rendering is not shown
     if (FineRotShowsOwnPicture() && s.FFineRotEntryImage) {
         const QPointF centre = SkPaintBox1->View().ImageScreenRect().center();
         VUvImage = s.FFineRotEntryImage;
         if (s.FFineRotEntrySource) VUvSourceImage = s.FFineRotEntrySource;
         KeepFineRotCentre(centre);
+        SourceImageChanged();
     }
-    s.FFineRotEntryImage = s.FFineRotEntrySource = nullptr;
-    s.FFineRotPreviewImage = s.FFineRotPreviewSource = nullptr;
-    s.FFineRotPreviewHighQuality = false;
-    RedrawCanvas();
+    s.DropPreview();
 }
 
 void TForm1::FineRotateApplyButtonClick() {
-    FineRotateRefineTimer->stop();
-    FineRotateWindow->hide();
+    FineRotClose();
     TFineRotState& s = *FFineRot;
-    ++s.FFineRotHQGen;
     if (!s.FFineRotBaseImage || !FineRotShowsOwnPicture()) {
-        s.FFineRotEntryImage = s.FFineRotEntrySource = nullptr;
-        s.FFineRotPreviewImage = s.FFineRotPreviewSource = nullptr;
-        s.FFineRotPreviewHighQuality = false;
+        s.DropPreview();
         return;
     }
     const QPointF centre = SkPaintBox1->View().ImageScreenRect().center();
-    const double angle = FineRotateWindow->Angle();
+    const double angle = CurrentFineRotAngle();
     const bool crop = FineRotateWindow->AutoCrop();
     const bool reuse = s.FFineRotPreviewHighQuality && std::abs(s.FFineRotPreviewAngle - angle) < 0.0001 &&
                        s.FFineRotPreviewAutoCrop == crop && s.FFineRotPreviewImage && s.FFineRotPreviewSource &&
                        VUvImage == s.FFineRotPreviewImage;
-    DebugLog(QStringLiteral("FineRot.Apply: angle=%1 cached=%2 vectStamp=0")
+    const ISkImage base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
+    const ISkImage previewImage = reuse ? s.FFineRotPreviewImage : nullptr;
+    const ISkImage previewSource = reuse ? s.FFineRotPreviewSource : nullptr;
+    setCursor(Qt::WaitCursor);
+    DebugLog(QStringLiteral("FineRot.Apply: angle=%1 cached=%2 vectStamp=%3")
                  .arg(angle, 0, 'f', 2)
-                 .arg(reuse ? QStringLiteral("True") : QStringLiteral("False")));
-    if (reuse) {
-        FinishFineRotateApply(centre, angle, s.FFineRotPreviewImage, s.FFineRotPreviewSource);
+                 .arg(reuse ? QStringLiteral("True") : QStringLiteral("False"))
+                 .arg(s.FFineRotBaseVectStamp));
+    // The raster path: the preview on show, or both pictures turned on a worker.
+    auto raster = [this, centre, angle, crop, base, baseSource, previewImage, previewSource] {
+        if (previewImage) {
+            FinishFineRotateApply(centre, angle, previewImage, previewSource);
+            return;
+        }
+        RunThenLand(
+            this, [=] { return TurnBoth(base, baseSource, angle, crop); },
+            [=](TForm1& form, const TTurned& turned) {
+                form.FinishFineRotateApply(centre, angle, turned.result, turned.source);
+            });
+    };
+    // The vector path: the vector result that belongs to the base is turned and drawn
+    // again as the new result; the source is the raster source turned.
+    if (s.FFineRotBaseVectStamp > 0 && RotateVectorizeResultAsync && VectorResultOwner &&
+        VectorResultOwner() == base) {
+        QPointer<TForm1> self(this);
+        RotateVectorizeResultAsync(
+            base, angle, crop, [self, raster, centre, angle, crop, baseSource, previewSource](const ISkImage& rendered) {
+                if (!self) return;
+                DebugLog(QStringLiteral("FineRot.Apply: vector render landed (%1)")
+                             .arg(rendered ? QStringLiteral("True") : QStringLiteral("False")));
+                if (!rendered) {
+                    raster();
+                    return;
+                }
+                if (previewSource) {
+                    self->FinishFineRotateApply(centre, angle, rendered, previewSource);
+                    return;
+                }
+                RunThenLand(
+                    self.data(),
+                    [=] {
+                        try {
+                            return RotateImageFine(baseSource, float(angle), false, crop);
+                        } catch (...) {
+                            return ISkImage();
+                        }
+                    },
+                    [=](TForm1& form, const ISkImage& source) {
+                        form.FinishFineRotateApply(centre, angle, rendered, source);
+                    });
+            });
         return;
     }
-    setCursor(Qt::WaitCursor);
-    const ISkImage base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
-    RunThenLand(
-        this, [=] { return TurnBoth(base, baseSource, angle, crop); },
-        [=](TForm1& form, const TTurned& turned) { form.FinishFineRotateApply(centre, angle, turned.result, turned.source); });
+    DebugLog(QStringLiteral("FineRot.Apply: raster path"));
+    raster();
 }
 
 void TForm1::FinishFineRotateApply(QPointF oldCentre, double angle, const ISkImage& newImage,
                                    const ISkImage& newSource) {
     unsetCursor();
+    DebugLog(QStringLiteral("FineRot.Apply: finish img=%1 src=%2")
+                 .arg(newImage ? QStringLiteral("True") : QStringLiteral("False"))
+                 .arg(newSource ? QStringLiteral("True") : QStringLiteral("False")));
     if (FDestroying.load()) return;
     TFineRotState& s = *FFineRot;
     if (newImage) VUvImage = newImage;
     if (newSource) VUvSourceImage = newSource;
-    s.FFineRotEntryImage = s.FFineRotEntrySource = nullptr;
-    s.FFineRotPreviewImage = s.FFineRotPreviewSource = nullptr;
-    s.FFineRotPreviewHighQuality = false;
+    s.DropPreview();
     s.FFineRotAngle = angle;
     s.FFineRotPrevImage = VUvImage;
     s.FFineRotPrevSource = VUvSourceImage;
     KeepFineRotCentre(oldCentre);
     FHistory->Save(VUvImage, VUvSourceImage);
     FImageDirty = true;
+    SourceImageChanged();
 }
 
 } // namespace tq

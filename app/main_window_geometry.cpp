@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
+#include "app/fine_rotate_window.h"
 #include "app/preview_pane_box.h"
 #include "core/translation.h"
 #include "engine/picture_rotation.h"
@@ -42,6 +43,7 @@ void TForm1::ReplacePictures(const ISkImage& result, const ISkImage& source) {
     RedrawCanvas();
     FHistory->Save(VUvImage, VUvSourceImage);
     FImageDirty = true;
+    SourceImageChanged();
 }
 
 // ---------------------------------------------------------------------------------
@@ -53,12 +55,17 @@ void TForm1::Label8Click() { RotateQuarter(true); }
 
 void TForm1::RotateQuarter(bool clockwise) {
     if (!VUvImage || !VUvSourceImage || FQuarterTurnPending) return;
+    // With the rotation window open the turn applies to the pictures as they were when
+    // it opened, and the fine angle set so far is kept for the turned pictures.
+    const bool inWindow = FineRotateWindow->isVisible() && FineRotEnsureBase();
+    double keepAngle = 0;
+    if (inWindow) keepAngle = FineRotSetAsideForTurn();
     const ISkImage result = VUvImage, source = VUvSourceImage;
     const int angle = clockwise ? 90 : -90;
     setCursor(Qt::WaitCursor);
     FQuarterTurnPending = true;
     QPointer<TForm1> self(this);
-    auto landed = [self, result, source, clockwise](const ISkImage& vectorPicture) {
+    auto landed = [self, result, source, clockwise, inWindow, keepAngle](const ISkImage& vectorPicture) {
         if (!self) return;
         TForm1& form = *self;
         form.FQuarterTurnPending = false;
@@ -72,9 +79,10 @@ void TForm1::RotateQuarter(bool clockwise) {
             return;
         }
         form.ReplacePictures(newResult, newSource);
+        if (inWindow && form.FineRotateWindow->isVisible()) form.FineRotResumeAfterTurn(keepAngle);
     };
     if (RotateVectorizeResultAsync)
-        RotateVectorizeResultAsync(result, angle, landed);
+        RotateVectorizeResultAsync(result, angle, false, landed);
     else
         landed(nullptr);
 }

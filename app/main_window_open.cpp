@@ -202,6 +202,7 @@ void TForm1::InstallNewPicture(const ISkImage& picture, int previewInset) {
     SyncPreviewFields();
     FHistory->Save(VUvImage, VUvSourceImage);
     FImageDirty = false;
+    SourceImageChanged();
 }
 
 } // namespace tq

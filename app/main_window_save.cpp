@@ -223,6 +223,7 @@ void TForm1::SpeedButton4Click() {
     FHistory->Save(VUvImage, VUvSourceImage);
     // A pasted picture counts as unsaved.
     FImageDirty = true;
+    SourceImageChanged();
 }
 
 } // namespace tq

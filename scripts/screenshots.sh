@@ -11,7 +11,8 @@
 #                                      wheel notches
 #   crop_<theme>.png                   the crop tool opened over the picture
 #   resize_<theme>.png                 the resize panel over the blurred window
-#   rotation_<theme>.png               the rotation window after dragging its track, with its preview
+#   rotation_<theme>.png               the rotation window after dragging its track to 11.7
+#                                      degrees, with its preview, the dial and the grid
 # Each run uses a temporary HOME, so its settings file holds only the theme.
 # The window is driven with xdotool at the places the full-screen layout gives the
 # controls on that display. Needs xvfb-run, xdotool and ImageMagick's `import`.
@@ -89,12 +90,13 @@ for theme in dark light; do
     xdotool mousemove 804 900
     sleep 1.5
     shot resize
-    # Escape cancels the panel; the rotation window at 5 degrees after its preview.
+    # Escape cancels the panel; the rotation window at 11.7 degrees after its preview
+    # (the thumb follows the pointer: 500 is 176 units into the 332-wide track).
     xdotool key Escape
     sleep 0.5
     xdotool mousemove 88 200 click 1
     sleep 0.5
-    xdotool mousemove 490 240 mousedown 1 mousemove 510 240 mousemove 540 240 mouseup 1
+    xdotool mousemove 490 240 mousedown 1 mousemove 495 240 mousemove 500 240 mouseup 1
     xdotool mousemove 804 900
     sleep 2
     shot rotation

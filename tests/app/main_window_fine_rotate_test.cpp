@@ -1,56 +1,27 @@
 // The fine-rotation tool on the real main window: box and track in step, previews,
 // Cancel, Apply from the unturned base, Auto straightening.
-#include "main_window_test_support.h"
+#include "fine_rotate_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/fine_rotate_window.h"
 #include "engine/picture_rotation.h"
 #include "workspace/image_history.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QPushButton>
 #include <QSlider>
 
 #include <cmath>
+#include <functional>
 
 namespace tq {
 namespace {
 
-QImage Pattern(int w, int h) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 5 % 256, y * 3 % 256, (x + 2 * y) % 256));
-    return img;
-}
-
-class FineRotateTest : public testing::MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ShowSettled();
-        win = form->FineRotateWindow;
-        ASSERT_NE(win, nullptr);
-    }
-    void Show(const ISkImage& picture) {
-        form->VUvImage = form->VUvSourceImage = picture;
-        form->SkPaintBox1->SetPictures(picture, picture);
-    }
-    int HistoryCount() {
-        form->FHistory->Flush();
-        return form->FHistory->Count();
-    }
-    // Apply and wait for its landing.
-    bool ApplyAndWait() {
-        const int history = HistoryCount();
-        win->FineRotateApplyButton->click();
-        return ServeUntil([&] { return HistoryCount() == history + 1; });
-    }
-    TFineRotateWindow* win = nullptr;
-};
+using testing::FineRotPattern;
+using FineRotateTest = testing::FineRotateWindowTest;
 
 TEST_F(FineRotateTest, TheBoxAndTheTrackStayInStep) {
-    Show(MakeImage(Pattern(60, 40)));
+    Show(MakeImage(FineRotPattern(60, 40)));
     form->LabelFineRotateClick();
     ASSERT_TRUE(win->isVisible());
     win->FineRotateAngleBox->setValue(2.34);
@@ -64,7 +35,7 @@ TEST_F(FineRotateTest, TheBoxAndTheTrackStayInStep) {
 }
 
 TEST_F(FineRotateTest, TwoThenThreeDegreesTurnTheBaseByThree) {
-    const ISkImage base = MakeImage(Pattern(120, 80));
+    const ISkImage base = MakeImage(FineRotPattern(120, 80));
     Show(base);
     form->LabelFineRotateClick();
     win->FineRotateTrack->setValue(20);
@@ -83,7 +54,7 @@ TEST_F(FineRotateTest, TwoThenThreeDegreesTurnTheBaseByThree) {
 }
 
 TEST_F(FineRotateTest, ATinyAngleChangesNothingButOneHistoryStep) {
-    const ISkImage picture = MakeImage(Pattern(60, 40));
+    const ISkImage picture = MakeImage(FineRotPattern(60, 40));
     Show(picture);
     form->LabelFineRotateClick();
     win->FineRotateAngleBox->setValue(0.0);
@@ -93,7 +64,7 @@ TEST_F(FineRotateTest, ATinyAngleChangesNothingButOneHistoryStep) {
 }
 
 TEST_F(FineRotateTest, CancelAfterAPreviewBringsTheEntryPicturesBack) {
-    const ISkImage picture = MakeImage(Pattern(200, 100));
+    const ISkImage picture = MakeImage(FineRotPattern(200, 100));
     Show(picture);
     const QPointF centre = form->SkPaintBox1->View().ImageScreenRect().center();
     form->LabelFineRotateClick();
@@ -119,6 +90,155 @@ TEST_F(FineRotateTest, AutoStraightensATurnedScan) {
         win->FineRotateAutoButton->click();
         EXPECT_NEAR(win->Angle(), -turn, 0.5) << turn;
         win->FineRotateCancelButton->click();
+    }
+}
+
+TEST_F(FineRotateTest, AVectorResultOfTheBaseIsTurnedAndDrawnAgainAsTheResult) {
+    const ISkImage base = MakeImage(FineRotPattern(120, 80));
+    const ISkImage source = MakeImage(FineRotPattern(120, 80).mirrored(true, false));
+    const QSize turned = RotatedSize(120, 80, 5.0f, true);
+    QImage flat(turned, QImage::Format_ARGB32_Premultiplied);
+    flat.fill(qRgb(0, 200, 0));
+    const ISkImage rendered = MakeImage(flat);
+    struct Case {
+        const char* name;
+        bool ownerIsBase;     // the vector result belongs to the shown picture
+        bool vectorRenders;   // the vector side yields a picture
+        bool expectVector;    // the result is the vector side's picture
+    } cases[] = {
+        {"vector", true, true, true},
+        {"vector side yields nothing: raster", true, false, false},
+        {"vector result of another picture: raster", false, true, false},
+    };
+    for (const Case& c : cases) {
+        Show(base, source);
+        const ISkImage other = MakeImage(FineRotPattern(10, 10));
+        form->VectorResultOwner = [&] { return c.ownerIsBase ? base : other; };
+        int calls = 0;
+        double gotAngle = 0;
+        bool gotCrop = false;
+        form->RotateVectorizeResultAsync = [&](const ISkImage& picture, double angle, bool crop,
+                                               std::function<void(const ISkImage&)> done) {
+            ++calls;
+            EXPECT_EQ(picture, base) << c.name;
+            gotAngle = angle;
+            gotCrop = crop;
+            done(c.vectorRenders ? rendered : nullptr);
+        };
+        form->LabelFineRotateClick();
+        win->FineRotateAutoCropCheck->setChecked(true);
+        win->FineRotateTrack->setValue(50);
+        ASSERT_TRUE(ApplyAndWait()) << c.name;
+        EXPECT_EQ(calls, c.ownerIsBase ? 1 : 0) << c.name;
+        if (c.ownerIsBase) {
+            EXPECT_DOUBLE_EQ(gotAngle, 5.0) << c.name;
+            EXPECT_TRUE(gotCrop) << c.name;
+        }
+        // The source is always the raster source turned.
+        EXPECT_EQ(*form->VUvSourceImage, *RotateImageFine(source, 5.0f, false, true)) << c.name;
+        if (c.expectVector)
+            EXPECT_EQ(form->VUvImage, rendered) << c.name;
+        else
+            EXPECT_EQ(*form->VUvImage, *RotateImageFine(base, 5.0f, false, true)) << c.name;
+        win->FineRotateAutoCropCheck->setChecked(false);
+    }
+    form->VectorResultOwner = nullptr;
+    form->RotateVectorizeResultAsync = nullptr;
+}
+
+TEST_F(FineRotateTest, AQuarterTurnWithTheWindowOpenKeepsTheFineAngle) {
+    struct Case {
+        const char* name;
+        int applied;  // tenths applied before reopening (0: none)
+        int set;      // tenths set in the window
+        int kept;     // tenths on the track after the turn
+    } cases[] = {{"fresh", 0, 25, 25}, {"after an apply of 2.0", 20, 25, 5}};
+    for (const Case& c : cases) {
+        const ISkImage picture = MakeImage(FineRotPattern(120, 80));
+        Show(picture);
+        ISkImage entry = picture;
+        if (c.applied) {
+            form->LabelFineRotateClick();
+            win->FineRotateTrack->setValue(c.applied);
+            ASSERT_TRUE(ApplyAndWait()) << c.name;
+            entry = form->VUvImage;
+        }
+        form->LabelFineRotateClick();
+        win->FineRotateTrack->setValue(c.set);
+        form->FineRotateRefineTimer->stop();
+        form->FineRotatePreview(false);
+        ASSERT_TRUE(WaitForWorkers()) << c.name;
+        ASSERT_TRUE(form->FFineRot->FFineRotPreviewHighQuality) << c.name;
+        const int history = HistoryCount();
+        form->Label8Click();
+        // The pictures as they were at the opening are turned, not the preview.
+        EXPECT_EQ(form->VUvImage->size(), QSize(entry->height(), entry->width())) << c.name;
+        EXPECT_EQ(*form->VUvImage, *RotateImageQuarter(entry, true)) << c.name;
+        EXPECT_EQ(HistoryCount(), history + 1) << c.name;
+        // The window goes on over the turned pictures at the kept angle.
+        EXPECT_TRUE(win->isVisible()) << c.name;
+        EXPECT_EQ(form->FFineRot->FFineRotBaseImage, form->VUvImage) << c.name;
+        EXPECT_EQ(win->TrackValue(), c.kept) << c.name;
+        EXPECT_DOUBLE_EQ(win->FineRotateAngleBox->value(), c.kept / 10.0) << c.name;
+        EXPECT_TRUE(form->FFineRot->FFineRotLive) << c.name;
+        form->FineRotateRefineTimer->stop();
+        form->FineRotatePreview(false);
+        ASSERT_TRUE(WaitForWorkers()) << c.name;
+        EXPECT_EQ(form->VUvImage->size(), RotatedSize(entry->height(), entry->width(), c.kept / 10.0f, false))
+            << c.name;
+        win->FineRotateCancelButton->click();
+        EXPECT_EQ(*form->VUvImage, *RotateImageQuarter(entry, true)) << c.name;
+    }
+}
+
+TEST_F(FineRotateTest, EveryNewSourcePictureRefreshesWhatDependsOnIt) {
+    struct Case {
+        const char* name;
+        std::function<bool()> run;  // false: it did not land
+    } cases[] = {
+        {"crop",
+         [this] {
+             form->Label5Click();
+             form->Check1Click();
+             return true;
+         }},
+        {"quarter turn",
+         [this] {
+             form->Label7Click();
+             return true;
+         }},
+        {"resize",
+         [this] {
+             form->DoResizeImage(30, 20);
+             return ServeUntil([&] { return form->VUvImage->size() == QSize(30, 20); });
+         }},
+        {"fine rotation applied",
+         [this] {
+             form->LabelFineRotateClick();
+             win->FineRotateTrack->setValue(40);
+             return ApplyAndWait();
+         }},
+        {"fine rotation cancelled after a preview",
+         [this] {
+             const ISkImage before = form->VUvImage;
+             form->LabelFineRotateClick();
+             win->FineRotateTrack->setValue(40);
+             if (!ServeUntil([&] { return form->VUvImage != before; })) return false;
+             if (!WaitForWorkers()) return false;
+             const int generation = form->FPreviewGeneration;
+             win->FineRotateCancelButton->click();
+             return form->VUvImage == before && form->FPreviewGeneration > generation;
+         }},
+        {"opened picture",
+         [this] { return OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")); }},
+    };
+    for (const auto& c : cases) {
+        Show(MakeImage(FineRotPattern(60, 40)));
+        const int generation = form->FPreviewGeneration;
+        form->UpdatePreviewTimer->stop();
+        ASSERT_TRUE(c.run()) << c.name;
+        EXPECT_GT(form->FPreviewGeneration, generation) << c.name;
+        EXPECT_TRUE(form->UpdatePreviewTimer->isActive()) << c.name;
     }
 }
 

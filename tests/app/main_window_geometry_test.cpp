@@ -77,8 +77,10 @@ TEST_F(GeometryTest, QuarterTurnsTransposeBothPicturesExactly) {
 TEST_F(GeometryTest, ASecondTurnWhileOneIsPendingIsIgnored) {
     Show(Pattern(6, 3), Pattern(6, 3));
     std::vector<std::function<void(const ISkImage&)>> pending;
-    form->RotateVectorizeResultAsync = [&](const ISkImage&, int angle, std::function<void(const ISkImage&)> done) {
+    form->RotateVectorizeResultAsync = [&](const ISkImage&, double angle, bool crop,
+                                           std::function<void(const ISkImage&)> done) {
         EXPECT_EQ(angle, 90);
+        EXPECT_FALSE(crop);
         pending.push_back(std::move(done));
     };
     form->Label8Click();
