@@ -3,6 +3,7 @@
 
 #include "app/brand_pictures.h"
 #include "app/canvas_box.h"
+#include "app/gallery_lens_popup.h"
 #include "app/preview_pane_box.h"
 #include "app/svg_icon.h"
 #include "app/theme.h"
@@ -13,6 +14,7 @@
 #include "effects/painting/brush_sheet.h"
 #include "engine/effect_context.h"
 #include "workflow/effect_catalogue.h"
+#include "workspace/gallery_store.h"
 #include "workspace/image_history.h"
 
 #include <QAction>
@@ -260,6 +262,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     // 20. The gallery strip sits at the bottom of the workspace.
     PlaceOverlays();
+    BuildGallery();
 
     // 23. Theme.
     LoadTheme();

@@ -40,7 +40,9 @@
 #include <optional>
 #include <vector>
 
+class QAbstractAnimation;
 class QAction;
+class QDrag;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -65,6 +67,9 @@ class TFineRotateWindow;
 struct TFineRotState;
 class TPrintWindow;
 class TImageHistory;
+class TGalleryStore;
+class TGalleryLensPopup;
+class TGalleryThumbnail;
 class TMainMenu;
 class TPreviewPaneBox;
 class TParamIconFader;
@@ -583,6 +588,57 @@ public:
     // Category 0..5 whose header holds `c`, or -1.
     int EffectExpanderContaining(QWidget* c) const;
     void FocusEffectList(int category);
+
+    // ---- Gallery strip, magnifier and thumbnail dragging (main_window_gallery.cpp) ----
+    void BuildGallery();
+    // The history's save hook: the new pictures join the gallery.
+    void HistoryImageSaved(const ISkImage& displayImg, const ISkImage& sourceImg, bool isSourceChange);
+    void AddThumbnailToGallery(const ISkImage& image, bool isSource, const QString& fileName);
+    void BtnAddToGalleryClick();
+    void RefreshGalleryHints();
+    void ShowGalleryTooltip(const QString& text, QPoint windowPos);
+    void PlaceGalleryTooltip(QPoint windowPos);
+    void GalleryTooltipAnimProcess();
+    void GallerySetAsSource();
+    void GallerySetAsResult();
+    // The picture of gallery item `index` (an SVG file it came from is read again).
+    ISkImage GalleryResultImage(int index);
+    void ShowGalleryContextMenu(int index, QPoint windowPos);
+    void GalleryContextTimerTimer();
+    void ShowBlendDialog(const ISkImage& image);
+    void HistoryToggleClick();
+    void LayoutGalleryToggle();
+    bool GalleryExpanded() const;
+    // The full reset's part: no thumbnails, the strip collapsed.
+    void ClearGallery();
+    void GalleryThumbnailMouseEnter(TGalleryThumbnail* thumb);
+    void GalleryThumbnailMouseMove(TGalleryThumbnail* thumb, QPointF pos);
+    void GalleryThumbnailMouseLeave(TGalleryThumbnail* thumb);
+    void GalleryThumbnailMouseDown(TGalleryThumbnail* thumb, Qt::MouseButton button, QPointF pos);
+    void GalleryHoverWatch();
+    void HideGalleryPopup();
+    // A dragged thumbnail dropped on the canvas or the drop zone.
+    void DropGalleryThumbnail();
+    // Runs a thumbnail drag (QDrag::exec unless replaced: tests end it themselves).
+    std::function<Qt::DropAction(QDrag& drag)> RunDrag;
+    TGalleryStore& Gallery() { return *FGallery; }
+    std::vector<TGalleryThumbnail*> GalleryThumbnails() const;
+    std::unique_ptr<TGalleryStore> FGallery;
+    QWidget* LayoutGalleryContainer = nullptr;
+    QToolButton* BtnAddToGallery = nullptr;
+    QScrollArea* ScrollBoxGallery = nullptr;
+    QWidget* FlowLayoutGallery = nullptr;
+    TRectControl* FGalleryContextMenu = nullptr;
+    TRectControl *FGalleryMenuSetSource = nullptr, *FGalleryMenuSetResult = nullptr;
+    TRectControl* FGalleryTooltip = nullptr;
+    QLabel* FGalleryTooltipLabel = nullptr;
+    QTimer* FGalleryContextTimer = nullptr;
+    QTimer* FGalleryHoverTimer = nullptr;
+    QAbstractAnimation *FGalleryTooltipFadeIn = nullptr, *FGalleryTooltipFade = nullptr;
+    TGalleryLensPopup* FGalleryPopup = nullptr;
+    QPointer<QWidget> FGalleryHoverContainer;
+    int FGalleryPopupImageIndex = -1;
+    std::unique_ptr<QObject> FGalleryEvents;  // mouse handling of the strip's parts
 
     // ---- State (Part of the window's fields; read by the other parts of the program) ----
     std::atomic<int> FCurrentEffectNumber{-1};

@@ -11,6 +11,7 @@
 #include "core/translation.h"
 #include "engine/effect_context.h"
 #include "engine/effect_run.h"
+#include "workspace/gallery_store.h"
 #include "workspace/image_history.h"
 
 #include <QCheckBox>
@@ -166,6 +167,7 @@ void TForm1::FullReset() {
     VUvImage.reset();
     VUvSourceImage.reset();
     if (FHistory) FHistory->Clear();
+    ClearGallery();
     UpdateUndoRedoIcons();
     FSourceFileName.clear();
     SetLastEffect(-1, 0, 0, 0, 0, 0);

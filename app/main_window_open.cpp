@@ -89,6 +89,12 @@ bool TForm1::HandleOpenEvent(QObject* watched, QEvent* event) {
     }
     if (t == QEvent::Drop) {
         auto* e = static_cast<QDropEvent*>(event);
+        if (FDraggedThumbnailIndex >= 0) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            DropGalleryThumbnail();
+            return true;
+        }
         // Only the first acceptable file that exists opens; the others are ignored.
         const QString file = PictureToOpenFromDrop(DraggedFileNames(e->mimeData()));
         if (file.isEmpty()) {
@@ -159,8 +165,16 @@ void TForm1::FinishLoadLargeImage(uint64_t load, const QString& fileName, const 
             // Nothing changes: the picture, its file name and the view stay as they were.
             ShowPlainMessage(OpenFailureMessage(fileName, decoded.failure));
         } else {
-            InstallNewPicture(decoded.image, 100);
+            // The name is in place before the history's save, which names the gallery's
+            // source thumbnail after it; a failed install puts the old name back.
+            const QString previousName = FSourceFileName;
             FSourceFileName = fileName;
+            try {
+                InstallNewPicture(decoded.image, 100);
+            } catch (...) {
+                FSourceFileName = previousName;
+                throw;
+            }
             installed = true;
         }
     } catch (const std::exception& e) {

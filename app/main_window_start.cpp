@@ -86,6 +86,7 @@ void TForm1::SwitchLanguage(const QString& code) {
         }
     }
     FillEffectLists();
+    RefreshGalleryHints();
     const int n = FSelectedEffectNumber;
     if (n >= 100 && n / 100 <= 6) ListBoxes[size_t(n / 100 - 1)]->setCurrentRow(n % 100);
 }
@@ -169,12 +170,10 @@ void TForm1::DeferredFixGalleryAfterFullScreen() {
 void TForm1::RepositionGalleryToggle() {
     if (!HistoryRect || !Layout2) return;
     const int w = Layout2->width(), h = Layout2->height();
-    const int stripH = 20;
+    const int stripH = GalleryExpanded() ? 110 : 20;
     HistoryRect->setGeometry(0, h - stripH, std::max(0, w - 1), stripH);
-    const int tabW = std::max(100, HistoryToggle->fontMetrics().horizontalAdvance(HistoryToggle->text()) + 20) + 10;
-    HistoryToggle->setGeometry(HistoryRect->width() - tabW - 5, h - stripH, tabW, 20);
     HistoryRect->raise();
-    HistoryToggle->raise();
+    LayoutGalleryToggle();
     DebugLogFmt("GalleryAnchor: layout2=%dx%d histW=%d y=%d parent=%s", w, h, HistoryRect->width(), HistoryRect->y(),
                 qPrintable(HistoryRect->parentWidget()->objectName()));
 }

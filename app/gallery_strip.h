@@ -1,0 +1,32 @@
+#pragma once
+// Widgets of the gallery strip: one thumbnail, and the small rounded menu row.
+#include <functional>
+
+#include <QImage>
+#include <QWidget>
+
+namespace tq {
+
+// A 102 x 102 rounded tile showing one gallery picture, fitted and centred; a source
+// picture carries a small light-blue dot at the top. `Tag` is the picture's index in
+// the gallery (newest first).
+class TGalleryThumbnail : public QWidget {
+public:
+    static constexpr int kSide = 102;
+    TGalleryThumbnail(QWidget* parent, const QImage& thumbnail, bool isSource);
+    int Tag = 0;
+    QString ShortName;  // "Source image", "Tintoramique image" or the file name
+    QString TagString;  // the tooltip text
+    bool IsSource() const { return isSource_; }
+    // Draws only while `expanded` says the strip is open.
+    std::function<bool()> Expanded;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage thumbnail_;
+    bool isSource_ = false;
+};
+
+} // namespace tq

@@ -1,0 +1,284 @@
+// The gallery strip in the real main window: thumbnails of opened and produced
+// pictures, its menu, pictures added from files, the magnifier and thumbnail drags.
+#include "main_window_test_support.h"
+
+#include "canvas_test_support.h"
+
+#include "app/canvas_box.h"
+#include "app/gallery_lens_popup.h"
+#include "app/gallery_strip.h"
+#include "workspace/gallery_store.h"
+#include "workspace/image_history.h"
+
+#include <QDrag>
+#include <QFile>
+#include <QPainter>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tq {
+namespace {
+
+using testing::SendMouse;
+
+constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+
+class MainWindowGalleryTest : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(files.isValid());
+        form->OpenFileDialog = [this](const QString&, const QString& filter) {
+            dialogFilter = filter;
+            return chosen;
+        };
+        ShowSettled();
+    }
+    QString Write(const QString& name, QRgb colour, QSize size = {60, 40}) {
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(colour);
+        const QString path = files.filePath(name);
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    }
+    static QRgb Middle(const ISkImage& img) { return img ? img->pixel(img->width() / 2, img->height() / 2) : 0; }
+    // Older gallery pictures and history states come back through JPEG: near is enough.
+    static bool Near(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 4 && std::abs(qGreen(a) - qGreen(b)) <= 4 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 4 && qAlpha(a) == qAlpha(b);
+    }
+    TGalleryThumbnail* Thumb(int index) {
+        const auto thumbs = form->GalleryThumbnails();
+        return index < int(thumbs.size()) ? thumbs[size_t(index)] : nullptr;
+    }
+    // A result as an effect run leaves it: the new picture, then a history state.
+    void ApplyResult(QRgb colour) {
+        QImage img(form->VUvSourceImage->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(colour);
+        form->VUvImage = MakeImage(img);
+        form->SaveHistorySnapshot();
+    }
+    void RightClickRow(int thumb, TRectControl* row) {
+        TGalleryThumbnail* t = Thumb(thumb);
+        ASSERT_NE(t, nullptr);
+        SendMouse(t, QEvent::MouseButtonPress, {50, 50}, Qt::RightButton, Qt::RightButton);
+        ASSERT_TRUE(form->FGalleryContextMenu->isVisible());
+        EXPECT_EQ(form->FContextMenuImageIndex, thumb);
+        SendMouse(row, QEvent::MouseButtonRelease, {20, 10}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(form->FGalleryContextMenu->isVisible());
+    }
+
+    QTemporaryDir files;
+    QString chosen, dialogFilter;
+};
+
+TEST_F(MainWindowGalleryTest, OpeningAndEachResultAddOneThumbnail) {
+    const QString photo = Write(QStringLiteral("harbour.png"), kRed);
+    ASSERT_TRUE(OpenAndWait(photo));
+    ASSERT_EQ(form->Gallery().Count(), 1);
+    ASSERT_NE(Thumb(0), nullptr);
+    EXPECT_TRUE(Thumb(0)->IsSource());
+    EXPECT_EQ(Thumb(0)->ShortName, QStringLiteral("harbour.png"));
+    EXPECT_TRUE(Thumb(0)->TagString.startsWith(QStringLiteral("harbour.png\r\n60 \u00D7 40 px\r\n")));
+    ApplyResult(kBlue);
+    ApplyResult(kGreen);
+    ASSERT_EQ(form->Gallery().Count(), 3);
+    EXPECT_EQ(Thumb(0)->ShortName, QStringLiteral("Tintoramique image"));
+    EXPECT_FALSE(Thumb(0)->IsSource());
+    // Newest at the left.
+    EXPECT_LT(Thumb(0)->x(), Thumb(1)->x());
+    EXPECT_LT(Thumb(1)->x(), Thumb(2)->x());
+    EXPECT_EQ(Middle(form->Gallery().Picture(1)), kBlue);
+}
+
+TEST_F(MainWindowGalleryTest, ToggleOpensAndClosesTheStrip) {
+    ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
+    EXPECT_FALSE(form->GalleryExpanded());
+    EXPECT_FALSE(Thumb(0)->isVisibleTo(form.get()));
+    form->HistoryToggle->click();
+    EXPECT_TRUE(form->GalleryExpanded());
+    EXPECT_EQ(form->HistoryRect->height(), 110);
+    EXPECT_TRUE(Thumb(0)->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->HistoryToggle->text().startsWith(QStringLiteral("Hide gallery")));
+    form->HistoryToggle->click();
+    EXPECT_FALSE(form->GalleryExpanded());
+    EXPECT_EQ(form->HistoryRect->height(), 20);
+    EXPECT_FALSE(Thumb(0)->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->HistoryToggle->text().startsWith(QStringLiteral("Show gallery")));
+}
+
+TEST_F(MainWindowGalleryTest, MenuSetsResultAndSource) {
+    ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
+    ApplyResult(kBlue);
+    ApplyResult(kGreen);
+    form->HistoryToggle->click();
+    // Gallery: 0 green, 1 blue, 2 red source. The red picture becomes the result.
+    const ISkImage source = form->VUvSourceImage;
+    RightClickRow(2, form->FGalleryMenuSetResult);
+    EXPECT_TRUE(Near(Middle(form->VUvImage), kRed));
+    EXPECT_EQ(form->VUvSourceImage, source);
+    EXPECT_EQ(form->Gallery().Count(), 4);  // the new state's result joined the gallery
+    EXPECT_TRUE(form->FHistory->CanUndo());
+    // Blue (now index 2) becomes the source; the result stays.
+    const ISkImage result = form->VUvImage;
+    RightClickRow(2, form->FGalleryMenuSetSource);
+    EXPECT_TRUE(Near(Middle(form->VUvSourceImage), kBlue));
+    EXPECT_EQ(form->VUvImage, result);
+    // A new source under a different result: source and result thumbnails.
+    EXPECT_EQ(form->Gallery().Count(), 6);
+    EXPECT_TRUE(Thumb(1)->IsSource());
+    // The history holds the state: undo brings back the red source.
+    form->FHistory->Flush();
+    form->SpeedButton5Click();
+    EXPECT_TRUE(Near(Middle(form->VUvSourceImage), kRed));
+}
+
+TEST_F(MainWindowGalleryTest, SetAsSourceNeedsAResultAndStaleIndicesAreIgnored) {
+    form->AddThumbnailToGallery(MakeImage([] {
+        QImage i(8, 8, QImage::Format_ARGB32_Premultiplied);
+        i.fill(kRed);
+        return i;
+    }()), false, QString());
+    form->FContextMenuImageIndex = 0;
+    form->GallerySetAsSource();
+    EXPECT_FALSE(form->VUvSourceImage);
+    EXPECT_FALSE(form->VUvImage);
+    form->FContextMenuImageIndex = 5;
+    form->GallerySetAsResult();
+    EXPECT_FALSE(form->VUvImage);
+}
+
+TEST_F(MainWindowGalleryTest, AddFromFile) {
+    ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
+    chosen = Write(QStringLiteral("added.png"), kGreen, {30, 90});
+    form->HistoryToggle->click();
+    form->BtnAddToGallery->click();
+    EXPECT_TRUE(dialogFilter.startsWith(QStringLiteral("Image files|*.jpg;*.jpeg;*.png;")));
+    EXPECT_TRUE(dialogFilter.endsWith(QStringLiteral("|All files|*.*")));
+    ASSERT_EQ(form->Gallery().Count(), 2);
+    EXPECT_FALSE(Thumb(0)->IsSource());
+    EXPECT_EQ(Thumb(0)->ShortName, QStringLiteral("added.png"));
+    EXPECT_TRUE(Thumb(0)->TagString.contains(QStringLiteral("30 \u00D7 90 px")));
+    EXPECT_TRUE(Thumb(0)->isVisibleTo(form.get()));
+    // The picture shown is untouched.
+    EXPECT_EQ(Middle(form->VUvImage), kRed);
+    // An unreadable file adds nothing; a cancelled dialog neither.
+    chosen = files.filePath(QStringLiteral("broken.png"));
+    QFile f(chosen);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    form->BtnAddToGallery->click();
+    chosen.clear();
+    form->BtnAddToGallery->click();
+    EXPECT_EQ(form->Gallery().Count(), 2);
+    // The added picture can be made the result.
+    RightClickRow(0, form->FGalleryMenuSetResult);
+    EXPECT_EQ(Middle(form->VUvImage), kGreen);
+    EXPECT_EQ(form->VUvImage->size(), QSize(30, 90));
+}
+
+TEST_F(MainWindowGalleryTest, MagnifierOverAHoveredThumbnail) {
+    ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed, {900, 600})));
+    form->HistoryToggle->click();
+    TGalleryThumbnail* t = Thumb(0);
+    SendMouse(t, QEvent::MouseMove, {25.5, 76.5}, Qt::NoButton, Qt::NoButton);
+    TGalleryLensPopup* popup = form->FGalleryPopup;
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(form->FGalleryPopupImageIndex, 0);
+    EXPECT_EQ(popup->MagnifyPos(), QPointF(0.25, 0.75));
+    EXPECT_EQ(popup->size(), QSize(440, 440));
+    // The strip is at the bottom: the lens sits 10 above the thumbnail, centred on it.
+    const QPoint tl = t->mapTo(form.get(), QPoint(0, 0));
+    EXPECT_EQ(popup->y(), tl.y() - 450);
+    EXPECT_EQ(popup->x(), std::max(0, tl.x() + 51 - 220));
+    EXPECT_TRUE(form->FGalleryTooltip->isVisible());
+    // The lens shows the picture: the middle is red, the corners are outside the glass.
+    QImage shot(440, 440, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    {
+        QPainter p(&shot);
+        popup->Draw(p, QRectF(0, 0, 440, 440));
+    }
+    const QColor mid = shot.pixelColor(220, 220);
+    EXPECT_GT(mid.red(), 200);
+    EXPECT_LT(mid.green(), 60);
+    EXPECT_EQ(qAlpha(shot.pixel(2, 2)), 0);
+    const int builds = popup->LensBuilds();
+    {
+        QPainter p(&shot);
+        popup->Draw(p, QRectF(0, 0, 440, 440));
+    }
+    EXPECT_EQ(popup->LensBuilds(), builds);  // same picture and region: the lens is reused
+    // A right-click closes the magnifier and opens the menu.
+    SendMouse(t, QEvent::MouseButtonPress, {50, 50}, Qt::RightButton, Qt::RightButton);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(form->FGalleryContextMenu->isVisible());
+}
+
+TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) {
+    chosen = Write(QStringLiteral("added.png"), kBlue, {80, 50});
+    form->HistoryToggle->click();
+    form->BtnAddToGallery->click();
+    ASSERT_EQ(form->Gallery().Count(), 1);
+    int dragged = -2;
+    form->RunDrag = [&](QDrag& drag) {
+        dragged = form->FDraggedThumbnailIndex;
+        // Over the canvas the drag is accepted; the drop lands there.
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->SkPaintBox1, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->SkPaintBox1, &drop);
+        return Qt::CopyAction;
+    };
+    SendMouse(Thumb(0), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(dragged, 0);
+    EXPECT_EQ(form->FDraggedThumbnailIndex, -1);
+    ASSERT_TRUE(form->VUvImage);
+    EXPECT_EQ(form->VUvImage, form->VUvSourceImage);
+    EXPECT_EQ(Middle(form->VUvImage), kBlue);
+    EXPECT_EQ(form->VUvImage->size(), QSize(80, 50));
+    EXPECT_FALSE(form->DropZoneRect->isVisible());
+    EXPECT_EQ(form->FHistory->Count() + form->FHistory->PendingSaves(), 1);
+    // The new source joined the gallery.
+    EXPECT_EQ(form->Gallery().Count(), 2);
+    EXPECT_TRUE(Thumb(0)->IsSource());
+    // With a picture loaded a drop would blend, which is not available yet.
+    SendMouse(Thumb(1), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("not available yet")));
+    EXPECT_EQ(form->VUvImage->size(), QSize(80, 50));
+}
+
+TEST_F(MainWindowGalleryTest, DragEndingOutsideTheCanvasForgetsTheThumbnail) {
+    chosen = Write(QStringLiteral("added.png"), kBlue);
+    form->HistoryToggle->click();
+    form->BtnAddToGallery->click();
+    form->RunDrag = [](QDrag&) { return Qt::IgnoreAction; };
+    SendMouse(Thumb(0), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(form->FDraggedThumbnailIndex, -1);
+    // A later drag of something that is no picture file is refused.
+    QMimeData mime;
+    mime.setText(QStringLiteral("hello"));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->SkPaintBox1, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(form->VUvImage);
+}
+
+TEST_F(MainWindowGalleryTest, FullResetEmptiesAndClosesTheGallery) {
+    ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
+    ApplyResult(kBlue);
+    form->HistoryToggle->click();
+    answer = true;
+    form->FullReset();
+    EXPECT_EQ(form->Gallery().Count(), 0);
+    EXPECT_TRUE(form->GalleryThumbnails().empty());
+    EXPECT_FALSE(form->GalleryExpanded());
+}
+
+} // namespace
+} // namespace tq
