@@ -236,6 +236,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireCropCommands();
     WireFullScreenView();
     WireFineRotation();
+    WireTextTool();
     WirePreviewPane();
     WireKeys();
     CreateWindowCornerGrips();
