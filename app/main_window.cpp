@@ -239,6 +239,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WireFullScreenView();
     WireFineRotation();
     WirePrinting();
+    WireTextTool();
     WirePreviewPane();
     WireKeys();
     CreateWindowCornerGrips();

@@ -64,6 +64,8 @@ class TCanvasBox;
 class TCropTool;
 class TFullScreenForm;
 class TFineRotateWindow;
+class TTextWindow;
+class TOverlayTools;
 struct TFineRotState;
 class TPrintWindow;
 class TImageHistory;
@@ -370,6 +372,38 @@ public:
     void SpeedButton7Click();
     void PrintMIClick();
     TPrintWindow* PrintWindow = nullptr;
+    // ---- Text tool and watermark (main_window_text.cpp) ----
+    // The "Add text/watermark" tool: opens the text window (a second click cancels).
+    void Label9Click();
+    // The edit's text and style become the overlay, centred in the view when new.
+    void ActivateTextTool();
+    void PopulateFontListBox();
+    // Burns the watermark and the text into the result (one history state).
+    void CommitText();
+    void ApplyTextButtonClick();
+    // Drops text and watermark (the watermark's place is remembered) and hides.
+    void CancelTextButtonClick();
+    // The text overlay's close handle: the text goes, the window stays.
+    void DeleteText();
+    // Brings the remembered watermark back, else asks for a picture file.
+    void LoadWatermarkBtnClick();
+    void StartPulse();
+    void FTextBoxPulseTimerTimer();
+    void FontColorTimerTimer();
+    bool TextWindowVisible() const;
+    // The text (with text) or the watermark is live on the canvas.
+    bool TextOverlayLive() const;
+    // Esc while the text window shows: in the text edit the text overlay goes and the
+    // window hides (a watermark stays); elsewhere everything is cancelled.
+    void TextEscape();
+    // An arrow key (classic key number) moves an overlay; false when it did not.
+    bool NudgeOverlayKey(int keyCode, bool shift);
+    // The pointer is inside the colour popup (tests replace it).
+    std::function<bool()> PointerInFontColorPopup;
+    TTextWindow* TextWindow = nullptr;
+    TOverlayTools* FOverlays = nullptr;
+    QTimer* FTextBoxPulseTimer = nullptr;
+    QTimer* FontColorTimer = nullptr;
 
     // ---- Full-screen view (main_window_full_screen.cpp) ----
     // The result picture alone over the whole display of this window, modal until a
@@ -815,6 +849,7 @@ private:
     void WireFineRotation();
     void WirePrinting();
     void WireFineRotationCanvas();
+    void WireTextTool();
     TCropTool* FCropTool = nullptr;
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();

@@ -230,6 +230,10 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
     const bool editFocused = IsEditControl(QApplication::focusWidget());
     const int key = EffectiveKeyCode(keyCode, text);
     const bool cropOpen = FCropTool && FCropTool->IsOpen();
+    // Arrow keys move a text or watermark overlay while the text window shows.
+    if (keyCode >= keycode::Left && keyCode <= keycode::Down && TextWindowVisible() && !mods.Command() &&
+        NudgeOverlayKey(keyCode, mods.shift))
+        return true;
     switch (ShortcutFor(key, mods, editFocused)) {
         case TShortcut::None: return false;
         case TShortcut::Quit: close(); break;
@@ -277,9 +281,11 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
         case TShortcut::Recenter: SkPaintBox1->View().RecenterView(); break;
         case TShortcut::Enter: {
             TEnterState s;
+            s.textToolOpen = TextWindowVisible() && TextOverlayLive();
             s.cropVisible = cropOpen;
             s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
             const TEnterPlan plan = PlanEnter(s);
+            if (plan.commitText) ApplyTextButtonClick();
             if (plan.applyCrop) Check1Click();
             if (plan.openDonation) BuyCoffeeButtonClick();
             return plan.consumed;
@@ -288,11 +294,13 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
             TEscapeState s;
             s.effectRunning = IsEffectRunning();
             s.batchRunning = FBatchRunning;
+            s.textWindowVisible = TextWindowVisible();
             s.cropVisible = cropOpen;
             s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
             const TEscapePlan plan = PlanEscape(s);
             if (plan.askInterrupt) AskInterruptProcessing();
             if (plan.setCancel) FCancel = true;
+            if (plan.cancelText) TextEscape();
             if (plan.leaveCrop) Cancel1Click();
             if (plan.closeDonation) CancelCoffeeButtonClick();
             return plan.consumed;

@@ -1,0 +1,72 @@
+#pragma once
+// The text tool's floating window: the text edit, the family list, size, bold and
+// italic, the colour with its popup, the pipette, the drop-shadow switch, "Load
+// watermark...", Cancel and "Apply text/watermark". It holds no overlay state: the main
+// window wires the controls (main_window_text.cpp). It is moved by dragging its body,
+// 75 % opaque meanwhile.
+#include "workspace/caret_pulse.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+namespace tq {
+
+class THsbColorPanel;
+class TPipetteButton;
+
+// The colour bar under the "A" icon: white at the opacity of the caret pulse.
+class TPulseBar : public QWidget {
+public:
+    explicit TPulseBar(QWidget* parent);
+    double Opacity() const { return FOpacity; }
+    void SetOpacity(double opacity);
+    // The pulse: a fresh start from an invisible bar, and one timer tick.
+    void StartPulse();
+    void PulseTick();
+    TCaretPulse Pulse;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double FOpacity = 0;
+};
+
+class TTextWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTextWindow(QWidget* parent);
+
+    QLabel* AddTextTitleLabel = nullptr;
+    QPushButton* TextCloseBtn = nullptr;
+    QLineEdit* TextToolEdit = nullptr;
+    QListWidget* FontListBox = nullptr;
+    QDoubleSpinBox* NumberBox1 = nullptr;
+    QPushButton *smallerlabel = nullptr, *Largerlabel = nullptr;
+    QToolButton *Bold = nullptr, *Italic = nullptr, *FontColor = nullptr;
+    TPulseBar* Rectangle4 = nullptr;
+    TPipetteButton* FTextPipette = nullptr;
+    QCheckBox* ShadowCheckBox = nullptr;
+    QPushButton *LoadWatermarkBtn = nullptr, *CancelTextButton = nullptr, *ApplyTextButton = nullptr;
+    QWidget* FontColorRect = nullptr;
+    THsbColorPanel* ColorPanel1 = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool FIsDraggingTextWindow = false;
+    QPointF FTextWindowLastPos;
+};
+
+} // namespace tq
