@@ -72,9 +72,9 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     FineRotateRightButton = MakeButton(this, "FineRotateRightButton", "", QRect(312, 130, 44, 30), "mybuttonstyle");
     FineRotateRightButton->setToolTip(Translate(QStringLiteral("Rotate right")));
     // The turn icon, mirrored for the left turn.
-    const QPixmap turn = SvgIconPixmap(QStringLiteral("rotate"), 0xFFD5D5D5, 18);
-    FineRotateRightButton->setIcon(QIcon(turn));
-    FineRotateLeftButton->setIcon(QIcon(QPixmap::fromImage(turn.toImage().mirrored(true, false))));
+    FineRotateLeftButton->setProperty("iconMirrored", true);
+    for (QPushButton* b : {FineRotateLeftButton, FineRotateRightButton})
+        SetTintedIcon(b, QStringLiteral("rotate"), ThemeTextColor(0xFFD5D5D5), 18);
     FineRotateAutoButton = MakeButton(this, "FineRotateAutoButton", "Auto", QRect(24, 190, 100, 36), "mybuttonstyle");
     FineRotateCancelButton =
         MakeButton(this, "FineRotateCancelButton", "Cancel", QRect(140, 190, 100, 36), "mybuttonstyle");
