@@ -46,7 +46,7 @@ QIcon SvgIcon(const QString& name, uint32_t argb, int size) {
 void SetTintedIcon(QWidget* w, const QString& name, uint32_t argb, int size) {
     if (!w) return;
     w->setProperty("iconName", name);
-    w->setProperty("iconSize", size);
+    w->setProperty("tintIconSize", size);
     w->setProperty("tintColor", QColor::fromRgba(argb));
     RedrawTintedIcon(w);
 }
@@ -58,7 +58,7 @@ void RedrawTintedIcon(QWidget* w) {
     if (name.isEmpty() || !tint.isValid()) return;
     const uint32_t argb = tint.value<QColor>().rgba();
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        const int size = w->property("iconSize").isValid() ? w->property("iconSize").toInt() : button->iconSize().width();
+        const int size = w->property("tintIconSize").isValid() ? w->property("tintIconSize").toInt() : button->iconSize().width();
         QPixmap pm = SvgIconPixmap(name, argb, size);
         if (w->property("iconMirrored").toBool()) {
             const qreal dpr = pm.devicePixelRatio();
@@ -67,7 +67,7 @@ void RedrawTintedIcon(QWidget* w) {
         }
         button->setIcon(QIcon(pm));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        const int size = w->property("iconSize").toInt();
+        const int size = w->property("tintIconSize").toInt();
         if (size > 0) label->setPixmap(SvgIconPixmap(name, argb, size, 2.0));
     }
 }

@@ -20,7 +20,7 @@ QIcon SvgIcon(const QString& name, uint32_t argb, int size);
 
 // Shows icon `name` on a label (as its pixmap) or a tool button (as its icon) in `argb`,
 // `size` units square, and keeps name, size and colour on the widget ("iconName",
-// "iconSize", "tintColor") so that the theme walk can draw it again in the other theme.
+// "tintIconSize", "tintColor") so that the theme walk can draw it again in the other theme.
 void SetTintedIcon(QWidget* w, const QString& name, uint32_t argb, int size);
 // Draws the icon of a widget set up by SetTintedIcon again from its properties (a
 // button whose "iconMirrored" is true shows it mirrored left to right).

@@ -65,7 +65,10 @@ protected:
     QMap<QString, QRgb> Inks() {
         QMap<QString, QRgb> inks;
         for (const TAuditItem& item : AuditWindow(form.get())) {
-            if (IsPrimaryButton(item)) continue;
+            // The sun (dark) and the moon (light) are checked on their own.
+            if (IsPrimaryButton(item) || item.widget->objectName() == QLatin1String("Sunsvg") ||
+                item.widget->objectName() == QLatin1String("moonsvg"))
+                continue;
             if (item.isText) inks[item.name] = item.ink.rgba();
             else if (item.widget->property("tintColor").isValid())
                 inks[item.name + QStringLiteral("#tint")] = item.widget->property("tintColor").value<QColor>().rgba();

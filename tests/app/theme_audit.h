@@ -8,7 +8,8 @@
 //    role after the style has polished it), and the drawn ink is the rendered pixel
 //    inside the rectangle that stands out most from the plate. A text is measured by
 //    both, so a colour the palette does not tell (a style sheet, a painter) still counts.
-//  - An icon (a tool button's icon, a label's picture) is measured by its drawn ink.
+//  - An icon (a tool button's icon, a label's picture) is measured by its drawn ink; a
+//    tool button without a text counts as an icon even when it has none to show.
 //
 // Left out, as meant to recede: disabled controls, icons showing a dimmed state (the
 // property "enabledLook" false), and whatever lies under an opacity effect below 1 (a
@@ -78,7 +79,8 @@ inline QString AuditText(const QWidget* w) {
 
 inline bool AuditHasIcon(const QWidget* w) {
     if (auto* l = qobject_cast<const QLabel*>(w)) return !l->pixmap().isNull() && l->text().isEmpty();
-    if (auto* b = qobject_cast<const QToolButton*>(w)) return !b->icon().isNull() && b->text().trimmed().isEmpty();
+    // A tool button without a text must show its icon: one that lost it is measured too.
+    if (auto* b = qobject_cast<const QToolButton*>(w)) return b->text().trimmed().isEmpty();
     return false;
 }
 
