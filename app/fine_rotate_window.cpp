@@ -45,8 +45,8 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     for (QLabel* l : {title, angle}) l->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
     FineRotateCloseBtn = MakeButton(this, "FineRotateCloseBtn", "\u00D7", QRect(344, 8, 26, 26), nullptr);
     FineRotateCloseBtn->setText(QStringLiteral("\u00D7"));
-    FineRotateCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: white; "
-                                                     "font-size: 18px; } QPushButton:hover { background: #FF0000; }"));
+    FineRotateCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
+                                                     "font-size: 20px; padding: 0; } QPushButton:hover { background: #FF0000; }"));
     FineRotateAngleBox = new QDoubleSpinBox(this);
     FineRotateAngleBox->setObjectName(QStringLiteral("FineRotateAngleBox"));
     FineRotateAngleBox->setGeometry(256, 42, 100, 26);

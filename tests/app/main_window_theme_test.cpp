@@ -1,6 +1,9 @@
 // The light and dark theme on the real main window.
 #include "app/svg_icon.h"
+#include "app/crop_tool.h"
+#include "app/fine_rotate_window.h"
 #include "core/settings.h"
+#include "gfx/image.h"
 #include "core/theme_colors.h"
 #include "main_window_test_support.h"
 #include "theme_audit.h"
@@ -9,6 +12,7 @@
 #include <QEvent>
 #include <QMap>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace tq {
@@ -48,9 +52,9 @@ protected:
         QCoreApplication::processEvents();
     }
     // Every visible text and icon below the contrast bound, one line each.
-    QStringList LowContrast() {
+    QStringList LowContrast(QWidget* only = nullptr) {
         QStringList low;
-        for (const TAuditItem& item : AuditWindow(form.get())) {
+        for (const TAuditItem& item : AuditWindow(form.get(), only)) {
             // The light primary style's near-white on the accent measures about 2:1.
             if (IsBrandPicture(item) || IsPrimaryButton(item)) continue;
             const double ratio = item.isText ? std::min(item.inkRatio(), item.drawnRatio()) : item.drawnRatio();
@@ -134,6 +138,36 @@ TEST_F(ThemeWindowTest, EveryTextAndIconReadableInBothThemesAndAfterEachSwitch) 
         QCoreApplication::processEvents();
         EXPECT_EQ(LowContrast(), QStringList()) << "after switching back";
     }
+}
+
+TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
+    StartIn(QStringLiteral("light"));
+    QImage red(64, 48, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    form->SetCurrentImage(MakeImage(red));
+    form->VUvSourceImage = form->VUvImage;
+    QCoreApplication::processEvents();
+
+    form->Label5Click();
+    QWidget* toolbar = form->CropTool()->CropToolbar;
+    ASSERT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(AuditWindow(form.get(), toolbar).size(), 2u) << "the cross and the tick";
+    EXPECT_EQ(LowContrast(toolbar), QStringList());
+    form->Label5Click();
+
+    form->Label6Click();
+    ServeUntil([&] { return form->findChild<QPushButton*>(QStringLiteral("CloseBtn")) != nullptr; });
+    auto* close = form->findChild<QPushButton*>(QStringLiteral("CloseBtn"));
+    ASSERT_NE(close, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LowContrast(close->parentWidget()), QStringList());
+    form->CloseResizeFrame();
+    ServeUntil([&] { return form->findChild<QPushButton*>(QStringLiteral("CloseBtn")) == nullptr; });
+
+    form->LabelFineRotateClick();
+    ASSERT_TRUE(form->FineRotateWindow->isVisible());
+    EXPECT_EQ(LowContrast(form->FineRotateWindow), QStringList());
+    form->FineRotateCancelButtonClick();
 }
 
 TEST_F(ThemeWindowTest, LightColoursAreTheMappedDesignColours) {

@@ -109,8 +109,9 @@ inline QColor AuditDrawnInk(const QImage& shot, const QRect& r, const QColor& pl
     return best;
 }
 
-// Every visible, enabled text and icon of `window`, measured on one rendering of it.
-inline std::vector<TAuditItem> AuditWindow(QWidget* window) {
+// Every visible, enabled text and icon of `window` (or only those under `only`),
+// measured on one rendering of the window.
+inline std::vector<TAuditItem> AuditWindow(QWidget* window, QWidget* only = nullptr) {
     std::vector<TAuditItem> items;
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const double dpr = shot.devicePixelRatio() > 0 ? shot.devicePixelRatio() : 1.0;
@@ -122,7 +123,8 @@ inline std::vector<TAuditItem> AuditWindow(QWidget* window) {
         const QString text = AuditText(w);
         const bool icon = AuditHasIcon(w);
         const QVariant look = w->property("enabledLook");
-        if (w->isEnabled() && (!look.isValid() || look.toBool()) && (!text.isEmpty() || icon)) {
+        const bool inScope = !only || w == only || only->isAncestorOf(w);
+        if (inScope && w->isEnabled() && (!look.isValid() || look.toBool()) && (!text.isEmpty() || icon)) {
             const QRect visible = w->visibleRegion().boundingRect();
             if (!visible.isEmpty()) {
                 const QRect inWindow(w->mapTo(window, visible.topLeft()), visible.size());
