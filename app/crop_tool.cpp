@@ -91,7 +91,7 @@ TCropTool::TCropTool(TCanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
     CropToolbar->setFixedSize(100, 36);
     CropToolbar->setAttribute(Qt::WA_StyledBackground);
     CropToolbar->setStyleSheet(QStringLiteral("#CropToolbar { background: rgba(49, 65, 88, 240); border-radius: 15px; }"
-                                              "QToolButton { color: white; font-size: 16px; border: none; }"));
+                                              "QToolButton { color: #FFFFFF; font-size: 16px; border: none; }"));
     CropToolbar->setCursor(Qt::ArrowCursor);
     auto* shadow = new QGraphicsDropShadowEffect(CropToolbar);
     shadow->setOffset(3.5, 3.5);

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include <algorithm>
 #include <cmath>
 
 namespace tq {
@@ -29,38 +28,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRe
     if (style) b->setProperty(kStyleLookupProperty, QString::fromLatin1(style));
     return b;
 }
-
-// The transparent area over the track that takes the pointer for it.
-class TTrackHitArea : public QWidget {
-public:
-    TTrackHitArea(TFineRotateWindow* window, QWidget* parent) : QWidget(parent), FWindow(window) {
-        setObjectName(QStringLiteral("FineRotateTrackHitArea"));
-        setCursor(Qt::PointingHandCursor);
-        // A move without the button (its release was missed) ends the drag.
-        setMouseTracking(true);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) FWindow->FineRotateTrackMouseDown(e->position().x(), e->globalPosition().x());
-        e->accept();
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (FWindow->TrackDragging())
-            FWindow->FineRotateTrackMouseMove(e->position().x(), e->globalPosition().x(),
-                                              e->buttons().testFlag(Qt::LeftButton),
-                                              e->modifiers().testFlag(Qt::ShiftModifier));
-        e->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && FWindow->TrackDragging())
-            FWindow->FineRotateTrackMouseUp(e->position().x(), e->globalPosition().x());
-        e->accept();
-    }
-
-private:
-    TFineRotateWindow* FWindow;
-};
 
 } // namespace
 
@@ -78,8 +45,8 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     for (QLabel* l : {title, angle}) l->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
     FineRotateCloseBtn = MakeButton(this, "FineRotateCloseBtn", "\u00D7", QRect(344, 8, 26, 26), nullptr);
     FineRotateCloseBtn->setText(QStringLiteral("\u00D7"));
-    FineRotateCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: white; "
-                                                     "font-size: 18px; padding: 0px; } QPushButton:hover { background: #FF0000; }"));
+    FineRotateCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
+                                                     "font-size: 20px; padding: 0; } QPushButton:hover { background: #FF0000; }"));
     FineRotateAngleBox = new QDoubleSpinBox(this);
     FineRotateAngleBox->setObjectName(QStringLiteral("FineRotateAngleBox"));
     FineRotateAngleBox->setGeometry(256, 42, 100, 26);
@@ -92,10 +59,7 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     FineRotateTrack->setRange(kFineRotTrackMin, kFineRotTrackMax);
     FineRotateTrack->setSingleStep(1);
     FineRotateTrack->setPageStep(1);
-    // The track shows the value; its hit area on top takes the pointer.
-    FineRotateTrack->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FineRotateTrackHitArea = new TTrackHitArea(this, this);
-    FineRotateTrackHitArea->setGeometry(FineRotateTrack->geometry());
+    FineRotateTrack->setCursor(Qt::PointingHandCursor);
     auto* hint = new QLabel(Translate(QStringLiteral("Drag the handle around the circle")), this);
     hint->setObjectName(QStringLiteral("FineRotateDragHint"));
     hint->setGeometry(24, 106, 332, 20);
@@ -108,91 +72,38 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     FineRotateRightButton = MakeButton(this, "FineRotateRightButton", "", QRect(312, 130, 44, 30), "mybuttonstyle");
     FineRotateRightButton->setToolTip(Translate(QStringLiteral("Rotate right")));
     // The turn icon, mirrored for the left turn.
-    const QPixmap turn = SvgIconPixmap(QStringLiteral("rotate"), 0xFFD5D5D5, 18);
-    FineRotateRightButton->setIcon(QIcon(turn));
-    FineRotateLeftButton->setIcon(QIcon(QPixmap::fromImage(turn.toImage().mirrored(true, false))));
+    FineRotateLeftButton->setProperty("iconMirrored", true);
+    for (QPushButton* b : {FineRotateLeftButton, FineRotateRightButton})
+        SetTintedIcon(b, QStringLiteral("rotate"), ThemeTextColor(0xFFD5D5D5), 18);
     FineRotateAutoButton = MakeButton(this, "FineRotateAutoButton", "Auto", QRect(24, 190, 100, 36), "mybuttonstyle");
     FineRotateCancelButton =
         MakeButton(this, "FineRotateCancelButton", "Cancel", QRect(140, 190, 100, 36), "mybuttonstyle");
     FineRotateApplyButton =
         MakeButton(this, "FineRotateApplyButton", "Apply", QRect(256, 190, 100, 36), "primarybuttonstyle");
 
-    connect(FineRotateTrack, &QSlider::valueChanged, this, [this] { FineRotateTrackTracking(); });
+    connect(FineRotateTrack, &QSlider::valueChanged, this, [this](int value) {
+        if (FSyncing || !isVisible()) return;
+        FSyncing = true;
+        FineRotateAngleBox->setValue(value / 10.0);
+        FSyncing = false;
+        if (AngleChanged) AngleChanged();
+    });
     connect(FineRotateAngleBox, &QDoubleSpinBox::valueChanged, this, [this](double value) {
         if (FSyncing || !isVisible()) return;
         FSyncing = true;
         FineRotateTrack->setValue(int(std::nearbyint(value * 10)));
         FSyncing = false;
-        if (BoxChanged) BoxChanged();
+        if (AngleChanged) AngleChanged();
     });
     connect(FineRotateAutoCropCheck, &QCheckBox::toggled, this, [this] {
         if (FSyncing || !isVisible()) return;
-        if (AutoCropChanged) AutoCropChanged();
+        if (AngleChanged) AngleChanged();
     });
-}
-
-void TFineRotateWindow::FineRotateTrackTracking() {
-    if (FSyncing || !isVisible()) return;
-    FSyncing = true;
-    if (FFineRotTrackDragging) {
-        const int atPointer = FineRotTrackValueAtPointer();
-        if (atPointer != FineRotateTrack->value()) FineRotateTrack->setValue(atPointer);
-    }
-    FineRotateAngleBox->setValue(FineRotateTrack->value() / 10.0);
-    FSyncing = false;
-    if (TrackChanged) TrackChanged();
-}
-
-int TFineRotateWindow::FineRotTrackValueAtPointer() const {
-    if (FFineRotFineMode) return FineRotTrackValueFine(FFineRotTrackStartValue, FFineRotTrackStartX, FFineRotTrackScreenX);
-    return FineRotTrackValueAt(FFineRotTrackLocalX, FineRotateTrackHitArea->width(), FineRotateTrack->height());
-}
-
-void TFineRotateWindow::FineRotateTrackMouseDown(double x, double screenX) {
-    FFineRotTrackDragging = true;
-    FFineRotFineMode = false;
-    FFineRotTrackLocalX = x;
-    FFineRotTrackStartX = FFineRotTrackScreenX = screenX;
-    FFineRotTrackStartValue = FineRotateTrack->value();
-}
-
-void TFineRotateWindow::FineRotateTrackMouseMove(double x, double screenX, bool leftHeld, bool shift) {
-    if (!FFineRotTrackDragging) return;
-    if (!leftHeld) {
-        FFineRotTrackDragging = false;
-        if (TrackPointerEnded) TrackPointerEnded();
-        return;
-    }
-    FFineRotTrackScreenX = screenX;
-    if (shift && !FFineRotFineMode) {
-        FFineRotFineMode = true;
-        FFineRotTrackStartX = screenX;
-        FFineRotTrackStartValue = FineRotateTrack->value();
-    }
-    FFineRotTrackLocalX = x;
-    FineRotateTrackTracking();
-}
-
-void TFineRotateWindow::FineRotateTrackMouseUp(double x, double screenX) {
-    if (!FFineRotTrackDragging) return;
-    FFineRotTrackScreenX = screenX;
-    FFineRotTrackLocalX = x;
-    // Less than 3 units of travel without Shift is a click: one tenth toward the click
-    // from where the thumb was at the press (a jitter meanwhile does not count).
-    const bool click = !FFineRotFineMode && std::abs(screenX - FFineRotTrackStartX) < 3;
-    if (!click) FineRotateTrackTracking();
-    FFineRotTrackDragging = false;
-    if (click) {
-        const int stepped = StepFineRotateTrack(FFineRotTrackStartValue, x, FineRotateTrackHitArea->width(),
-                                                FineRotateTrack->height());
-        if (stepped != FineRotateTrack->value()) FineRotateTrack->setValue(stepped);
-    }
-    if (TrackPointerEnded) TrackPointerEnded();
 }
 
 void TFineRotateWindow::SetTrackValue(int trackValue) {
     FSyncing = true;
-    FineRotateTrack->setValue(std::clamp(trackValue, kFineRotTrackMin, kFineRotTrackMax));
+    FineRotateTrack->setValue(trackValue);
     FineRotateAngleBox->setValue(FineRotateTrack->value() / 10.0);
     FSyncing = false;
 }

@@ -148,7 +148,7 @@ QToolButton* TForm1::MakeSpeedButton(QWidget* parent, const QString& name, const
     b->setAutoRaise(true);
     b->setFixedSize(34, 34);
     b->setIconSize(QSize(22, 22));
-    b->setIcon(SvgIcon(icon, MapTextColor(0xFFD5D5D5, IsLightTheme()), 22));
+    SetTintedIcon(b, icon, 0xFFD5D5D5, 22);
     b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     if (!hint.isEmpty()) b->setToolTip(Translate(hint));
     b->setFocusPolicy(Qt::TabFocus);
@@ -158,6 +158,8 @@ QToolButton* TForm1::MakeSpeedButton(QWidget* parent, const QString& name, const
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // 1-2. Log, titles and hints.
     DebugLog(QStringLiteral(">>> FormCreate begin"));
+    // Controls are built in the designed (dark) colours until the theme is loaded.
+    SetThemeMode(TThemeMode::tmDark);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("  Tintoramique 4.70"));
     setMinimumSize(kMinWidth, kMinHeight);
@@ -243,6 +245,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WirePreviewPane();
     WireKeys();
     CreateWindowCornerGrips();
+    WireFramePress();
 
     // 17. Window mode: the drawn window buttons stay hidden (the platform's frame is kept).
     MinSpeedButton->hide();
@@ -265,19 +268,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     PlaceOverlays();
     BuildGallery();
 
-    // 23. Theme.
+    // 23. Theme: the window is built in its designed (dark) colours; the light theme
+    // maps them.
+    CreateThemeSwitch();
     LoadTheme();
     if (IsLightTheme()) {
-        SwitchTheme(TThemeMode::tmLight, {this});
-        RecolorSignature(signature, true);
+        SetLightMode(true);
     } else {
         ApplyStyle(this);
         RecolorSignature(signature, false);
+        UpdateThemeIcons();
     }
-    MainFormRect->SetFillColor(C(ThemeFrameColor(0xF0314158)));
-    // The theme switch shows the sun in dark mode and the moon in light mode.
-    Sunsvg->setVisible(!IsLightTheme());
-    moonsvg->setVisible(IsLightTheme());
 
     g_form1 = this;
     SetEffectHost(this);
@@ -482,8 +483,7 @@ void TForm1::BuildLeftPanel(QWidget* host) {
         rowRect->setCursor(Qt::PointingHandCursor);
         auto* icon = new QLabel(rowRect);
         icon->setObjectName(QString::fromLatin1(t.icon));
-        icon->setProperty("iconName", QString::fromLatin1(t.svg));
-        icon->setPixmap(SvgIconPixmap(QString::fromLatin1(t.svg), 0xFFD5D5D5, 20));
+        SetTintedIcon(icon, QString::fromLatin1(t.svg), 0xFFD5D5D5, 20);
         icon->setGeometry(14, 7, 20, 20);
         auto* label = MakeLabel(rowRect, QString::fromLatin1(t.label), Translate(QString::fromLatin1(t.text)), 16,
                                 0xFFD5D5D5);
@@ -608,6 +608,8 @@ void TForm1::BuildWorkspace(QWidget* host) {
     SkPaintBox1 = new TCanvasBox();
     SkPaintBox1->setObjectName(QStringLiteral("SkPaintBox1"));
     PresentedScrollBox1->setWidget(SkPaintBox1);
+    // The scroll area fills its widget's square background; the rounded work area must show.
+    SkPaintBox1->setAutoFillBackground(false);
     Splitter = SkPaintBox1->SplitterBar();
 
     DropZoneRect = new TRectControl(Layout2);
@@ -673,7 +675,7 @@ void TForm1::BuildRightPanel(QWidget* host) {
     for (int i = 0; i < 4; ++i) {
         auto* ic = new QLabel(ParamsRect);
         ic->setObjectName(QString::fromLatin1(icons[i][0]));
-        ic->setPixmap(SvgIconPixmap(QString::fromLatin1(icons[i][1]), 0xFFD5D5D5, 16));
+        SetTintedIcon(ic, QString::fromLatin1(icons[i][1]), 0xFFD5D5D5, 16);
         ic->setGeometry(140 + i * 22, 14, 16, 16);
     }
     for (int k = 0; k < 5; ++k) {

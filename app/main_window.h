@@ -600,6 +600,15 @@ public:
     void SwitchLanguage(const QString& code);
     void SwapMIClick();
     void ThemeSwitchClick();
+    // The theme (main_window_theme.cpp): the sun and moon switch, the switch itself and
+    // the colours the application style does not cover.
+    void CreateThemeSwitch();
+    void UpdateThemeIcons();
+    void ThemeIconHover(QToolButton* icon, bool hovered);
+    void SetLightMode(bool light);
+    void ApplyTheme(bool light);
+    void ApplyThemeColors();
+    void UpdateEmptyPreviewBg();
     void InfoMIClick();
     void UpdateMIClick();
     void ExportLanguagesClick();
@@ -874,6 +883,13 @@ private:
     TRectControl* CreateCornerGrip(int tag);
     void WireHoverHandlers();
     bool HandleResizeEvent(TRectControl* grip, QEvent* event);
+    // main_window_frame_press.cpp: the pressed frame colour and MoveWinTimer.
+    void WireFramePress();
+    bool HandleFramePressEvent(QObject* watched, QEvent* event);
+    void ProgramBarRectMouseDown(Qt::MouseButton button);
+    void MainFormRectMouseDown(Qt::MouseButton button);
+    void FrameMouseUp();  // the button released over the title strip or the background
+    void ProgramBarRectDblClick();
     void SetIconColor(QToolButton* b, uint32_t argb);
 
     // main_window_keys.cpp

@@ -58,6 +58,11 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The window is being torn down: nothing to ask and nothing left to close.
+    if (FDestroying.load()) {
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery() || !FormClose()) {
         event->ignore();
         return;
@@ -173,7 +178,7 @@ void TForm1::FullReset() {
     SetLastEffect(-1, 0, 0, 0, 0, 0);
     // Preview pane.
     Image1->SetPictures(nullptr, nullptr);
-    Image1->ShowPicture(FDefaultPreviewBitmap);
+    UpdateEmptyPreviewBg();
     PreviewPC->hide();
     // Effects: the painting category's first effect, all categories collapsed.
     FSelectedEffectNumber = 300;

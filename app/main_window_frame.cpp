@@ -191,7 +191,7 @@ void TForm1::LayoutWindowButtons() {
 
 void TForm1::SetIconColor(QToolButton* b, uint32_t argb) {
     const QString name = b->property("iconName").toString();
-    if (!name.isEmpty()) b->setIcon(SvgIcon(name, argb, b->iconSize().width()));
+    if (!name.isEmpty()) SetTintedIcon(b, name, argb, b->iconSize().width());
 }
 
 void TForm1::LabelMouseEnter(QLabel* l) {
@@ -199,8 +199,7 @@ void TForm1::LabelMouseEnter(QLabel* l) {
     pal.setColor(QPalette::WindowText, ToQColor(IsLightTheme() ? 0xFF61B9D2 : 0xFFFFFFFF));
     l->setPalette(pal);
     if (auto* icon = qobject_cast<QLabel*>(l->property("pairedIcon").value<QObject*>()))
-        icon->setPixmap(SvgIconPixmap(icon->property("iconName").toString(),
-                                      IsLightTheme() ? 0xFF61B9D2 : 0xFFFFFFFF, 20));
+        SetTintedIcon(icon, icon->property("iconName").toString(), IsLightTheme() ? 0xFF61B9D2 : 0xFFFFFFFF, 20);
 }
 
 void TForm1::LabelMouseLeave(QLabel* l) {
@@ -208,7 +207,7 @@ void TForm1::LabelMouseLeave(QLabel* l) {
     pal.setColor(QPalette::WindowText, ToQColor(ThemeTextColor(0xFFD5D5D5)));
     l->setPalette(pal);
     if (auto* icon = qobject_cast<QLabel*>(l->property("pairedIcon").value<QObject*>()))
-        icon->setPixmap(SvgIconPixmap(icon->property("iconName").toString(), ThemeTextColor(0xFFD5D5D5), 20));
+        SetTintedIcon(icon, icon->property("iconName").toString(), ThemeTextColor(0xFFD5D5D5), 20);
 }
 
 void TForm1::SpeedButtonMouseEnter(QToolButton* b) {
@@ -230,9 +229,10 @@ void TForm1::WireHoverHandlers() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
     if (HandleOpenEvent(watched, event) || HandleCanvasCommandEvent(watched, event)) return true;
-    if (auto* grip = qobject_cast<TRectControl*>(watched); grip && grip->tag >= kTagTopLeft) {
+    if (auto* grip = qobject_cast<TRectControl*>(watched); grip && grip->tag >= kTagTop) {
         return HandleResizeEvent(grip, event);
     }
+    if (HandleFramePressEvent(watched, event)) return true;
     if (watched == Layout2 && t == QEvent::Resize) {
         PlaceOverlays();
         return false;
@@ -248,6 +248,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (auto* b = qobject_cast<QToolButton*>(watched)) {
+        if (b == Sunsvg || b == moonsvg) {
+            if (t == QEvent::Enter || t == QEvent::Leave) ThemeIconHover(b, t == QEvent::Enter);
+            return false;
+        }
         if (t == QEvent::Enter) SpeedButtonMouseEnter(b);
         else if (t == QEvent::Leave) SpeedButtonMouseLeave(b);
         return false;

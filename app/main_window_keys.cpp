@@ -168,15 +168,7 @@ void TForm1::SwapMIClick() {
     SourceImageChanged();
 }
 
-void TForm1::ThemeSwitchClick() {
-    const bool light = !IsLightTheme();
-    SwitchTheme(light ? TThemeMode::tmLight : TThemeMode::tmDark, {this});
-    RecolorSignature(signature, light);
-    MainFormRect->SetFillColor(ToQColor(ThemeFrameColor(0xF0314158)));
-    Sunsvg->setVisible(!light);
-    moonsvg->setVisible(light);
-    if (FMainMenu) FMainMenu->Repaint();
-}
+void TForm1::ThemeSwitchClick() { SetLightMode(!IsLightTheme()); }
 
 void TForm1::InfoMIClick() {
     const QUrl page(QStringLiteral("https://%1/").arg(MakerHostName()));

@@ -1,6 +1,8 @@
 #include "app/svg_icon.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -39,6 +41,35 @@ QPixmap SvgIconPixmap(const QString& name, uint32_t argb, int size, qreal device
 
 QIcon SvgIcon(const QString& name, uint32_t argb, int size) {
     return QIcon(SvgIconPixmap(name, argb, size));
+}
+
+void SetTintedIcon(QWidget* w, const QString& name, uint32_t argb, int size) {
+    if (!w) return;
+    w->setProperty("iconName", name);
+    w->setProperty("tintIconSize", size);
+    w->setProperty("tintColor", QColor::fromRgba(argb));
+    RedrawTintedIcon(w);
+}
+
+void RedrawTintedIcon(QWidget* w) {
+    if (!w) return;
+    const QString name = w->property("iconName").toString();
+    const QVariant tint = w->property("tintColor");
+    if (name.isEmpty() || !tint.isValid()) return;
+    const uint32_t argb = tint.value<QColor>().rgba();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        const int size = w->property("tintIconSize").isValid() ? w->property("tintIconSize").toInt() : button->iconSize().width();
+        QPixmap pm = SvgIconPixmap(name, argb, size);
+        if (w->property("iconMirrored").toBool()) {
+            const qreal dpr = pm.devicePixelRatio();
+            pm = QPixmap::fromImage(pm.toImage().mirrored(true, false));
+            pm.setDevicePixelRatio(dpr);
+        }
+        button->setIcon(QIcon(pm));
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        const int size = w->property("tintIconSize").toInt();
+        if (size > 0) label->setPixmap(SvgIconPixmap(name, argb, size, 2.0));
+    }
 }
 
 } // namespace tq

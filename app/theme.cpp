@@ -1,5 +1,7 @@
 #include "app/theme.h"
 
+#include "app/svg_icon.h"
+
 #include "core/debug_log.h"
 #include "gfx/exceptions.h"
 #include "gfx/rounding.h"
@@ -185,10 +187,14 @@ void WalkNode(QWidget* w, bool light) {
         if (StrokeDrawn(w)) changed |= MapColorProperty(w, "strokeColor", plateMap);
     }
     changed |= MapColorProperty(w, "textColor", textMap);
-    changed |= MapColorProperty(w, "tintColor", [light](TAlphaColor c) {
-        const TAlphaColor opaque = c | 0xFF000000u;
-        return (c == opaque && (c == kDesignText || c == kLightDesignText)) ? MapTextColor(c, light) : c;
-    });
+    if (MapColorProperty(w, "tintColor", [light](TAlphaColor c) {
+            const TAlphaColor opaque = c | 0xFF000000u;
+            return (c == opaque && (c == kDesignText || c == kLightDesignText)) ? MapTextColor(c, light) : c;
+        })) {
+        changed = true;
+        // An icon drawn from its name: draw it again in the new tint.
+        RedrawTintedIcon(w);
+    }
 
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         MacThemeButton(button, light);
@@ -329,7 +335,12 @@ QPalette MapPaletteColors(const QPalette& palette, bool light) {
 }
 
 void ThemeWalk(QWidget* root, bool light) {
-    if (root) WalkNode(root, light);
+    if (!root) return;
+    // The style's first polish puts back the palette a widget had before it: polished
+    // now (every widget: a polished parent does not look at children added later), a
+    // tree that was never shown keeps the colours the walk gives it.
+    ForEachWidget(root, [](QWidget* w) { w->ensurePolished(); });
+    WalkNode(root, light);
 }
 
 void MacThemeButton(QAbstractButton* button, bool light) {
@@ -364,7 +375,10 @@ void MacThemeControls(QWidget* root, bool light) {
 
 void RestyleTree(QWidget* root) {
     if (!root) return;
-    ForEachWidget(root, [](QWidget* w) { Repolish(w); });
+    ForEachWidget(root, [](QWidget* w) {
+        w->ensurePolished();
+        Repolish(w);
+    });
 }
 
 void RecolorSignature(QLabel* signature, bool light) {

@@ -14,7 +14,8 @@
 //  - drawn widgets through these QObject properties (declared or dynamic, QColor):
 //      "fillColor", "strokeColor" (only while "strokeWidth" is absent or above 0): plate
 //      colours; "textColor": text colour; "tintColor" (an icon tint): mapped as a text
-//      colour only when it is D5D5D5 or 2A3744.
+//      colour only when it is D5D5D5 or 2A3744; an icon set up by SetTintedIcon
+//      (svg_icon.h) is drawn again in its new tint.
 //
 // Properties read by the walk:
 //  - "styleLookup" (QString): the button style, "mybuttonstyle", "primarybuttonstyle" or

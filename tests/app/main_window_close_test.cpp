@@ -127,6 +127,20 @@ TEST_F(MainWindowTest, WorkersEndingHonourADeferredClose) {
     EXPECT_FALSE(form->CloseRequested());
 }
 
+TEST_F(MainWindowTest, ACloseRequestedDuringTeardownAsksNothing) {
+    form->show();
+    form->VUvImage = SmallPicture();
+    form->FImageDirty = true;
+    // A worker keeps the teardown serving the event loop; a close arrives meanwhile,
+    // then the worker ends.
+    TForm1* window = form.get();
+    window->BeginBackgroundWorker();
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    QTimer::singleShot(0, window, [window] { window->EndBackgroundWorker(); });
+    form.reset();
+    EXPECT_TRUE(questions.isEmpty());
+}
+
 TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     SetSetting("language", "de");
     SetSetting("theme", "dark");

@@ -1,0 +1,112 @@
+// The light and dark theme of the main window: the sun and moon switch, the switch
+// itself and the colours the application style does not cover.
+#include "app/main_window.h"
+
+#include "app/canvas_box.h"
+#include "app/crop_tool.h"
+#include "app/main_menu.h"
+#include "app/preview_pane_box.h"
+#include "app/svg_icon.h"
+#include "app/theme.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace tq {
+
+namespace {
+
+constexpr TAlphaColor kDesignText = 0xFFD5D5D5;
+constexpr TAlphaColor kLightText = 0xFF2A3744;
+constexpr TAlphaColor kAccentText = 0xFF61B9D2;
+constexpr TAlphaColor kLightAccentText = 0xFF0E7490;
+
+// The sun and moon rest at 70 % opacity and show fully while hovered.
+constexpr TAlphaColor kThemeIconRestAlpha = 0xB3;
+
+void SetLabelTextColour(QLabel* label, TAlphaColor argb) {
+    if (!label) return;
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ToQColor(argb));
+    label->setPalette(pal);
+}
+
+} // namespace
+
+void TForm1::CreateThemeSwitch() {
+    moonsvg->setToolTip(Translate(QStringLiteral("Switch to dark mode")));
+    Sunsvg->setToolTip(Translate(QStringLiteral("Switch to light mode")));
+    for (QToolButton* b : {moonsvg, Sunsvg}) {
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QToolButton::clicked, this, &TForm1::ThemeSwitchClick);
+    }
+    UpdateThemeIcons();
+}
+
+void TForm1::UpdateThemeIcons() {
+    const bool light = IsLightTheme();
+    Sunsvg->setVisible(!light);
+    moonsvg->setVisible(light);
+    for (QToolButton* b : {moonsvg, Sunsvg}) ThemeIconHover(b, false);
+}
+
+void TForm1::ThemeIconHover(QToolButton* icon, bool hovered) {
+    const TAlphaColor tint = MapTextColor(kDesignText, IsLightTheme()) & 0x00FFFFFFu;
+    const TAlphaColor alpha = hovered ? 0xFFu : kThemeIconRestAlpha;
+    SetTintedIcon(icon, icon->property("iconName").toString(), (alpha << 24) | tint, icon->iconSize().width());
+}
+
+void TForm1::SetLightMode(bool light) { ApplyTheme(light); }
+
+void TForm1::ApplyTheme(bool light) {
+    SetThemeMode(light ? TThemeMode::tmLight : TThemeMode::tmDark);
+    ApplyStyle(this);
+    ApplyThemeColors();
+    SaveTheme();
+    if (FMainMenu) FMainMenu->Repaint();
+    update();
+    if (SkPaintBox1) SkPaintBox1->update();
+}
+
+void TForm1::ApplyThemeColors() {
+    const bool light = IsLightTheme();
+    // 1-2. The window and everything on it.
+    ThemeWalk(this, light);
+    // 3. The work area.
+    WorskpaceRect->SetFillColor(ToQColor(light ? DarkenColor(0xFFE8ECF2) : 0xFF111827));
+    if (SkPaintBox1) SkPaintBox1->SetFillColor(PreviewBackground());
+    // 5. The progress pill is white in both themes, its percentage dark slate.
+    ProgressBarRect->SetFillColor(ToQColor(0xCCFFFFFF));
+    SetLabelTextColour(ProgressLabel, kLightText);
+    // 6. The crop toolbar's tick and cross.
+    if (FCropTool) {
+        const QColor tint = ToQColor(light ? kLightText : 0xFFFFFFFF);
+        for (QToolButton* b : {FCropTool->Check1, FCropTool->Cancel1})
+            b->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(tint.name()));
+    }
+    // The drop zone's link keeps the accent in the dark theme; on the light plate the
+    // accent is too pale to read, so it takes a deeper shade of it.
+    if (auto* browse = DropZoneRect->findChild<QLabel*>(QStringLiteral("BrowseLabel")))
+        SetLabelTextColour(browse, light ? kLightAccentText : kAccentText);
+    // Icons whose colour tells a state.
+    UpdateUndoRedoIcons();
+    UpdateParamHistoryIcons();
+    // 8. The frame.
+    MainFormRect->SetFillColor(ToQColor(ThemeFrameColor(0xF0314158)));
+    // 9.
+    UpdateThemeIcons();
+    RecolorSignature(signature, light);
+    UpdateEmptyPreviewBg();
+}
+
+void TForm1::UpdateEmptyPreviewBg() {
+    if (VUvImage) return;
+    if (FDefaultPreviewBitmap.isNull())
+        FDefaultPreviewBitmap = QImage(450, 450, QImage::Format_ARGB32_Premultiplied);
+    PaintEmptyPreviewBg(FDefaultPreviewBitmap, QSizeF(225, 225));
+    if (Image1) Image1->ShowPicture(FDefaultPreviewBitmap);
+}
+
+} // namespace tq
