@@ -33,18 +33,6 @@ QString CaptionText(const QString& stored) {
     return s.trimmed();
 }
 
-// The text of item `index` of list `category` in the current language: the second
-// crosshatch is numbered after the first, and the names the catalogue keeps English stay
-// English.
-QString EffectItemText(int category, int index) {
-    const int effect = category * 100 + index;
-    if (effect == 104) return Translate(QStringLiteral("Crosshatch")) + QStringLiteral(" 2");
-    const TEffectCatalogueEntry* e = FindEffectEntry(effect);
-    if (!e || !e->listItem) return {};
-    const QString name = QString::fromLatin1(e->listItem);
-    return e->translated ? Translate(name) : name;
-}
-
 } // namespace
 
 void TForm1::SwitchLanguage(const QString& code) {
@@ -95,8 +83,10 @@ void TForm1::SwitchLanguage(const QString& code) {
         for (int k = 0; k < 6; ++k) {
             QListWidget* list = ListBoxes[size_t(k)];
             for (int i = 0; i < list->count(); ++i) {
-                const QString text = EffectItemText(k + 1, i);
-                if (!text.isEmpty()) list->item(i)->setText(text);
+                // The names the catalogue keeps English stay English; the second
+                // crosshatch is numbered after the first.
+                const TEffectCatalogueEntry* e = FindEffectEntry((k + 1) * 100 + i);
+                if (e && e->listItem) list->item(i)->setText(GetEffectName(e->number));
             }
         }
 

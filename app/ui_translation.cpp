@@ -212,7 +212,9 @@ bool FitTextControl(QWidget* c) {
         if (!(width > 0 && width < 100000 && height > 0 && height < 100000)) return true;
         double availableWidth = 0;
         if (auto* label = qobject_cast<QLabel*>(c)) {
-            if (label->wordWrap() || height > 2 * size) return true;  // several lines
+            // A label of several lines wraps or breaks its text; a tall single-line
+            // label still shows one line.
+            if (label->wordWrap() || text.contains(QLatin1Char('\n'))) return true;
             availableWidth = width - 2;
         } else if (IsButton(c)) {
             availableWidth = width - 8;

@@ -89,21 +89,23 @@ protected:
     QTemporaryDir logDir;
 };
 
-// English texts whose translation in `code` differs: finding one of them on the
-// translated window means a text was left in English.
+// English texts (in lower case) whose translation in `code` differs: finding one of
+// them on the translated window, in any letter case, means a text was left in English.
 QHash<QString, QString> UntranslatedTells(const QString& code) {
     const QStringList english = LoadLanguageList(QStringLiteral("en"));
     const QStringList target = LoadLanguageList(code);
     QHash<QString, QString> tells;
-    for (int i = 0; i < english.size() && i < target.size(); ++i)
-        if (Shown(english.at(i)) != Shown(target.at(i))) tells.insert(Shown(english.at(i)), target.at(i));
+    for (int i = 0; i < english.size() && i < target.size(); ++i) {
+        const QString key = Shown(english.at(i)).toLower();
+        if (key != Shown(target.at(i)).toLower()) tells.insert(key, target.at(i));
+    }
     return tells;
 }
 
 // The width a text control gives its text, or -1 when its text may take several lines.
 double AvailableWidth(QWidget* w) {
     if (auto* l = qobject_cast<QLabel*>(w)) {
-        if (l->wordWrap() || w->height() > 2 * ControlFontSize(w)) return -1;
+        if (l->wordWrap() || l->text().contains(QLatin1Char('\n'))) return -1;
         return w->width() - 2;
     }
     if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) return w->width() - 26;
@@ -137,7 +139,7 @@ TEST_F(MainWindowLanguageTest, EveryLanguageTranslatesTheWholeWindowFitsItAndSwi
         QCoreApplication::processEvents();
         const QHash<QString, QString> tells = UntranslatedTells(code);
         for (const auto& [text, where] : WindowTexts(form.get())) {
-            const QString shown = Shown(text);
+            const QString shown = Shown(text).toLower();
             if (tells.contains(shown))
                 ADD_FAILURE() << where.toStdString() << " still shows \"" << text.toStdString() << "\" (expected \""
                               << tells.value(shown).toStdString() << "\")";

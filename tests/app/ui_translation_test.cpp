@@ -153,17 +153,24 @@ TEST_F(UiTranslationTest, CheckBoxTextIsMeasuredWithoutItsBox) {
     EXPECT_LT(ControlFontSize(tight), 14);
 }
 
-// A label taller than twice its font size holds several lines and is left alone; a
-// base below 11 still never goes under 9.
-TEST_F(UiTranslationTest, MultiLineLabelsAreNotShrunkAndNineIsTheFloor) {
-    auto* tall = new QLabel(QStringLiteral("A long text in a tall label that does not fit"), &root);
+// A label that wraps its text holds several lines and is left alone, however tall or
+// short; a tall label without wrapping shows one line and is fitted. A base below 11
+// still never goes under 9.
+TEST_F(UiTranslationTest, WrappingLabelsAreNotShrunkAndNineIsTheFloor) {
+    const QString text = QStringLiteral("A long text in a label that does not fit");
+    auto* wrapping = new QLabel(text, &root);
+    wrapping->setWordWrap(true);
+    wrapping->setFont(Pixels(*wrapping, 14));
+    wrapping->setGeometry(0, 0, 60, 18);
+    auto* tall = new QLabel(text, &root);
     tall->setFont(Pixels(*tall, 14));
-    tall->setGeometry(0, 0, 60, 40);
-    auto* small = new QLabel(QStringLiteral("A long text in a small label that does not fit"), &root);
+    tall->setGeometry(0, 20, 60, 40);
+    auto* small = new QLabel(text, &root);
     small->setFont(Pixels(*small, 10));
-    small->setGeometry(0, 50, 60, 18);
+    small->setGeometry(0, 70, 60, 18);
     FitTranslatedTexts(&root);
-    EXPECT_DOUBLE_EQ(ControlFontSize(tall), 14);
+    EXPECT_DOUBLE_EQ(ControlFontSize(wrapping), 14);
+    EXPECT_DOUBLE_EQ(ControlFontSize(tall), 12);
     EXPECT_DOUBLE_EQ(ControlFontSize(small), 9);
 }
 
