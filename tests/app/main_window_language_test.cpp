@@ -1,6 +1,9 @@
 // Language switching on the real main window: every language and back, texts left in
 // English, captions that overflow their controls, and the logged order of the switch.
+#include "app/fine_rotate_window.h"
 #include "app/main_window.h"
+#include "app/pause_dialog.h"
+#include "app/resize_panel.h"
 #include "app/ui_translation.h"
 #include "core/debug_log.h"
 #include "core/languages.h"
@@ -154,6 +157,49 @@ TEST_F(MainWindowLanguageTest, EveryLanguageTranslatesTheWholeWindowFitsItAndSwi
             EXPECT_EQ(it.key()->toolTip(), it->hint) << it.key()->objectName().toStdString();
         }
         EXPECT_EQ(Overflowing(form.get()), QStringList());
+    }
+}
+
+// English left and overflowing captions in a panel or dialog, in the current language.
+void ExpectTranslatedAndFitting(QWidget* root, const QString& code) {
+    SCOPED_TRACE(root->objectName().toStdString());
+    const QHash<QString, QString> tells = UntranslatedTells(code);
+    for (const auto& [text, where] : WindowTexts(root))
+        if (tells.contains(Shown(text).toLower()))
+            ADD_FAILURE() << where.toStdString() << " still shows \"" << text.toStdString() << "\"";
+    EXPECT_EQ(Overflowing(root), QStringList());
+}
+
+// The panels and dialogs built while a language is active show it and fit their texts.
+TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("grey.png"));
+    QImage grey(64, 48, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    ASSERT_TRUE(grey.save(path, "PNG"));
+    ASSERT_TRUE(OpenAndWait(path));
+    for (const char* c : LanguageCodes) {
+        const QString code = QString::fromLatin1(c);
+        SCOPED_TRACE(c);
+        form->SwitchLanguage(code);
+
+        form->ShowResizeFrame();
+        auto* resize = form->findChild<TFrame2*>();
+        ASSERT_NE(resize, nullptr);
+        ExpectTranslatedAndFitting(resize, code);
+        form->CloseOverlay();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(form->findChild<TFrame2*>(), nullptr);
+
+        form->LabelFineRotateClick();
+        ASSERT_TRUE(form->FineRotateWindow->isVisible());
+        ExpectTranslatedAndFitting(form->FineRotateWindow, code);
+        form->FineRotateCancelButtonClick();
+
+        std::unique_ptr<TPauseForm> pause(CreatePauseWindow(form.get()));
+        pause->show();
+        ExpectTranslatedAndFitting(pause.get(), code);
+        pause->hide();
     }
 }
 
