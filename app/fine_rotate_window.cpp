@@ -3,6 +3,7 @@
 
 #include "app/svg_icon.h"
 #include "app/theme.h"
+#include "app/ui_translation.h"
 #include "core/translation.h"
 #include "workspace/fine_rotation_rules.h"
 
@@ -34,6 +35,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRe
 TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FineRotateWindow"));
     setFixedSize(380, 248);
+    FitTextsWhenShown(this);
     setProperty("fillColor", QColor::fromRgba(0xFF2D3B51));
     setCursor(Qt::SizeAllCursor);
     auto* title = new QLabel(Translate(QStringLiteral("Rotation")), this);

@@ -517,7 +517,7 @@ void TForm1::BuildLeftPanel(QWidget* host) {
         btn->setProperty("tagSkip", 128704705);
         connect(btn, &QToolButton::clicked, this, [this, k] { SetExpanderOpen(k, !ExpanderOpen[k]); });
         auto* caption = MakeLabel(pill, QStringLiteral("Expander%1Caption").arg(k + 1), CategoryCaption(k), 15, 0xFFD5D5D5);
-        caption->setGeometry(44, 0, 170, 35);
+        caption->setGeometry(44, 2, 166, 30);
         caption->setProperty("enKey", QString::fromUtf8(kCategoryKeys[k]));
         caption->setProperty("noTranslate", true);
         caption->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas_box.h"
+#include "app/ui_translation.h"
 #include "core/translation.h"
 
 #include <QLabel>
@@ -54,8 +55,8 @@ void TForm1::SpeedButton24Click() {
 
 void TForm1::UpdateSplitViewHint() {
     if (QToolButton* split = MainBarButton(QStringLiteral("SpeedButton24")))
-        split->setToolTip(Translate(SkPaintBox1->View().SplitView() ? QStringLiteral("Split view off")
-                                                                    : QStringLiteral("Split view on")));
+        TranslateHint(split, SkPaintBox1->View().SplitView() ? QStringLiteral("Split view off")
+                                                             : QStringLiteral("Split view on"));
 }
 
 } // namespace tq

@@ -7,6 +7,7 @@
 #include "app/screen_pipette.h"
 #include "app/svg_icon.h"
 #include "app/theme.h"
+#include "app/ui_translation.h"
 #include "core/help_archive.h"
 #include "core/maker_site.h"
 #include "core/settings.h"
@@ -150,6 +151,7 @@ void TForm1::WireShellDialogs() {
     // The new-version box, centred over the window when shown.
     Check4UpdateRect = new TRectControl(this, QStringLiteral("Check4UpdateRect"));
     Check4UpdateRect->setFixedSize(369, 210);
+    FitTextsWhenShown(Check4UpdateRect);
     Check4UpdateRect->cornerRadius = 15;
     auto* inner = new TRectControl(Check4UpdateRect, QStringLiteral("Check4UpdateInner"));
     inner->setGeometry(0, 0, 369, 210);
@@ -184,6 +186,7 @@ void TForm1::WireShellDialogs() {
     // The donation box, centred in the work area when shown.
     CoffeeRectangle = new TRectControl(Layout2, QStringLiteral("CoffeeRectangle"));
     CoffeeRectangle->setFixedSize(420, 300);
+    FitTextsWhenShown(CoffeeRectangle);
     CoffeeRectangle->cornerRadius = 15;
     CoffeeRectangle->SetFillColor(ToQColor(0xFF2D3B51));
     Text1 = new QLabel(CoffeeRectangle);

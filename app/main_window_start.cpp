@@ -51,46 +51,6 @@ void TForm1::FormShow() {
     DebugLog(QStringLiteral("<<< FormShow done"));
 }
 
-namespace {
-
-// Puts every text of the tree back into the current language. The English text is
-// remembered on the first pass.
-void RetranslateTree(QWidget* root) {
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (w->property("noTranslate").toBool()) continue;
-        QString text;
-        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
-        if (!w->property("enText").isValid()) w->setProperty("enText", text);
-        if (!w->property("enTip").isValid()) w->setProperty("enTip", w->toolTip());
-        const QString en = w->property("enText").toString();
-        if (!en.isEmpty()) {
-            if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Translate(en));
-            else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Translate(en));
-        }
-        const QString tip = w->property("enTip").toString();
-        if (!tip.isEmpty()) w->setToolTip(Translate(tip));
-    }
-}
-
-} // namespace
-
-void TForm1::SwitchLanguage(const QString& code) {
-    ApplyLanguageTexts(code);
-    DebugLog(QStringLiteral("Language: ") + GetCurrentLanguage());
-    RetranslateTree(this);
-    for (int k = 0; k < 6; ++k) {
-        if (auto* caption = findChild<QLabel*>(QStringLiteral("Expander%1Caption").arg(k + 1))) {
-            QString s = Translate(caption->property("enKey").toString());
-            caption->setText(s.replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed());
-        }
-    }
-    FillEffectLists();
-    RefreshGalleryHints();
-    const int n = FSelectedEffectNumber;
-    if (n >= 100 && n / 100 <= 6) ListBoxes[size_t(n / 100 - 1)]->setCurrentRow(n % 100);
-}
-
 void TForm1::InitializationTimerTimer() {
     InitializationTimer->stop();
     DebugLog(QStringLiteral(">>> InitializationTimerTimer begin"));
@@ -117,16 +77,7 @@ void TForm1::InitializationTimerTimer() {
     RepositionGalleryToggle();
     // 10. Language: the saved one, else the system's, else English.
     const QString code = StartupLanguage(GetSetting(QStringLiteral("language"), QString()), SystemLanguageCode());
-    ApplyLanguageTexts(code);
-    DebugLog(QStringLiteral("Language: ") + GetCurrentLanguage());
-    RetranslateTree(this);
-    for (int k = 0; k < 6; ++k) {
-        if (auto* caption = findChild<QLabel*>(QStringLiteral("Expander%1Caption").arg(k + 1))) {
-            QString s = Translate(caption->property("enKey").toString());
-            caption->setText(s.replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed());
-        }
-    }
-    FillEffectLists();
+    SwitchLanguage(code);
     // 11-12. Categories collapsed; the selected effect shown in its list.
     for (int k = 0; k < 6; ++k) SetExpanderOpen(k, false);
     const int n = FSelectedEffectNumber;

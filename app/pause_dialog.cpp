@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/theme.h"
+#include "app/ui_translation.h"
 #include "core/translation.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -27,7 +28,7 @@ void AddCardShadow(QWidget* target) {
 
 } // namespace
 
-TAdvWindow::TAdvWindow(QWidget* owner) : QDialog(owner) {}
+TAdvWindow::TAdvWindow(QWidget* owner) : QDialog(owner) { FitTextsWhenShown(this); }
 
 void TAdvWindow::InitWindow(const QString& title, double width) {
     width_ = width;

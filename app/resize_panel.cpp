@@ -3,6 +3,7 @@
 #include "app/resize_panel.h"
 
 #include "app/theme.h"
+#include "app/ui_translation.h"
 #include "core/translation.h"
 
 #include <QCheckBox>
@@ -35,6 +36,7 @@ QDoubleSpinBox* MakeBox(QWidget* parent, const char* name, QRect geometry, doubl
 TFrame2::TFrame2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Frame2"));
     setFixedSize(342, 189);
+    FitTextsWhenShown(this);
     setProperty("fillColor", QColor(0x11, 0x18, 0x27));
     auto* width = new QLabel(Translate(QStringLiteral("Width")), this);
     width->setGeometry(45, 29, 89, 17);

@@ -99,15 +99,11 @@ TEST_P(LanguageListTest, ListIsCompleteAndParallelToEnglish) {
   ASSERT_EQ(english.size(), kUiTextCount);
   ASSERT_EQ(lines.size(), kUiTextCount);
 
-  QHash<QString, int> seen;
   for (int i = 0; i < kUiTextCount; ++i) {
     const QString& e = english.at(i);
     const QString& t = lines.at(i);
     const int n = i + 1;
     EXPECT_FALSE(t.trimmed().isEmpty()) << "line " << n << " is empty";
-    if (seen.contains(t))
-      ADD_FAILURE() << "line " << n << " repeats line " << seen.value(t) << ": " << t.toStdString();
-    seen.insert(t, n);
     EXPECT_EQ(Placeholders(t), Placeholders(e)) << "line " << n << ": " << t.toStdString();
     EXPECT_EQ(LiteralPercents(t), LiteralPercents(e)) << "line " << n << ": " << t.toStdString();
     EXPECT_EQ(LeadingBlanks(t), LeadingBlanks(e)) << "line " << n << ": " << t.toStdString();
@@ -133,6 +129,37 @@ TEST_P(LanguageListTest, EveryEnglishLineTranslatesToItsLine) {
   EXPECT_EQ(GetCurrentLanguage(), code);
   for (int i = 0; i < kUiTextCount; ++i)
     EXPECT_EQ(Translate(english.at(i)), lines.at(i)) << "line " << i + 1;
+}
+
+// Lower case as the language writes it: Turkish pairs dotted İ with i and dotless I with ı.
+QString LowerFor(const QString& code, QString s) {
+  if (code == QLatin1String("tr")) s.replace(QChar(0x0130), QLatin1Char('i')).replace(QLatin1Char('I'), QChar(0x0131));
+  return s.toLower();
+}
+
+// English keys that differ only in letter case name one thing (a menu item and its
+// heading, a parameter name written two ways): their translations differ only in letter
+// case too. Equal translations of different keys are allowed.
+TEST_P(LanguageListTest, KeysDifferingOnlyInCaseKeepOneWord) {
+  const QString code = QString::fromLatin1(GetParam().Code);
+  const QStringList english = LoadLanguageList(QStringLiteral("en"));
+  const QStringList lines = LoadLanguageList(code);
+  ASSERT_EQ(lines.size(), kUiTextCount);
+  QHash<QString, int> first;
+  int pairs = 0;
+  for (int i = 0; i < kUiTextCount; ++i) {
+    const QString key = english.at(i).toLower();
+    if (!first.contains(key)) {
+      first.insert(key, i);
+      continue;
+    }
+    const int j = first.value(key);
+    ++pairs;
+    EXPECT_EQ(LowerFor(code, lines.at(i)), LowerFor(code, lines.at(j)))
+        << "lines " << j + 1 << " and " << i + 1 << ": " << lines.at(j).toStdString() << " / "
+        << lines.at(i).toStdString();
+  }
+  EXPECT_EQ(pairs, 9);  // Help, Preview, iterations, edge intensity, ... waves
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, LanguageListTest, ::testing::ValuesIn(kGivenLines),
