@@ -263,6 +263,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ListBoxes[2]->setCurrentRow(0);
     WireEffectCommands();
     WireShellDialogs();
+    WireSidePanelAids();
 
     // 20. The gallery strip sits at the bottom of the workspace.
     PlaceOverlays();
@@ -460,7 +461,7 @@ void TForm1::BuildLeftPanel(QWidget* host) {
     content->setAutoFillBackground(false);
     PresentedScrollBox2->setWidget(content);
     auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 12, 12);
+    v->setContentsMargins(0, 0, 12, 15);
     v->setSpacing(4);
 
     v->addWidget(MakeLabel(content, QStringLiteral("ToolsLabel"), Translate(QStringLiteral("TOOLS")), 13, 0xFFB5B5B5, true));
@@ -532,7 +533,9 @@ void TForm1::BuildLeftPanel(QWidget* host) {
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setStyleSheet(QStringLiteral(
             "QListWidget { background: transparent; color: #D5D5D5; font-size: 15px; }"
-            "QListWidget::item { height: 30px; padding-left: 28px; }"
+            // The item rule needs a background of its own, or its padding applies to
+            // the selected item only.
+            "QListWidget::item { height: 30px; padding-left: 28px; background: transparent; }"
             "QListWidget::item:selected { background: #2D3B51; color: #FFFFFF; border-radius: 8px; }"));
         xv->addWidget(list);
         list->hide();
@@ -545,18 +548,25 @@ void TForm1::BuildLeftPanel(QWidget* host) {
     }
     FillEffectLists();
     v->addWidget(effects);
+    // The two bottom buttons: 48 below the categories, or at the bottom of the panel
+    // when the categories leave room; the content ends 15 below them (RepositionPictos).
+    auto* bottom = new QWidget(content);
+    bottom->setObjectName(QStringLiteral("BottomButtons"));
+    auto* bv = new QVBoxLayout(bottom);
+    bv->setContentsMargins(0, 48 - v->spacing(), 0, 0);  // the column's spacing is the rest
+    bv->setSpacing(10);
     v->addStretch(1);
+    v->addWidget(bottom);
     Button3 = new QPushButton(Translate(QStringLiteral("Manual brush")), content);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setProperty(kStyleLookupProperty, QStringLiteral("primarybuttonstyle"));
     Button3->setFixedSize(232, 40);
-    v->addWidget(Button3);
-    v->addSpacing(6);
     DefaultImageButton = new QPushButton(Translate(QStringLiteral("Default Image")), content);
     DefaultImageButton->setObjectName(QStringLiteral("DefaultImageButton"));
     DefaultImageButton->setProperty(kStyleLookupProperty, QStringLiteral("mybuttonstyle"));
     DefaultImageButton->setFixedSize(232, 40);
-    v->addWidget(DefaultImageButton);
+    bv->addWidget(Button3);
+    bv->addWidget(DefaultImageButton);
 }
 
 void TForm1::FillEffectLists() {
@@ -577,6 +587,7 @@ void TForm1::SetExpanderOpen(int index, bool open) {
         if (auto* arrow = Expanders[k]->findChild<QLabel*>(QStringLiteral("Expander%1Arrow").arg(k + 1)))
             arrow->setText(o ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
     }
+    ScrollLeftPanelToCategory(index);
 }
 
 void TForm1::BuildWorkspace(QWidget* host) {

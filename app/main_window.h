@@ -682,6 +682,44 @@ public:
     QPointer<QWidget> FGalleryHoverContainer;
     int FGalleryPopupImageIndex = -1;
     std::unique_ptr<QObject> FGalleryEvents;  // mouse handling of the strip's parts
+    // ---- Side-panel aids (main_window_scroll_cues.cpp, main_window_left_panel.cpp,
+    //      main_window_press_effect.cpp, main_window_monitor.cpp) ----
+    // The scroll cues: a "more below" and a "more above" mark at the right edge of each
+    // side panel, shown only where content lies that way; a click pages the panel.
+    void WireSidePanelAids();
+    void CreateScrollCues();
+    void UpdateScrollCues();
+    void ScrollCueClick(QLabel* cue);
+    QLabel *FLeftDownCue = nullptr, *FLeftUpCue = nullptr, *FRightDownCue = nullptr, *FRightUpCue = nullptr;
+    // The left panel's two bottom buttons: at the bottom of the visible panel, or 48
+    // below the categories when these reach further; the content ends 15 below them.
+    void RepositionPictos();
+    // Brings an opened category's header to the top of the left panel.
+    void ScrollLeftPanelToCategory(int category);
+    // The left panel's icons take their labels' colours (run on every paint of the panel).
+    void PresentedScrollBox2Paint();
+    // Each category header's arrow shows whether it is open.
+    void SyncExpanderArrows();
+    // The pressed look of the big buttons: moved by (2, 2), shadow closer and fainter.
+    void ButtonPressEffect(QWidget* c);
+    void ButtonReleaseEffect(QWidget* c);
+    QPoint FPressedButtonOriginalPos;
+    QPointer<QWidget> FPressedButton;
+    // The white bar in the split-view button, shown while split view is on.
+    void SplitRectanglePaint();
+    QWidget* SplitRectangle = nullptr;
+    // Keeps the window fitted to the display it is moved to (every 500 ms).
+    void MonitorCheckTimerTimer();
+    // The display index and work area the check reads; tests replace them.
+    std::function<int()> MonitorIndex;
+    std::function<QRect()> MonitorWorkArea;
+    // The fixed buttons whose captions are fitted after a language change, in order.
+    std::vector<QWidget*> FitButtonList() const;
+    void FitButtonTexts();
+    // The fitting of one caption (the translation's fitting unless a test replaces it).
+    std::function<void(QWidget*)> FitButtonCaption;
+    std::unique_ptr<QObject> FSidePanelAidsFilter;  // goes with the window's members
+    bool FRepositioning = false;
 
     // ---- State (Part of the window's fields; read by the other parts of the program) ----
     std::atomic<int> FCurrentEffectNumber{-1};

@@ -6,8 +6,12 @@
 namespace tq {
 
 void TForm1::CleanUpTimerTimer() {
+    if (FDestroying) return;
+    // A progress display that outlived its run goes.
+    if (!IsEffectRunning() && !ManualBrushOpen()) UpdateProgressBar(101);
     // The parameter icons' countdown; at its end they fade.
     if (FParamIconFader) FParamIconFader->Tick();
+    if (VUvImage && FParamIconFader && FParamIconFader->Countdown() > 0) RedrawCanvas();
 }
 
 } // namespace tq

@@ -8,6 +8,7 @@
 #include "app/svg_icon.h"
 #include "app/theme.h"
 #include "app/ui_translation.h"
+#include "app/toast_pop.h"
 #include "core/help_archive.h"
 #include "core/maker_site.h"
 #include "core/settings.h"
@@ -308,6 +309,10 @@ void TForm1::ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manual) {
     DebugLabel->setPalette(pal);
     DebugLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: %2; }")
                                   .arg(colour.name(), manual ? QStringLiteral("bold") : QStringLiteral("normal")));
+    // A manual check's answer pops: 1.8 times larger, springing back over 1.2 s.
+    if (manual) StartToastPop(DebugLabel, colour, 1.8, 1200);
+    else
+        for (auto* pop : DebugLabel->findChildren<QAbstractAnimation*>(QStringLiteral("ToastScale"))) pop->stop();
 
     // A newer notice replaces one still fading.
     for (auto* old : DebugLabel->findChildren<QSequentialAnimationGroup*>(QStringLiteral("ToastAnimation"))) {

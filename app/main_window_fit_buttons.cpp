@@ -1,0 +1,27 @@
+// The captions of the window's fixed buttons are fitted to their buttons after the
+// language changes.
+#include "app/main_window.h"
+#include "app/ui_translation.h"
+
+namespace tq {
+
+std::vector<QWidget*> TForm1::FitButtonList() const {
+    static const char* const kButtons[] = {"DefaultImageButton", "Button3",          "TestBrushButton",
+                                           "ResetBrushesButton", "SelectLUTButton",  "SelectPaletteRefButton",
+                                           "Button1",            "CancelCoffeeButton", "CancelUpdate",
+                                           "CancelTextButton",   "ApplyTextButton",  "bnCancel",
+                                           "bnPrint"};
+    std::vector<QWidget*> found;
+    for (const char* name : kButtons)
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) found.push_back(w);
+    return found;
+}
+
+void TForm1::FitButtonTexts() {
+    for (QWidget* w : FitButtonList()) {
+        if (FitButtonCaption) FitButtonCaption(w);
+        else FitControl(w);
+    }
+}
+
+} // namespace tq
