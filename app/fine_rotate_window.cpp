@@ -3,7 +3,6 @@
 
 #include "app/svg_icon.h"
 #include "app/theme.h"
-#include "app/ui_translation.h"
 #include "core/translation.h"
 #include "workspace/fine_rotation_rules.h"
 
@@ -15,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tq {
@@ -30,12 +30,43 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRe
     return b;
 }
 
+// The transparent area over the track that takes the pointer for it.
+class TTrackHitArea : public QWidget {
+public:
+    TTrackHitArea(TFineRotateWindow* window, QWidget* parent) : QWidget(parent), FWindow(window) {
+        setObjectName(QStringLiteral("FineRotateTrackHitArea"));
+        setCursor(Qt::PointingHandCursor);
+        // A move without the button (its release was missed) ends the drag.
+        setMouseTracking(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) FWindow->FineRotateTrackMouseDown(e->position().x(), e->globalPosition().x());
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (FWindow->TrackDragging())
+            FWindow->FineRotateTrackMouseMove(e->position().x(), e->globalPosition().x(),
+                                              e->buttons().testFlag(Qt::LeftButton),
+                                              e->modifiers().testFlag(Qt::ShiftModifier));
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && FWindow->TrackDragging())
+            FWindow->FineRotateTrackMouseUp(e->position().x(), e->globalPosition().x());
+        e->accept();
+    }
+
+private:
+    TFineRotateWindow* FWindow;
+};
+
 } // namespace
 
 TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FineRotateWindow"));
     setFixedSize(380, 248);
-    FitTextsWhenShown(this);
     setProperty("fillColor", QColor::fromRgba(0xFF2D3B51));
     setCursor(Qt::SizeAllCursor);
     auto* title = new QLabel(Translate(QStringLiteral("Rotation")), this);
@@ -61,7 +92,10 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     FineRotateTrack->setRange(kFineRotTrackMin, kFineRotTrackMax);
     FineRotateTrack->setSingleStep(1);
     FineRotateTrack->setPageStep(1);
-    FineRotateTrack->setCursor(Qt::PointingHandCursor);
+    // The track shows the value; its hit area on top takes the pointer.
+    FineRotateTrack->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FineRotateTrackHitArea = new TTrackHitArea(this, this);
+    FineRotateTrackHitArea->setGeometry(FineRotateTrack->geometry());
     auto* hint = new QLabel(Translate(QStringLiteral("Drag the handle around the circle")), this);
     hint->setObjectName(QStringLiteral("FineRotateDragHint"));
     hint->setGeometry(24, 106, 332, 20);
@@ -83,29 +117,82 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     FineRotateApplyButton =
         MakeButton(this, "FineRotateApplyButton", "Apply", QRect(256, 190, 100, 36), "primarybuttonstyle");
 
-    connect(FineRotateTrack, &QSlider::valueChanged, this, [this](int value) {
-        if (FSyncing || !isVisible()) return;
-        FSyncing = true;
-        FineRotateAngleBox->setValue(value / 10.0);
-        FSyncing = false;
-        if (AngleChanged) AngleChanged();
-    });
+    connect(FineRotateTrack, &QSlider::valueChanged, this, [this] { FineRotateTrackTracking(); });
     connect(FineRotateAngleBox, &QDoubleSpinBox::valueChanged, this, [this](double value) {
         if (FSyncing || !isVisible()) return;
         FSyncing = true;
         FineRotateTrack->setValue(int(std::nearbyint(value * 10)));
         FSyncing = false;
-        if (AngleChanged) AngleChanged();
+        if (BoxChanged) BoxChanged();
     });
     connect(FineRotateAutoCropCheck, &QCheckBox::toggled, this, [this] {
         if (FSyncing || !isVisible()) return;
-        if (AngleChanged) AngleChanged();
+        if (AutoCropChanged) AutoCropChanged();
     });
+}
+
+void TFineRotateWindow::FineRotateTrackTracking() {
+    if (FSyncing || !isVisible()) return;
+    FSyncing = true;
+    if (FFineRotTrackDragging) {
+        const int atPointer = FineRotTrackValueAtPointer();
+        if (atPointer != FineRotateTrack->value()) FineRotateTrack->setValue(atPointer);
+    }
+    FineRotateAngleBox->setValue(FineRotateTrack->value() / 10.0);
+    FSyncing = false;
+    if (TrackChanged) TrackChanged();
+}
+
+int TFineRotateWindow::FineRotTrackValueAtPointer() const {
+    if (FFineRotFineMode) return FineRotTrackValueFine(FFineRotTrackStartValue, FFineRotTrackStartX, FFineRotTrackScreenX);
+    return FineRotTrackValueAt(FFineRotTrackLocalX, FineRotateTrackHitArea->width(), FineRotateTrack->height());
+}
+
+void TFineRotateWindow::FineRotateTrackMouseDown(double x, double screenX) {
+    FFineRotTrackDragging = true;
+    FFineRotFineMode = false;
+    FFineRotTrackLocalX = x;
+    FFineRotTrackStartX = FFineRotTrackScreenX = screenX;
+    FFineRotTrackStartValue = FineRotateTrack->value();
+}
+
+void TFineRotateWindow::FineRotateTrackMouseMove(double x, double screenX, bool leftHeld, bool shift) {
+    if (!FFineRotTrackDragging) return;
+    if (!leftHeld) {
+        FFineRotTrackDragging = false;
+        if (TrackPointerEnded) TrackPointerEnded();
+        return;
+    }
+    FFineRotTrackScreenX = screenX;
+    if (shift && !FFineRotFineMode) {
+        FFineRotFineMode = true;
+        FFineRotTrackStartX = screenX;
+        FFineRotTrackStartValue = FineRotateTrack->value();
+    }
+    FFineRotTrackLocalX = x;
+    FineRotateTrackTracking();
+}
+
+void TFineRotateWindow::FineRotateTrackMouseUp(double x, double screenX) {
+    if (!FFineRotTrackDragging) return;
+    FFineRotTrackScreenX = screenX;
+    FFineRotTrackLocalX = x;
+    // Less than 3 units of travel without Shift is a click: one tenth toward the click
+    // from where the thumb was at the press (a jitter meanwhile does not count).
+    const bool click = !FFineRotFineMode && std::abs(screenX - FFineRotTrackStartX) < 3;
+    if (!click) FineRotateTrackTracking();
+    FFineRotTrackDragging = false;
+    if (click) {
+        const int stepped = StepFineRotateTrack(FFineRotTrackStartValue, x, FineRotateTrackHitArea->width(),
+                                                FineRotateTrack->height());
+        if (stepped != FineRotateTrack->value()) FineRotateTrack->setValue(stepped);
+    }
+    if (TrackPointerEnded) TrackPointerEnded();
 }
 
 void TFineRotateWindow::SetTrackValue(int trackValue) {
     FSyncing = true;
-    FineRotateTrack->setValue(trackValue);
+    FineRotateTrack->setValue(std::clamp(trackValue, kFineRotTrackMin, kFineRotTrackMax));
     FineRotateAngleBox->setValue(FineRotateTrack->value() / 10.0);
     FSyncing = false;
 }
