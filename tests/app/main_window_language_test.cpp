@@ -215,7 +215,7 @@ TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
     EXPECT_EQ(form->ListBoxes[4]->item(1)->text(), QStringLiteral("Cartoon"));
     EXPECT_EQ(form->ListBoxes[2]->currentRow(), 0);
 
-    form->HistoryToggle->setProperty("Tag", 1);  // gallery shown
+    form->HistoryToggleClick();  // gallery shown
     form->SwitchLanguage(QStringLiteral("ja"));
     EXPECT_EQ(form->HistoryToggle->text(), QString::fromUtf8("ギャラリーを隠す  \u25BC"));
     EXPECT_EQ(form->ParamLabels[2]->text(), QString::fromUtf8("ブラシサイズ"));

@@ -302,7 +302,8 @@ TEST_F(SidePanelsTest, ButtonCaptionsAreFittedInTheirOrder) {
     form->FitButtonCaption = [&](QWidget* w) { fitted << w->objectName(); };
     form->FitButtonTexts();
     EXPECT_EQ(fitted, (QStringList{"DefaultImageButton", "Button3", "ResetBrushesButton", "Button1",
-                                   "CancelCoffeeButton", "CancelUpdate"}));
+                                   "CancelCoffeeButton", "CancelUpdate", "CancelTextButton", "ApplyTextButton",
+                                   "bnCancel", "bnPrint"}));
 }
 
 } // namespace

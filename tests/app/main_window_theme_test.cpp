@@ -1,5 +1,6 @@
 // The light and dark theme on the real main window.
 #include "app/svg_icon.h"
+#include "app/theme.h"
 #include "app/crop_tool.h"
 #include "app/fine_rotate_window.h"
 #include "core/settings.h"
@@ -184,6 +185,12 @@ TEST_F(ThemeWindowTest, LightColoursAreTheMappedDesignColours) {
         if (!light.contains(it.key())) continue;
         // The link's accent is too pale on the light plate: a deeper shade stands in.
         const bool link = it.key().endsWith(QLatin1String("/BrowseLabel"));
+        // Buttons of the shared button styles take that sheet's text colour for the
+        // theme (a fitted caption gives the button a sheet of its own); their contrast
+        // is checked with everything else.
+        if (QWidget* w = form->findChild<QWidget*>(it.key().section(QLatin1Char('/'), -1));
+            w && w->property(kStyleLookupProperty).isValid() && !link)
+            continue;
         const QRgb expected = link ? 0xFF0E7490u : MapTextColor(it.value(), true);
         greys += expected != it.value();
         EXPECT_EQ(QColor::fromRgba(light[it.key()]).name(QColor::HexArgb),
