@@ -62,7 +62,7 @@ TFrame2::TFrame2(QWidget* parent) : QWidget(parent) {
     CloseBtn->setGeometry(308, 8, 26, 26);
     CloseBtn->setFocusPolicy(Qt::NoFocus);
     CloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
-                                           "font-size: 18px; border-radius: 6px; }"
+                                           "font-size: 18px; border-radius: 6px; padding: 0px; }"
                                            "QPushButton:hover { background: #FF0000; color: #FFFFFF; }"));
     for (QPushButton* b : {CancelButton, OKButton, CloseBtn}) b->setCursor(Qt::PointingHandCursor);
     setTabOrder(NumberBox1, NumberBox3);
