@@ -260,6 +260,13 @@ TEST_F(ThemeWindowTest, PlatesFollowTheTheme) {
         EXPECT_EQ(form->FDefaultPreviewBitmap.pixel(225, 225), c.emptyPreview);
         EXPECT_EQ(form->WorskpaceRect->FillColor().rgba(), c.workspace);
         EXPECT_EQ(form->MainFormRect->FillColor().rgba(), c.frame);
+        // The work area shows its own fill, and its rounded corner lets the frame show.
+        const QImage shot = form->grab().toImage();
+        QWidget* area = form->WorskpaceRect;
+        const QPoint inside = area->mapTo(form.get(), QPoint(20, area->height() / 2));
+        const QPoint corner = area->mapTo(form.get(), QPoint(1, 1));
+        EXPECT_EQ(shot.pixel(inside) | 0xFF000000u, c.workspace);
+        EXPECT_NE(shot.pixel(corner), shot.pixel(inside));
     }
     // A switch repaints the empty preview too.
     form->ThemeSwitchClick();
