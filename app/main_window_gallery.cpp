@@ -195,9 +195,9 @@ void TForm1::BuildGallery() {
     ScrollBoxGallery->viewport()->setAutoFillBackground(false);
     FlowLayoutGallery = new QWidget();
     FlowLayoutGallery->setObjectName(QStringLiteral("FlowLayoutGallery"));
-    FlowLayoutGallery->setAutoFillBackground(false);
     FlowLayoutGallery->resize(0, kExpandedHeight);
     ScrollBoxGallery->setWidget(FlowLayoutGallery);
+    FlowLayoutGallery->setAutoFillBackground(false);  // setWidget turned it on
     row->addWidget(ScrollBoxGallery, 1);
     LayoutGalleryContainer->hide();
     for (QObject* o : {static_cast<QObject*>(HistoryRect), static_cast<QObject*>(HistoryToggle),
