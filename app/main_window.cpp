@@ -6,6 +6,7 @@
 #include "app/gallery_lens_popup.h"
 #include "app/preview_pane_box.h"
 #include "app/svg_icon.h"
+#include "app/switch_box.h"
 #include "app/theme.h"
 #include "core/advanced_settings.h"
 #include "core/debug_log.h"
@@ -704,12 +705,12 @@ void TForm1::BuildRightPanel(QWidget* host) {
         connect(TrackBars[k], &QSlider::valueChanged, ParamPercentLabels[k],
                 [l = ParamPercentLabels[k]](int value) { l->setText(QString::number(value)); });
     }
-    EraseBackgroundSwitch = new QCheckBox(Translate(QStringLiteral("Erase background")), ParamsRect);
+    EraseBackgroundSwitch = new TSwitchBox(Translate(QStringLiteral("Erase background")), ParamsRect);
     EraseBackgroundSwitch->setObjectName(QStringLiteral("EraseBackgroundSwitch"));
     EraseBackgroundSwitch->setGeometry(12, 308, 208, 22);
     EraseBackgroundSwitch->setChecked(FEraseBdChecked);
     connect(EraseBackgroundSwitch, &QCheckBox::toggled, this, [this](bool on) { FEraseBdChecked = on; });
-    AddTextureSwitch = new QCheckBox(Translate(QStringLiteral("Add texture")), ParamsRect);
+    AddTextureSwitch = new TSwitchBox(Translate(QStringLiteral("Add texture")), ParamsRect);
     AddTextureSwitch->setObjectName(QStringLiteral("AddTextureSwitch"));
     AddTextureSwitch->setGeometry(12, 334, 208, 22);
     AddTextureSwitch->setChecked(FAddTextureChecked);

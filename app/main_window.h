@@ -703,6 +703,8 @@ public:
     // The pressed look of the big buttons: moved by (2, 2), shadow closer and fainter.
     void ButtonPressEffect(QWidget* c);
     void ButtonReleaseEffect(QWidget* c);
+    // Gives `button` the pressed look while the left button holds it.
+    void UsePressLook(QWidget* button);
     QPoint FPressedButtonOriginalPos;
     QPointer<QWidget> FPressedButton;
     // The white bar in the split-view button, shown while split view is on.

@@ -6,6 +6,7 @@
 #include "app/contour_color_window.h"
 #include "app/param_icon_fader.h"
 #include "app/pause_dialog.h"
+#include "app/switch_box.h"
 #include "app/preview_pane_box.h"
 #include "app/svg_icon.h"
 #include "app/theme.h"
@@ -163,7 +164,7 @@ void TForm1::WireEffectCommands() {
     // Option switches shown for particular effects: one row between the fixed switches
     // and the apply button.
     auto makeSwitch = [this](const char* name, const char* text) {
-        auto* sw = new QCheckBox(Translate(QString::fromLatin1(text)), ParamsRect);
+        auto* sw = new TSwitchBox(Translate(QString::fromLatin1(text)), ParamsRect);
         sw->setObjectName(QString::fromLatin1(name));
         sw->setGeometry(12, 362, 208, 22);
         sw->hide();

@@ -88,10 +88,7 @@ void TForm1::WireSidePanelAids() {
                        PresentedScrollBox3->widget()})
         if (w) w->installEventFilter(filter);
     // The "Apply effect" button shows the pressed look.
-    if (Button1) {
-        Button1->setProperty("pressLook", true);
-        Button1->installEventFilter(filter);
-    }
+    UsePressLook(Button1);
     // The split-view button's white bar.
     if (QToolButton* split = MainBarButton(QStringLiteral("SpeedButton24"))) {
         SplitRectangle = new QWidget(split);
@@ -117,6 +114,12 @@ void TForm1::WireSidePanelAids() {
     connect(FMonitorCheckTimer, &QTimer::timeout, this, &TForm1::MonitorCheckTimerTimer);
     RepositionPictos();
     SyncExpanderArrows();
+}
+
+void TForm1::UsePressLook(QWidget* button) {
+    if (!button || !FSidePanelAidsFilter) return;
+    button->setProperty("pressLook", true);
+    button->installEventFilter(FSidePanelAidsFilter.get());
 }
 
 void TForm1::RepositionPictos() {

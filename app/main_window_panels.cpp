@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tq {
@@ -107,6 +108,8 @@ void TForm1::ShowResizeFrame() {
     panel->OnCancel = [this](TFrame2*) { CloseResizeFrame(); };
     MacThemeControls(panel, IsLightTheme());
     ShowSideFrame(panel);
+    UsePressLook(panel->OKButton);
+    UsePressLook(panel->CancelButton);
     panel->FocusPercentBox();
 }
 

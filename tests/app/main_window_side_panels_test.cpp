@@ -235,6 +235,30 @@ TEST_F(SidePanelsTest, ApplyEffectLooksPressedOnlyWhileTheLeftButtonHoldsIt) {
     EXPECT_EQ(b->pos(), home);
 }
 
+TEST_F(SidePanelsTest, TheResizePanelsButtonsLookPressedToo) {
+    ShowAt(1080, 900);
+    QTemporaryDir dir;
+    QImage picture(90, 60, QImage::Format_ARGB32);
+    picture.fill(Qt::darkRed);
+    const QString path = dir.filePath("p.png");
+    ASSERT_TRUE(picture.save(path));
+    ASSERT_TRUE(OpenAndWait(path));
+    form->ShowResizeFrame();
+    auto* cancel = form->OverlayContainer()->findChild<QPushButton*>(QStringLiteral("CancelButton"));
+    ASSERT_NE(cancel, nullptr);
+    const QPoint home = cancel->pos();
+    const QPointF at(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, cancel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(cancel, &press);
+    EXPECT_EQ(cancel->pos(), home + QPoint(2, 2));
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cancel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(cancel, &release);
+    EXPECT_EQ(cancel->pos(), home);
+    ASSERT_TRUE(ServeUntil([&] { return !form->SidePanelOpen(); }));
+}
+
 TEST_F(SidePanelsTest, MovedToASmallerDisplayTheWindowRefitsToItsWorkArea) {
     ShowAt(1300, 900);
     form->FMonitorCheckTimer->stop();
