@@ -3,6 +3,7 @@
 #include "effects/photolab/adjustments_effect.h"
 
 #include "effects/photolab/photolab_effects.h"
+#include "effects/photolab/small_divider.h"
 #include "engine/effect_context.h"
 #include "gfx/blend.h"
 #include "gfx/blur.h"
@@ -43,24 +44,49 @@ void LumaRow(const uint32_t* row, int32_t* luma, int w) {
     for (int x = 0; x < w; ++x) luma[x] = (29 * PixB(row[x]) + 77 * PixR(row[x]) + 150 * PixG(row[x])) >> 8;
 }
 
-// The local-contrast change of one row from its luma and blurred luma. Every value
-// rounded here is bounded (below 2^17), so RoundNear rounds as nearbyint would.
-void StructureRow(const uint32_t* in, const int32_t* luma, const int32_t* blurred, uint32_t* o, int w, float k,
-                  float strength) {
+// The brightness ratio of the local-contrast step for luma l and blurred luma b. Every
+// value rounded here is bounded (below 2^9), so RoundNear rounds as nearbyint would.
+float StructureRatio(int l, int b, float k, float strength) {
+    const float ln = static_cast<float>(l) / 255.0f;
+    const float d = static_cast<float>(l - b) / 255.0f;
+    const float g = d <= 0 ? k * d : 0.5f * k * d;
+    const float v = std::clamp(g + 0.5f, 0.0f, 1.0f);
+    const float t = ln < 0.5f ? 2 * ln * v : 1 - 2 * (1 - ln) * (1 - v);
+    const int target = RoundNear(t * 255.0f);
+    const int l2 = l + RoundNear(strength * static_cast<float>(target - l));
+    return l >= 1 ? static_cast<float>(l2) / static_cast<float>(l) : 1.0f;
+}
+
+// The ratio for every pair of luma and blurred luma (both bytes), index l * 256 + b.
+std::vector<float> StructureRatios(float k, float strength) {
+    std::vector<float> table(256 * 256);
+    for (int l = 0; l < 256; ++l)
+        for (int b = 0; b < 256; ++b) table[static_cast<size_t>(l) * 256 + b] = StructureRatio(l, b, k, strength);
+    return table;
+}
+
+// The local-contrast change of one row from its luma and blurred luma. The products
+// are below 2^16, so RoundNear rounds as nearbyint would.
+void StructureRow(const uint32_t* in, const int32_t* luma, const int32_t* blurred, uint32_t* o, int w,
+                  const std::vector<float>& ratios) {
     for (int x = 0; x < w; ++x) {
-        const int l = luma[x], b = blurred[x];
-        const float ln = static_cast<float>(l) / 255.0f;
-        const float d = static_cast<float>(l - b) / 255.0f;
-        const float g = d <= 0 ? k * d : 0.5f * k * d;
-        const float v = std::clamp(g + 0.5f, 0.0f, 1.0f);
-        const float t = ln < 0.5f ? 2 * ln * v : 1 - 2 * (1 - ln) * (1 - v);
-        const int target = RoundNear(t * 255.0f);
-        const int l2 = l + RoundNear(strength * static_cast<float>(target - l));
-        const float ratio = l >= 1 ? static_cast<float>(l2) / static_cast<float>(l) : 1.0f;
+        const float ratio = ratios[static_cast<size_t>(luma[x]) * 256 + static_cast<size_t>(blurred[x])];
         const uint32_t p = in[x];
         // Kept at most alpha, so semi-transparent pixels stay valid.
         o[x] = ClampPremul(MakePix(PixA(p), ClampByte(RoundNear(ratio * PixR(p))), ClampByte(RoundNear(ratio * PixG(p))),
                                    ClampByte(RoundNear(ratio * PixB(p)))));
+    }
+}
+
+// BoxLine over one row of luma bytes, dividing with `divide`.
+void BoxLumaRow(const int32_t* in, int32_t* out, int n, int r, SmallDivider divide) {
+    uint32_t sum = 0;
+    for (int k = -r; k <= r; ++k) sum += static_cast<uint32_t>(in[std::clamp(k, 0, n - 1)]);
+    out[0] = static_cast<int32_t>(divide(sum));
+    for (int i = 1; i < n; ++i) {
+        sum += static_cast<uint32_t>(in[std::min(i + r, n - 1)]);
+        sum -= static_cast<uint32_t>(in[std::max(i - r - 1, 0)]);
+        out[i] = static_cast<int32_t>(divide(sum));
     }
 }
 
@@ -163,6 +189,7 @@ QImage StructureStage(const QImage& source, int p4, bool preview) {
     BoxCols(tmp.get(), blurred.get(), radius, w, h);
     progress(40);
 
+    const std::vector<float> ratios = StructureRatios(k, strength);
     const RowWriter outRow(out);
     // Eight slices of rows so that a full run reports progress between them.
     constexpr int kSlices = 8;
@@ -173,7 +200,7 @@ QImage StructureStage(const QImage& source, int p4, bool preview) {
                 const uint32_t* in = ConstRow(src, y);
                 uint32_t* o = outRow(y);
                 const size_t base = static_cast<size_t>(y) * w;
-                StructureRow(in, luma.get() + base, blurred.get() + base, o, w, k, strength);
+                StructureRow(in, luma.get() + base, blurred.get() + base, o, w, ratios);
             }
         });
         progress(40 + RoundI(50.0 * ye / h));
@@ -199,6 +226,9 @@ void AdjustInBands(const QImage& src, QImage& dest, int p4, const ToneSettings& 
     const int r = p4 / 10 + 5;
     const int div = 2 * r + 1;
     const float k = static_cast<float>(p4) / 50.0f + 1.0f;
+    // Window sums of luma bytes stay below 256 (2r + 1) <= 256 x 31.
+    const SmallDivider divide(static_cast<uint32_t>(div));
+    const std::vector<float> ratios = structure ? StructureRatios(k, strength) : std::vector<float>();
 
     const std::array<float, 20> m = ToneMatrix(tone);
     const bool matrix = !IsIdentityToneMatrix(m);
@@ -225,7 +255,7 @@ void AdjustInBands(const QImage& src, QImage& dest, int p4, const ToneSettings& 
                 std::vector<int32_t> luma(static_cast<size_t>(w));
                 for (int y = y0; y < y1; ++y) {
                     LumaRow(ConstRow(src, y), luma.data(), w);
-                    BoxLine(luma.data(), rowBlurred.data() + static_cast<size_t>(y - t0) * w, w, 1, r);
+                    BoxLumaRow(luma.data(), rowBlurred.data() + static_cast<size_t>(y - t0) * w, w, r, divide);
                 }
             });
         }
@@ -253,9 +283,9 @@ void AdjustInBands(const QImage& src, QImage& dest, int p4, const ToneSettings& 
                         const int32_t* sub = blurredRow(std::max(y - r - 1, 0));
                         for (int x = 0; x < w; ++x) sums[x] += add[x] - sub[x];
                     }
-                    for (int x = 0; x < w; ++x) blurred[x] = sums[x] / div;
+                    for (int x = 0; x < w; ++x) blurred[x] = static_cast<int32_t>(divide(static_cast<uint32_t>(sums[x])));
                     LumaRow(in, luma.data(), w);
-                    StructureRow(in, luma.data(), blurred.data(), o, w, k, strength);
+                    StructureRow(in, luma.data(), blurred.data(), o, w, ratios);
                     if (matrix) ColorMatrixRow(o, o, w, m);
                 } else if (matrix) {
                     ColorMatrixRow(in, o, w, m);
