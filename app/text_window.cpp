@@ -43,7 +43,7 @@ QToolButton* Toggle(QWidget* parent, const char* name, const QString& text, QRec
     b->setText(text);
     b->setGeometry(geometry);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; %1 }"
+    b->setStyleSheet(QStringLiteral("QToolButton { color: #FFFFFF; background: transparent; border: none; %1 }"
                                     "QToolButton:checked { background: #4A90E2; border-radius: 4px; }")
                          .arg(css));
     return b;
@@ -88,7 +88,7 @@ TTextWindow::TTextWindow(QWidget* parent) : QWidget(parent) {
     AddTextTitleLabel->setStyleSheet(QStringLiteral("color: #E3E7ED; font-size: 15pt;"));
     TextCloseBtn = Button(this, "TextCloseBtn", "", QRect(352, 8, 26, 26), nullptr);
     TextCloseBtn->setText(QStringLiteral("\u00D7"));
-    TextCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: white; "
+    TextCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
                                                "font-size: 18px; } QPushButton:hover { background: #FF0000; }"));
 
     auto* editBack = new QWidget(this);
@@ -102,6 +102,9 @@ TTextWindow::TTextWindow(QWidget* parent) : QWidget(parent) {
     TextToolEdit->setPlaceholderText(Translate(QStringLiteral("Enter your text here")));
     TextToolEdit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
                                                "color: rgba(255,255,255,191); font-size: 24pt; }"));
+    // The edit previews the text in its colour on the dark backdrop, in either theme.
+    editBack->setProperty(kThemeSkipProperty, true);
+    TextToolEdit->setProperty(kThemeSkipProperty, true);
 
     Caption(this, "FontFamilyLabel", "Font family", QRect(24, 160, 170, 22));
     FontListBox = new QListWidget(this);
@@ -124,7 +127,7 @@ TTextWindow::TTextWindow(QWidget* parent) : QWidget(parent) {
     Largerlabel = Button(this, "Largerlabel", "", QRect(313, 190, 20, 24), nullptr);
     Largerlabel->setText(QStringLiteral("+"));
     for (QPushButton* b : {smallerlabel, Largerlabel})
-        b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: white; "
+        b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
                                         "font-size: 16px; }"));
 
     Caption(this, "FontStyleLabel", "Font style", QRect(245, 232, 130, 22));
