@@ -29,6 +29,9 @@ TEST(FontFamilies, BaseNamesLoseTheirStyleWords) {
         {"Times Ret", "Times"},
         // A name that is nothing but a style word keeps it (no blank before it).
         {"Regular", "Regular"},
+        {"Bold", "Bold"},
+        {"Boldini", "Boldini"},
+        {"Helvetica Neue Condensed Black", "Helvetica Neue"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(BaseFontFamily(QString::fromUtf8(c.name)), QString::fromUtf8(c.base)) << c.name;
