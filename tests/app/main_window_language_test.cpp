@@ -81,12 +81,14 @@ protected:
         for (QString& l : lines) l = l.mid(14);  // after the time stamp
         return lines;
     }
-    // The logged steps of the switches so far: the step lines and the begin/end lines.
+    // The logged steps of the switches so far: the step lines, the begin and end lines
+    // and what the label-scrolling teardowns write, from the first switch on.
     QStringList LoggedSteps() const {
-        static const QRegularExpression step(QStringLiteral(R"(^(>>> SwitchLanguage|<<< SwitchLanguage|  [A-Z]2?: ))"));
+        static const QRegularExpression step(
+            QStringLiteral(R"(^(>>> SwitchLanguage|<<< SwitchLanguage|  [A-Z]2?: |  Teardown))"));
         QStringList steps;
         for (const QString& l : LogMessages())
-            if (step.match(l).hasMatch()) steps << l;
+            if (step.match(l).hasMatch() && (!steps.isEmpty() || l.startsWith(QStringLiteral(">>>")))) steps << l;
         return steps;
     }
     QTemporaryDir logDir;
@@ -282,12 +284,16 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
     form->SwitchLanguage(QStringLiteral("de"));
     form->SwitchLanguage(QStringLiteral("en"));
     form->SwitchLanguage(QStringLiteral("xx"));
-    const QStringList marquees = {QStringLiteral("  A: TeardownMenuMarquee"), QStringLiteral("  B: TeardownCoffeeBtnMarquee"),
-                                  QStringLiteral("  C: TeardownUILabelMarquee"),
+    const QString menuTeardown = QStringLiteral("  TeardownMenuMarquee: 0 states");
+    const QString labelTeardown = QStringLiteral("  TeardownUILabelMarquee: 0 states");
+    const QStringList marquees = {QStringLiteral("  A: TeardownMenuMarquee"), menuTeardown,
+                                  QStringLiteral("  B: TeardownCoffeeBtnMarquee"),
+                                  QStringLiteral("  TeardownCoffeeBtnMarquee: Timer= Clip= Label= OrigText="),
+                                  QStringLiteral("  C: TeardownUILabelMarquee"), labelTeardown,
                                   QStringLiteral("  D: TeardownExpanderMarquee")};
     const QStringList tail = {QStringLiteral("  P: ListBox text updates"), QStringLiteral("  Q: gallery toggle"),
                               QStringLiteral("  R: cbScaleMode + Param labels"),
-                              QStringLiteral("  R2: SetupUILabelMarquee (param labels)"),
+                              QStringLiteral("  R2: SetupUILabelMarquee (param labels)"), labelTeardown,
                               QStringLiteral("  S: TextToolEdit prompt"),
                               QStringLiteral("  U: re-apply selection highlight"),
                               QStringLiteral("<<< SwitchLanguage done")};
@@ -296,7 +302,7 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
              << QStringLiteral("  H: ClearTranslations + SetCurrentLanguage")
              << QStringLiteral("  I: select TargetMemo for de") << QStringLiteral("  J: BuildTranslations")
              << QStringLiteral("  K: TranslateComponent(Self)") << QStringLiteral("  N: SetupUILabelMarquee")
-             << QStringLiteral("  O: SetupExpanderMarquee") << tail;
+             << labelTeardown << QStringLiteral("  O: SetupExpanderMarquee") << tail;
     expected << QStringLiteral(">>> SwitchLanguage(en) begin. Current=de") << marquees
              << QStringLiteral("  E: RevertComponent(Self)") << QStringLiteral("  H: ClearTranslations + SetCurrentLanguage")
              << tail;
@@ -310,6 +316,22 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
         translateLine |= l.startsWith(QStringLiteral("  TranslateComponent(TForm1 \"Form1\"): ")) &&
                          l.endsWith(QStringLiteral(" entries")) && !l.endsWith(QStringLiteral("dict=0 entries"));
     EXPECT_TRUE(translateLine);
+}
+
+// Closing the window stops every set of scrolling labels, in a fixed logged order.
+TEST_F(MainWindowLanguageTest, DestructionTearsDownLabelScrolling) {
+    SetDebugLogEnabledForTesting(true);
+    form.reset();
+    QStringList lines;
+    for (const QString& l : LogMessages())
+        if (l.contains(QStringLiteral("Teardown"))) lines << l;
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("  FormDestroy: TeardownMenuMarquee"),
+                                  QStringLiteral("  TeardownMenuMarquee: 0 states"),
+                                  QStringLiteral("  FormDestroy: TeardownCoffeeBtnMarquee"),
+                                  QStringLiteral("  TeardownCoffeeBtnMarquee: Timer= Clip= Label= OrigText="),
+                                  QStringLiteral("  FormDestroy: TeardownUILabelMarquee"),
+                                  QStringLiteral("  TeardownUILabelMarquee: 0 states"),
+                                  QStringLiteral("  FormDestroy: TeardownExpanderMarquee")}));
 }
 
 // Choosing a language in the popup switches and stores the choice.
