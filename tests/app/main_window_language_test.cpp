@@ -1,6 +1,7 @@
 // Language switching on the real main window: every language and back, texts left in
 // English, captions that overflow their controls, and the logged order of the switch.
 #include "app/fine_rotate_window.h"
+#include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/pause_dialog.h"
 #include "app/resize_panel.h"
@@ -202,6 +203,32 @@ TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
         pause->show();
         ExpectTranslatedAndFitting(pause.get(), code);
         pause->hide();
+    }
+}
+
+// Menu items whose text runs into the shortcut key at the right of their row.
+QStringList ItemsOverKeys(TMainMenu* menu) {
+    QStringList out;
+    for (QLabel* item : menu->Items()) {
+        auto* key = item->parentWidget()->findChild<QLabel*>(item->objectName() + QStringLiteral("Key"));
+        if (!key || key->text().isEmpty()) continue;
+        const double textRight = item->x() + QFontMetricsF(item->font()).horizontalAdvance(item->text());
+        const double keyLeft = key->x() + key->width() - QFontMetricsF(key->font()).horizontalAdvance(key->text());
+        if (textRight + 4 > keyLeft)
+            out << QStringLiteral("%1 \"%2\" ends at %3, key at %4").arg(item->objectName(), item->text())
+                       .arg(textRight).arg(keyLeft);
+    }
+    return out;
+}
+
+TEST_F(MainWindowLanguageTest, MenuItemsKeepClearOfTheirKeysInEveryLanguage) {
+    form->bnMainMenuClick();
+    ASSERT_TRUE(form->MainMenu()->IsOpen());
+    for (const char* c : LanguageCodes) {
+        SCOPED_TRACE(c);
+        form->SwitchLanguage(QString::fromLatin1(c));
+        EXPECT_EQ(ItemsOverKeys(form->MainMenu()), QStringList());
+        EXPECT_EQ(Overflowing(form->MainMenu()->Container()), QStringList());
     }
 }
 
