@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 namespace tq::testing {
@@ -115,7 +117,13 @@ double AvailableWidth(QWidget* w) {
         return w->width() - 2;
     }
     if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) return w->width() - 26;
-    return w->width() - 8;
+    double room = w->width() - 8;
+    if (auto* push = qobject_cast<QPushButton*>(w)) {  // inside its border and padding
+        QStyleOptionButton option;
+        option.initFrom(push);
+        room = std::min<double>(room, push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width());
+    }
+    return room;
 }
 
 // Captions on show that are wider than their controls.
