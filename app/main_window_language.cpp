@@ -82,6 +82,7 @@ void TForm1::SwitchLanguage(const QString& code) {
         // Hints the code sets follow the language.
         UpdateSplitViewHint();
         FitTranslatedTexts(this);
+        FitButtonTexts();
         if (Form2_) FitTranslatedTexts(Form2_);
 
         LogStep("P", "ListBox text updates");

@@ -253,6 +253,7 @@ TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
     EXPECT_EQ(form->ListBoxes[2]->currentRow(), 0);
 
     form->HistoryToggleClick();  // gallery shown
+    ASSERT_TRUE(form->GalleryExpanded());
     form->SwitchLanguage(QStringLiteral("ja"));
     EXPECT_EQ(form->HistoryToggle->text(), QString::fromUtf8("ギャラリーを隠す  \u25BC"));
     EXPECT_EQ(form->ParamLabels[2]->text(), QString::fromUtf8("ブラシサイズ"));
