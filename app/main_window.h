@@ -598,6 +598,15 @@ public:
     void LangOptionClick(int index);
     // Puts the interface into language `code` (main_window_start.cpp).
     void SwitchLanguage(const QString& code);
+    // Label scrolling: over-long texts are fitted instead, so these only log that no
+    // scrolling state exists.
+    void SetupMenuMarquee();
+    void TeardownMenuMarquee();
+    void SetupUILabelMarquee();
+    void TeardownUILabelMarquee();
+    void SetupExpanderMarquee();
+    void TeardownExpanderMarquee();
+    void TeardownCoffeeBtnMarquee();
     void SwapMIClick();
     void ThemeSwitchClick();
     // The theme (main_window_theme.cpp): the sun and moon switch, the switch itself and

@@ -117,6 +117,14 @@ void TForm1::FormDestroy() {
             SkPaintBox1->StopTimers();
             SkPaintBox1->CloseCopies();
         }
+        DebugLog(QStringLiteral("  FormDestroy: TeardownMenuMarquee"));
+        TeardownMenuMarquee();
+        DebugLog(QStringLiteral("  FormDestroy: TeardownCoffeeBtnMarquee"));
+        TeardownCoffeeBtnMarquee();
+        DebugLog(QStringLiteral("  FormDestroy: TeardownUILabelMarquee"));
+        TeardownUILabelMarquee();
+        DebugLog(QStringLiteral("  FormDestroy: TeardownExpanderMarquee"));
+        TeardownExpanderMarquee();
         DebugLog(QStringLiteral("  FormDestroy: AbortProcessing + Sleep"));
         AbortProcessing();
         FCancel = true;

@@ -275,6 +275,7 @@ void TForm1::UpdateListboxes(QListWidget* list, int index) {
     // 10. The contour colour window goes with its switch.
     if (!layout.contourSwitch) HideContourColorWindow();
     // 11.
+    SetupUILabelMarquee();
     ArmPreviewTimer();
     UpdateParamHistoryIcons();
 }

@@ -109,11 +109,17 @@ void TForm1::NotAvailableYet() { ShowMessage(QStringLiteral("This command is not
 // ---- Menu ---------------------------------------------------------------------------
 
 void TForm1::bnMainMenuClick() {
-    if (FMainMenu) FMainMenu->ButtonClick();
+    if (!FMainMenu) return;
+    FMainMenu->ButtonClick();
+    if (FMainMenu->IsOpen()) SetupMenuMarquee();
+    else TeardownMenuMarquee();
 }
 
 void TForm1::CloseMainMenu() {
-    if (FMainMenu) FMainMenu->Close();
+    if (!FMainMenu) return;
+    const bool open = FMainMenu->IsOpen();
+    FMainMenu->Close();
+    if (open) TeardownMenuMarquee();
 }
 
 bool TForm1::MainMenuKeyDown(int keyCode) { return FMainMenu && FMainMenu->KeyDown(keyCode); }
@@ -157,6 +163,7 @@ void TForm1::LangOptionClick(int index) {
         SwitchLanguage(code);
         SetSetting(QStringLiteral("language"), code);
     }
+    TeardownMenuMarquee();
     CloseMainMenu();
 }
 

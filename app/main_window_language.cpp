@@ -38,11 +38,14 @@ QString CaptionText(const QString& stored) {
 void TForm1::SwitchLanguage(const QString& code) {
     DebugLog(QStringLiteral(">>> SwitchLanguage(") + code + QStringLiteral(") begin. Current=") + GetCurrentLanguage());
     try {
-        // Scrolling labels stop before their texts change.
         LogStep("A", "TeardownMenuMarquee");
+        TeardownMenuMarquee();
         LogStep("B", "TeardownCoffeeBtnMarquee");
+        TeardownCoffeeBtnMarquee();
         LogStep("C", "TeardownUILabelMarquee");
+        TeardownUILabelMarquee();
         LogStep("D", "TeardownExpanderMarquee");
+        TeardownExpanderMarquee();
         if (GetCurrentLanguage() != QLatin1String("en")) {
             LogStep("E", "RevertComponent(Self)");
             RevertComponent(this);
@@ -66,7 +69,9 @@ void TForm1::SwitchLanguage(const QString& code) {
                     TranslateComponent(Form2_);
                 }
                 LogStep("N", "SetupUILabelMarquee");
+                SetupUILabelMarquee();
                 LogStep("O", "SetupExpanderMarquee");
+                SetupExpanderMarquee();
             }
         }
         // The category captions keep their stored form as the key.
@@ -77,6 +82,7 @@ void TForm1::SwitchLanguage(const QString& code) {
         // Hints the code sets follow the language.
         UpdateSplitViewHint();
         FitTranslatedTexts(this);
+        FitButtonTexts();
         if (Form2_) FitTranslatedTexts(Form2_);
 
         LogStep("P", "ListBox text updates");
@@ -110,9 +116,9 @@ void TForm1::SwitchLanguage(const QString& code) {
                     const QString name = rec.Name(k + 1);
                     ParamLabels[size_t(k)]->setText(Translate(name));
                     TrackBars[size_t(k)]->setEnabled(!name.isEmpty());
-                    FitControl(ParamLabels[size_t(k)]);
                 }
                 LogStep("R2", "SetupUILabelMarquee (param labels)");
+                SetupUILabelMarquee();
             }
         }
 
@@ -120,7 +126,10 @@ void TForm1::SwitchLanguage(const QString& code) {
         if (auto* edit = findChild<QLineEdit*>(QStringLiteral("TextToolEdit")))
             edit->setPlaceholderText(Translate(QStringLiteral("Enter your text here")));
 
-        if (FMainMenu && FMainMenu->IsOpen()) LogStep("T", "SetupMenuMarquee (menu visible)");
+        if (FMainMenu && FMainMenu->IsOpen()) {
+            LogStep("T", "SetupMenuMarquee (menu visible)");
+            SetupMenuMarquee();
+        }
 
         LogStep("U", "re-apply selection highlight");
         if (number >= 100) {

@@ -67,6 +67,7 @@ void TForm1::LoadParameters(const QString& fileName) {
         TrackBars[s]->setValue(rec->Value(k));
         ParamPercentLabels[s]->setText(QString::number(TrackBars[s]->value()));
     }
+    SetupUILabelMarquee();
     ArmPreviewTimer();
 }
 

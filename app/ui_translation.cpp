@@ -9,6 +9,9 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -55,20 +58,37 @@ QFont FontOfSize(const QWidget* w, double pixels) {
 }
 
 // Sets the size the widget shows its text in; 0 puts back the size it had before any
-// fitting (for widgets whose size comes from the style sheet).
-void ApplyFontSize(QWidget* w, double pixels, bool fromStyle) {
-    if (fromStyle) {
+// fitting (for widgets whose size comes from the style sheet). `narrow` leaves a button
+// 4 pixels of padding at each side instead of what its style gives.
+void ApplyFontSize(QWidget* w, double pixels, bool fromStyle, bool narrow = false) {
+    if (fromStyle || narrow) {
         QString sheet = w->styleSheet();
         if (const int at = sheet.indexOf(kFitRuleMark); at >= 0) sheet.truncate(at);
-        if (pixels > 0)
-            sheet += kFitRuleMark + QStringLiteral("%1 { font-size: %2pt; }")
+        if (pixels > 0) {
+            sheet += kFitRuleMark + QStringLiteral("%1 { font-size: %2pt;%3 }")
                                         .arg(QLatin1String(w->metaObject()->className()))
-                                        .arg(pixels / PixelsPerPoint(w), 0, 'f', 3);
+                                        .arg(pixels / PixelsPerPoint(w), 0, 'f', 3)
+                                        .arg(narrow ? QStringLiteral(" padding-left: 4px; padding-right: 4px;") : QString());
+        }
         if (sheet != w->styleSheet()) w->setStyleSheet(sheet);
         w->ensurePolished();
     } else if (pixels > 0) {
         w->setFont(FontOfSize(w, pixels));
     }
+}
+
+// Room for a button's text: 8 less than its width, and no more than the style leaves
+// inside its border and padding.
+double ButtonTextWidth(QWidget* button) {
+    double room = button->width() - 8;
+    if (auto* push = qobject_cast<QPushButton*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        const QRect contents = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        if (contents.width() > 0) room = std::min<double>(room, contents.width());
+    }
+    return room;
 }
 
 template <typename Fn>
@@ -210,13 +230,14 @@ bool FitTextControl(QWidget* c) {
         if (!(size > 0 && size <= 256)) return true;
         const int width = c->width(), height = c->height();
         if (!(width > 0 && width < 100000 && height > 0 && height < 100000)) return true;
+        const bool button = IsButton(c);
         double availableWidth = 0;
         if (auto* label = qobject_cast<QLabel*>(c)) {
             // A label of several lines wraps or breaks its text; a tall single-line
             // label still shows one line.
             if (label->wordWrap() || text.contains(QLatin1Char('\n'))) return true;
             availableWidth = width - 2;
-        } else if (IsButton(c)) {
+        } else if (button) {
             availableWidth = width - 8;
         } else {
             availableWidth = width - 26;
@@ -230,15 +251,25 @@ bool FitTextControl(QWidget* c) {
             c->setProperty(kFitBaseSize, base);
         }
         if (!(base > 0 && base <= 256)) return true;
-        ApplyFontSize(c, fromStyle ? 0 : base, fromStyle);
-        if (TextFits(text, FontOfSize(c, base), false, availableWidth, availableHeight)) return true;
+        // Back to the base size and the style's own padding.
+        if (fromStyle || c->styleSheet().contains(kFitRuleMark)) ApplyFontSize(c, 0, true);
+        if (!fromStyle) ApplyFontSize(c, base, false);
+        // A button fits in what its style leaves inside its padding; when that is too
+        // little, its text gets the whole button but 4 pixels at each side.
+        const double styleRoom = button ? std::min(availableWidth, ButtonTextWidth(c)) : availableWidth;
+        if (TextFits(text, FontOfSize(c, base), false, styleRoom, availableHeight)) return true;
+        const bool narrow = button && styleRoom < availableWidth;
+        if (narrow) {
+            ApplyFontSize(c, base, fromStyle, true);
+            availableWidth = std::min(availableWidth, ButtonTextWidth(c));
+        }
         const double minimum = std::max(9.0, base - 2);
         double fitted = base;
         for (int step = 0; fitted > minimum && step < kMaxShrinkSteps; ++step) {
             if (TextFits(text, FontOfSize(c, fitted), false, availableWidth, availableHeight)) break;
             fitted -= 0.5;
         }
-        ApplyFontSize(c, fitted, fromStyle);
+        ApplyFontSize(c, fitted, fromStyle, narrow);
     } catch (const std::exception& e) {
         DebugLogException(QStringLiteral("FitTextControl(") + c->objectName() + QLatin1Char(')'), e);
         ok = false;

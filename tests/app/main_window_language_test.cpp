@@ -1,6 +1,7 @@
 // Language switching on the real main window: every language and back, texts left in
 // English, captions that overflow their controls, and the logged order of the switch.
 #include "app/fine_rotate_window.h"
+#include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/pause_dialog.h"
 #include "app/resize_panel.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 namespace tq::testing {
@@ -81,12 +84,14 @@ protected:
         for (QString& l : lines) l = l.mid(14);  // after the time stamp
         return lines;
     }
-    // The logged steps of the switches so far: the step lines and the begin/end lines.
+    // The logged steps of the switches so far: the step lines, the begin and end lines
+    // and what the label-scrolling teardowns write, from the first switch on.
     QStringList LoggedSteps() const {
-        static const QRegularExpression step(QStringLiteral(R"(^(>>> SwitchLanguage|<<< SwitchLanguage|  [A-Z]2?: ))"));
+        static const QRegularExpression step(
+            QStringLiteral(R"(^(>>> SwitchLanguage|<<< SwitchLanguage|  [A-Z]2?: |  Teardown))"));
         QStringList steps;
         for (const QString& l : LogMessages())
-            if (step.match(l).hasMatch()) steps << l;
+            if (step.match(l).hasMatch() && (!steps.isEmpty() || l.startsWith(QStringLiteral(">>>")))) steps << l;
         return steps;
     }
     QTemporaryDir logDir;
@@ -112,7 +117,13 @@ double AvailableWidth(QWidget* w) {
         return w->width() - 2;
     }
     if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) return w->width() - 26;
-    return w->width() - 8;
+    double room = w->width() - 8;
+    if (auto* push = qobject_cast<QPushButton*>(w)) {  // inside its border and padding
+        QStyleOptionButton option;
+        option.initFrom(push);
+        room = std::min<double>(room, push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width());
+    }
+    return room;
 }
 
 // Captions on show that are wider than their controls.
@@ -203,6 +214,32 @@ TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
     }
 }
 
+// Menu items whose text runs into the shortcut key at the right of their row.
+QStringList ItemsOverKeys(TMainMenu* menu) {
+    QStringList out;
+    for (QLabel* item : menu->Items()) {
+        auto* key = item->parentWidget()->findChild<QLabel*>(item->objectName() + QStringLiteral("Key"));
+        if (!key || key->text().isEmpty()) continue;
+        const double textRight = item->x() + QFontMetricsF(item->font()).horizontalAdvance(item->text());
+        const double keyLeft = key->x() + key->width() - QFontMetricsF(key->font()).horizontalAdvance(key->text());
+        if (textRight + 4 > keyLeft)
+            out << QStringLiteral("%1 \"%2\" ends at %3, key at %4").arg(item->objectName(), item->text())
+                       .arg(textRight).arg(keyLeft);
+    }
+    return out;
+}
+
+TEST_F(MainWindowLanguageTest, MenuItemsKeepClearOfTheirKeysInEveryLanguage) {
+    form->bnMainMenuClick();
+    ASSERT_TRUE(form->MainMenu()->IsOpen());
+    for (const char* c : LanguageCodes) {
+        SCOPED_TRACE(c);
+        form->SwitchLanguage(QString::fromLatin1(c));
+        EXPECT_EQ(ItemsOverKeys(form->MainMenu()), QStringList());
+        EXPECT_EQ(Overflowing(form->MainMenu()->Container()), QStringList());
+    }
+}
+
 // Hand-checked lines of the German and Japanese lists.
 TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
     form->SelectEffectByNumber(300);  // Watercolor: "brush size" is its third slider
@@ -216,6 +253,7 @@ TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
     EXPECT_EQ(form->ListBoxes[2]->currentRow(), 0);
 
     form->HistoryToggleClick();  // gallery shown
+    ASSERT_TRUE(form->GalleryExpanded());
     form->SwitchLanguage(QStringLiteral("ja"));
     EXPECT_EQ(form->HistoryToggle->text(), QString::fromUtf8("ギャラリーを隠す  \u25BC"));
     EXPECT_EQ(form->ParamLabels[2]->text(), QString::fromUtf8("ブラシサイズ"));
@@ -282,12 +320,16 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
     form->SwitchLanguage(QStringLiteral("de"));
     form->SwitchLanguage(QStringLiteral("en"));
     form->SwitchLanguage(QStringLiteral("xx"));
-    const QStringList marquees = {QStringLiteral("  A: TeardownMenuMarquee"), QStringLiteral("  B: TeardownCoffeeBtnMarquee"),
-                                  QStringLiteral("  C: TeardownUILabelMarquee"),
+    const QString menuTeardown = QStringLiteral("  TeardownMenuMarquee: 0 states");
+    const QString labelTeardown = QStringLiteral("  TeardownUILabelMarquee: 0 states");
+    const QStringList marquees = {QStringLiteral("  A: TeardownMenuMarquee"), menuTeardown,
+                                  QStringLiteral("  B: TeardownCoffeeBtnMarquee"),
+                                  QStringLiteral("  TeardownCoffeeBtnMarquee: Timer= Clip= Label= OrigText="),
+                                  QStringLiteral("  C: TeardownUILabelMarquee"), labelTeardown,
                                   QStringLiteral("  D: TeardownExpanderMarquee")};
     const QStringList tail = {QStringLiteral("  P: ListBox text updates"), QStringLiteral("  Q: gallery toggle"),
                               QStringLiteral("  R: cbScaleMode + Param labels"),
-                              QStringLiteral("  R2: SetupUILabelMarquee (param labels)"),
+                              QStringLiteral("  R2: SetupUILabelMarquee (param labels)"), labelTeardown,
                               QStringLiteral("  S: TextToolEdit prompt"),
                               QStringLiteral("  U: re-apply selection highlight"),
                               QStringLiteral("<<< SwitchLanguage done")};
@@ -296,7 +338,7 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
              << QStringLiteral("  H: ClearTranslations + SetCurrentLanguage")
              << QStringLiteral("  I: select TargetMemo for de") << QStringLiteral("  J: BuildTranslations")
              << QStringLiteral("  K: TranslateComponent(Self)") << QStringLiteral("  N: SetupUILabelMarquee")
-             << QStringLiteral("  O: SetupExpanderMarquee") << tail;
+             << labelTeardown << QStringLiteral("  O: SetupExpanderMarquee") << tail;
     expected << QStringLiteral(">>> SwitchLanguage(en) begin. Current=de") << marquees
              << QStringLiteral("  E: RevertComponent(Self)") << QStringLiteral("  H: ClearTranslations + SetCurrentLanguage")
              << tail;
@@ -310,6 +352,22 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
         translateLine |= l.startsWith(QStringLiteral("  TranslateComponent(TForm1 \"Form1\"): ")) &&
                          l.endsWith(QStringLiteral(" entries")) && !l.endsWith(QStringLiteral("dict=0 entries"));
     EXPECT_TRUE(translateLine);
+}
+
+// Closing the window stops every set of scrolling labels, in a fixed logged order.
+TEST_F(MainWindowLanguageTest, DestructionTearsDownLabelScrolling) {
+    SetDebugLogEnabledForTesting(true);
+    form.reset();
+    QStringList lines;
+    for (const QString& l : LogMessages())
+        if (l.contains(QStringLiteral("Teardown"))) lines << l;
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("  FormDestroy: TeardownMenuMarquee"),
+                                  QStringLiteral("  TeardownMenuMarquee: 0 states"),
+                                  QStringLiteral("  FormDestroy: TeardownCoffeeBtnMarquee"),
+                                  QStringLiteral("  TeardownCoffeeBtnMarquee: Timer= Clip= Label= OrigText="),
+                                  QStringLiteral("  FormDestroy: TeardownUILabelMarquee"),
+                                  QStringLiteral("  TeardownUILabelMarquee: 0 states"),
+                                  QStringLiteral("  FormDestroy: TeardownExpanderMarquee")}));
 }
 
 // Choosing a language in the popup switches and stores the choice.

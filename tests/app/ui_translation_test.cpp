@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -137,6 +139,44 @@ TEST_F(UiTranslationTest, ButtonStopsAtTheFirstSizeThatFits) {
     button->setGeometry(0, 0, int(std::ceil(Advance(*button, 12, text))) + 8, 30);
     FitTextControl(button);
     EXPECT_DOUBLE_EQ(ControlFontSize(button), 12);
+}
+
+// A button whose style sheet gives its font size and a wide padding: a text too wide
+// for the room inside the padding gets the whole button but 4 pixels at each side, and
+// shrinks only when that is still too little. Its own sheet carries the change, which
+// goes again once the text fits the padded room.
+TEST_F(UiTranslationTest, StyledButtonTextTakesThePaddingBeforeItShrinks) {
+    auto* button = new QPushButton(&root);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 40px; font-size: 16px; }"));
+    button->setGeometry(0, 0, 200, 40);
+    const auto room = [&] {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    };
+    button->ensurePolished();
+    ASSERT_EQ(room(), 120);
+    ASSERT_DOUBLE_EQ(ControlFontSize(button), 16);
+
+    const QString medium = QStringLiteral("Standardbild laden");
+    ASSERT_GT(Advance(*button, 16, medium), 121);
+    ASSERT_LT(Advance(*button, 16, medium), 191);
+    button->setText(medium);
+    FitTextControl(button);
+    EXPECT_DOUBLE_EQ(ControlFontSize(button), 16);
+    EXPECT_EQ(room(), 192);
+
+    const QString wide = QStringLiteral("Standardbild laden und anzeigen");
+    ASSERT_GT(Advance(*button, 14, wide), 193);
+    button->setText(wide);
+    FitTextControl(button);
+    EXPECT_DOUBLE_EQ(ControlFontSize(button), 14);
+    EXPECT_EQ(room(), 192);
+
+    button->setText(QStringLiteral("OK"));
+    FitTextControl(button);
+    EXPECT_DOUBLE_EQ(ControlFontSize(button), 16);
+    EXPECT_EQ(room(), 120);
 }
 
 // A check box keeps 26 pixels for its box: the text must fit the rest.
