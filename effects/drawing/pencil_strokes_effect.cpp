@@ -74,17 +74,32 @@ uint32_t JumpSeed(uint32_t seed, uint64_t n) {
     return seed * mul + add;
 }
 
-// Stroke direction of a pixel: half the cosine and sine of the angle, the angle, and
-// the gradient magnitude.
+// Stroke direction of a pixel: the angle and the gradient magnitude. Half the cosine
+// and sine of the angle are worked out where a stroke needs them (see HalfCosSin);
+// keeping them per pixel would triple the size of this plane.
 struct StrokeDir {
-    double cosH;
-    double sinH;
     float ang;
     int32_t mag;
 };
 
-StrokeDir DirOf(float ang, int32_t mag) {
-    return {std::cos(static_cast<double>(ang)) / 2, std::sin(static_cast<double>(ang)) / 2, ang, mag};
+StrokeDir DirOf(float ang, int32_t mag) { return {ang, mag}; }
+
+// Half the cosine and sine of a stroke angle. Most pixels hold one of the two hatching
+// angles, whose values are worked out once.
+struct HalfCosSin {
+    double cosH;
+    double sinH;
+};
+
+HalfCosSin HalfCosSinOf(float ang) {
+    return {std::cos(static_cast<double>(ang)) / 2, std::sin(static_cast<double>(ang)) / 2};
+}
+
+HalfCosSin HalfCosSinFor(float ang) {
+    static const HalfCosSin hatchA = HalfCosSinOf(kHatchA), hatchB = HalfCosSinOf(kHatchB);
+    if (ang == kHatchB) return hatchB;
+    if (ang == kHatchA) return hatchA;
+    return HalfCosSinOf(ang);
 }
 
 // Runs body(y0, y1) over the rows in parallel, a chunk of rows at a time, checking
@@ -548,6 +563,7 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     const uint16_t* cellData = cells.get();
     size_t centre[kGroup], turnEnd[kGroup];
     int length[kGroup];
+    HalfCosSin half[kGroup];
     bool walk[kGroup];
     for (int k = 0; k < count; ++k) {
         const Candidate& t = b.cands[idx[k]];
@@ -563,12 +579,13 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
         const uint16_t cell = Cell(p);
         c.tone = ((cell & 0xFF) + 2 * (cell >> 8)) / 3;
         const StrokeDir& sd = dir[p];
+        half[k] = HalfCosSinFor(sd.ang);
         LcgRandom lr{in.seedLength};
         int L = Draw(lr, maxLen / 2 + 100 - b.pct) / 3;
         L += Draw(lr, std::min(sd.mag / 2500, 40)) + minLen + 3;
         length[k] = std::min(L, maxLen);
-        const int ex = std::clamp(tx + RoundI(sd.cosH * length[k]), 0, W - 1);
-        const int ey = std::clamp(ty + RoundI(sd.sinH * length[k]), 0, H - 1);
+        const int ex = std::clamp(tx + RoundI(half[k].cosH * length[k]), 0, W - 1);
+        const int ey = std::clamp(ty + RoundI(half[k].sinH * length[k]), 0, H - 1);
         turnEnd[k] = static_cast<size_t>(ey) * W + ex;
         __builtin_prefetch(&dir[turnEnd[k]].ang);
     }
@@ -581,7 +598,7 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
         double turn = std::fabs(static_cast<double>(sd.ang) - dir[turnEnd[k]].ang);
         if (turn > M_PI) turn = kTwoPi - turn;
         if (turn > 1.05) L = std::max(L / 3, 1);
-        const int dx = RoundI(sd.cosH * L), dy = RoundI(sd.sinH * L);
+        const int dx = RoundI(half[k].cosH * L), dy = RoundI(half[k].sinH * L);
         Stroke& s = c.stroke;
         s.x0 = std::clamp(t.x - dx, 0, W - 1);
         s.y0 = std::clamp(t.y - dy, 0, H - 1);
