@@ -293,31 +293,43 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     progress(28);
     CheckCancellation();
 
-    // The base: paper premultiplied by the source's alpha, or the kept picture.
-    QImage BaseCol = MakeSurface(w, h);
-    if (BaseCol.isNull()) return;
-    const RowWriter baseColRow(BaseCol);
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* out = baseColRow(y);
-            const uint32_t* kept = DoClear ? nullptr : ConstRow(BaseBuf, y);
-            for (int x = 0; x < w; ++x) {
-                if (kept && PixA(kept[x]) != 0) {
-                    out[x] = kept[x];
-                    continue;
+    // The base: paper premultiplied by the source's alpha, or the kept picture. A
+    // run that shows it now makes it now; one that shows nothing before the end
+    // makes it once the strokes are built, so that it is not held beside the tone
+    // planes.
+    auto makeBase = [&] {
+        QImage base = MakeSurface(w, h);
+        if (base.isNull()) return base;
+        const RowWriter baseColRow(base);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* out = baseColRow(y);
+                const uint32_t* kept = DoClear ? nullptr : ConstRow(BaseBuf, y);
+                for (int x = 0; x < w; ++x) {
+                    if (kept && PixA(kept[x]) != 0) {
+                        out[x] = kept[x];
+                        continue;
+                    }
+                    const int a = AlphaArr[static_cast<size_t>(y) * w + x];
+                    if (a == 0) {
+                        out[x] = 0;
+                        continue;
+                    }
+                    const int g = PaperTint(x, y, NoiseCell);
+                    const float f = a / 255.0f;
+                    out[x] = MakePix(a, RoundI(f * (245 + g)), RoundI(f * (244 + g)), RoundI(f * (240 + g)));
                 }
-                const int a = AlphaArr[static_cast<size_t>(y) * w + x];
-                if (a == 0) {
-                    out[x] = 0;
-                    continue;
-                }
-                const int g = PaperTint(x, y, NoiseCell);
-                const float f = a / 255.0f;
-                out[x] = MakePix(a, RoundI(f * (245 + g)), RoundI(f * (244 + g)), RoundI(f * (240 + g)));
             }
-        }
-    });
-    BaseBuf = QImage();
+        });
+        return base;
+    };
+    const bool showBase = preview || Feedback;
+    QImage BaseCol;
+    if (showBase) {
+        BaseCol = makeBase();
+        if (BaseCol.isNull()) return;
+        BaseBuf = QImage();
+    }
     if (preview) {
         SafeUpdatePreview(&BaseCol, 30);
     } else {
@@ -328,12 +340,13 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     CheckCancellation();
 
     // Tone levels of the hatching and the dark surroundings of the halo strokes.
-    std::vector<uint8_t> LevelMap(count, 0), HaloMap(count, 0);
+    std::vector<uint8_t> LevelMap, HaloMap;
     if (T1 > 0.0f) {
         std::vector<float> Halo = Blurred(LumBuf, w, h, 40.0f * Scale);
         std::vector<float> Fine = Blurred(LumBuf, w, h, 6.0f * Scale);
-        std::vector<float> Mid = Blurred(LumBuf, w, h, 20.0f * Scale);
+        std::vector<float> Mid = std::move(LumBuf);  // its last use: blurred in place
         Release(LumBuf);
+        GaussianBlurPlane(Mid, w, h, 20.0f * Scale, BlurEdge::Clamp);
         CheckCancellation();
         std::vector<float> Dev(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
@@ -382,6 +395,8 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         Release(Dev);
         GaussianBlurPlane(DevBuf, w, h, 4.5f * Scale, BlurEdge::Clamp);
         const std::vector<float>& Smooth = DevBuf;
+        LevelMap.resize(count);
+        HaloMap.resize(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
                 uint8_t lv = 0;
@@ -443,6 +458,12 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     Release(Lum);
     progress(40);
     CheckCancellation();
+
+    if (!showBase) {
+        BaseCol = makeBase();
+        if (BaseCol.isNull()) return;
+        BaseBuf = QImage();
+    }
 
     // Drawing: four surfaces, each with the lists s, s + 4 and s + 8 in this order.
     QImage LayerPix[4];
