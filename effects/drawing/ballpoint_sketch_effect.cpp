@@ -135,15 +135,10 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     if (w < 2 || h < 2) return;
     const size_t count = static_cast<size_t>(w) * h;
 
-    std::vector<uint8_t> AlphaArr(count);
     bool HasAlpha = false;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < h && !HasAlpha; ++y) {
         const uint32_t* row = ConstRow(src, y);
-        uint8_t* out = AlphaArr.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            out[x] = PixA(row[x]);
-            HasAlpha |= out[x] != 255;
-        }
+        for (int x = 0; x < w; ++x) HasAlpha |= PixA(row[x]) != 255;
     }
 
     bool DoClear = true, Feedback = false;
@@ -305,12 +300,13 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             for (int y = y0; y < y1; ++y) {
                 uint32_t* out = baseColRow(y);
                 const uint32_t* kept = DoClear ? nullptr : ConstRow(BaseBuf, y);
+                const uint32_t* source = ConstRow(src, y);
                 for (int x = 0; x < w; ++x) {
                     if (kept && PixA(kept[x]) != 0) {
                         out[x] = kept[x];
                         continue;
                     }
-                    const int a = AlphaArr[static_cast<size_t>(y) * w + x];
+                    const int a = PixA(source[x]);
                     if (a == 0) {
                         out[x] = 0;
                         continue;

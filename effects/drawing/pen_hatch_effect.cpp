@@ -569,15 +569,6 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         else SafeUpdateProgress(percent);
     };
 
-    std::vector<uint8_t> AlphaArr(count);
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint32_t* row = ConstRow(src, y);
-            uint8_t* out = AlphaArr.data() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) out[x] = PixA(row[x]);
-        }
-    });
-
     // Where to draw: paper, or the kept picture when the user keeps it.
     bool DoClear = true;
     ISkImage BaseImg;
@@ -758,13 +749,14 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         ParallelForBands(top, bottom, kGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 uint32_t* out = outRow(y);
+                const uint32_t* source = ConstRow(src, y);
                 const uint32_t* layerRows[4];
                 int nl = 0;
                 for (int k = 0; k < slab.count; ++k)
                     if (const uint32_t* row = slab.Row(k, y)) layerRows[nl++] = row;
                 for (int x = 0; x < w; ++x) {
                     const size_t j = static_cast<size_t>(y) * w + x;
-                    if (AlphaArr[j] <= 9) {
+                    if (PixA(source[x]) <= 9) {
                         out[x] = 0;
                         continue;
                     }
