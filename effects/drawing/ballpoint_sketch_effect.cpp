@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kGrain = 16;
 constexpr int kBandRows = 64;
+constexpr int kSlabRows = 8 * kBandRows;
 constexpr float kThrFactor[6] = {1.0f, 0.84f, 0.7f, 0.57f, 0.45f, 0.32f};
 constexpr float kToneAngle[6] = {38.0f, -48.0f, 82.0f, -12.0f, 62.0f, 20.0f};
 constexpr float kHaloAngle[2] = {28.0f, -62.0f};
@@ -83,6 +84,30 @@ int64_t FeedbackNowMs() {
 
 void SetSketchFeedbackClockForTesting(int64_t (*clock)()) { g_feedbackClock = clock; }
 
+namespace {
+
+// One row of the drawing: the base row `b` multiplied by the layer rows rows[0 .. n).
+void SketchMultiplyRow(const uint32_t* b, const uint32_t* const* rows, int n, uint32_t* o, int w) {
+    for (int x = 0; x < w; ++x) {
+        const uint32_t px = b[x];
+        if (PixA(px) == 0 || n == 0) {
+            o[x] = px;
+            continue;
+        }
+        float fR = 1, fG = 1, fB = 1;
+        for (int k = 0; k < n; ++k) {
+            const uint32_t s = rows[k][x];
+            fR *= PixR(s) / 255.0f;
+            fG *= PixG(s) / 255.0f;
+            fB *= PixB(s) / 255.0f;
+        }
+        o[x] = ClampPremul(MakePix(PixA(px), ClampByte(RoundI(fR * PixR(px))), ClampByte(RoundI(fG * PixG(px))),
+                                   ClampByte(RoundI(fB * PixB(px)))));
+    }
+}
+
+} // namespace
+
 QImage SketchFeedbackImage(const QImage& base, const QImage* surfaces, int count) {
     QImage out = MakeSurface(base.width(), base.height());
     if (out.isNull()) return out;
@@ -90,28 +115,11 @@ QImage SketchFeedbackImage(const QImage& base, const QImage* surfaces, int count
     const RowWriter outRow(out);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const uint32_t* b = ConstRow(base, y);
-            uint32_t* o = outRow(y);
             const uint32_t* rows[4];
             int n = 0;
             for (int k = 0; k < count && n < 4; ++k)
                 if (!surfaces[k].isNull()) rows[n++] = ConstRow(surfaces[k], y);
-            for (int x = 0; x < w; ++x) {
-                const uint32_t px = b[x];
-                if (PixA(px) == 0 || n == 0) {
-                    o[x] = px;
-                    continue;
-                }
-                float fR = 1, fG = 1, fB = 1;
-                for (int k = 0; k < n; ++k) {
-                    const uint32_t s = rows[k][x];
-                    fR *= PixR(s) / 255.0f;
-                    fG *= PixG(s) / 255.0f;
-                    fB *= PixB(s) / 255.0f;
-                }
-                o[x] = ClampPremul(MakePix(PixA(px), ClampByte(RoundI(fR * PixR(px))), ClampByte(RoundI(fG * PixG(px))),
-                                           ClampByte(RoundI(fB * PixB(px)))));
-            }
+            SketchMultiplyRow(ConstRow(base, y), rows, n, outRow(y), w);
         }
     });
     return out;
@@ -127,15 +135,10 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     if (w < 2 || h < 2) return;
     const size_t count = static_cast<size_t>(w) * h;
 
-    std::vector<uint8_t> AlphaArr(count);
     bool HasAlpha = false;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < h && !HasAlpha; ++y) {
         const uint32_t* row = ConstRow(src, y);
-        uint8_t* out = AlphaArr.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            out[x] = PixA(row[x]);
-            HasAlpha |= out[x] != 255;
-        }
+        for (int x = 0; x < w; ++x) HasAlpha |= PixA(row[x]) != 255;
     }
 
     bool DoClear = true, Feedback = false;
@@ -285,31 +288,44 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     progress(28);
     CheckCancellation();
 
-    // The base: paper premultiplied by the source's alpha, or the kept picture.
-    QImage BaseCol = MakeSurface(w, h);
-    if (BaseCol.isNull()) return;
-    const RowWriter baseColRow(BaseCol);
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* out = baseColRow(y);
-            const uint32_t* kept = DoClear ? nullptr : ConstRow(BaseBuf, y);
-            for (int x = 0; x < w; ++x) {
-                if (kept && PixA(kept[x]) != 0) {
-                    out[x] = kept[x];
-                    continue;
+    // The base: paper premultiplied by the source's alpha, or the kept picture. A
+    // run that shows it now makes it now; one that shows nothing before the end
+    // makes it once the strokes are built, so that it is not held beside the tone
+    // planes.
+    auto makeBase = [&] {
+        QImage base = MakeSurface(w, h);
+        if (base.isNull()) return base;
+        const RowWriter baseColRow(base);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* out = baseColRow(y);
+                const uint32_t* kept = DoClear ? nullptr : ConstRow(BaseBuf, y);
+                const uint32_t* source = ConstRow(src, y);
+                for (int x = 0; x < w; ++x) {
+                    if (kept && PixA(kept[x]) != 0) {
+                        out[x] = kept[x];
+                        continue;
+                    }
+                    const int a = PixA(source[x]);
+                    if (a == 0) {
+                        out[x] = 0;
+                        continue;
+                    }
+                    const int g = PaperTint(x, y, NoiseCell);
+                    const float f = a / 255.0f;
+                    out[x] = MakePix(a, RoundI(f * (245 + g)), RoundI(f * (244 + g)), RoundI(f * (240 + g)));
                 }
-                const int a = AlphaArr[static_cast<size_t>(y) * w + x];
-                if (a == 0) {
-                    out[x] = 0;
-                    continue;
-                }
-                const int g = PaperTint(x, y, NoiseCell);
-                const float f = a / 255.0f;
-                out[x] = MakePix(a, RoundI(f * (245 + g)), RoundI(f * (244 + g)), RoundI(f * (240 + g)));
             }
-        }
-    });
-    BaseBuf = QImage();
+        });
+        return base;
+    };
+    const bool showBase = preview || Feedback;
+    QImage BaseCol;
+    if (showBase) {
+        BaseCol = makeBase();
+        if (BaseCol.isNull()) return;
+        BaseBuf = QImage();
+    }
     if (preview) {
         SafeUpdatePreview(&BaseCol, 30);
     } else {
@@ -320,12 +336,13 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     CheckCancellation();
 
     // Tone levels of the hatching and the dark surroundings of the halo strokes.
-    std::vector<uint8_t> LevelMap(count, 0), HaloMap(count, 0);
+    std::vector<uint8_t> LevelMap, HaloMap;
     if (T1 > 0.0f) {
         std::vector<float> Halo = Blurred(LumBuf, w, h, 40.0f * Scale);
         std::vector<float> Fine = Blurred(LumBuf, w, h, 6.0f * Scale);
-        std::vector<float> Mid = Blurred(LumBuf, w, h, 20.0f * Scale);
+        std::vector<float> Mid = std::move(LumBuf);  // its last use: blurred in place
         Release(LumBuf);
+        GaussianBlurPlane(Mid, w, h, 20.0f * Scale, BlurEdge::Clamp);
         CheckCancellation();
         std::vector<float> Dev(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
@@ -374,6 +391,8 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         Release(Dev);
         GaussianBlurPlane(DevBuf, w, h, 4.5f * Scale, BlurEdge::Clamp);
         const std::vector<float>& Smooth = DevBuf;
+        LevelMap.resize(count);
+        HaloMap.resize(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
                 uint8_t lv = 0;
@@ -436,16 +455,25 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     progress(40);
     CheckCancellation();
 
+    if (!showBase) {
+        BaseCol = makeBase();
+        if (BaseCol.isNull()) return;
+        BaseBuf = QImage();
+    }
+
     // Drawing: four surfaces, each with the lists s, s + 4 and s + 8 in this order.
     QImage LayerPix[4];
+    bool drawnInBase = false;
     if (total >= 1) {
         const int passes = (preview || Feedback) ? 8 : 1;
         std::vector<const TPenStroke*> order[4];
         PenStrokePainter painters[4];
         for (int s = 0; s < 4; ++s) {
-            LayerPix[s] = MakeSurface(w, h);
-            if (LayerPix[s].isNull()) throw Exception("PenSketch: stroke read-back failed");
-            LayerPix[s].fill(0xFFFFFFFFu);
+            if (passes > 1) {
+                LayerPix[s] = MakeSurface(w, h);
+                if (LayerPix[s].isNull()) throw Exception("PenSketch: stroke read-back failed");
+                LayerPix[s].fill(0xFFFFFFFFu);
+            }
             for (int l = s; l < kSketchLists; l += 4)
                 for (int i = 0; i < b.lists[l].Count; ++i) order[s].push_back(&b.lists[l].Items[i]);
             const std::vector<const TPenStroke*>& list = order[s];
@@ -458,7 +486,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             for (int s = 0; s < 4; ++s) {
                 const std::vector<const TPenStroke*>& list = order[s];
                 const size_t N = list.size();
-                AddPenBandJobs(jobs[r], bandLists, LayerPix[s], kBandRows, N * r / passes, N * (r + 1) / passes,
+                AddPenBandJobs(jobs[r], bandLists, &LayerPix[s], h, kBandRows, N * r / passes, N * (r + 1) / passes,
                                [&list](size_t i, float& top, float& bottom) { SketchStrokeExtent(*list[i], top, bottom); },
                                painters[s], [&list](size_t i) { return SketchStrokeIsWide(*list[i]); });
             }
@@ -467,13 +495,34 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         TPenDrawCtx ctx;
         BandScratch scratch;  // shared by the passes
         int lastPercent = 40;
-        for (int r = 0; r < passes; ++r) {
-            RunPenDrawJobs(jobs[r], ctx, [&] {
-                lastPercent = 40 + RoundI(48.0 * static_cast<double>(ctx.Drawn.load()) /
-                                          static_cast<double>(std::max<int64_t>(jobStrokes, 1)));
-                if (preview) SafeUpdatePreview(nullptr, lastPercent);
-                else SafeUpdateProgress(lastPercent);
-            }, &scratch);
+        auto slice = [&] {
+            lastPercent = 40 + RoundI(48.0 * static_cast<double>(ctx.Drawn.load()) /
+                                      static_cast<double>(std::max<int64_t>(jobStrokes, 1)));
+            if (preview) SafeUpdatePreview(nullptr, lastPercent);
+            else SafeUpdateProgress(lastPercent);
+        };
+        if (passes == 1) {
+            // Nothing is shown before the end: the surfaces are drawn a slab of rows
+            // at a time and each slab is multiplied into the base at once.
+            const RowWriter baseRow(BaseCol);
+            DrawPenLayersInSlabs(std::move(jobs[0]), LayerPix, 4, w, h, kSlabRows,
+                                 "PenSketch: stroke read-back failed", ctx, slice,
+                                 [&](int top, int bottom, const PenLayerSlab& slab) {
+                                     ParallelForBands(top, bottom, kGrain, [&](int y0, int y1) {
+                                         for (int y = y0; y < y1; ++y) {
+                                             const uint32_t* rows[4];
+                                             int n = 0;
+                                             for (int k = 0; k < slab.count; ++k)
+                                                 if (const uint32_t* row = slab.Row(k, y)) rows[n++] = row;
+                                             SketchMultiplyRow(baseRow(y), rows, n, baseRow(y), w);
+                                         }
+                                     });
+                                 },
+                                 &scratch);
+            drawnInBase = true;
+        }
+        for (int r = 0; passes > 1 && r < passes; ++r) {
+            RunPenDrawJobs(jobs[r], ctx, slice, &scratch);
             if (r + 1 < passes && FeedbackNowMs() - lastFeedback >= 250) {
                 QImage shown = SketchFeedbackImage(BaseCol, LayerPix, 4);
                 if (preview) SafeUpdatePreview(&shown, lastPercent);
@@ -486,7 +535,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     progress(90);
     CheckCancellation();
 
-    QImage OutBuf = SketchFeedbackImage(BaseCol, LayerPix, 4);
+    QImage OutBuf = drawnInBase ? std::move(BaseCol) : SketchFeedbackImage(BaseCol, LayerPix, 4);
     BaseCol = QImage();
     for (QImage& l : LayerPix) l = QImage();
     if (OutBuf.isNull()) return;

@@ -445,6 +445,12 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
     });
     CheckCancellation();
 
+    // The contour lines come from the source alone: made first, their working
+    // planes are not held beside the ink planes or the paper.
+    std::vector<uint8_t> lines;
+    if (p5 >= 1) ComicContourMap(src, p5, cellSize, lines);
+    CheckCancellation();
+
     // Separation of the smoothed picture into four ink planes.
     std::vector<uint8_t> planes[4];
     for (auto& p : planes) p.resize(count);
@@ -553,8 +559,6 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
     if (paper.isNull()) return;
 
     if (p5 >= 1) {
-        std::vector<uint8_t> lines;
-        ComicContourMap(src, p5, cellSize, lines);
         const RowWriter softRow(paper);
         ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {

@@ -70,7 +70,14 @@ int RunStrokeCap(const std::function<int64_t(float)>& build, int64_t cap, const 
 void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage& surface,
                     int bandRows, size_t first, size_t last, const std::function<void(size_t, float&, float&)>& extent,
                     const PenStrokePainter& paint, const std::function<bool(size_t)>& wide) {
-    const int h = surface.height();
+    AddPenBandJobs(jobs, lists, &surface, surface.height(), bandRows, first, last, extent, paint, wide);
+}
+
+void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage* surface,
+                    int height, int bandRows, size_t first, size_t last,
+                    const std::function<void(size_t, float&, float&)>& extent, const PenStrokePainter& paint,
+                    const std::function<bool(size_t)>& wide) {
+    const int h = height;
     bandRows = std::max(1, bandRows);
     const int bands = h > 0 ? (h + bandRows - 1) / bandRows : 0;
     const size_t base = lists.size();
@@ -99,7 +106,7 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
         const std::vector<uint32_t>& list = lists[base + b];
         if (list.empty()) continue;
         PenBandJob job;
-        job.surface = &surface;
+        job.surface = surface;
         job.y0 = b * bandRows;
         job.rows = std::min(bandRows, h - job.y0);
         job.items = list.data();
@@ -201,7 +208,7 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
                 writers.emplace_back(surface, RowWriter(*surface));
                 it = writers.end() - 1;
             }
-            jobRows[j] = it->second(jobs[j].y0);
+            jobRows[j] = it->second(jobs[j].y0 - jobs[j].surfaceTop);
         }
     }
     auto shared = std::make_shared<Shared>();
@@ -272,10 +279,68 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
     if (shared->error) std::rethrow_exception(shared->error);
 }
 
+void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int count, int w, int h, int slabRows,
+                          const char* failure, TPHDrawCtx& ctx, const std::function<void()>& slice,
+                          const std::function<void(int, int, const PenLayerSlab&)>& composite,
+                          BandScratch* scratch) {
+    slabRows = std::max(1, slabRows);
+    BandScratch ownPool;
+    BandScratch& scratchPool = scratch ? *scratch : ownPool;
+    std::vector<int> layerOf(jobs.size(), -1);
+    std::vector<char> used(count, 0);
+    for (size_t j = 0; j < jobs.size(); ++j)
+        for (int k = 0; k < count; ++k)
+            if (jobs[j].surface == &layers[k]) {
+                layerOf[j] = k;
+                used[k] = 1;
+            }
+    // Jobs in the order of their slabs (the order of drawing does not matter: each
+    // job writes only its own rows).
+    std::vector<size_t> order(jobs.size());
+    for (size_t j = 0; j < order.size(); ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return jobs[a].y0 / slabRows < jobs[b].y0 / slabRows; });
+    std::vector<int> tops(count, 0);
+    std::vector<PenBandJob> slabJobs;
+    size_t next = 0;
+    for (int s0 = 0; s0 < h; s0 += slabRows) {
+        const int s1 = std::min(h, s0 + slabRows);
+        size_t end = next;
+        while (end < order.size() && jobs[order[end]].y0 < s1) ++end;
+        for (int k = 0; k < count; ++k) tops[k] = s0;
+        for (size_t i = next; i < end; ++i) {
+            const PenBandJob& job = jobs[order[i]];
+            if (layerOf[order[i]] < 0 || !job.ownRowsOnly) continue;
+            // A job painted straight into its rows addresses them from its reach top.
+            const int lo = job.reachBottom >= job.reachTop ? std::min(job.reachTop, job.y0) : job.y0;
+            tops[layerOf[order[i]]] = std::min(tops[layerOf[order[i]]], lo);
+        }
+        for (int k = 0; k < count; ++k) {
+            layers[k] = QImage();
+            if (!used[k]) continue;
+            layers[k] = MakeSurface(w, s1 - tops[k]);
+            if (layers[k].isNull()) throw Exception(failure);
+            layers[k].fill(0xFFFFFFFFu);
+        }
+        slabJobs.clear();
+        for (size_t i = next; i < end; ++i) {
+            if (layerOf[order[i]] < 0) continue;
+            PenBandJob job = jobs[order[i]];
+            job.surfaceTop = tops[layerOf[order[i]]];
+            slabJobs.push_back(job);
+        }
+        RunPenDrawJobs(slabJobs, ctx, slice, &scratchPool);
+        composite(s0, s1, PenLayerSlab{layers, tops.data(), count});
+        next = end;
+    }
+    for (int k = 0; k < count; ++k) layers[k] = QImage();
+}
+
 namespace {
 
 constexpr int kGrain = 16;
 constexpr int kBandRows = 64;
+constexpr int kSlabRows = 8 * kBandRows;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kThrFactor[4] = {1.0f, 0.7f, 0.48f, 0.3f};
 constexpr float kAngleDeg[4] = {45.0f, -45.0f, 0.0f, 90.0f};
@@ -504,15 +569,6 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         else SafeUpdateProgress(percent);
     };
 
-    std::vector<uint8_t> AlphaArr(count);
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint32_t* row = ConstRow(src, y);
-            uint8_t* out = AlphaArr.data() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) out[x] = PixA(row[x]);
-        }
-    });
-
     // Where to draw: paper, or the kept picture when the user keeps it.
     bool DoClear = true;
     ISkImage BaseImg;
@@ -668,59 +724,6 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     progress(40);
     CheckCancellation();
 
-    // Each direction on its own white surface; the bands of all four are drawn in
-    // parallel.
-    QImage LevelPix[4];
-    {
-        std::vector<PenBandJob> jobs;
-        std::vector<std::vector<uint32_t>> bandLists;
-        PenStrokePainter painters[4];
-        int64_t jobStrokes = 0;
-        for (int k = 0; k < 4; ++k) {
-            const TPHStrokeList& L = lists[k];
-            if (L.Count < 1) continue;
-            LevelPix[k] = MakeSurface(w, h);
-            if (LevelPix[k].isNull()) throw Exception("PenHatch: hatch read-back failed");
-            LevelPix[k].fill(0xFFFFFFFFu);
-            painters[k] = [&L](QPainter& p, uint32_t i) {
-                const TPHStroke& s = L.Items[i];
-                QPen pen(QColor(PixR(s.Color), PixG(s.Color), PixB(s.Color), PixA(s.Color)));
-                pen.setWidthF(s.W);
-                pen.setCapStyle(Qt::RoundCap);
-                pen.setJoinStyle(Qt::RoundJoin);
-                p.setPen(pen);
-                p.drawPolyline(L.Pts.data() + s.P0, s.N);
-            };
-            AddPenBandJobs(jobs, bandLists, LevelPix[k], kBandRows, 0, static_cast<size_t>(L.Count),
-                           [&L](size_t i, float& top, float& bottom) {
-                               const TPHStroke& s = L.Items[i];
-                               float lo = L.Pts[s.P0].y(), hi = lo;
-                               for (int j = 1; j < s.N; ++j) {
-                                   const float y = static_cast<float>(L.Pts[s.P0 + j].y());
-                                   lo = std::min(lo, y);
-                                   hi = std::max(hi, y);
-                               }
-                               top = lo - s.W;
-                               bottom = hi + s.W;
-                           },
-                           painters[k], [&L](size_t i) { return WidePen(L.Items[i].W); });
-        }
-        for (const PenBandJob& j : jobs) jobStrokes += static_cast<int64_t>(j.count);
-        TPHDrawCtx ctx;
-        RunPenDrawJobs(jobs, ctx, [&] {
-            const int percent = 40 + RoundI(48.0 * static_cast<double>(ctx.Drawn.load()) /
-                                            static_cast<double>(std::max<int64_t>(jobStrokes, 1)));
-            if (preview) SafeUpdatePreview(nullptr, percent);
-            else SafeUpdateProgress(percent);
-        });
-    }
-    for (TPHStrokeList& l : lists) {
-        Release(l.Items);
-        Release(l.Pts);
-    }
-    progress(90);
-    CheckCancellation();
-
     std::vector<uint32_t> BaseBuf;
     if (!DoClear) {
         QImage base = MakeSurface(w, h);
@@ -742,48 +745,104 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     if (OutBuf.isNull()) return;
     const bool haveContours = CTemp.size() == count;
     const RowWriter outRow(OutBuf);
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* out = outRow(y);
-            const uint32_t* layerRows[4];
-            int nl = 0;
-            for (int k = 0; k < 4; ++k)
-                if (!LevelPix[k].isNull()) layerRows[nl++] = ConstRow(LevelPix[k], y);
-            for (int x = 0; x < w; ++x) {
-                const size_t j = static_cast<size_t>(y) * w + x;
-                if (AlphaArr[j] <= 9) {
-                    out[x] = 0;
-                    continue;
+    auto composite = [&](int top, int bottom, const PenLayerSlab& slab) {
+        ParallelForBands(top, bottom, kGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* out = outRow(y);
+                const uint32_t* source = ConstRow(src, y);
+                const uint32_t* layerRows[4];
+                int nl = 0;
+                for (int k = 0; k < slab.count; ++k)
+                    if (const uint32_t* row = slab.Row(k, y)) layerRows[nl++] = row;
+                for (int x = 0; x < w; ++x) {
+                    const size_t j = static_cast<size_t>(y) * w + x;
+                    if (PixA(source[x]) <= 9) {
+                        out[x] = 0;
+                        continue;
+                    }
+                    float v = Lines[j];
+                    if (haveContours) v = v * static_cast<float>(255 - CTemp[j]) / 255.0f;
+                    float fR = v, fG = v, fB = v;
+                    for (int k = 0; k < nl; ++k) {
+                        const uint32_t px = layerRows[k][x];
+                        fR *= PixR(px) / 255.0f;
+                        fG *= PixG(px) / 255.0f;
+                        fB *= PixB(px) / 255.0f;
+                    }
+                    int bR, bG, bB;
+                    if (DoClear) {
+                        const int g = PaperTint(x, y, NoiseCell);
+                        bR = 244 + g;
+                        bG = 240 + g;
+                        bB = 233 + g;
+                    } else {
+                        const uint32_t b = BaseBuf[j];
+                        bR = PixR(b);
+                        bG = PixG(b);
+                        bB = PixB(b);
+                    }
+                    out[x] = MakePix(255, ClampByte(RoundI(fR * bR)), ClampByte(RoundI(fG * bG)),
+                                     ClampByte(RoundI(fB * bB)));
                 }
-                float v = Lines[j];
-                if (haveContours) v = v * static_cast<float>(255 - CTemp[j]) / 255.0f;
-                float fR = v, fG = v, fB = v;
-                for (int k = 0; k < nl; ++k) {
-                    const uint32_t px = layerRows[k][x];
-                    fR *= PixR(px) / 255.0f;
-                    fG *= PixG(px) / 255.0f;
-                    fB *= PixB(px) / 255.0f;
-                }
-                int bR, bG, bB;
-                if (DoClear) {
-                    const int g = PaperTint(x, y, NoiseCell);
-                    bR = 244 + g;
-                    bG = 240 + g;
-                    bB = 233 + g;
-                } else {
-                    const uint32_t b = BaseBuf[j];
-                    bR = PixR(b);
-                    bG = PixG(b);
-                    bB = PixB(b);
-                }
-                out[x] = MakePix(255, ClampByte(RoundI(fR * bR)), ClampByte(RoundI(fG * bG)), ClampByte(RoundI(fB * bB)));
             }
+        });
+    };
+
+    // Each direction on its own white surface, a slab of rows at a time; the bands
+    // of all four are drawn in parallel, and each slab is multiplied into the output
+    // once drawn.
+    {
+        QImage LevelPix[4];
+        std::vector<PenBandJob> jobs;
+        std::vector<std::vector<uint32_t>> bandLists;
+        PenStrokePainter painters[4];
+        int64_t jobStrokes = 0;
+        for (int k = 0; k < 4; ++k) {
+            const TPHStrokeList& L = lists[k];
+            if (L.Count < 1) continue;
+            painters[k] = [&L](QPainter& p, uint32_t i) {
+                const TPHStroke& s = L.Items[i];
+                QPen pen(QColor(PixR(s.Color), PixG(s.Color), PixB(s.Color), PixA(s.Color)));
+                pen.setWidthF(s.W);
+                pen.setCapStyle(Qt::RoundCap);
+                pen.setJoinStyle(Qt::RoundJoin);
+                p.setPen(pen);
+                p.drawPolyline(L.Pts.data() + s.P0, s.N);
+            };
+            AddPenBandJobs(jobs, bandLists, &LevelPix[k], h, kBandRows, 0, static_cast<size_t>(L.Count),
+                           [&L](size_t i, float& top, float& bottom) {
+                               const TPHStroke& s = L.Items[i];
+                               float lo = L.Pts[s.P0].y(), hi = lo;
+                               for (int j = 1; j < s.N; ++j) {
+                                   const float y = static_cast<float>(L.Pts[s.P0 + j].y());
+                                   lo = std::min(lo, y);
+                                   hi = std::max(hi, y);
+                               }
+                               top = lo - s.W;
+                               bottom = hi + s.W;
+                           },
+                           painters[k], [&L](size_t i) { return WidePen(L.Items[i].W); });
         }
-    });
+        for (const PenBandJob& j : jobs) jobStrokes += static_cast<int64_t>(j.count);
+        TPHDrawCtx ctx;
+        DrawPenLayersInSlabs(std::move(jobs), LevelPix, 4, w, h, kSlabRows, "PenHatch: hatch read-back failed", ctx,
+                             [&] {
+                                 const int percent =
+                                     40 + RoundI(48.0 * static_cast<double>(ctx.Drawn.load()) /
+                                                 static_cast<double>(std::max<int64_t>(jobStrokes, 1)));
+                                 if (preview) SafeUpdatePreview(nullptr, percent);
+                                 else SafeUpdateProgress(percent);
+                             },
+                             composite);
+    }
+    for (TPHStrokeList& l : lists) {
+        Release(l.Items);
+        Release(l.Pts);
+    }
     Release(Lines);
     Release(CTemp);
     Release(BaseBuf);
-    for (QImage& l : LevelPix) l = QImage();
+    progress(90);
     if (!preview) SafeUpdateProgress(95);
     CheckCancellation();
 

@@ -60,6 +60,11 @@ struct PenBandJob {
     // No stroke of the job is drawn as a hairline: the strokes are painted straight
     // into the job's rows (see AddPenBandJobs).
     bool ownRowsOnly = false;
+    // The row of the drawing held by the surface's first row: a surface may hold a
+    // slab of the drawing's rows only. It holds at least the rows min(reachTop, y0)
+    // .. y0 + rows - 1 (a job painted straight into its rows addresses them from
+    // there).
+    int surfaceTop = 0;
 };
 
 // Cuts the strokes 0..count-1 of a surface of `height` rows into jobs of `bandRows`
@@ -70,6 +75,12 @@ struct PenBandJob {
 void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage& surface,
                     int bandRows, size_t first, size_t last, const std::function<void(size_t, float&, float&)>& extent,
                     const PenStrokePainter& paint, const std::function<bool(size_t)>& wide = {});
+// The same for a drawing of `height` rows whose surface is made later: the jobs
+// point to `surface`, which must be valid when they are drawn.
+void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage* surface,
+                    int height, int bandRows, size_t first, size_t last,
+                    const std::function<void(size_t, float&, float&)>& extent, const PenStrokePainter& paint,
+                    const std::function<bool(size_t)>& wide = {});
 
 
 // Draws the jobs on threads of the global pool (each band through its own painter,
@@ -85,6 +96,32 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 // drawing done in several calls passes the same one to reuse the memory.
 void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice,
                     BandScratch* scratch = nullptr);
+
+// The rows y0 .. y1 - 1 of layer surfaces drawn a slab at a time: Row(k, y) is row
+// y of the drawing on layer k, or nullptr when the layer has no surface.
+struct PenLayerSlab {
+    const QImage* layers = nullptr;
+    const int* tops = nullptr;
+    int count = 0;
+    const uint32_t* Row(int k, int y) const {
+        return layers[k].isNull() ? nullptr : reinterpret_cast<const uint32_t*>(layers[k].constScanLine(y - tops[k]));
+    }
+};
+
+// Draws white layer surfaces of w x h pixels a slab of `slabRows` rows (a multiple
+// of the jobs' band rows) at a time, so that only a slab of each layer is held at
+// once. `jobs` were cut for the whole height, each against one of layers[0 ..
+// count); a layer no job points to stays null. For each slab, every layer with
+// jobs gets a white surface holding the slab's rows (and the rows above them that
+// its jobs paint from), the jobs of the slab's bands are drawn (RunPenDrawJobs,
+// with `ctx`, `slice` and `scratch`), and composite(y0, y1, slab) reads the slab's
+// rows. The rows come out as the jobs would draw them on whole surfaces. The
+// layers are null again on return. A surface that cannot be made throws
+// Exception(failure).
+void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int count, int w, int h, int slabRows,
+                          const char* failure, TPHDrawCtx& ctx, const std::function<void()>& slice,
+                          const std::function<void(int y0, int y1, const PenLayerSlab&)>& composite,
+                          BandScratch* scratch = nullptr);
 
 // Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r);
