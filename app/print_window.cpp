@@ -338,7 +338,7 @@ void TPrintWindow::bnPrintClick() {
     ReadPrinter(dpiX, dpiY, page);
     if (!FProblem.isEmpty()) {
         pbPreview->update();
-        if (ReportError) ReportError(FProblem);
+        if (ReportError) ReportError(Translate(FProblem));
         return;
     }
     const bool toPdf = FPrinterKey == kPdfKey;
@@ -361,7 +361,7 @@ void TPrintWindow::bnPrintClick() {
         printed = painter.end();
     }
     if (toPdf) FPrinter->setOutputFileName(QString());
-    if (!printed && ReportError) ReportError(QStringLiteral("Printing failed"));
+    if (!printed && ReportError) ReportError(Translate(QStringLiteral("Printing failed")));
 }
 
 void TPrintWindow::bnCancelClick() { hide(); }
