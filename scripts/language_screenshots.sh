@@ -6,17 +6,9 @@
 # HOME whose settings file holds only the theme and the language. Needs xvfb-run,
 # xdotool and ImageMagick's `import`.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${TM_BUILD_DIR:-$here/build}"
-out="${TM_SHOT_OUT:-$build/screenshots}"
-program="$build/app/tintoramique"
-photo="${TM_SHOT_PHOTO:-/work/shared/testdata/photos/coffee.png}"
+source "$(dirname "${BASH_SOURCE[0]}")/screenshot_common.sh" "${TM_SHOT_OUT:-}"
 codes=("$@")
 [ ${#codes[@]} -gt 0 ] || codes=(en de ru ja zh)
-[ -x "$program" ] || { echo "build the program first ($program)" >&2; exit 1; }
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-export TM_SHOT_OUT="$out" TM_SHOT_PROGRAM="$program" TM_SHOT_PHOTO="$photo"
 for code in "${codes[@]}"; do
   TM_SHOT_LANG="$code" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     home=$(mktemp -d); export HOME="$home"

@@ -8,18 +8,8 @@
 # The window is driven with xdotool at the places the full-screen layout gives the
 # controls on that display. Needs xvfb-run, xdotool and ImageMagick's `import`.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${TM_BUILD_DIR:-$here/build}"
-out="${1:-$build/screenshots}"
-program="$build/app/tintoramique"
-photo="${TM_SHOT_PHOTO:-/work/shared/testdata/photos/coffee.png}"
-command -v import >/dev/null || { echo "ImageMagick's import is needed" >&2; exit 1; }
-command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 1; }
-[ -x "$program" ] || { echo "build the program first ($program)" >&2; exit 1; }
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/screenshot_common.sh" "${1:-}"
 : >"$out/gallery_program.log"
-export TM_SHOT_OUT="$out" TM_SHOT_PROGRAM="$program" TM_SHOT_PHOTO="$photo"
 
 for theme in dark light; do
   TM_SHOT_THEME="$theme" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '

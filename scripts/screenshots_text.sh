@@ -10,17 +10,7 @@
 # controls on that display; the logo is made with ImageMagick. Needs xvfb-run,
 # xdotool and ImageMagick (`import`, `convert`).
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${TM_BUILD_DIR:-$here/build}"
-out="${1:-$build/screenshots}"
-program="$build/app/tintoramique"
-photo="${TM_SHOT_PHOTO:-/work/shared/testdata/photos/coffee.png}"
-command -v import >/dev/null || { echo "ImageMagick is needed (apt-get install imagemagick)" >&2; exit 1; }
-command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdotool)" >&2; exit 1; }
-[ -x "$program" ] || { echo "build the program first ($program)" >&2; exit 1; }
-[ -f "$photo" ] || { echo "no photograph at $photo (set TM_SHOT_PHOTO)" >&2; exit 1; }
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/screenshot_common.sh" "${1:-}"
 logo="$(mktemp -d)/logo.png"
 convert -size 600x300 xc:none -fill "rgba(255,255,255,0.9)" -draw "roundrectangle 100,60 500,240 30,30" \
   -fill "#1F2937" -pointsize 72 -gravity center -annotate +0+0 "LOGO" "$logo"

@@ -29,8 +29,8 @@ constexpr double kMinContrast = 2.4;
 bool IsBrandPicture(const TAuditItem& item) {
     return item.name.endsWith(QLatin1String("/TQLogo")) || item.name.endsWith(QLatin1String("/signature"));
 }
-// A primary button's text colour comes from its style (dark slate on the accent in the
-// dark theme, near-white on the accent in the light one), not from the text map.
+// A primary button's text colour comes from its style (dark slate on the accent in
+// both themes), not from the text map.
 bool IsPrimaryButton(const TAuditItem& item) {
     return item.widget->property("styleLookup").toString() == QLatin1String("primarybuttonstyle");
 }
@@ -56,8 +56,7 @@ protected:
     QStringList LowContrast(QWidget* only = nullptr) {
         QStringList low;
         for (const TAuditItem& item : AuditWindow(form.get(), only)) {
-            // The light primary style's near-white on the accent measures about 2:1.
-            if (IsBrandPicture(item) || IsPrimaryButton(item)) continue;
+            if (IsBrandPicture(item)) continue;
             const double ratio = item.isText ? std::min(item.inkRatio(), item.drawnRatio()) : item.drawnRatio();
             if (ratio < kMinContrast)
                 low << QStringLiteral("%1 \"%2\": ink %3 (drawn %4) on %5, %6:1")
