@@ -98,6 +98,7 @@ void TForm1::ApplyThemeColors() {
     // 9.
     UpdateThemeIcons();
     RecolorSignature(signature, light);
+    RecolorLogo(TQLogo, light);
     UpdateEmptyPreviewBg();
 }
 

@@ -381,20 +381,36 @@ void RestyleTree(QWidget* root) {
     });
 }
 
-void RecolorSignature(QLabel* signature, bool light) {
-    if (!signature) return;
-    QVariant design = signature->property(kSignatureDesignProperty);
+namespace {
+
+// Shows `label`'s design picture (kept on the first call) through `recolor`.
+void RecolorDesignPixmap(QLabel* label, const char* designProperty, QImage (*recolor)(const QImage&, bool),
+                         bool light) {
+    if (!label) return;
+    QVariant design = label->property(designProperty);
     if (!design.isValid()) {
-        const QPixmap shown = signature->pixmap();
+        const QPixmap shown = label->pixmap();
         if (shown.isNull()) return;
-        design = QVariant::fromValue(shown.toImage());
-        signature->setProperty(kSignatureDesignProperty, design);
+        QImage image = shown.toImage();
+        image.setDevicePixelRatio(shown.devicePixelRatio());
+        design = QVariant::fromValue(image);
+        label->setProperty(designProperty, design);
     }
-    const QImage black = design.value<QImage>();
-    QPixmap pixmap = QPixmap::fromImage(RecolorSignatureImage(black, light));
-    pixmap.setDevicePixelRatio(black.devicePixelRatio());
-    signature->setPixmap(pixmap);
-    signature->update();
+    const QImage original = design.value<QImage>();
+    QPixmap pixmap = QPixmap::fromImage(recolor(original, light));
+    pixmap.setDevicePixelRatio(original.devicePixelRatio());
+    label->setPixmap(pixmap);
+    label->update();
+}
+
+} // namespace
+
+void RecolorSignature(QLabel* signature, bool light) {
+    RecolorDesignPixmap(signature, kSignatureDesignProperty, &RecolorSignatureImage, light);
+}
+
+void RecolorLogo(QLabel* logo, bool light) {
+    RecolorDesignPixmap(logo, "logoDesign", &RecolorLogoImage, light);
 }
 
 void SwitchTheme(TThemeMode mode, const QList<QWidget*>& roots) {

@@ -78,6 +78,8 @@ QPalette MapPaletteColors(const QPalette& palette, bool light);
 // Shows the signature for the theme: the label keeps its black design picture (taken on
 // first use) and shows it as designed in light mode, whitened in dark mode.
 void RecolorSignature(QLabel* signature, bool light);
+// The word mark of the title strip, in the theme's colours.
+void RecolorLogo(QLabel* logo, bool light);
 
 // The whole switch for code-built trees: sets the mode, applies the style, walks every
 // root and stores the choice. The main window adds its own steps around this.

@@ -206,6 +206,28 @@ QImage RecolorSignatureImage(const QImage& blackDesign, bool light) {
     return out;
 }
 
+QImage RecolorLogoImage(const QImage& design, bool light) {
+    if (design.isNull()) return QImage();
+    QImage out = design.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!light || out.isNull()) return out;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const std::uint32_t a = row[x] >> 24;
+            if (a == 0) continue;
+            const std::uint32_t r = (row[x] >> 16) & 0xFF, g = (row[x] >> 8) & 0xFF, b = row[x] & 0xFF;
+            // Saturation on the premultiplied bytes: the spread against the largest.
+            const std::uint32_t hi = std::max({r, g, b}), lo = std::min({r, g, b});
+            const bool accent = hi > 0 && (hi - lo) * 4 > hi;
+            const std::uint32_t ink = accent ? 0x0E7490u : 0x2A3744u;
+            auto premul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (premul((ink >> 16) & 0xFF) << 16) | (premul((ink >> 8) & 0xFF) << 8) |
+                     premul(ink & 0xFF);
+        }
+    }
+    return out;
+}
+
 void PaintEmptyPreviewBg(QImage& bitmap, const QSizeF& displaySize) {
     if (bitmap.isNull()) return;
     bitmap.fill(Qt::transparent);

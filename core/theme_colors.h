@@ -71,6 +71,12 @@ inline TAlphaColor FromQColor(const QColor& c) { return c.rgba(); }
 const std::array<std::uint8_t, 256>& SignatureGammaTable();
 QImage RecolorSignatureImage(const QImage& blackDesign, bool light);
 
+// The word mark is designed for the dark bar: white letters and an accent part. Light
+// mode shows the white (any unsaturated light pixel) as the light text colour 2A3744
+// and the accent (any saturated pixel) as the deeper accent 0E7490, each pixel keeping
+// its alpha; dark mode shows the design as it is.
+QImage RecolorLogoImage(const QImage& design, bool light);
+
 // The empty preview while no picture is loaded: `bitmap` is cleared to transparent and
 // filled with a rounded rectangle in ThemeColor(FF314158) whose corner radii are 16
 // display units converted to bitmap pixels (`displaySize` is the size the bitmap is

@@ -266,6 +266,24 @@ TEST_F(ThemeWindowTest, PlatesFollowTheTheme) {
         const QPoint corner = area->mapTo(form.get(), QPoint(1, 1));
         EXPECT_EQ(shot.pixel(inside) | 0xFF000000u, c.workspace);
         EXPECT_NE(shot.pixel(corner), shot.pixel(inside));
+        // The word mark's letters stand out from the title strip: white in dark, dark
+        // slate in light (no opaque near-white pixel left there).
+        const QImage logo = form->TQLogo->pixmap().toImage();
+        int white = 0, slate = 0;
+        for (int y = 0; y < logo.height(); ++y)
+            for (int x = 0; x < logo.width(); ++x) {
+                const QRgb p = logo.pixel(x, y);
+                if (qAlpha(p) < 255) continue;
+                white += qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230;
+                slate += (p & 0xFFFFFFu) == 0x2A3744u;
+            }
+        if (QLatin1String(c.theme) == QLatin1String("light")) {
+            EXPECT_EQ(white, 0);
+            EXPECT_GT(slate, 50);
+        } else {
+            EXPECT_GT(white, 50);
+            EXPECT_EQ(slate, 0);
+        }
     }
     // A switch repaints the empty preview too.
     form->ThemeSwitchClick();

@@ -239,6 +239,27 @@ TEST(ThemeSignature, DarkModeWhitensWithLiftedAlphaLightModeKeepsTheDesign) {
     EXPECT_EQ(black.pixel(2, 0), 0xFF000000u);
 }
 
+TEST(ThemeLogo, LightModeInksTheWhiteLettersAndDeepensTheAccent) {
+    QImage design(5, 1, QImage::Format_ARGB32_Premultiplied);
+    design.setPixel(0, 0, 0x00000000);  // ground
+    design.setPixel(1, 0, 0xFFFFFFFF);  // white letter
+    design.setPixel(2, 0, 0x80808080);  // half-covered white edge
+    design.setPixel(3, 0, 0xFF61B9D2);  // accent
+    design.setPixel(4, 0, 0x80306869);  // half-covered accent edge (61,B9,D2 at alpha 128, rounded)
+    const QImage light = RecolorLogoImage(design, true);
+    const auto* px = reinterpret_cast<const uint32_t*>(light.constScanLine(0));
+    EXPECT_EQ(px[0], 0u);
+    EXPECT_EQ(px[1], 0xFF2A3744u);
+    // 2A,37,44 at alpha 128: (42*128+127)/255 = 21, (55*128+127)/255 = 28, (68*128+127)/255 = 34.
+    EXPECT_EQ(px[2], 0x80151C22u);
+    EXPECT_EQ(px[3], 0xFF0E7490u);
+    // 0E,74,90 at alpha 128: 7, 58, 72.
+    EXPECT_EQ(px[4], 0x80073A48u);
+    // Dark mode shows the design; the design itself is never touched.
+    EXPECT_EQ(RecolorLogoImage(design, false), design);
+    EXPECT_EQ(design.pixel(1, 0), 0xFFFFFFFFu);
+}
+
 TEST_F(ThemeModeGuard, EmptyPreviewBackgroundFollowsThemeAndScalesItsCorners) {
     for (TThemeMode mode : {TThemeMode::tmDark, TThemeMode::tmLight}) {
         SetThemeMode(mode);
