@@ -1,4 +1,5 @@
 #include "effects/drawing/pen_hatch_effect.h"
+#include "random_polylines.h"
 #include "fixture_rows.h"
 #include "effects/drawing/stroke_building_questions.h"
 
@@ -232,52 +233,13 @@ TEST_F(PenDrawJobsTest, SurfacesSharedWithPicturesAreDetachedBeforeDrawing) {
 
 namespace {
 
-// Random wobbling polylines as the hatch layers hold them: points, widths, colours.
-struct PolylineSet {
-    std::vector<QPointF> pts;
-    std::vector<std::pair<int, int>> strokes;  // first point, count
-    std::vector<float> widths;
-    std::vector<QColor> colors;
-    explicit PolylineSet(int n, int w, int h, uint32_t seed) {
-        uint32_t s = seed;
-        auto rnd = [&s] { return HatchRandom(s); };
-        for (int i = 0; i < n; ++i) {
-            const float x = rnd() * (w + 40) - 20, y = rnd() * (h + 40) - 20;
-            const float a = rnd() * 6.2831853f, len = 5 + rnd() * 60;
-            const int count = 2 + static_cast<int>(rnd() * 10);
-            strokes.push_back({static_cast<int>(pts.size()), count});
-            for (int k = 0; k < count; ++k) {
-                const float t = len * k / (count - 1);
-                pts.push_back(QPointF(x + t * std::cos(a) + rnd() * 1.5f, y + t * std::sin(a) + rnd() * 1.5f));
-            }
-            widths.push_back(0.4f + rnd() * 3.5f);
-            colors.push_back(QColor(int(rnd() * 255), int(rnd() * 255), int(rnd() * 255), 217));
-        }
-    }
-    void Paint(QPainter& p, uint32_t i) const {
-        QPen pen(colors[i]);
-        pen.setWidthF(widths[i]);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        p.drawPolyline(pts.data() + strokes[i].first, strokes[i].second);
-    }
-    void Extent(size_t i, float& top, float& bottom) const {
-        top = bottom = pts[strokes[i].first].y();
-        for (int k = 1; k < strokes[i].second; ++k) {
-            top = std::min(top, float(pts[strokes[i].first + k].y()));
-            bottom = std::max(bottom, float(pts[strokes[i].first + k].y()));
-        }
-        top -= widths[i];
-        bottom += widths[i];
-    }
-};
+using tq::testing::RandomPolylines;
 
 } // namespace
 
 TEST(PenDrawBandsTest, BandedHatchDrawingEqualsOnePainterOverTheWholeSurface) {
     const int w = 181, h = 203;
-    const PolylineSet set(1500, w, h, 77);
+    const RandomPolylines set(1500, w, h, 77, {0.4f, 60, true});
     // The plain loop: one painter, every stroke in order, on the whole surface.
     QImage plain = MakeSurface(w, h);
     plain.fill(0xFFFFFFFFu);

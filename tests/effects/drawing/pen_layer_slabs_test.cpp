@@ -1,6 +1,7 @@
 // Layer surfaces drawn a slab of rows at a time must come out as the same jobs
 // drawn on whole surfaces.
 #include "effects/drawing/pen_hatch_effect.h"
+#include "random_polylines.h"
 
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
@@ -16,46 +17,7 @@ using namespace tq;
 
 namespace {
 
-// Random wobbling polylines with widths in [minWidth, minWidth + 3.5).
-struct Polylines {
-    std::vector<QPointF> pts;
-    std::vector<std::pair<int, int>> strokes;  // first point, count
-    std::vector<float> widths;
-    Polylines(int n, int w, int h, uint32_t seed, float minWidth) {
-        uint32_t s = seed;
-        auto rnd = [&s] { return HatchRandom(s); };
-        for (int i = 0; i < n; ++i) {
-            const float x = rnd() * (w + 40) - 20, y = rnd() * (h + 40) - 20;
-            const float a = rnd() * 6.2831853f, len = 5 + rnd() * 90;
-            const int count = 2 + static_cast<int>(rnd() * 10);
-            strokes.push_back({static_cast<int>(pts.size()), count});
-            for (int k = 0; k < count; ++k) {
-                const float t = len * k / (count - 1);
-                pts.push_back(QPointF(x + t * std::cos(a) + rnd() * 1.5f, y + t * std::sin(a) + rnd() * 1.5f));
-            }
-            widths.push_back(minWidth + rnd() * 3.5f);
-        }
-    }
-    PenStrokePainter Painter() const {
-        return [this](QPainter& p, uint32_t i) {
-            QPen pen(QColor(20, 40, 160, 217));
-            pen.setWidthF(widths[i]);
-            pen.setCapStyle(Qt::RoundCap);
-            pen.setJoinStyle(Qt::RoundJoin);
-            p.setPen(pen);
-            p.drawPolyline(pts.data() + strokes[i].first, strokes[i].second);
-        };
-    }
-    void Extent(size_t i, float& top, float& bottom) const {
-        top = bottom = pts[strokes[i].first].y();
-        for (int k = 1; k < strokes[i].second; ++k) {
-            top = std::min(top, float(pts[strokes[i].first + k].y()));
-            bottom = std::max(bottom, float(pts[strokes[i].first + k].y()));
-        }
-        top -= widths[i];
-        bottom += widths[i];
-    }
-};
+using tq::testing::RandomPolylines;
 
 int CountDiffering(const QImage& a, const QImage& b) {
     int n = 0;
@@ -71,7 +33,7 @@ TEST(PenLayerSlabsTest, SlabsDrawTheSameLayersAsWholeSurfaces) {
     // Layer 0 mixes thin and wide pens (bands painted on scratch pictures), layer 2
     // has wide pens only (bands painted straight into their rows, from rows above
     // them); layer 1 gets no strokes.
-    const Polylines mixed(700, w, h, 11, 0.4f), wide(700, w, h, 29, 1.5f);
+    const RandomPolylines mixed(700, w, h, 11, {0.4f, 90}), wide(700, w, h, 29, {1.5f, 90});
     const PenStrokePainter paintMixed = mixed.Painter(), paintWide = wide.Painter();
     auto extentMixed = [&](size_t i, float& t, float& b) { mixed.Extent(i, t, b); };
     auto extentWide = [&](size_t i, float& t, float& b) { wide.Extent(i, t, b); };
