@@ -194,6 +194,9 @@ void TForm1::Label9Click() {
         const auto found = TextWindow->FontListBox->findItems(FOverlays->FTextFontName, Qt::MatchFixedString);
         TextWindow->FontListBox->setCurrentItem(found.isEmpty() ? nullptr : found.first());
     }
+    // The pipette's icon in the text colour of the theme shown now.
+    if (TextWindow->FTextPipette)
+        TextWindow->FTextPipette->SetColors(ThemeTextColor(0xFFD5D5D5), ThemeTextColor(0xFFD5D5D5));
     TextWindow->show();
     TextWindow->raise();
     StartPulse();

@@ -89,7 +89,7 @@ TTextWindow::TTextWindow(QWidget* parent) : QWidget(parent) {
     TextCloseBtn = Button(this, "TextCloseBtn", "", QRect(352, 8, 26, 26), nullptr);
     TextCloseBtn->setText(QStringLiteral("\u00D7"));
     TextCloseBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
-                                               "font-size: 18px; } QPushButton:hover { background: #FF0000; }"));
+                                               "font-size: 20px; padding: 0; } QPushButton:hover { background: #FF0000; }"));
 
     auto* editBack = new QWidget(this);
     editBack->setObjectName(QStringLiteral("TextToolEditBack"));

@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "app/crop_tool.h"
 #include "app/fine_rotate_window.h"
+#include "app/text_window.h"
 #include "core/settings.h"
 #include "gfx/image.h"
 #include "core/theme_colors.h"
@@ -168,6 +169,12 @@ TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
     ASSERT_TRUE(form->FineRotateWindow->isVisible());
     EXPECT_EQ(LowContrast(form->FineRotateWindow), QStringList());
     form->FineRotateCancelButtonClick();
+
+    form->Label9Click();
+    ASSERT_TRUE(form->TextWindowVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LowContrast(form->TextWindow), QStringList());
+    form->CancelTextButtonClick();
 }
 
 TEST_F(ThemeWindowTest, LightColoursAreTheMappedDesignColours) {
