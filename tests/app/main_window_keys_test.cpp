@@ -8,6 +8,7 @@
 #include "app/crop_tool.h"
 #include "app/fine_rotate_window.h"
 #include "app/main_menu.h"
+#include "app/text_window.h"
 #include "app/print_window.h"
 #include "app/pause_dialog.h"
 #include "core/languages.h"
@@ -18,6 +19,7 @@
 #include "engine/effect_run.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
@@ -425,6 +427,25 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     Letter('A');
     EXPECT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The text window's number box keeps A and Ctrl+A (select all) for itself.
+TEST_F(KeysWindowTest, TheTextWindowsSizeBoxKeepsAAndCtrlA) {
+    OpenPicture();
+    form->Label9Click();
+    ASSERT_TRUE(form->TextWindowVisible());
+    form->TextWindow->NumberBox1->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form->TextWindow->NumberBox1);
+    QStringList dialogs;
+    form->RunModal = [&](QDialog& d) {
+        dialogs.push_back(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+    Letter('A', Qt::ControlModifier);
+    Letter('A');
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_TRUE(form->TextWindowVisible());
 }
 
 TEST_F(KeysWindowTest, LanguageListsExportWithCtrlShiftL) {
