@@ -1,6 +1,7 @@
 // Closing the main window (confirmation, deferral while work runs), its ordered
 // teardown, the full reset and the imported-brush reset.
 #include "app/main_window.h"
+#include "app/overlay_tools.h"
 
 #include "app/canvas_box.h"
 #include "app/crop_tool.h"
@@ -95,6 +96,7 @@ void TForm1::FormDestroy() {
     delete FEffectPanelEvents;
     FEffectPanelEvents = nullptr;
     UnwireKeys();
+    if (FOverlays) FOverlays->DetachFromCanvas();
     // 1-2. Cancel and let running work end, serving the workers' hand-overs meanwhile.
     // A paused worker would never see the cancel flag: the pause is lifted first.
     FCancel = true;

@@ -81,10 +81,13 @@ TOverlayTools::TOverlayTools(TCanvasBox* canvas) : QObject(canvas), FCanvas(canv
     ShiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
 }
 
-TOverlayTools::~TOverlayTools() {
+TOverlayTools::~TOverlayTools() { DetachFromCanvas(); }
+
+void TOverlayTools::DetachFromCanvas() {
     if (FCanvas) {
         FCanvas->SetPointerTool(TCanvasToolSlot::TextOverlay, nullptr);
         FCanvas->SetPointerTool(TCanvasToolSlot::Watermark, nullptr);
+        FCanvas = nullptr;
     }
     delete FLayer.data();
 }

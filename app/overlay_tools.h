@@ -33,6 +33,10 @@ class TOverlayTools : public QObject {
 public:
     explicit TOverlayTools(TCanvasBox* canvas);
     ~TOverlayTools() override;
+    // Gives the canvas its pointer slots back and drops the drawing layer; the window
+    // calls it before its widgets are destroyed (the tools are the canvas's child and
+    // would otherwise reach back into a canvas half torn down).
+    void DetachFromCanvas();
 
     // ---- Text ----
     bool FTextToolActive = false;
