@@ -97,8 +97,9 @@ TEST_F(MainWindowTest, CloseWhileAnEffectRunsIsDeferredUntilItEnds) {
     EXPECT_TRUE(form->FCancel.load());
     EXPECT_TRUE(form->isVisible());
 
-    // The effect sees the cancel flag, ends, and the window closes by itself.
-    EXPECT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
+    // The effect sees the cancel flag, ends, and the window closes by itself (a
+    // generous bound: a checked build on a busy machine took 14 s here).
+    EXPECT_TRUE(ServeUntil([&] { return !form->isVisible(); }, 60000));
     EXPECT_FALSE(form->CloseRequested());
     EXPECT_EQ(form->CurrentEffectNumber(), -1);
     EXPECT_TRUE(WaitForEffectWorkers(5000));
