@@ -183,12 +183,7 @@ void ExpectTranslatedAndFitting(QWidget* root, const QString& code) {
 
 // The panels and dialogs built while a language is active show it and fit their texts.
 TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
-    QTemporaryDir files;
-    const QString path = files.filePath(QStringLiteral("grey.png"));
-    QImage grey(64, 48, QImage::Format_RGB32);
-    grey.fill(Qt::gray);
-    ASSERT_TRUE(grey.save(path, "PNG"));
-    ASSERT_TRUE(OpenAndWait(path));
+    ASSERT_TRUE(OpenFilledPicture(64, 48, Qt::gray));
     for (const char* c : LanguageCodes) {
         const QString code = QString::fromLatin1(c);
         SCOPED_TRACE(c);
@@ -267,12 +262,7 @@ TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
 // A hint the code sets while another language is active comes back in English, in the
 // state the control is in by then.
 TEST_F(MainWindowLanguageTest, SplitViewHintReturnsToEnglish) {
-    QTemporaryDir files;
-    const QString path = files.filePath(QStringLiteral("grey.png"));
-    QImage grey(64, 48, QImage::Format_RGB32);
-    grey.fill(Qt::gray);
-    ASSERT_TRUE(grey.save(path, "PNG"));
-    ASSERT_TRUE(OpenAndWait(path));
+    ASSERT_TRUE(OpenFilledPicture(64, 48, Qt::gray));
     auto* split = form->findChild<QToolButton*>(QStringLiteral("SpeedButton24"));
     ASSERT_NE(split, nullptr);
     form->SwitchLanguage(QStringLiteral("de"));

@@ -201,12 +201,7 @@ TEST_F(SidePanelsTest, TheSplitViewBarShowsWhileSplitViewIsOn) {
     EXPECT_FALSE(form->SplitRectangle->isVisible());
     EXPECT_EQ(split->toolTip(), hint);
 
-    QTemporaryDir dir;
-    QImage picture(120, 80, QImage::Format_ARGB32);
-    picture.fill(Qt::darkCyan);
-    const QString path = dir.filePath("p.png");
-    ASSERT_TRUE(picture.save(path));
-    ASSERT_TRUE(OpenAndWait(path));
+    ASSERT_TRUE(OpenFilledPicture(120, 80, Qt::darkCyan));
     split->click();
     ASSERT_TRUE(ServeUntil([&] { return form->SplitRectangle->isVisible(); }));
     EXPECT_EQ(split->toolTip(), "Split view off");
@@ -237,12 +232,7 @@ TEST_F(SidePanelsTest, ApplyEffectLooksPressedOnlyWhileTheLeftButtonHoldsIt) {
 
 TEST_F(SidePanelsTest, TheResizePanelsButtonsLookPressedToo) {
     ShowAt(1080, 900);
-    QTemporaryDir dir;
-    QImage picture(90, 60, QImage::Format_ARGB32);
-    picture.fill(Qt::darkRed);
-    const QString path = dir.filePath("p.png");
-    ASSERT_TRUE(picture.save(path));
-    ASSERT_TRUE(OpenAndWait(path));
+    ASSERT_TRUE(OpenFilledPicture(90, 60, Qt::darkRed));
     form->ShowResizeFrame();
     auto* cancel = form->OverlayContainer()->findChild<QPushButton*>(QStringLiteral("CancelButton"));
     ASSERT_NE(cancel, nullptr);

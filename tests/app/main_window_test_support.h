@@ -73,8 +73,16 @@ protected:
         form->LoadLargeImage(path);
         return WaitForPictureLoad() && form->FSourceFileName == path;
     }
+    // Writes a picture of one colour as a PNG file and opens it.
+    bool OpenFilledPicture(int width, int height, QColor colour) {
+        QImage picture(width, height, QImage::Format_ARGB32);
+        picture.fill(colour);
+        const QString path = pictureDir.filePath(QStringLiteral("filled.png"));
+        return picture.save(path, "PNG") && OpenAndWait(path);
+    }
 
     QTemporaryDir settingsDir;
+    QTemporaryDir pictureDir;
     std::unique_ptr<TForm1> form;
     QStringList questions, messages;
     bool answer = true;
