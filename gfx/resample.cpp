@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace tq {
 
@@ -89,6 +92,67 @@ Contrib BuildContrib(int srcLen, int dstLen, const FilterShape& s) {
 inline uint32_t PackClamped(const float* p) {
     auto q = [](float v) { return static_cast<uint32_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f)); };
     return ClampPremul(MakePix(q(p[3]), q(p[2]), q(p[1]), q(p[0])));
+}
+
+inline float BilinearWeight(float x) {
+    x = std::fabs(x);
+    return x < 1.0f ? 1.0f - x : 0.0f;
+}
+
+// CubicWeight with its coefficients worked out once; the same arithmetic, so the
+// same weights.
+struct CubicCoefficients {
+    float a3, a2, a0, b3, b2, b1, b0;
+    static CubicCoefficients Of(float B, float C) {
+        return {12 - 9 * B - 6 * C, -18 + 12 * B + 6 * C, 6 - 2 * B,     -B - 6 * C,
+                6 * B + 30 * C,     -12 * B - 48 * C,     8 * B + 24 * C};
+    }
+    float Weight(float x) const {
+        x = std::fabs(x);
+        if (x < 1.0f) return (a3 * x * x * x + a2 * x * x + a0) / 6.0f;
+        if (x < 2.0f) return (b3 * x * x * x + b2 * x * x + b1 * x + b0) / 6.0f;
+        return 0.0f;
+    }
+};
+
+// The four bytes of a pixel as floats, in memory order.
+inline __m128 PixelFloats(const uint8_t* p) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// The filtered sample at source position (u, v) (pixel centres at integers) over
+// 2R x 2R taps, edges clamped, normalised by the weights' sums: the four channels of
+// a pixel are summed side by side, each with the same steps as one at a time.
+template <int R, typename WeightFn>
+inline void SampleFiltered(const uint8_t* bits, size_t stride, int sw, int sh, double u, double v,
+                           const WeightFn& weight, float acc[4]) {
+    const int ix = static_cast<int>(std::floor(u)), iy = static_cast<int>(std::floor(v));
+    float wx[2 * R], wy[2 * R];
+    float sx = 0, sy = 0;
+    for (int k = 0; k < 2 * R; ++k) {
+        wx[k] = weight(static_cast<float>(u - (ix - R + 1 + k)));
+        wy[k] = weight(static_cast<float>(v - (iy - R + 1 + k)));
+        sx += wx[k];
+        sy += wy[k];
+    }
+    const int x0 = ix - R + 1, y0 = iy - R + 1;
+    int cols[2 * R];
+    const bool inside = x0 >= 0 && x0 + 2 * R - 1 < sw;
+    for (int k = 0; k < 2 * R; ++k) cols[k] = (inside ? x0 + k : std::clamp(x0 + k, 0, sw - 1)) * 4;
+    __m128 sum = _mm_setzero_ps();
+    for (int j = 0; j < 2 * R; ++j) {
+        const uint8_t* line = bits + static_cast<size_t>(std::clamp(y0 + j, 0, sh - 1)) * stride;
+        __m128 racc = _mm_setzero_ps();
+        for (int k = 0; k < 2 * R; ++k)
+            racc = _mm_add_ps(racc, _mm_mul_ps(_mm_set1_ps(wx[k]), PixelFloats(line + cols[k])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wy[j]), racc));
+    }
+    const float norm = (sx != 0 && sy != 0) ? 1.0f / (sx * sy) : 1.0f;
+    _mm_storeu_ps(acc, _mm_mul_ps(sum, _mm_set1_ps(norm)));
 }
 
 } // namespace
@@ -192,6 +256,11 @@ void DrawImageTransformed(QImage& dst, const QImage& srcIn, const QTransform& sr
 
     const bool affine = inv.isAffine();
     const RowWriter dstRow(dst);
+    // Under an affine map the filtered taps take a faster route with the same arithmetic.
+    const bool fast = affine && shape.kind != ResampleFilter::Nearest;
+    const CubicCoefficients cubic = CubicCoefficients::Of(shape.B, shape.C);
+    const uint8_t* const srcBits = src.constBits();
+    const size_t srcStride = static_cast<size_t>(src.bytesPerLine());
     ParallelForBands(bounds.top(), bounds.bottom() + 1, 8, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = dstRow(y);
@@ -209,7 +278,14 @@ void DrawImageTransformed(QImage& dst, const QImage& srcIn, const QTransform& sr
                                          : inv.map(QPointF(px, py));
                 const double u = s.x() - 0.5, v = s.y() - 0.5;
                 float acc[4] = {};
-                if (shape.kind == ResampleFilter::Nearest) {
+                if (fast) {
+                    if (shape.kind == ResampleFilter::Bilinear)
+                        SampleFiltered<1>(srcBits, srcStride, sw, sh, u, v, [](float t) { return BilinearWeight(t); },
+                                          acc);
+                    else
+                        SampleFiltered<2>(srcBits, srcStride, sw, sh, u, v,
+                                          [&cubic](float t) { return cubic.Weight(t); }, acc);
+                } else if (shape.kind == ResampleFilter::Nearest) {
                     const uint8_t* p = at(static_cast<int>(std::floor(s.x())), static_cast<int>(std::floor(s.y())));
                     for (int c = 0; c < 4; ++c) acc[c] = p[c];
                 } else {
