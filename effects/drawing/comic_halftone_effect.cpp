@@ -107,7 +107,7 @@ void ComicSeparate(uint32_t premul, float inkScale, uint8_t out[4]) {
     out[3] = plane(k);
 }
 
-void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uint8_t>& map) {
+void ComicContourMap(const QImage& source, int p5, int cellSize, WorkPlane<uint8_t>& map) {
     const int W = source.width(), H = source.height();
     map.assign(static_cast<size_t>(std::max(W, 0)) * std::max(H, 0), 0);
     if (p5 < 1 || W < 3 || H < 3) return;
@@ -115,7 +115,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     auto at = [W](int x, int y) { return static_cast<size_t>(y) * W + x; };
 
     // Luminance of the slightly blurred picture; transparent counts as black.
-    RawPlane<int32_t> lum(count);
+    WorkPlane<int32_t> lum(count);
     {
         const QImage src = source.format() == kPixelFormat ? source : source.convertToFormat(kPixelFormat);
         RequireAllocated(src);
@@ -144,7 +144,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     }
 
     // Sobel gradients on the interior; the border rows and columns are 0.
-    RawPlane<int16_t> gx(count), gy(count), mag(count);  // 16 bits hold them (see SobelRow)
+    WorkPlane<int16_t> gx(count), gy(count), mag(count);  // 16 bits hold them (see SobelRow)
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             int16_t* ox = gx.data() + at(0, y);
@@ -171,7 +171,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
 
     // Horizontal window sums of the magnitude (the window clipped to the picture);
     // with the vertical sums below they give the local mean of the classification.
-    RawPlane<int32_t> hsum(count);
+    WorkPlane<int32_t> hsum(count);
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const int16_t* m = mag.data() + at(0, y);
@@ -187,7 +187,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     });
 
     // Thinning: keep a magnitude only where it is a maximum across the edge.
-    RawPlane<int16_t> thin(count);
+    WorkPlane<int16_t> thin(count);
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             int16_t* out = thin.data() + at(0, y);
@@ -217,7 +217,7 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     mag = {};
 
     // Classification against the local mean magnitude: 2 strong, 1 weak.
-    std::vector<uint8_t> cls(count, 0);
+    WorkPlane<uint8_t> cls(count, 0);
     {
         const float factor = 3.5f - 0.02f * p5;
         const float weakFactor = factor * 0.5f;
@@ -257,9 +257,9 @@ void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uin
     // Linking: every group of touching strong and weak pixels that holds a strong one
     // is a chain; short chains are dropped.
     const int minChain = std::max(5, RoundI(0.6 * cellSize));
-    std::vector<uint8_t> kept(count, 0);
+    WorkPlane<uint8_t> kept(count, 0);
     {
-        std::vector<uint8_t> visited(count, 0);
+        WorkPlane<uint8_t> visited(count, 0);
         std::vector<uint32_t> stack, chain;
         for (size_t start = 0; start < count; ++start) {
             if (cls[start] != 2 || visited[start]) continue;
@@ -435,7 +435,7 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
     if (src.isNull()) return;
     const int W = src.width(), H = src.height();
     const size_t count = static_cast<size_t>(W) * H;
-    std::vector<uint8_t> alpha(count);
+    WorkPlane<uint8_t> alpha(count);
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
@@ -447,30 +447,14 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
 
     // The contour lines come from the source alone: made first, their working
     // planes are not held beside the ink planes or the paper.
-    std::vector<uint8_t> lines;
+    WorkPlane<uint8_t> lines;
     if (p5 >= 1) ComicContourMap(src, p5, cellSize, lines);
     CheckCancellation();
 
-    // Separation of the smoothed picture into four ink planes.
-    std::vector<uint8_t> planes[4];
-    for (auto& p : planes) p.resize(count);
-    {
-        const QImage smooth =
-            cellSize >= 9 ? GaussianBlur(src, cellSize / 6.0f, cellSize / 6.0f, BlurEdge::Clamp) : src;
-        if (smooth.isNull()) return;
-        CheckCancellation();
-        ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const uint32_t* row = ConstRow(smooth, y);
-                for (int x = 0; x < W; ++x) {
-                    uint8_t ink[4];
-                    ComicSeparate(row[x], inkScale, ink);
-                    const size_t i = static_cast<size_t>(y) * W + x;
-                    for (int k = 0; k < 4; ++k) planes[k][i] = ink[k];
-                }
-            }
-        });
-    }
+    // The smoothed picture the inks are separated from: every dot separates the pixel
+    // at its centre.
+    QImage smooth = cellSize >= 9 ? GaussianBlur(src, cellSize / 6.0f, cellSize / 6.0f, BlurEdge::Clamp) : src;
+    if (smooth.isNull()) return;
     CheckCancellation();
 
     QImage paper = MakeLargeImage(W, H, kPixelFormat);
@@ -486,7 +470,6 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
         if (inkScale < 0.1f && n != 3) continue;
         CheckCancellation();
         const Ink& ink = kInks[n];
-        const std::vector<uint8_t>& plane = planes[n];
 
         // The screen: cells of CellSize along the rotated axes, covering the picture.
         const float s = std::sin(ink.angle), c = std::cos(ink.angle);
@@ -516,7 +499,9 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
                 iy = Clamp(iy, 0, H - 1);
                 const size_t i = static_cast<size_t>(iy) * W + ix;
                 if (alpha[i] == 0) continue;
-                float t = plane[i] / 255.0f;
+                uint8_t inks[4];
+                ComicSeparate(ConstRow(smooth, iy)[ix], inkScale, inks);
+                float t = inks[n] / 255.0f;
                 if (t > 0.0f) t = std::pow(t, 0.75f);
                 float r = maxR * maxDot * std::pow(t, 0.75f);
                 r = std::max(r, maxR * minDot);
@@ -551,7 +536,7 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
         }
     }
 
-    for (auto& p : planes) std::vector<uint8_t>().swap(p);
+    smooth = QImage();
 
     // A touch of softening, as ink spreads on paper.
     paper = GaussianBlur(paper, 0.4f, 0.4f, BlurEdge::Clamp);

@@ -1,6 +1,8 @@
 #pragma once
 // Pieces of the comic print halftone effect (effect 203) that are worth testing on
 // their own. The effect routine, ComicPrintHalftone, is declared in drawing_effects.h.
+#include "effects/drawing/plane_memory.h"
+
 #include <QColor>
 #include <QImage>
 
@@ -22,7 +24,7 @@ void ComicSeparate(uint32_t premul, float inkScale, uint8_t out[4]);
 // ink), width * height entries, from the picture's edges at strength p5 (1..100; 0
 // gives an empty map) with windows and pen widths that follow the screen's cell
 // size. Lines are centred on the edge. Calls CheckCancellation.
-void ComicContourMap(const QImage& source, int p5, int cellSize, std::vector<uint8_t>& map);
+void ComicContourMap(const QImage& source, int p5, int cellSize, WorkPlane<uint8_t>& map);
 
 // One dot of a screen: centre and radius in pixels.
 struct ComicDot {

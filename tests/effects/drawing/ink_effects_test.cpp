@@ -603,20 +603,20 @@ TEST(ComicPrint, ContourLinesLieOnTheEdge) {
     src.fill(qRgb(0, 0, 0));
     QPainter(&src).fillRect(24, 0, 24, 40, Qt::white);
     const ISkImage img = MakeImage(src);
-    std::vector<uint8_t> none;
+    WorkPlane<uint8_t> none;
     ComicContourMap(*img, 0, 8, none);
     EXPECT_EQ(std::count(none.begin(), none.end(), 0), 48 * 40);
     ComicContourMap(*Flat(48, 40, qRgb(90, 90, 90)), 80, 8, none);
     EXPECT_EQ(std::count(none.begin(), none.end(), 0), 48 * 40);
 
-    auto inked = [&](const std::vector<uint8_t>& map, int y, int x0, int x1) {
+    auto inked = [&](const WorkPlane<uint8_t>& map, int y, int x0, int x1) {
         int n = 0;
         for (int x = x0; x < x1; ++x) n += map[y * 48 + x] != 0;
         return n;
     };
     // Up to P5 = 25 a one-pixel pen with a soft fringe, centred on the step between
     // columns 23 and 24; stronger contours take a wider pen.
-    std::vector<uint8_t> thin, thick;
+    WorkPlane<uint8_t> thin, thick;
     ComicContourMap(*img, 25, 8, thin);
     ComicContourMap(*img, 100, 40, thick);
     for (int y = 4; y < 36; ++y) {
