@@ -7,6 +7,7 @@
 #include "effects/drawing/dynamic_pencil_effect.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/drawing/plane_memory.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/large_buffer.h"
@@ -65,9 +66,7 @@ inline int SumRgb(uint32_t p) { return PixR(p) + PixG(p) + PixB(p); }
 // A working plane of `count` values (contents undefined).
 template <typename T>
 LargeArray<T> MakePlane(size_t count) {
-    LargeArray<T> plane = MakeLargeArray<T>(count);
-    if (!plane) throw std::bad_alloc();
-    return plane;
+    return NewPlaneArray<T>(count);
 }
 
 // Local contrast on opaque words: every channel moves away from a blend of its 9 x 9
@@ -160,7 +159,7 @@ struct DarkenParts {
 // keeping their order within a part. starts[band * (parts + 1) + part] is where the
 // band's positions of that part begin in `sorted`.
 struct TracedBatch {
-    std::vector<uint32_t> sorted;
+    WorkPlane<uint32_t> sorted;
     std::vector<size_t> starts;
 };
 
@@ -176,7 +175,7 @@ struct WalkSetup {
     int darkenDivisor = 8;
     int blendThird = 0;
     std::vector<uint32_t> jumpMul, jumpAdd;  // the generator advanced by n draws: seed * mul + add
-    std::vector<uint32_t> positions;         // reused between batches
+    WorkPlane<uint32_t> positions;           // reused between batches
     TracedBatch traced;                      // the same, sorted for darkening
     // Darkening: the step for 3 x drawing - picture sum + 765, and 1.1 x red limited to 255.
     std::array<int16_t, 1531> darkenStep{};
