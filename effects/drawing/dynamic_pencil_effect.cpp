@@ -224,7 +224,7 @@ void BuildWalkTables(WalkSetup& ws, int length) {
         stepsFor[p0] = k;
         longest = std::max(longest, k);
     }
-    const int jumps = 2 * longest + 1;
+    const int jumps = std::max(2 * longest + 1, 7);  // also the start tries' look-ahead
     ws.jumpMul.resize(jumps);
     ws.jumpAdd.resize(jumps);
     ws.jumpMul[0] = 1;
@@ -524,8 +524,26 @@ bool Walker::DrawUpTo(int i1) {
 
 // Plans walks from `first` on, up to the end of its span of progress or a batch's
 // worth of positions.
+// The cell a start try beginning at generator state `seed` looks at.
+inline size_t StartTryCell(uint32_t seed, int w, int h) {
+    LcgRandom g{seed};
+    const int x = std::clamp(g.Next(w), 1, w - 2);
+    const int y = std::clamp(g.Next(h), 1, h - 2);
+    return static_cast<size_t>(y) * w + x;
+}
+
+// The generator state `n` draws after `seed`, n below the jump tables' length.
+inline uint32_t Advance(const WalkSetup& ws, uint32_t seed, int n) { return seed * ws.jumpMul[n] + ws.jumpAdd[n]; }
+
 void Walker::Plan(Batch& b, int first) {
-    LcgRandom& rng = CurrentRandom();
+    LcgRandom& shared = CurrentRandom();
+    // The walks draw from a copy kept in a register; it goes back however planning ends.
+    LcgRandom rng{shared.seed};
+    struct GiveBack {
+        LcgRandom& to;
+        const LcgRandom& from;
+        ~GiveBack() { to.seed = from.seed; }
+    } giveBack{shared, rng};
     const int w = ws_.w, h = ws_.h;
     const int stop = SpanEnd(first);
     b.plans.clear();
@@ -533,6 +551,8 @@ void Walker::Plan(Batch& b, int first) {
     b.first = first;
     b.startsRanOut = false;
     int i = first;
+    // The first try of the first walk: its cell is fetched ahead like any other.
+    __builtin_prefetch(ws_.cells + StartTryCell(rng.seed, w, h));
     for (; i < stop && b.total < kPositionsPerBatch; ++i) {
         CheckCancellation();
         // A start: dark pixels are more likely to start a stroke.
@@ -540,16 +560,9 @@ void Walker::Plan(Batch& b, int first) {
         bool found = false;
         for (int tries = 1; tries <= kDynamicPencilStartTries; ++tries) {
             if ((tries & 4095) == 0) CheckCancellation();
-            {
-                // Where the next try would look, should this one be rejected.
-                LcgRandom ahead{rng.seed};
-                ahead.Step();
-                ahead.Step();
-                ahead.Step();
-                const int nx = std::clamp(ahead.Next(w), 1, w - 2);
-                const int ny = std::clamp(ahead.Next(h), 1, h - 2);
-                __builtin_prefetch(ws_.cells + static_cast<size_t>(ny) * w + nx);
-            }
+            // Where the next two tries would look, should this one be rejected.
+            __builtin_prefetch(ws_.cells + StartTryCell(Advance(ws_, rng.seed, 3), w, h));
+            __builtin_prefetch(ws_.cells + StartTryCell(Advance(ws_, rng.seed, 6), w, h));
             plan.cx = Draw(rng, w);
             plan.cy = Draw(rng, h);
             plan.x = std::clamp(plan.cx, 1, w - 2);
@@ -574,7 +587,9 @@ void Walker::Plan(Batch& b, int first) {
         const int steps = ws_.stepsFor[(768 - (plan.info & kSumMask)) / 64];
         plan.steps = steps;
         const int draws = steps * ((plan.info & kInfoWavering) ? 2 : 1);
-        rng.seed = rng.seed * ws_.jumpMul[draws] + ws_.jumpAdd[draws];
+        rng.seed = Advance(ws_, rng.seed, draws);
+        // The next walk's first try.
+        __builtin_prefetch(ws_.cells + StartTryCell(rng.seed, w, h));
         plan.offset = b.total;
         b.total += steps;
         b.plans.push_back(plan);
