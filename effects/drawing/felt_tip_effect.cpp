@@ -7,7 +7,7 @@
 
 #include "effects/drawing/drawing_effects.h"
 #include "effects/drawing/ink_paint_bands.h"
-#include "effects/drawing/ink_planes.h"
+#include "effects/drawing/plane_memory.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
@@ -42,28 +42,51 @@ bool HostCancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCa
 
 void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes,
                             const std::function<bool()>& stopped) {
-    if (strokes.empty()) return;
+    if (strokes.empty() || dest.isNull()) return;
     const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
         const FeltMarkerStroke& s = strokes[i];
         const float reach = std::max(s.back, s.forward) + s.w;
         top = s.y - reach;
         bottom = s.y + reach;
     });
-    PaintInBands(dest, lists, kBandRows, [&](QPainter& p, int band) {
-        p.setCompositionMode(QPainter::CompositionMode_Multiply);
-        p.setPen(Qt::NoPen);
-        size_t n = 0;
-        for (uint32_t k : lists[band]) {
-            if ((n++ & 63) == 0 && stopped && stopped()) return;
-            const FeltMarkerStroke& s = strokes[k];
-            // The rectangle (-back, -w/2) .. (forward, w/2), rotated by a about (x, y).
-            const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
-            auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
-            const QPointF quad[4] = {corner(-s.back, -hw), corner(s.forward, -hw), corner(s.forward, hw),
-                                     corner(-s.back, hw)};
-            p.setBrush(ColorOf(s.color));
-            p.drawConvexPolygon(quad, 4);
-        }
+    const int w = dest.width(), h = dest.height();
+    const int bands = std::min(static_cast<int>(lists.size()), (h + kBandRows - 1) / kBandRows);
+    const QImage::Format format = dest.format();
+    const qsizetype stride = dest.bytesPerLine();
+    const RowWriter destRow(dest);  // detach once, before the bands paint
+    // Each band paints straight into its own rows of the surface: through a picture
+    // that starts at the top row its strokes reach (where a picture holding them whole
+    // would start, so they land on the same coordinates: the rasteriser rounds
+    // negative ones differently), with a clip to the band's rows. The strokes are
+    // filled outlines, which come out the same when clipped (see WidePen), so every
+    // row gets exactly what one painter over the whole surface would give it, and no
+    // band writes another's rows.
+    RunOnPoolThread([&] {
+        ParallelFor(0, bands, [&](int band) {
+            if (lists[band].empty()) return;
+            const int y0 = band * kBandRows, rows = std::min(kBandRows, h - y0);
+            const int lo = std::min(lists.reachTop[band], y0);
+            QImage view(reinterpret_cast<uchar*>(destRow(lo)), w, y0 + rows - lo, stride, format);
+            RequireAllocated(view);
+            QPainter p(&view);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.translate(0, -lo);
+            p.setClipRect(QRect(0, y0, w, rows));
+            p.setCompositionMode(QPainter::CompositionMode_Multiply);
+            p.setPen(Qt::NoPen);
+            size_t n = 0;
+            for (uint32_t k : lists[band]) {
+                if ((n++ & 63) == 0 && stopped && stopped()) return;
+                const FeltMarkerStroke& s = strokes[k];
+                // The rectangle (-back, -w/2) .. (forward, w/2), rotated by a about (x, y).
+                const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
+                auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
+                const QPointF quad[4] = {corner(-s.back, -hw), corner(s.forward, -hw), corner(s.forward, hw),
+                                         corner(-s.back, hw)};
+                p.setBrush(ColorOf(s.color));
+                p.drawConvexPolygon(quad, 4);
+            }
+        });
     });
 }
 
@@ -145,15 +168,15 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
     };
 
     // Edges: Sobel magnitude of the luminance and the direction along the edge.
-    RawPlane<uint8_t> lum(count);
+    WorkPlane<uint8_t> lum(count);
     ParallelForBands(0, H, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
             for (int x = 0; x < W; ++x) lum[at(x, y)] = static_cast<uint8_t>(MarkerLuminance(row[x]));
         }
     });
-    RawPlane<int32_t> mag(count);
-    RawPlane<float> angle(count);
+    WorkPlane<int32_t> mag(count);
+    WorkPlane<float> angle(count);
     // The border rows and columns have no edge.
     auto clearRow = [&](int y) {
         std::fill(mag.begin() + at(0, y), mag.begin() + at(0, y) + W, 0);
