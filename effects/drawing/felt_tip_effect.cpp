@@ -237,66 +237,93 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
         if (!hostSeen) dest.fill(0xFFFFFFFFu);
     }
 
-    std::vector<FeltMarkerStroke> strokes;
     const uint32_t strokeAlpha = static_cast<uint32_t>(RoundI(st.Opacity * 255.0));
+    // A grid point that gets a stroke, and the generator's state for the stroke's
+    // own draws.
+    struct MarkerStart {
+        int x, y;
+        uint32_t seed;
+    };
+    // The stroke of a start: its draws come from the start's own state.
+    auto makeStroke = [&](const MarkerStart& start) {
+        const int x = start.x, y = start.y;
+        LcgRandom rng{start.seed};
+        const uint32_t v = VividColor(pixel(x, y));
+        const uint32_t color = MakePix(strokeAlpha, std::min(PixR(v) + 20, 255), std::min(PixG(v) + 20, 255),
+                                       std::min(PixB(v) + 20, 255));
+        const int m = mag[at(x, y)];
+        float a;
+        bool stopsAtEdges;
+        if (m >= 41) {
+            a = angle[at(x, y)];
+            stopsAtEdges = false;
+        } else {
+            a = static_cast<float>(((rng.NextReal() - 0.5) * 40 - 45) * kPi / 180);
+            stopsAtEdges = true;
+        }
+        const double len = std::max(4.0, (1.2 * rng.NextReal() + 0.8) * st.StrokeLen);
+        const double ca = std::cos(a), sa = std::sin(a);
+        const int steps = RoundI(len / 2);
+        const int edgeStop = std::max(st.EdgeThr, 50);
+        // How far the stroke may run in direction `dir` before it leaves the
+        // picture, crosses a strong edge or meets a clearly different colour.
+        auto extent = [&](int dir) {
+            int e = 0;
+            for (int s = 1; s <= steps; ++s) {
+                const int px = x + dir * RoundI(ca * s), py = y + dir * RoundI(sa * s);
+                if (px < 0 || py < 0 || px >= W || py >= H) break;
+                if (stopsAtEdges && mag[at(px, py)] > edgeStop) break;
+                if (s > 0.2 * len) {
+                    const uint32_t q = pixel(px, py);
+                    const int diff = std::abs(int(PixR(q)) - int(PixR(color))) +
+                                     std::abs(int(PixG(q)) - int(PixG(color))) +
+                                     std::abs(int(PixB(q)) - int(PixB(color)));
+                    if (diff > 90) break;
+                }
+                ++e;
+            }
+            return e;
+        };
+        int forward = extent(1), back = extent(-1);
+        if (forward + back <= 1) forward = back = 2;
+        const double w = std::max(1.5, (0.4 * rng.NextReal() + 0.8) * st.NibWidth);
+        const double tx = x + (rng.NextReal() - 0.5) * st.Step * 0.5;
+        const double ty = y + (rng.NextReal() - 0.5) * st.Step * 0.5;
+        return FeltMarkerStroke{static_cast<float>(tx), static_cast<float>(ty), a, static_cast<float>(back),
+                                static_cast<float>(forward), static_cast<float>(w), color};
+    };
+    // The draws run in grid order; how many a point takes is known from its first
+    // draw and the planes, so the starts are found in order on this thread and the
+    // strokes themselves are made in parallel.
+    std::vector<MarkerStart> starts;
+    std::vector<FeltMarkerStroke> strokes;
+    auto makeStrokes = [&] {
+        strokes.resize(starts.size());
+        ParallelForBands(0, static_cast<int>(starts.size()), 256, [&](int i0, int i1) {
+            for (int i = i0; i < i1; ++i) strokes[i] = makeStroke(starts[i]);
+        });
+        starts.clear();
+    };
+    LcgRandom& rng = CurrentRandom();
     for (int y = 0; y < H; ++y) {
         if (HostCancelled()) break;
         if (y % st.Step != 0) continue;
         updateProgress();
         for (int x = 0; x < W; x += st.Step) {
-            const uint32_t c = pixel(x, y);
             const int l = lum[at(x, y)];
             if (l > 250) continue;
-            if (RandomReal() > 1.0 - l / 400.0) continue;
-            const uint32_t v = VividColor(c);
-            const uint32_t color = MakePix(strokeAlpha, std::min(PixR(v) + 20, 255), std::min(PixG(v) + 20, 255),
-                                           std::min(PixB(v) + 20, 255));
-            const int m = mag[at(x, y)];
-            float a;
-            bool stopsAtEdges;
-            if (m >= 41) {
-                a = angle[at(x, y)];
-                stopsAtEdges = false;
-            } else {
-                a = static_cast<float>(((RandomReal() - 0.5) * 40 - 45) * kPi / 180);
-                stopsAtEdges = true;
-            }
-            const double len = std::max(4.0, (1.2 * RandomReal() + 0.8) * st.StrokeLen);
-            const double ca = std::cos(a), sa = std::sin(a);
-            const int steps = RoundI(len / 2);
-            const int edgeStop = std::max(st.EdgeThr, 50);
-            // How far the stroke may run in direction `dir` before it leaves the
-            // picture, crosses a strong edge or meets a clearly different colour.
-            auto extent = [&](int dir) {
-                int e = 0;
-                for (int s = 1; s <= steps; ++s) {
-                    const int px = x + dir * RoundI(ca * s), py = y + dir * RoundI(sa * s);
-                    if (px < 0 || py < 0 || px >= W || py >= H) break;
-                    if (stopsAtEdges && mag[at(px, py)] > edgeStop) break;
-                    if (s > 0.2 * len) {
-                        const uint32_t q = pixel(px, py);
-                        const int diff = std::abs(int(PixR(q)) - int(PixR(color))) +
-                                         std::abs(int(PixG(q)) - int(PixG(color))) +
-                                         std::abs(int(PixB(q)) - int(PixB(color)));
-                        if (diff > 90) break;
-                    }
-                    ++e;
-                }
-                return e;
-            };
-            int forward = extent(1), back = extent(-1);
-            if (forward + back <= 1) forward = back = 2;
-            const double w = std::max(1.5, (0.4 * RandomReal() + 0.8) * st.NibWidth);
-            const double tx = x + (RandomReal() - 0.5) * st.Step * 0.5;
-            const double ty = y + (RandomReal() - 0.5) * st.Step * 0.5;
-            strokes.push_back({static_cast<float>(tx), static_cast<float>(ty), a, static_cast<float>(back),
-                               static_cast<float>(forward), static_cast<float>(w), color});
+            if (rng.NextReal() > 1.0 - l / 400.0) continue;
+            starts.push_back({x, y, rng.seed});
+            const int draws = mag[at(x, y)] >= 41 ? 4 : 5;
+            for (int k = 0; k < draws; ++k) rng.Step();
         }
-        if (strokes.size() >= kBatch) {
+        if (starts.size() >= kBatch) {
+            makeStrokes();
             PaintFeltMarkerStrokes(dest, strokes, HostCancelled);
             strokes.clear();
         }
     }
+    makeStrokes();
     PaintFeltMarkerStrokes(dest, strokes, HostCancelled);
     strokes = {};
     if (HostCancelled()) return;
