@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kGrain = 32;
 constexpr int kBandRows = 64;
+// Marker bands are taller: each band a stroke reaches rasterises it again.
+constexpr int kMarkerBandRows = 128;
 // Strokes are painted in batches of this many, so memory stays bounded.
 constexpr size_t kBatch = 1 << 18;
 constexpr double kPi = 3.14159265358979323846;
@@ -38,19 +40,36 @@ QColor ColorOf(uint32_t argb) { return QColor(PixR(argb), PixG(argb), PixB(argb)
 
 bool HostCancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); }); }
 
+// The corners of a marker stroke: the rectangle (-back, -w/2) .. (forward, w/2),
+// rotated by a about (x, y).
+void MarkerQuad(const FeltMarkerStroke& s, QPointF quad[4]) {
+    const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
+    auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
+    quad[0] = corner(-s.back, -hw);
+    quad[1] = corner(s.forward, -hw);
+    quad[2] = corner(s.forward, hw);
+    quad[3] = corner(-s.back, hw);
+}
+
 } // namespace
 
 void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes,
                             const std::function<bool()>& stopped) {
     if (strokes.empty() || dest.isNull()) return;
-    const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
-        const FeltMarkerStroke& s = strokes[i];
-        const float reach = std::max(s.back, s.forward) + s.w;
-        top = s.y - reach;
-        bottom = s.y + reach;
+    // A stroke goes to the bands its corners reach, so that it is rasterised in as
+    // few bands as it touches.
+    const int h = dest.height();
+    const auto lists = BucketByBand(strokes.size(), h, kMarkerBandRows, [&](size_t i, float& top, float& bottom) {
+        QPointF quad[4];
+        MarkerQuad(strokes[i], quad);
+        const double lo = std::min({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()});
+        const double hi = std::max({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()});
+        // Widened by a pixel beyond the float rounding.
+        top = static_cast<float>(lo) - 1.0f;
+        bottom = static_cast<float>(hi) + 1.0f;
     });
-    const int w = dest.width(), h = dest.height();
-    const int bands = std::min(static_cast<int>(lists.size()), (h + kBandRows - 1) / kBandRows);
+    const int w = dest.width();
+    const int bands = std::min(static_cast<int>(lists.size()), (h + kMarkerBandRows - 1) / kMarkerBandRows);
     const QImage::Format format = dest.format();
     const qsizetype stride = dest.bytesPerLine();
     const RowWriter destRow(dest);  // detach once, before the bands paint
@@ -64,7 +83,7 @@ void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& s
     RunOnPoolThread([&] {
         ParallelFor(0, bands, [&](int band) {
             if (lists[band].empty()) return;
-            const int y0 = band * kBandRows, rows = std::min(kBandRows, h - y0);
+            const int y0 = band * kMarkerBandRows, rows = std::min(kMarkerBandRows, h - y0);
             const int lo = std::min(lists.reachTop[band], y0);
             QImage view(reinterpret_cast<uchar*>(destRow(lo)), w, y0 + rows - lo, stride, format);
             RequireAllocated(view);
@@ -78,11 +97,8 @@ void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& s
             for (uint32_t k : lists[band]) {
                 if ((n++ & 63) == 0 && stopped && stopped()) return;
                 const FeltMarkerStroke& s = strokes[k];
-                // The rectangle (-back, -w/2) .. (forward, w/2), rotated by a about (x, y).
-                const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
-                auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
-                const QPointF quad[4] = {corner(-s.back, -hw), corner(s.forward, -hw), corner(s.forward, hw),
-                                         corner(-s.back, hw)};
+                QPointF quad[4];
+                MarkerQuad(s, quad);
                 p.setBrush(ColorOf(s.color));
                 p.drawConvexPolygon(quad, 4);
             }
