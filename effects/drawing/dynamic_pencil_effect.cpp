@@ -174,6 +174,7 @@ struct WalkSetup {
     double pressureKeep = 0;
     int darkenDivisor = 8;
     int blendThird = 0;
+    double waverSlack = 0;  // see WaveringSlack
     std::vector<uint32_t> jumpMul, jumpAdd;  // the generator advanced by n draws: seed * mul + add
     WorkPlane<uint32_t> positions;           // reused between batches
     TracedBatch traced;                      // the same, sorted for darkening
@@ -300,6 +301,12 @@ struct WalkTrace {
     double cx = 0, cy = 0, theta = 0;
     // A wavering walk steers at random: it never looks at its probes.
     bool wavering = false;
+    // A wavering walk turns its heading by the offsets with the sum formulas (see
+    // WaveringTurn) unless `exact`; `slack` bounds how far its position may then be
+    // from the one std::cos and std::sin of the turned angle give, and `redo` says
+    // that a rounding came too close to call: the walk is traced again exactly.
+    bool exact = false, redo = false;
+    double headingCos = 0, headingSin = 0, slack = 0;
     LcgRandom rng;
     const ProbeSteps* probes = nullptr;
     ProbeSteps own;  // for a walk along the gradient
@@ -313,7 +320,45 @@ inline void PrefetchAround(const WalkSetup& ws, int x, int y) {
     }
 }
 
-void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTrace& t) {
+// cos and sin of a small angle (|a| <= 0.15) by their series: the first term left
+// out is below 1e-17.
+inline void SmallAngleCosSin(double a, double& c, double& s) {
+    const double a2 = a * a;
+    c = 1 + a2 * (-1.0 / 2 + a2 * (1.0 / 24 + a2 * (-1.0 / 720 + a2 * (1.0 / 40320 + a2 * (-1.0 / 3628800)))));
+    s = a * (1 + a2 * (-1.0 / 6 + a2 * (1.0 / 120 + a2 * (-1.0 / 5040 + a2 * (1.0 / 362880)))));
+}
+
+// The unit step of a wavering walk heading at theta (cos and sin given) turned by
+// `off`: cos(theta + off) and sin(theta + off) from the sum formulas. Against
+// std::cos and std::sin of theta + off (each within an ulp, of an angle rounded
+// within half an ulp) it is off by less than 2e-15: both are within an ulp or two
+// of the true value.
+constexpr double kTurnError = 1e-13;  // that bound with a wide margin
+
+// What a step of a wavering walk can add to the distance between its position from
+// WaveringTurn and the one from std::cos and std::sin: the turn's error and the
+// rounding of the two sums (an ulp of coordinates below max(w, h) each at most).
+double WaveringSlack(int w, int h) { return kTurnError + std::ldexp(static_cast<double>(std::max(w, h)), -51); }
+
+// True when v and any value within `slack` of it may round to different integers.
+inline bool NearHalf(double v, double slack) {
+    constexpr double kMagic = 6755399441055744.0;
+    const double nearest = (v + kMagic) - kMagic;
+    return 0.5 - std::fabs(v - nearest) <= slack;
+}
+
+// Readies the wavering steps of a walk whose heading is set.
+void SetWavering(WalkTrace& t, bool exact) {
+    t.exact = exact;
+    t.redo = false;
+    t.slack = 0;
+    if (t.wavering && !exact) {
+        t.headingCos = std::cos(t.theta);
+        t.headingSin = std::sin(t.theta);
+    }
+}
+
+void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTrace& t, bool exact = false) {
     t.plan = &plan;
     t.out = out;
     t.k = 0;
@@ -336,6 +381,7 @@ void StartTrace(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out, WalkTr
         t.probes = HatchProbeSteps() + plan.dirCode;
     }
     t.rng.seed = plan.seed;
+    SetWavering(t, exact);
     if (!t.wavering) PrefetchAround(ws, t.x, t.y);
 }
 
@@ -348,8 +394,16 @@ inline bool StepTrace(const WalkSetup& ws, WalkTrace& t) {
     if (t.wavering) {
         t.rng.Step();  // the draw that decides whether to probe: the random offset wins anyway
         const double off = t.rng.NextReal() * 0.3 - 0.15;
-        mc = std::cos(t.theta + off);
-        ms = std::sin(t.theta + off);
+        if (t.exact) {
+            mc = std::cos(t.theta + off);
+            ms = std::sin(t.theta + off);
+        } else {
+            double co, so;
+            SmallAngleCosSin(off, co, so);
+            mc = t.headingCos * co - t.headingSin * so;
+            ms = t.headingSin * co + t.headingCos * so;
+            t.slack += ws.waverSlack;
+        }
     } else {
         // Steer towards the darkest nearby pixel ahead.
         const ProbeSteps& p = *t.probes;
@@ -380,6 +434,10 @@ inline bool StepTrace(const WalkSetup& ws, WalkTrace& t) {
     }
     t.cx += mc;
     t.cy += ms;
+    if (t.wavering && !t.exact && (NearHalf(t.cx, t.slack) || NearHalf(t.cy, t.slack))) {
+        t.redo = true;
+        return false;
+    }
     t.x = std::clamp(RoundCoord(t.cx), 1, w - 2);
     t.y = std::clamp(RoundCoord(t.cy), 1, h - 2);
     t.cx = std::clamp(t.cx, 1.0, w - 2.0);
@@ -387,6 +445,14 @@ inline bool StepTrace(const WalkSetup& ws, WalkTrace& t) {
     if (++t.k >= t.steps) return false;
     if (!t.wavering) PrefetchAround(ws, t.x, t.y);  // for the probes
     return true;
+}
+
+// Traces a walk again with std::cos and std::sin for every wavering step.
+void RetraceExactly(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out) {
+    WalkTrace t;
+    StartTrace(ws, plan, out, t, true);
+    while (StepTrace(ws, t)) {
+    }
 }
 
 // Traces plans [a, b): several walks advance in turn, so that the memory each one
@@ -415,6 +481,7 @@ void TraceWalks(const WalkSetup& ws, const std::vector<WalkPlan>& plans, int a, 
         for (int l = 0; l < kLanes; ++l) {
             if (!busy[l]) continue;
             if (!StepTrace(ws, lanes[l])) {
+                if (lanes[l].redo) RetraceExactly(ws, *lanes[l].plan, lanes[l].out);
                 busy[l] = fill(l);
                 if (!busy[l]) --active;
             }
@@ -638,6 +705,32 @@ void Walker::Darken(const Batch& b) {
 
 } // namespace
 
+void DynamicPencilWaveringWalk(double theta, double cx, double cy, uint32_t seed, int steps, int width, int height,
+                                uint32_t* out) {
+    if (steps < 1 || width < 3 || height < 3) return;
+    WalkSetup ws;
+    ws.w = width;
+    ws.h = height;
+    ws.waverSlack = WaveringSlack(width, height);
+    auto trace = [&](bool exact) {
+        WalkTrace t;
+        t.out = out;
+        t.steps = steps;
+        t.x = std::clamp(RoundCoord(cx), 1, width - 2);
+        t.y = std::clamp(RoundCoord(cy), 1, height - 2);
+        t.cx = cx;
+        t.cy = cy;
+        t.theta = theta;
+        t.wavering = true;
+        t.rng.seed = seed;
+        SetWavering(t, exact);
+        while (StepTrace(ws, t)) {
+        }
+        return !t.redo;
+    };
+    if (!trace(false)) trace(true);
+}
+
 int DynamicPencilIterations(int width, int height, int p1) {
     const int iter = Round255Percent(std::clamp(p1, 0, 100));
     const int maxi = 100 * iter + 1000;
@@ -726,6 +819,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         ws.w = w;
         ws.h = h;
         ws.blend = blend;
+        ws.waverSlack = WaveringSlack(w, h);
         ws.pix = pix.get();
         ws.cells = sums.get();
         BuildWalkTables(ws, length);
