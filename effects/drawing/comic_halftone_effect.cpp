@@ -562,7 +562,8 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
 
     CheckCancellation();
     // The source's transparency: the print is premultiplied by the source's alpha.
-    dest.fill(0u);
+    // Every pixel of a surface of the source's size is written below.
+    if (dest.width() > W || dest.height() > H) dest.fill(0u);
     const int dw = std::min(W, dest.width()), dh = std::min(H, dest.height());
     const RowWriter destRow(dest);
     ParallelForBands(0, dh, kGrain, [&](int y0, int y1) {
