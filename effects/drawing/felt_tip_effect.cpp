@@ -350,48 +350,105 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
 
     // Edge pass: thin grey bent lines along the strong edges.
     if (edgePass) {
+        // How many lines the edge point (x, y) gets: none unless the edge runs on in
+        // the same direction for half a stroke. The planes alone decide it.
+        auto linesAt = [&](int x, int y) {
+            const int m = mag[at(x, y)];
+            const double t = std::min((m - st.EdgeThr) / 250.0, 1.0);
+            const float a = angle[at(x, y)];
+            const double len = std::max(3.0, (0.7 * t + 0.3) * 15);
+            const int qx = x + RoundI(std::cos(a) * len / 2), qy = y + RoundI(std::sin(a) * len / 2);
+            if (qx < 2 || qx > W - 3 || qy < 2 || qy > H - 3) return 0;
+            double diff = std::fabs(static_cast<double>(a) - angle[at(qx, qy)]);
+            if (diff > kPi) diff = 2 * kPi - diff;
+            if (diff > 0.8) return 0;
+            return RoundI(st.EdgePasses * t) + 1;
+        };
+        // An edge point above the threshold: it takes a draw for its grey and five for
+        // each of its lines, from `seed` on.
+        struct EdgePoint {
+            int x, y, lines;
+            uint32_t seed;
+        };
+        auto makeLines = [&](const EdgePoint& e, FeltEdgeStroke* out) {
+            const int x = e.x, y = e.y;
+            LcgRandom rng{e.seed};
+            const int m = mag[at(x, y)];
+            const double t = std::min((m - st.EdgeThr) / 250.0, 1.0);
+            const int l = lum[at(x, y)];
+            const int grey = Clamp(RoundI(0.4 * l) + rng.Next(40) - 20, 10, 110);
+            const int alpha = Clamp(RoundI(8 * t) + RoundI(0.45 * st.EdgeStrength) + 2, 3, 100);
+            const float width = static_cast<float>(0.5 + 0.5 * t);
+            const float a = angle[at(x, y)];
+            const double len = std::max(3.0, (0.7 * t + 0.3) * 15);
+            const uint32_t color = MakePix(alpha, grey, grey, grey);
+            for (int k = 0; k < e.lines; ++k) {
+                const double jx = (rng.NextReal() - 0.5) * 1.5, jy = (rng.NextReal() - 0.5) * 1.5;
+                const double l2 = len * (0.3 * rng.NextReal() + 0.7);
+                const double da = (rng.NextReal() - 0.5) * 0.2;
+                const double hx = std::cos(a + da) * l2 / 2, hy = std::sin(a + da) * l2 / 2;
+                const double x1 = x - hx + jx, y1 = y - hy + jy, x2 = x + hx + jx, y2 = y + hy + jy;
+                // A slight bend: the control point leaves the midpoint sideways.
+                const double bend = (rng.NextReal() - 0.5) * 3;
+                const double cx = (x1 + x2) / 2 - (y2 - y1) * bend * 0.1;
+                const double cy = (y1 + y2) / 2 + (x2 - x1) * bend * 0.1;
+                out[k] = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(cx), static_cast<float>(cy),
+                          static_cast<float>(x2), static_cast<float>(y2), width, color};
+            }
+        };
+        // Rows of edge points are looked at in parallel a chunk at a time; the draws
+        // are then handed out in row order on this thread, and the lines made in
+        // parallel from each point's generator state.
         std::vector<FeltEdgeStroke> lines;
-        for (int y = 2; y <= H - 3; y += 2) {
-            if (HostCancelled()) break;
-            if (y % 20 == 0) updateProgress();
-            for (int x = 2; x <= W - 3; x += 2) {
-                const int m = mag[at(x, y)];
-                if (m <= st.EdgeThr) continue;
-                const double t = std::min((m - st.EdgeThr) / 250.0, 1.0);
-                const int l = lum[at(x, y)];
-                const int grey = Clamp(RoundI(0.4 * l) + Random(40) - 20, 10, 110);
-                const int alpha = Clamp(RoundI(8 * t) + RoundI(0.45 * st.EdgeStrength) + 2, 3, 100);
-                const float width = static_cast<float>(0.5 + 0.5 * t);
-                const int n = RoundI(st.EdgePasses * t) + 1;
-                const float a = angle[at(x, y)];
-                const double len = std::max(3.0, (0.7 * t + 0.3) * 15);
-                // The edge must run on in the same direction for half a stroke.
-                const int qx = x + RoundI(std::cos(a) * len / 2), qy = y + RoundI(std::sin(a) * len / 2);
-                if (qx < 2 || qx > W - 3 || qy < 2 || qy > H - 3) continue;
-                double diff = std::fabs(static_cast<double>(a) - angle[at(qx, qy)]);
-                if (diff > kPi) diff = 2 * kPi - diff;
-                if (diff > 0.8) continue;
-                const uint32_t color = MakePix(alpha, grey, grey, grey);
-                for (int k = 0; k < n; ++k) {
-                    const double jx = (RandomReal() - 0.5) * 1.5, jy = (RandomReal() - 0.5) * 1.5;
-                    const double l2 = len * (0.3 * RandomReal() + 0.7);
-                    const double da = (RandomReal() - 0.5) * 0.2;
-                    const double hx = std::cos(a + da) * l2 / 2, hy = std::sin(a + da) * l2 / 2;
-                    const double x1 = x - hx + jx, y1 = y - hy + jy, x2 = x + hx + jx, y2 = y + hy + jy;
-                    // A slight bend: the control point leaves the midpoint sideways.
-                    const double bend = (RandomReal() - 0.5) * 3;
-                    const double cx = (x1 + x2) / 2 - (y2 - y1) * bend * 0.1;
-                    const double cy = (y1 + y2) / 2 + (x2 - x1) * bend * 0.1;
-                    lines.push_back({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(cx),
-                                     static_cast<float>(cy), static_cast<float>(x2), static_cast<float>(y2), width,
-                                     color});
+        std::vector<EdgePoint> points;  // with lines, in order, not made yet
+        size_t pendingLines = 0;
+        auto makePending = [&] {
+            std::vector<size_t> first(points.size() + 1, 0);
+            for (size_t i = 0; i < points.size(); ++i) first[i + 1] = first[i] + points[i].lines;
+            lines.resize(first.back());
+            ParallelForBands(0, static_cast<int>(points.size()), 256, [&](int i0, int i1) {
+                for (int i = i0; i < i1; ++i) makeLines(points[i], lines.data() + first[i]);
+            });
+            points.clear();
+            pendingLines = 0;
+        };
+        constexpr int kEdgeRowChunk = 64;
+        const int gridRows = H - 3 >= 2 ? (H - 5) / 2 + 1 : 0;
+        std::vector<std::vector<EdgePoint>> rowPoints(kEdgeRowChunk);
+        LcgRandom& rng = CurrentRandom();
+        bool cancelled = false;
+        for (int r0 = 0; r0 < gridRows && !cancelled; r0 += kEdgeRowChunk) {
+            const int r1 = std::min(gridRows, r0 + kEdgeRowChunk);
+            ParallelFor(r0, r1, [&](int r) {
+                std::vector<EdgePoint>& row = rowPoints[r - r0];
+                row.clear();
+                const int y = 2 + 2 * r;
+                for (int x = 2; x <= W - 3; x += 2)
+                    if (mag[at(x, y)] > st.EdgeThr) row.push_back({x, y, linesAt(x, y), 0});
+            });
+            for (int r = r0; r < r1; ++r) {
+                const int y = 2 + 2 * r;
+                if (HostCancelled()) {
+                    cancelled = true;
+                    break;
+                }
+                if (y % 20 == 0) updateProgress();
+                for (EdgePoint& e : rowPoints[r - r0]) {
+                    e.seed = rng.seed;
+                    const int draws = 1 + 5 * e.lines;
+                    for (int k = 0; k < draws; ++k) rng.Step();
+                    if (e.lines == 0) continue;
+                    points.push_back(e);
+                    pendingLines += e.lines;
+                }
+                if (pendingLines >= kBatch) {
+                    makePending();
+                    PaintFeltEdgeStrokes(dest, lines, HostCancelled);
+                    lines.clear();
                 }
             }
-            if (lines.size() >= kBatch) {
-                PaintFeltEdgeStrokes(dest, lines, HostCancelled);
-                lines.clear();
-            }
         }
+        makePending();
         PaintFeltEdgeStrokes(dest, lines, HostCancelled);
         lines = {};
         if (HostCancelled()) return;
