@@ -260,15 +260,26 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
 void GaussianBlurPlane(std::vector<float>& plane, int width, int height, float sigma, BlurEdge edge) {
     if (width <= 0 || height <= 0 || !(sigma > 0)) return;
     if (plane.size() < static_cast<size_t>(width) * height) return;
-    float* data = plane.data();
-    if (width > 1) {
+    GaussianBlurPlane(plane.data(), plane.data(), width, height, sigma, edge);
+}
+
+void GaussianBlurPlane(const float* src, float* data, int width, int height, float sigma, BlurEdge edge) {
+    if (width <= 0 || height <= 0) return;
+    const bool horizontal = width > 1 && sigma > 0;
+    if (!horizontal && src != data) {
+        ParallelForBands(0, height, 16, [&](int y0, int y1) {
+            std::copy_n(src + static_cast<size_t>(y0) * width, static_cast<size_t>(y1 - y0) * width,
+                        data + static_cast<size_t>(y0) * width);
+        });
+    }
+    if (!(sigma > 0)) return;
+    if (horizontal) {
         ParallelForBands(0, height, 16, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 BundleFilter f(sigma, width, 1);
-                float* row = data + static_cast<size_t>(y) * width;
-                std::copy_n(row, width, f.cell(0));
+                std::copy_n(src + static_cast<size_t>(y) * width, width, f.cell(0));
                 f.FillPads(edge);
-                std::copy_n(f.Run(), width, row);
+                std::copy_n(f.Run(), width, data + static_cast<size_t>(y) * width);
             }
         });
     }

@@ -74,3 +74,29 @@ TEST(Blur, BoxShapeMatchesVariance) {
         EXPECT_LT(b.endWeight, 1.0);
     }
 }
+
+TEST(Blur, PlaneIntoOtherMemoryMatchesInPlaceAndKeepsSource) {
+    struct Case {
+        int w, h;
+        float sigma;
+    };
+    // Small and box kernels, single rows and columns, and no blur at all.
+    const Case cases[] = {{37, 23, 1.2f}, {50, 41, 6.5f}, {1, 30, 3.0f}, {30, 1, 3.0f}, {9, 7, 0.0f}};
+    for (const Case& c : cases) {
+        const size_t n = static_cast<size_t>(c.w) * c.h;
+        std::vector<float> src(n);
+        for (size_t i = 0; i < n; ++i) src[i] = static_cast<float>((i * 7919u) % 101u) / 100.0f;
+        for (BlurEdge edge : {BlurEdge::Clamp, BlurEdge::Transparent}) {
+            std::vector<float> inPlace = src;
+            GaussianBlurPlane(inPlace, c.w, c.h, c.sigma, edge);
+            std::vector<float> out(n, -1.0f);
+            const std::vector<float> before = src;
+            GaussianBlurPlane(src.data(), out.data(), c.w, c.h, c.sigma, edge);
+            EXPECT_EQ(src, before) << c.w << "x" << c.h << " sigma " << c.sigma;
+            EXPECT_EQ(out, inPlace) << c.w << "x" << c.h << " sigma " << c.sigma;
+            std::vector<float> same = src;
+            GaussianBlurPlane(same.data(), same.data(), c.w, c.h, c.sigma, edge);
+            EXPECT_EQ(same, inPlace) << c.w << "x" << c.h << " sigma " << c.sigma;
+        }
+    }
+}
