@@ -274,12 +274,22 @@ void GaussianBlurPlane(const float* src, float* data, int width, int height, flo
     }
     if (!(sigma > 0)) return;
     if (horizontal) {
-        ParallelForBands(0, height, 16, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                BundleFilter f(sigma, width, 1);
-                std::copy_n(src + static_cast<size_t>(y) * width, width, f.cell(0));
-                f.FillPads(edge);
-                std::copy_n(f.Run(), width, data + static_cast<size_t>(y) * width);
+        // Rows go through the filter a bundle at a time, interleaved, so that its
+        // loops run over several rows at once; every row is filtered exactly as alone.
+        constexpr int kRowBundle = 16;
+        ParallelForBands(0, height, kRowBundle, [&](int y0, int y1) {
+            const int n = y1 - y0;
+            BundleFilter f(sigma, width, n);
+            float* in = f.cell(0);
+            for (int r = 0; r < n; ++r) {
+                const float* row = src + static_cast<size_t>(y0 + r) * width;
+                for (int x = 0; x < width; ++x) in[static_cast<size_t>(x) * n + r] = row[x];
+            }
+            f.FillPads(edge);
+            const float* out = f.Run();
+            for (int r = 0; r < n; ++r) {
+                float* row = data + static_cast<size_t>(y0 + r) * width;
+                for (int x = 0; x < width; ++x) row[x] = out[static_cast<size_t>(x) * n + r];
             }
         });
     }

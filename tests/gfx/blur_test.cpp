@@ -100,3 +100,27 @@ TEST(Blur, PlaneIntoOtherMemoryMatchesInPlaceAndKeepsSource) {
         }
     }
 }
+
+TEST(Blur, PlaneFiltersEveryRowAndColumnAsAlone) {
+    // A plane blur is the blur of every row on its own, then of every column on its
+    // own, bit for bit, however the lines are grouped to be filtered together.
+    for (float sigma : {0.8f, 1.7f, 2.5f, 9.0f}) {
+        const int w = 45, h = 37;  // not a multiple of any grouping
+        std::vector<float> plane(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<float>((i * 2654435761u) % 997u) / 996.0f;
+        std::vector<float> expect = plane;
+        for (int y = 0; y < h; ++y) {
+            std::vector<float> row(expect.begin() + y * w, expect.begin() + (y + 1) * w);
+            GaussianBlurPlane(row, w, 1, sigma, BlurEdge::Clamp);
+            std::copy(row.begin(), row.end(), expect.begin() + y * w);
+        }
+        for (int x = 0; x < w; ++x) {
+            std::vector<float> col(h);
+            for (int y = 0; y < h; ++y) col[y] = expect[y * w + x];
+            GaussianBlurPlane(col, h, 1, sigma, BlurEdge::Clamp);
+            for (int y = 0; y < h; ++y) expect[y * w + x] = col[y];
+        }
+        GaussianBlurPlane(plane, w, h, sigma, BlurEdge::Clamp);
+        EXPECT_EQ(plane, expect) << "sigma " << sigma;
+    }
+}
