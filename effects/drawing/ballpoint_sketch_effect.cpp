@@ -470,7 +470,10 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             if (passes > 1) {
                 LayerPix[s] = MakeSurface(w, h);
                 if (LayerPix[s].isNull()) throw Exception("PenSketch: stroke read-back failed");
-                LayerPix[s].fill(0xFFFFFFFFu);
+                const RowWriter layerRow(LayerPix[s]);
+                ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y) std::fill_n(layerRow(y), w, 0xFFFFFFFFu);
+                });
             }
             for (int l = s; l < kSketchLists; l += 4)
                 for (int i = 0; i < b.lists[l].Count; ++i) order[s].push_back(&b.lists[l].Items[i]);
@@ -533,6 +536,25 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     progress(90);
     CheckCancellation();
 
+    if (!drawnInBase && dest.size() == BaseCol.size() && dest.format() == BaseCol.format()) {
+        // The layers multiplied over the base straight into the destination.
+        if (!preview) SafeUpdateProgress(95);
+        CheckCancellation();
+        const RowWriter destRow(dest);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* rows[4];
+                int n = 0;
+                for (const QImage& layer : LayerPix)
+                    if (!layer.isNull()) rows[n++] = ConstRow(layer, y);
+                SketchMultiplyRow(ConstRow(BaseCol, y), rows, n, destRow(y), w);
+            }
+        });
+        BaseCol = QImage();
+        for (QImage& l : LayerPix) l = QImage();
+        FinalEffectPush(dest, preview);
+        return;
+    }
     QImage OutBuf = drawnInBase ? std::move(BaseCol) : SketchFeedbackImage(BaseCol, LayerPix, 4);
     BaseCol = QImage();
     for (QImage& l : LayerPix) l = QImage();
