@@ -124,3 +124,22 @@ TEST(Blur, PlaneFiltersEveryRowAndColumnAsAlone) {
         EXPECT_EQ(plane, expect) << "sigma " << sigma;
     }
 }
+
+TEST(Blur, PictureRowsFilteredTogetherComeOutAsAlone) {
+    // Every row the same: whatever rows are filtered together, each comes out as the
+    // rows of a picture of two, bit for bit (small kernel and boxes).
+    const int w = 53;
+    QImage two = MakeSurface(w, 2), seven = MakeSurface(w, 7);
+    for (int x = 0; x < w; ++x) {
+        const uint32_t a = 40 + (x * 37) % 216;
+        const uint32_t px = MakePix(a, (x * 91) % (a + 1), (x * 13) % (a + 1), (x * 57) % (a + 1));
+        for (int y = 0; y < 2; ++y) FixtureRow(two, y)[x] = px;
+        for (int y = 0; y < 7; ++y) FixtureRow(seven, y)[x] = px;
+    }
+    for (float sigma : {1.0f, 3.5f}) {
+        const QImage a = GaussianBlur(two, sigma, sigma, BlurEdge::Clamp);
+        const QImage b = GaussianBlur(seven, sigma, sigma, BlurEdge::Clamp);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(ConstRow(b, y)[x], ConstRow(a, 0)[x]) << sigma << " " << x << "," << y;
+    }
+}
