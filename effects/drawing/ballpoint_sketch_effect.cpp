@@ -335,6 +335,14 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
 
     // Tone levels of the hatching and the dark surroundings of the halo strokes.
     std::vector<uint8_t> LevelMap, HaloMap;
+    // A drawing on whole layer surfaces takes them over the memory of tone planes
+    // that are done with, pages already in use, instead of fresh pictures.
+    const bool wholeLayers = preview || Feedback;
+    std::vector<Plane> spare;
+    auto done = [&](Plane& plane) {
+        if (wholeLayers && spare.size() < 4 && plane.size() == count) spare.push_back(std::move(plane));
+        Release(plane);
+    };
     if (T1 > 0.0f) {
         Plane Halo = Blurred(LumBuf, w, h, 40.0f * Scale);
         Plane Fine = Blurred(LumBuf, w, h, 6.0f * Scale);
@@ -385,8 +393,8 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 DevBuf[i] = GreyLevel(adjusted);
             }
         });
-        Release(Mid);
-        Release(Dev);
+        done(Mid);
+        done(Dev);
         GaussianBlurPlane(DevBuf.data(), DevBuf.data(), w, h, 4.5f * Scale, BlurEdge::Clamp);
         const Plane& Smooth = DevBuf;
         LevelMap.resize(count);
@@ -399,8 +407,8 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 HaloMap[i] = 1.0f - Halo[i] > HaloThr ? 1 : 0;
             }
         });
-        Release(Halo);
-        Release(Fine);
+        done(Halo);
+        done(Fine);
         if (Dil >= 1) DilateMax(LevelMap, w, h, Dil);
     }
     Release(LumBuf);
@@ -463,12 +471,16 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     QImage LayerPix[4];
     bool drawnInBase = false;
     if (total >= 1) {
-        const int passes = (preview || Feedback) ? 8 : 1;
+        const int passes = wholeLayers ? 8 : 1;
         std::vector<const TPenStroke*> order[4];
         PenStrokePainter painters[4];
         for (int s = 0; s < 4; ++s) {
             if (passes > 1) {
-                LayerPix[s] = MakeSurface(w, h);
+                if (s < static_cast<int>(spare.size()))
+                    LayerPix[s] = QImage(reinterpret_cast<uchar*>(spare[s].data()), w, h, static_cast<qsizetype>(w) * 4,
+                                         kPixelFormat);
+                else
+                    LayerPix[s] = MakeSurface(w, h);
                 if (LayerPix[s].isNull()) throw Exception("PenSketch: stroke read-back failed");
                 const RowWriter layerRow(LayerPix[s]);
                 ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
