@@ -223,7 +223,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     CheckCancellation();
 
     // Lines: a difference of Gaussians, thinned to centre lines with their widths.
-    std::vector<uint8_t> LineMap(count), WidthMap;
+    RawPlane<uint8_t> LineMap(count), WidthMap(count);
     {
         Plane G1 = Blurred(LumBuf, w, h, LineSigma);
         progress(12);
@@ -234,12 +234,12 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 const float D = G1[i] - 0.98f * G2[i];
                 const float c = D >= Eps ? 0.0f : -std::tanh((D - Eps) * Phi);
                 LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, RoundI(0.9f * 255.0f * c))) : 0;
+                WidthMap[i] = 0;
             }
         });
     }
     CheckCancellation();
-    PenThin(LineMap, WidthMap, w, h, 24);
-    if (WidthMap.size() != count) WidthMap.assign(count, 0);
+    PenThin(LineMap.data(), WidthMap.data(), w, h, 24);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < w; ++x) {
