@@ -334,7 +334,8 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     CheckCancellation();
 
     // Tone levels of the hatching and the dark surroundings of the halo strokes.
-    std::vector<uint8_t> LevelMap, HaloMap;
+    std::vector<uint8_t> LevelMap;
+    RawPlane<uint8_t> HaloMap;
     // A drawing on whole layer surfaces takes them over the memory of tone planes
     // that are done with, pages already in use, instead of fresh pictures.
     const bool wholeLayers = preview || Feedback;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace tq {
 
@@ -329,7 +330,9 @@ bool SketchBuilder::TraceStep() {
 
 void SketchBuilder::TraceContours() {
     if (!LineMap || !WidthMap || w < 1 || h < 1) return;
-    visited_.assign(static_cast<size_t>(w) * h, 0);
+    // Fresh memory comes zeroed: nothing visited yet, with no clearing pass.
+    visited_.reset(static_cast<uint8_t*>(AllocateLargeZeroed(static_cast<size_t>(w) * h)));
+    if (!visited_) throw std::bad_alloc();
     const int MaxPts = static_cast<int>(std::ceil(40.0f * Scale)) + 2;
     std::vector<float> xs(MaxPts), ys(MaxPts);
     for (int y = 0; y < h; ++y) {
@@ -375,7 +378,7 @@ void SketchBuilder::TraceContours() {
             if ((n - 1) * 1.5f >= 4.0f * Scale) EmitContour(xs, ys, n);
         }
     }
-    std::vector<uint8_t>().swap(visited_);
+    visited_.reset();
 }
 
 void SketchBuilder::WobblePoint(float& x, float& y) const {
