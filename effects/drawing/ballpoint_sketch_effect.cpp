@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace tq {
 
@@ -362,11 +363,22 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         // Equalisation of the tones below the darkening threshold.
         uint64_t hist[256] = {};
         uint64_t n = 0;
-        for (size_t i = 0; i < count; ++i)
-            if (Lum[i] < T1) {
-                ++hist[Clamp(static_cast<int>(Trunc(255.0f * Lum[i])), 0, 255)];
-                ++n;
-            }
+        {
+            // Counted band by band, the bands' counts added up.
+            std::mutex histMutex;
+            ParallelForBands(0, h, 64, [&](int y0, int y1) {
+                uint64_t part[256] = {};
+                uint64_t partN = 0;
+                for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i)
+                    if (Lum[i] < T1) {
+                        ++part[Clamp(static_cast<int>(Trunc(255.0f * Lum[i])), 0, 255)];
+                        ++partN;
+                    }
+                std::lock_guard<std::mutex> lock(histMutex);
+                for (int v = 0; v < 256; ++v) hist[v] += part[v];
+                n += partN;
+            });
+        }
         float LUT[256];
         uint64_t cum = 0;
         for (int v = 0; v < 256; ++v) {
