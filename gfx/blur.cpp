@@ -8,6 +8,10 @@
 #include <cmath>
 #include <memory>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace tq {
 
 namespace {
@@ -137,8 +141,19 @@ private:
 
 constexpr int kStrip = 64;  // columns filtered together in the vertical pass
 
+// std::clamp(std::nearbyint(v), 0, 255) under the default rounding (to nearest,
+// ties to even), without a library call per channel.
+inline uint32_t RoundToByte(float v) {
+#if defined(__SSE__) || defined(__x86_64__)
+    const int i = _mm_cvtss_si32(_mm_set_ss(std::clamp(v, -1.0f, 256.0f)));
+    return static_cast<uint32_t>(std::clamp(i, 0, 255));
+#else
+    return static_cast<uint32_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
+#endif
+}
+
 inline uint32_t PackPixel(const float* p) {
-    auto q = [](float v) { return static_cast<uint32_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f)); };
+    auto q = [](float v) { return RoundToByte(v); };
     return ClampPremul(MakePix(q(p[3]), q(p[2]), q(p[1]), q(p[0])));
 }
 
@@ -187,6 +202,32 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
             for (int x = 0; x < w; ++x) d[x] = PackPixel(out + x * 4);
         }
     };
+    // The horizontal pass of up to four rows at once into the 16-bit intermediate,
+    // row r at m + r * stride: their pixels interleaved, one bundle, so the filter
+    // loops run over sixteen channels; every row comes out as horizontalRow makes it.
+    auto horizontalRows = [&](int y, int n, uint16_t* m, size_t stride) {
+        if (!doX || n == 1) {
+            for (int r = 0; r < n; ++r) horizontalRow(y + r, m + r * stride);
+            return;
+        }
+        const int cells = 4 * n;
+        BundleFilter f(sigmaX, w, cells);
+        float* in = f.cell(0);
+        for (int r = 0; r < n; ++r) {
+            const uint8_t* row = src.constScanLine(y + r);
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) in[static_cast<size_t>(x) * cells + r * 4 + c] = row[x * 4 + c];
+        }
+        f.FillPads(edge);
+        const float* out = f.Run();
+        for (int r = 0; r < n; ++r) {
+            uint16_t* mr = m + r * stride;
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    mr[x * 4 + c] = static_cast<uint16_t>(
+                        std::clamp(out[static_cast<size_t>(x) * cells + r * 4 + c] * 256.0f + 0.5f, 0.0f, 65535.0f));
+        }
+    };
     if (!doY) {
         ParallelForBands(0, h, 16, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) horizontalRow(y, nullptr);
@@ -209,7 +250,8 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
             thread_local std::vector<float> acc;
             if (band.size() < rowCells * (hi - lo)) band.resize(rowCells * (hi - lo));
             if (acc.size() < rowCells) acc.resize(rowCells);
-            for (int y = lo; y < hi; ++y) horizontalRow(y, band.data() + (y - lo) * rowCells);
+            for (int y = lo; y < hi; y += 4)
+                horizontalRows(y, std::min(4, hi - y), band.data() + (y - lo) * rowCells, rowCells);
             const float k = 1.0f / 256.0f;
             for (int y = y0; y < y1; ++y) {
                 std::fill_n(acc.data(), rowCells, 0.0f);
@@ -233,7 +275,8 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
     LargeArray<uint16_t> mid = MakeLargeArray<uint16_t>(static_cast<size_t>(w) * h * 4);
     if (!mid) return QImage();
     ParallelForBands(0, h, 16, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) horizontalRow(y, mid.get() + static_cast<size_t>(y) * w * 4);
+        for (int y = y0; y < y1; y += 4)
+            horizontalRows(y, std::min(4, y1 - y), mid.get() + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
     });
 
     // Vertical pass over strips of columns, each strip one bundle.
@@ -260,15 +303,36 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
 void GaussianBlurPlane(std::vector<float>& plane, int width, int height, float sigma, BlurEdge edge) {
     if (width <= 0 || height <= 0 || !(sigma > 0)) return;
     if (plane.size() < static_cast<size_t>(width) * height) return;
-    float* data = plane.data();
-    if (width > 1) {
+    GaussianBlurPlane(plane.data(), plane.data(), width, height, sigma, edge);
+}
+
+void GaussianBlurPlane(const float* src, float* data, int width, int height, float sigma, BlurEdge edge) {
+    if (width <= 0 || height <= 0) return;
+    const bool horizontal = width > 1 && sigma > 0;
+    if (!horizontal && src != data) {
         ParallelForBands(0, height, 16, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                BundleFilter f(sigma, width, 1);
-                float* row = data + static_cast<size_t>(y) * width;
-                std::copy_n(row, width, f.cell(0));
-                f.FillPads(edge);
-                std::copy_n(f.Run(), width, row);
+            std::copy_n(src + static_cast<size_t>(y0) * width, static_cast<size_t>(y1 - y0) * width,
+                        data + static_cast<size_t>(y0) * width);
+        });
+    }
+    if (!(sigma > 0)) return;
+    if (horizontal) {
+        // Rows go through the filter a bundle at a time, interleaved, so that its
+        // loops run over several rows at once; every row is filtered exactly as alone.
+        constexpr int kRowBundle = 16;
+        ParallelForBands(0, height, kRowBundle, [&](int y0, int y1) {
+            const int n = y1 - y0;
+            BundleFilter f(sigma, width, n);
+            float* in = f.cell(0);
+            for (int r = 0; r < n; ++r) {
+                const float* row = src + static_cast<size_t>(y0 + r) * width;
+                for (int x = 0; x < width; ++x) in[static_cast<size_t>(x) * n + r] = row[x];
+            }
+            f.FillPads(edge);
+            const float* out = f.Run();
+            for (int r = 0; r < n; ++r) {
+                float* row = data + static_cast<size_t>(y0 + r) * width;
+                for (int x = 0; x < width; ++x) row[x] = out[static_cast<size_t>(x) * n + r];
             }
         });
     }

@@ -21,6 +21,10 @@ QImage GaussianBlur(const QImage& src, float sigmaX, float sigmaY, BlurEdge edge
 // Blurs a single-channel float plane (row-major, width * height) in place.
 void GaussianBlurPlane(std::vector<float>& plane, int width, int height, float sigma,
                        BlurEdge edge = BlurEdge::Clamp);
+// The same from `src` into `dst` (both width * height; they may be the same plane),
+// for planes held in other memory than a std::vector. A sigma <= 0 copies.
+void GaussianBlurPlane(const float* src, float* dst, int width, int height, float sigma,
+                       BlurEdge edge = BlurEdge::Clamp);
 
 // One of the three boxes: 2 * radius + 1 taps of weight 1 and one tap of weight
 // endWeight (0..1) at each end; exposed for tests.

@@ -10,6 +10,7 @@
 #include "effects/drawing/ballpoint_strokes.h"
 #include "effects/drawing/contour_mask.h"
 #include "effects/drawing/drawing_effects.h"
+#include "effects/drawing/ink_planes.h"
 #include "effects/drawing/line_thinning.h"
 #include "effects/drawing/pen_hatch_effect.h"
 #include "engine/effect_context.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace tq {
 
@@ -41,21 +43,17 @@ constexpr float kThrFactor[6] = {1.0f, 0.84f, 0.7f, 0.57f, 0.45f, 0.32f};
 constexpr float kToneAngle[6] = {38.0f, -48.0f, 82.0f, -12.0f, 62.0f, 20.0f};
 constexpr float kHaloAngle[2] = {28.0f, -62.0f};
 
-template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
+// Full-size working planes: huge-page memory, entries written before they are read.
+using Plane = RawPlane<float>;
 
-// Grey levels of a tone plane, as the 8-bit grey picture would hold them.
-std::vector<float> GreyLevels(const std::vector<float>& tone, int w, int h) {
-    std::vector<float> out(tone.size());
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i)
-            out[i] = static_cast<float>(RoundI(255.0f * tone[i])) / 255.0f;
-    });
-    return out;
-}
+template <typename T, typename A> void Release(std::vector<T, A>& v) { std::vector<T, A>().swap(v); }
 
-std::vector<float> Blurred(const std::vector<float>& plane, int w, int h, float sigma) {
-    std::vector<float> out = plane;
-    GaussianBlurPlane(out, w, h, sigma, BlurEdge::Clamp);
+// The grey level of a tone, as the 8-bit grey picture would hold it.
+inline float GreyLevel(float tone) { return static_cast<float>(RoundI(255.0f * tone)) / 255.0f; }
+
+Plane Blurred(const Plane& plane, int w, int h, float sigma) {
+    Plane out(plane.size());
+    GaussianBlurPlane(plane.data(), out.data(), w, h, sigma, BlurEdge::Clamp);
     return out;
 }
 
@@ -205,11 +203,12 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     progress(5);
 
     // Tone: transparency counts as white, colourful pixels a little lighter.
-    std::vector<float> Lum(count);
+    Plane Lum(count), LumBuf(count);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
             float* out = Lum.data() + static_cast<size_t>(y) * w;
+            float* grey = LumBuf.data() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 const uint32_t px = row[x];
                 const float e = static_cast<float>(255 - PixA(px));
@@ -218,30 +217,30 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 const float m = std::max({R, G, B}) / 255.0f;
                 const float g = f < m ? f + 0.35f * (m - f) : f;
                 out[x] = g + 0.25f * ((3.0f - 2.0f * g) * g * g - g);
+                grey[x] = GreyLevel(out[x]);
             }
         }
     });
     CheckCancellation();
-    std::vector<float> LumBuf = GreyLevels(Lum, w, h);
 
     // Lines: a difference of Gaussians, thinned to centre lines with their widths.
-    std::vector<uint8_t> LineMap(count), WidthMap;
+    RawPlane<uint8_t> LineMap(count), WidthMap(count);
     {
-        std::vector<float> G1 = Blurred(LumBuf, w, h, LineSigma);
+        Plane G1 = Blurred(LumBuf, w, h, LineSigma);
         progress(12);
-        std::vector<float> G2 = Blurred(LumBuf, w, h, 1.6f * LineSigma);
+        Plane G2 = Blurred(LumBuf, w, h, 1.6f * LineSigma);
         progress(20);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
                 const float D = G1[i] - 0.98f * G2[i];
                 const float c = D >= Eps ? 0.0f : -std::tanh((D - Eps) * Phi);
                 LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, RoundI(0.9f * 255.0f * c))) : 0;
+                WidthMap[i] = 0;
             }
         });
     }
     CheckCancellation();
-    PenThin(LineMap, WidthMap, w, h, 24);
-    if (WidthMap.size() != count) WidthMap.assign(count, 0);
+    PenThin(LineMap.data(), WidthMap.data(), w, h, 24);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < w; ++x) {
@@ -336,30 +335,50 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     CheckCancellation();
 
     // Tone levels of the hatching and the dark surroundings of the halo strokes.
-    std::vector<uint8_t> LevelMap, HaloMap;
+    std::vector<uint8_t> LevelMap;
+    RawPlane<uint8_t> HaloMap;
+    // A drawing on whole layer surfaces takes them over the memory of tone planes
+    // that are done with, pages already in use, instead of fresh pictures.
+    const bool wholeLayers = preview || Feedback;
+    std::vector<Plane> spare;
+    auto done = [&](Plane& plane) {
+        if (wholeLayers && spare.size() < 4 && plane.size() == count) spare.push_back(std::move(plane));
+        Release(plane);
+    };
     if (T1 > 0.0f) {
-        std::vector<float> Halo = Blurred(LumBuf, w, h, 40.0f * Scale);
-        std::vector<float> Fine = Blurred(LumBuf, w, h, 6.0f * Scale);
-        std::vector<float> Mid = std::move(LumBuf);  // its last use: blurred in place
+        Plane Halo = Blurred(LumBuf, w, h, 40.0f * Scale);
+        Plane Fine = Blurred(LumBuf, w, h, 6.0f * Scale);
+        Plane Mid = std::move(LumBuf);  // its last use: blurred in place
         Release(LumBuf);
-        GaussianBlurPlane(Mid, w, h, 20.0f * Scale, BlurEdge::Clamp);
+        GaussianBlurPlane(Mid.data(), Mid.data(), w, h, 20.0f * Scale, BlurEdge::Clamp);
         CheckCancellation();
-        std::vector<float> Dev(count);
+        Plane Dev(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i)
-                Dev[i] = static_cast<float>(RoundI(255.0f * std::fabs(Fine[i] - Mid[i]))) / 255.0f;
+                Dev[i] = GreyLevel(std::fabs(Fine[i] - Mid[i]));
         });
-        GaussianBlurPlane(Dev, w, h, 20.0f * Scale, BlurEdge::Clamp);
+        GaussianBlurPlane(Dev.data(), Dev.data(), w, h, 20.0f * Scale, BlurEdge::Clamp);
         CheckCancellation();
 
         // Equalisation of the tones below the darkening threshold.
         uint64_t hist[256] = {};
         uint64_t n = 0;
-        for (size_t i = 0; i < count; ++i)
-            if (Lum[i] < T1) {
-                ++hist[Clamp(static_cast<int>(Trunc(255.0f * Lum[i])), 0, 255)];
-                ++n;
-            }
+        {
+            // Counted band by band, the bands' counts added up.
+            std::mutex histMutex;
+            ParallelForBands(0, h, 64, [&](int y0, int y1) {
+                uint64_t part[256] = {};
+                uint64_t partN = 0;
+                for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i)
+                    if (Lum[i] < T1) {
+                        ++part[Clamp(static_cast<int>(Trunc(255.0f * Lum[i])), 0, 255)];
+                        ++partN;
+                    }
+                std::lock_guard<std::mutex> lock(histMutex);
+                for (int v = 0; v < 256; ++v) hist[v] += part[v];
+                n += partN;
+            });
+        }
         float LUT[256];
         uint64_t cum = 0;
         for (int v = 0; v < 256; ++v) {
@@ -368,7 +387,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         }
 
         // Fine's plane receives the adjusted grey once its value is read.
-        std::vector<float>& DevBuf = Fine;
+        Plane& DevBuf = Fine;
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
                 const float L = Lum[i], fine = Fine[i], mid = Mid[i];
@@ -384,13 +403,13 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 if (T1 > o) o += 0.35f * (LUT[Clamp(static_cast<int>(Trunc(255.0f * o)), 0, 255)] - o);
                 const float adjusted = Clamp(o + 0.15f * (L - fine) + 0.32f * (L - Halo[i]), 0.0f, 1.0f);
                 Lum[i] = adjusted;
-                DevBuf[i] = static_cast<float>(RoundI(255.0f * adjusted)) / 255.0f;
+                DevBuf[i] = GreyLevel(adjusted);
             }
         });
-        Release(Mid);
-        Release(Dev);
-        GaussianBlurPlane(DevBuf, w, h, 4.5f * Scale, BlurEdge::Clamp);
-        const std::vector<float>& Smooth = DevBuf;
+        done(Mid);
+        done(Dev);
+        GaussianBlurPlane(DevBuf.data(), DevBuf.data(), w, h, 4.5f * Scale, BlurEdge::Clamp);
+        const Plane& Smooth = DevBuf;
         LevelMap.resize(count);
         HaloMap.resize(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
@@ -401,8 +420,8 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                 HaloMap[i] = 1.0f - Halo[i] > HaloThr ? 1 : 0;
             }
         });
-        Release(Halo);
-        Release(Fine);
+        done(Halo);
+        done(Fine);
         if (Dil >= 1) DilateMax(LevelMap, w, h, Dil);
     }
     Release(LumBuf);
@@ -465,14 +484,21 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     QImage LayerPix[4];
     bool drawnInBase = false;
     if (total >= 1) {
-        const int passes = (preview || Feedback) ? 8 : 1;
+        const int passes = wholeLayers ? 8 : 1;
         std::vector<const TPenStroke*> order[4];
         PenStrokePainter painters[4];
         for (int s = 0; s < 4; ++s) {
             if (passes > 1) {
-                LayerPix[s] = MakeSurface(w, h);
+                if (s < static_cast<int>(spare.size()))
+                    LayerPix[s] = QImage(reinterpret_cast<uchar*>(spare[s].data()), w, h, static_cast<qsizetype>(w) * 4,
+                                         kPixelFormat);
+                else
+                    LayerPix[s] = MakeSurface(w, h);
                 if (LayerPix[s].isNull()) throw Exception("PenSketch: stroke read-back failed");
-                LayerPix[s].fill(0xFFFFFFFFu);
+                const RowWriter layerRow(LayerPix[s]);
+                ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y) std::fill_n(layerRow(y), w, 0xFFFFFFFFu);
+                });
             }
             for (int l = s; l < kSketchLists; l += 4)
                 for (int i = 0; i < b.lists[l].Count; ++i) order[s].push_back(&b.lists[l].Items[i]);
@@ -535,6 +561,25 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     progress(90);
     CheckCancellation();
 
+    if (!drawnInBase && dest.size() == BaseCol.size() && dest.format() == BaseCol.format()) {
+        // The layers multiplied over the base straight into the destination.
+        if (!preview) SafeUpdateProgress(95);
+        CheckCancellation();
+        const RowWriter destRow(dest);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* rows[4];
+                int n = 0;
+                for (const QImage& layer : LayerPix)
+                    if (!layer.isNull()) rows[n++] = ConstRow(layer, y);
+                SketchMultiplyRow(ConstRow(BaseCol, y), rows, n, destRow(y), w);
+            }
+        });
+        BaseCol = QImage();
+        for (QImage& l : LayerPix) l = QImage();
+        FinalEffectPush(dest, preview);
+        return;
+    }
     QImage OutBuf = drawnInBase ? std::move(BaseCol) : SketchFeedbackImage(BaseCol, LayerPix, 4);
     BaseCol = QImage();
     for (QImage& l : LayerPix) l = QImage();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace tq {
 
@@ -88,8 +89,35 @@ void SketchBuilder::SketchLayer(int layer, const uint8_t* Map, int Threshold, fl
         int mode = kNone;
         float start = 0, lastInside = 0;
         const float bx = cx_ + t_ * nx_, by = cy_ + t_ * ny_;
-        float u = -R;
-        for (; u <= R; u += 1.0f) {
+        // The walk takes the samples u = -R + k, k = 0, 1, ... up to R (each sum is
+        // exact: every |u| up to R lies on the grid of R's last bit). Only those
+        // from kFirst to kLast can lie in the picture (a margin of two samples
+        // over the range of the line inside it); the others change nothing but the
+        // end of a run, which is settled after the loop as the walk would settle it.
+        double lo = -R, hi = R;
+        auto keep = [&](float b, float d, int size) {
+            if (std::fabs(d) < 1e-6f) {
+                if (b < -1.0f || b > size + 1.0f) hi = lo - 1.0;
+                return;
+            }
+            double u0 = (-1.0 - b) / d, u1 = (size + 1.0 - b) / d;
+            if (u0 > u1) std::swap(u0, u1);
+            lo = std::max(lo, u0);
+            hi = std::min(hi, u1);
+        };
+        keep(bx, dx_, w);
+        keep(by, dy_, h);
+        const double kFirst = lo <= hi ? std::max(0.0, std::floor(lo + R) - 2.0) : 2.0 * R + 2.0;
+        const double kLast = lo <= hi ? std::floor(hi + R) + 2.0 : -1.0;
+        float u = -R + static_cast<float>(kFirst);
+        for (double k = kFirst; u <= R; u += 1.0f, k += 1.0) {
+            if (k > kLast) {
+                // Out of the picture for good: a run ends at its last sample inside.
+                if (mode == kRun) lastInside = u - 1.0f;
+                if (mode != kNone) SketchRun(start, lastInside);
+                mode = kNone;
+                break;
+            }
             const float px = bx + u * dx_, py = by + u * dy_;
             const bool inside = px >= 0.0f && py >= 0.0f && static_cast<int>(px) < w && static_cast<int>(py) < h &&
                                 Map[static_cast<size_t>(static_cast<int>(py)) * w + static_cast<int>(px)] > Threshold;
@@ -302,7 +330,9 @@ bool SketchBuilder::TraceStep() {
 
 void SketchBuilder::TraceContours() {
     if (!LineMap || !WidthMap || w < 1 || h < 1) return;
-    visited_.assign(static_cast<size_t>(w) * h, 0);
+    // Fresh memory comes zeroed: nothing visited yet, with no clearing pass.
+    visited_.reset(static_cast<uint8_t*>(AllocateLargeZeroed(static_cast<size_t>(w) * h)));
+    if (!visited_) throw std::bad_alloc();
     const int MaxPts = static_cast<int>(std::ceil(40.0f * Scale)) + 2;
     std::vector<float> xs(MaxPts), ys(MaxPts);
     for (int y = 0; y < h; ++y) {
@@ -348,7 +378,7 @@ void SketchBuilder::TraceContours() {
             if ((n - 1) * 1.5f >= 4.0f * Scale) EmitContour(xs, ys, n);
         }
     }
-    std::vector<uint8_t>().swap(visited_);
+    visited_.reset();
 }
 
 void SketchBuilder::WobblePoint(float& x, float& y) const {

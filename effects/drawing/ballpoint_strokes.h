@@ -5,6 +5,7 @@
 // Used by the ballpoint pen sketch (effect 204) on its worker thread; only the
 // drawing runs in the draw tasks.
 #include "effects/drawing/pen_hatch_effect.h"
+#include "gfx/large_buffer.h"
 
 #include <QPainter>
 
@@ -80,7 +81,7 @@ private:
     float alpha_ = 0, cx_ = 0, cy_ = 0, dx_ = 1, dy_ = 0, nx_ = 0, ny_ = 1, spacing_ = 2, t_ = 0, tailUnit_ = 0,
           minRun_ = 0;
     // Contour tracing.
-    std::vector<uint8_t> visited_;
+    LargeArray<uint8_t> visited_;
     float px_ = 0, py_ = 0, dirX_ = 1, dirY_ = 0, total_ = 0, largest_ = 0, smallest_ = 0;
 
     void SketchRun(float a, float b);

@@ -1,9 +1,11 @@
 #include "effects/drawing/line_thinning.h"
 
+#include "gfx/large_buffer.h"
 #include "gfx/parallel.h"
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 namespace tq {
 
@@ -11,11 +13,17 @@ void PenThin(std::vector<uint8_t>& lineMask, std::vector<uint8_t>& passMap, int 
     const size_t count = (width > 0 && height > 0) ? static_cast<size_t>(width) * height : 0;
     passMap.resize(count, 0);
     if (width <= 2 || height <= 2 || lineMask.size() < count) return;
+    PenThin(lineMask.data(), passMap.data(), width, height, maxIter);
+}
 
+void PenThin(uint8_t* LM, uint8_t* LD, int width, int height, int maxIter) {
+    if (width <= 2 || height <= 2) return;
+    const size_t count = static_cast<size_t>(width) * height;
     const int w = width;
-    uint8_t* LM = lineMask.data();
-    uint8_t* LD = passMap.data();
-    std::vector<uint8_t> del(count, 0);
+    // Marks, cleared (fresh memory comes zeroed) and kept clear by the delete step.
+    const LargeArray<uint8_t> marks(static_cast<uint8_t*>(AllocateLargeZeroed(count)));
+    if (!marks) throw std::bad_alloc();
+    uint8_t* const del = marks.get();
     std::atomic<int> deleted{0};
 
     for (int iter = 1; iter <= maxIter; ++iter) {
@@ -26,7 +34,7 @@ void PenThin(std::vector<uint8_t>& lineMask, std::vector<uint8_t>& passMap, int 
                 const uint8_t* up = LM + static_cast<size_t>(y - 1) * w;
                 const uint8_t* mid = LM + static_cast<size_t>(y) * w;
                 const uint8_t* dn = LM + static_cast<size_t>(y + 1) * w;
-                uint8_t* mark = del.data() + static_cast<size_t>(y) * w;
+                uint8_t* mark = del + static_cast<size_t>(y) * w;
                 for (int x = 1; x < w - 1; ++x) {
                     if (!mid[x]) continue;
                     const int p2 = up[x] != 0, p3 = up[x + 1] != 0, p4 = mid[x + 1] != 0, p5 = dn[x + 1] != 0;

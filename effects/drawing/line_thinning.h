@@ -14,5 +14,8 @@ namespace tq {
 // passes. The outer border rows and columns are never changed. Nothing is thinned
 // when width or height is 2 or less, or when `lineMask` is shorter than the picture.
 void PenThin(std::vector<uint8_t>& lineMask, std::vector<uint8_t>& passMap, int width, int height, int maxIter);
+// The same on planes held elsewhere: both width * height entries; removed pixels get
+// their pass in `passMap`, its other entries are left as they are.
+void PenThin(uint8_t* lineMask, uint8_t* passMap, int width, int height, int maxIter);
 
 } // namespace tq

@@ -74,3 +74,72 @@ TEST(Blur, BoxShapeMatchesVariance) {
         EXPECT_LT(b.endWeight, 1.0);
     }
 }
+
+TEST(Blur, PlaneIntoOtherMemoryMatchesInPlaceAndKeepsSource) {
+    struct Case {
+        int w, h;
+        float sigma;
+    };
+    // Small and box kernels, single rows and columns, and no blur at all.
+    const Case cases[] = {{37, 23, 1.2f}, {50, 41, 6.5f}, {1, 30, 3.0f}, {30, 1, 3.0f}, {9, 7, 0.0f}};
+    for (const Case& c : cases) {
+        const size_t n = static_cast<size_t>(c.w) * c.h;
+        std::vector<float> src(n);
+        for (size_t i = 0; i < n; ++i) src[i] = static_cast<float>((i * 7919u) % 101u) / 100.0f;
+        for (BlurEdge edge : {BlurEdge::Clamp, BlurEdge::Transparent}) {
+            std::vector<float> inPlace = src;
+            GaussianBlurPlane(inPlace, c.w, c.h, c.sigma, edge);
+            std::vector<float> out(n, -1.0f);
+            const std::vector<float> before = src;
+            GaussianBlurPlane(src.data(), out.data(), c.w, c.h, c.sigma, edge);
+            EXPECT_EQ(src, before) << c.w << "x" << c.h << " sigma " << c.sigma;
+            EXPECT_EQ(out, inPlace) << c.w << "x" << c.h << " sigma " << c.sigma;
+            std::vector<float> same = src;
+            GaussianBlurPlane(same.data(), same.data(), c.w, c.h, c.sigma, edge);
+            EXPECT_EQ(same, inPlace) << c.w << "x" << c.h << " sigma " << c.sigma;
+        }
+    }
+}
+
+TEST(Blur, PlaneFiltersEveryRowAndColumnAsAlone) {
+    // A plane blur is the blur of every row on its own, then of every column on its
+    // own, bit for bit, however the lines are grouped to be filtered together.
+    for (float sigma : {0.8f, 1.7f, 2.5f, 9.0f}) {
+        const int w = 45, h = 37;  // not a multiple of any grouping
+        std::vector<float> plane(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<float>((i * 2654435761u) % 997u) / 996.0f;
+        std::vector<float> expect = plane;
+        for (int y = 0; y < h; ++y) {
+            std::vector<float> row(expect.begin() + y * w, expect.begin() + (y + 1) * w);
+            GaussianBlurPlane(row, w, 1, sigma, BlurEdge::Clamp);
+            std::copy(row.begin(), row.end(), expect.begin() + y * w);
+        }
+        for (int x = 0; x < w; ++x) {
+            std::vector<float> col(h);
+            for (int y = 0; y < h; ++y) col[y] = expect[y * w + x];
+            GaussianBlurPlane(col, h, 1, sigma, BlurEdge::Clamp);
+            for (int y = 0; y < h; ++y) expect[y * w + x] = col[y];
+        }
+        GaussianBlurPlane(plane, w, h, sigma, BlurEdge::Clamp);
+        EXPECT_EQ(plane, expect) << "sigma " << sigma;
+    }
+}
+
+TEST(Blur, PictureRowsFilteredTogetherComeOutAsAlone) {
+    // Every row the same: whatever rows are filtered together, each comes out as the
+    // rows of a picture of two, bit for bit (small kernel and boxes).
+    const int w = 53;
+    QImage two = MakeSurface(w, 2), seven = MakeSurface(w, 7);
+    for (int x = 0; x < w; ++x) {
+        const uint32_t a = 40 + (x * 37) % 216;
+        const uint32_t px = MakePix(a, (x * 91) % (a + 1), (x * 13) % (a + 1), (x * 57) % (a + 1));
+        for (int y = 0; y < 2; ++y) FixtureRow(two, y)[x] = px;
+        for (int y = 0; y < 7; ++y) FixtureRow(seven, y)[x] = px;
+    }
+    for (float sigma : {1.0f, 3.5f}) {
+        const QImage a = GaussianBlur(two, sigma, sigma, BlurEdge::Clamp);
+        const QImage b = GaussianBlur(seven, sigma, sigma, BlurEdge::Clamp);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(ConstRow(b, y)[x], ConstRow(a, 0)[x]) << sigma << " " << x << "," << y;
+    }
+}
