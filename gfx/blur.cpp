@@ -258,17 +258,33 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
 }
 
 void GaussianBlurPlane(std::vector<float>& plane, int width, int height, float sigma, BlurEdge edge) {
-    if (width <= 0 || height <= 0 || !(sigma > 0)) return;
+    if (width <= 0 || height <= 0) return;
     if (plane.size() < static_cast<size_t>(width) * height) return;
-    float* data = plane.data();
+    GaussianBlurPlane(plane.data(), width, height, sigma, edge);
+}
+
+void GaussianBlurPlane(float* data, int width, int height, float sigma, BlurEdge edge) {
+    if (!data || width <= 0 || height <= 0 || !(sigma > 0)) return;
     if (width > 1) {
-        ParallelForBands(0, height, 16, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                BundleFilter f(sigma, width, 1);
-                float* row = data + static_cast<size_t>(y) * width;
-                std::copy_n(row, width, f.cell(0));
+        // Rows are filtered a bundle at a time, laid side by side (cell x holds pixel
+        // x of every row of the bundle): each row gets the very sums it would get
+        // alone, with the inner loops running across the rows.
+        constexpr int kRowBundle = 16;
+        ParallelForBands(0, height, kRowBundle, [&](int y0, int y1) {
+            for (int yb = y0; yb < y1; yb += kRowBundle) {
+                const int n = std::min(kRowBundle, y1 - yb);
+                BundleFilter f(sigma, width, n);
+                float* in = f.cell(0);
+                for (int r = 0; r < n; ++r) {
+                    const float* row = data + static_cast<size_t>(yb + r) * width;
+                    for (int x = 0; x < width; ++x) in[static_cast<size_t>(x) * n + r] = row[x];
+                }
                 f.FillPads(edge);
-                std::copy_n(f.Run(), width, row);
+                const float* out = f.Run();
+                for (int r = 0; r < n; ++r) {
+                    float* row = data + static_cast<size_t>(yb + r) * width;
+                    for (int x = 0; x < width; ++x) row[x] = out[static_cast<size_t>(x) * n + r];
+                }
             }
         });
     }

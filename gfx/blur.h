@@ -21,6 +21,8 @@ QImage GaussianBlur(const QImage& src, float sigmaX, float sigmaY, BlurEdge edge
 // Blurs a single-channel float plane (row-major, width * height) in place.
 void GaussianBlurPlane(std::vector<float>& plane, int width, int height, float sigma,
                        BlurEdge edge = BlurEdge::Clamp);
+// The same over width * height floats at `plane` (memory of any origin).
+void GaussianBlurPlane(float* plane, int width, int height, float sigma, BlurEdge edge = BlurEdge::Clamp);
 
 // One of the three boxes: 2 * radius + 1 taps of weight 1 and one tap of weight
 // endWeight (0..1) at each end; exposed for tests.

@@ -74,3 +74,42 @@ TEST(Blur, BoxShapeMatchesVariance) {
         EXPECT_LT(b.endWeight, 1.0);
     }
 }
+
+// The plane blur filters rows in bundles: every row must come out exactly as a
+// plane of that one row followed by each column alone would give it.
+TEST(Blur, PlaneMatchesRowByRowThenColumnByColumn) {
+    struct Case {
+        int w, h;
+        float sigma;
+        BlurEdge edge;
+    };
+    const Case cases[] = {
+        {37, 21, 1.1f, BlurEdge::Clamp},  {53, 40, 1.96f, BlurEdge::Transparent},
+        {29, 35, 3.1f, BlurEdge::Clamp},  {70, 17, 7.5f, BlurEdge::Transparent},
+        {5, 33, 1.5f, BlurEdge::Clamp},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> plane(static_cast<size_t>(c.w) * c.h);
+        uint32_t s = 12345u + static_cast<uint32_t>(c.w);
+        for (float& v : plane) {
+            s = s * 1664525u + 1013904223u;
+            v = static_cast<float>(s >> 8) / 16777216.0f;
+        }
+        std::vector<float> expected = plane;
+        for (int y = 0; y < c.h; ++y) {
+            std::vector<float> row(expected.begin() + static_cast<size_t>(y) * c.w,
+                                   expected.begin() + static_cast<size_t>(y + 1) * c.w);
+            GaussianBlurPlane(row, c.w, 1, c.sigma, c.edge);
+            std::copy(row.begin(), row.end(), expected.begin() + static_cast<size_t>(y) * c.w);
+        }
+        for (int x = 0; x < c.w; ++x) {
+            std::vector<float> column(c.h);
+            for (int y = 0; y < c.h; ++y) column[y] = expected[static_cast<size_t>(y) * c.w + x];
+            GaussianBlurPlane(column, c.h, 1, c.sigma, c.edge);
+            for (int y = 0; y < c.h; ++y) expected[static_cast<size_t>(y) * c.w + x] = column[y];
+        }
+        GaussianBlurPlane(plane.data(), c.w, c.h, c.sigma, c.edge);
+        for (size_t i = 0; i < plane.size(); ++i)
+            ASSERT_EQ(plane[i], expected[i]) << c.w << "x" << c.h << " sigma " << c.sigma << " at " << i;
+    }
+}
