@@ -8,6 +8,10 @@
 #include <cmath>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tq {
 
 namespace {
@@ -78,17 +82,18 @@ public:
         const size_t W = width_;
         const int L = n_ + 2 * pad_;
         if (!kernel_.empty()) {
+            // Every output cell sums its taps in kernel order from 0; the taps run as
+            // whole passes over the line, one per kernel weight.
             const int r = radius_;
-            for (int i = pad_; i < pad_ + n_; ++i) {
-                float* out = b_ + i * W;
-                std::fill_n(out, W, 0.0f);
-                for (int k = 0; k <= 2 * r; ++k) {
-                    const float w = kernel_[k];
-                    const float* src = a_ + (i - r + k) * W;
-                    for (size_t c = 0; c < W; ++c) out[c] += w * src[c];
-                }
+            const size_t cells = static_cast<size_t>(n_) * W;
+            float* const out = b_ + pad_ * W;
+            std::fill_n(out, cells, 0.0f);
+            for (int k = 0; k <= 2 * r; ++k) {
+                const float w = kernel_[k];
+                const float* const src = a_ + (pad_ - r + k) * W;
+                for (size_t j = 0; j < cells; ++j) out[j] += w * src[j];
             }
-            return b_ + pad_ * W;
+            return out;
         }
         float* in = a_;
         float* out = b_;
@@ -138,7 +143,12 @@ private:
 constexpr int kStrip = 64;  // columns filtered together in the vertical pass
 
 inline uint32_t PackPixel(const float* p) {
+    // Rounded to nearest, ties to even (the default rounding mode), then clamped.
+#if defined(__SSE2__)
+    auto q = [](float v) { return static_cast<uint32_t>(std::clamp(_mm_cvtss_si32(_mm_set_ss(v)), 0, 255)); };
+#else
     auto q = [](float v) { return static_cast<uint32_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f)); };
+#endif
     return ClampPremul(MakePix(q(p[3]), q(p[2]), q(p[1]), q(p[0])));
 }
 

@@ -385,6 +385,10 @@ namespace {
 constexpr int kGrain = 16;
 constexpr int kBandRows = 64;
 constexpr int kSlabRows = 8 * kBandRows;
+// A drawing of few rows (a preview) is cut into taller bands: a stroke then reaches
+// fewer bands, each of which paints it again, and there are still jobs enough.
+constexpr int kShortDrawingRows = 2048;
+constexpr int kShortDrawingBandRows = 192;
 // A slab holds at least kSlabRows rows, and as many more as keep it within this
 // many pixels: a preview is drawn in one slab.
 constexpr int64_t kSlabPixels = int64_t(4) << 20;
@@ -852,6 +856,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     // once drawn.
     {
         QImage LevelPix[4];
+        const int bandRows = h <= kShortDrawingRows ? kShortDrawingBandRows : kBandRows;
         std::vector<PenBandJob> jobs;
         std::vector<std::vector<uint32_t>> bandLists;
         PenStrokePainter painters[4];
@@ -868,7 +873,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 p.setPen(pen);
                 p.drawPolyline(L.Pts.data() + s.P0, s.N);
             };
-            AddPenBandJobs(jobs, bandLists, &LevelPix[k], h, kBandRows, 0, static_cast<size_t>(L.Count),
+            AddPenBandJobs(jobs, bandLists, &LevelPix[k], h, bandRows, 0, static_cast<size_t>(L.Count),
                            [&L](size_t i, float& top, float& bottom) {
                                const TPHStroke& s = L.Items[i];
                                float lo = L.Pts[s.P0].y(), hi = lo;
@@ -886,7 +891,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         
         TPHDrawCtx ctx;
         const int slabRows = static_cast<int>(
-            std::max<int64_t>(kSlabRows, kSlabPixels / w / kBandRows * kBandRows));
+            std::max<int64_t>(8 * bandRows, kSlabPixels / w / bandRows * bandRows));
         DrawPenLayersInSlabs(std::move(jobs), LevelPix, 4, w, h, slabRows, "PenHatch: hatch read-back failed", ctx,
                              [&] {
                                  const int percent =

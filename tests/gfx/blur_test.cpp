@@ -113,3 +113,68 @@ TEST(Blur, PlaneMatchesRowByRowThenColumnByColumn) {
             ASSERT_EQ(plane[i], expected[i]) << c.w << "x" << c.h << " sigma " << c.sigma << " at " << i;
     }
 }
+
+// A picture blurred with a small sigma against a plain per-pixel version of the same
+// filter: the exact kernel along each row into 8.8 fixed point, then down each
+// column, rounded to the nearest (ties to even) and clamped.
+TEST(Blur, SmallSigmaMatchesPlainPerPixelFilter) {
+    const int w = 45, h = 38;
+    QImage img = MakeSurface(w, h);
+    uint32_t s = 987654321u;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1664525u + 1013904223u;
+            const int a = (x + y) % 7 == 0 ? 0 : static_cast<int>((s >> 24) | 0x40);
+            const int r = static_cast<int>((s >> 16) & 0xFF) * a / 255, g = static_cast<int>((s >> 8) & 0xFF) * a / 255,
+                      b = static_cast<int>(s & 0xFF) * a / 255;
+            FixtureRow(img, y)[x] = MakePix(a, r, g, b);
+        }
+    for (const float sigma : {0.6f, 1.0f, 1.9f}) {
+        for (const BlurEdge edge : {BlurEdge::Clamp, BlurEdge::Transparent}) {
+            const int r = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
+            std::vector<float> kernel(2 * r + 1);
+            double sum = 0;
+            for (int i = -r; i <= r; ++i) {
+                const double v = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
+                kernel[i + r] = static_cast<float>(v);
+                sum += v;
+            }
+            for (float& k : kernel) k = static_cast<float>(k / sum);
+            auto sample = [&](int x, int y, int c) -> float {
+                if (x < 0 || x >= w) {
+                    if (edge == BlurEdge::Transparent) return 0.0f;
+                    x = std::clamp(x, 0, w - 1);
+                }
+                return static_cast<float>(img.constScanLine(y)[x * 4 + c]);
+            };
+            std::vector<uint16_t> mid(static_cast<size_t>(w) * h * 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        float acc = 0.0f;
+                        for (int k = 0; k <= 2 * r; ++k) acc += kernel[k] * sample(x - r + k, y, c);
+                        mid[(static_cast<size_t>(y) * w + x) * 4 + c] =
+                            static_cast<uint16_t>(std::clamp(acc * 256.0f + 0.5f, 0.0f, 65535.0f));
+                    }
+            const QImage out = GaussianBlur(img, sigma, sigma, edge);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int q[4];
+                    for (int c = 0; c < 4; ++c) {
+                        float acc = 0.0f;
+                        for (int k = 0; k <= 2 * r; ++k) {
+                            int yy = y - r + k;
+                            if (yy < 0 || yy >= h) {
+                                if (edge == BlurEdge::Transparent) continue;
+                                yy = std::clamp(yy, 0, h - 1);
+                            }
+                            acc += kernel[k] * (mid[(static_cast<size_t>(yy) * w + x) * 4 + c] * (1.0f / 256.0f));
+                        }
+                        q[c] = static_cast<int>(std::clamp(std::nearbyint(acc), 0.0f, 255.0f));
+                    }
+                    const uint32_t expected = ClampPremul(MakePix(q[3], q[2], q[1], q[0]));
+                    ASSERT_EQ(ConstRow(out, y)[x], expected) << "sigma " << sigma << " at " << x << "," << y;
+                }
+        }
+    }
+}
