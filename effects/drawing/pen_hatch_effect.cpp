@@ -393,6 +393,7 @@ constexpr int kShortDrawingBandRows = 192;
 // many pixels: a preview is drawn in one slab.
 constexpr int64_t kSlabPixels = int64_t(4) << 20;
 constexpr float kPi = 3.14159265358979f;
+constexpr int kStrokeGrain = 256;  // strokes a task of the parallel stroke work takes
 constexpr float kThrFactor[4] = {1.0f, 0.7f, 0.48f, 0.3f};
 constexpr float kAngleDeg[4] = {45.0f, -45.0f, 0.0f, 90.0f};
 
@@ -425,10 +426,16 @@ struct HatchBuilder {
     // Per layer and per line.
     int layer = 0;
     float alpha = 0, cx = 0, cy = 0, dx = 1, dy = 0, nx = 0, ny = 1, LayerSpacing = 2, t = 0;
-    TPHStrokeList* list = nullptr;
 
     // Per stroke.
     float half = 0, mx = 0, my = 0, ct = 1, st = 0, Bow = 0, amp = 0, l1 = 1, l2 = 1, f1 = 0, f2 = 0;
+
+    // The strokes of the layer being walked, with the draws of the generator made:
+    // their ends, colours and points are worked out afterwards, in parallel.
+    struct Pending {
+        float half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width;
+    };
+    std::vector<Pending> pending;
 
     float rnd() { return HatchRandom(state); }
 
@@ -476,24 +483,6 @@ struct HatchBuilder {
         return MakePix(217, boost(r), boost(g), boost(b));
     }
 
-    void AppendPolyline(float a, float b, float width, uint32_t color) {
-        if (b - a < MinLen) return;
-        const int n = static_cast<int>(std::ceil((b - a) / StepLen)) + 1;
-        TPHStrokeList& L = *list;
-        if (L.Count == static_cast<int>(L.Items.size())) L.Items.resize(std::max(2 * L.Count, 1024));
-        if (L.PtCount + n > static_cast<int>(L.Pts.size()))
-            L.Pts.resize(std::max<size_t>(2 * L.Pts.size(), static_cast<size_t>(std::max(L.PtCount + n, 8192))));
-        for (int i = 0; i < n; ++i) {
-            const float s = a + (b - a) * static_cast<float>(i) / static_cast<float>(n - 1);
-            float px, py;
-            StrokePoint(s, px, py);
-            L.Pts[L.PtCount + i] = QPointF(px, py);
-        }
-        L.Items[L.Count] = TPHStroke{L.PtCount, n, width, color};
-        L.PtCount += n;
-        L.Count += 1;
-    }
-
     void AddStroke(float a, float b, float c) {
         half = (b - a) / 2.0f * (1.0f + 0.4f * Jitter * (rnd() - 0.5f));
         if (half < 0.5f) return;
@@ -511,9 +500,95 @@ struct HatchBuilder {
         f1 = 2.0f * kPi * rnd();
         f2 = 2.0f * kPi * rnd();
         const float width = std::max(0.3f, (1.0f + 0.15f * layer) * BaseWidth * (1.0f + Jitter * (rnd() - 0.5f)));
-        const uint32_t color = HatchColorAt(mx, my);
-        const float e1 = TrimEnd(-1.0f), e2 = TrimEnd(1.0f);
-        AppendPolyline(-e1, e2, width, color);
+        pending.push_back({half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width});
+    }
+
+    // The pending strokes into `out`, in order: each is trimmed at the edges, and
+    // the ones still long enough get their colour and points.
+    void FinishLayer(TPHStrokeList& out) const {
+        const int n = static_cast<int>(pending.size());
+        struct Shape {
+            float a, b;
+            uint32_t color;
+            int points;  // 0: too short after trimming
+        };
+        std::vector<Shape> shapes(n);
+        auto load = [&](HatchBuilder& b, int i) {
+            const Pending& p = pending[i];
+            b.half = p.half;
+            b.mx = p.mx;
+            b.my = p.my;
+            b.ct = p.ct;
+            b.st = p.st;
+            b.Bow = p.Bow;
+            b.amp = p.amp;
+            b.l1 = p.l1;
+            b.l2 = p.l2;
+            b.f1 = p.f1;
+            b.f2 = p.f2;
+        };
+        ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
+            HatchBuilder b = Shell();
+            for (int i = i0; i < i1; ++i) {
+                load(b, i);
+                Shape& s = shapes[i];
+                s.color = b.HatchColorAt(b.mx, b.my);
+                const float e1 = b.TrimEnd(-1.0f), e2 = b.TrimEnd(1.0f);
+                s.a = -e1;
+                s.b = e2;
+                s.points = s.b - s.a < MinLen ? 0 : static_cast<int>(std::ceil((s.b - s.a) / StepLen)) + 1;
+            }
+        });
+        int count = 0;
+        size_t points = 0;
+        for (const Shape& s : shapes)
+            if (s.points > 0) {
+                ++count;
+                points += static_cast<size_t>(s.points);
+            }
+        if (points > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
+        out.Items.resize(static_cast<size_t>(count));
+        out.Pts.resize(points);
+        out.Count = 0;
+        out.PtCount = 0;
+        std::vector<int> slot(n, -1);
+        for (int i = 0; i < n; ++i) {
+            const Shape& s = shapes[i];
+            if (s.points == 0) continue;
+            slot[i] = out.Count;
+            out.Items[out.Count] = TPHStroke{out.PtCount, s.points, pending[i].width, s.color};
+            out.PtCount += s.points;
+            out.Count += 1;
+        }
+        ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
+            HatchBuilder b = Shell();
+            for (int i = i0; i < i1; ++i) {
+                if (slot[i] < 0) continue;
+                load(b, i);
+                const Shape& s = shapes[i];
+                QPointF* pts = out.Pts.data() + out.Items[slot[i]].P0;
+                for (int j = 0; j < s.points; ++j) {
+                    const float t = s.a + (s.b - s.a) * static_cast<float>(j) / static_cast<float>(s.points - 1);
+                    float px, py;
+                    b.StrokePoint(t, px, py);
+                    pts[j] = QPointF(px, py);
+                }
+            }
+        });
+    }
+
+    // A copy with the maps and the layer's values, for working on strokes elsewhere.
+    HatchBuilder Shell() const {
+        HatchBuilder b;
+        b.w = w;
+        b.h = h;
+        b.ColorAmount = ColorAmount;
+        b.LookAhead = LookAhead;
+        b.LevelCopy = LevelCopy;
+        b.EdgeMask = EdgeMask;
+        b.ColorSrc = ColorSrc;
+        b.layer = layer;
+        return b;
     }
 
     void HatchRun(float a, float b) {
@@ -534,7 +609,6 @@ struct HatchBuilder {
 
     void HatchLayer(int k, TPHStrokeList& out) {
         layer = k;
-        list = &out;
         LayerSpacing = std::max(2.0f, BaseSpacing * std::pow(0.75f, static_cast<float>(k)) * SpacingFactor);
         alpha = kAngleDeg[k] * kPi / 180.0f;
         dx = std::cos(alpha);
@@ -545,6 +619,7 @@ struct HatchBuilder {
         cy = h / 2.0f;
         const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
         t = LayerSpacing * rnd() - R;
+        pending.clear();
         int lines = 0;
         while (t <= R) {
             // A layer of a large picture walks thousands of lines: a cancelled run
@@ -571,6 +646,8 @@ struct HatchBuilder {
             if (inRun) HatchRun(first, last);
             t += LayerSpacing * (1.0f + 0.7f * Jitter * (rnd() - 0.5f));
         }
+        FinishLayer(out);
+        std::vector<Pending>().swap(pending);
     }
 };
 
