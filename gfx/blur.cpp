@@ -11,6 +11,9 @@
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace tq {
 
@@ -82,17 +85,18 @@ public:
         const size_t W = width_;
         const int L = n_ + 2 * pad_;
         if (!kernel_.empty()) {
+            // Every output cell sums its taps in kernel order from 0; the taps run as
+            // whole passes over the line, one per kernel weight.
             const int r = radius_;
-            for (int i = pad_; i < pad_ + n_; ++i) {
-                float* out = b_ + i * W;
-                std::fill_n(out, W, 0.0f);
-                for (int k = 0; k <= 2 * r; ++k) {
-                    const float w = kernel_[k];
-                    const float* src = a_ + (i - r + k) * W;
-                    for (size_t c = 0; c < W; ++c) out[c] += w * src[c];
-                }
+            const size_t cells = static_cast<size_t>(n_) * W;
+            float* const out = b_ + pad_ * W;
+            std::fill_n(out, cells, 0.0f);
+            for (int k = 0; k <= 2 * r; ++k) {
+                const float w = kernel_[k];
+                const float* const src = a_ + (pad_ - r + k) * W;
+                for (size_t j = 0; j < cells; ++j) out[j] += w * src[j];
             }
-            return b_ + pad_ * W;
+            return out;
         }
         float* in = a_;
         float* out = b_;
@@ -301,9 +305,13 @@ QImage GaussianBlur(const QImage& srcIn, float sigmaX, float sigmaY, BlurEdge ed
 }
 
 void GaussianBlurPlane(std::vector<float>& plane, int width, int height, float sigma, BlurEdge edge) {
-    if (width <= 0 || height <= 0 || !(sigma > 0)) return;
+    if (width <= 0 || height <= 0) return;
     if (plane.size() < static_cast<size_t>(width) * height) return;
     GaussianBlurPlane(plane.data(), plane.data(), width, height, sigma, edge);
+}
+
+void GaussianBlurPlane(float* plane, int width, int height, float sigma, BlurEdge edge) {
+    if (plane) GaussianBlurPlane(plane, plane, width, height, sigma, edge);
 }
 
 void GaussianBlurPlane(const float* src, float* data, int width, int height, float sigma, BlurEdge edge) {

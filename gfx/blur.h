@@ -25,6 +25,8 @@ void GaussianBlurPlane(std::vector<float>& plane, int width, int height, float s
 // for planes held in other memory than a std::vector. A sigma <= 0 copies.
 void GaussianBlurPlane(const float* src, float* dst, int width, int height, float sigma,
                        BlurEdge edge = BlurEdge::Clamp);
+// In place over width * height floats at `plane` (memory of any origin).
+void GaussianBlurPlane(float* plane, int width, int height, float sigma, BlurEdge edge = BlurEdge::Clamp);
 
 // One of the three boxes: 2 * radius + 1 taps of weight 1 and one tap of weight
 // endWeight (0..1) at each end; exposed for tests.

@@ -66,7 +66,9 @@ void* AllocateHeap(size_t bytes, bool zeroed) {
 // A mapping of one page for the record plus the block, the block starting on a 2 MB
 // boundary so that the kernel can back it with huge pages from its first byte.
 void* AllocateMapped(size_t bytes) {
-    const size_t body = (bytes + kPage - 1) / kPage * kPage;
+    // Whole huge pages, so that the end of the block is one too rather than a run
+    // of small pages each faulted in on its own.
+    const size_t body = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     const size_t span = body + kGuardPage + kPage + kHugePage;  // room to slide the block to a boundary
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The one allocator of full-size memory: pictures, working planes, masks and scratch
-// images. Blocks of several megabytes are mapped on their own, aligned to 2 MB and
+// images. Blocks of a megabyte or more are mapped on their own, aligned to 2 MB and
 // marked for transparent huge pages, which cuts the page faults of first use by a
 // factor of 512 (first use dominated the cost of whole-picture passes on virtual
 // machines); freeing them gives the memory straight back to the system, so a run's
@@ -12,8 +12,9 @@
 
 namespace tq {
 
-// Blocks of at least this size are mapped on their own and advised as huge pages.
-inline constexpr size_t kLargeBlockBytes = size_t(4) << 20;
+// Blocks of at least this size (a byte plane of a 1-megapixel preview) are mapped
+// on their own, in whole huge pages, and advised as huge pages.
+inline constexpr size_t kLargeBlockBytes = size_t(1) << 20;
 // Alignment of every block (large blocks are aligned to 2 MB).
 inline constexpr size_t kLargeBufferAlign = 64;
 

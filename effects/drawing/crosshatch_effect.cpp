@@ -51,6 +51,9 @@ constexpr CHLayer CHLayers[6] = {
 
 constexpr float kRough = 0.2f;
 
+// Strokes of several layers that are gathered before they are drawn together.
+constexpr size_t kLayerGroupStrokes = size_t(1) << 21;
+
 // How far a stroke may run from (x, y) along (dx, dy) before it leaves the picture
 // or meets a tone more than 0.16 away from t0.
 float CHTrace(const float* tone, int w, int h, float x, float y, float dx, float dy, float maxLen,
@@ -190,18 +193,19 @@ float CrosshatchTone(float v, float c) {
     return Clamp(t, 0.0f, 1.0f);
 }
 
-void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows,
-                   const std::function<void()>& poll, CHDrawMemory* memory) {
-    if (surface.isNull() || strokes.empty()) return;
-    const int w = surface.width(), h = surface.height();
-    bandRows = std::max(1, bandRows);
+namespace {
+
+// The strokes of one layer that reach one band of rows, in drawing order, and the
+// rows they cover.
+struct CHBand {
+    std::vector<uint32_t> list;
+    int lo = INT32_MAX, hi = INT32_MIN;
+    bool thin = false;  // some stroke is drawn as a hairline
+};
+
+std::vector<CHBand> CHBucket(const std::vector<CHStrokeRec>& strokes, int h, int bandRows) {
     const int bands = (h + bandRows - 1) / bandRows;
-    struct Band {
-        std::vector<uint32_t> list;  // strokes reaching the band, in drawing order
-        int lo = INT32_MAX, hi = INT32_MIN;  // rows those strokes cover
-        bool thin = false;  // some stroke is drawn as a hairline
-    };
-    std::vector<Band> work(bands);
+    std::vector<CHBand> work(bands);
     for (size_t i = 0; i < strokes.size(); ++i) {
         const CHStrokeRec& s = strokes[i];
         // Reach beyond the points: a miter spike of up to twice the width, and a pixel of
@@ -217,87 +221,163 @@ void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int
             if (!WidePen(s.width)) work[b].thin = true;
         }
     }
-    // A band with a hairline paints its strokes whole on a scratch picture of every
-    // row they cover, so no hairline is cut at a band edge (clipped hairlines are
-    // rasterised differently), and keeps only its own rows; what the scratch holds
-    // in the other rows never reaches them. Wider strokes are filled outlines, which
-    // come out the same when clipped (see WidePen): a band of those paints straight
-    // into its own rows. A band's rows thus get exactly the strokes, order and
-    // rounding of a single pass over the picture. The surface is only read; every
-    // band's rows go to a second picture, which replaces the surface once every band
-    // is done.
-    CHDrawMemory ownMemory;
-    CHDrawMemory& mem = memory ? *memory : ownMemory;
+    return work;
+}
+
+// What the band painting of one drawing shares.
+struct CHBandPainter {
+    int w = 0, h = 0, bandRows = 1;
+    QImage* next = nullptr;
+    const RowWriter* nextRow = nullptr;
+    BandScratch* scratch = nullptr;
+    std::atomic<bool>* stop = nullptr;
+    const std::function<void()>* poll = nullptr;
+    std::thread::id caller;
+
+    // Paints `band` (band b of `strokes`) into the band's rows of `next`, whose
+    // pixels so far are from(y). A band with a hairline paints its strokes whole on
+    // a scratch picture of every row they cover, so no hairline is cut at a band
+    // edge (clipped hairlines are rasterised differently), and keeps only its own
+    // rows; what the scratch holds in the other rows never reaches them. Wider
+    // strokes are filled outlines, which come out the same when clipped (see
+    // WidePen): a band of those paints straight into its own rows. A band's rows
+    // thus get exactly the strokes, order and rounding of a single pass over the
+    // picture. False when the painting was stopped.
+    bool Paint(int b, const CHBand& band, const std::vector<CHStrokeRec>& strokes,
+               const std::function<const uint32_t*(int)>& from) const {
+        const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
+        auto copyRows = [&](auto rowAt) {
+            for (int y = y0; y < y0 + rows; ++y) {
+                const uint32_t* in = from(y);
+                uint32_t* out = rowAt(y);
+                if (in != out) std::memcpy(out, in, static_cast<size_t>(w) * 4);
+            }
+        };
+        if (band.list.empty()) {
+            copyRows(*nextRow);
+            return true;
+        }
+        const int lo = std::min(band.lo, y0);
+        std::optional<BandScratch::Lease> lease;
+        QImage direct;
+        if (band.thin) {
+            const int hi = std::max(band.hi, y0 + rows - 1);
+            lease.emplace(*scratch, w, hi - lo + 1, next->format());
+        } else {
+            // From the same top row as a scratch picture, so the strokes land on
+            // the same coordinates (the rasteriser rounds negative ones
+            // differently); a clip keeps the painting to the band's rows.
+            direct = QImage(reinterpret_cast<uchar*>((*nextRow)(lo)), w, y0 + rows - lo, next->bytesPerLine(),
+                            next->format());
+            RequireAllocated(direct);
+        }
+        auto rowAt = [&](int y) { return lease ? lease->row(y - lo) : (*nextRow)(y); };
+        copyRows(rowAt);
+        {
+            QPainter p(lease ? &lease->image() : &direct);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setCompositionMode(QPainter::CompositionMode_Multiply);
+            p.translate(0, -lo);
+            if (!lease) p.setClipRect(QRect(0, y0, w, rows));
+            QPen pen;
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setMiterLimit(2.0);  // in widths from the join point: Skia's ratio 4
+            size_t n = 0;
+            for (uint32_t i : band.list) {
+                // A run that is cancelled stops within a few strokes: the band
+                // that runs on the calling thread asks, the others follow `stop`.
+                if ((++n & 63) == 0) {
+                    if (stop->load()) return false;
+                    if (*poll && std::this_thread::get_id() == caller) (*poll)();
+                }
+                const CHStrokeRec& s = strokes[i];
+                // Strokes thinner than a pixel are drawn one pixel wide with their
+                // alpha scaled by the width, as hairlines.
+                float alpha = s.alpha, width = s.width;
+                if (width < 1.0f) {
+                    alpha *= width;
+                    width = 1.0f;
+                }
+                pen.setColor(QColor(18, 18, 18, ClampByte(RoundI(alpha))));
+                pen.setWidthF(width);
+                p.setPen(pen);
+                const QPointF pts[3] = {{s.x0, s.y0}, {s.x1, s.y1}, {s.x2, s.y2}};
+                p.drawPolyline(pts, 3);
+            }
+        }
+        if (lease)
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy((*nextRow)(y), lease->row(y - lo), static_cast<size_t>(w) * 4);
+        return true;
+    }
+};
+
+// The picture the painted rows go to: the surface is only read, and every band's
+// rows go to a second picture, which replaces the surface once every band is done.
+QImage& CHNextPicture(const QImage& surface, CHDrawMemory& mem) {
     QImage& next = mem.spare;
     if (next.size() != surface.size() || next.format() != surface.format()) {
-        next = surface.format() == kPixelFormat ? MakeSurface(w, h) : QImage(w, h, surface.format());
+        next = surface.format() == kPixelFormat ? MakeSurface(surface.width(), surface.height())
+                                                : QImage(surface.width(), surface.height(), surface.format());
         RequireAllocated(next);
     }
+    return next;
+}
+
+} // namespace
+
+void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows,
+                   const std::function<void()>& poll, CHDrawMemory* memory) {
+    if (surface.isNull() || strokes.empty()) return;
+    CHDrawLayers(surface, &strokes, 1, bandRows, poll, memory);
+}
+
+void CHDrawLayers(QImage& surface, const std::vector<CHStrokeRec>* layers, int layerCount, int bandRows,
+                  const std::function<void()>& poll, CHDrawMemory* memory) {
+    if (surface.isNull() || layerCount <= 0) return;
+    bool any = false;
+    for (int L = 0; L < layerCount; ++L) any = any || !layers[L].empty();
+    if (!any) return;
+    const int w = surface.width(), h = surface.height();
+    bandRows = std::max(1, bandRows);
+    const int bands = (h + bandRows - 1) / bandRows;
+    std::vector<std::vector<CHBand>> work(layerCount);
+    for (int L = 0; L < layerCount; ++L) work[L] = CHBucket(layers[L], h, bandRows);
+    CHDrawMemory ownMemory;
+    CHDrawMemory& mem = memory ? *memory : ownMemory;
+    QImage& next = CHNextPicture(surface, mem);
     const RowWriter nextRow(next);  // detaches a shared picture once, here
     std::atomic<bool> stop{false};
-    const std::thread::id caller = std::this_thread::get_id();
-    auto paintBand = [&](int b) {
-        const Band& band = work[b];
+    CHBandPainter painter;
+    painter.w = w;
+    painter.h = h;
+    painter.bandRows = bandRows;
+    painter.next = &next;
+    painter.nextRow = &nextRow;
+    painter.scratch = &mem.scratch;
+    painter.stop = &stop;
+    painter.poll = &poll;
+    painter.caller = std::this_thread::get_id();
+    // The bands with the most strokes first, so that none is left to run alone at
+    // the end; each band writes only its own rows, so the order does not show.
+    std::vector<int> order(bands);
+    std::vector<size_t> load(bands, 0);
+    for (int b = 0; b < bands; ++b) {
+        order[b] = b;
+        for (int L = 0; L < layerCount; ++L) load[b] += work[L][b].list.size();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return load[a] > load[b]; });
+    // A band takes the layers in turn: each layer is multiplied onto the rows the
+    // layers before it left, as one pass per layer over the picture would.
+    const std::function<const uint32_t*(int)> fromSurface = [&](int y) { return ConstRow(surface, y); };
+    const std::function<const uint32_t*(int)> fromNext = [&](int y) { return nextRow(y); };
+    auto paintBand = [&](int i) {
+        const int b = order[i];
         if (stop.load()) return;
-        const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
-        if (band.list.empty()) {
-            for (int y = y0; y < y0 + rows; ++y)
-                std::memcpy(nextRow(y), ConstRow(surface, y), static_cast<size_t>(w) * 4);
-            return;
-        }
         try {
-            const int lo = std::min(band.lo, y0), hi = std::max(band.hi, y0 + rows - 1);
-            std::optional<BandScratch::Lease> scratch;
-            QImage direct;
-            if (band.thin) {
-                scratch.emplace(mem.scratch, w, hi - lo + 1, surface.format());
-            } else {
-                // From the same top row as a scratch picture, so the strokes land on
-                // the same coordinates (the rasteriser rounds negative ones
-                // differently); a clip keeps the painting to the band's rows.
-                direct = QImage(reinterpret_cast<uchar*>(nextRow(lo)), w, y0 + rows - lo, next.bytesPerLine(),
-                                next.format());
-                RequireAllocated(direct);
-            }
-            auto rowAt = [&](int y) { return scratch ? scratch->row(y - lo) : nextRow(y); };
-            for (int y = y0; y < y0 + rows; ++y)
-                std::memcpy(rowAt(y), ConstRow(surface, y), static_cast<size_t>(w) * 4);
-            {
-                QPainter p(scratch ? &scratch->image() : &direct);
-                p.setRenderHint(QPainter::Antialiasing, true);
-                p.setCompositionMode(QPainter::CompositionMode_Multiply);
-                p.translate(0, -lo);
-                if (!scratch) p.setClipRect(QRect(0, y0, w, rows));
-                QPen pen;
-                pen.setCapStyle(Qt::RoundCap);
-                pen.setJoinStyle(Qt::MiterJoin);
-                pen.setMiterLimit(2.0);  // in widths from the join point: Skia's ratio 4
-                size_t n = 0;
-                for (uint32_t i : band.list) {
-                    // A run that is cancelled stops within a few strokes: the band
-                    // that runs on the calling thread asks, the others follow `stop`.
-                    if ((++n & 63) == 0) {
-                        if (stop.load()) return;
-                        if (poll && std::this_thread::get_id() == caller) poll();
-                    }
-                    const CHStrokeRec& s = strokes[i];
-                    // Strokes thinner than a pixel are drawn one pixel wide with their
-                    // alpha scaled by the width, as hairlines.
-                    float alpha = s.alpha, width = s.width;
-                    if (width < 1.0f) {
-                        alpha *= width;
-                        width = 1.0f;
-                    }
-                    pen.setColor(QColor(18, 18, 18, ClampByte(RoundI(alpha))));
-                    pen.setWidthF(width);
-                    p.setPen(pen);
-                    const QPointF pts[3] = {{s.x0, s.y0}, {s.x1, s.y1}, {s.x2, s.y2}};
-                    p.drawPolyline(pts, 3);
-                }
-            }
-            if (scratch)
-                for (int y = y0; y < y0 + rows; ++y)
-                    std::memcpy(nextRow(y), scratch->row(y - lo), static_cast<size_t>(w) * 4);
+            for (int L = 0; L < layerCount; ++L)
+                if (!painter.Paint(b, work[L][b], layers[L], L == 0 ? fromSurface : fromNext)) return;
         } catch (...) {
             stop = true;
             throw;
@@ -427,9 +507,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     // while the strokes are painted, not only between layers.
     constexpr int kRowsPerCancelCheck = 4;
     const std::function<void()> poll = [] { CheckCancellation(); };
-    std::vector<CHStrokeRec> strokes;
-    auto drawMemory = std::make_unique<CHDrawMemory>();
-    for (int L = 0; L < 6; ++L) {
+    auto generate = [&](int L, std::vector<CHStrokeRec>& strokes) {
         const CHLayer& layer = CHLayers[L];
         const float SL = std::max(1.6f, S * layer.spacing);
         const float th = layer.threshold;
@@ -468,20 +546,40 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
                 strokes.push_back(s);
             }
         }
-        CHDrawStrokes(work, strokes, 96, poll, drawMemory.get());
-
-        const int percent = 40 + 10 * L;
-        if (preview) {
-            SafeUpdatePreview(&work, percent);
-        } else if (HasEffectHost()) {
+    };
+    auto drawMemory = std::make_unique<CHDrawMemory>();
+    if (!preview && HasEffectHost()) {
+        // The canvas shows every layer as it is drawn.
+        std::vector<CHStrokeRec> strokes;
+        for (int L = 0; L < 6; ++L) {
+            generate(L, strokes);
+            CHDrawStrokes(work, strokes, 96, poll, drawMemory.get());
+            const int percent = 40 + 10 * L;
             // The display gets pixels of its own: `work` is written again by the
             // next layer and the final pass.
             const ISkImage snap = MakeImage(work.copy());
             if (snap) Queue([snap, percent] { ShowEffectImage(snap, percent); });
+            CheckCancellation();
         }
-        CheckCancellation();
+    } else {
+        // The layers are drawn together, each band taking them in turn; layers are
+        // gathered until they hold kLayerGroupStrokes strokes, so a dense setting
+        // on a large picture does not hold every layer's strokes at once.
+        std::vector<CHStrokeRec> group[6];
+        int first = 0;
+        size_t held = 0;
+        for (int L = 0; L < 6; ++L) {
+            generate(L, group[L]);
+            held += group[L].size();
+            if (L < 5 && held < kLayerGroupStrokes) continue;
+            CHDrawLayers(work, group + first, L + 1 - first, 96, poll, drawMemory.get());
+            for (int k = first; k <= L; ++k) std::vector<CHStrokeRec>().swap(group[k]);
+            first = L + 1;
+            held = 0;
+            if (preview) SafeUpdatePreview(&work, 40 + 10 * L);
+            CheckCancellation();
+        }
     }
-    std::vector<CHStrokeRec>().swap(strokes);
     tone.reset();
     angle.reset();
     drawMemory.reset();

@@ -49,4 +49,10 @@ struct CHDrawMemory {
 void CHDrawStrokes(QImage& surface, const std::vector<CHStrokeRec>& strokes, int bandRows = 96,
                    const std::function<void()>& poll = {}, CHDrawMemory* memory = nullptr);
 
+// The same for several layers of strokes drawn one after another, layers[0] first:
+// the result is that of one CHDrawStrokes call per layer, each band taking the
+// layers in turn with no wait between them.
+void CHDrawLayers(QImage& surface, const std::vector<CHStrokeRec>* layers, int layerCount, int bandRows = 96,
+                  const std::function<void()>& poll = {}, CHDrawMemory* memory = nullptr);
+
 } // namespace tq

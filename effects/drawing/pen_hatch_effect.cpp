@@ -14,6 +14,7 @@
 #include "gfx/blur.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
@@ -211,14 +212,20 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
             jobRows[j] = it->second(jobs[j].y0 - jobs[j].surfaceTop);
         }
     }
+    // The jobs with the most strokes first, so that no long job is left to run alone
+    // at the end (each job writes only its own rows: the order does not show).
+    std::vector<size_t> byCost(jobs.size());
+    for (size_t j = 0; j < byCost.size(); ++j) byCost[j] = j;
+    std::stable_sort(byCost.begin(), byCost.end(), [&](size_t a, size_t b) { return jobs[a].count > jobs[b].count; });
     auto shared = std::make_shared<Shared>();
-    auto worker = [shared, &jobs, &jobRows, &ctx, &scratchPool] {
+    auto worker = [shared, &jobs, &jobRows, &byCost, &ctx, &scratchPool] {
         std::exception_ptr error;
         try {
             for (;;) {
                 if (ctx.Abort.load()) break;
-                const size_t j = shared->next.fetch_add(1);
-                if (j >= jobs.size()) break;
+                const size_t n = shared->next.fetch_add(1);
+                if (n >= jobs.size()) break;
+                const size_t j = byCost[n];
                 DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool);
             }
         } catch (...) {
@@ -279,6 +286,9 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
     if (shared->error) std::rethrow_exception(shared->error);
 }
 
+// Pixels a task of the white fill of the layer surfaces writes.
+constexpr size_t kFillChunk = size_t(1) << 18;
+
 void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int count, int w, int h, int slabRows,
                           const char* failure, TPHDrawCtx& ctx, const std::function<void()>& slice,
                           const std::function<void(int, int, const PenLayerSlab&)>& composite,
@@ -300,40 +310,74 @@ void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int coun
     for (size_t j = 0; j < order.size(); ++j) order[j] = j;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return jobs[a].y0 / slabRows < jobs[b].y0 / slabRows; });
-    std::vector<int> tops(count, 0);
-    std::vector<PenBandJob> slabJobs;
-    size_t next = 0;
-    for (int s0 = 0; s0 < h; s0 += slabRows) {
+    // The rows each layer needs in each slab: the slab's rows and those above them
+    // that its jobs painted straight into their rows address from.
+    struct Slab {
+        int s0, s1;
+        size_t first, end;  // its jobs: order[first .. end)
+    };
+    std::vector<Slab> slabs;
+    std::vector<int> tops;  // per slab and layer
+    size_t largest = 0;     // pixels of the largest slab's surfaces together
+    for (int s0 = 0, next = 0; s0 < h; s0 += slabRows) {
         const int s1 = std::min(h, s0 + slabRows);
-        size_t end = next;
+        size_t end = static_cast<size_t>(next);
         while (end < order.size() && jobs[order[end]].y0 < s1) ++end;
-        for (int k = 0; k < count; ++k) tops[k] = s0;
+        const size_t base = tops.size();
+        tops.resize(base + count, s0);
         for (size_t i = next; i < end; ++i) {
             const PenBandJob& job = jobs[order[i]];
             if (layerOf[order[i]] < 0 || !job.ownRowsOnly) continue;
             // A job painted straight into its rows addresses them from its reach top.
             const int lo = job.reachBottom >= job.reachTop ? std::min(job.reachTop, job.y0) : job.y0;
-            tops[layerOf[order[i]]] = std::min(tops[layerOf[order[i]]], lo);
+            tops[base + layerOf[order[i]]] = std::min(tops[base + layerOf[order[i]]], lo);
         }
+        size_t pixels = 0;
+        for (int k = 0; k < count; ++k)
+            if (used[k]) pixels += static_cast<size_t>(w) * static_cast<size_t>(s1 - tops[base + k]);
+        largest = std::max(largest, pixels);
+        slabs.push_back({s0, s1, static_cast<size_t>(next), end});
+        next = static_cast<int>(end);
+    }
+    // One block holds the surfaces of a slab and is used again for every slab, so
+    // its pages are touched once.
+    const LargeArray<uint32_t> block = MakeLargeArray<uint32_t>(std::max<size_t>(largest, 1));
+    if (!block) throw Exception(failure);
+    struct ClearLayers {
+        QImage* layers;
+        int count;
+        ~ClearLayers() {
+            for (int k = 0; k < count; ++k) layers[k] = QImage();
+        }
+    } clearLayers{layers, count};
+    std::vector<PenBandJob> slabJobs;
+    for (size_t si = 0; si < slabs.size(); ++si) {
+        const Slab& slab = slabs[si];
+        const int* slabTops = tops.data() + si * count;
+        uint32_t* at = block.get();
         for (int k = 0; k < count; ++k) {
             layers[k] = QImage();
             if (!used[k]) continue;
-            layers[k] = MakeSurface(w, s1 - tops[k]);
+            const int rows = slab.s1 - slabTops[k];
+            layers[k] = QImage(reinterpret_cast<uchar*>(at), w, rows, static_cast<qsizetype>(w) * 4, kPixelFormat);
             if (layers[k].isNull()) throw Exception(failure);
-            layers[k].fill(0xFFFFFFFFu);
+            at += static_cast<size_t>(w) * rows;
         }
+        const size_t fill = static_cast<size_t>(at - block.get());
+        ParallelForBands(0, static_cast<int>((fill + kFillChunk - 1) / kFillChunk), 1, [&](int c0, int c1) {
+            const size_t a = static_cast<size_t>(c0) * kFillChunk, b = std::min(fill, static_cast<size_t>(c1) * kFillChunk);
+            std::fill(block.get() + a, block.get() + b, 0xFFFFFFFFu);
+        });
         slabJobs.clear();
-        for (size_t i = next; i < end; ++i) {
+        for (size_t i = slab.first; i < slab.end; ++i) {
             if (layerOf[order[i]] < 0) continue;
             PenBandJob job = jobs[order[i]];
-            job.surfaceTop = tops[layerOf[order[i]]];
+            job.surfaceTop = slabTops[layerOf[order[i]]];
             slabJobs.push_back(job);
         }
         RunPenDrawJobs(slabJobs, ctx, slice, &scratchPool);
-        composite(s0, s1, PenLayerSlab{layers, tops.data(), count});
-        next = end;
+        composite(slab.s0, slab.s1, PenLayerSlab{layers, slabTops, count});
     }
-    for (int k = 0; k < count; ++k) layers[k] = QImage();
 }
 
 namespace {
@@ -341,7 +385,15 @@ namespace {
 constexpr int kGrain = 16;
 constexpr int kBandRows = 64;
 constexpr int kSlabRows = 8 * kBandRows;
+// A drawing of few rows (a preview) is cut into taller bands: a stroke then reaches
+// fewer bands, each of which paints it again, and there are still jobs enough.
+constexpr int kShortDrawingRows = 2048;
+constexpr int kShortDrawingBandRows = 192;
+// A slab holds at least kSlabRows rows, and as many more as keep it within this
+// many pixels: a preview is drawn in one slab.
+constexpr int64_t kSlabPixels = int64_t(4) << 20;
 constexpr float kPi = 3.14159265358979f;
+constexpr int kStrokeGrain = 256;  // strokes a task of the parallel stroke work takes
 constexpr float kThrFactor[4] = {1.0f, 0.7f, 0.48f, 0.3f};
 constexpr float kAngleDeg[4] = {45.0f, -45.0f, 0.0f, 90.0f};
 
@@ -374,10 +426,16 @@ struct HatchBuilder {
     // Per layer and per line.
     int layer = 0;
     float alpha = 0, cx = 0, cy = 0, dx = 1, dy = 0, nx = 0, ny = 1, LayerSpacing = 2, t = 0;
-    TPHStrokeList* list = nullptr;
 
     // Per stroke.
     float half = 0, mx = 0, my = 0, ct = 1, st = 0, Bow = 0, amp = 0, l1 = 1, l2 = 1, f1 = 0, f2 = 0;
+
+    // The strokes of the layer being walked, with the draws of the generator made:
+    // their ends, colours and points are worked out afterwards, in parallel.
+    struct Pending {
+        float half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width;
+    };
+    std::vector<Pending> pending;
 
     float rnd() { return HatchRandom(state); }
 
@@ -425,24 +483,6 @@ struct HatchBuilder {
         return MakePix(217, boost(r), boost(g), boost(b));
     }
 
-    void AppendPolyline(float a, float b, float width, uint32_t color) {
-        if (b - a < MinLen) return;
-        const int n = static_cast<int>(std::ceil((b - a) / StepLen)) + 1;
-        TPHStrokeList& L = *list;
-        if (L.Count == static_cast<int>(L.Items.size())) L.Items.resize(std::max(2 * L.Count, 1024));
-        if (L.PtCount + n > static_cast<int>(L.Pts.size()))
-            L.Pts.resize(std::max<size_t>(2 * L.Pts.size(), static_cast<size_t>(std::max(L.PtCount + n, 8192))));
-        for (int i = 0; i < n; ++i) {
-            const float s = a + (b - a) * static_cast<float>(i) / static_cast<float>(n - 1);
-            float px, py;
-            StrokePoint(s, px, py);
-            L.Pts[L.PtCount + i] = QPointF(px, py);
-        }
-        L.Items[L.Count] = TPHStroke{L.PtCount, n, width, color};
-        L.PtCount += n;
-        L.Count += 1;
-    }
-
     void AddStroke(float a, float b, float c) {
         half = (b - a) / 2.0f * (1.0f + 0.4f * Jitter * (rnd() - 0.5f));
         if (half < 0.5f) return;
@@ -460,9 +500,95 @@ struct HatchBuilder {
         f1 = 2.0f * kPi * rnd();
         f2 = 2.0f * kPi * rnd();
         const float width = std::max(0.3f, (1.0f + 0.15f * layer) * BaseWidth * (1.0f + Jitter * (rnd() - 0.5f)));
-        const uint32_t color = HatchColorAt(mx, my);
-        const float e1 = TrimEnd(-1.0f), e2 = TrimEnd(1.0f);
-        AppendPolyline(-e1, e2, width, color);
+        pending.push_back({half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width});
+    }
+
+    // The pending strokes into `out`, in order: each is trimmed at the edges, and
+    // the ones still long enough get their colour and points.
+    void FinishLayer(TPHStrokeList& out) const {
+        const int n = static_cast<int>(pending.size());
+        struct Shape {
+            float a, b;
+            uint32_t color;
+            int points;  // 0: too short after trimming
+        };
+        std::vector<Shape> shapes(n);
+        auto load = [&](HatchBuilder& b, int i) {
+            const Pending& p = pending[i];
+            b.half = p.half;
+            b.mx = p.mx;
+            b.my = p.my;
+            b.ct = p.ct;
+            b.st = p.st;
+            b.Bow = p.Bow;
+            b.amp = p.amp;
+            b.l1 = p.l1;
+            b.l2 = p.l2;
+            b.f1 = p.f1;
+            b.f2 = p.f2;
+        };
+        ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
+            HatchBuilder b = Shell();
+            for (int i = i0; i < i1; ++i) {
+                load(b, i);
+                Shape& s = shapes[i];
+                s.color = b.HatchColorAt(b.mx, b.my);
+                const float e1 = b.TrimEnd(-1.0f), e2 = b.TrimEnd(1.0f);
+                s.a = -e1;
+                s.b = e2;
+                s.points = s.b - s.a < MinLen ? 0 : static_cast<int>(std::ceil((s.b - s.a) / StepLen)) + 1;
+            }
+        });
+        int count = 0;
+        size_t points = 0;
+        for (const Shape& s : shapes)
+            if (s.points > 0) {
+                ++count;
+                points += static_cast<size_t>(s.points);
+            }
+        if (points > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
+        out.Items.resize(static_cast<size_t>(count));
+        out.Pts.resize(points);
+        out.Count = 0;
+        out.PtCount = 0;
+        std::vector<int> slot(n, -1);
+        for (int i = 0; i < n; ++i) {
+            const Shape& s = shapes[i];
+            if (s.points == 0) continue;
+            slot[i] = out.Count;
+            out.Items[out.Count] = TPHStroke{out.PtCount, s.points, pending[i].width, s.color};
+            out.PtCount += s.points;
+            out.Count += 1;
+        }
+        ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
+            HatchBuilder b = Shell();
+            for (int i = i0; i < i1; ++i) {
+                if (slot[i] < 0) continue;
+                load(b, i);
+                const Shape& s = shapes[i];
+                QPointF* pts = out.Pts.data() + out.Items[slot[i]].P0;
+                for (int j = 0; j < s.points; ++j) {
+                    const float t = s.a + (s.b - s.a) * static_cast<float>(j) / static_cast<float>(s.points - 1);
+                    float px, py;
+                    b.StrokePoint(t, px, py);
+                    pts[j] = QPointF(px, py);
+                }
+            }
+        });
+    }
+
+    // A copy with the maps and the layer's values, for working on strokes elsewhere.
+    HatchBuilder Shell() const {
+        HatchBuilder b;
+        b.w = w;
+        b.h = h;
+        b.ColorAmount = ColorAmount;
+        b.LookAhead = LookAhead;
+        b.LevelCopy = LevelCopy;
+        b.EdgeMask = EdgeMask;
+        b.ColorSrc = ColorSrc;
+        b.layer = layer;
+        return b;
     }
 
     void HatchRun(float a, float b) {
@@ -483,7 +609,6 @@ struct HatchBuilder {
 
     void HatchLayer(int k, TPHStrokeList& out) {
         layer = k;
-        list = &out;
         LayerSpacing = std::max(2.0f, BaseSpacing * std::pow(0.75f, static_cast<float>(k)) * SpacingFactor);
         alpha = kAngleDeg[k] * kPi / 180.0f;
         dx = std::cos(alpha);
@@ -494,6 +619,7 @@ struct HatchBuilder {
         cy = h / 2.0f;
         const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
         t = LayerSpacing * rnd() - R;
+        pending.clear();
         int lines = 0;
         while (t <= R) {
             // A layer of a large picture walks thousands of lines: a cancelled run
@@ -520,6 +646,8 @@ struct HatchBuilder {
             if (inRun) HatchRun(first, last);
             t += LayerSpacing * (1.0f + 0.7f * Jitter * (rnd() - 0.5f));
         }
+        FinishLayer(out);
+        std::vector<Pending>().swap(pending);
     }
 };
 
@@ -529,11 +657,17 @@ template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v)
 
 // Square maximum filter of radius r on a byte map, separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r) {
-    std::vector<uint8_t> tmp(map.size());
+    if (map.size() < static_cast<size_t>(w) * h) return;
+    DilateMax(map.data(), w, h, r);
+}
+
+void DilateMax(uint8_t* map, int w, int h, int r) {
+    if (!map || w <= 0 || h <= 0) return;
+    const LargeArray<uint8_t> tmp = NewLargeArray<uint8_t>(static_cast<size_t>(w) * h);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const uint8_t* in = map.data() + static_cast<size_t>(y) * w;
-            uint8_t* out = tmp.data() + static_cast<size_t>(y) * w;
+            const uint8_t* in = map + static_cast<size_t>(y) * w;
+            uint8_t* out = tmp.get() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 uint8_t m = 0;
                 for (int i = std::max(0, x - r), e = std::min(w - 1, x + r); i <= e; ++i) m = std::max(m, in[i]);
@@ -543,11 +677,11 @@ void DilateMax(std::vector<uint8_t>& map, int w, int h, int r) {
     });
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            uint8_t* out = map.data() + static_cast<size_t>(y) * w;
+            uint8_t* out = map + static_cast<size_t>(y) * w;
             const int a = std::max(0, y - r), b = std::min(h - 1, y + r);
-            std::memcpy(out, tmp.data() + static_cast<size_t>(a) * w, static_cast<size_t>(w));
+            std::memcpy(out, tmp.get() + static_cast<size_t>(a) * w, static_cast<size_t>(w));
             for (int yy = a + 1; yy <= b; ++yy) {
-                const uint8_t* in = tmp.data() + static_cast<size_t>(yy) * w;
+                const uint8_t* in = tmp.get() + static_cast<size_t>(yy) * w;
                 for (int x = 0; x < w; ++x) out[x] = std::max(out[x], in[x]);
             }
         }
@@ -613,8 +747,10 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     if (seed == 0) seed = 1;
 
     progress(5);
-    // Tone-shaped luminance, and its grey levels for the line detector.
-    std::vector<float> Lum(count), G1(count);
+    // Tone-shaped luminance: its grey levels for the line detector (G1, and G2 to be
+    // blurred wider), and its tone levels 0 (light) .. 4 (dark).
+    LargeArray<float> G1 = NewLargeArray<float>(count), G2 = NewLargeArray<float>(count);
+    LargeArray<uint8_t> LevelMap = NewLargeArray<uint8_t>(count), LevelCopy;
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
@@ -623,39 +759,51 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 const uint32_t px = row[x];
                 const float c = (0.2126f * PixR(px) + 0.7152f * PixG(px) + 0.0722f * PixB(px)) / 255.0f;
                 const float l = c + 0.3f * ((3.0f - 2.0f * c) * c * c - c);
-                Lum[o + x] = l;
-                G1[o + x] = static_cast<float>(RoundI(255.0f * l)) / 255.0f;
+                const float g = static_cast<float>(RoundI(255.0f * l)) / 255.0f;
+                G1[o + x] = g;
+                G2[o + x] = g;
+                uint8_t n = 0;
+                for (int k = 0; k < 4; ++k) n += Thr[k] > l ? 1 : 0;
+                LevelMap[o + x] = n;
             }
         }
     });
     CheckCancellation();
 
     // Lines: difference of two Gaussians.
-    std::vector<float> G2 = G1;
-    GaussianBlurPlane(G1, w, h, 1.8f * Scale);
+    
+    GaussianBlurPlane(G1.get(), w, h, 1.8f * Scale);
     progress(15);
-    GaussianBlurPlane(G2, w, h, 2.88f * Scale);
+    GaussianBlurPlane(G2.get(), w, h, 2.88f * Scale);
     progress(25);
-    std::vector<float>& Lines = G1;
+    LargeArray<float> Lines = std::move(G1);
     ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
         for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
-            const float D = G1[i] - 0.98f * G2[i];
+            const float D = Lines[i] - 0.98f * G2[i];
             Lines[i] = D >= Eps ? 1.0f : std::max(0.0f, 1.0f + std::tanh((D - Eps) * Phi));
         }
     });
-    Release(G2);
+    G2.reset();
     CheckCancellation();
 
     // Contour lines, and the edges where hatching stops.
-    std::vector<uint8_t> CTemp, EdgeMask(count);
+    std::vector<uint8_t> CTemp;
+    LargeArray<uint8_t> EdgeMask = NewLargeArray<uint8_t>(count);
     if (p2 >= 1) BuildContourMask(raster, w, h, p2, std::min(RoundI(35.0f * Scale), 100), CTemp);
     if (CTemp.size() != count) Release(CTemp);
     {
         std::vector<uint8_t> edgeSource;
         if (p2 < 50) BuildContourMask(raster, w, h, 50, 0, edgeSource);
         const std::vector<uint8_t>& edges = p2 < 50 ? edgeSource : CTemp;
-        if (edges.size() == count)
-            for (size_t i = 0; i < count; ++i) EdgeMask[i] = edges[i] >= 8 ? 1 : 0;
+        const bool have = edges.size() == count;
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            const size_t i0 = static_cast<size_t>(y0) * w, i1 = static_cast<size_t>(y1) * w;
+            if (!have) {
+                std::memset(EdgeMask.get() + i0, 0, i1 - i0);
+                return;
+            }
+            for (size_t i = i0; i < i1; ++i) EdgeMask[i] = edges[i] >= 8 ? 1 : 0;
+        });
     }
 
     QImage ColorSrc;
@@ -663,20 +811,15 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     progress(30);
     CheckCancellation();
 
-    // Tone levels 0 (light) .. 4 (dark), widened by the dilation.
-    std::vector<uint8_t> LevelMap(count, 0), LevelCopy;
+    // The tone levels widened by the dilation; the hatch builder reads both.
     if (ToneStrength > 0.0f) {
+        LevelCopy = NewLargeArray<uint8_t>(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-            for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
-                uint8_t n = 0;
-                for (int k = 0; k < 4; ++k) n += Thr[k] > Lum[i] ? 1 : 0;
-                LevelMap[i] = n;
-            }
+            const size_t i0 = static_cast<size_t>(y0) * w, i1 = static_cast<size_t>(y1) * w;
+            std::memcpy(LevelCopy.get() + i0, LevelMap.get() + i0, i1 - i0);
         });
-        LevelCopy = LevelMap;
-        if (Dil >= 1) DilateMax(LevelMap, w, h, Dil);
+        if (Dil >= 1) DilateMax(LevelMap.get(), w, h, Dil);
     }
-    Release(Lum);
     progress(32);
     CheckCancellation();
 
@@ -697,9 +840,9 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         b.GapLen = 2.5f * Scale;
         b.StepLen = 2.5f * Scale;
         b.LookAhead = std::max(3.0f, 5.0f * Scale);
-        b.LevelMap = LevelMap.data();
-        b.LevelCopy = LevelCopy.data();
-        b.EdgeMask = EdgeMask.data();
+        b.LevelMap = LevelMap.get();
+        b.LevelCopy = LevelCopy.get();
+        b.EdgeMask = EdgeMask.get();
         b.ColorSrc = ColorSrc.isNull() ? nullptr : &ColorSrc;
         RunStrokeCap(
             [&](float factor) {
@@ -717,26 +860,22 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
             kStrokeCap, "PenHatch");
         for (const TPHStrokeList& l : lists) total += l.Count;
     }
-    Release(LevelMap);
-    Release(LevelCopy);
-    Release(EdgeMask);
+    LevelMap.reset();
+    LevelCopy.reset();
+    EdgeMask.reset();
     ColorSrc = QImage();
     progress(40);
     CheckCancellation();
 
-    std::vector<uint32_t> BaseBuf;
+    QImage Base;  // the kept picture over white, premultiplied
     if (!DoClear) {
-        QImage base = MakeSurface(w, h);
-        if (base.isNull()) {
+        Base = MakeSurface(w, h);
+        if (Base.isNull()) {
             DoClear = true;
         } else {
-            base.fill(0xFFFFFFFFu);
-            {
-                QPainter p(&base);
-                p.drawImage(0, 0, *BaseImg);
-            }
-            BaseBuf = ReadPixelsPremul(base);
-            if (BaseBuf.size() != count) DoClear = true;
+            Base.fill(0xFFFFFFFFu);
+            QPainter p(&Base);
+            p.drawImage(0, 0, *BaseImg);
         }
     }
     BaseImg.reset();
@@ -750,6 +889,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
             for (int y = y0; y < y1; ++y) {
                 uint32_t* out = outRow(y);
                 const uint32_t* source = ConstRow(src, y);
+                const uint32_t* baseRow = DoClear ? nullptr : ConstRow(Base, y);
                 const uint32_t* layerRows[4];
                 int nl = 0;
                 for (int k = 0; k < slab.count; ++k)
@@ -776,7 +916,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                         bG = 240 + g;
                         bB = 233 + g;
                     } else {
-                        const uint32_t b = BaseBuf[j];
+                        const uint32_t b = baseRow[x];
                         bR = PixR(b);
                         bG = PixG(b);
                         bB = PixB(b);
@@ -793,6 +933,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     // once drawn.
     {
         QImage LevelPix[4];
+        const int bandRows = h <= kShortDrawingRows ? kShortDrawingBandRows : kBandRows;
         std::vector<PenBandJob> jobs;
         std::vector<std::vector<uint32_t>> bandLists;
         PenStrokePainter painters[4];
@@ -809,7 +950,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 p.setPen(pen);
                 p.drawPolyline(L.Pts.data() + s.P0, s.N);
             };
-            AddPenBandJobs(jobs, bandLists, &LevelPix[k], h, kBandRows, 0, static_cast<size_t>(L.Count),
+            AddPenBandJobs(jobs, bandLists, &LevelPix[k], h, bandRows, 0, static_cast<size_t>(L.Count),
                            [&L](size_t i, float& top, float& bottom) {
                                const TPHStroke& s = L.Items[i];
                                float lo = L.Pts[s.P0].y(), hi = lo;
@@ -824,8 +965,11 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                            painters[k], [&L](size_t i) { return WidePen(L.Items[i].W); });
         }
         for (const PenBandJob& j : jobs) jobStrokes += static_cast<int64_t>(j.count);
+        
         TPHDrawCtx ctx;
-        DrawPenLayersInSlabs(std::move(jobs), LevelPix, 4, w, h, kSlabRows, "PenHatch: hatch read-back failed", ctx,
+        const int slabRows = static_cast<int>(
+            std::max<int64_t>(8 * bandRows, kSlabPixels / w / bandRows * bandRows));
+        DrawPenLayersInSlabs(std::move(jobs), LevelPix, 4, w, h, slabRows, "PenHatch: hatch read-back failed", ctx,
                              [&] {
                                  const int percent =
                                      40 + RoundI(48.0 * static_cast<double>(ctx.Drawn.load()) /
@@ -839,9 +983,9 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         Release(l.Items);
         Release(l.Pts);
     }
-    Release(Lines);
+    Lines.reset();
     Release(CTemp);
-    Release(BaseBuf);
+    Base = QImage();
     progress(90);
     if (!preview) SafeUpdateProgress(95);
     CheckCancellation();

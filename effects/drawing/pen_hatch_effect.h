@@ -125,5 +125,6 @@ void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int coun
 
 // Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r);
+void DilateMax(uint8_t* map, int w, int h, int r);
 
 } // namespace tq

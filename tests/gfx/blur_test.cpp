@@ -101,30 +101,6 @@ TEST(Blur, PlaneIntoOtherMemoryMatchesInPlaceAndKeepsSource) {
     }
 }
 
-TEST(Blur, PlaneFiltersEveryRowAndColumnAsAlone) {
-    // A plane blur is the blur of every row on its own, then of every column on its
-    // own, bit for bit, however the lines are grouped to be filtered together.
-    for (float sigma : {0.8f, 1.7f, 2.5f, 9.0f}) {
-        const int w = 45, h = 37;  // not a multiple of any grouping
-        std::vector<float> plane(static_cast<size_t>(w) * h);
-        for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<float>((i * 2654435761u) % 997u) / 996.0f;
-        std::vector<float> expect = plane;
-        for (int y = 0; y < h; ++y) {
-            std::vector<float> row(expect.begin() + y * w, expect.begin() + (y + 1) * w);
-            GaussianBlurPlane(row, w, 1, sigma, BlurEdge::Clamp);
-            std::copy(row.begin(), row.end(), expect.begin() + y * w);
-        }
-        for (int x = 0; x < w; ++x) {
-            std::vector<float> col(h);
-            for (int y = 0; y < h; ++y) col[y] = expect[y * w + x];
-            GaussianBlurPlane(col, h, 1, sigma, BlurEdge::Clamp);
-            for (int y = 0; y < h; ++y) expect[y * w + x] = col[y];
-        }
-        GaussianBlurPlane(plane, w, h, sigma, BlurEdge::Clamp);
-        EXPECT_EQ(plane, expect) << "sigma " << sigma;
-    }
-}
-
 TEST(Blur, PictureRowsFilteredTogetherComeOutAsAlone) {
     // Every row the same: whatever rows are filtered together, each comes out as the
     // rows of a picture of two, bit for bit (small kernel and boxes).
@@ -141,5 +117,111 @@ TEST(Blur, PictureRowsFilteredTogetherComeOutAsAlone) {
         const QImage b = GaussianBlur(seven, sigma, sigma, BlurEdge::Clamp);
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < w; ++x) ASSERT_EQ(ConstRow(b, y)[x], ConstRow(a, 0)[x]) << sigma << " " << x << "," << y;
+    }
+}
+
+// The plane blur filters rows in bundles: every row must come out exactly as a
+// plane of that one row followed by each column alone would give it, however the
+// lines are grouped (sizes that are no multiple of any grouping).
+TEST(Blur, PlaneMatchesRowByRowThenColumnByColumn) {
+    struct Case {
+        int w, h;
+        float sigma;
+        BlurEdge edge;
+    };
+    const Case cases[] = {
+        {37, 21, 1.1f, BlurEdge::Clamp},  {53, 40, 1.96f, BlurEdge::Transparent},
+        {29, 35, 3.1f, BlurEdge::Clamp},  {70, 17, 7.5f, BlurEdge::Transparent},
+        {5, 33, 1.5f, BlurEdge::Clamp},   {45, 37, 0.8f, BlurEdge::Clamp},
+        {45, 37, 9.0f, BlurEdge::Clamp},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> plane(static_cast<size_t>(c.w) * c.h);
+        uint32_t s = 12345u + static_cast<uint32_t>(c.w);
+        for (float& v : plane) {
+            s = s * 1664525u + 1013904223u;
+            v = static_cast<float>(s >> 8) / 16777216.0f;
+        }
+        std::vector<float> expected = plane;
+        for (int y = 0; y < c.h; ++y) {
+            std::vector<float> row(expected.begin() + static_cast<size_t>(y) * c.w,
+                                   expected.begin() + static_cast<size_t>(y + 1) * c.w);
+            GaussianBlurPlane(row, c.w, 1, c.sigma, c.edge);
+            std::copy(row.begin(), row.end(), expected.begin() + static_cast<size_t>(y) * c.w);
+        }
+        for (int x = 0; x < c.w; ++x) {
+            std::vector<float> column(c.h);
+            for (int y = 0; y < c.h; ++y) column[y] = expected[static_cast<size_t>(y) * c.w + x];
+            GaussianBlurPlane(column, c.h, 1, c.sigma, c.edge);
+            for (int y = 0; y < c.h; ++y) expected[static_cast<size_t>(y) * c.w + x] = column[y];
+        }
+        GaussianBlurPlane(plane.data(), c.w, c.h, c.sigma, c.edge);
+        for (size_t i = 0; i < plane.size(); ++i)
+            ASSERT_EQ(plane[i], expected[i]) << c.w << "x" << c.h << " sigma " << c.sigma << " at " << i;
+    }
+}
+
+// A picture blurred with a small sigma against a plain per-pixel version of the same
+// filter: the exact kernel along each row into 8.8 fixed point, then down each
+// column, rounded to the nearest (ties to even) and clamped.
+TEST(Blur, SmallSigmaMatchesPlainPerPixelFilter) {
+    const int w = 45, h = 38;
+    QImage img = MakeSurface(w, h);
+    uint32_t s = 987654321u;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1664525u + 1013904223u;
+            const int a = (x + y) % 7 == 0 ? 0 : static_cast<int>((s >> 24) | 0x40);
+            const int r = static_cast<int>((s >> 16) & 0xFF) * a / 255, g = static_cast<int>((s >> 8) & 0xFF) * a / 255,
+                      b = static_cast<int>(s & 0xFF) * a / 255;
+            FixtureRow(img, y)[x] = MakePix(a, r, g, b);
+        }
+    for (const float sigma : {0.6f, 1.0f, 1.9f}) {
+        for (const BlurEdge edge : {BlurEdge::Clamp, BlurEdge::Transparent}) {
+            const int r = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
+            std::vector<float> kernel(2 * r + 1);
+            double sum = 0;
+            for (int i = -r; i <= r; ++i) {
+                const double v = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
+                kernel[i + r] = static_cast<float>(v);
+                sum += v;
+            }
+            for (float& k : kernel) k = static_cast<float>(k / sum);
+            auto sample = [&](int x, int y, int c) -> float {
+                if (x < 0 || x >= w) {
+                    if (edge == BlurEdge::Transparent) return 0.0f;
+                    x = std::clamp(x, 0, w - 1);
+                }
+                return static_cast<float>(img.constScanLine(y)[x * 4 + c]);
+            };
+            std::vector<uint16_t> mid(static_cast<size_t>(w) * h * 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        float acc = 0.0f;
+                        for (int k = 0; k <= 2 * r; ++k) acc += kernel[k] * sample(x - r + k, y, c);
+                        mid[(static_cast<size_t>(y) * w + x) * 4 + c] =
+                            static_cast<uint16_t>(std::clamp(acc * 256.0f + 0.5f, 0.0f, 65535.0f));
+                    }
+            const QImage out = GaussianBlur(img, sigma, sigma, edge);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int q[4];
+                    for (int c = 0; c < 4; ++c) {
+                        float acc = 0.0f;
+                        for (int k = 0; k <= 2 * r; ++k) {
+                            int yy = y - r + k;
+                            if (yy < 0 || yy >= h) {
+                                if (edge == BlurEdge::Transparent) continue;
+                                yy = std::clamp(yy, 0, h - 1);
+                            }
+                            acc += kernel[k] * (mid[(static_cast<size_t>(yy) * w + x) * 4 + c] * (1.0f / 256.0f));
+                        }
+                        q[c] = static_cast<int>(std::clamp(std::nearbyint(acc), 0.0f, 255.0f));
+                    }
+                    const uint32_t expected = ClampPremul(MakePix(q[3], q[2], q[1], q[0]));
+                    ASSERT_EQ(ConstRow(out, y)[x], expected) << "sigma " << sigma << " at " << x << "," << y;
+                }
+        }
     }
 }

@@ -521,3 +521,39 @@ TEST(Crosshatch, ACancelDuringALayerEndsTheRunBeforeTheLayerIsShown) {
     EXPECT_TRUE(host.shown.empty()) << host.shown.size() << " layer pictures shown after the cancel";
     EXPECT_EQ(dest, MakeSurface(480, 400));
 }
+
+// Several layers drawn together, each band taking them in turn, against one plain
+// drawing per layer: the same picture, for thin and wide strokes, layers left empty
+// and any band height.
+TEST(CrosshatchPieces, LayersDrawnTogetherEqualOneDrawingPerLayer) {
+    const int w = 150, h = 130;
+    std::mt19937 gen(29);
+    std::uniform_real_distribution<float> px(-10.0f, w + 10.0f), py(-10.0f, h + 10.0f), len(-30.0f, 30.0f),
+        wd(0.3f, 3.5f);
+    std::vector<CHStrokeRec> layers[5];
+    for (int L = 0; L < 5; ++L) {
+        if (L == 2) continue;  // an empty layer
+        const int n = L == 4 ? 3 : 300;
+        for (int i = 0; i < n; ++i) {
+            const float x = px(gen), y = py(gen);
+            layers[L].push_back({x, y, x + len(gen) / 2, y + len(gen) / 2, x + len(gen), y + len(gen), wd(gen),
+                                 static_cast<uint8_t>(50 + (i * 7 + L * 31) % 180)});
+        }
+    }
+    QImage base = MakeSurface(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) FixtureRow(base, y)[x] = MakePix(255, 255 - x % 40, 255 - y % 50, 230);
+    QImage expected = base.copy();
+    for (const auto& strokes : layers) CHDrawStrokes(expected, strokes, 40);
+    for (int bandRows : {96, 17, 1}) {
+        QImage together = base.copy();
+        CHDrawMemory memory;
+        CHDrawLayers(together, layers, 5, bandRows, {}, &memory);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) differing += ConstRow(together, y)[x] != ConstRow(expected, y)[x];
+        EXPECT_EQ(differing, 0) << "bands of " << bandRows << " rows";
+    }
+    // The picture it was given is left to whoever shares it.
+    EXPECT_EQ(base.pixel(5, 5), MakePix(255, 250, 250, 230));
+}
