@@ -32,7 +32,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cmath>
-#include <condition_variable>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -198,6 +198,7 @@ struct Batch {
 
 enum : uint8_t { kFree = 0, kScoring = 1, kScored = 2 };
 constexpr int kWakeForCandidates = 16;
+constexpr std::chrono::microseconds kSpinForBatch{50};
 
 // A stroke drawn into the drawing, kept while a batch drawn before it may be taken.
 struct DrawnStroke {
@@ -229,10 +230,7 @@ private:
     std::atomic<int64_t>* idlePasses_;
     std::atomic<int64_t>* busyPasses_;
     std::atomic<Batch*> slots_[2] = {nullptr, nullptr};
-    std::atomic<bool> quit_{false};
-    std::mutex wakeMutex_;
-    std::condition_variable wake_;
-    uint64_t published_ = 0;  // batches published so far (under wakeMutex_)
+    WakeSignal published_;  // counts the batches published
     std::unique_ptr<PoolHelpers> members_;
 };
 
@@ -363,11 +361,7 @@ ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_
       members_(std::make_unique<PoolHelpers>(members, [this] { Loop(); })) {}
 
 ScoreHelpers::~ScoreHelpers() {
-    {
-        const std::lock_guard lock(wakeMutex_);
-        quit_ = true;
-    }
-    wake_.notify_all();
+    published_.Stop();
     members_.reset();  // waits for the members; a destructor must not rethrow
 }
 
@@ -376,21 +370,13 @@ void ScoreHelpers::Publish(int slot, Batch* batch) {
     // With only a few candidates to score, the thread taking them scores them sooner
     // than sleeping helpers would wake up.
     if (!batch || batch->toScore < kWakeForCandidates) return;
-    {
-        const std::lock_guard lock(wakeMutex_);
-        ++published_;
-    }
-    wake_.notify_all();
+    published_.Notify();
 }
 
 void ScoreHelpers::Loop() {
-    while (!quit_.load(std::memory_order_relaxed)) {
-        // Publications counted before the look: one made during it wakes the wait below.
-        uint64_t seen;
-        {
-            const std::lock_guard lock(wakeMutex_);
-            seen = published_;
-        }
+    while (!published_.Stopped()) {
+        // Publications counted before the look: one made during it ends the wait below.
+        const uint64_t seen = published_.Count();
         bool worked = false;
         for (int s = 0; s < 2 && !worked; ++s) {
             Batch* b = slots_[s].load(std::memory_order_acquire);
@@ -421,15 +407,16 @@ void ScoreHelpers::Loop() {
                 search_->ScoreGroup(*b, idx, n, out, lines);
                 for (int k = 0; k < n; ++k) b->state[idx[k]].store(kScored, std::memory_order_release);
                 worked = true;
-                if (quit_.load(std::memory_order_relaxed)) break;
+                if (published_.Stopped()) break;
             }
             b->pins.fetch_sub(1, std::memory_order_release);
         }
         if (std::atomic<int64_t>* counter = worked ? busyPasses_ : idlePasses_)
             counter->fetch_add(1, std::memory_order_relaxed);
         if (worked) continue;
-        std::unique_lock lock(wakeMutex_);
-        wake_.wait(lock, [&] { return quit_.load(std::memory_order_relaxed) || published_ != seen; });
+        // The next batch usually comes within a few tens of microseconds: waiting
+        // awake for it spares both sides a trip through the kernel.
+        published_.Wait(seen, kSpinForBatch);
     }
 }
 
