@@ -33,6 +33,9 @@
 #include <cstddef>
 #include <cmath>
 #include <chrono>
+#include <exception>
+#include <thread>
+#include <utility>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -210,9 +213,9 @@ struct DrawnStroke {
 class StrokeSearch;
 
 // Pool threads that score the published batches' candidates ahead of the thread that
-// takes them in order. A helper pins a batch while it works on it, so a batch is only
-// drawn again once it is unpublished and unpinned. A helper that finds nothing to
-// score sleeps until the next batch is published.
+// takes them in order, and draw the next batch meanwhile. A helper pins a batch while
+// it works on it, so a batch is only drawn again once it is unpublished and unpinned.
+// A helper that finds nothing to do sleeps until the next batch is published.
 class ScoreHelpers {
 public:
     ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_t>* idlePasses,
@@ -222,9 +225,25 @@ public:
     ScoreHelpers& operator=(const ScoreHelpers&) = delete;
     // Slot 0 is worked on first.
     void Publish(int slot, Batch* batch);
+    // Has a helper draw `batch` (see StrokeSearch::Parse) and publish it in slot 1.
+    void AskParse(Batch* batch, uint32_t seed, int pct, int limit);
+    // Waits until the batch asked for is drawn, drawing it here when no helper has
+    // started on it; with `wanted` false, one not started yet is left undrawn. Rethrows
+    // what the drawing threw.
+    void TakeParse(bool wanted);
 
 private:
     void Loop();
+    void RunParse();
+
+    // The batch to draw next. The thread taking candidates writes it before `parse_`
+    // goes to kAsked and reads the batch after it goes to kDone.
+    enum : int { kIdle, kAsked, kTaken, kDone };
+    std::atomic<int> parse_{kIdle};
+    Batch* parseBatch_ = nullptr;
+    uint32_t parseSeed_ = 0;
+    int parsePct_ = 0, parseLimit_ = 0;
+    std::exception_ptr parseError_;
 
     StrokeSearch* search_;
     std::atomic<int64_t>* idlePasses_;
@@ -312,7 +331,12 @@ private:
     std::vector<DrawnStroke> strokes_;
     size_t strokesHead_ = 0;
     std::vector<uint32_t> strokePixels_;
-    uint32_t serial_ = 1;  // of the next stroke drawn
+    // Of the next stroke drawn; read by a helper drawing a batch (a stroke's pixels are
+    // in the drawing before its serial is passed).
+    uint32_t serial_ = 1;
+    uint32_t Serial(std::memory_order order) const {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(serial_)).load(order);
+    }
     static constexpr int kDirtyShift = 5;  // coarse cells of 32 x 32 pixels
     int dirtyW_ = 0;
     std::vector<uint32_t> dirty_;          // per coarse cell: serial of the last stroke over it
@@ -347,7 +371,13 @@ private:
     void BeginIteration();
     void BeginSearch();
     Batch* FreeBatch(const Batch* inUse);
-    void Parse(Batch& b, uint32_t seed, int limit);
+
+public:
+    // Draws a batch of `limit` candidates from `seed` for percentage `pct`, against
+    // the drawing as it is. May run on a helper while strokes are drawn.
+    void Parse(Batch& b, uint32_t seed, int limit, int pct);
+
+private:
     Outcome Commit(Batch& b);
     void DrawStroke(const Stroke& s, const uint32_t* pixels, int tone);
     bool TouchesDrawnPixel(int x, int y, uint32_t since) const;
@@ -373,11 +403,58 @@ void ScoreHelpers::Publish(int slot, Batch* batch) {
     published_.Notify();
 }
 
+void ScoreHelpers::AskParse(Batch* batch, uint32_t seed, int pct, int limit) {
+    parseBatch_ = batch;
+    parseSeed_ = seed;
+    parsePct_ = pct;
+    parseLimit_ = limit;
+    parseError_ = nullptr;
+    parse_.store(kAsked, std::memory_order_seq_cst);
+    published_.Notify();
+}
+
+void ScoreHelpers::RunParse() {
+    try {
+        search_->Parse(*parseBatch_, parseSeed_, parseLimit_, parsePct_);
+        Publish(1, parseBatch_);
+    } catch (...) {
+        parseError_ = std::current_exception();
+    }
+    parse_.store(kDone, std::memory_order_release);
+}
+
+void ScoreHelpers::TakeParse(bool wanted) {
+    int expected = kAsked;
+    if (parse_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
+        if (wanted) RunParse();
+        parse_.store(kIdle, std::memory_order_relaxed);
+        return;
+    }
+    for (int spin = 0; parse_.load(std::memory_order_acquire) != kDone; ++spin) {
+        if (spin < 4096) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();  // its helper lost its processor
+        }
+    }
+    parse_.store(kIdle, std::memory_order_relaxed);
+    if (parseError_) std::rethrow_exception(std::exchange(parseError_, nullptr));
+}
+
 void ScoreHelpers::Loop() {
     while (!published_.Stopped()) {
         // Publications counted before the look: one made during it ends the wait below.
         const uint64_t seen = published_.Count();
         bool worked = false;
+        // Drawing the next batch comes first: the thread taking candidates waits for it.
+        int expected = kAsked;
+        if (parse_.load(std::memory_order_relaxed) == kAsked &&
+            parse_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
+            RunParse();
+            worked = true;
+        }
         for (int s = 0; s < 2 && !worked; ++s) {
             Batch* b = slots_[s].load(std::memory_order_acquire);
             if (!b || b->cursor.load(std::memory_order_relaxed) >= b->count.load(std::memory_order_relaxed)) continue;
@@ -486,11 +563,10 @@ Batch* StrokeSearch::FreeBatch(const Batch* inUse) {
 // Draws tries from `seed` until `limit` candidates are accepted, against the current
 // drawing. The picture cell of a try some tries ahead is fetched early. A candidate
 // whose stroke can only lie within matching blocks is scored here (see BoxClean).
-void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
+void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit, int pct) {
     b.cands.clear();
-    b.pct = pct_;
-    b.parseSerial = serial_;
-    const int pct = pct_;
+    b.pct = pct;
+    b.parseSerial = Serial(std::memory_order_acquire);
     // Some draws ahead, the cell a try starting there would look at is fetched, for
     // every draw: a try may start at any of them.
     constexpr int kAhead = 40;
@@ -650,8 +726,8 @@ void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
     strokes_.push_back(d);
     for (int cy = d.by0 >> kDirtyShift; cy <= d.by1 >> kDirtyShift; ++cy)
         for (int cx = d.bx0 >> kDirtyShift; cx <= d.bx1 >> kDirtyShift; ++cx)
-            dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] = serial_;
-    ++serial_;
+            dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] = d.serial;
+    std::atomic_ref<uint32_t>(serial_).store(d.serial + 1, std::memory_order_release);
 }
 
 void StrokeSearch::ForgetStrokesBefore(uint32_t serial) {
@@ -848,20 +924,20 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
     if (Mismatched() == 0) return;
     BeginSearch();
     Batch* current = FreeBatch(nullptr);
-    Parse(*current, rng.seed, lookAhead);
+    Parse(*current, rng.seed, lookAhead, pct_);
     for (;;) {
-        // While the current batch is taken in order, the helpers also score the next
-        // one, drawn on the guess that the current batch is taken whole.
+        // While the current batch is taken in order, a helper draws the next one on the
+        // guess that the current batch is taken whole, and the helpers score both.
         Batch* next = nullptr;
         if (helpers) {
             helpers->Publish(0, current);
             next = FreeBatch(current);
-            Parse(*next, current->cands.back().seedAfter, lookAhead);
-            helpers->Publish(1, next);
+            helpers->AskParse(next, current->cands.back().seedAfter, current->pct, lookAhead);
         }
         ForgetStrokesBefore(current->parseSerial);
         const Outcome out = Commit(*current);
         if (helpers) {
+            helpers->TakeParse(out.kind == Outcome::Whole);
             helpers->Publish(0, nullptr);
             helpers->Publish(1, nullptr);
         }
@@ -871,7 +947,7 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
         }
         if (out.kind == Outcome::Cut || !next) {
             next = FreeBatch(nullptr);
-            Parse(*next, out.seed, lookAhead);
+            Parse(*next, out.seed, lookAhead, pct_);
         }
         current = next;
     }
