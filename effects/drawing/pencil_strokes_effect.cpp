@@ -358,8 +358,11 @@ private:
         const uint16_t c = Cell(p);
         return std::abs((c & 0xFF) - (c >> 8));
     }
+    // A difference is at most 255: a higher acceptance draw needs no look at the drawing.
+    static bool NeedsLook(int r, int pct) { return pct > 4 && r != 0 && r <= 255; }
     bool Accepts(const TryEntry& t, int pct) const {
-        return pct <= 4 || t.r == 0 || (!BlockClean(t.x, t.y) && Diff(static_cast<size_t>(t.y) * W + t.x) >= t.r);
+        if (!NeedsLook(t.r, pct)) return pct <= 4 || t.r == 0;
+        return !BlockClean(t.x, t.y) && Diff(static_cast<size_t>(t.y) * W + t.x) >= t.r;
     }
     TryEntry TryFrom(uint32_t seed, int pct) const {
         return {DrawValue(seed * kLcgMul + 1u, W - 2) + 1, DrawValue(seed * kLcgMul2 + kLcgAdd2, H - 2) + 1,
@@ -574,6 +577,7 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit, int pct) {
     auto fetchAhead = [&](int draws) {
         for (int k = 0; k < draws; ++k) {
             far = far * kLcgMul + 1u;
+            if (!NeedsLook(DrawValue(far * kLcgMul3 + kLcgAdd3, 5 * pct), pct)) continue;
             const int fx = DrawValue(far * kLcgMul + 1u, W - 2) + 1, fy = DrawValue(far * kLcgMul2 + kLcgAdd2, H - 2) + 1;
             if (!BlockClean(fx, fy)) __builtin_prefetch(cells.get() + static_cast<size_t>(fy) * W + fx);
         }
