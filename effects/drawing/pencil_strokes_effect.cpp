@@ -866,6 +866,9 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
                 bestTone_ = c->tone;
                 bestStroke_ = c->stroke;
                 bestPixels_.assign(q, q + c->stroke.n);
+                // It may be drawn when the search ends: its pixels, last read on a
+                // helper's core, are fetched for writing meanwhile.
+                for (int i = 0; i < c->stroke.n; ++i) __builtin_prefetch(cells.get() + q[i], 1);
                 fails_ = 0;
             }
             if (++fails_ >= N_ / 20 + 5) {
