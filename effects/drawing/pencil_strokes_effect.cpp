@@ -568,6 +568,9 @@ Batch* StrokeSearch::FreeBatch(const Batch* inUse) {
 // whose stroke can only lie within matching blocks is scored here (see BoxClean).
 void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit, int pct) {
     b.cands.clear();
+    // The candidates' memory was last read on other cores: fetched for writing ahead.
+    b.cands.reserve(limit);
+    for (int k = 0; k < std::min(limit, 4); ++k) __builtin_prefetch(b.cands.data() + k, 1);
     b.pct = pct;
     b.parseSerial = Serial(std::memory_order_acquire);
     // Some draws ahead, the cell a try starting there would look at is fetched, for
@@ -607,6 +610,7 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit, int pct) {
             c.stroke = {std::max(t.x - reach_, 0), std::max(t.y - reach_, 0), std::min(t.x + reach_, W - 1),
                         std::min(t.y + reach_, H - 1), 0};
         }
+        if (b.cands.size() + 4 < static_cast<size_t>(limit)) __builtin_prefetch(b.cands.data() + b.cands.size() + 4, 1);
         b.cands.push_back(c);
         first = r;
         tries = 0;
