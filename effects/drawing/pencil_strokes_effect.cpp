@@ -34,7 +34,6 @@
 #include <cmath>
 #include <chrono>
 #include <exception>
-#include <thread>
 #include <utility>
 #include <cstdlib>
 #include <memory>
@@ -244,6 +243,7 @@ private:
     uint32_t parseSeed_ = 0;
     int parsePct_ = 0, parseLimit_ = 0;
     std::exception_ptr parseError_;
+    WakeSignal parsed_;  // counts the batches drawn by helpers
 
     StrokeSearch* search_;
     std::atomic<int64_t>* idlePasses_;
@@ -424,6 +424,7 @@ void ScoreHelpers::RunParse() {
         parseError_ = std::current_exception();
     }
     parse_.store(kDone, std::memory_order_release);
+    parsed_.Notify();
 }
 
 void ScoreHelpers::TakeParse(bool wanted) {
@@ -433,14 +434,12 @@ void ScoreHelpers::TakeParse(bool wanted) {
         parse_.store(kIdle, std::memory_order_relaxed);
         return;
     }
-    for (int spin = 0; parse_.load(std::memory_order_acquire) != kDone; ++spin) {
-        if (spin < 4096) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        } else {
-            std::this_thread::yield();  // its helper lost its processor
-        }
+    // Its helper is usually about to finish; on a busy machine it may have lost its
+    // processor, and this thread then sleeps instead of keeping one from it.
+    for (;;) {
+        const uint64_t seen = parsed_.Count();
+        if (parse_.load(std::memory_order_acquire) == kDone) break;
+        parsed_.Wait(seen, kSpinForBatch);
     }
     parse_.store(kIdle, std::memory_order_relaxed);
     if (parseError_) std::rethrow_exception(std::exchange(parseError_, nullptr));
