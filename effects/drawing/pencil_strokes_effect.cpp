@@ -224,26 +224,36 @@ public:
     ScoreHelpers& operator=(const ScoreHelpers&) = delete;
     // Slot 0 is worked on first.
     void Publish(int slot, Batch* batch);
-    // Has a helper draw `batch` (see StrokeSearch::Parse) and publish it in slot 1.
-    void AskParse(Batch* batch, uint32_t seed, int pct, int limit);
-    // Waits until the batch asked for is drawn, drawing it here when no helper has
-    // started on it; with `wanted` false, one not started yet is left undrawn. Rethrows
-    // what the drawing threw.
-    void TakeParse(bool wanted);
+    // Has a helper draw the batch that follows `inUse` from `seed` (see
+    // StrokeSearch::Parse) and publish it in slot 1.
+    void AskParse(const Batch* inUse, uint32_t seed, int pct, int limit);
+    // The batch asked for when `wanted` (else nullptr): the helper's when it is drawn
+    // in time, else one drawn here, so a helper that lost its processor on a busy
+    // machine holds nobody up. Rethrows what drawing it threw.
+    Batch* TakeParse(bool wanted);
 
 private:
     void Loop();
-    void RunParse();
+    // What a helper was asked to draw. kDropped: the thread taking candidates went on
+    // without it, and its helper frees it when done.
+    enum : int { kIdle, kAsked, kTaken, kDone, kDropped };
+    struct ParseJob {
+        std::atomic<int> state{kIdle};
+        Batch* batch = nullptr;  // pinned while the job is not idle
+        uint32_t seed = 0;
+        int pct = 0, limit = 0;
+        std::exception_ptr error;
+    };
+    void RunParse(ParseJob& job);
+    Batch* ParseHere();
+    void Release(ParseJob& job);
 
-    // The batch to draw next. The thread taking candidates writes it before `parse_`
-    // goes to kAsked and reads the batch after it goes to kDone.
-    enum : int { kIdle, kAsked, kTaken, kDone };
-    std::atomic<int> parse_{kIdle};
-    Batch* parseBatch_ = nullptr;
+    // The request, for drawing it on the thread taking candidates.
+    const Batch* inUse_ = nullptr;
     uint32_t parseSeed_ = 0;
     int parsePct_ = 0, parseLimit_ = 0;
-    std::exception_ptr parseError_;
-    WakeSignal parsed_;  // counts the batches drawn by helpers
+    std::array<ParseJob, 4> jobs_;
+    std::atomic<ParseJob*> asked_{nullptr};
 
     StrokeSearch* search_;
     std::atomic<int64_t>* idlePasses_;
@@ -373,7 +383,12 @@ private:
     int reach_ = -1;
     void BeginIteration();
     void BeginSearch();
+
+public:
+    // A batch that is neither `inUse` nor published nor pinned by a helper.
     Batch* FreeBatch(const Batch* inUse);
+
+private:
 
 public:
     // Draws a batch of `limit` candidates from `seed` for percentage `pct`, against
@@ -406,43 +421,96 @@ void ScoreHelpers::Publish(int slot, Batch* batch) {
     published_.Notify();
 }
 
-void ScoreHelpers::AskParse(Batch* batch, uint32_t seed, int pct, int limit) {
-    parseBatch_ = batch;
+void ScoreHelpers::AskParse(const Batch* inUse, uint32_t seed, int pct, int limit) {
+    inUse_ = inUse;
     parseSeed_ = seed;
     parsePct_ = pct;
     parseLimit_ = limit;
-    parseError_ = nullptr;
-    parse_.store(kAsked, std::memory_order_seq_cst);
-    published_.Notify();
-}
-
-void ScoreHelpers::RunParse() {
-    try {
-        search_->Parse(*parseBatch_, parseSeed_, parseLimit_, parsePct_);
-        Publish(1, parseBatch_);
-    } catch (...) {
-        parseError_ = std::current_exception();
-    }
-    parse_.store(kDone, std::memory_order_release);
-    parsed_.Notify();
-}
-
-void ScoreHelpers::TakeParse(bool wanted) {
-    int expected = kAsked;
-    if (parse_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
-        if (wanted) RunParse();
-        parse_.store(kIdle, std::memory_order_relaxed);
+    for (ParseJob& job : jobs_) {
+        if (job.state.load(std::memory_order_acquire) != kIdle) continue;
+        job.batch = search_->FreeBatch(inUse);
+        job.batch->pins.fetch_add(1, std::memory_order_seq_cst);
+        job.seed = seed;
+        job.pct = pct;
+        job.limit = limit;
+        job.error = nullptr;
+        job.state.store(kAsked, std::memory_order_release);
+        asked_.store(&job, std::memory_order_seq_cst);
+        published_.Notify();
         return;
     }
-    // Its helper is usually about to finish; on a busy machine it may have lost its
-    // processor, and this thread then sleeps instead of keeping one from it.
-    for (;;) {
-        const uint64_t seen = parsed_.Count();
-        if (parse_.load(std::memory_order_acquire) == kDone) break;
-        parsed_.Wait(seen, kSpinForBatch);
+    asked_.store(nullptr, std::memory_order_seq_cst);  // every job is held by a late helper
+}
+
+void ScoreHelpers::RunParse(ParseJob& job) {
+    try {
+        search_->Parse(*job.batch, job.seed, job.limit, job.pct);
+    } catch (...) {
+        job.error = std::current_exception();
     }
-    parse_.store(kIdle, std::memory_order_relaxed);
-    if (parseError_) std::rethrow_exception(std::exchange(parseError_, nullptr));
+    Batch* none = nullptr;
+    const bool shown = !job.error && slots_[1].compare_exchange_strong(none, job.batch, std::memory_order_seq_cst);
+    int expected = kTaken;
+    if (job.state.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel)) {
+        if (shown && job.batch->toScore >= kWakeForCandidates) published_.Notify();
+        return;
+    }
+    // Dropped.
+    if (shown) {
+        Batch* mine = job.batch;
+        slots_[1].compare_exchange_strong(mine, nullptr, std::memory_order_seq_cst);
+    }
+    Release(job);
+}
+
+void ScoreHelpers::Release(ParseJob& job) {
+    job.batch->pins.fetch_sub(1, std::memory_order_release);
+    job.state.store(kIdle, std::memory_order_release);
+}
+
+Batch* ScoreHelpers::ParseHere() {
+    Batch* b = search_->FreeBatch(inUse_);
+    search_->Parse(*b, parseSeed_, parseLimit_, parsePct_);
+    return b;
+}
+
+Batch* ScoreHelpers::TakeParse(bool wanted) {
+    ParseJob* job = asked_.exchange(nullptr, std::memory_order_seq_cst);
+    if (!job) return wanted ? ParseHere() : nullptr;
+    int expected = kAsked;
+    if (job->state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
+        // No helper started on it.
+        Batch* b = job->batch;
+        try {
+            if (wanted) search_->Parse(*b, parseSeed_, parseLimit_, parsePct_);
+        } catch (...) {
+            Release(*job);
+            throw;
+        }
+        Release(*job);
+        return wanted ? b : nullptr;
+    }
+    // A helper is at it and usually about to finish.
+    const auto until = std::chrono::steady_clock::now() + kSpinForBatch;
+    for (int k = 1; job->state.load(std::memory_order_acquire) != kDone; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (k % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    Batch* mine = nullptr;
+    if (job->state.load(std::memory_order_acquire) != kDone) {
+        if (wanted) mine = ParseHere();
+        expected = kTaken;
+        if (job->state.compare_exchange_strong(expected, kDropped, std::memory_order_acq_rel)) return mine;
+    }
+    // The helper's is drawn.
+    Batch* b = job->batch;
+    std::exception_ptr error = std::exchange(job->error, nullptr);
+    Release(*job);
+    if (!wanted || mine) return mine;
+    if (error) std::rethrow_exception(error);
+    return b;
 }
 
 void ScoreHelpers::Loop() {
@@ -451,11 +519,13 @@ void ScoreHelpers::Loop() {
         const uint64_t seen = published_.Count();
         bool worked = false;
         // Drawing the next batch comes first: the thread taking candidates waits for it.
-        int expected = kAsked;
-        if (parse_.load(std::memory_order_relaxed) == kAsked &&
-            parse_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
-            RunParse();
-            worked = true;
+        if (ParseJob* job = asked_.load(std::memory_order_acquire)) {
+            int expected = kAsked;
+            if (job->state.load(std::memory_order_relaxed) == kAsked &&
+                job->state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
+                RunParse(*job);
+                worked = true;
+            }
         }
         for (int s = 0; s < 2 && !worked; ++s) {
             Batch* b = slots_[s].load(std::memory_order_acquire);
@@ -941,13 +1011,12 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
         Batch* next = nullptr;
         if (helpers) {
             helpers->Publish(0, current);
-            next = FreeBatch(current);
-            helpers->AskParse(next, current->cands.back().seedAfter, current->pct, lookAhead);
+            helpers->AskParse(current, current->cands.back().seedAfter, current->pct, lookAhead);
         }
         ForgetStrokesBefore(current->parseSerial);
         const Outcome out = Commit(*current);
         if (helpers) {
-            helpers->TakeParse(out.kind == Outcome::Whole);
+            next = helpers->TakeParse(out.kind == Outcome::Whole);
             helpers->Publish(0, nullptr);
             helpers->Publish(1, nullptr);
         }
