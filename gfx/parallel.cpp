@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -179,6 +180,49 @@ void SetThreadLimit(int limit) {
 void AddThreadLimitListener(std::function<void(int)> listener) {
     std::lock_guard<std::mutex> lock(g_listenersMutex);
     Listeners().push_back(std::move(listener));
+}
+
+// A waiter counts itself among the sleepers before its last look at the count, and
+// Notify() looks for sleepers after changing the count (both sequentially
+// consistent): either Notify() sees the sleeper and wakes it under the mutex, or the
+// sleeper sees the new count and does not sleep.
+void WakeSignal::Notify() {
+    count_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    cv_.notify_all();
+}
+
+bool WakeSignal::Wait(uint64_t seen, std::chrono::nanoseconds spin) {
+    auto changed = [&] { return stopped_.load(std::memory_order_acquire) || count_.load(std::memory_order_acquire) != seen; };
+    if (spin.count() > 0) {
+        const auto until = std::chrono::steady_clock::now() + spin;
+        for (int k = 1; !changed(); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if (k % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
+    }
+    if (!changed()) {
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            cv_.wait(lock, [&] {
+                return stopped_.load(std::memory_order_seq_cst) || count_.load(std::memory_order_seq_cst) != seen;
+            });
+        }
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return !stopped_.load(std::memory_order_acquire);
+}
+
+void WakeSignal::Stop() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopped_.store(true, std::memory_order_seq_cst);
+    }
+    cv_.notify_all();
 }
 
 } // namespace tq

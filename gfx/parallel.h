@@ -1,5 +1,9 @@
 #pragma once
 // Parallel loops on the process thread pool, and the effect thread-count rule.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -58,5 +62,30 @@ void AddThreadLimitListener(std::function<void(int effectThreads)> listener);
 // The CPU count the rules use; tests may pin it (0 restores the machine's).
 int CpuCount();
 void SetCpuCountForTesting(int cpus);
+
+// A count of events that threads wait on, for work handed out often and in small
+// pieces. A waiter spins for a while before it sleeps, and Notify() makes a system
+// call only when some waiter is asleep, so a thread that hands out work at a high
+// rate to busy or spinning waiters never enters the kernel.
+class WakeSignal {
+public:
+    // The events so far: read it before looking for work, then wait on it.
+    uint64_t Count() const { return count_.load(std::memory_order_acquire); }
+    // Counts an event and wakes the waiters.
+    void Notify();
+    // Waits until the count differs from `seen`, spinning for about `spin` before
+    // sleeping. False once Stop() has been called.
+    bool Wait(uint64_t seen, std::chrono::nanoseconds spin);
+    // Ends every wait, now and later.
+    void Stop();
+    bool Stopped() const { return stopped_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<uint64_t> count_{0};
+    std::atomic<int> sleepers_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
 
 } // namespace tq

@@ -32,7 +32,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cmath>
-#include <condition_variable>
+#include <chrono>
+#include <exception>
+#include <utility>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -198,6 +200,7 @@ struct Batch {
 
 enum : uint8_t { kFree = 0, kScoring = 1, kScored = 2 };
 constexpr int kWakeForCandidates = 16;
+constexpr std::chrono::microseconds kSpinForBatch{50};
 
 // A stroke drawn into the drawing, kept while a batch drawn before it may be taken.
 struct DrawnStroke {
@@ -209,9 +212,9 @@ struct DrawnStroke {
 class StrokeSearch;
 
 // Pool threads that score the published batches' candidates ahead of the thread that
-// takes them in order. A helper pins a batch while it works on it, so a batch is only
-// drawn again once it is unpublished and unpinned. A helper that finds nothing to
-// score sleeps until the next batch is published.
+// takes them in order, and draw the next batch meanwhile. A helper pins a batch while
+// it works on it, so a batch is only drawn again once it is unpublished and unpinned.
+// A helper that finds nothing to do sleeps until the next batch is published.
 class ScoreHelpers {
 public:
     ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_t>* idlePasses,
@@ -221,18 +224,42 @@ public:
     ScoreHelpers& operator=(const ScoreHelpers&) = delete;
     // Slot 0 is worked on first.
     void Publish(int slot, Batch* batch);
+    // Has a helper draw the batch that follows `inUse` from `seed` (see
+    // StrokeSearch::Parse) and publish it in slot 1.
+    void AskParse(const Batch* inUse, uint32_t seed, int pct, int limit);
+    // The batch asked for when `wanted` (else nullptr): the helper's when it is drawn
+    // in time, else one drawn here, so a helper that lost its processor on a busy
+    // machine holds nobody up. Rethrows what drawing it threw.
+    Batch* TakeParse(bool wanted);
 
 private:
     void Loop();
+    // What a helper was asked to draw. kDropped: the thread taking candidates went on
+    // without it, and its helper frees it when done.
+    enum : int { kIdle, kAsked, kTaken, kDone, kDropped };
+    struct ParseJob {
+        std::atomic<int> state{kIdle};
+        Batch* batch = nullptr;  // pinned while the job is not idle
+        uint32_t seed = 0;
+        int pct = 0, limit = 0;
+        std::exception_ptr error;
+    };
+    void RunParse(ParseJob& job);
+    Batch* ParseHere();
+    void Release(ParseJob& job);
+
+    // The request, for drawing it on the thread taking candidates.
+    const Batch* inUse_ = nullptr;
+    uint32_t parseSeed_ = 0;
+    int parsePct_ = 0, parseLimit_ = 0;
+    std::array<ParseJob, 4> jobs_;
+    std::atomic<ParseJob*> asked_{nullptr};
 
     StrokeSearch* search_;
     std::atomic<int64_t>* idlePasses_;
     std::atomic<int64_t>* busyPasses_;
     std::atomic<Batch*> slots_[2] = {nullptr, nullptr};
-    std::atomic<bool> quit_{false};
-    std::mutex wakeMutex_;
-    std::condition_variable wake_;
-    uint64_t published_ = 0;  // batches published so far (under wakeMutex_)
+    WakeSignal published_;  // counts the batches published
     std::unique_ptr<PoolHelpers> members_;
 };
 
@@ -314,7 +341,12 @@ private:
     std::vector<DrawnStroke> strokes_;
     size_t strokesHead_ = 0;
     std::vector<uint32_t> strokePixels_;
-    uint32_t serial_ = 1;  // of the next stroke drawn
+    // Of the next stroke drawn; read by a helper drawing a batch (a stroke's pixels are
+    // in the drawing before its serial is passed).
+    uint32_t serial_ = 1;
+    uint32_t Serial(std::memory_order order) const {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(serial_)).load(order);
+    }
     static constexpr int kDirtyShift = 5;  // coarse cells of 32 x 32 pixels
     int dirtyW_ = 0;
     std::vector<uint32_t> dirty_;          // per coarse cell: serial of the last stroke over it
@@ -336,8 +368,11 @@ private:
         const uint16_t c = Cell(p);
         return std::abs((c & 0xFF) - (c >> 8));
     }
+    // A difference is at most 255: a higher acceptance draw needs no look at the drawing.
+    static bool NeedsLook(int r, int pct) { return pct > 4 && r != 0 && r <= 255; }
     bool Accepts(const TryEntry& t, int pct) const {
-        return pct <= 4 || t.r == 0 || (!BlockClean(t.x, t.y) && Diff(static_cast<size_t>(t.y) * W + t.x) >= t.r);
+        if (!NeedsLook(t.r, pct)) return pct <= 4 || t.r == 0;
+        return !BlockClean(t.x, t.y) && Diff(static_cast<size_t>(t.y) * W + t.x) >= t.r;
     }
     TryEntry TryFrom(uint32_t seed, int pct) const {
         return {DrawValue(seed * kLcgMul + 1u, W - 2) + 1, DrawValue(seed * kLcgMul2 + kLcgAdd2, H - 2) + 1,
@@ -348,8 +383,19 @@ private:
     int reach_ = -1;
     void BeginIteration();
     void BeginSearch();
+
+public:
+    // A batch that is neither `inUse` nor published nor pinned by a helper.
     Batch* FreeBatch(const Batch* inUse);
-    void Parse(Batch& b, uint32_t seed, int limit);
+
+private:
+
+public:
+    // Draws a batch of `limit` candidates from `seed` for percentage `pct`, against
+    // the drawing as it is. May run on a helper while strokes are drawn.
+    void Parse(Batch& b, uint32_t seed, int limit, int pct);
+
+private:
     Outcome Commit(Batch& b);
     void DrawStroke(const Stroke& s, const uint32_t* pixels, int tone);
     bool TouchesDrawnPixel(int x, int y, uint32_t since) const;
@@ -363,11 +409,7 @@ ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_
       members_(std::make_unique<PoolHelpers>(members, [this] { Loop(); })) {}
 
 ScoreHelpers::~ScoreHelpers() {
-    {
-        const std::lock_guard lock(wakeMutex_);
-        quit_ = true;
-    }
-    wake_.notify_all();
+    published_.Stop();
     members_.reset();  // waits for the members; a destructor must not rethrow
 }
 
@@ -376,22 +418,115 @@ void ScoreHelpers::Publish(int slot, Batch* batch) {
     // With only a few candidates to score, the thread taking them scores them sooner
     // than sleeping helpers would wake up.
     if (!batch || batch->toScore < kWakeForCandidates) return;
-    {
-        const std::lock_guard lock(wakeMutex_);
-        ++published_;
+    published_.Notify();
+}
+
+void ScoreHelpers::AskParse(const Batch* inUse, uint32_t seed, int pct, int limit) {
+    inUse_ = inUse;
+    parseSeed_ = seed;
+    parsePct_ = pct;
+    parseLimit_ = limit;
+    for (ParseJob& job : jobs_) {
+        if (job.state.load(std::memory_order_acquire) != kIdle) continue;
+        job.batch = search_->FreeBatch(inUse);
+        job.batch->pins.fetch_add(1, std::memory_order_seq_cst);
+        job.seed = seed;
+        job.pct = pct;
+        job.limit = limit;
+        job.error = nullptr;
+        job.state.store(kAsked, std::memory_order_release);
+        asked_.store(&job, std::memory_order_seq_cst);
+        published_.Notify();
+        return;
     }
-    wake_.notify_all();
+    asked_.store(nullptr, std::memory_order_seq_cst);  // every job is held by a late helper
+}
+
+void ScoreHelpers::RunParse(ParseJob& job) {
+    try {
+        search_->Parse(*job.batch, job.seed, job.limit, job.pct);
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+    Batch* none = nullptr;
+    const bool shown = !job.error && slots_[1].compare_exchange_strong(none, job.batch, std::memory_order_seq_cst);
+    int expected = kTaken;
+    if (job.state.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel)) {
+        if (shown && job.batch->toScore >= kWakeForCandidates) published_.Notify();
+        return;
+    }
+    // Dropped.
+    if (shown) {
+        Batch* mine = job.batch;
+        slots_[1].compare_exchange_strong(mine, nullptr, std::memory_order_seq_cst);
+    }
+    Release(job);
+}
+
+void ScoreHelpers::Release(ParseJob& job) {
+    job.batch->pins.fetch_sub(1, std::memory_order_release);
+    job.state.store(kIdle, std::memory_order_release);
+}
+
+Batch* ScoreHelpers::ParseHere() {
+    Batch* b = search_->FreeBatch(inUse_);
+    search_->Parse(*b, parseSeed_, parseLimit_, parsePct_);
+    return b;
+}
+
+Batch* ScoreHelpers::TakeParse(bool wanted) {
+    ParseJob* job = asked_.exchange(nullptr, std::memory_order_seq_cst);
+    if (!job) return wanted ? ParseHere() : nullptr;
+    int expected = kAsked;
+    if (job->state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
+        // No helper started on it.
+        Batch* b = job->batch;
+        try {
+            if (wanted) search_->Parse(*b, parseSeed_, parseLimit_, parsePct_);
+        } catch (...) {
+            Release(*job);
+            throw;
+        }
+        Release(*job);
+        return wanted ? b : nullptr;
+    }
+    // A helper is at it and usually about to finish.
+    const auto until = std::chrono::steady_clock::now() + kSpinForBatch;
+    for (int k = 1; job->state.load(std::memory_order_acquire) != kDone; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (k % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    Batch* mine = nullptr;
+    if (job->state.load(std::memory_order_acquire) != kDone) {
+        if (wanted) mine = ParseHere();
+        expected = kTaken;
+        if (job->state.compare_exchange_strong(expected, kDropped, std::memory_order_acq_rel)) return mine;
+    }
+    // The helper's is drawn.
+    Batch* b = job->batch;
+    std::exception_ptr error = std::exchange(job->error, nullptr);
+    Release(*job);
+    if (!wanted || mine) return mine;
+    if (error) std::rethrow_exception(error);
+    return b;
 }
 
 void ScoreHelpers::Loop() {
-    while (!quit_.load(std::memory_order_relaxed)) {
-        // Publications counted before the look: one made during it wakes the wait below.
-        uint64_t seen;
-        {
-            const std::lock_guard lock(wakeMutex_);
-            seen = published_;
-        }
+    while (!published_.Stopped()) {
+        // Publications counted before the look: one made during it ends the wait below.
+        const uint64_t seen = published_.Count();
         bool worked = false;
+        // Drawing the next batch comes first: the thread taking candidates waits for it.
+        if (ParseJob* job = asked_.load(std::memory_order_acquire)) {
+            int expected = kAsked;
+            if (job->state.load(std::memory_order_relaxed) == kAsked &&
+                job->state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
+                RunParse(*job);
+                worked = true;
+            }
+        }
         for (int s = 0; s < 2 && !worked; ++s) {
             Batch* b = slots_[s].load(std::memory_order_acquire);
             if (!b || b->cursor.load(std::memory_order_relaxed) >= b->count.load(std::memory_order_relaxed)) continue;
@@ -421,15 +556,16 @@ void ScoreHelpers::Loop() {
                 search_->ScoreGroup(*b, idx, n, out, lines);
                 for (int k = 0; k < n; ++k) b->state[idx[k]].store(kScored, std::memory_order_release);
                 worked = true;
-                if (quit_.load(std::memory_order_relaxed)) break;
+                if (published_.Stopped()) break;
             }
             b->pins.fetch_sub(1, std::memory_order_release);
         }
         if (std::atomic<int64_t>* counter = worked ? busyPasses_ : idlePasses_)
             counter->fetch_add(1, std::memory_order_relaxed);
         if (worked) continue;
-        std::unique_lock lock(wakeMutex_);
-        wake_.wait(lock, [&] { return quit_.load(std::memory_order_relaxed) || published_ != seen; });
+        // The next batch usually comes within a few tens of microseconds: waiting
+        // awake for it spares both sides a trip through the kernel.
+        published_.Wait(seen, kSpinForBatch);
     }
 }
 
@@ -499,11 +635,13 @@ Batch* StrokeSearch::FreeBatch(const Batch* inUse) {
 // Draws tries from `seed` until `limit` candidates are accepted, against the current
 // drawing. The picture cell of a try some tries ahead is fetched early. A candidate
 // whose stroke can only lie within matching blocks is scored here (see BoxClean).
-void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
+void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit, int pct) {
     b.cands.clear();
-    b.pct = pct_;
-    b.parseSerial = serial_;
-    const int pct = pct_;
+    // The candidates' memory was last read on other cores: fetched for writing ahead.
+    b.cands.reserve(limit);
+    for (int k = 0; k < std::min(limit, 4); ++k) __builtin_prefetch(b.cands.data() + k, 1);
+    b.pct = pct;
+    b.parseSerial = Serial(std::memory_order_acquire);
     // Some draws ahead, the cell a try starting there would look at is fetched, for
     // every draw: a try may start at any of them.
     constexpr int kAhead = 40;
@@ -511,6 +649,7 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
     auto fetchAhead = [&](int draws) {
         for (int k = 0; k < draws; ++k) {
             far = far * kLcgMul + 1u;
+            if (!NeedsLook(DrawValue(far * kLcgMul3 + kLcgAdd3, 5 * pct), pct)) continue;
             const int fx = DrawValue(far * kLcgMul + 1u, W - 2) + 1, fy = DrawValue(far * kLcgMul2 + kLcgAdd2, H - 2) + 1;
             if (!BlockClean(fx, fy)) __builtin_prefetch(cells.get() + static_cast<size_t>(fy) * W + fx);
         }
@@ -540,6 +679,7 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit) {
             c.stroke = {std::max(t.x - reach_, 0), std::max(t.y - reach_, 0), std::min(t.x + reach_, W - 1),
                         std::min(t.y + reach_, H - 1), 0};
         }
+        if (b.cands.size() + 4 < static_cast<size_t>(limit)) __builtin_prefetch(b.cands.data() + b.cands.size() + 4, 1);
         b.cands.push_back(c);
         first = r;
         tries = 0;
@@ -663,8 +803,8 @@ void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
     strokes_.push_back(d);
     for (int cy = d.by0 >> kDirtyShift; cy <= d.by1 >> kDirtyShift; ++cy)
         for (int cx = d.bx0 >> kDirtyShift; cx <= d.bx1 >> kDirtyShift; ++cx)
-            dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] = serial_;
-    ++serial_;
+            dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] = d.serial;
+    std::atomic_ref<uint32_t>(serial_).store(d.serial + 1, std::memory_order_release);
 }
 
 void StrokeSearch::ForgetStrokesBefore(uint32_t serial) {
@@ -799,6 +939,9 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
                 bestTone_ = c->tone;
                 bestStroke_ = c->stroke;
                 bestPixels_.assign(q, q + c->stroke.n);
+                // It may be drawn when the search ends: its pixels, last read on a
+                // helper's core, are fetched for writing meanwhile.
+                for (int i = 0; i < c->stroke.n; ++i) __builtin_prefetch(cells.get() + q[i], 1);
                 fails_ = 0;
             }
             if (++fails_ >= N_ / 20 + 5) {
@@ -861,20 +1004,19 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
     if (Mismatched() == 0) return;
     BeginSearch();
     Batch* current = FreeBatch(nullptr);
-    Parse(*current, rng.seed, lookAhead);
+    Parse(*current, rng.seed, lookAhead, pct_);
     for (;;) {
-        // While the current batch is taken in order, the helpers also score the next
-        // one, drawn on the guess that the current batch is taken whole.
+        // While the current batch is taken in order, a helper draws the next one on the
+        // guess that the current batch is taken whole, and the helpers score both.
         Batch* next = nullptr;
         if (helpers) {
             helpers->Publish(0, current);
-            next = FreeBatch(current);
-            Parse(*next, current->cands.back().seedAfter, lookAhead);
-            helpers->Publish(1, next);
+            helpers->AskParse(current, current->cands.back().seedAfter, current->pct, lookAhead);
         }
         ForgetStrokesBefore(current->parseSerial);
         const Outcome out = Commit(*current);
         if (helpers) {
+            next = helpers->TakeParse(out.kind == Outcome::Whole);
             helpers->Publish(0, nullptr);
             helpers->Publish(1, nullptr);
         }
@@ -884,7 +1026,7 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
         }
         if (out.kind == Outcome::Cut || !next) {
             next = FreeBatch(nullptr);
-            Parse(*next, out.seed, lookAhead);
+            Parse(*next, out.seed, lookAhead, pct_);
         }
         current = next;
     }

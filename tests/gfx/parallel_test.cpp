@@ -94,3 +94,60 @@ TEST(Parallel, EffectThreadCountRule) {
     SetThreadLimit(0);
     SetCpuCountForTesting(0);
 }
+
+TEST(Parallel, WakeSignalLosesNoWakeUp) {
+    // Rounds of work handed to waiters that only take it after a wake-up, some always
+    // sleeping at once, some spinning first; the publisher sometimes pauses so that
+    // all of them fall asleep. A lost wake-up leaves a round unfinished.
+    WakeSignal signal;
+    std::atomic<int> remaining{0}, taken{0};
+    const std::chrono::nanoseconds spins[] = {std::chrono::nanoseconds(0), std::chrono::microseconds(5),
+                                              std::chrono::nanoseconds(0), std::chrono::microseconds(30)};
+    std::vector<std::thread> waiters;
+    for (auto spin : spins)
+        waiters.emplace_back([&, spin] {
+            for (;;) {
+                const uint64_t seen = signal.Count();
+                bool worked = false;
+                while (remaining.fetch_sub(1) > 0) {
+                    taken.fetch_add(1);
+                    worked = true;
+                }
+                if (!worked && !signal.Wait(seen, spin)) return;
+            }
+        });
+    constexpr int kRounds = 3000, kItems = 3;
+    bool stuck = false;
+    for (int r = 0; r < kRounds && !stuck; ++r) {
+        remaining.store(kItems);
+        signal.Notify();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (taken.load() < (r + 1) * kItems && !stuck) {
+            std::this_thread::yield();
+            stuck = std::chrono::steady_clock::now() > deadline;
+        }
+        if (r % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    signal.Stop();
+    for (auto& t : waiters) t.join();
+    EXPECT_FALSE(stuck) << "a round was never finished: " << taken.load() << " items taken";
+    EXPECT_EQ(taken.load(), kRounds * kItems);
+}
+
+TEST(Parallel, WakeSignalStopEndsWaits) {
+    WakeSignal signal;
+    std::atomic<int> ended{0}, stoppedSeen{0};
+    std::vector<std::thread> waiters;
+    for (int k = 0; k < 3; ++k)
+        waiters.emplace_back([&, k] {
+            const bool running = signal.Wait(signal.Count(), std::chrono::microseconds(k == 0 ? 0 : 100));
+            stoppedSeen += running ? 0 : 1;
+            ++ended;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ended.load(), 0) << "a wait ended with nothing to end it";
+    signal.Stop();
+    for (auto& t : waiters) t.join();
+    EXPECT_EQ(stoppedSeen.load(), 3);
+    EXPECT_FALSE(signal.Wait(signal.Count(), std::chrono::microseconds(100)));  // after the stop too
+}
