@@ -4,16 +4,21 @@
 //    encode; format 0 JPEG in and out, 1 PNG in and out), with the built-in pictures
 //    loaded and cold memory: every iteration starts from fresh buffers and the freed
 //    memory of the previous one is handed back to the system first.
-//  - BM_Preview/<effect>/<region>: the live preview as the window runs it, on a
-//    global-pool thread over a crop of the picture already in memory. Region 0 is
-//    the preview pane's largest region (the pane at its smallest zoom), 1 the pane at
-//    100 %, 2 a 2-megapixel crop (the stress case).
+//  - BM_Preview/<effect>/<region>/<window>: the live preview as the window runs it,
+//    on a global-pool thread over a crop of the picture already in memory. Region 0
+//    is the preview pane's largest region (the pane at its smallest zoom), 1 the pane
+//    at 100 %, 2 a 2-megapixel crop (the stress case). Window 1 answers the run as
+//    the window does (the whole picture is the source, so the effect draws at the
+//    whole picture's scale: what a user waits for); window 0 runs without a host, so
+//    the crop counts as a whole picture of its own (a heavier drawing for effects
+//    whose strokes scale with the picture).
 //  - BM_BuiltInPictures: loading the built-in pictures (textures, brush sheets).
 // The picture is bench::BenchPicture() (12 megapixels unless TM_BENCH_PICTURE is
 // set); TM_BENCH_EFFECTS and TM_BENCH_PARAMS pick effects and parameters as in
 // effects_bench.cpp.
 #include <benchmark/benchmark.h>
 
+#include "bench_host.h"
 #include "bench_picture.h"
 #include "core/picture_repository.h"
 #include "engine/effect_context.h"
@@ -134,8 +139,15 @@ void BM_Preview(benchmark::State& state) {
     }
     EnsureBuiltInPictures();
     const ISkImage source = MakeImage(bench::BenchPicture());
-    const QRect crop = PreviewRegion(*source, static_cast<int>(state.range(1)));
+    const int region = static_cast<int>(state.range(1));
+    const QRect crop = PreviewRegion(*source, region);
     const auto p = bench::BenchParams();
+    std::unique_ptr<bench::PreviewHost> host;
+    if (state.range(2) == 1) {
+        const double zoom = region == 0 ? kPreviewZoomMin : region == 1 ? 1.0 : kPreviewPaneSide / crop.width();
+        host = std::make_unique<bench::PreviewHost>(source, effect, zoom, QSize(kPreviewPaneSide, kPreviewPaneSide),
+                                                    crop.topLeft());
+    }
     for (auto _ : state) RunPreviewOnPool(source, crop, effect, p);
     state.counters["MP/s"] = benchmark::Counter(double(crop.width()) * crop.height() / 1e6 * state.iterations(),
                                                 benchmark::Counter::kIsRate);
@@ -159,11 +171,12 @@ struct Register {
                     ->UseRealTime()
                     ->Iterations(2);
             for (int region : {0, 1, 2})
-                benchmark::RegisterBenchmark("BM_Preview", BM_Preview)
-                    ->Args({e, region})
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime()
-                    ->MinTime(0.5);
+                for (int window : {1, 0})
+                    benchmark::RegisterBenchmark("BM_Preview", BM_Preview)
+                        ->Args({e, region, window})
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime()
+                        ->MinTime(0.5);
         }
     }
 } g_register;
