@@ -8,6 +8,7 @@
 // (the mapping at least kLargeBlockBytes long); only the huge pages actually touched
 // are backed, so a plane holds its size rounded up to 2 MB. Small planes stay on the
 // heap.
+#include "effects/drawing/ink_planes.h"
 #include "gfx/large_buffer.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ inline void* AllocatePlaneBytes(size_t bytes) {
 // Standard allocator over AllocatePlaneBytes. Entries made without a value are left
 // uninitialised (no zero-filling pass): every pass writes each entry it later reads.
 template <typename T>
-struct PlaneAllocator {
-    using value_type = T;
+struct PlaneAllocator : DefaultInitAllocator<T> {
     template <typename U>
     struct rebind {
         using other = PlaneAllocator<U>;
@@ -44,18 +44,10 @@ struct PlaneAllocator {
     }
     void deallocate(T* p, size_t) noexcept { FreeLarge(p); }
     template <typename U>
-    void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
-        ::new (static_cast<void*>(p)) U;  // default-initialised: no zeroing
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <typename U>
     bool operator==(const PlaneAllocator<U>&) const noexcept { return true; }
 };
 
-// A working plane: WorkPlane<T>(n) leaves its entries uninitialised, WorkWorkPlane<T>(n, v)
+// A working plane: WorkPlane<T>(n) leaves its entries uninitialised, WorkPlane<T>(n, v)
 // fills them with v.
 template <typename T>
 using WorkPlane = std::vector<T, PlaneAllocator<T>>;
