@@ -129,7 +129,7 @@ void SafeUpdatePreview(const QImage* surface, int percent) {
     // A copy of its own now: the worker keeps drawing into its surface.
     const QRect vis = t_context.visibleRect;
     const bool part = !vis.isEmpty() && surface->width() >= vis.right() + 1 && surface->height() >= vis.bottom() + 1;
-    const QImage snap = TryCopyPicture(*surface, part ? vis : QRect());
+    const QImage snap = TryCopyPixels(*surface, part ? vis : QRect());
     if (snap.isNull()) return;  // no memory for the picture: this push is dropped, the run goes on
     const int gen = t_context.generation;
     const bool preview = t_context.isPreview;

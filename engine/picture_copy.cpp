@@ -1,5 +1,8 @@
 #include "engine/picture_copy.h"
 
+#include "gfx/image.h"
+
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -22,6 +25,18 @@ QImage TryCopyPicture(const QImage& image, const QRect& rect) {
     if (r.isEmpty()) return QImage();
     QImage copy = image.format() == kPixelFormat ? image.copy(r) : image.copy(r).convertToFormat(kPixelFormat);
     return copy;  // null when the memory ran out
+}
+
+QImage TryCopyPixels(const QImage& image, const QRect& rect) {
+    if (image.isNull() || InjectedFailure()) return QImage();
+    const QRect r = rect.isNull() ? image.rect() : rect.intersected(image.rect());
+    if (r.isEmpty()) return QImage();
+    if (image.format() != kPixelFormat) return image.copy(r).convertToFormat(kPixelFormat);
+    QImage copy = MakeLargeImage(r.width(), r.height(), kPixelFormat);
+    if (copy.isNull()) return copy;
+    const RowWriter row(copy);
+    for (int y = 0; y < r.height(); ++y) std::copy_n(ConstRow(image, r.y() + y) + r.x(), r.width(), row(y));
+    return copy;
 }
 
 QImage CopyPicture(const QImage& image, const QRect& rect) {
