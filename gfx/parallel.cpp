@@ -195,15 +195,7 @@ void WakeSignal::Notify() {
 
 bool WakeSignal::Wait(uint64_t seen, std::chrono::nanoseconds spin) {
     auto changed = [&] { return stopped_.load(std::memory_order_acquire) || count_.load(std::memory_order_acquire) != seen; };
-    if (spin.count() > 0) {
-        const auto until = std::chrono::steady_clock::now() + spin;
-        for (int k = 1; !changed(); ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            if (k % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
-        }
-    }
+    if (spin.count() > 0) SpinUntil(spin, changed);
     if (!changed()) {
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         {

@@ -63,6 +63,25 @@ void AddThreadLimitListener(std::function<void(int effectThreads)> listener);
 int CpuCount();
 void SetCpuCountForTesting(int cpus);
 
+// The processor's hint that this thread is spinning on a value another one writes.
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() or about `spin` has passed (the clock is read every 16 looks);
+// true when done().
+template <typename Done>
+bool SpinUntil(std::chrono::nanoseconds spin, Done&& done) {
+    const auto until = std::chrono::steady_clock::now() + spin;
+    for (int k = 1; !done(); ++k) {
+        CpuPause();
+        if (k % 16 == 0 && std::chrono::steady_clock::now() >= until) return done();
+    }
+    return true;
+}
+
 // A count of events that threads wait on, for work handed out often and in small
 // pieces. A waiter spins for a while before it sleeps, and Notify() makes a system
 // call only when some waiter is asleep, so a thread that hands out work at a high

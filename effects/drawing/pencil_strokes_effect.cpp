@@ -491,13 +491,7 @@ Batch* ScoreHelpers::TakeParse(bool wanted) {
         return wanted ? b : nullptr;
     }
     // A helper is at it and usually about to finish.
-    const auto until = std::chrono::steady_clock::now() + kSpinForBatch;
-    for (int k = 1; job->state.load(std::memory_order_acquire) != kDone; ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        if (k % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
-    }
+    SpinUntil(kSpinForBatch, [&] { return job->state.load(std::memory_order_acquire) == kDone; });
     Batch* mine = nullptr;
     if (job->state.load(std::memory_order_acquire) != kDone) {
         if (wanted) mine = ParseHere();
@@ -862,9 +856,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
         uint8_t st = b.state[k].load(std::memory_order_acquire);
         if (st == kScoring)
             for (int spin = 0; spin < 256 && st == kScoring; ++spin) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
+                CpuPause();
                 st = b.state[k].load(std::memory_order_acquire);
             }
         if (st == kFree) {
