@@ -9,8 +9,8 @@
 //    is the preview pane's largest region (the pane at its smallest zoom), 1 the pane
 //    at 100 %, 2 a 2-megapixel crop (the stress case). Window 1 answers the run as
 //    the window does (the whole picture is the source, so the effect draws at the
-//    whole picture's scale: what a user waits for); window 0 runs without a host, so
-//    the crop counts as a whole picture of its own (a heavier drawing for effects
+//    whole picture's scale: what a user waits for); window 0 previews a picture of
+//    the crop's size open on its own in the window (a heavier drawing for effects
 //    whose strokes scale with the picture).
 //  - BM_BuiltInPictures: loading the built-in pictures (textures, brush sheets).
 // The picture is bench::BenchPicture() (12 megapixels unless TM_BENCH_PICTURE is
@@ -142,13 +142,17 @@ void BM_Preview(benchmark::State& state) {
     const int region = static_cast<int>(state.range(1));
     const QRect crop = PreviewRegion(*source, region);
     const auto p = bench::BenchParams();
-    std::unique_ptr<bench::PreviewHost> host;
+    const double zoom = region == 0 ? kPreviewZoomMin : region == 1 ? 1.0 : kPreviewPaneSide / crop.width();
+    const QSize pane(kPreviewPaneSide, kPreviewPaneSide);
     if (state.range(2) == 1) {
-        const double zoom = region == 0 ? kPreviewZoomMin : region == 1 ? 1.0 : kPreviewPaneSide / crop.width();
-        host = std::make_unique<bench::PreviewHost>(source, effect, zoom, QSize(kPreviewPaneSide, kPreviewPaneSide),
-                                                    crop.topLeft());
+        const bench::PreviewHost host(source, effect, zoom, pane, crop.topLeft());
+        for (auto _ : state) RunPreviewOnPool(source, crop, effect, p);
+    } else {
+        // A picture of the crop's size open in the window, previewed whole.
+        const ISkImage own = MakeImage(source->copy(crop));
+        const bench::PreviewHost host(own, effect, zoom, pane, QPoint(0, 0));
+        for (auto _ : state) RunPreviewOnPool(own, own->rect(), effect, p);
     }
-    for (auto _ : state) RunPreviewOnPool(source, crop, effect, p);
     state.counters["MP/s"] = benchmark::Counter(double(crop.width()) * crop.height() / 1e6 * state.iterations(),
                                                 benchmark::Counter::kIsRate);
 }
