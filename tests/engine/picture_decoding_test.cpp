@@ -16,6 +16,7 @@
 #include <ostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -161,19 +162,30 @@ TEST_F(PictureDecodingTest, DamageIsFoundWhenTheReadersWarningsAreSwitchedOff) {
 // program routes them to its debug log), also when that handler came after the
 // decoder's own.
 TEST_F(PictureDecodingTest, DecoderNotesStillReachTheInstalledHandler) {
+    // The decoder keeps passing notes on to this handler after the test (it stays the
+    // one installed before the decoder's), from any thread that decodes: it must be
+    // safe to call from several threads at once, as the program's own log handler is.
+    static std::mutex seenMutex;
     static QStringList seen;
-    seen.clear();
-    const QtMessageHandler before = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { seen << text; });
+    const auto taken = [] {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        return std::exchange(seen, QStringList());
+    };
+    taken();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        seen << text;
+    });
     const QByteArray jpeg = PhotoAsJpeg();
-    seen.clear();
+    taken();
     const QString cut = Write("cut.jpg", jpeg.left(jpeg.size() / 2));
     EXPECT_TRUE(DecodePictureFile(cut).isNull());
     qInstallMessageHandler(before);
-    ASSERT_FALSE(seen.isEmpty());
-    EXPECT_TRUE(seen[0].startsWith("Corrupt JPEG data") || seen[0].startsWith("Premature end of JPEG file"))
-        << seen.join(" | ").toStdString();
-    EXPECT_EQ(seen.removeDuplicates(), 0) << "each note passed on once";
+    QStringList got = taken();
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_TRUE(got[0].startsWith("Corrupt JPEG data") || got[0].startsWith("Premature end of JPEG file"))
+        << got.join(" | ").toStdString();
+    EXPECT_EQ(got.removeDuplicates(), 0) << "each note passed on once";
 }
 
 // Several threads decode at once, whole and damaged files mixed: a warning on one
