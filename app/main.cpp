@@ -12,8 +12,17 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <future>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TM_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TM_CHECKED_BUILD 1
+#endif
+#endif
 
 namespace {
 
@@ -41,6 +50,17 @@ bool ChooseMetal(const QStringList& args) {
     return metal;
 }
 
+// Ends the process once a headless run has written its files and its status. Tearing
+// the application down would only cost time: Qt's font database, never used in such
+// a run, reads the whole font configuration just to release it. Checked builds end
+// normally so that the leak checker sees the end of the run.
+void LeaveHeadless([[maybe_unused]] int code) {
+#ifndef TM_CHECKED_BUILD
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
+}
+
 // The headless branch inside its own start-up guard: whatever escapes (the application
 // object, the built-in pictures) is reported like a failed run, with exit code 1.
 int RunHeadless(int& argc, char** argv, const QStringList& args) {
@@ -58,6 +78,7 @@ int RunHeadless(int& argc, char** argv, const QStringList& args) {
         const tq::WcTestOutcome outcome = tq::RunWcTest(args, waitForBuiltIn);
         waitForBuiltIn();  // a run that stopped before its effect still reports a failed load
         tq::FreeForm3();
+        LeaveHeadless(outcome.ok ? 0 : 1);
         return outcome.ok ? 0 : 1;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

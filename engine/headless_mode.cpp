@@ -4,15 +4,20 @@
 #include "engine/effect_sync_run.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
+#include "gfx/memory_warm_up.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace tq {
@@ -109,6 +114,22 @@ bool WriteStatus(const QString& input, const QString& output, const QString& sta
     return written;
 }
 
+// Fresh memory to make ready while the picture decodes: three full-size pictures'
+// worth (the destination and the effect's first planes), at most a quarter of the
+// memory available; nothing for pictures under a megapixel or of a format the
+// decoder does not open.
+size_t WarmUpBytes(const QString& input) {
+    QImageReader probe(input);
+    static const QByteArray kOpened[] = {"jpeg", "png", "bmp", "gif", "tiff", "webp"};
+    if (std::find(std::begin(kOpened), std::end(kOpened), probe.format()) == std::end(kOpened)) return 0;
+    const QSize size = probe.size();
+    const qint64 pixels = qint64(std::abs(size.width())) * std::abs(size.height());
+    if (pixels < (qint64(1) << 20)) return 0;
+    const qint64 available = AvailableMemoryBytes();
+    const qint64 wanted = std::min<qint64>(pixels * 12, available >= 0 ? available / 4 : 0);
+    return wanted > 0 ? size_t(wanted) : 0;
+}
+
 } // namespace
 
 QString WcTestDumpDir() { return g_dumpDir; }
@@ -149,7 +170,11 @@ WcTestOutcome RunWcTest(const QStringList& args, const std::function<void()>& be
             Fail("the status file would replace the input: " + input);
         g_dumpDir = OutputFolder(output);
         PictureDecodeFailure failure = PictureDecodeFailure::None;
+        // The decode keeps one core busy: another one meanwhile makes fresh memory
+        // ready for the destination and the effect's planes.
+        MemoryWarmUp warmUp(WarmUpBytes(input));
         const QImage decoded = DecodePictureFile(input, &failure);
+        warmUp.Finish();
         if (failure == PictureDecodeFailure::TooLarge) Fail("Image too large for available memory: " + input);
         if (decoded.isNull()) Fail("failed to decode: " + input);
         if (!FindEffectProc(effect)) Fail(QStringLiteral("Unknown effect number: %1").arg(effect));

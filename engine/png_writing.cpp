@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -48,49 +49,33 @@ inline int Paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-// Filters one row of `n` RGBA bytes against the row above (`prev`, zeros for the
-// first row) with the filter of the smallest sum of absolute differences; writes the
-// filter byte and the filtered bytes to `out` (n + 1 bytes). `trial` is scratch.
-void FilterRow(const uint8_t* row, const uint8_t* prev, int n, uint8_t* out, std::vector<uint8_t>& trial) {
-    trial.resize(static_cast<size_t>(n) * 5);
-    uint8_t* f[5];
-    for (int k = 0; k < 5; ++k) f[k] = trial.data() + static_cast<size_t>(k) * n;
-    for (int i = 0; i < n; ++i) {
-        const int x = row[i], b = prev[i];
-        const int a = i >= 4 ? row[i - 4] : 0, c = i >= 4 ? prev[i - 4] : 0;
-        f[0][i] = static_cast<uint8_t>(x);
-        f[1][i] = static_cast<uint8_t>(x - a);
-        f[2][i] = static_cast<uint8_t>(x - b);
-        f[3][i] = static_cast<uint8_t>(x - ((a + b) >> 1));
-        f[4][i] = static_cast<uint8_t>(x - Paeth(a, b, c));
-    }
-    int best = 0;
-    uint64_t bestSum = UINT64_MAX;
-    for (int k = 0; k < 5; ++k) {
-        uint64_t sum = 0;
-        for (int i = 0; i < n; ++i) {
-            const int v = f[k][i];
-            sum += static_cast<uint64_t>(v < 128 ? v : 256 - v);
-        }
-        if (sum < bestSum) {
-            bestSum = sum;
-            best = k;
-        }
-    }
-    out[0] = static_cast<uint8_t>(best);
-    std::memcpy(out + 1, f[best], static_cast<size_t>(n));
-}
+// A filtered byte's weight in the choice: its size taken as a signed number.
+inline uint32_t Weight(uint8_t v) { return v < 128 ? v : 256u - v; }
 
-// The RGBA bytes of rows [y0, y1) as Qt's writer stores them (the plain ARGB32
-// picture, channels in R, G, B, A order).
-std::vector<uint8_t> RgbaRows(const QImage& image, int y0, int y1) {
+// The pixel bytes of rows [y0, y1), `bpp` per pixel: R, G, B (and A when bpp is 4)
+// of the plain ARGB32 picture, as Qt's writer stores them. An opaque picture's
+// premultiplied words are already plain.
+std::vector<uint8_t> PixelRows(const QImage& image, int y0, int y1, int bpp) {
     const int w = image.width();
+    std::vector<uint8_t> bytes(static_cast<size_t>(w) * bpp * (y1 - y0));
+    if (bpp == 3) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            uint8_t* d = bytes.data() + static_cast<size_t>(y - y0) * w * 3;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = s[x];
+                d[3 * x] = static_cast<uint8_t>(p >> 16);
+                d[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+                d[3 * x + 2] = static_cast<uint8_t>(p);
+            }
+        }
+        return bytes;
+    }
     const QImage band =
         QImage(image.constScanLine(y0), w, y1 - y0, image.bytesPerLine(), image.format()).convertToFormat(QImage::Format_ARGB32);
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 4 * (y1 - y0));
     for (int y = 0; y < y1 - y0; ++y) {
         const uint32_t* s = reinterpret_cast<const uint32_t*>(band.constScanLine(y));
-        uint8_t* d = rgba.data() + static_cast<size_t>(y) * w * 4;
+        uint8_t* d = bytes.data() + static_cast<size_t>(y) * w * 4;
         for (int x = 0; x < w; ++x) {
             const uint32_t p = s[x];
             d[4 * x] = static_cast<uint8_t>(p >> 16);
@@ -99,7 +84,22 @@ std::vector<uint8_t> RgbaRows(const QImage& image, int y0, int y1) {
             d[4 * x + 3] = static_cast<uint8_t>(p >> 24);
         }
     }
-    return rgba;
+    return bytes;
+}
+
+// Every pixel's alpha is 255.
+bool FullyOpaque(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    std::atomic<bool> seeThrough{false};
+    ParallelForBands(0, h, kBandRows, [&](int y0, int y1) {
+        for (int y = y0; y < y1 && !seeThrough.load(std::memory_order_relaxed); ++y) {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            uint32_t all = 0xFF000000u;
+            for (int x = 0; x < w; ++x) all &= s[x];
+            if (all < 0xFF000000u) seeThrough = true;
+        }
+    });
+    return !seeThrough.load();
 }
 
 struct Band {
@@ -111,21 +111,20 @@ struct Band {
 
 // Band `index` of rows [y0, y1): its filtered rows deflated, continuing the stream of
 // the bands before it (their last filtered bytes are the dictionary).
-void CompressBand(const QImage& image, int y0, int y1, bool last, Band& band) {
-    const int n = image.width() * 4;
+void CompressBand(const QImage& image, int y0, int y1, int bpp, bool last, Band& band) {
+    const int n = image.width() * bpp;
     const size_t rowBytes = static_cast<size_t>(n) + 1;
     // Enough earlier rows to fill the history window, plus one more for the filter.
     const int history = y0 == 0 ? 0 : std::min<int>(y0, static_cast<int>((kWindow + rowBytes - 1) / rowBytes));
     const int from = y0 - history;
     const int rawFrom = std::max(0, from - 1);
-    const std::vector<uint8_t> rgba = RgbaRows(image, rawFrom, y1);
+    const std::vector<uint8_t> pixels = PixelRows(image, rawFrom, y1, bpp);
     const std::vector<uint8_t> zeros(static_cast<size_t>(n), 0);
     std::vector<uint8_t> filtered(rowBytes * static_cast<size_t>(y1 - from));
-    std::vector<uint8_t> trial;
     for (int y = from; y < y1; ++y) {
-        const uint8_t* row = rgba.data() + static_cast<size_t>(y - rawFrom) * n;
-        const uint8_t* prev = y == 0 ? zeros.data() : rgba.data() + static_cast<size_t>(y - 1 - rawFrom) * n;
-        FilterRow(row, prev, n, filtered.data() + static_cast<size_t>(y - from) * rowBytes, trial);
+        const uint8_t* row = pixels.data() + static_cast<size_t>(y - rawFrom) * n;
+        const uint8_t* prev = y == 0 ? zeros.data() : pixels.data() + static_cast<size_t>(y - 1 - rawFrom) * n;
+        FilterPngRow(row, prev, n, bpp, filtered.data() + static_cast<size_t>(y - from) * rowBytes);
     }
     const uint8_t* own = filtered.data() + static_cast<size_t>(history) * rowBytes;
     band.rawSize = static_cast<size_t>(y1 - y0) * rowBytes;
@@ -152,6 +151,63 @@ void CompressBand(const QImage& image, int y0, int y1, bool last, Band& band) {
 
 } // namespace
 
+void FilterPngRow(const uint8_t* row, const uint8_t* prev, int n, int bpp, uint8_t* out) {
+    // The weight of each filter's bytes, all five in one pass; then only the chosen
+    // filter's bytes are written. Before the first pixel's bytes the left neighbours
+    // count as zero.
+    uint32_t sum[5] = {0, 0, 0, 0, 0};
+    const int lead = std::min(bpp, n);
+    for (int i = 0; i < lead; ++i) {
+        const int x = row[i], b = prev[i];
+        sum[0] += Weight(static_cast<uint8_t>(x));
+        sum[1] += Weight(static_cast<uint8_t>(x));
+        sum[2] += Weight(static_cast<uint8_t>(x - b));
+        sum[3] += Weight(static_cast<uint8_t>(x - (b >> 1)));
+        sum[4] += Weight(static_cast<uint8_t>(x - b));  // Paeth of (0, b, 0) is b
+    }
+    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    for (int i = lead; i < n; ++i) {
+        const int x = row[i], a = row[i - bpp], b = prev[i], c = prev[i - bpp];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        s0 += Weight(static_cast<uint8_t>(x));
+        s1 += Weight(static_cast<uint8_t>(x - a));
+        s2 += Weight(static_cast<uint8_t>(x - b));
+        s3 += Weight(static_cast<uint8_t>(x - ((a + b) >> 1)));
+        s4 += Weight(static_cast<uint8_t>(x - paeth));
+    }
+    sum[0] += s0;
+    sum[1] += s1;
+    sum[2] += s2;
+    sum[3] += s3;
+    sum[4] += s4;
+    int best = 0;
+    for (int k = 1; k < 5; ++k)
+        if (sum[k] < sum[best]) best = k;
+    out[0] = static_cast<uint8_t>(best);
+    uint8_t* o = out + 1;
+    switch (best) {
+    case 0:
+        std::memcpy(o, row, static_cast<size_t>(n));
+        break;
+    case 1:
+        for (int i = 0; i < lead; ++i) o[i] = row[i];
+        for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
+        break;
+    case 2:
+        for (int i = 0; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - prev[i]);
+        break;
+    case 3:
+        for (int i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(row[i] - (prev[i] >> 1));
+        for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - ((row[i - bpp] + prev[i]) >> 1));
+        break;
+    default:
+        for (int i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(row[i] - prev[i]);
+        for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - Paeth(row[i - bpp], prev[i], prev[i - bpp]));
+        break;
+    }
+}
+
 bool BandedPngWritable(const QImage& image) {
     return !image.isNull() &&
            (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32) &&
@@ -161,11 +217,13 @@ bool BandedPngWritable(const QImage& image) {
 bool WriteBandedPng(const QImage& image, QIODevice& out) {
     if (!BandedPngWritable(image)) return false;
     const int w = image.width(), h = image.height();
+    // An opaque picture is stored without its alpha: a quarter less to compress.
+    const int bpp = FullyOpaque(image) ? 3 : 4;
     const int bands = (h + kBandRows - 1) / kBandRows;
     std::vector<Band> parts(static_cast<size_t>(bands));
     ParallelFor(0, bands, [&](int i) {
         const int y0 = i * kBandRows, y1 = std::min(h, y0 + kBandRows);
-        CompressBand(image, y0, y1, i == bands - 1, parts[static_cast<size_t>(i)]);
+        CompressBand(image, y0, y1, bpp, i == bands - 1, parts[static_cast<size_t>(i)]);
     });
     for (const Band& b : parts)
         if (!b.ok) return false;
@@ -175,7 +233,8 @@ bool WriteBandedPng(const QImage& image, QIODevice& out) {
     std::vector<uint8_t> ihdr;
     PutU32(ihdr, static_cast<uint32_t>(w));
     PutU32(ihdr, static_cast<uint32_t>(h));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    // 8 bits, RGB or RGBA, deflate, adaptive filters, no interlace
+    ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(bpp == 3 ? 2 : 6), 0, 0, 0});
     if (!WriteChunk(out, "IHDR", ihdr.data(), ihdr.size())) return false;
     if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
         std::vector<uint8_t> phys;

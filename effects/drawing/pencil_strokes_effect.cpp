@@ -1176,11 +1176,19 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
     if (tuning.tries) *tuning.tries = run.triesTaken;
     if (tuning.candidates) *tuning.candidates = run.candidatesTaken;
 
-    // The drawing, with strong edges darkened.
-    QImage drawing = MakeLargeImage(W, H, kPixelFormat);
-    RequireAllocated(drawing);
-    const RowWriter drawingRow(drawing);
-    ParallelRowsCancellable(H, [&](int y0, int y1) {
+    // The drawing, with strong edges darkened. It goes straight into Dest when Dest
+    // has the picture's size and no window shows the drawing on its own before the
+    // colour pass; otherwise into a picture of its own, copied into Dest.
+    const bool host = HasEffectHost();
+    const bool direct =
+        (preview || !host) && dest.width() == W && dest.height() == H && dest.format() == kPixelFormat;
+    QImage drawing;
+    if (!direct) {
+        drawing = MakeLargeImage(W, H, kPixelFormat);
+        RequireAllocated(drawing);
+    }
+    const RowWriter drawingRow(direct ? dest : drawing);
+    const auto drawRows = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = drawingRow(y);
             const size_t o = static_cast<size_t>(y) * W;
@@ -1195,10 +1203,17 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
                 row[x] = MakePix(255, v, v, v);
             }
         }
-    });
+    };
+    if (direct) {
+        // Dest is left as it was when the run is cancelled: the last check comes
+        // before its first row is written.
+        CheckCancellation();
+        ParallelForBands(0, H, kRowChunk / 8, drawRows);
+    } else {
+        ParallelRowsCancellable(H, drawRows);
+    }
     run = StrokeSearch{};
 
-    const bool host = HasEffectHost();
     if (!preview && host) {
         const ISkImage shown = MakeImage(drawing);
         Synchronize([&] {
@@ -1206,11 +1221,13 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
             HostDo([](IEffectHost& h) { h.UpdateProgressBar(101); });
         });
     }
-    dest.fill(0);
-    const RowWriter destRow(dest);
-    for (int y = 0; y < std::min(H, dest.height()); ++y)
-        std::copy_n(ConstRow(drawing, y), std::min(W, dest.width()), destRow(y));
-    drawing = QImage();
+    if (!direct) {
+        dest.fill(0);
+        const RowWriter destRow(dest);
+        for (int y = 0; y < std::min(H, dest.height()); ++y)
+            std::copy_n(ConstRow(drawing, y), std::min(W, dest.width()), destRow(y));
+        drawing = QImage();
+    }
     if (colourAmount > 0) {
         // The picture's hue and saturation over the pencil's lightness.
         const int alpha = RoundI(colourAmount / 100.0 * 255);

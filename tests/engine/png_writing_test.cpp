@@ -9,8 +9,10 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,96 @@ TEST(BandedPng, LeavesTextAndColourSpacesToQt) {
     QImage space = pic;
     space.setColorSpace(QColorSpace::SRgb);
     EXPECT_FALSE(tq::BandedPngWritable(space));
+}
+
+// The colour type byte of the file's header record.
+int ColourType(const QByteArray& png) { return png.size() > 25 ? static_cast<unsigned char>(png[25]) : -1; }
+
+TEST(BandedPng, StoresOpaquePicturesWithoutAlpha) {
+    struct Case {
+        const char* name;
+        QImage picture;
+        int colourType;
+    };
+    const QImage opaque = TestPicture(301, 130, false, 21);
+    // Opaque but for one pixel in the last row, which is in the last band.
+    QImage oneSeeThrough = opaque.copy();
+    reinterpret_cast<QRgb*>(oneSeeThrough.scanLine(129))[300] = qRgba(10, 20, 30, 254);
+    const Case cases[] = {
+        {"opaque", opaque, 2},
+        {"opaque plain ARGB32", opaque.convertToFormat(QImage::Format_ARGB32), 2},
+        {"one pixel not opaque", oneSeeThrough, 6},
+        {"transparent", TestPicture(301, 130, true, 22), 6},
+    };
+    for (const Case& c : cases) {
+        QBuffer ours, qts;
+        ours.open(QIODevice::WriteOnly);
+        qts.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(tq::WriteBandedPng(c.picture, ours)) << c.name;
+        ASSERT_TRUE(QImageWriter(&qts, "png").write(c.picture)) << c.name;
+        EXPECT_EQ(ColourType(ours.data()), c.colourType) << c.name;
+        EXPECT_TRUE(SamePixels(ReadBack(ours.data()), ReadBack(qts.data()))) << c.name;
+    }
+}
+
+// The filter choice as written out plainly: all five filtered rows, then the one of
+// the smallest sum of the bytes taken as signed numbers (the first of equal ones).
+std::vector<uint8_t> PlainFilteredRow(const std::vector<uint8_t>& row, const std::vector<uint8_t>& prev, int bpp) {
+    const int n = static_cast<int>(row.size());
+    std::vector<std::vector<uint8_t>> f(5, std::vector<uint8_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int x = row[i], b = prev[i];
+        const int a = i >= bpp ? row[i - bpp] : 0, c = i >= bpp ? prev[i - bpp] : 0;
+        const int p = a + b - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        f[0][i] = static_cast<uint8_t>(x);
+        f[1][i] = static_cast<uint8_t>(x - a);
+        f[2][i] = static_cast<uint8_t>(x - b);
+        f[3][i] = static_cast<uint8_t>(x - (a + b) / 2);
+        f[4][i] = static_cast<uint8_t>(x - paeth);
+    }
+    int best = 0;
+    long bestSum = -1;
+    for (int k = 0; k < 5; ++k) {
+        long sum = 0;
+        for (uint8_t v : f[k]) sum += v < 128 ? v : 256 - v;
+        if (bestSum < 0 || sum < bestSum) bestSum = sum, best = k;
+    }
+    std::vector<uint8_t> out(static_cast<size_t>(n) + 1);
+    out[0] = static_cast<uint8_t>(best);
+    for (int i = 0; i < n; ++i) out[i + 1] = f[best][i];
+    return out;
+}
+
+TEST(BandedPng, RowFilterMatchesThePlainChoice) {
+    std::mt19937 rng(5);
+    std::vector<int> chosen(5, 0);
+    for (int bpp : {3, 4}) {
+        for (int n : {1, 2, 3, 4, 5, 8, 17, 64, 999, 4000}) {
+            if (n % bpp != 0 && n > bpp) continue;
+            for (int kind = 0; kind < 8; ++kind) {
+                std::vector<uint8_t> row(n), prev(n);
+                for (int i = 0; i < n; ++i) {
+                    switch (kind) {
+                    case 0: row[i] = rng() & 255, prev[i] = rng() & 255; break;      // noise
+                    case 1: row[i] = (i * 7) & 255, prev[i] = (i * 7 + 1) & 255; break;  // a ramp
+                    case 2: row[i] = 200, prev[i] = rng() & 255; break;              // flat over noise
+                    case 3: row[i] = prev[i] = (i / bpp * 3 + rng() % 3) & 255; break;  // same as above
+                    case 4: row[i] = (i / bpp * 5 + i % bpp * 40) & 255, prev[i] = 0; break;  // first row
+                    case 6: case 7: row[i] = 100 + rng() % 4, prev[i] = 100 + rng() % 4; break;  // many ties
+                    default: row[i] = static_cast<uint8_t>((i / bpp) * (i / bpp) + rng() % 2), prev[i] = static_cast<uint8_t>(row[i] / 2 + i); break;
+                    }
+                }
+                std::vector<uint8_t> ours(n + 1, 0xEE);
+                tq::FilterPngRow(row.data(), prev.data(), n, bpp, ours.data());
+                const std::vector<uint8_t> plain = PlainFilteredRow(row, prev, bpp);
+                EXPECT_EQ(ours, plain) << "bpp " << bpp << " n " << n << " kind " << kind;
+                ++chosen[plain[0]];
+            }
+        }
+    }
+    for (int k = 0; k < 5; ++k) EXPECT_GT(chosen[k], 0) << "filter " << k << " never chosen";
 }
 
 } // namespace
