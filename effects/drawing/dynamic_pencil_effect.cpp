@@ -529,6 +529,8 @@ void DarkenAlong(const WalkSetup& ws, const TracedBatch& tb, int bands, const Da
 
 // Walk steps traced between two cancellation checks (a few tens of milliseconds).
 constexpr size_t kPositionsPerBatch = size_t(1) << 20;
+// Walks planned between two cancellation checks (well under a millisecond).
+constexpr int kWalksPerCancelCheck = 1024;
 
 // The walks' paths depend only on the picture and the generator, never on the
 // drawing, so they are planned in order (the generator's draws), traced in parallel
@@ -621,7 +623,8 @@ void Walker::Plan(Batch& b, int first) {
     // The first try of the first walk: its cell is fetched ahead like any other.
     __builtin_prefetch(ws_.cells + StartTryCell(rng.seed, w, h));
     for (; i < stop && b.total < kPositionsPerBatch; ++i) {
-        CheckCancellation();
+        // Asking a window whether the run is cancelled takes its lock: not every walk.
+        if (((i - first) & (kWalksPerCancelCheck - 1)) == 0) CheckCancellation();
         // A start: dark pixels are more likely to start a stroke.
         WalkPlan plan{};
         bool found = false;
