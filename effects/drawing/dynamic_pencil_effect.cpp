@@ -74,12 +74,22 @@ LargeArray<T> MakePlane(size_t count) {
 void LocalContrast(LargeArray<uint32_t>& pix, int w, int h, int contrast) {
     CheckCancellation();
     const size_t count = static_cast<size_t>(w) * h;
+    // The channel sums by bands of rows, added up in band order.
+    const int bands = (h + kRowChunk - 1) / kRowChunk;
+    std::vector<std::array<int64_t, 3>> bandSums(bands);
+    ParallelFor(0, bands, [&](int band) {
+        int64_t s[3] = {0, 0, 0};
+        const size_t end = static_cast<size_t>(std::min(h, (band + 1) * kRowChunk)) * w;
+        for (size_t k = static_cast<size_t>(band) * kRowChunk * w; k < end; ++k) {
+            s[0] += PixR(pix[k]);
+            s[1] += PixG(pix[k]);
+            s[2] += PixB(pix[k]);
+        }
+        bandSums[band] = {s[0], s[1], s[2]};
+    });
     int64_t sum[3] = {0, 0, 0};
-    for (size_t k = 0; k < count; ++k) {
-        sum[0] += PixR(pix[k]);
-        sum[1] += PixG(pix[k]);
-        sum[2] += PixB(pix[k]);
-    }
+    for (const auto& s : bandSums)
+        for (int c = 0; c < 3; ++c) sum[c] += s[c];
     const int mean[3] = {static_cast<int>(sum[0] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[1] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[2] / static_cast<int64_t>(count))};
@@ -143,6 +153,10 @@ uint32_t TintPixel(int v, int r, int g, int b, double k) {
 }
 
 constexpr int kMaxDarkenParts = 64;
+// Pixels of a darkening part, where the picture allows: its drawing, sums and picture
+// words (7 bytes a pixel) then stay in a core's second-level cache while the part's
+// positions, read in order, hit them at random.
+constexpr int kDarkenPartPixels = 32768;
 
 // The drawing's pixels are shared out by index ranges for darkening, one range per
 // part: part(q) = (q * mul) >> 32, at most parts - 1 for every pixel.
@@ -457,7 +471,7 @@ void RetraceExactly(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out) {
 
 // Traces plans [a, b): several walks advance in turn, so that the memory each one
 // needs next is fetched while the others step.
-void TraceWalks(const WalkSetup& ws, const std::vector<WalkPlan>& plans, int a, int b, uint32_t* positions) {
+void TraceWalks(const WalkSetup& ws, const WorkPlane<WalkPlan>& plans, int a, int b, uint32_t* positions) {
     constexpr int kLanes = 8;
     WalkTrace lanes[kLanes];
     bool busy[kLanes] = {};
@@ -543,7 +557,8 @@ public:
     Walker(WalkSetup& ws, uint8_t* drawing, int maxi, int step)
         : ws_(ws), drawing_(drawing), maxi_(maxi), step_(step),
           parts_(static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h),
-                 QThreadPool::globalInstance()->maxThreadCount() + 1) {}
+                 std::max(QThreadPool::globalInstance()->maxThreadCount() + 1,
+                          static_cast<int>(static_cast<int64_t>(ws.w) * ws.h / kDarkenPartPixels))) {}
 
     // Draws the walks before walk i1, which is where a span of progress ends. False
     // when no start could be found for a walk: the walks end there.
@@ -551,7 +566,7 @@ public:
 
 private:
     struct Batch {
-        std::vector<WalkPlan> plans;
+        WorkPlane<WalkPlan> plans;  // grows in huge pages: no fault a 4 KiB page
         size_t total = 0;  // positions
         int first = 0, end = 0;  // walk numbers
         bool startsRanOut = false;  // no start was found for walk `end`
