@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace tq {
@@ -54,11 +55,15 @@ inline int RoundCoord(double v) {
     return static_cast<int>((v + kMagic) - kMagic);
 }
 
+// body(y0, y1) over bands of 8 rows on pool threads, in one parallel loop; the
+// calling thread asks about cancellation before each band it takes (only it can).
 void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body) {
-    for (int c0 = 0; c0 < rows; c0 += kRowChunk) {
-        CheckCancellation();
-        ParallelForBands(c0, std::min(rows, c0 + kRowChunk), 8, body);
-    }
+    CheckCancellation();
+    const std::thread::id caller = std::this_thread::get_id();
+    ParallelForBands(0, rows, 8, [&](int y0, int y1) {
+        if (std::this_thread::get_id() == caller) CheckCancellation();
+        body(y0, y1);
+    });
 }
 
 inline int SumRgb(uint32_t p) { return PixR(p) + PixG(p) + PixB(p); }
@@ -587,6 +592,10 @@ private:
     int cur_ = 0;
     bool curPlanned_ = false;
     int drawn_ = 0;  // walks drawn so far
+    // Walks in a batch, at most: the first batch is planned with nothing to trace
+    // beside it, so it is small, and each batch may have twice the walks of the one
+    // before (planning the next keeps pace with tracing this one).
+    int batchWalks_ = 2048;
     bool ended_ = false;
 };
 
@@ -637,7 +646,8 @@ void Walker::Plan(Batch& b, int first) {
     int i = first;
     // The first try of the first walk: its cell is fetched ahead like any other.
     __builtin_prefetch(ws_.cells + StartTryCell(rng.seed, w, h));
-    for (; i < stop && b.total < kPositionsPerBatch; ++i) {
+    const int most = batchWalks_;
+    for (; i < stop && b.total < kPositionsPerBatch && i - first < most; ++i) {
         // Asking a window whether the run is cancelled takes its lock: not every walk.
         if (((i - first) & (kWalksPerCancelCheck - 1)) == 0) CheckCancellation();
         // A start: dark pixels are more likely to start a stroke.
@@ -680,6 +690,7 @@ void Walker::Plan(Batch& b, int first) {
         b.plans.push_back(plan);
     }
     b.end = i;
+    batchWalks_ = std::min(batchWalks_, INT_MAX / 2) * 2;
 }
 
 void Walker::Trace(const Batch& b, int band) {
