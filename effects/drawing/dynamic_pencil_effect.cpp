@@ -74,21 +74,46 @@ LargeArray<T> MakePlane(size_t count) {
     return NewPlaneArray<T>(count);
 }
 
-// Local contrast on opaque words: every channel moves away from a blend of its 9 x 9
-// neighbourhood's mean (2/3) and the picture's mean (1/3).
-void LocalContrast(LargeArray<uint32_t>& pix, int w, int h, int contrast) {
+// A picture word flattened over white (alpha kept; nearly transparent pixels white).
+inline uint32_t FlattenedOverWhite(uint32_t p) {
+    const int a = PixA(p);
+    if (a <= 9) return MakePix(a, 255, 255, 255);
+    const int white = 255 - a;
+    return MakePix(a, std::min(255, PixR(p) + white), std::min(255, PixG(p) + white), std::min(255, PixB(p) + white));
+}
+
+// The picture flattened over white, into `pix`.
+void Flatten(const QImage& src, uint32_t* pix) {
+    const int w = src.width();
+    ParallelRowsCancellable(src.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            uint32_t* out = pix + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) out[x] = FlattenedOverWhite(row[x]);
+        }
+    });
+}
+
+// The picture flattened over white with local contrast, into `pix`: every channel
+// moves away from a blend of its 9 x 9 neighbourhood's mean (2/3) and the picture's
+// mean (1/3), all of the flattened picture.
+void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
     CheckCancellation();
+    const int w = src.width(), h = src.height();
     const size_t count = static_cast<size_t>(w) * h;
     // The channel sums by bands of rows, added up in band order.
     const int bands = (h + kRowChunk - 1) / kRowChunk;
     std::vector<std::array<int64_t, 3>> bandSums(bands);
     ParallelFor(0, bands, [&](int band) {
         int64_t s[3] = {0, 0, 0};
-        const size_t end = static_cast<size_t>(std::min(h, (band + 1) * kRowChunk)) * w;
-        for (size_t k = static_cast<size_t>(band) * kRowChunk * w; k < end; ++k) {
-            s[0] += PixR(pix[k]);
-            s[1] += PixG(pix[k]);
-            s[2] += PixB(pix[k]);
+        for (int y = band * kRowChunk; y < std::min(h, (band + 1) * kRowChunk); ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = FlattenedOverWhite(row[x]);
+                s[0] += PixR(p);
+                s[1] += PixG(p);
+                s[2] += PixB(p);
+            }
         }
         bandSums[band] = {s[0], s[1], s[2]};
     });
@@ -98,42 +123,46 @@ void LocalContrast(LargeArray<uint32_t>& pix, int w, int h, int contrast) {
     const int mean[3] = {static_cast<int>(sum[0] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[1] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[2] / static_cast<int64_t>(count))};
-    LargeArray<uint32_t> out = MakePlane<uint32_t>(count);
     ParallelRowsCancellable(h, [&](int y0, int y1) {
-        // Column sums over the window's rows (edges repeat), then a running sum along the row.
+        // Column sums over the window's rows (edges repeat), moved down a row at a
+        // time, then a running sum along the row.
         std::vector<int> col(static_cast<size_t>(w + 2 * kContrastRadius) * 3);
+        auto addRow = [&](int y, int sign) {
+            const uint32_t* row = ConstRow(src, std::clamp(y, 0, h - 1));
+            for (int i = 0; i < w + 2 * kContrastRadius; ++i) {
+                const uint32_t p = FlattenedOverWhite(row[std::clamp(i - kContrastRadius, 0, w - 1)]);
+                col[i * 3] += sign * PixR(p);
+                col[i * 3 + 1] += sign * PixG(p);
+                col[i * 3 + 2] += sign * PixB(p);
+            }
+        };
+        for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) addRow(y0 + dy, 1);
         for (int y = y0; y < y1; ++y) {
-            std::fill(col.begin(), col.end(), 0);
-            for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) {
-                const uint32_t* row = pix.get() + static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
-                for (int i = 0; i < w + 2 * kContrastRadius; ++i) {
-                    const uint32_t p = row[std::clamp(i - kContrastRadius, 0, w - 1)];
-                    col[i * 3] += PixR(p);
-                    col[i * 3 + 1] += PixG(p);
-                    col[i * 3 + 2] += PixB(p);
-                }
+            if (y > y0) {
+                addRow(y + kContrastRadius, 1);
+                addRow(y - kContrastRadius - 1, -1);
             }
             int win[3] = {0, 0, 0};
             for (int i = 0; i < 2 * kContrastRadius + 1; ++i)
                 for (int c = 0; c < 3; ++c) win[c] += col[i * 3 + c];
-            const uint32_t* src = pix.get() + static_cast<size_t>(y) * w;
-            uint32_t* dst = out.get() + static_cast<size_t>(y) * w;
+            const uint32_t* row = ConstRow(src, y);
+            uint32_t* dst = pix + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 if (x > 0)
                     for (int c = 0; c < 3; ++c)
                         win[c] += col[(x + 2 * kContrastRadius) * 3 + c] - col[(x - 1) * 3 + c];
-                const int ch[3] = {PixR(src[x]), PixG(src[x]), PixB(src[x])};
+                const uint32_t p = FlattenedOverWhite(row[x]);
+                const int ch[3] = {PixR(p), PixG(p), PixB(p)};
                 int v[3];
                 for (int c = 0; c < 3; ++c) {
                     const int local = (win[c] - ch[c]) / 80;
                     const int m = (2 * local + mean[c]) / 3;
                     v[c] = ClampByte(ch[c] + RoundI((ch[c] - m) * contrast / 100.0));
                 }
-                dst[x] = MakePix(PixA(src[x]), v[0], v[1], v[2]);
+                dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
             }
         }
     });
-    pix.swap(out);
 }
 
 // Tints a grey drawing value v with the picture's colour (r, g, b) at strength k.
@@ -781,28 +810,10 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     const int colour = Round255Percent(std::clamp(p5, 0, 100));
     const bool host = HasEffectHost();
 
-    // The picture flattened over white, and its alpha.
+    // The picture flattened over white (its words keep the picture's alpha).
     LargeArray<uint32_t> pix = MakePlane<uint32_t>(count);
-    LargeArray<uint8_t> alpha = MakePlane<uint8_t>(count);
-    ParallelRowsCancellable(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint32_t* row = ConstRow(src, y);
-            const size_t o = static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = row[x];
-                const int a = PixA(p);
-                alpha[o + x] = static_cast<uint8_t>(a);
-                if (a <= 9) {
-                    pix[o + x] = MakePix(a, 255, 255, 255);
-                } else {
-                    const int white = 255 - a;
-                    pix[o + x] = MakePix(a, std::min(255, PixR(p) + white), std::min(255, PixG(p) + white),
-                                         std::min(255, PixB(p) + white));
-                }
-            }
-        }
-    });
-    if (contrast > 0) LocalContrast(pix, w, h, contrast);
+    if (contrast > 0) FlattenWithLocalContrast(src, pix.get(), contrast);
+    else Flatten(src, pix.get());
     LargeArray<uint16_t> sums = MakePlane<uint16_t>(count);
     ParallelForBands(0, h, 64, [&](int y0, int y1) {
         for (size_t k = static_cast<size_t>(y0) * w; k < static_cast<size_t>(y1) * w; ++k)
@@ -831,7 +842,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                         const uint32_t p = pix[o + x];
                         word = TintPixel(v, PixR(p), PixG(p), PixB(p), k);
                     }
-                    if (withAlpha) word = Premultiply((word & 0x00FFFFFFu) | (uint32_t(alpha[o + x]) << 24));
+                    if (withAlpha) word = Premultiply((word & 0x00FFFFFFu) | (pix[o + x] & 0xFF000000u));
                     out[x] = word;
                 }
             }
