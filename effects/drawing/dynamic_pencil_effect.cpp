@@ -225,7 +225,6 @@ struct WalkSetup {
     double waverSlack = 0;  // see WaveringSlack
     std::vector<uint32_t> jumpMul, jumpAdd;  // the generator advanced by n draws: seed * mul + add
     WorkPlane<uint32_t> positions;           // reused between batches
-    TracedBatch traced;                      // the same, sorted for darkening
     // Darkening: the step for 3 x drawing - picture sum + 765, and 1.1 x red limited to 255.
     std::array<int16_t, 1531> darkenStep{};
     std::array<uint8_t, 256> brightened{};
@@ -555,24 +554,23 @@ void SortBandByPart(const uint32_t* pos, size_t first, size_t end, const DarkenP
 // order: each part takes the bands in order, and within a band its positions in order.
 constexpr size_t kDarkenAhead = 12;  // positions whose memory is fetched ahead
 
-void DarkenAlong(const WalkSetup& ws, const TracedBatch& tb, int bands, const DarkenParts& dp, uint8_t* drawing) {
-    ParallelFor(0, dp.parts, [&](int part) {
-        for (int band = 0; band < bands; ++band) {
-            const size_t* st = tb.starts.data() + static_cast<size_t>(band) * (dp.parts + 1);
-            const size_t end = st[part + 1];
-            for (size_t k = st[part]; k < end; ++k) {
-                if (k + kDarkenAhead < end) {
-                    const uint32_t ahead = tb.sorted[k + kDarkenAhead];
-                    __builtin_prefetch(ws.cells + ahead);
-                    __builtin_prefetch(drawing + ahead, 1);
-                }
-                const uint32_t q = tb.sorted[k];
-                const int v = drawing[q];
-                const int d = ws.darkenStep[3 * v - (ws.cells[q] & kSumMask) + 765];
-                drawing[q] = d < -4 ? ws.brightened[PixR(ws.pix[q])] : static_cast<uint8_t>((255 - std::max(d, 0)) * v / 256);
+void DarkenPart(const WalkSetup& ws, const TracedBatch& tb, int bands, const DarkenParts& dp, int part,
+                uint8_t* drawing) {
+    for (int band = 0; band < bands; ++band) {
+        const size_t* st = tb.starts.data() + static_cast<size_t>(band) * (dp.parts + 1);
+        const size_t end = st[part + 1];
+        for (size_t k = st[part]; k < end; ++k) {
+            if (k + kDarkenAhead < end) {
+                const uint32_t ahead = tb.sorted[k + kDarkenAhead];
+                __builtin_prefetch(ws.cells + ahead);
+                __builtin_prefetch(drawing + ahead, 1);
             }
+            const uint32_t q = tb.sorted[k];
+            const int v = drawing[q];
+            const int d = ws.darkenStep[3 * v - (ws.cells[q] & kSumMask) + 765];
+            drawing[q] = d < -4 ? ws.brightened[PixR(ws.pix[q])] : static_cast<uint8_t>((255 - std::max(d, 0)) * v / 256);
         }
-    });
+    }
 }
 
 // Walk steps traced between two cancellation checks (a few tens of milliseconds).
@@ -583,7 +581,7 @@ constexpr int kWalksPerCancelCheck = 1024;
 // The walks' paths depend only on the picture and the generator, never on the
 // drawing, so they are planned in order (the generator's draws), traced in parallel
 // and then darkened in order. A batch of walks is traced on pool threads while the
-// calling thread plans the next one.
+// calling thread plans the next one, and the batch before it is darkened meanwhile.
 class Walker {
 public:
     // Walks 0 .. maxi; progress is shown before every walk a multiple of `step` and
@@ -594,9 +592,12 @@ public:
                  std::max(QThreadPool::globalInstance()->maxThreadCount() + 1,
                           static_cast<int>(static_cast<int64_t>(ws.w) * ws.h / kDarkenPartPixels))) {}
 
-    // Draws the walks before walk i1, which is where a span of progress ends. False
-    // when no start could be found for a walk: the walks end there.
+    // Draws the walks before walk i1, which is where a span of progress ends, but for
+    // the darkening of the last batch traced, which Finish() does. False when no start
+    // could be found for a walk: the walks end there.
     bool DrawUpTo(int i1);
+    // Completes the drawing of the walks so far.
+    void Finish();
 
 private:
     struct Batch {
@@ -611,14 +612,15 @@ private:
     void Plan(Batch& b, int first);
     void Trace(const Batch& b, int band);
     void TraceWhilePlanning(const Batch& cur, Batch* next);
-    void Darken(const Batch& b);
 
     WalkSetup& ws_;
     uint8_t* drawing_;
     int maxi_, step_;
     DarkenParts parts_;
     Batch batches_[2];
+    TracedBatch traced_[2];  // batch k's walks sorted for darkening: traced_[k % 2]
     int cur_ = 0;
+    int pendingBands_ = 0;   // bands of the batch traced last, not darkened yet
     bool curPlanned_ = false;
     int drawn_ = 0;  // walks drawn so far
     // Walks in a batch, at most: the first batch is planned with nothing to trace
@@ -634,8 +636,7 @@ bool Walker::DrawUpTo(int i1) {
         if (!curPlanned_) Plan(cur, drawn_);
         const bool more = !cur.startsRanOut && cur.end <= maxi_;
         TraceWhilePlanning(cur, more ? &batches_[1 - cur_] : nullptr);
-        CheckCancellation();
-        Darken(cur);
+        pendingBands_ = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
         drawn_ = cur.end;
         ended_ = cur.startsRanOut;
         cur_ = 1 - cur_;
@@ -726,25 +727,39 @@ void Walker::Trace(const Batch& b, int band) {
     const int count = static_cast<int>(b.plans.size());
     const int lo = band * kBand, hi = std::min(count, lo + kBand);
     TraceWalks(ws_, b.plans, lo, hi, ws_.positions.data());
+    TracedBatch& tb = traced_[cur_];
     SortBandByPart(ws_.positions.data(), b.plans[lo].offset, b.plans[hi - 1].offset + b.plans[hi - 1].steps, parts_,
-                   ws_.traced.sorted.data(), ws_.traced.starts.data() + static_cast<size_t>(band) * (parts_.parts + 1));
+                   tb.sorted.data(), tb.starts.data() + static_cast<size_t>(band) * (parts_.parts + 1));
 }
 
+// Traces batch `cur` (batches_[cur_]) on pool threads while this thread plans `next`
+// (if any); the batch traced before `cur`, if not darkened yet, is darkened meanwhile.
 void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
+    TracedBatch& tb = traced_[cur_];
+    const TracedBatch& before = traced_[1 - cur_];
     if (ws_.positions.size() < cur.total) ws_.positions.resize(cur.total);
-    if (ws_.traced.sorted.size() < cur.total) ws_.traced.sorted.resize(cur.total);
+    if (tb.sorted.size() < cur.total) tb.sorted.resize(cur.total);
     const int bands = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
-    ws_.traced.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
-    std::atomic<int> nextBand{0};
+    tb.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
+    const int darkenBands = pendingBands_;
+    const int darkenParts = darkenBands > 0 ? parts_.parts : 0;
+    pendingBands_ = 0;
+    std::atomic<int> nextPart{0}, nextBand{0};
     std::atomic<bool> stop{false};
     auto work = [&] {
+        // The darkening first: its parts are the longer tasks.
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int part = nextPart.fetch_add(1, std::memory_order_relaxed);
+            if (part >= darkenParts) break;
+            DarkenPart(ws_, before, darkenBands, parts_, part, drawing_);
+        }
         while (!stop.load(std::memory_order_relaxed)) {
             const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
             if (band >= bands) return;
             Trace(cur, band);
         }
     };
-    const int helpers = std::min(bands, std::max(0, QThreadPool::globalInstance()->maxThreadCount()));
+    const int helpers = std::min(bands + darkenParts, std::max(0, QThreadPool::globalInstance()->maxThreadCount()));
     PoolHelpers tracers(helpers, work);
     try {
         if (next) Plan(*next, cur.end);
@@ -756,9 +771,13 @@ void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
     tracers.Join();
 }
 
-void Walker::Darken(const Batch& b) {
-    if (b.plans.empty()) return;
-    DarkenAlong(ws_, ws_.traced, (static_cast<int>(b.plans.size()) + kBand - 1) / kBand, parts_, drawing_);
+void Walker::Finish() {
+    if (pendingBands_ == 0) return;
+    CheckCancellation();
+    const TracedBatch& tb = traced_[1 - cur_];  // the batch traced last
+    const int bands = pendingBands_;
+    ParallelFor(0, parts_.parts, [&](int part) { DarkenPart(ws_, tb, bands, parts_, part, drawing_); });
+    pendingBands_ = 0;
 }
 
 } // namespace
@@ -872,12 +891,14 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                 const int percent = maxi > 0 ? RoundI(static_cast<double>(i0) / maxi * 100) : 100;
                 if (preview) {
                     if (i0 % (5 * step) == 0) {
+                        walker.Finish();
                         copyToDest(false, false);  // the drawing so far is the pushed picture
                         SafeUpdatePreview(&dest, percent);
                     }
                 } else if (host) {
                     Synchronize([percent] { HostDo([percent](IEffectHost& hst) { hst.UpdateProgressBar(percent); }); });
                     if (++pushes % 4 == 0) {
+                        walker.Finish();
                         copyToDest(false, false);
                         QImage snapshot = dest.copy();
                         // No memory for a progress picture: skip this one.
@@ -894,6 +915,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
             walking = walker.DrawUpTo(i1);
             i0 = i1;
         }
+        walker.Finish();
     }
 
     // The colour pass, the picture's alpha, and the result.
