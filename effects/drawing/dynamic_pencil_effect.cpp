@@ -891,8 +891,11 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                 const int percent = maxi > 0 ? RoundI(static_cast<double>(i0) / maxi * 100) : 100;
                 if (preview) {
                     if (i0 % (5 * step) == 0) {
-                        walker.Finish();
-                        copyToDest(false, false);  // the drawing so far is the pushed picture
+                        // The drawing so far is the pushed picture; only a window sees it.
+                        if (HasEffectHost()) {
+                            walker.Finish();
+                            copyToDest(false, false);
+                        }
                         SafeUpdatePreview(&dest, percent);
                     }
                 } else if (host) {
