@@ -24,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -224,7 +225,6 @@ struct WalkSetup {
     int blendThird = 0;
     double waverSlack = 0;  // see WaveringSlack
     std::vector<uint32_t> jumpMul, jumpAdd;  // the generator advanced by n draws: seed * mul + add
-    WorkPlane<uint32_t> positions;           // reused between batches
     // Darkening: the step for 3 x drawing - picture sum + 765, and 1.1 x red limited to 255.
     std::array<int16_t, 1531> darkenStep{};
     std::array<uint8_t, 256> brightened{};
@@ -502,9 +502,11 @@ void RetraceExactly(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out) {
     }
 }
 
-// Traces plans [a, b): several walks advance in turn, so that the memory each one
-// needs next is fetched while the others step.
-void TraceWalks(const WalkSetup& ws, const WorkPlane<WalkPlan>& plans, int a, int b, uint32_t* positions) {
+// Traces plans [a, b) into positions (the plan whose positions start at `base` first):
+// several walks advance in turn, so that the memory each one needs next is fetched
+// while the others step.
+void TraceWalks(const WalkSetup& ws, const WorkPlane<WalkPlan>& plans, int a, int b, uint32_t* positions,
+                size_t base) {
     constexpr int kLanes = 8;
     WalkTrace lanes[kLanes];
     bool busy[kLanes] = {};
@@ -516,7 +518,7 @@ void TraceWalks(const WalkSetup& ws, const WorkPlane<WalkPlan>& plans, int a, in
             const uint32_t* row = ws.pix + static_cast<size_t>(ahead.y - 1) * ws.w + ahead.x;
             for (int r = 0; r < 3; ++r, row += ws.w) __builtin_prefetch(row);
         }
-        StartTrace(ws, plans[next], positions + plans[next].offset, lanes[lane]);
+        StartTrace(ws, plans[next], positions + (plans[next].offset - base), lanes[lane]);
         ++next;
         return true;
     };
@@ -536,15 +538,16 @@ void TraceWalks(const WalkSetup& ws, const WorkPlane<WalkPlan>& plans, int a, in
     }
 }
 
-void SortBandByPart(const uint32_t* pos, size_t first, size_t end, const DarkenParts& dp, uint32_t* sorted,
+// Sorts a band's n positions pos[0 .. n) by part into sorted[first .. first + n).
+void SortBandByPart(const uint32_t* pos, size_t n, size_t first, const DarkenParts& dp, uint32_t* sorted,
                     size_t* starts) {
     size_t count[kMaxDarkenParts + 1] = {};
-    for (size_t k = first; k < end; ++k) ++count[dp.Of(pos[k]) + 1];
+    for (size_t k = 0; k < n; ++k) ++count[dp.Of(pos[k]) + 1];
     starts[0] = first;
     for (int p = 0; p < dp.parts; ++p) starts[p + 1] = starts[p] + count[p + 1];
     size_t at[kMaxDarkenParts];
     std::copy_n(starts, dp.parts, at);
-    for (size_t k = first; k < end; ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const uint32_t q = pos[k];
         sorted[at[dp.Of(q)]++] = q;
     }
@@ -726,10 +729,13 @@ void Walker::Plan(Batch& b, int first) {
 void Walker::Trace(const Batch& b, int band) {
     const int count = static_cast<int>(b.plans.size());
     const int lo = band * kBand, hi = std::min(count, lo + kBand);
-    TraceWalks(ws_, b.plans, lo, hi, ws_.positions.data());
+    // The band's positions stay in this core's cache until they are sorted.
+    const size_t first = b.plans[lo].offset, n = b.plans[hi - 1].offset + b.plans[hi - 1].steps - first;
+    const std::unique_ptr<uint32_t[]> positions(new uint32_t[n]);
+    TraceWalks(ws_, b.plans, lo, hi, positions.get(), first);
     TracedBatch& tb = traced_[cur_];
-    SortBandByPart(ws_.positions.data(), b.plans[lo].offset, b.plans[hi - 1].offset + b.plans[hi - 1].steps, parts_,
-                   tb.sorted.data(), tb.starts.data() + static_cast<size_t>(band) * (parts_.parts + 1));
+    SortBandByPart(positions.get(), n, first, parts_, tb.sorted.data(),
+                   tb.starts.data() + static_cast<size_t>(band) * (parts_.parts + 1));
 }
 
 // Traces batch `cur` (batches_[cur_]) on pool threads while this thread plans `next`
@@ -737,7 +743,6 @@ void Walker::Trace(const Batch& b, int band) {
 void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
     TracedBatch& tb = traced_[cur_];
     const TracedBatch& before = traced_[1 - cur_];
-    if (ws_.positions.size() < cur.total) ws_.positions.resize(cur.total);
     if (tb.sorted.size() < cur.total) tb.sorted.resize(cur.total);
     const int bands = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
     tb.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
