@@ -188,10 +188,10 @@ uint32_t TintPixel(int v, int r, int g, int b, double k) {
 }
 
 constexpr int kMaxDarkenParts = 64;
-// Pixels of a darkening part, where the picture allows: its drawing, sums and picture
-// words (7 bytes a pixel) then stay in a core's second-level cache while the part's
-// positions, read in order, hit them at random.
-constexpr int kDarkenPartPixels = 32768;
+// Pixels of a darkening part, where the picture allows: its drawing and sums (3 bytes
+// a pixel) then stay in a core's second-level cache while the part's positions, read
+// in order, hit them at random. (Smaller parts cost more in sorting than they save.)
+constexpr int kDarkenPartPixels = 65536;
 
 // The drawing's pixels are shared out by index ranges for darkening, one range per
 // part: part(q) = (q * mul) >> 32, at most parts - 1 for every pixel.
