@@ -625,7 +625,7 @@ private:
     int cur_ = 0;
     int pendingBands_ = 0;   // bands of the batch traced last, not darkened yet
     bool curPlanned_ = false;
-    int drawn_ = 0;  // walks drawn so far
+    int drawn_ = 0;  // walks traced so far (darkened but for the last batch: see Finish)
     // Walks in a batch, at most: the first batch is planned with nothing to trace
     // beside it, so it is small, and each batch may have twice the walks of the one
     // before (planning the next keeps pace with tracing this one).
@@ -648,8 +648,8 @@ bool Walker::DrawUpTo(int i1) {
     return !ended_;
 }
 
-// Plans walks from `first` on, up to the end of its span of progress or a batch's
-// worth of positions.
+// Plans walks from `first` on, up to the end of its span of progress, a batch's worth
+// of positions or batchWalks_ walks.
 // The cell a start try beginning at generator state `seed` looks at.
 inline size_t StartTryCell(uint32_t seed, int w, int h) {
     LcgRandom g{seed};
