@@ -24,7 +24,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace tq {
@@ -54,11 +56,15 @@ inline int RoundCoord(double v) {
     return static_cast<int>((v + kMagic) - kMagic);
 }
 
+// body(y0, y1) over bands of 8 rows on pool threads, in one parallel loop; the
+// calling thread asks about cancellation before each band it takes (only it can).
 void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body) {
-    for (int c0 = 0; c0 < rows; c0 += kRowChunk) {
-        CheckCancellation();
-        ParallelForBands(c0, std::min(rows, c0 + kRowChunk), 8, body);
-    }
+    CheckCancellation();
+    const std::thread::id caller = std::this_thread::get_id();
+    ParallelForBands(0, rows, 8, [&](int y0, int y1) {
+        if (std::this_thread::get_id() == caller) CheckCancellation();
+        body(y0, y1);
+    });
 }
 
 inline int SumRgb(uint32_t p) { return PixR(p) + PixG(p) + PixB(p); }
@@ -69,56 +75,95 @@ LargeArray<T> MakePlane(size_t count) {
     return NewPlaneArray<T>(count);
 }
 
-// Local contrast on opaque words: every channel moves away from a blend of its 9 x 9
-// neighbourhood's mean (2/3) and the picture's mean (1/3).
-void LocalContrast(LargeArray<uint32_t>& pix, int w, int h, int contrast) {
+// A picture word flattened over white (alpha kept; nearly transparent pixels white).
+inline uint32_t FlattenedOverWhite(uint32_t p) {
+    const int a = PixA(p);
+    if (a <= 9) return MakePix(a, 255, 255, 255);
+    const int white = 255 - a;
+    return MakePix(a, std::min(255, PixR(p) + white), std::min(255, PixG(p) + white), std::min(255, PixB(p) + white));
+}
+
+// The picture flattened over white, into `pix`.
+void Flatten(const QImage& src, uint32_t* pix) {
+    const int w = src.width();
+    ParallelRowsCancellable(src.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            uint32_t* out = pix + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) out[x] = FlattenedOverWhite(row[x]);
+        }
+    });
+}
+
+// The picture flattened over white with local contrast, into `pix`: every channel
+// moves away from a blend of its 9 x 9 neighbourhood's mean (2/3) and the picture's
+// mean (1/3), all of the flattened picture.
+void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
     CheckCancellation();
+    const int w = src.width(), h = src.height();
     const size_t count = static_cast<size_t>(w) * h;
+    // The channel sums by bands of rows, added up in band order.
+    const int bands = (h + kRowChunk - 1) / kRowChunk;
+    std::vector<std::array<int64_t, 3>> bandSums(bands);
+    ParallelFor(0, bands, [&](int band) {
+        int64_t s[3] = {0, 0, 0};
+        for (int y = band * kRowChunk; y < std::min(h, (band + 1) * kRowChunk); ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = FlattenedOverWhite(row[x]);
+                s[0] += PixR(p);
+                s[1] += PixG(p);
+                s[2] += PixB(p);
+            }
+        }
+        bandSums[band] = {s[0], s[1], s[2]};
+    });
     int64_t sum[3] = {0, 0, 0};
-    for (size_t k = 0; k < count; ++k) {
-        sum[0] += PixR(pix[k]);
-        sum[1] += PixG(pix[k]);
-        sum[2] += PixB(pix[k]);
-    }
+    for (const auto& s : bandSums)
+        for (int c = 0; c < 3; ++c) sum[c] += s[c];
     const int mean[3] = {static_cast<int>(sum[0] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[1] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[2] / static_cast<int64_t>(count))};
-    LargeArray<uint32_t> out = MakePlane<uint32_t>(count);
     ParallelRowsCancellable(h, [&](int y0, int y1) {
-        // Column sums over the window's rows (edges repeat), then a running sum along the row.
+        // Column sums over the window's rows (edges repeat), moved down a row at a
+        // time, then a running sum along the row.
         std::vector<int> col(static_cast<size_t>(w + 2 * kContrastRadius) * 3);
+        auto addRow = [&](int y, int sign) {
+            const uint32_t* row = ConstRow(src, std::clamp(y, 0, h - 1));
+            for (int i = 0; i < w + 2 * kContrastRadius; ++i) {
+                const uint32_t p = FlattenedOverWhite(row[std::clamp(i - kContrastRadius, 0, w - 1)]);
+                col[i * 3] += sign * PixR(p);
+                col[i * 3 + 1] += sign * PixG(p);
+                col[i * 3 + 2] += sign * PixB(p);
+            }
+        };
+        for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) addRow(y0 + dy, 1);
         for (int y = y0; y < y1; ++y) {
-            std::fill(col.begin(), col.end(), 0);
-            for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) {
-                const uint32_t* row = pix.get() + static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
-                for (int i = 0; i < w + 2 * kContrastRadius; ++i) {
-                    const uint32_t p = row[std::clamp(i - kContrastRadius, 0, w - 1)];
-                    col[i * 3] += PixR(p);
-                    col[i * 3 + 1] += PixG(p);
-                    col[i * 3 + 2] += PixB(p);
-                }
+            if (y > y0) {
+                addRow(y + kContrastRadius, 1);
+                addRow(y - kContrastRadius - 1, -1);
             }
             int win[3] = {0, 0, 0};
             for (int i = 0; i < 2 * kContrastRadius + 1; ++i)
                 for (int c = 0; c < 3; ++c) win[c] += col[i * 3 + c];
-            const uint32_t* src = pix.get() + static_cast<size_t>(y) * w;
-            uint32_t* dst = out.get() + static_cast<size_t>(y) * w;
+            const uint32_t* row = ConstRow(src, y);
+            uint32_t* dst = pix + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 if (x > 0)
                     for (int c = 0; c < 3; ++c)
                         win[c] += col[(x + 2 * kContrastRadius) * 3 + c] - col[(x - 1) * 3 + c];
-                const int ch[3] = {PixR(src[x]), PixG(src[x]), PixB(src[x])};
+                const uint32_t p = FlattenedOverWhite(row[x]);
+                const int ch[3] = {PixR(p), PixG(p), PixB(p)};
                 int v[3];
                 for (int c = 0; c < 3; ++c) {
                     const int local = (win[c] - ch[c]) / 80;
                     const int m = (2 * local + mean[c]) / 3;
                     v[c] = ClampByte(ch[c] + RoundI((ch[c] - m) * contrast / 100.0));
                 }
-                dst[x] = MakePix(PixA(src[x]), v[0], v[1], v[2]);
+                dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
             }
         }
     });
-    pix.swap(out);
 }
 
 // Tints a grey drawing value v with the picture's colour (r, g, b) at strength k.
@@ -143,6 +188,10 @@ uint32_t TintPixel(int v, int r, int g, int b, double k) {
 }
 
 constexpr int kMaxDarkenParts = 64;
+// Pixels of a darkening part, where the picture allows: its drawing and sums (3 bytes
+// a pixel) then stay in a core's second-level cache while the part's positions, read
+// in order, hit them at random. (Smaller parts cost more in sorting than they save.)
+constexpr int kDarkenPartPixels = 65536;
 
 // The drawing's pixels are shared out by index ranges for darkening, one range per
 // part: part(q) = (q * mul) >> 32, at most parts - 1 for every pixel.
@@ -176,8 +225,6 @@ struct WalkSetup {
     int blendThird = 0;
     double waverSlack = 0;  // see WaveringSlack
     std::vector<uint32_t> jumpMul, jumpAdd;  // the generator advanced by n draws: seed * mul + add
-    WorkPlane<uint32_t> positions;           // reused between batches
-    TracedBatch traced;                      // the same, sorted for darkening
     // Darkening: the step for 3 x drawing - picture sum + 765, and 1.1 x red limited to 255.
     std::array<int16_t, 1531> darkenStep{};
     std::array<uint8_t, 256> brightened{};
@@ -455,9 +502,11 @@ void RetraceExactly(const WalkSetup& ws, const WalkPlan& plan, uint32_t* out) {
     }
 }
 
-// Traces plans [a, b): several walks advance in turn, so that the memory each one
-// needs next is fetched while the others step.
-void TraceWalks(const WalkSetup& ws, const std::vector<WalkPlan>& plans, int a, int b, uint32_t* positions) {
+// Traces plans [a, b) into positions (the plan whose positions start at `base` first):
+// several walks advance in turn, so that the memory each one needs next is fetched
+// while the others step.
+void TraceWalks(const WalkSetup& ws, const WorkPlane<WalkPlan>& plans, int a, int b, uint32_t* positions,
+                size_t base) {
     constexpr int kLanes = 8;
     WalkTrace lanes[kLanes];
     bool busy[kLanes] = {};
@@ -469,7 +518,7 @@ void TraceWalks(const WalkSetup& ws, const std::vector<WalkPlan>& plans, int a, 
             const uint32_t* row = ws.pix + static_cast<size_t>(ahead.y - 1) * ws.w + ahead.x;
             for (int r = 0; r < 3; ++r, row += ws.w) __builtin_prefetch(row);
         }
-        StartTrace(ws, plans[next], positions + plans[next].offset, lanes[lane]);
+        StartTrace(ws, plans[next], positions + (plans[next].offset - base), lanes[lane]);
         ++next;
         return true;
     };
@@ -489,15 +538,16 @@ void TraceWalks(const WalkSetup& ws, const std::vector<WalkPlan>& plans, int a, 
     }
 }
 
-void SortBandByPart(const uint32_t* pos, size_t first, size_t end, const DarkenParts& dp, uint32_t* sorted,
+// Sorts a band's n positions pos[0 .. n) by part into sorted[first .. first + n).
+void SortBandByPart(const uint32_t* pos, size_t n, size_t first, const DarkenParts& dp, uint32_t* sorted,
                     size_t* starts) {
     size_t count[kMaxDarkenParts + 1] = {};
-    for (size_t k = first; k < end; ++k) ++count[dp.Of(pos[k]) + 1];
+    for (size_t k = 0; k < n; ++k) ++count[dp.Of(pos[k]) + 1];
     starts[0] = first;
     for (int p = 0; p < dp.parts; ++p) starts[p + 1] = starts[p] + count[p + 1];
     size_t at[kMaxDarkenParts];
     std::copy_n(starts, dp.parts, at);
-    for (size_t k = first; k < end; ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const uint32_t q = pos[k];
         sorted[at[dp.Of(q)]++] = q;
     }
@@ -507,33 +557,34 @@ void SortBandByPart(const uint32_t* pos, size_t first, size_t end, const DarkenP
 // order: each part takes the bands in order, and within a band its positions in order.
 constexpr size_t kDarkenAhead = 12;  // positions whose memory is fetched ahead
 
-void DarkenAlong(const WalkSetup& ws, const TracedBatch& tb, int bands, const DarkenParts& dp, uint8_t* drawing) {
-    ParallelFor(0, dp.parts, [&](int part) {
-        for (int band = 0; band < bands; ++band) {
-            const size_t* st = tb.starts.data() + static_cast<size_t>(band) * (dp.parts + 1);
-            const size_t end = st[part + 1];
-            for (size_t k = st[part]; k < end; ++k) {
-                if (k + kDarkenAhead < end) {
-                    const uint32_t ahead = tb.sorted[k + kDarkenAhead];
-                    __builtin_prefetch(ws.cells + ahead);
-                    __builtin_prefetch(drawing + ahead, 1);
-                }
-                const uint32_t q = tb.sorted[k];
-                const int v = drawing[q];
-                const int d = ws.darkenStep[3 * v - (ws.cells[q] & kSumMask) + 765];
-                drawing[q] = d < -4 ? ws.brightened[PixR(ws.pix[q])] : static_cast<uint8_t>((255 - std::max(d, 0)) * v / 256);
+void DarkenPart(const WalkSetup& ws, const TracedBatch& tb, int bands, const DarkenParts& dp, int part,
+                uint8_t* drawing) {
+    for (int band = 0; band < bands; ++band) {
+        const size_t* st = tb.starts.data() + static_cast<size_t>(band) * (dp.parts + 1);
+        const size_t end = st[part + 1];
+        for (size_t k = st[part]; k < end; ++k) {
+            if (k + kDarkenAhead < end) {
+                const uint32_t ahead = tb.sorted[k + kDarkenAhead];
+                __builtin_prefetch(ws.cells + ahead);
+                __builtin_prefetch(drawing + ahead, 1);
             }
+            const uint32_t q = tb.sorted[k];
+            const int v = drawing[q];
+            const int d = ws.darkenStep[3 * v - (ws.cells[q] & kSumMask) + 765];
+            drawing[q] = d < -4 ? ws.brightened[PixR(ws.pix[q])] : static_cast<uint8_t>((255 - std::max(d, 0)) * v / 256);
         }
-    });
+    }
 }
 
 // Walk steps traced between two cancellation checks (a few tens of milliseconds).
 constexpr size_t kPositionsPerBatch = size_t(1) << 20;
+// Walks planned between two cancellation checks (well under a millisecond).
+constexpr int kWalksPerCancelCheck = 1024;
 
 // The walks' paths depend only on the picture and the generator, never on the
 // drawing, so they are planned in order (the generator's draws), traced in parallel
 // and then darkened in order. A batch of walks is traced on pool threads while the
-// calling thread plans the next one.
+// calling thread plans the next one, and the batch before it is darkened meanwhile.
 class Walker {
 public:
     // Walks 0 .. maxi; progress is shown before every walk a multiple of `step` and
@@ -541,15 +592,19 @@ public:
     Walker(WalkSetup& ws, uint8_t* drawing, int maxi, int step)
         : ws_(ws), drawing_(drawing), maxi_(maxi), step_(step),
           parts_(static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h),
-                 QThreadPool::globalInstance()->maxThreadCount() + 1) {}
+                 std::max(QThreadPool::globalInstance()->maxThreadCount() + 1,
+                          static_cast<int>(static_cast<int64_t>(ws.w) * ws.h / kDarkenPartPixels))) {}
 
-    // Draws the walks before walk i1, which is where a span of progress ends. False
-    // when no start could be found for a walk: the walks end there.
+    // Draws the walks before walk i1, which is where a span of progress ends, but for
+    // the darkening of the last batch traced, which Finish() does. False when no start
+    // could be found for a walk: the walks end there.
     bool DrawUpTo(int i1);
+    // Completes the drawing of the walks so far.
+    void Finish();
 
 private:
     struct Batch {
-        std::vector<WalkPlan> plans;
+        WorkPlane<WalkPlan> plans;  // grows in huge pages: no fault a 4 KiB page
         size_t total = 0;  // positions
         int first = 0, end = 0;  // walk numbers
         bool startsRanOut = false;  // no start was found for walk `end`
@@ -560,16 +615,21 @@ private:
     void Plan(Batch& b, int first);
     void Trace(const Batch& b, int band);
     void TraceWhilePlanning(const Batch& cur, Batch* next);
-    void Darken(const Batch& b);
 
     WalkSetup& ws_;
     uint8_t* drawing_;
     int maxi_, step_;
     DarkenParts parts_;
     Batch batches_[2];
+    TracedBatch traced_[2];  // batch k's walks sorted for darkening: traced_[k % 2]
     int cur_ = 0;
+    int pendingBands_ = 0;   // bands of the batch traced last, not darkened yet
     bool curPlanned_ = false;
-    int drawn_ = 0;  // walks drawn so far
+    int drawn_ = 0;  // walks traced so far (darkened but for the last batch: see Finish)
+    // Walks in a batch, at most: the first batch is planned with nothing to trace
+    // beside it, so it is small, and each batch may have twice the walks of the one
+    // before (planning the next keeps pace with tracing this one).
+    int batchWalks_ = 2048;
     bool ended_ = false;
 };
 
@@ -579,8 +639,7 @@ bool Walker::DrawUpTo(int i1) {
         if (!curPlanned_) Plan(cur, drawn_);
         const bool more = !cur.startsRanOut && cur.end <= maxi_;
         TraceWhilePlanning(cur, more ? &batches_[1 - cur_] : nullptr);
-        CheckCancellation();
-        Darken(cur);
+        pendingBands_ = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
         drawn_ = cur.end;
         ended_ = cur.startsRanOut;
         cur_ = 1 - cur_;
@@ -589,8 +648,8 @@ bool Walker::DrawUpTo(int i1) {
     return !ended_;
 }
 
-// Plans walks from `first` on, up to the end of its span of progress or a batch's
-// worth of positions.
+// Plans walks from `first` on, up to the end of its span of progress, a batch's worth
+// of positions or batchWalks_ walks.
 // The cell a start try beginning at generator state `seed` looks at.
 inline size_t StartTryCell(uint32_t seed, int w, int h) {
     LcgRandom g{seed};
@@ -620,8 +679,10 @@ void Walker::Plan(Batch& b, int first) {
     int i = first;
     // The first try of the first walk: its cell is fetched ahead like any other.
     __builtin_prefetch(ws_.cells + StartTryCell(rng.seed, w, h));
-    for (; i < stop && b.total < kPositionsPerBatch; ++i) {
-        CheckCancellation();
+    const int most = batchWalks_;
+    for (; i < stop && b.total < kPositionsPerBatch && i - first < most; ++i) {
+        // Asking a window whether the run is cancelled takes its lock: not every walk.
+        if (((i - first) & (kWalksPerCancelCheck - 1)) == 0) CheckCancellation();
         // A start: dark pixels are more likely to start a stroke.
         WalkPlan plan{};
         bool found = false;
@@ -662,31 +723,48 @@ void Walker::Plan(Batch& b, int first) {
         b.plans.push_back(plan);
     }
     b.end = i;
+    batchWalks_ = std::min(batchWalks_, INT_MAX / 2) * 2;
 }
 
 void Walker::Trace(const Batch& b, int band) {
     const int count = static_cast<int>(b.plans.size());
     const int lo = band * kBand, hi = std::min(count, lo + kBand);
-    TraceWalks(ws_, b.plans, lo, hi, ws_.positions.data());
-    SortBandByPart(ws_.positions.data(), b.plans[lo].offset, b.plans[hi - 1].offset + b.plans[hi - 1].steps, parts_,
-                   ws_.traced.sorted.data(), ws_.traced.starts.data() + static_cast<size_t>(band) * (parts_.parts + 1));
+    // The band's positions stay in this core's cache until they are sorted.
+    const size_t first = b.plans[lo].offset, n = b.plans[hi - 1].offset + b.plans[hi - 1].steps - first;
+    const std::unique_ptr<uint32_t[]> positions(new uint32_t[n]);
+    TraceWalks(ws_, b.plans, lo, hi, positions.get(), first);
+    TracedBatch& tb = traced_[cur_];
+    SortBandByPart(positions.get(), n, first, parts_, tb.sorted.data(),
+                   tb.starts.data() + static_cast<size_t>(band) * (parts_.parts + 1));
 }
 
+// Traces batch `cur` (batches_[cur_]) on pool threads while this thread plans `next`
+// (if any); the batch traced before `cur`, if not darkened yet, is darkened meanwhile.
 void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
-    if (ws_.positions.size() < cur.total) ws_.positions.resize(cur.total);
-    if (ws_.traced.sorted.size() < cur.total) ws_.traced.sorted.resize(cur.total);
+    TracedBatch& tb = traced_[cur_];
+    const TracedBatch& before = traced_[1 - cur_];
+    if (tb.sorted.size() < cur.total) tb.sorted.resize(cur.total);
     const int bands = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
-    ws_.traced.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
-    std::atomic<int> nextBand{0};
+    tb.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
+    const int darkenBands = pendingBands_;
+    const int darkenParts = darkenBands > 0 ? parts_.parts : 0;
+    pendingBands_ = 0;
+    std::atomic<int> nextPart{0}, nextBand{0};
     std::atomic<bool> stop{false};
     auto work = [&] {
+        // The darkening first: its parts are the longer tasks.
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int part = nextPart.fetch_add(1, std::memory_order_relaxed);
+            if (part >= darkenParts) break;
+            DarkenPart(ws_, before, darkenBands, parts_, part, drawing_);
+        }
         while (!stop.load(std::memory_order_relaxed)) {
             const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
             if (band >= bands) return;
             Trace(cur, band);
         }
     };
-    const int helpers = std::min(bands, std::max(0, QThreadPool::globalInstance()->maxThreadCount()));
+    const int helpers = std::min(bands + darkenParts, std::max(0, QThreadPool::globalInstance()->maxThreadCount()));
     PoolHelpers tracers(helpers, work);
     try {
         if (next) Plan(*next, cur.end);
@@ -698,9 +776,13 @@ void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
     tracers.Join();
 }
 
-void Walker::Darken(const Batch& b) {
-    if (b.plans.empty()) return;
-    DarkenAlong(ws_, ws_.traced, (static_cast<int>(b.plans.size()) + kBand - 1) / kBand, parts_, drawing_);
+void Walker::Finish() {
+    if (pendingBands_ == 0) return;
+    CheckCancellation();
+    const TracedBatch& tb = traced_[1 - cur_];  // the batch traced last
+    const int bands = pendingBands_;
+    ParallelFor(0, parts_.parts, [&](int part) { DarkenPart(ws_, tb, bands, parts_, part, drawing_); });
+    pendingBands_ = 0;
 }
 
 } // namespace
@@ -752,28 +834,10 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     const int colour = Round255Percent(std::clamp(p5, 0, 100));
     const bool host = HasEffectHost();
 
-    // The picture flattened over white, and its alpha.
+    // The picture flattened over white (its words keep the picture's alpha).
     LargeArray<uint32_t> pix = MakePlane<uint32_t>(count);
-    LargeArray<uint8_t> alpha = MakePlane<uint8_t>(count);
-    ParallelRowsCancellable(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint32_t* row = ConstRow(src, y);
-            const size_t o = static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = row[x];
-                const int a = PixA(p);
-                alpha[o + x] = static_cast<uint8_t>(a);
-                if (a <= 9) {
-                    pix[o + x] = MakePix(a, 255, 255, 255);
-                } else {
-                    const int white = 255 - a;
-                    pix[o + x] = MakePix(a, std::min(255, PixR(p) + white), std::min(255, PixG(p) + white),
-                                         std::min(255, PixB(p) + white));
-                }
-            }
-        }
-    });
-    if (contrast > 0) LocalContrast(pix, w, h, contrast);
+    if (contrast > 0) FlattenWithLocalContrast(src, pix.get(), contrast);
+    else Flatten(src, pix.get());
     LargeArray<uint16_t> sums = MakePlane<uint16_t>(count);
     ParallelForBands(0, h, 64, [&](int y0, int y1) {
         for (size_t k = static_cast<size_t>(y0) * w; k < static_cast<size_t>(y1) * w; ++k)
@@ -802,7 +866,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                         const uint32_t p = pix[o + x];
                         word = TintPixel(v, PixR(p), PixG(p), PixB(p), k);
                     }
-                    if (withAlpha) word = Premultiply((word & 0x00FFFFFFu) | (uint32_t(alpha[o + x]) << 24));
+                    if (withAlpha) word = Premultiply((word & 0x00FFFFFFu) | (pix[o + x] & 0xFF000000u));
                     out[x] = word;
                 }
             }
@@ -832,12 +896,17 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                 const int percent = maxi > 0 ? RoundI(static_cast<double>(i0) / maxi * 100) : 100;
                 if (preview) {
                     if (i0 % (5 * step) == 0) {
-                        copyToDest(false, false);  // the drawing so far is the pushed picture
+                        // The drawing so far is the pushed picture; only a window sees it.
+                        if (HasEffectHost()) {
+                            walker.Finish();
+                            copyToDest(false, false);
+                        }
                         SafeUpdatePreview(&dest, percent);
                     }
                 } else if (host) {
                     Synchronize([percent] { HostDo([percent](IEffectHost& hst) { hst.UpdateProgressBar(percent); }); });
                     if (++pushes % 4 == 0) {
+                        walker.Finish();
                         copyToDest(false, false);
                         QImage snapshot = dest.copy();
                         // No memory for a progress picture: skip this one.
@@ -854,6 +923,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
             walking = walker.DrawUpTo(i1);
             i0 = i1;
         }
+        walker.Finish();
     }
 
     // The colour pass, the picture's alpha, and the result.
