@@ -4,6 +4,7 @@
 #include "effects/drawing/crosshatch_effect.h"
 
 #include "effects/drawing/contour_mask.h"
+#include "effects/drawing/plane_memory.h"
 #include "effects/drawing/drawing_effects.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
@@ -64,6 +65,12 @@ float CHTrace(const float* tone, int w, int h, float x, float y, float dx, float
         if (std::fabs(tone[static_cast<size_t>(py) * w + px] - t0) > 0.16f) return s - 1.5f;
     }
     return maxLen;
+}
+
+// Direction of the strokes at a pixel from its smoothed structure tensor (xx, xy,
+// yy): across the dominant gradient, nudged by (bx, by) where the tensor is flat.
+inline float StrokeDirection(float xx, float xy, float yy, float bx, float by) {
+    return 0.5f * std::atan2(2.0f * xy + by, xx - yy + bx) + 1.5707963f;
 }
 
 // One running-mean pass along a line of n samples spaced `stride` apart.
@@ -402,7 +409,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         else SafeUpdateProgress(percent);
     };
 
-    LargeArray<uint8_t> alphaMap = NewLargeArray<uint8_t>(count);
+    LargeArray<uint8_t> alphaMap = NewPlaneArray<uint8_t>(count);
     ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
@@ -413,7 +420,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     // Tone from the blurred picture's premultiplied channels. The blurred copy is
     // kept for the contour map, which blurs the same way.
-    LargeArray<float> tone = NewLargeArray<float>(count);
+    LargeArray<float> tone = NewPlaneArray<float>(count);
     QImage blurred = GaussianBlur(src, 1.0f, 1.0f, BlurEdge::Clamp);
     if (blurred.isNull()) return;
     {
@@ -439,10 +446,15 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     // Direction field: the structure tensor of the tone, smoothed over about one
     // spacing; strokes run across its dominant gradient, i.e. along the contours.
-    LargeArray<float> angle = NewLargeArray<float>(count);
+    // A full run turns it into a plane of angles and lets the tensor go before the
+    // drawing; a preview keeps the tensor and works an angle out only where a stroke
+    // starts (a few pixels in a hundred), which saves the pass over every pixel.
+    const float phi = 0.7853982f;
+    const float bx = 0.0007f * std::cos(2.0f * phi), by = 0.0007f * std::sin(2.0f * phi);
+    LargeArray<float> xx = NewPlaneArray<float>(count), xy = NewPlaneArray<float>(count),
+                      yy = NewPlaneArray<float>(count);
+    LargeArray<float> angle;
     {
-        LargeArray<float> xx = NewLargeArray<float>(count), xy = NewLargeArray<float>(count),
-                          yy = NewLargeArray<float>(count);
         ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* up = tone.get() + at(0, std::max(y - 1, 0));
@@ -460,19 +472,24 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         });
         const int r = Clamp(RoundI(S), 2, 24);
         {
-            const LargeArray<float> scratch = NewLargeArray<float>(count);
+            const LargeArray<float> scratch = NewPlaneArray<float>(count);
             CHBoxBlur(xx.get(), W, H, r, scratch.get());
             CHBoxBlur(xy.get(), W, H, r, scratch.get());
             CHBoxBlur(yy.get(), W, H, r, scratch.get());
         }
         CheckCancellation();
-        const float phi = 0.7853982f;
-        const float bx = 0.0007f * std::cos(2.0f * phi), by = 0.0007f * std::sin(2.0f * phi);
-        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
-            for (size_t i = at(0, y0), e = at(0, y1); i < e; ++i)
-                angle[i] = 0.5f * std::atan2(2.0f * xy[i] + by, xx[i] - yy[i] + bx) + 1.5707963f;
-        });
+        if (!preview) {
+            angle = NewPlaneArray<float>(count);
+            ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+                for (size_t i = at(0, y0), e = at(0, y1); i < e; ++i)
+                    angle[i] = StrokeDirection(xx[i], xy[i], yy[i], bx, by);
+            });
+            xx.reset();
+            xy.reset();
+            yy.reset();
+        }
     }
+    auto angleAt = [&](size_t i) { return angle ? angle[i] : StrokeDirection(xx[i], xy[i], yy[i], bx, by); };
     progress(30);
     CheckCancellation();
 
@@ -499,6 +516,29 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         p.drawImage(0, 0, *baseImage);
     }
 
+    // The contour map needs only the blurred picture. A preview builds it on pool
+    // threads while this thread lays out the strokes, which is one thread's work; a
+    // full run builds it after the drawing, once the working planes are gone, to
+    // keep its peak memory down.
+    WorkPlane<uint8_t> contours;
+    std::atomic<bool> contoursTaken{false};
+    auto buildContours = [&] {
+        if (p2 >= 1 && !contoursTaken.exchange(true)) BuildContourMaskBlurred(blurred, W, H, p2, p5, contours);
+    };
+    const EffectContext runContext = ThreadEffectContext();
+    std::optional<PoolHelpers> contourBuilder;
+    if (preview && p2 >= 1)
+        contourBuilder.emplace(1, [&] {
+            // The pool thread answers cancellation questions as the run's thread would.
+            struct ContextScope {
+                EffectContext& own;
+                EffectContext saved;
+                ~ContextScope() { own = saved; }
+            } scope{ThreadEffectContext(), ThreadEffectContext()};
+            scope.own = runContext;
+            buildContours();
+        });
+
     uint32_t state = static_cast<uint32_t>(EffectSeed(0)) ^ 0x9E3779B1u;
     auto rnd = [&state] { return CHRandom(state); };
 
@@ -522,7 +562,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
                 if (ix < 0 || iy < 0 || ix >= W || iy >= H) continue;
                 const float t = tone[at(ix, iy)];
                 if (!(t < th + 0.07f * (rnd() - 0.5f))) continue;
-                const float a = angle[at(ix, iy)] + layer.angle * 0.0174533f +
+                const float a = angleAt(at(ix, iy)) + layer.angle * 0.0174533f +
                                 0.2f * std::sin(0.015f * jy + 0.012f * jx + static_cast<float>(L)) +
                                 (0.55f * kRough + 0.1f) * (rnd() - 0.5f);
                 const float U = (th - t) / (th + 0.001f);
@@ -547,12 +587,21 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
             }
         }
     };
+    // Once the last layer is laid out, the planes the layout reads go.
+    auto releaseLayout = [&] {
+        tone.reset();
+        angle.reset();
+        xx.reset();
+        xy.reset();
+        yy.reset();
+    };
     auto drawMemory = std::make_unique<CHDrawMemory>();
     if (!preview && HasEffectHost()) {
         // The canvas shows every layer as it is drawn.
         std::vector<CHStrokeRec> strokes;
         for (int L = 0; L < 6; ++L) {
             generate(L, strokes);
+            if (L == 5) releaseLayout();
             CHDrawStrokes(work, strokes, 96, poll, drawMemory.get());
             const int percent = 40 + 10 * L;
             // The display gets pixels of its own: `work` is written again by the
@@ -570,6 +619,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         size_t held = 0;
         for (int L = 0; L < 6; ++L) {
             generate(L, group[L]);
+            if (L == 5) releaseLayout();
             held += group[L].size();
             if (L < 5 && held < kLayerGroupStrokes) continue;
             CHDrawLayers(work, group + first, L + 1 - first, 96, poll, drawMemory.get());
@@ -580,12 +630,10 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
             CheckCancellation();
         }
     }
-    tone.reset();
-    angle.reset();
     drawMemory.reset();
 
-    std::vector<uint8_t> contours;
-    if (p2 >= 1) BuildContourMaskBlurred(blurred, W, H, p2, p5, contours);
+    if (contourBuilder) contourBuilder->Join();  // a task that never started is taken back
+    buildContours();
     blurred = QImage();
     const bool haveContours = contours.size() == count;
 
