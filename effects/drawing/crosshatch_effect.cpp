@@ -689,7 +689,12 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     QImage work = MakeSurface(W, H);
     if (work.isNull()) return;
-    work.fill(0xFFFFFFFFu);
+    {
+        const RowWriter paper(work);
+        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) std::fill_n(paper(y), W, 0xFFFFFFFFu);
+        });
+    }
     if (!doClear) {
         QPainter p(&work);
         p.drawImage(0, 0, *baseImage);
@@ -816,7 +821,9 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     if (dest.size() == work.size() && dest.format() == kPixelFormat) {
         const RowWriter destRow(dest);
-        for (int y = 0; y < H; ++y) std::memcpy(destRow(y), ConstRow(work, y), static_cast<size_t>(W) * 4);
+        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) std::memcpy(destRow(y), ConstRow(work, y), static_cast<size_t>(W) * 4);
+        });
     } else {
         dest.fill(0);
         QPainter p(&dest);
