@@ -529,12 +529,14 @@ void CHLayLayer(const CHField& field, int layer, float spacing, float maxLength,
         for (;;) {
             const int r = next.fetch_add(1);
             if (r >= rowCount) return;
-            // Every row is decided before the signal stops, unless the walk failed.
+            // Every row is decided before the signal stops, unless the walk failed. A
+            // row takes the walk some tens of microseconds: a helper that has caught up
+            // spins about that long before it sleeps.
             for (;;) {
                 const uint64_t seen = rowsReady.Count();
                 if (r < decided.load(std::memory_order_acquire)) break;
                 if (stopped.load()) return;
-                rowsReady.Wait(seen, std::chrono::microseconds(200));
+                rowsReady.Wait(seen, std::chrono::microseconds(50));
             }
             fill(r);
         }
