@@ -82,6 +82,27 @@ void MeanLine(const float* in, float* out, int n, size_t stride, int r) {
     }
 }
 
+// MeanLine (stride 1) along kMeanRows rows at once, rows `rowStride` apart: the
+// rows' running sums advance side by side, each exactly as MeanLine moves it, so
+// the chains of additions overlap instead of waiting on each other.
+constexpr int kMeanRows = 8;
+void MeanRows(const float* in, float* out, int n, size_t rowStride, int r) {
+    float sum[kMeanRows] = {};
+    const int first = std::min(r, n - 1);
+    for (int j = 0; j <= first; ++j)
+        for (int k = 0; k < kMeanRows; ++k) sum[k] += in[k * rowStride + j];
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            if (i + r < n)
+                for (int k = 0; k < kMeanRows; ++k) sum[k] += in[k * rowStride + i + r];
+            if (i - r - 1 >= 0)
+                for (int k = 0; k < kMeanRows; ++k) sum[k] -= in[k * rowStride + i - r - 1];
+        }
+        const float cnt = static_cast<float>(std::min(i + r, n - 1) - std::max(i - r, 0) + 1);
+        for (int k = 0; k < kMeanRows; ++k) out[k * rowStride + i] = sum[k] / cnt;
+    }
+}
+
 // Runs `paint` on a thread of the global pool while the calling thread waits in
 // slices of 50 ms and calls `poll` after each (and once more when the painting has
 // ended). Off the pool (the main thread of a script, benchmark or the headless
@@ -156,7 +177,12 @@ void CHBoxBlur(float* plane, int width, int height, int radius, float* scratch) 
     }
     float* const tmp = scratch;
     ParallelForBands(0, height, kRowGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+        int y = y0;
+        for (; y + kMeanRows <= y1; y += kMeanRows) {
+            const size_t o = static_cast<size_t>(y) * width;
+            MeanRows(plane + o, tmp + o, width, static_cast<size_t>(width), radius);
+        }
+        for (; y < y1; ++y) {
             const size_t o = static_cast<size_t>(y) * width;
             MeanLine(plane + o, tmp + o, width, 1, radius);
         }

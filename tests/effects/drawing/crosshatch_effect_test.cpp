@@ -173,6 +173,41 @@ TEST(CrosshatchPieces, BoxBlurIsTheMeanOfTheWindowInsideThePicture) {
     }
 }
 
+// The blur against a plain loop of the same two running means (along each row,
+// then down each column, adding the sample that enters before taking out the one
+// that leaves): the same floats bit for bit, whatever the size and radius.
+TEST(CrosshatchPieces, BoxBlurMatchesAPlainTwoPassLoop) {
+    auto plain = [](std::vector<float> p, int w, int h, int r) {
+        auto line = [r](const float* in, size_t step, int n, float* out) {
+            float sum = 0.0f;
+            for (int j = 0; j <= std::min(r, n - 1); ++j) sum += in[j * step];
+            for (int i = 0; i < n; ++i) {
+                if (i > 0 && i + r < n) sum += in[(i + r) * step];
+                if (i > 0 && i - r - 1 >= 0) sum -= in[(i - r - 1) * step];
+                out[i * step] = sum / static_cast<float>(std::min(i + r, n - 1) - std::max(i - r, 0) + 1);
+            }
+        };
+        std::vector<float> rows(p.size());
+        for (int y = 0; y < h; ++y) line(p.data() + static_cast<size_t>(y) * w, 1, w, rows.data() + static_cast<size_t>(y) * w);
+        for (int x = 0; x < w; ++x) line(rows.data() + x, static_cast<size_t>(w), h, p.data() + x);
+        return p;
+    };
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<float> dist(0.0f, 1.0f);
+    for (auto [w, h] : {std::pair{37, 29}, std::pair{5, 3}, std::pair{300, 45}, std::pair{1, 9}, std::pair{64, 8},
+                        std::pair{9, 70}}) {
+        std::vector<float> plane(static_cast<size_t>(w) * h);
+        for (float& v : plane) v = dist(gen) * dist(gen);
+        for (int r : {1, 2, 7, 24, 40}) {
+            const std::vector<float> expected = plain(plane, w, h, r);
+            std::vector<float> got = plane;
+            CHBoxBlur(got.data(), w, h, r);
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                << w << "x" << h << " radius " << r;
+        }
+    }
+}
+
 TEST(CrosshatchPieces, BandedStrokesMeetWithoutSeams) {
     const int w = 160, h = 120;
     std::mt19937 gen(11);
