@@ -6,6 +6,7 @@
 #include "engine/effect_host.h"
 #include "engine/effect_sync_run.h"
 #include "engine/fake_host.h"
+#include "gfx/parallel.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 
@@ -695,36 +696,40 @@ TEST(CrosshatchPieces, LayoutMatchesAPlainLoopOverTheGrid) {
             angle[i] = 0.5f * std::atan2(2.0f * xy[i] + by, xx[i] - yy[i] + bx) + 1.5707963f;
         }
     struct Setting { float S, Lmax, Wd; };
-    for (const Setting& st : {Setting{16.0f, 76.5f, 1.9f}, Setting{2.0f, 150.0f, 0.3f}, Setting{30.0f, 3.0f, 3.5f},
-                              Setting{1.6f, 3.5f, 1.0f}}) {
-        for (bool fromTensor : {false, true}) {
-            CHField field;
-            field.tone = tone.data();
-            field.width = W;
-            field.height = H;
-            if (fromTensor) {
-                field.xx = xx.data();
-                field.xy = xy.data();
-                field.yy = yy.data();
-                field.bx = bx;
-                field.by = by;
-            } else {
-                field.angle = angle.data();
+    const Setting settings[] = {{16.0f, 76.5f, 1.9f}, {2.0f, 150.0f, 0.3f}, {30.0f, 3.0f, 3.5f}, {1.6f, 3.5f, 1.0f}};
+    for (int cpus : {1, 8}) {
+        SetCpuCountForTesting(cpus);  // with no helper thread and with several
+        for (const Setting& st : settings) {
+            for (bool fromTensor : {false, true}) {
+                CHField field;
+                field.tone = tone.data();
+                field.width = W;
+                field.height = H;
+                if (fromTensor) {
+                    field.xx = xx.data();
+                    field.xy = xy.data();
+                    field.yy = yy.data();
+                    field.bx = bx;
+                    field.by = by;
+                } else {
+                    field.angle = angle.data();
+                }
+                uint32_t plainState = 77, state = 77;
+                size_t total = 0;
+                for (int L = 0; L < 6; ++L) {
+                    const std::vector<CHStrokeRec> expected =
+                        PlainLayer(tone, angle, W, H, L, st.S, st.Lmax, st.Wd, plainState);
+                    std::vector<CHStrokeRec> strokes;
+                    CHLayLayer(field, L, st.S, st.Lmax, st.Wd, state, strokes);
+                    EXPECT_TRUE(SameStrokes(strokes, expected))
+                        << "layer " << L << " spacing " << st.S << " length " << st.Lmax << " (" << strokes.size()
+                        << " strokes, expected " << expected.size() << "), " << cpus << " cores";
+                    EXPECT_EQ(state, plainState) << "layer " << L << " spacing " << st.S;
+                    total += expected.size();
+                }
+                EXPECT_GT(total, 100u) << "spacing " << st.S;
             }
-            uint32_t plainState = 77, state = 77;
-            size_t total = 0;
-            for (int L = 0; L < 6; ++L) {
-                const std::vector<CHStrokeRec> expected =
-                    PlainLayer(tone, angle, W, H, L, st.S, st.Lmax, st.Wd, plainState);
-                std::vector<CHStrokeRec> strokes;
-                CHLayLayer(field, L, st.S, st.Lmax, st.Wd, state, strokes);
-                EXPECT_TRUE(SameStrokes(strokes, expected))
-                    << "layer " << L << " spacing " << st.S << " length " << st.Lmax << " (" << strokes.size()
-                    << " strokes, expected " << expected.size() << ")";
-                EXPECT_EQ(state, plainState) << "layer " << L << " spacing " << st.S;
-                total += expected.size();
-            }
-            EXPECT_GT(total, 100u) << "spacing " << st.S;
         }
     }
+    SetCpuCountForTesting(0);
 }
