@@ -1,5 +1,6 @@
 #include "effects/drawing/contour_mask.h"
 
+#include "effects/drawing/plane_memory.h"
 #include "engine/effect_context.h"
 #include "gfx/blur.h"
 #include "gfx/large_buffer.h"
@@ -32,7 +33,7 @@ int RoundPercentOf(int v, int num) {
 
 // Luminance (0..255) of the blurred picture; transparent counts as black.
 LargeArray<uint8_t> Luminance(const QImage& blurred, int w, int h) {
-    LargeArray<uint8_t> lum = NewLargeArray<uint8_t>(static_cast<size_t>(w) * h);
+    LargeArray<uint8_t> lum = NewPlaneArray<uint8_t>(static_cast<size_t>(w) * h);
     ParallelForBands(0, h, kRowGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(blurred, y);
@@ -100,23 +101,30 @@ void BuildContourMask(const ISkImage& source, int width, int height, int lineDet
     BuildContourMaskBlurred(blurred, width, height, lineDetail, lineWeight, mask);
 }
 
-void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int lineDetail, int lineWeight,
-                             std::vector<uint8_t>& mask) {
-    const size_t count = (width > 0 && height > 0) ? static_cast<size_t>(width) * height : 0;
-    mask.assign(count, 0);
-    if (width < 3 || height < 3 || blurred.width() != width || blurred.height() != height ||
-        blurred.format() != kPixelFormat)
-        return;
+namespace {
 
+bool CanBuildFrom(const QImage& blurred, int width, int height) {
+    return width >= 3 && height >= 3 && blurred.width() == width && blurred.height() == height &&
+           blurred.format() == kPixelFormat;
+}
+
+size_t MaskSize(int width, int height) {
+    return (width > 0 && height > 0) ? static_cast<size_t>(width) * height : 0;
+}
+
+// The map of a picture CanBuildFrom accepts, into `mask` (width * height entries,
+// every one written).
+void BuildInto(const QImage& blurred, int width, int height, int lineDetail, int lineWeight, uint8_t* mask) {
     const int W = width, H = height;
+    const size_t count = static_cast<size_t>(W) * H;
     const TContourParams P = ContourParamsFor(lineDetail, lineWeight, W, H);
     const int detail = Clamp(lineDetail, 0, 100);
     auto at = [W](int x, int y) { return static_cast<size_t>(y) * W + x; };
 
     // Gradients (3 x 3 Sobel) on the interior; the border is 0. The planes keep
     // 16-bit entries (see SobelRow).
-    LargeArray<int16_t> gx = NewLargeArray<int16_t>(count), gy = NewLargeArray<int16_t>(count),
-                        M = NewLargeArray<int16_t>(count);
+    LargeArray<int16_t> gx = NewPlaneArray<int16_t>(count), gy = NewPlaneArray<int16_t>(count),
+                        M = NewPlaneArray<int16_t>(count);
     {
         const LargeArray<uint8_t> L = Luminance(blurred, W, H);
         ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
@@ -148,8 +156,8 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
     // (2R+1) x (2R+1) window clipped to the picture: column sums over the window's
     // rows slide down the band, and a running sum along the row gives each window.
     enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kVisited = 4, kKept = 8 };
-    LargeArray<int16_t> N = NewLargeArray<int16_t>(count);
-    LargeArray<uint8_t> cls = NewLargeArray<uint8_t>(count);
+    LargeArray<int16_t> N = NewPlaneArray<int16_t>(count);
+    LargeArray<uint8_t> cls = NewPlaneArray<uint8_t>(count);
     constexpr int kClassRows = 64;  // several window heights, so the column sums' start-up is small
     ParallelForBands(0, H, kClassRows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -248,6 +256,7 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
     // writes only its own rows.
     const int reach = P.TMax + 1;  // centre shift plus pen radius
     ParallelForBands(0, H, 32, [&](int y0, int y1) {
+        std::fill_n(mask + at(0, y0), static_cast<size_t>(y1 - y0) * W, uint8_t(0));
         auto put = [&](int x, int y, int v) {
             if (x < 0 || x >= W || y < y0 || y >= y1 || v <= 0) return;
             uint8_t& e = mask[at(x, y)];
@@ -306,6 +315,29 @@ void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int l
             }
         }
     });
+}
+
+} // namespace
+
+void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int lineDetail, int lineWeight,
+                             std::vector<uint8_t>& mask) {
+    mask.assign(MaskSize(width, height), 0);
+    if (CanBuildFrom(blurred, width, height)) BuildInto(blurred, width, height, lineDetail, lineWeight, mask.data());
+}
+
+void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int lineDetail, int lineWeight,
+                             WorkPlane<uint8_t>& mask) {
+    const size_t count = MaskSize(width, height);
+    if (!CanBuildFrom(blurred, width, height)) {
+        mask.assign(count, 0);
+        return;
+    }
+    if (mask.size() != count) {
+        mask.clear();
+        mask.shrink_to_fit();
+        mask.resize(count);  // left unset: the build writes every entry
+    }
+    BuildInto(blurred, width, height, lineDetail, lineWeight, mask.data());
 }
 
 } // namespace tq

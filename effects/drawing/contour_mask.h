@@ -6,6 +6,7 @@
 //
 // Runs on the calling effect's thread (its row loops on the global pool), keeps no
 // shared state and may run in several effect runs at once.
+#include "effects/drawing/plane_memory.h"
 #include "gfx/image.h"
 
 #include <cstdint>
@@ -40,6 +41,9 @@ void BuildContourMask(const ISkImage& source, int width, int height, int lineDet
 // clamped), of exactly width x height pixels; any other picture gives an empty map.
 void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int lineDetail, int lineWeight,
                              std::vector<uint8_t>& mask);
+// The same into working-plane memory (huge pages, no zero-filling pass of its own).
+void BuildContourMaskBlurred(const QImage& blurred, int width, int height, int lineDetail, int lineWeight,
+                             WorkPlane<uint8_t>& mask);
 
 // One row of Sobel gradients over a luminance plane: gx, gy and |gx| + |gy| for the
 // interior columns from the rows above, at and below; the first and last columns get 0.

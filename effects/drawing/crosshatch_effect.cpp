@@ -4,6 +4,7 @@
 #include "effects/drawing/crosshatch_effect.h"
 
 #include "effects/drawing/contour_mask.h"
+#include "effects/drawing/plane_memory.h"
 #include "effects/drawing/drawing_effects.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
@@ -81,6 +82,27 @@ void MeanLine(const float* in, float* out, int n, size_t stride, int r) {
     }
 }
 
+// MeanLine (stride 1) along kMeanRows rows at once, rows `rowStride` apart: the
+// rows' running sums advance side by side, each exactly as MeanLine moves it, so
+// the chains of additions overlap instead of waiting on each other.
+constexpr int kMeanRows = 8;
+void MeanRows(const float* in, float* out, int n, size_t rowStride, int r) {
+    float sum[kMeanRows] = {};
+    const int first = std::min(r, n - 1);
+    for (int j = 0; j <= first; ++j)
+        for (int k = 0; k < kMeanRows; ++k) sum[k] += in[k * rowStride + j];
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            if (i + r < n)
+                for (int k = 0; k < kMeanRows; ++k) sum[k] += in[k * rowStride + i + r];
+            if (i - r - 1 >= 0)
+                for (int k = 0; k < kMeanRows; ++k) sum[k] -= in[k * rowStride + i - r - 1];
+        }
+        const float cnt = static_cast<float>(std::min(i + r, n - 1) - std::max(i - r, 0) + 1);
+        for (int k = 0; k < kMeanRows; ++k) out[k * rowStride + i] = sum[k] / cnt;
+    }
+}
+
 // Runs `paint` on a thread of the global pool while the calling thread waits in
 // slices of 50 ms and calls `poll` after each (and once more when the painting has
 // ended). Off the pool (the main thread of a script, benchmark or the headless
@@ -155,7 +177,12 @@ void CHBoxBlur(float* plane, int width, int height, int radius, float* scratch) 
     }
     float* const tmp = scratch;
     ParallelForBands(0, height, kRowGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+        int y = y0;
+        for (; y + kMeanRows <= y1; y += kMeanRows) {
+            const size_t o = static_cast<size_t>(y) * width;
+            MeanRows(plane + o, tmp + o, width, static_cast<size_t>(width), radius);
+        }
+        for (; y < y1; ++y) {
             const size_t o = static_cast<size_t>(y) * width;
             MeanLine(plane + o, tmp + o, width, 1, radius);
         }
@@ -387,6 +414,194 @@ void CHDrawLayers(QImage& surface, const std::vector<CHStrokeRec>* layers, int l
     std::swap(surface, next);
 }
 
+namespace {
+
+// A layer's grid and thresholds.
+struct CHLayerGrid {
+    int layer = 0;
+    float spacing = 0;  // SL
+    float threshold = 0;
+    float maxLength = 0, penWidth = 0;
+};
+
+// True when every pixel of the box from (x - 1.5, y - 1.5) to (x + 1.5, y + 1.5),
+// rounded as a trace rounds its steps, is inside the picture and within 0.16 of
+// t: then the first step of a trace from (x, y) passes, whatever its direction.
+inline bool CHFirstStepsPass(const float* tone, int w, int h, float x, float y, float t) {
+    const int x0 = RoundI(x - 1.5f), x1 = RoundI(x + 1.5f), y0 = RoundI(y - 1.5f), y1 = RoundI(y + 1.5f);
+    if (x0 < 0 || y0 < 0 || x1 >= w || y1 >= h) return false;
+    for (int py = y0; py <= y1; ++py) {
+        const float* row = tone + static_cast<size_t>(py) * w;
+        for (int px = x0; px <= x1; ++px)
+            if (std::fabs(row[px] - t) > 0.16f) return false;
+    }
+    return true;
+}
+
+// One grid point (x, y) of a layer: draws the point's numbers from `state` and tells
+// whether it starts a stroke, written to *out when out is not null. With
+// kDecideOnly only what the decision needs is worked out, and the generator moves
+// exactly as in the whole layout: a stroke is dropped only when both traces end
+// before their first step (at 0 when that step fails, at their whole length when
+// it is under one step), so the traces need look no further than that step, and
+// not even that far when no direction could make the step fail.
+template <bool kDecideOnly>
+inline bool CHLayPoint(const CHField& f, const CHLayerGrid& g, float x, float y, uint32_t& state,
+                       CHStrokeRec* out) {
+    auto rnd = [&state] { return CHRandom(state); };
+    const int W = f.width, H = f.height;
+    const float SL = g.spacing, th = g.threshold, Lmax = g.maxLength, Wd = g.penWidth;
+    const float jx = x + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
+    const float jy = y + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
+    const int ix = RoundI(jx), iy = RoundI(jy);
+    if (ix < 0 || iy < 0 || ix >= W || iy >= H) return false;
+    const size_t i = static_cast<size_t>(iy) * W + ix;
+    const float t = f.tone[i];
+    if (!(t < th + 0.07f * (rnd() - 0.5f))) return false;
+    const float turn = rnd();  // the direction's jitter
+    const float U = (th - t) / (th + 0.001f);
+    const float d = Clamp(U, 0.0f, 1.0f);
+    const float V = (0.7f + 0.35f * d) * Lmax * ((0.6f * kRough + 0.85f) * rnd() + 0.28f);
+    const float half = V / 2.0f;
+    auto direction = [&] {
+        return f.AngleAt(i) + CHLayers[g.layer].angle * 0.0174533f +
+               0.2f * std::sin(0.015f * jy + 0.012f * jx + static_cast<float>(g.layer)) +
+               (0.55f * kRough + 0.1f) * (turn - 0.5f);
+    };
+    if constexpr (kDecideOnly) {
+        bool made;
+        if (!(1.5f <= half)) {
+            made = !(half + half < 1.5f);  // neither trace takes a step
+        } else if (CHFirstStepsPass(f.tone, W, H, jx, jy, t)) {
+            made = true;
+        } else {
+            const float a = direction();
+            const float ca = std::cos(a), sa = std::sin(a);
+            const float back = CHTrace(f.tone, W, H, jx, jy, -ca, -sa, 1.5f, t);
+            const float fwd = CHTrace(f.tone, W, H, jx, jy, ca, sa, 1.5f, t);
+            made = !(back + fwd < 1.5f);
+        }
+        if (made) {
+            rnd();  // the width
+            rnd();  // the bow
+        }
+        return made;
+    } else {
+        const float a = direction();
+        const float ca = std::cos(a), sa = std::sin(a);
+        const float back = CHTrace(f.tone, W, H, jx, jy, -ca, -sa, half, t);
+        const float fwd = CHTrace(f.tone, W, H, jx, jy, ca, sa, half, t);
+        if (back + fwd < 1.5f) return false;
+        const float opacity = std::min(0.28f + 0.46f * U, 0.9f);
+        CHStrokeRec& s = *out;
+        s.alpha = ClampByte(RoundI(255.0f * opacity));
+        s.width = Wd * (0.6f * rnd() + 0.8f);
+        const float bow = (0.09f * (back + fwd) + Wd) * (rnd() - 0.5f) * (0.7f + kRough);
+        s.x0 = jx - ca * back;
+        s.y0 = jy - sa * back;
+        s.x1 = jx - sa * bow;
+        s.y1 = jy + ca * bow;
+        s.x2 = jx + ca * fwd;
+        s.y2 = jy + sa * fwd;
+        return true;
+    }
+}
+
+} // namespace
+
+void CHLayLayer(const CHField& field, int layer, float spacing, float maxLength, float penWidth, uint32_t& state,
+                std::vector<CHStrokeRec>& strokes, const std::function<void()>& poll) {
+    strokes.clear();
+    if (!field.tone || field.width <= 0 || field.height <= 0 || layer < 0 || layer >= 6) return;
+    const int W = field.width, H = field.height;
+    CHLayerGrid g;
+    g.layer = layer;
+    g.spacing = std::max(1.6f, spacing * CHLayers[layer].spacing);
+    g.threshold = CHLayers[layer].threshold;
+    g.maxLength = maxLength;
+    g.penWidth = penWidth;
+    const float SL = g.spacing;
+    struct Row {
+        float y;
+        uint32_t state;  // the generator where the row starts
+        size_t first;    // index of the row's first stroke
+    };
+    std::vector<Row> rows;
+    for (float y = SL / 2.0f; y < H; y += SL) rows.push_back({y, 0, 0});
+    size_t columns = 0;
+    for (float x = SL / 2.0f; x < W; x += SL) ++columns;
+    const int rowCount = static_cast<int>(rows.size());
+    if (rowCount == 0 || columns == 0) return;
+
+    // This thread walks the generator through the grid, row after row, and the pool
+    // threads lay out the strokes of every row it has passed in full, from the row's
+    // start, into the row's place. While a stroke at every grid point fits in
+    // kEarlyLayoutStrokes, they have that room from the start and begin behind the
+    // walk; a larger grid is walked first and gets room for just the strokes made.
+    constexpr size_t kEarlyLayoutStrokes = size_t(1) << 22;
+    const size_t bound = rows.size() * columns;
+    const bool early = bound <= kEarlyLayoutStrokes;
+    if (early) strokes.resize(bound);
+    std::atomic<int> decided{0}, next{0};
+    std::atomic<bool> stopped{false};
+    WakeSignal rowsReady;
+    auto fill = [&](int r) {
+        const float y = rows[r].y;
+        uint32_t s = rows[r].state;
+        CHStrokeRec* out = strokes.data() + rows[r].first;
+        for (float x = SL / 2.0f; x < W; x += SL) out += CHLayPoint<false>(field, g, x, y, s, out);
+    };
+    auto help = [&] {
+        for (;;) {
+            const int r = next.fetch_add(1);
+            if (r >= rowCount) return;
+            // Every row is decided before the signal stops, unless the walk failed. A
+            // row takes the walk some tens of microseconds: a helper that has caught up
+            // spins about that long before it sleeps.
+            for (;;) {
+                const uint64_t seen = rowsReady.Count();
+                if (r < decided.load(std::memory_order_acquire)) break;
+                if (stopped.load()) return;
+                rowsReady.Wait(seen, std::chrono::microseconds(50));
+            }
+            fill(r);
+        }
+    };
+    const int helpers = std::max(0, std::min(EffectThreadCount(), rowCount) - 1);
+    std::optional<PoolHelpers> pool;
+    if (early) pool.emplace(helpers, help);
+    // A layer of a dense setting on a large picture visits millions of grid points:
+    // `poll` is asked every few grid rows.
+    constexpr int kRowsPerPoll = 4;
+    size_t made = 0;
+    try {
+        for (int r = 0; r < rowCount; ++r) {
+            if (poll && (r + 1) % kRowsPerPoll == 0) poll();
+            rows[r].state = state;
+            rows[r].first = made;
+            const float y = rows[r].y;
+            for (float x = SL / 2.0f; x < W; x += SL) made += CHLayPoint<true>(field, g, x, y, state, nullptr);
+            decided.store(r + 1, std::memory_order_release);
+            rowsReady.Notify();
+        }
+    } catch (...) {
+        stopped = true;
+        rowsReady.Stop();
+        pool.reset();
+        strokes.clear();
+        throw;
+    }
+    if (!early) {
+        strokes.resize(made);
+        pool.emplace(helpers, help);
+    }
+    help();  // the rows no helper has taken
+    rowsReady.Stop();
+    pool->Join();
+    strokes.resize(made);
+    if (made < bound / 2) strokes.shrink_to_fit();
+}
+
 void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
@@ -402,7 +617,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         else SafeUpdateProgress(percent);
     };
 
-    LargeArray<uint8_t> alphaMap = NewLargeArray<uint8_t>(count);
+    LargeArray<uint8_t> alphaMap = NewPlaneArray<uint8_t>(count);
     ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
@@ -413,7 +628,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     // Tone from the blurred picture's premultiplied channels. The blurred copy is
     // kept for the contour map, which blurs the same way.
-    LargeArray<float> tone = NewLargeArray<float>(count);
+    LargeArray<float> tone = NewPlaneArray<float>(count);
     QImage blurred = GaussianBlur(src, 1.0f, 1.0f, BlurEdge::Clamp);
     if (blurred.isNull()) return;
     {
@@ -439,10 +654,15 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     // Direction field: the structure tensor of the tone, smoothed over about one
     // spacing; strokes run across its dominant gradient, i.e. along the contours.
-    LargeArray<float> angle = NewLargeArray<float>(count);
+    // A full run turns it into a plane of angles and lets the tensor go before the
+    // drawing; a preview keeps the tensor and works an angle out only where a stroke
+    // starts (a few pixels in a hundred), which saves the pass over every pixel.
+    const float phi = 0.7853982f;
+    const float bx = 0.0007f * std::cos(2.0f * phi), by = 0.0007f * std::sin(2.0f * phi);
+    LargeArray<float> xx = NewPlaneArray<float>(count), xy = NewPlaneArray<float>(count),
+                      yy = NewPlaneArray<float>(count);
+    LargeArray<float> angle;
     {
-        LargeArray<float> xx = NewLargeArray<float>(count), xy = NewLargeArray<float>(count),
-                          yy = NewLargeArray<float>(count);
         ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* up = tone.get() + at(0, std::max(y - 1, 0));
@@ -460,18 +680,22 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         });
         const int r = Clamp(RoundI(S), 2, 24);
         {
-            const LargeArray<float> scratch = NewLargeArray<float>(count);
+            const LargeArray<float> scratch = NewPlaneArray<float>(count);
             CHBoxBlur(xx.get(), W, H, r, scratch.get());
             CHBoxBlur(xy.get(), W, H, r, scratch.get());
             CHBoxBlur(yy.get(), W, H, r, scratch.get());
         }
         CheckCancellation();
-        const float phi = 0.7853982f;
-        const float bx = 0.0007f * std::cos(2.0f * phi), by = 0.0007f * std::sin(2.0f * phi);
-        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
-            for (size_t i = at(0, y0), e = at(0, y1); i < e; ++i)
-                angle[i] = 0.5f * std::atan2(2.0f * xy[i] + by, xx[i] - yy[i] + bx) + 1.5707963f;
-        });
+        if (!preview) {
+            angle = NewPlaneArray<float>(count);
+            ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+                for (size_t i = at(0, y0), e = at(0, y1); i < e; ++i)
+                    angle[i] = CHStrokeDirection(xx[i], xy[i], yy[i], bx, by);
+            });
+            xx.reset();
+            xy.reset();
+            yy.reset();
+        }
     }
     progress(30);
     CheckCancellation();
@@ -493,59 +717,62 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     QImage work = MakeSurface(W, H);
     if (work.isNull()) return;
-    work.fill(0xFFFFFFFFu);
+    {
+        const RowWriter paper(work);
+        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) std::fill_n(paper(y), W, 0xFFFFFFFFu);
+        });
+    }
     if (!doClear) {
         QPainter p(&work);
         p.drawImage(0, 0, *baseImage);
     }
 
-    uint32_t state = static_cast<uint32_t>(EffectSeed(0)) ^ 0x9E3779B1u;
-    auto rnd = [&state] { return CHRandom(state); };
+    // The contour map needs only the blurred picture. A preview builds it on pool
+    // threads while this thread lays out the strokes, which is one thread's work; a
+    // full run builds it after the drawing, once the working planes are gone, to
+    // keep its peak memory down.
+    WorkPlane<uint8_t> contours;
+    std::atomic<bool> contoursTaken{false};
+    auto buildContours = [&] {
+        if (p2 >= 1 && !contoursTaken.exchange(true)) BuildContourMaskBlurred(blurred, W, H, p2, p5, contours);
+    };
+    const EffectContext runContext = ThreadEffectContext();
+    std::optional<PoolHelpers> contourBuilder;
+    if (preview && p2 >= 1)
+        contourBuilder.emplace(1, [&] {
+            // The pool thread answers cancellation questions as the run's thread would.
+            struct ContextScope {
+                EffectContext& own;
+                EffectContext saved;
+                ~ContextScope() { own = saved; }
+            } scope{ThreadEffectContext(), ThreadEffectContext()};
+            scope.own = runContext;
+            buildContours();
+        });
 
-    // A layer of a dense setting on a large picture visits millions of grid points
-    // and paints as many strokes: cancellation is looked at every few grid rows and
-    // while the strokes are painted, not only between layers.
-    constexpr int kRowsPerCancelCheck = 4;
+    uint32_t state = static_cast<uint32_t>(EffectSeed(0)) ^ 0x9E3779B1u;
     const std::function<void()> poll = [] { CheckCancellation(); };
     auto generate = [&](int L, std::vector<CHStrokeRec>& strokes) {
-        const CHLayer& layer = CHLayers[L];
-        const float SL = std::max(1.6f, S * layer.spacing);
-        const float th = layer.threshold;
-        strokes.clear();
-        int gridRow = 0;
-        for (float y = SL / 2.0f; y < H; y += SL) {
-            if (++gridRow % kRowsPerCancelCheck == 0) CheckCancellation();
-            for (float x = SL / 2.0f; x < W; x += SL) {
-                const float jx = x + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
-                const float jy = y + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
-                const int ix = RoundI(jx), iy = RoundI(jy);
-                if (ix < 0 || iy < 0 || ix >= W || iy >= H) continue;
-                const float t = tone[at(ix, iy)];
-                if (!(t < th + 0.07f * (rnd() - 0.5f))) continue;
-                const float a = angle[at(ix, iy)] + layer.angle * 0.0174533f +
-                                0.2f * std::sin(0.015f * jy + 0.012f * jx + static_cast<float>(L)) +
-                                (0.55f * kRough + 0.1f) * (rnd() - 0.5f);
-                const float U = (th - t) / (th + 0.001f);
-                const float d = Clamp(U, 0.0f, 1.0f);
-                const float V = (0.7f + 0.35f * d) * Lmax * ((0.6f * kRough + 0.85f) * rnd() + 0.28f);
-                const float ca = std::cos(a), sa = std::sin(a);
-                const float back = CHTrace(tone.get(), W, H, jx, jy, -ca, -sa, V / 2.0f, t);
-                const float fwd = CHTrace(tone.get(), W, H, jx, jy, ca, sa, V / 2.0f, t);
-                if (back + fwd < 1.5f) continue;
-                const float opacity = std::min(0.28f + 0.46f * U, 0.9f);
-                CHStrokeRec s;
-                s.alpha = ClampByte(RoundI(255.0f * opacity));
-                s.width = Wd * (0.6f * rnd() + 0.8f);
-                const float bow = (0.09f * (back + fwd) + Wd) * (rnd() - 0.5f) * (0.7f + kRough);
-                s.x0 = jx - ca * back;
-                s.y0 = jy - sa * back;
-                s.x1 = jx - sa * bow;
-                s.y1 = jy + ca * bow;
-                s.x2 = jx + ca * fwd;
-                s.y2 = jy + sa * fwd;
-                strokes.push_back(s);
-            }
-        }
+        CHField field;
+        field.tone = tone.get();
+        field.width = W;
+        field.height = H;
+        field.angle = angle.get();
+        field.xx = xx.get();
+        field.xy = xy.get();
+        field.yy = yy.get();
+        field.bx = bx;
+        field.by = by;
+        CHLayLayer(field, L, S, Lmax, Wd, state, strokes, poll);
+    };
+    // Once the last layer is laid out, the planes the layout reads go.
+    auto releaseLayout = [&] {
+        tone.reset();
+        angle.reset();
+        xx.reset();
+        xy.reset();
+        yy.reset();
     };
     auto drawMemory = std::make_unique<CHDrawMemory>();
     if (!preview && HasEffectHost()) {
@@ -553,6 +780,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         std::vector<CHStrokeRec> strokes;
         for (int L = 0; L < 6; ++L) {
             generate(L, strokes);
+            if (L == 5) releaseLayout();
             CHDrawStrokes(work, strokes, 96, poll, drawMemory.get());
             const int percent = 40 + 10 * L;
             // The display gets pixels of its own: `work` is written again by the
@@ -570,6 +798,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
         size_t held = 0;
         for (int L = 0; L < 6; ++L) {
             generate(L, group[L]);
+            if (L == 5) releaseLayout();
             held += group[L].size();
             if (L < 5 && held < kLayerGroupStrokes) continue;
             CHDrawLayers(work, group + first, L + 1 - first, 96, poll, drawMemory.get());
@@ -580,12 +809,10 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
             CheckCancellation();
         }
     }
-    tone.reset();
-    angle.reset();
     drawMemory.reset();
 
-    std::vector<uint8_t> contours;
-    if (p2 >= 1) BuildContourMaskBlurred(blurred, W, H, p2, p5, contours);
+    if (contourBuilder) contourBuilder->Join();  // a task that never started is taken back
+    buildContours();
     blurred = QImage();
     const bool haveContours = contours.size() == count;
 
@@ -622,7 +849,9 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
 
     if (dest.size() == work.size() && dest.format() == kPixelFormat) {
         const RowWriter destRow(dest);
-        for (int y = 0; y < H; ++y) std::memcpy(destRow(y), ConstRow(work, y), static_cast<size_t>(W) * 4);
+        ParallelForBands(0, H, kRowGrain, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) std::memcpy(destRow(y), ConstRow(work, y), static_cast<size_t>(W) * 4);
+        });
     } else {
         dest.fill(0);
         QPainter p(&dest);

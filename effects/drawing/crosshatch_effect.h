@@ -4,6 +4,8 @@
 #include "effects/drawing/ink_paint_bands.h"
 
 #include <QImage>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -24,6 +26,25 @@ void CHBoxBlur(float* plane, int width, int height, int radius, float* scratch =
 // smoothstep curve, then a stretch about 0.5, clamped to 0..1.
 float CrosshatchTone(float v, float c);
 
+// Direction of the strokes at a pixel from its smoothed structure tensor (xx, xy,
+// yy): across the dominant gradient, nudged by (bx, by) where the tensor is flat.
+inline float CHStrokeDirection(float xx, float xy, float yy, float bx, float by) {
+    return 0.5f * std::atan2(2.0f * xy + by, xx - yy + bx) + 1.5707963f;
+}
+
+// What the stroke layout reads: the tone (0..1) of every pixel, row-major, and the
+// stroke direction, from a plane of angles or worked out from the tensor planes.
+struct CHField {
+    const float* tone = nullptr;
+    int width = 0, height = 0;
+    const float* angle = nullptr;  // radians per pixel; when null, from xx, xy and yy
+    const float* xx = nullptr;
+    const float* xy = nullptr;
+    const float* yy = nullptr;
+    float bx = 0, by = 0;
+    float AngleAt(size_t i) const { return angle ? angle[i] : CHStrokeDirection(xx[i], xy[i], yy[i], bx, by); }
+};
+
 // One hatch stroke: a path of two straight segments through three points, drawn
 // with round caps in colour (18, 18, 18) at `alpha`, multiplied onto the surface.
 struct CHStrokeRec {
@@ -31,6 +52,19 @@ struct CHStrokeRec {
     float width;
     uint8_t alpha;
 };
+
+// Lays out the strokes of hatching layer `layer` (0..5) into `strokes`, in drawing
+// order: a jittered grid of `spacing` (times the layer's factor) whose points in
+// tones darker than the layer's threshold start strokes of up to `maxLength` along
+// the direction field, pen widths about `penWidth`. The numbers come from the
+// generator `state`, which is left where the layer ends. `poll` (may be empty) runs
+// on the calling thread every few grid rows; when it throws, the layout stops and
+// the exception passes on. The grid rows are laid out in parallel: a first pass
+// walks the generator through the layer on its own, finding where each row starts
+// and how many strokes it makes, so the strokes and the generator's end state are
+// those of one pass over the grid.
+void CHLayLayer(const CHField& field, int layer, float spacing, float maxLength, float penWidth, uint32_t& state,
+                std::vector<CHStrokeRec>& strokes, const std::function<void()>& poll = {});
 
 // Draws `strokes` in order onto an opaque premultiplied surface. The surface is
 // cut into bands of `bandRows` rows painted in parallel; each band draws, in order

@@ -1,6 +1,7 @@
 #include "effects/drawing/contour_mask.h"
 #include "fixture_rows.h"
 
+#include "gfx/blur.h"
 #include "gfx/image.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +194,30 @@ TEST(ContourMask, MapIsDeterministicOnAPhotograph) {
     const double share = static_cast<double>(CountInk(a)) / a.size();
     EXPECT_GT(share, 0.01);
     EXPECT_LT(share, 0.5);
+}
+
+// The map built into a working plane that still holds an older map's bytes is the
+// map the plain vector build gives: every entry is written, none kept from before.
+TEST(ContourMask, PlaneMapMatchesTheVectorMapOverStaleContents) {
+    QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/camera.png"));
+    ASSERT_FALSE(photo.isNull());
+    const QImage blurred = GaussianBlur(photo.convertToFormat(kPixelFormat), 1.0f, 1.0f, BlurEdge::Clamp);
+    const int w = blurred.width(), h = blurred.height();
+    WorkPlane<uint8_t> plane(static_cast<size_t>(w) * h, uint8_t(0xAB));
+    for (auto [detail, weight] : {std::pair{60, 40}, std::pair{100, 100}, std::pair{30, 0}}) {
+        std::vector<uint8_t> expected;
+        BuildContourMaskBlurred(blurred, w, h, detail, weight, expected);
+        ASSERT_GT(CountInk(expected), 0);
+        BuildContourMaskBlurred(blurred, w, h, detail, weight, plane);
+        ASSERT_EQ(plane.size(), expected.size());
+        EXPECT_TRUE(std::equal(plane.begin(), plane.end(), expected.begin())) << detail << "," << weight;
+        std::fill(plane.begin(), plane.end(), uint8_t(0xAB));
+    }
+    // A picture too small for edges, or not the size asked for, gives a clean map.
+    WorkPlane<uint8_t> small(7, uint8_t(0xAB));
+    BuildContourMaskBlurred(blurred, 2, 2, 50, 50, small);
+    EXPECT_EQ(small, WorkPlane<uint8_t>(4, 0));
+    BuildContourMaskBlurred(blurred, w, h - 1, 50, 50, small);
+    EXPECT_EQ(small.size(), static_cast<size_t>(w) * (h - 1));
+    EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](uint8_t v) { return v == 0; }));
 }

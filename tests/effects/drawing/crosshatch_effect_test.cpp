@@ -6,6 +6,7 @@
 #include "engine/effect_host.h"
 #include "engine/effect_sync_run.h"
 #include "engine/fake_host.h"
+#include "gfx/parallel.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 
@@ -13,9 +14,12 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
+#include <cstring>
+#include <vector>
 
 using namespace tq;
 
@@ -167,6 +171,41 @@ TEST(CrosshatchPieces, BoxBlurIsTheMeanOfTheWindowInsideThePicture) {
                 }
                 ASSERT_NEAR(got[y * w + x], s / n, 1e-5) << "r " << r << " at " << x << "," << y;
             }
+    }
+}
+
+// The blur against a plain loop of the same two running means (along each row,
+// then down each column, adding the sample that enters before taking out the one
+// that leaves): the same floats bit for bit, whatever the size and radius.
+TEST(CrosshatchPieces, BoxBlurMatchesAPlainTwoPassLoop) {
+    auto plain = [](std::vector<float> p, int w, int h, int r) {
+        auto line = [r](const float* in, size_t step, int n, float* out) {
+            float sum = 0.0f;
+            for (int j = 0; j <= std::min(r, n - 1); ++j) sum += in[j * step];
+            for (int i = 0; i < n; ++i) {
+                if (i > 0 && i + r < n) sum += in[(i + r) * step];
+                if (i > 0 && i - r - 1 >= 0) sum -= in[(i - r - 1) * step];
+                out[i * step] = sum / static_cast<float>(std::min(i + r, n - 1) - std::max(i - r, 0) + 1);
+            }
+        };
+        std::vector<float> rows(p.size());
+        for (int y = 0; y < h; ++y) line(p.data() + static_cast<size_t>(y) * w, 1, w, rows.data() + static_cast<size_t>(y) * w);
+        for (int x = 0; x < w; ++x) line(rows.data() + x, static_cast<size_t>(w), h, p.data() + x);
+        return p;
+    };
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<float> dist(0.0f, 1.0f);
+    for (auto [w, h] : {std::pair{37, 29}, std::pair{5, 3}, std::pair{300, 45}, std::pair{1, 9}, std::pair{64, 8},
+                        std::pair{9, 70}}) {
+        std::vector<float> plane(static_cast<size_t>(w) * h);
+        for (float& v : plane) v = dist(gen) * dist(gen);
+        for (int r : {1, 2, 7, 24, 40}) {
+            const std::vector<float> expected = plain(plane, w, h, r);
+            std::vector<float> got = plane;
+            CHBoxBlur(got.data(), w, h, r);
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                << w << "x" << h << " radius " << r;
+        }
     }
 }
 
@@ -556,4 +595,141 @@ TEST(CrosshatchPieces, LayersDrawnTogetherEqualOneDrawingPerLayer) {
     }
     // The picture it was given is left to whoever shares it.
     EXPECT_EQ(base.pixel(5, 5), MakePix(255, 250, 250, 230));
+}
+
+namespace {
+
+// The stroke layout of one layer as a single loop over the grid, for comparison.
+float PlainTrace(const std::vector<float>& tone, int w, int h, float x, float y, float dx, float dy, float maxLen,
+                 float t0) {
+    for (float s = 1.5f; s <= maxLen; s += 1.5f) {
+        const int px = static_cast<int>(std::nearbyint(static_cast<double>(x + dx * s)));
+        const int py = static_cast<int>(std::nearbyint(static_cast<double>(y + dy * s)));
+        if (px < 0 || py < 0 || px >= w || py >= h) return s - 1.5f;
+        if (std::fabs(tone[static_cast<size_t>(py) * w + px] - t0) > 0.16f) return s - 1.5f;
+    }
+    return maxLen;
+}
+
+std::vector<CHStrokeRec> PlainLayer(const std::vector<float>& tone, const std::vector<float>& angle, int W, int H,
+                                    int L, float S, float Lmax, float Wd, uint32_t& state) {
+    const float angles[6] = {0.0f, 90.0f, 45.0f, 135.0f, 20.0f, 110.0f};
+    const float thresholds[6] = {0.84f, 0.60f, 0.43f, 0.28f, 0.15f, 0.06f};
+    const float spacings[6] = {1.0f, 1.0f, 1.05f, 0.92f, 0.80f, 0.72f};
+    const float kRough = 0.2f;
+    auto rnd = [&state] { return CHRandom(state); };
+    auto round = [](float v) { return static_cast<int>(std::nearbyint(static_cast<double>(v))); };
+    const float SL = std::max(1.6f, S * spacings[L]);
+    const float th = thresholds[L];
+    std::vector<CHStrokeRec> strokes;
+    for (float y = SL / 2.0f; y < H; y += SL) {
+        for (float x = SL / 2.0f; x < W; x += SL) {
+            const float jx = x + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
+            const float jy = y + (0.9f * kRough + 0.7f) * (rnd() - 0.5f) * SL;
+            const int ix = round(jx), iy = round(jy);
+            if (ix < 0 || iy < 0 || ix >= W || iy >= H) continue;
+            const size_t i = static_cast<size_t>(iy) * W + ix;
+            const float t = tone[i];
+            if (!(t < th + 0.07f * (rnd() - 0.5f))) continue;
+            const float a = angle[i] + angles[L] * 0.0174533f +
+                            0.2f * std::sin(0.015f * jy + 0.012f * jx + static_cast<float>(L)) +
+                            (0.55f * kRough + 0.1f) * (rnd() - 0.5f);
+            const float U = (th - t) / (th + 0.001f);
+            const float d = std::clamp(U, 0.0f, 1.0f);
+            const float V = (0.7f + 0.35f * d) * Lmax * ((0.6f * kRough + 0.85f) * rnd() + 0.28f);
+            const float ca = std::cos(a), sa = std::sin(a);
+            const float back = PlainTrace(tone, W, H, jx, jy, -ca, -sa, V / 2.0f, t);
+            const float fwd = PlainTrace(tone, W, H, jx, jy, ca, sa, V / 2.0f, t);
+            if (back + fwd < 1.5f) continue;
+            const float opacity = std::min(0.28f + 0.46f * U, 0.9f);
+            CHStrokeRec s;
+            s.alpha = static_cast<uint8_t>(std::clamp(round(255.0f * opacity), 0, 255));
+            s.width = Wd * (0.6f * rnd() + 0.8f);
+            const float bow = (0.09f * (back + fwd) + Wd) * (rnd() - 0.5f) * (0.7f + kRough);
+            s.x0 = jx - ca * back;
+            s.y0 = jy - sa * back;
+            s.x1 = jx - sa * bow;
+            s.y1 = jy + ca * bow;
+            s.x2 = jx + ca * fwd;
+            s.y2 = jy + sa * fwd;
+            strokes.push_back(s);
+        }
+    }
+    return strokes;
+}
+
+bool SameStrokes(const std::vector<CHStrokeRec>& a, const std::vector<CHStrokeRec>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const CHStrokeRec &p = a[i], &q = b[i];
+        const float u[7] = {p.x0, p.y0, p.x1, p.y1, p.x2, p.y2, p.width};
+        const float v[7] = {q.x0, q.y0, q.x1, q.y1, q.x2, q.y2, q.width};
+        if (std::memcmp(u, v, sizeof u) != 0 || p.alpha != q.alpha) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The layout that walks the generator ahead and fills the rows on pool threads
+// gives the strokes and the generator end state of one plain loop over the grid:
+// every layer in turn, over tone with flat patches (where strokes run far), fine
+// noise (where they stop at once), grain about as strong as a trace tolerates, hard steps and the picture's edges, for short,
+// long and sub-step strokes, with the angles from a plane or from the tensor.
+TEST(CrosshatchPieces, LayoutMatchesAPlainLoopOverTheGrid) {
+    const int W = 233, H = 171;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> tone(static_cast<size_t>(W) * H), xx(tone.size()), xy(tone.size()), yy(tone.size()),
+        angle(tone.size());
+    const float bx = 0.0007f * std::cos(2.0f * 0.7853982f), by = 0.0007f * std::sin(2.0f * 0.7853982f);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const size_t i = static_cast<size_t>(y) * W + x;
+            if (x < W / 4) tone[i] = 0.05f + 0.3f * (y / 40 % 3);                  // flat bands
+            else if (x < W / 2) tone[i] = unit(gen);                              // noise
+            else if (x < 3 * W / 4) tone[i] = 0.2f + 0.19f * unit(gen);           // grain near the limit
+            else tone[i] = std::min(1.0f, 0.002f * x + 0.003f * y) * (y % 23 < 11);  // ramps and steps
+            xx[i] = unit(gen);
+            xy[i] = unit(gen) - 0.5f;
+            yy[i] = unit(gen);
+            angle[i] = 0.5f * std::atan2(2.0f * xy[i] + by, xx[i] - yy[i] + bx) + 1.5707963f;
+        }
+    struct Setting { float S, Lmax, Wd; };
+    const Setting settings[] = {{16.0f, 76.5f, 1.9f}, {2.0f, 150.0f, 0.3f}, {30.0f, 3.0f, 3.5f}, {1.6f, 3.5f, 1.0f}};
+    for (int cpus : {1, 8}) {
+        SetCpuCountForTesting(cpus);  // with no helper thread and with several
+        for (const Setting& st : settings) {
+            for (bool fromTensor : {false, true}) {
+                CHField field;
+                field.tone = tone.data();
+                field.width = W;
+                field.height = H;
+                if (fromTensor) {
+                    field.xx = xx.data();
+                    field.xy = xy.data();
+                    field.yy = yy.data();
+                    field.bx = bx;
+                    field.by = by;
+                } else {
+                    field.angle = angle.data();
+                }
+                uint32_t plainState = 77, state = 77;
+                size_t total = 0;
+                for (int L = 0; L < 6; ++L) {
+                    const std::vector<CHStrokeRec> expected =
+                        PlainLayer(tone, angle, W, H, L, st.S, st.Lmax, st.Wd, plainState);
+                    std::vector<CHStrokeRec> strokes;
+                    CHLayLayer(field, L, st.S, st.Lmax, st.Wd, state, strokes);
+                    EXPECT_TRUE(SameStrokes(strokes, expected))
+                        << "layer " << L << " spacing " << st.S << " length " << st.Lmax << " (" << strokes.size()
+                        << " strokes, expected " << expected.size() << "), " << cpus << " cores";
+                    EXPECT_EQ(state, plainState) << "layer " << L << " spacing " << st.S;
+                    total += expected.size();
+                }
+                EXPECT_GT(total, 100u) << "spacing " << st.S;
+            }
+        }
+    }
+    SetCpuCountForTesting(0);
 }
