@@ -17,9 +17,11 @@
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/blur.h"
+#include "gfx/byte_units.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/main_thread.h"
+#include "gfx/nearest_int.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
 
@@ -85,7 +87,10 @@ void SetSketchFeedbackClockForTesting(int64_t (*clock)()) { g_feedbackClock = cl
 namespace {
 
 // One row of the drawing: the base row `b` multiplied by the layer rows rows[0 .. n).
+// A white layer pixel multiplies by exactly 1 and is passed over; where every layer
+// is white the base pixel stays as it is.
 void SketchMultiplyRow(const uint32_t* b, const uint32_t* const* rows, int n, uint32_t* o, int w) {
+    const ByteUnits& unit = ByteUnits::Get();
     for (int x = 0; x < w; ++x) {
         const uint32_t px = b[x];
         if (PixA(px) == 0 || n == 0) {
@@ -93,14 +98,21 @@ void SketchMultiplyRow(const uint32_t* b, const uint32_t* const* rows, int n, ui
             continue;
         }
         float fR = 1, fG = 1, fB = 1;
+        bool inked = false;
         for (int k = 0; k < n; ++k) {
             const uint32_t s = rows[k][x];
-            fR *= PixR(s) / 255.0f;
-            fG *= PixG(s) / 255.0f;
-            fB *= PixB(s) / 255.0f;
+            if (s == 0xFFFFFFFFu) continue;
+            inked = true;
+            fR *= unit[PixR(s)];
+            fG *= unit[PixG(s)];
+            fB *= unit[PixB(s)];
         }
-        o[x] = ClampPremul(MakePix(PixA(px), ClampByte(RoundI(fR * PixR(px))), ClampByte(RoundI(fG * PixG(px))),
-                                   ClampByte(RoundI(fB * PixB(px)))));
+        if (!inked) {
+            o[x] = ClampPremul(px);
+            continue;
+        }
+        o[x] = ClampPremul(MakePix(PixA(px), ClampByte(NearestInt(fR * PixR(px))),
+                                   ClampByte(NearestInt(fG * PixG(px))), ClampByte(NearestInt(fB * PixB(px)))));
     }
 }
 

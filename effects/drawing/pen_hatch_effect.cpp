@@ -12,10 +12,12 @@
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/blur.h"
+#include "gfx/byte_units.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
+#include "gfx/nearest_int.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
 
@@ -628,7 +630,12 @@ struct HatchBuilder {
             bool inRun = false;
             float first = 0, last = 0;
             const float bx = cx + t * nx, by = cy + t * ny;
-            for (float u = -R; u <= R; u += 1.0f) {
+            // Only the samples that can lie in the picture: those before them change
+            // nothing, and the first one after them ends a run as the walk's end does.
+            double kFirst, kLast;
+            HatchLineSamples(bx, by, dx, dy, R, w, h, kFirst, kLast);
+            double sample = kFirst;
+            for (float u = -R + static_cast<float>(kFirst); u <= R && sample <= kLast; u += 1.0f, sample += 1.0) {
                 const float px = bx + u * dx, py = by + u * dy;
                 const bool inside = Inside(px, py) &&
                                     LevelMap[static_cast<size_t>(static_cast<int>(py)) * w + static_cast<int>(px)] > k;
@@ -654,6 +661,24 @@ struct HatchBuilder {
 template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
 
 } // namespace
+
+void HatchLineSamples(float bx, float by, float dx, float dy, float R, int w, int h, double& kFirst, double& kLast) {
+    double lo = -R, hi = R;
+    auto keep = [&](float b, float d, int size) {
+        if (std::fabs(d) < 1e-6f) {
+            if (b < -1.0f || b > size + 1.0f) hi = lo - 1.0;
+            return;
+        }
+        double u0 = (-1.0 - b) / d, u1 = (size + 1.0 - b) / d;
+        if (u0 > u1) std::swap(u0, u1);
+        lo = std::max(lo, u0);
+        hi = std::min(hi, u1);
+    };
+    keep(bx, dx, w);
+    keep(by, dy, h);
+    kFirst = lo <= hi ? std::max(0.0, std::floor(lo + R) - 2.0) : 2.0 * R + 2.0;
+    kLast = lo <= hi ? std::floor(hi + R) + 2.0 : -1.0;
+}
 
 // Square maximum filter of radius r on a byte map, separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r) {
@@ -884,6 +909,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     if (OutBuf.isNull()) return;
     const bool haveContours = CTemp.size() == count;
     const RowWriter outRow(OutBuf);
+    const ByteUnits& unit = ByteUnits::Get();
     auto composite = [&](int top, int bottom, const PenLayerSlab& slab) {
         ParallelForBands(top, bottom, kGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
@@ -905,9 +931,10 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                     float fR = v, fG = v, fB = v;
                     for (int k = 0; k < nl; ++k) {
                         const uint32_t px = layerRows[k][x];
-                        fR *= PixR(px) / 255.0f;
-                        fG *= PixG(px) / 255.0f;
-                        fB *= PixB(px) / 255.0f;
+                        if (px == 0xFFFFFFFFu) continue;  // white: a factor of exactly 1
+                        fR *= unit[PixR(px)];
+                        fG *= unit[PixG(px)];
+                        fB *= unit[PixB(px)];
                     }
                     int bR, bG, bB;
                     if (DoClear) {
@@ -921,8 +948,8 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                         bG = PixG(b);
                         bB = PixB(b);
                     }
-                    out[x] = MakePix(255, ClampByte(RoundI(fR * bR)), ClampByte(RoundI(fG * bG)),
-                                     ClampByte(RoundI(fB * bB)));
+                    out[x] = MakePix(255, ClampByte(NearestInt(fR * bR)), ClampByte(NearestInt(fG * bG)),
+                                     ClampByte(NearestInt(fB * bB)));
                 }
             }
         });

@@ -123,6 +123,13 @@ void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int coun
                           const std::function<void(int y0, int y1, const PenLayerSlab&)>& composite,
                           BandScratch* scratch = nullptr);
 
+// A hatch line walks the samples u = -R + k, k = 0, 1, ... while u <= R, at the points
+// (bx + u dx, by + u dy). The samples that can fall in a picture of w x h pixels are
+// k = kFirst .. kLast (a margin of a pixel and two samples over the exact range);
+// kFirst > kLast when none can. Each -R + k is exact in float, so a walk may start
+// at -R + kFirst and still see the very same sample positions.
+void HatchLineSamples(float bx, float by, float dx, float dy, float R, int w, int h, double& kFirst, double& kLast);
+
 // Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r);
 void DilateMax(uint8_t* map, int w, int h, int r);

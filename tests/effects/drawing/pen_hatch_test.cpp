@@ -417,3 +417,41 @@ TEST(PenHatchTest, BuildingTheStrokesAsksForCancellationAlongTheWay) {
     // 360 lines; the run must not go through them without asking.
     EXPECT_GE(StrokeBuildingQuestions(PenHatch, {0, 50, 100, 0, 50}), 10);
 }
+
+TEST(HatchLineSamplesTest, EverySampleInThePictureLiesInTheRangeAndPositionsAreExact) {
+    // Lines at the hatch angles (and two odd ones) across pictures of several
+    // shapes, at offsets from well outside to the middle: the plain walk over every
+    // sample from -R to R finds no sample inside the picture outside the range.
+    const float kPi = 3.14159265358979f;
+    const int sizes[][2] = {{1632, 1224}, {600, 400}, {97, 1300}, {2, 2}};
+    const float angles[] = {45.0f, -45.0f, 0.0f, 90.0f, 38.0f, -12.0f};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
+        for (float deg : angles) {
+            const float alpha = deg * kPi / 180.0f;
+            const float dx = std::cos(alpha), dy = std::sin(alpha), nx = -dy, ny = dx;
+            const float cx = w / 2.0f, cy = h / 2.0f;
+            for (float t = -R - 3.5f; t <= R + 3.5f; t += R / 23.0f + 0.37f) {
+                const float bx = cx + t * nx, by = cy + t * ny;
+                double kFirst = 0, kLast = 0;
+                HatchLineSamples(bx, by, dx, dy, R, w, h, kFirst, kLast);
+                double k = 0;
+                int inside = 0;
+                for (float u = -R; u <= R; u += 1.0f, k += 1.0) {
+                    ASSERT_EQ(u, -R + static_cast<float>(k)) << "sample " << k << " of a " << w << "x" << h;
+                    const float px = bx + u * dx, py = by + u * dy;
+                    if (px >= 0.0f && py >= 0.0f && static_cast<int>(px) < w && static_cast<int>(py) < h) {
+                        ++inside;
+                        ASSERT_GE(k, kFirst) << deg << " deg, t " << t << ", " << w << "x" << h;
+                        ASSERT_LE(k, kLast) << deg << " deg, t " << t << ", " << w << "x" << h;
+                    }
+                }
+                // The range is the line's stretch over the picture, not the whole walk.
+                if (inside > 0) {
+                    EXPECT_LE(kLast - kFirst, inside + 8.0 / std::max(std::fabs(dx), std::fabs(dy)) + 6.0);
+                }
+            }
+        }
+    }
+}
