@@ -128,7 +128,10 @@ namespace {
 // job's rows go into a scratch picture of every row its strokes reach, the
 // strokes are painted there whole, and the job's rows come back; the rows around
 // them only give the strokes room, so no other band's rows are read or written.
-void PaintJobStrokes(QPainter& p, const PenBandJob& job, TPHDrawCtx& ctx) {
+//
+// `tick`, when given, is called every 256 strokes (the calling thread's progress
+// and cancellation, while it draws jobs itself); what it throws passes on.
+void PaintJobStrokes(QPainter& p, const PenBandJob& job, TPHDrawCtx& ctx, const std::function<void()>* tick) {
     p.setRenderHint(QPainter::Antialiasing, true);
     size_t done = 0;
     for (size_t i = 0; i < job.count; ++i) {
@@ -137,12 +140,14 @@ void PaintJobStrokes(QPainter& p, const PenBandJob& job, TPHDrawCtx& ctx) {
             ctx.Drawn.fetch_add(256);
             done = 0;
             if (ctx.Abort.load()) return;  // the drawing is dropped
+            if (tick) (*tick)();
         }
     }
     ctx.Drawn.fetch_add(static_cast<int64_t>(done));
 }
 
-void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool) {
+void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool,
+                 const std::function<void()>* tick = nullptr) {
     const QImage& surface = *job.surface;
     const int w = surface.width();
     const qsizetype bpl = surface.bytesPerLine();
@@ -160,7 +165,7 @@ void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScr
         QPainter p(&own);
         p.translate(0, -lo);
         p.setClipRect(QRect(0, job.y0, w, job.rows));
-        PaintJobStrokes(p, job, ctx);
+        PaintJobStrokes(p, job, ctx, tick);
         return;
     }
     BandScratch::Lease scratch(pool, w, hi - lo + 1, surface.format());
@@ -170,7 +175,7 @@ void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScr
     {
         QPainter p(&scratch.image());
         p.translate(0, -lo);
-        PaintJobStrokes(p, job, ctx);
+        PaintJobStrokes(p, job, ctx, tick);
         if (ctx.Abort.load()) return;
     }
     for (int y = 0; y < job.rows; ++y)
@@ -239,8 +244,10 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         if (--shared->running == 0) shared->cv.notify_all();
     };
 
+    // The calling thread draws too: it is one of the effect's threads, and a pool
+    // thread when the effect runs as the window runs it.
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int wanted = static_cast<int>(std::min<size_t>(jobs.size(), static_cast<size_t>(EffectThreadCount())));
+    const int wanted = static_cast<int>(std::min<size_t>(jobs.size(), static_cast<size_t>(EffectThreadCount()))) - 1;
     int started = 0;
     for (int i = 0; i < wanted; ++i) {
         {
@@ -270,6 +277,23 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         shared->cv.wait(lock, [&] { return shared->running == 0; });
     };
     try {
+        // Jobs here until none is left, `slice` every 100 ms between strokes; then
+        // wait for the tasks in slices of 100 ms.
+        auto lastSlice = std::chrono::steady_clock::now();
+        const std::function<void()> tick = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastSlice < std::chrono::milliseconds(100)) return;
+            lastSlice = now;
+            slice();
+        };
+        for (;;) {
+            if (ctx.Abort.load()) break;
+            const size_t n = shared->next.fetch_add(1);
+            if (n >= jobs.size()) break;
+            const size_t j = byCost[n];
+            DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool, &tick);
+            tick();
+        }
         for (;;) {
             bool finished;
             {

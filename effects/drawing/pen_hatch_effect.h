@@ -83,13 +83,16 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
                     const std::function<bool(size_t)>& wide = {});
 
 
-// Draws the jobs on threads of the global pool (each band through its own painter,
-// anti-aliased, so the result does not depend on scheduling). The calling thread
-// waits in slices of 100 ms and calls `slice` after each; when `slice` throws, the
-// draw tasks are stopped through ctx.Abort (each within 256 strokes), awaited, and
-// the exception passes on. When a task fails, the others are stopped the same way
-// and its exception passes to the caller. With no free pool thread the jobs run on
-// the calling thread, `slice` after each job. The surfaces are detached from any
+// Draws the jobs on threads of the global pool and the calling thread (each band
+// through its own painter, anti-aliased, so the result does not depend on
+// scheduling): EffectThreadCount() threads in all, the caller one of them. The
+// calling thread takes jobs as the tasks do, calling `slice` every 100 ms between
+// its strokes, then waits for the tasks in slices of 100 ms, calling `slice` after
+// each; when `slice` throws, the draw tasks are stopped through ctx.Abort (each
+// within 256 strokes), awaited, and the exception passes on. When a task fails,
+// the others are stopped the same way and its exception passes to the caller. With
+// no free pool thread the jobs run on the calling thread, `slice` after each job.
+// The surfaces are detached from any
 // picture that shares them, on the calling thread, before the tasks start; keep
 // them from being copied or reassigned until the call returns. `scratch`, when
 // given, supplies the bands' scratch pictures (else one made for the call): a

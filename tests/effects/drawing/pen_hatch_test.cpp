@@ -9,6 +9,7 @@
 #include "engine/fake_host.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
+#include "gfx/parallel.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace tq;
@@ -229,6 +232,31 @@ TEST_F(PenDrawJobsTest, SurfacesSharedWithPicturesAreDetachedBeforeDrawing) {
         EXPECT_EQ(*pictures[k], white) << "surface " << k << " drew into a picture that shared it";
         EXPECT_EQ(ConstRow(surfaces_[k], 0)[5], 0xFF000000u) << k;  // every job paints row 0
     }
+}
+
+TEST_F(PenDrawJobsTest, TheCallingThreadDrawsTooWithinTheEffectThreadCount) {
+    // Sixteen jobs of 50 slow strokes for at most EffectThreadCount() threads (8
+    // processors: 6), the calling one among them, whatever the pool has free.
+    SetCpuCountForTesting(8);
+    items_.resize(50);
+    for (PenBandJob& j : jobs_) j.count = items_.size();
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    paint_ = [&](QPainter& p, uint32_t i) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            threads.insert(std::this_thread::get_id());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        p.fillRect(QRectF(i % 64, 0, 1, 1), Qt::black);
+        painted_.fetch_add(1);
+    };
+    TPHDrawCtx ctx;
+    RunPenDrawJobs(jobs_, ctx, [] {});
+    SetCpuCountForTesting(0);
+    EXPECT_EQ(painted_.load(), 16 * 50);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u) << "the calling thread only waited";
+    EXPECT_LE(threads.size(), 6u);
 }
 
 namespace {
