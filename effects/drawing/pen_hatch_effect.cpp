@@ -8,6 +8,7 @@
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
 #include "effects/drawing/drawing_effects.h"
+#include "effects/drawing/plane_memory.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
@@ -419,7 +420,7 @@ constexpr int kShortDrawingBandRows = 192;
 // many pixels: a preview is drawn in one slab.
 constexpr int64_t kSlabPixels = int64_t(4) << 20;
 constexpr float kPi = 3.14159265358979f;
-constexpr int kStrokeGrain = 256;  // strokes a task of the parallel stroke work takes
+constexpr int kStrokeGrain = 64;  // strokes a task of the parallel stroke work takes
 constexpr float kThrFactor[4] = {1.0f, 0.7f, 0.48f, 0.3f};
 constexpr float kAngleDeg[4] = {45.0f, -45.0f, 0.0f, 90.0f};
 
@@ -430,10 +431,12 @@ struct TPHStroke {
     uint32_t Color;  // 0xAARRGGBB, not premultiplied
 };
 
+// Stroke and point storage in plane memory: huge pages where large, so the serial
+// sizing does not fault in fresh 4 KiB pages one by one.
 struct TPHStrokeList {
-    std::vector<TPHStroke> Items;
+    WorkPlane<TPHStroke> Items;
     int Count = 0;
-    std::vector<QPointF> Pts;
+    WorkPlane<QPointF> Pts;
     int PtCount = 0;
 };
 
@@ -456,12 +459,13 @@ struct HatchBuilder {
     // Per stroke.
     float half = 0, mx = 0, my = 0, ct = 1, st = 0, Bow = 0, amp = 0, l1 = 1, l2 = 1, f1 = 0, f2 = 0;
 
-    // The strokes of the layer being walked, with the draws of the generator made:
-    // their ends, colours and points are worked out afterwards, in parallel.
+    // The strokes of each layer walked, with the draws of the generator made: their
+    // ends, colours and points are worked out afterwards, for all layers at once, in
+    // parallel.
     struct Pending {
         float half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width;
     };
-    std::vector<Pending> pending;
+    WorkPlane<Pending> pendingOf[4];
 
     float rnd() { return HatchRandom(state); }
 
@@ -526,21 +530,30 @@ struct HatchBuilder {
         f1 = 2.0f * kPi * rnd();
         f2 = 2.0f * kPi * rnd();
         const float width = std::max(0.3f, (1.0f + 0.15f * layer) * BaseWidth * (1.0f + Jitter * (rnd() - 0.5f)));
-        pending.push_back({half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width});
+        pendingOf[layer].push_back({half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width});
     }
 
-    // The pending strokes into `out`, in order: each is trimmed at the edges, and
-    // the ones still long enough get their colour and points.
-    void FinishLayer(TPHStrokeList& out) const {
-        const int n = static_cast<int>(pending.size());
+    // The pending strokes of layers 0 .. 3 into out[0 .. 3], in order: each is
+    // trimmed at the edges, and the ones still long enough get their colour and
+    // points. The layers' strokes are worked on together, in parallel.
+    void FinishLayers(TPHStrokeList* out) const {
+        int base[5] = {0};
+        for (int k = 0; k < 4; ++k) base[k + 1] = base[k] + static_cast<int>(pendingOf[k].size());
+        const int n = base[4];
         struct Shape {
             float a, b;
             uint32_t color;
             int points;  // 0: too short after trimming
         };
-        std::vector<Shape> shapes(n);
-        auto load = [&](HatchBuilder& b, int i) {
-            const Pending& p = pending[i];
+        WorkPlane<Shape> shapes(n);
+        auto layerOf = [&](int i) {
+            int k = 0;
+            while (i >= base[k + 1]) ++k;
+            return k;
+        };
+        auto load = [&](HatchBuilder& b, int k, int i) {
+            const Pending& p = pendingOf[k][i - base[k]];
+            b.layer = k;
             b.half = p.half;
             b.mx = p.mx;
             b.my = p.my;
@@ -556,7 +569,7 @@ struct HatchBuilder {
         ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
             HatchBuilder b = Shell();
             for (int i = i0; i < i1; ++i) {
-                load(b, i);
+                load(b, layerOf(i), i);
                 Shape& s = shapes[i];
                 s.color = b.HatchColorAt(b.mx, b.my);
                 const float e1 = b.TrimEnd(-1.0f), e2 = b.TrimEnd(1.0f);
@@ -565,34 +578,39 @@ struct HatchBuilder {
                 s.points = s.b - s.a < MinLen ? 0 : static_cast<int>(std::ceil((s.b - s.a) / StepLen)) + 1;
             }
         });
-        int count = 0;
-        size_t points = 0;
-        for (const Shape& s : shapes)
-            if (s.points > 0) {
-                ++count;
-                points += static_cast<size_t>(s.points);
+        WorkPlane<int> slot(n);
+        for (int k = 0; k < 4; ++k) {
+            TPHStrokeList& o = out[k];
+            int count = 0;
+            size_t points = 0;
+            for (int i = base[k]; i < base[k + 1]; ++i)
+                if (shapes[i].points > 0) {
+                    ++count;
+                    points += static_cast<size_t>(shapes[i].points);
+                }
+            if (points > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
+            o.Items.resize(static_cast<size_t>(count));
+            o.Pts.resize(points);
+            o.Count = 0;
+            o.PtCount = 0;
+            for (int i = base[k]; i < base[k + 1]; ++i) {
+                const Shape& s = shapes[i];
+                slot[i] = -1;
+                if (s.points == 0) continue;
+                slot[i] = o.Count;
+                o.Items[o.Count] = TPHStroke{o.PtCount, s.points, pendingOf[k][i - base[k]].width, s.color};
+                o.PtCount += s.points;
+                o.Count += 1;
             }
-        if (points > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
-        out.Items.resize(static_cast<size_t>(count));
-        out.Pts.resize(points);
-        out.Count = 0;
-        out.PtCount = 0;
-        std::vector<int> slot(n, -1);
-        for (int i = 0; i < n; ++i) {
-            const Shape& s = shapes[i];
-            if (s.points == 0) continue;
-            slot[i] = out.Count;
-            out.Items[out.Count] = TPHStroke{out.PtCount, s.points, pending[i].width, s.color};
-            out.PtCount += s.points;
-            out.Count += 1;
         }
         ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
             HatchBuilder b = Shell();
             for (int i = i0; i < i1; ++i) {
                 if (slot[i] < 0) continue;
-                load(b, i);
+                const int k = layerOf(i);
+                load(b, k, i);
                 const Shape& s = shapes[i];
-                QPointF* pts = out.Pts.data() + out.Items[slot[i]].P0;
+                QPointF* pts = out[k].Pts.data() + out[k].Items[slot[i]].P0;
                 for (int j = 0; j < s.points; ++j) {
                     const float t = s.a + (s.b - s.a) * static_cast<float>(j) / static_cast<float>(s.points - 1);
                     float px, py;
@@ -633,7 +651,9 @@ struct HatchBuilder {
         }
     }
 
-    void HatchLayer(int k, TPHStrokeList& out) {
+    // Walks the lines of layer k, its strokes into pendingOf[k] (FinishLayers makes
+    // them).
+    void WalkLayer(int k) {
         layer = k;
         LayerSpacing = std::max(2.0f, BaseSpacing * std::pow(0.75f, static_cast<float>(k)) * SpacingFactor);
         alpha = kAngleDeg[k] * kPi / 180.0f;
@@ -645,7 +665,7 @@ struct HatchBuilder {
         cy = h / 2.0f;
         const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
         t = LayerSpacing * rnd() - R;
-        pending.clear();
+        pendingOf[k].clear();
         int lines = 0;
         while (t <= R) {
             // A layer of a large picture walks thousands of lines: a cancelled run
@@ -677,12 +697,10 @@ struct HatchBuilder {
             if (inRun) HatchRun(first, last);
             t += LayerSpacing * (1.0f + 0.7f * Jitter * (rnd() - 0.5f));
         }
-        FinishLayer(out);
-        std::vector<Pending>().swap(pending);
     }
 };
 
-template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
+template <typename T, typename A> void Release(std::vector<T, A>& v) { std::vector<T, A>().swap(v); }
 
 } // namespace
 
@@ -901,8 +919,12 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 for (int k = 0; k < 4; ++k) {
                     lists[k].Count = 0;
                     lists[k].PtCount = 0;
-                    b.HatchLayer(k, lists[k]);
+                    b.WalkLayer(k);
+                }
+                b.FinishLayers(lists);
+                for (int k = 0; k < 4; ++k) {
                     n += lists[k].Count;
+                    Release(b.pendingOf[k]);
                 }
                 return n;
             },
