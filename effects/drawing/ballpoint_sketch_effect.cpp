@@ -12,6 +12,7 @@
 #include "effects/drawing/drawing_effects.h"
 #include "effects/drawing/ink_planes.h"
 #include "effects/drawing/line_thinning.h"
+#include "effects/drawing/plane_memory.h"
 #include "effects/drawing/pen_hatch_effect.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
@@ -347,8 +348,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     CheckCancellation();
 
     // Tone levels of the hatching and the dark surroundings of the halo strokes.
-    std::vector<uint8_t> LevelMap;
-    RawPlane<uint8_t> HaloMap;
+    WorkPlane<uint8_t> LevelMap, HaloMap;
     // A drawing on whole layer surfaces takes them over the memory of tone planes
     // that are done with, pages already in use, instead of fresh pictures.
     const bool wholeLayers = preview || Feedback;
@@ -434,7 +434,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         });
         done(Halo);
         done(Fine);
-        if (Dil >= 1) DilateMax(LevelMap, w, h, Dil);
+        if (Dil >= 1) DilateMax(LevelMap.data(), w, h, Dil);
     }
     Release(LumBuf);
     progress(32);
