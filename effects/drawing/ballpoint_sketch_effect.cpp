@@ -562,8 +562,10 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         for (int r = 0; passes > 1 && r < passes; ++r) {
             RunPenDrawJobs(jobs[r], ctx, slice, &scratch);
             if (r + 1 < passes && FeedbackNowMs() - lastFeedback >= 250) {
-                QImage shown = SketchFeedbackImage(BaseCol, LayerPix, 4);
-                if (preview) SafeUpdatePreview(&shown, lastPercent);
+                // With nobody to show it to (a preview run without the window), the
+                // picture is not made; the progress and its checks still run.
+                QImage shown = HasEffectHost() ? SketchFeedbackImage(BaseCol, LayerPix, 4) : QImage();
+                if (preview) SafeUpdatePreview(shown.isNull() ? nullptr : &shown, lastPercent);
                 else PenSketchPushFeedback(std::move(shown), lastPercent);  // handed over whole
                 lastFeedback = FeedbackNowMs();
             }
