@@ -52,7 +52,7 @@ using Plane = RawPlane<float>;
 template <typename T, typename A> void Release(std::vector<T, A>& v) { std::vector<T, A>().swap(v); }
 
 // The grey level of a tone, as the 8-bit grey picture would hold it.
-inline float GreyLevel(float tone) { return static_cast<float>(RoundI(255.0f * tone)) / 255.0f; }
+inline float GreyLevel(float tone) { return static_cast<float>(NearestInt(255.0f * tone)) / 255.0f; }
 
 Plane Blurred(const Plane& plane, int w, int h, float sigma) {
     Plane out(plane.size());
@@ -146,11 +146,16 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     if (w < 2 || h < 2) return;
     const size_t count = static_cast<size_t>(w) * h;
 
-    bool HasAlpha = false;
-    for (int y = 0; y < h && !HasAlpha; ++y) {
-        const uint32_t* row = ConstRow(src, y);
-        for (int x = 0; x < w; ++x) HasAlpha |= PixA(row[x]) != 255;
-    }
+    std::atomic<bool> anyAlpha{false};
+    ParallelForBands(0, h, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1 && !anyAlpha.load(std::memory_order_relaxed); ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            bool seen = false;
+            for (int x = 0; x < w; ++x) seen |= PixA(row[x]) != 255;
+            if (seen) anyAlpha = true;
+        }
+    });
+    const bool HasAlpha = anyAlpha.load();
 
     bool DoClear = true, Feedback = false;
     ISkImage BaseImg;
@@ -247,7 +252,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
                 const float D = G1[i] - 0.98f * G2[i];
                 const float c = D >= Eps ? 0.0f : -std::tanh((D - Eps) * Phi);
-                LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, RoundI(0.9f * 255.0f * c))) : 0;
+                LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, NearestInt(0.9f * 255.0f * c))) : 0;
                 WidthMap[i] = 0;
             }
         });
@@ -288,7 +293,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             const int ContourW = 2 * std::min(static_cast<int>(Trunc(0.015f * p1 * Scale)), 2) + 1;
             ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
                 for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
-                    const int v = std::min(255, RoundI(1.1f * CTemp[i]));
+                    const int v = std::min(255, NearestInt(1.1f * CTemp[i]));
                     if (LineMap[i] < v) {
                         LineMap[i] = static_cast<uint8_t>(v);
                         WidthMap[i] = static_cast<uint8_t>(std::max<int>(WidthMap[i], ContourW));
@@ -325,7 +330,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                     }
                     const int g = PaperTint(x, y, NoiseCell);
                     const float f = a / 255.0f;
-                    out[x] = MakePix(a, RoundI(f * (245 + g)), RoundI(f * (244 + g)), RoundI(f * (240 + g)));
+                    out[x] = MakePix(a, NearestInt(f * (245 + g)), NearestInt(f * (244 + g)), NearestInt(f * (240 + g)));
                 }
             }
         });

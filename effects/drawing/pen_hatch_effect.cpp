@@ -826,7 +826,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 const uint32_t px = row[x];
                 const float c = (0.2126f * PixR(px) + 0.7152f * PixG(px) + 0.0722f * PixB(px)) / 255.0f;
                 const float l = c + 0.3f * ((3.0f - 2.0f * c) * c * c - c);
-                const float g = static_cast<float>(RoundI(255.0f * l)) / 255.0f;
+                const float g = static_cast<float>(NearestInt(255.0f * l)) / 255.0f;
                 G1[o + x] = g;
                 G2[o + x] = g;
                 uint8_t n = 0;
