@@ -12,14 +12,17 @@
 #include "effects/drawing/drawing_effects.h"
 #include "effects/drawing/ink_planes.h"
 #include "effects/drawing/line_thinning.h"
+#include "effects/drawing/plane_memory.h"
 #include "effects/drawing/pen_hatch_effect.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/blur.h"
+#include "gfx/byte_units.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/main_thread.h"
+#include "gfx/nearest_int.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
 
@@ -49,7 +52,7 @@ using Plane = RawPlane<float>;
 template <typename T, typename A> void Release(std::vector<T, A>& v) { std::vector<T, A>().swap(v); }
 
 // The grey level of a tone, as the 8-bit grey picture would hold it.
-inline float GreyLevel(float tone) { return static_cast<float>(RoundI(255.0f * tone)) / 255.0f; }
+inline float GreyLevel(float tone) { return static_cast<float>(NearestInt(255.0f * tone)) / 255.0f; }
 
 Plane Blurred(const Plane& plane, int w, int h, float sigma) {
     Plane out(plane.size());
@@ -85,7 +88,10 @@ void SetSketchFeedbackClockForTesting(int64_t (*clock)()) { g_feedbackClock = cl
 namespace {
 
 // One row of the drawing: the base row `b` multiplied by the layer rows rows[0 .. n).
+// A white layer pixel multiplies by exactly 1 and is passed over; where every layer
+// is white the base pixel stays as it is.
 void SketchMultiplyRow(const uint32_t* b, const uint32_t* const* rows, int n, uint32_t* o, int w) {
+    const ByteUnits& unit = ByteUnits::Get();
     for (int x = 0; x < w; ++x) {
         const uint32_t px = b[x];
         if (PixA(px) == 0 || n == 0) {
@@ -93,14 +99,21 @@ void SketchMultiplyRow(const uint32_t* b, const uint32_t* const* rows, int n, ui
             continue;
         }
         float fR = 1, fG = 1, fB = 1;
+        bool inked = false;
         for (int k = 0; k < n; ++k) {
             const uint32_t s = rows[k][x];
-            fR *= PixR(s) / 255.0f;
-            fG *= PixG(s) / 255.0f;
-            fB *= PixB(s) / 255.0f;
+            if (s == 0xFFFFFFFFu) continue;
+            inked = true;
+            fR *= unit[PixR(s)];
+            fG *= unit[PixG(s)];
+            fB *= unit[PixB(s)];
         }
-        o[x] = ClampPremul(MakePix(PixA(px), ClampByte(RoundI(fR * PixR(px))), ClampByte(RoundI(fG * PixG(px))),
-                                   ClampByte(RoundI(fB * PixB(px)))));
+        if (!inked) {
+            o[x] = ClampPremul(px);
+            continue;
+        }
+        o[x] = ClampPremul(MakePix(PixA(px), ClampByte(NearestInt(fR * PixR(px))),
+                                   ClampByte(NearestInt(fG * PixG(px))), ClampByte(NearestInt(fB * PixB(px)))));
     }
 }
 
@@ -133,11 +146,16 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     if (w < 2 || h < 2) return;
     const size_t count = static_cast<size_t>(w) * h;
 
-    bool HasAlpha = false;
-    for (int y = 0; y < h && !HasAlpha; ++y) {
-        const uint32_t* row = ConstRow(src, y);
-        for (int x = 0; x < w; ++x) HasAlpha |= PixA(row[x]) != 255;
-    }
+    std::atomic<bool> anyAlpha{false};
+    ParallelForBands(0, h, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1 && !anyAlpha.load(std::memory_order_relaxed); ++y) {
+            const uint32_t* row = ConstRow(src, y);
+            bool seen = false;
+            for (int x = 0; x < w; ++x) seen |= PixA(row[x]) != 255;
+            if (seen) anyAlpha = true;
+        }
+    });
+    const bool HasAlpha = anyAlpha.load();
 
     bool DoClear = true, Feedback = false;
     ISkImage BaseImg;
@@ -234,7 +252,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
                 const float D = G1[i] - 0.98f * G2[i];
                 const float c = D >= Eps ? 0.0f : -std::tanh((D - Eps) * Phi);
-                LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, RoundI(0.9f * 255.0f * c))) : 0;
+                LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, NearestInt(0.9f * 255.0f * c))) : 0;
                 WidthMap[i] = 0;
             }
         });
@@ -275,7 +293,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             const int ContourW = 2 * std::min(static_cast<int>(Trunc(0.015f * p1 * Scale)), 2) + 1;
             ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
                 for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
-                    const int v = std::min(255, RoundI(1.1f * CTemp[i]));
+                    const int v = std::min(255, NearestInt(1.1f * CTemp[i]));
                     if (LineMap[i] < v) {
                         LineMap[i] = static_cast<uint8_t>(v);
                         WidthMap[i] = static_cast<uint8_t>(std::max<int>(WidthMap[i], ContourW));
@@ -312,7 +330,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                     }
                     const int g = PaperTint(x, y, NoiseCell);
                     const float f = a / 255.0f;
-                    out[x] = MakePix(a, RoundI(f * (245 + g)), RoundI(f * (244 + g)), RoundI(f * (240 + g)));
+                    out[x] = MakePix(a, NearestInt(f * (245 + g)), NearestInt(f * (244 + g)), NearestInt(f * (240 + g)));
                 }
             }
         });
@@ -335,8 +353,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     CheckCancellation();
 
     // Tone levels of the hatching and the dark surroundings of the halo strokes.
-    std::vector<uint8_t> LevelMap;
-    RawPlane<uint8_t> HaloMap;
+    WorkPlane<uint8_t> LevelMap, HaloMap;
     // A drawing on whole layer surfaces takes them over the memory of tone planes
     // that are done with, pages already in use, instead of fresh pictures.
     const bool wholeLayers = preview || Feedback;
@@ -422,7 +439,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         });
         done(Halo);
         done(Fine);
-        if (Dil >= 1) DilateMax(LevelMap, w, h, Dil);
+        if (Dil >= 1) DilateMax(LevelMap.data(), w, h, Dil);
     }
     Release(LumBuf);
     progress(32);
@@ -550,8 +567,10 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         for (int r = 0; passes > 1 && r < passes; ++r) {
             RunPenDrawJobs(jobs[r], ctx, slice, &scratch);
             if (r + 1 < passes && FeedbackNowMs() - lastFeedback >= 250) {
-                QImage shown = SketchFeedbackImage(BaseCol, LayerPix, 4);
-                if (preview) SafeUpdatePreview(&shown, lastPercent);
+                // With nobody to show it to (a preview run without the window), the
+                // picture is not made; the progress and its checks still run.
+                QImage shown = HasEffectHost() ? SketchFeedbackImage(BaseCol, LayerPix, 4) : QImage();
+                if (preview) SafeUpdatePreview(shown.isNull() ? nullptr : &shown, lastPercent);
                 else PenSketchPushFeedback(std::move(shown), lastPercent);  // handed over whole
                 lastFeedback = FeedbackNowMs();
             }

@@ -5,6 +5,7 @@
 // Used by the ballpoint pen sketch (effect 204) on its worker thread; only the
 // drawing runs in the draw tasks.
 #include "effects/drawing/pen_hatch_effect.h"
+#include "effects/drawing/plane_memory.h"
 #include "gfx/large_buffer.h"
 
 #include <QPainter>
@@ -23,8 +24,10 @@ struct TPenStroke {
     float A;       // opacity factor: ink alpha min(255, Round(192 * A))
 };
 
+// The strokes in plane memory: huge pages once large, so the builder, which runs
+// on one thread, does not fault in fresh 4 KiB pages one by one as the list grows.
 struct TPenStrokeList {
-    std::vector<TPenStroke> Items;
+    WorkPlane<TPenStroke> Items;
     int Count = 0;
     void Append(const TPenStroke& s);
 };

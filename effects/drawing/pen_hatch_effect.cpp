@@ -8,14 +8,17 @@
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
 #include "effects/drawing/drawing_effects.h"
+#include "effects/drawing/plane_memory.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/blur.h"
+#include "gfx/byte_units.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
+#include "gfx/nearest_int.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
 
@@ -126,7 +129,10 @@ namespace {
 // job's rows go into a scratch picture of every row its strokes reach, the
 // strokes are painted there whole, and the job's rows come back; the rows around
 // them only give the strokes room, so no other band's rows are read or written.
-void PaintJobStrokes(QPainter& p, const PenBandJob& job, TPHDrawCtx& ctx) {
+//
+// `tick`, when given, is called every 256 strokes (the calling thread's progress
+// and cancellation, while it draws jobs itself); what it throws passes on.
+void PaintJobStrokes(QPainter& p, const PenBandJob& job, TPHDrawCtx& ctx, const std::function<void()>* tick) {
     p.setRenderHint(QPainter::Antialiasing, true);
     size_t done = 0;
     for (size_t i = 0; i < job.count; ++i) {
@@ -135,12 +141,14 @@ void PaintJobStrokes(QPainter& p, const PenBandJob& job, TPHDrawCtx& ctx) {
             ctx.Drawn.fetch_add(256);
             done = 0;
             if (ctx.Abort.load()) return;  // the drawing is dropped
+            if (tick) (*tick)();
         }
     }
     ctx.Drawn.fetch_add(static_cast<int64_t>(done));
 }
 
-void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool) {
+void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool,
+                 const std::function<void()>* tick = nullptr) {
     const QImage& surface = *job.surface;
     const int w = surface.width();
     const qsizetype bpl = surface.bytesPerLine();
@@ -158,7 +166,7 @@ void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScr
         QPainter p(&own);
         p.translate(0, -lo);
         p.setClipRect(QRect(0, job.y0, w, job.rows));
-        PaintJobStrokes(p, job, ctx);
+        PaintJobStrokes(p, job, ctx, tick);
         return;
     }
     BandScratch::Lease scratch(pool, w, hi - lo + 1, surface.format());
@@ -168,7 +176,7 @@ void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScr
     {
         QPainter p(&scratch.image());
         p.translate(0, -lo);
-        PaintJobStrokes(p, job, ctx);
+        PaintJobStrokes(p, job, ctx, tick);
         if (ctx.Abort.load()) return;
     }
     for (int y = 0; y < job.rows; ++y)
@@ -237,8 +245,10 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         if (--shared->running == 0) shared->cv.notify_all();
     };
 
+    // The calling thread draws too: it is one of the effect's threads, and a pool
+    // thread when the effect runs as the window runs it.
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int wanted = static_cast<int>(std::min<size_t>(jobs.size(), static_cast<size_t>(EffectThreadCount())));
+    const int wanted = static_cast<int>(std::min<size_t>(jobs.size(), static_cast<size_t>(EffectThreadCount()))) - 1;
     int started = 0;
     for (int i = 0; i < wanted; ++i) {
         {
@@ -268,6 +278,23 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         shared->cv.wait(lock, [&] { return shared->running == 0; });
     };
     try {
+        // Jobs here until none is left, `slice` every 100 ms between strokes; then
+        // wait for the tasks in slices of 100 ms.
+        auto lastSlice = std::chrono::steady_clock::now();
+        const std::function<void()> tick = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastSlice < std::chrono::milliseconds(100)) return;
+            lastSlice = now;
+            slice();
+        };
+        for (;;) {
+            if (ctx.Abort.load()) break;
+            const size_t n = shared->next.fetch_add(1);
+            if (n >= jobs.size()) break;
+            const size_t j = byCost[n];
+            DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool, &tick);
+            tick();
+        }
         for (;;) {
             bool finished;
             {
@@ -393,7 +420,7 @@ constexpr int kShortDrawingBandRows = 192;
 // many pixels: a preview is drawn in one slab.
 constexpr int64_t kSlabPixels = int64_t(4) << 20;
 constexpr float kPi = 3.14159265358979f;
-constexpr int kStrokeGrain = 256;  // strokes a task of the parallel stroke work takes
+constexpr int kStrokeGrain = 64;  // strokes a task of the parallel stroke work takes
 constexpr float kThrFactor[4] = {1.0f, 0.7f, 0.48f, 0.3f};
 constexpr float kAngleDeg[4] = {45.0f, -45.0f, 0.0f, 90.0f};
 
@@ -404,10 +431,12 @@ struct TPHStroke {
     uint32_t Color;  // 0xAARRGGBB, not premultiplied
 };
 
+// Stroke and point storage in plane memory: huge pages where large, so the serial
+// sizing does not fault in fresh 4 KiB pages one by one.
 struct TPHStrokeList {
-    std::vector<TPHStroke> Items;
+    WorkPlane<TPHStroke> Items;
     int Count = 0;
-    std::vector<QPointF> Pts;
+    WorkPlane<QPointF> Pts;
     int PtCount = 0;
 };
 
@@ -430,12 +459,13 @@ struct HatchBuilder {
     // Per stroke.
     float half = 0, mx = 0, my = 0, ct = 1, st = 0, Bow = 0, amp = 0, l1 = 1, l2 = 1, f1 = 0, f2 = 0;
 
-    // The strokes of the layer being walked, with the draws of the generator made:
-    // their ends, colours and points are worked out afterwards, in parallel.
+    // The strokes of each layer walked, with the draws of the generator made: their
+    // ends, colours and points are worked out afterwards, for all layers at once, in
+    // parallel.
     struct Pending {
         float half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width;
     };
-    std::vector<Pending> pending;
+    WorkPlane<Pending> pendingOf[4];
 
     float rnd() { return HatchRandom(state); }
 
@@ -500,21 +530,30 @@ struct HatchBuilder {
         f1 = 2.0f * kPi * rnd();
         f2 = 2.0f * kPi * rnd();
         const float width = std::max(0.3f, (1.0f + 0.15f * layer) * BaseWidth * (1.0f + Jitter * (rnd() - 0.5f)));
-        pending.push_back({half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width});
+        pendingOf[layer].push_back({half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width});
     }
 
-    // The pending strokes into `out`, in order: each is trimmed at the edges, and
-    // the ones still long enough get their colour and points.
-    void FinishLayer(TPHStrokeList& out) const {
-        const int n = static_cast<int>(pending.size());
+    // The pending strokes of layers 0 .. 3 into out[0 .. 3], in order: each is
+    // trimmed at the edges, and the ones still long enough get their colour and
+    // points. The layers' strokes are worked on together, in parallel.
+    void FinishLayers(TPHStrokeList* out) const {
+        int base[5] = {0};
+        for (int k = 0; k < 4; ++k) base[k + 1] = base[k] + static_cast<int>(pendingOf[k].size());
+        const int n = base[4];
         struct Shape {
             float a, b;
             uint32_t color;
             int points;  // 0: too short after trimming
         };
-        std::vector<Shape> shapes(n);
-        auto load = [&](HatchBuilder& b, int i) {
-            const Pending& p = pending[i];
+        WorkPlane<Shape> shapes(n);
+        auto layerOf = [&](int i) {
+            int k = 0;
+            while (i >= base[k + 1]) ++k;
+            return k;
+        };
+        auto load = [&](HatchBuilder& b, int k, int i) {
+            const Pending& p = pendingOf[k][i - base[k]];
+            b.layer = k;
             b.half = p.half;
             b.mx = p.mx;
             b.my = p.my;
@@ -530,7 +569,7 @@ struct HatchBuilder {
         ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
             HatchBuilder b = Shell();
             for (int i = i0; i < i1; ++i) {
-                load(b, i);
+                load(b, layerOf(i), i);
                 Shape& s = shapes[i];
                 s.color = b.HatchColorAt(b.mx, b.my);
                 const float e1 = b.TrimEnd(-1.0f), e2 = b.TrimEnd(1.0f);
@@ -539,34 +578,39 @@ struct HatchBuilder {
                 s.points = s.b - s.a < MinLen ? 0 : static_cast<int>(std::ceil((s.b - s.a) / StepLen)) + 1;
             }
         });
-        int count = 0;
-        size_t points = 0;
-        for (const Shape& s : shapes)
-            if (s.points > 0) {
-                ++count;
-                points += static_cast<size_t>(s.points);
+        WorkPlane<int> slot(n);
+        for (int k = 0; k < 4; ++k) {
+            TPHStrokeList& o = out[k];
+            int count = 0;
+            size_t points = 0;
+            for (int i = base[k]; i < base[k + 1]; ++i)
+                if (shapes[i].points > 0) {
+                    ++count;
+                    points += static_cast<size_t>(shapes[i].points);
+                }
+            if (points > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
+            o.Items.resize(static_cast<size_t>(count));
+            o.Pts.resize(points);
+            o.Count = 0;
+            o.PtCount = 0;
+            for (int i = base[k]; i < base[k + 1]; ++i) {
+                const Shape& s = shapes[i];
+                slot[i] = -1;
+                if (s.points == 0) continue;
+                slot[i] = o.Count;
+                o.Items[o.Count] = TPHStroke{o.PtCount, s.points, pendingOf[k][i - base[k]].width, s.color};
+                o.PtCount += s.points;
+                o.Count += 1;
             }
-        if (points > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
-        out.Items.resize(static_cast<size_t>(count));
-        out.Pts.resize(points);
-        out.Count = 0;
-        out.PtCount = 0;
-        std::vector<int> slot(n, -1);
-        for (int i = 0; i < n; ++i) {
-            const Shape& s = shapes[i];
-            if (s.points == 0) continue;
-            slot[i] = out.Count;
-            out.Items[out.Count] = TPHStroke{out.PtCount, s.points, pending[i].width, s.color};
-            out.PtCount += s.points;
-            out.Count += 1;
         }
         ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
             HatchBuilder b = Shell();
             for (int i = i0; i < i1; ++i) {
                 if (slot[i] < 0) continue;
-                load(b, i);
+                const int k = layerOf(i);
+                load(b, k, i);
                 const Shape& s = shapes[i];
-                QPointF* pts = out.Pts.data() + out.Items[slot[i]].P0;
+                QPointF* pts = out[k].Pts.data() + out[k].Items[slot[i]].P0;
                 for (int j = 0; j < s.points; ++j) {
                     const float t = s.a + (s.b - s.a) * static_cast<float>(j) / static_cast<float>(s.points - 1);
                     float px, py;
@@ -607,7 +651,9 @@ struct HatchBuilder {
         }
     }
 
-    void HatchLayer(int k, TPHStrokeList& out) {
+    // Walks the lines of layer k, its strokes into pendingOf[k] (FinishLayers makes
+    // them).
+    void WalkLayer(int k) {
         layer = k;
         LayerSpacing = std::max(2.0f, BaseSpacing * std::pow(0.75f, static_cast<float>(k)) * SpacingFactor);
         alpha = kAngleDeg[k] * kPi / 180.0f;
@@ -619,7 +665,7 @@ struct HatchBuilder {
         cy = h / 2.0f;
         const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
         t = LayerSpacing * rnd() - R;
-        pending.clear();
+        pendingOf[k].clear();
         int lines = 0;
         while (t <= R) {
             // A layer of a large picture walks thousands of lines: a cancelled run
@@ -628,7 +674,12 @@ struct HatchBuilder {
             bool inRun = false;
             float first = 0, last = 0;
             const float bx = cx + t * nx, by = cy + t * ny;
-            for (float u = -R; u <= R; u += 1.0f) {
+            // Only the samples that can lie in the picture: those before them change
+            // nothing, and the first one after them ends a run as the walk's end does.
+            double kFirst, kLast;
+            HatchLineSamples(bx, by, dx, dy, R, w, h, kFirst, kLast);
+            double sample = kFirst;
+            for (float u = -R + static_cast<float>(kFirst); u <= R && sample <= kLast; u += 1.0f, sample += 1.0) {
                 const float px = bx + u * dx, py = by + u * dy;
                 const bool inside = Inside(px, py) &&
                                     LevelMap[static_cast<size_t>(static_cast<int>(py)) * w + static_cast<int>(px)] > k;
@@ -646,14 +697,30 @@ struct HatchBuilder {
             if (inRun) HatchRun(first, last);
             t += LayerSpacing * (1.0f + 0.7f * Jitter * (rnd() - 0.5f));
         }
-        FinishLayer(out);
-        std::vector<Pending>().swap(pending);
     }
 };
 
-template <typename T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
+template <typename T, typename A> void Release(std::vector<T, A>& v) { std::vector<T, A>().swap(v); }
 
 } // namespace
+
+void HatchLineSamples(float bx, float by, float dx, float dy, float R, int w, int h, double& kFirst, double& kLast) {
+    double lo = -R, hi = R;
+    auto keep = [&](float b, float d, int size) {
+        if (std::fabs(d) < 1e-6f) {
+            if (b < -1.0f || b > size + 1.0f) hi = lo - 1.0;
+            return;
+        }
+        double u0 = (-1.0 - b) / d, u1 = (size + 1.0 - b) / d;
+        if (u0 > u1) std::swap(u0, u1);
+        lo = std::max(lo, u0);
+        hi = std::min(hi, u1);
+    };
+    keep(bx, dx, w);
+    keep(by, dy, h);
+    kFirst = lo <= hi ? std::max(0.0, std::floor(lo + R) - 2.0) : 2.0 * R + 2.0;
+    kLast = lo <= hi ? std::floor(hi + R) + 2.0 : -1.0;
+}
 
 // Square maximum filter of radius r on a byte map, separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r) {
@@ -759,7 +826,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 const uint32_t px = row[x];
                 const float c = (0.2126f * PixR(px) + 0.7152f * PixG(px) + 0.0722f * PixB(px)) / 255.0f;
                 const float l = c + 0.3f * ((3.0f - 2.0f * c) * c * c - c);
-                const float g = static_cast<float>(RoundI(255.0f * l)) / 255.0f;
+                const float g = static_cast<float>(NearestInt(255.0f * l)) / 255.0f;
                 G1[o + x] = g;
                 G2[o + x] = g;
                 uint8_t n = 0;
@@ -852,8 +919,12 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 for (int k = 0; k < 4; ++k) {
                     lists[k].Count = 0;
                     lists[k].PtCount = 0;
-                    b.HatchLayer(k, lists[k]);
+                    b.WalkLayer(k);
+                }
+                b.FinishLayers(lists);
+                for (int k = 0; k < 4; ++k) {
                     n += lists[k].Count;
+                    Release(b.pendingOf[k]);
                 }
                 return n;
             },
@@ -884,6 +955,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     if (OutBuf.isNull()) return;
     const bool haveContours = CTemp.size() == count;
     const RowWriter outRow(OutBuf);
+    const ByteUnits& unit = ByteUnits::Get();
     auto composite = [&](int top, int bottom, const PenLayerSlab& slab) {
         ParallelForBands(top, bottom, kGrain, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
@@ -905,9 +977,10 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                     float fR = v, fG = v, fB = v;
                     for (int k = 0; k < nl; ++k) {
                         const uint32_t px = layerRows[k][x];
-                        fR *= PixR(px) / 255.0f;
-                        fG *= PixG(px) / 255.0f;
-                        fB *= PixB(px) / 255.0f;
+                        if (px == 0xFFFFFFFFu) continue;  // white: a factor of exactly 1
+                        fR *= unit[PixR(px)];
+                        fG *= unit[PixG(px)];
+                        fB *= unit[PixB(px)];
                     }
                     int bR, bG, bB;
                     if (DoClear) {
@@ -921,8 +994,8 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                         bG = PixG(b);
                         bB = PixB(b);
                     }
-                    out[x] = MakePix(255, ClampByte(RoundI(fR * bR)), ClampByte(RoundI(fG * bG)),
-                                     ClampByte(RoundI(fB * bB)));
+                    out[x] = MakePix(255, ClampByte(NearestInt(fR * bR)), ClampByte(NearestInt(fG * bG)),
+                                     ClampByte(NearestInt(fB * bB)));
                 }
             }
         });

@@ -83,13 +83,16 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
                     const std::function<bool(size_t)>& wide = {});
 
 
-// Draws the jobs on threads of the global pool (each band through its own painter,
-// anti-aliased, so the result does not depend on scheduling). The calling thread
-// waits in slices of 100 ms and calls `slice` after each; when `slice` throws, the
-// draw tasks are stopped through ctx.Abort (each within 256 strokes), awaited, and
-// the exception passes on. When a task fails, the others are stopped the same way
-// and its exception passes to the caller. With no free pool thread the jobs run on
-// the calling thread, `slice` after each job. The surfaces are detached from any
+// Draws the jobs on threads of the global pool and the calling thread (each band
+// through its own painter, anti-aliased, so the result does not depend on
+// scheduling): EffectThreadCount() threads in all, the caller one of them. The
+// calling thread takes jobs as the tasks do, calling `slice` every 100 ms between
+// its strokes, then waits for the tasks in slices of 100 ms, calling `slice` after
+// each; when `slice` throws, the draw tasks are stopped through ctx.Abort (each
+// within 256 strokes), awaited, and the exception passes on. When a task fails,
+// the others are stopped the same way and its exception passes to the caller. With
+// no free pool thread the jobs run on the calling thread, `slice` after each job.
+// The surfaces are detached from any
 // picture that shares them, on the calling thread, before the tasks start; keep
 // them from being copied or reassigned until the call returns. `scratch`, when
 // given, supplies the bands' scratch pictures (else one made for the call): a
@@ -122,6 +125,13 @@ void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int coun
                           const char* failure, TPHDrawCtx& ctx, const std::function<void()>& slice,
                           const std::function<void(int y0, int y1, const PenLayerSlab&)>& composite,
                           BandScratch* scratch = nullptr);
+
+// A hatch line walks the samples u = -R + k, k = 0, 1, ... while u <= R, at the points
+// (bx + u dx, by + u dy). The samples that can fall in a picture of w x h pixels are
+// k = kFirst .. kLast (a margin of a pixel and two samples over the exact range);
+// kFirst > kLast when none can. Each -R + k is exact in float, so a walk may start
+// at -R + kFirst and still see the very same sample positions.
+void HatchLineSamples(float bx, float by, float dx, float dy, float R, int w, int h, double& kFirst, double& kLast);
 
 // Square maximum filter of radius r on a byte map (w x h), separable, rows in parallel.
 void DilateMax(std::vector<uint8_t>& map, int w, int h, int r);

@@ -9,6 +9,7 @@
 #include "engine/fake_host.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
+#include "gfx/parallel.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace tq;
@@ -231,6 +234,31 @@ TEST_F(PenDrawJobsTest, SurfacesSharedWithPicturesAreDetachedBeforeDrawing) {
     }
 }
 
+TEST_F(PenDrawJobsTest, TheCallingThreadDrawsTooWithinTheEffectThreadCount) {
+    // Sixteen jobs of 50 slow strokes for at most EffectThreadCount() threads (8
+    // processors: 6), the calling one among them, whatever the pool has free.
+    SetCpuCountForTesting(8);
+    items_.resize(50);
+    for (PenBandJob& j : jobs_) j.count = items_.size();
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    paint_ = [&](QPainter& p, uint32_t i) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            threads.insert(std::this_thread::get_id());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        p.fillRect(QRectF(i % 64, 0, 1, 1), Qt::black);
+        painted_.fetch_add(1);
+    };
+    TPHDrawCtx ctx;
+    RunPenDrawJobs(jobs_, ctx, [] {});
+    SetCpuCountForTesting(0);
+    EXPECT_EQ(painted_.load(), 16 * 50);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u) << "the calling thread only waited";
+    EXPECT_LE(threads.size(), 6u);
+}
+
 namespace {
 
 using tq::testing::RandomPolylines;
@@ -416,4 +444,42 @@ TEST(PenHatchTest, BuildingTheStrokesAsksForCancellationAlongTheWay) {
     // The densest hatching of a dark picture: each of the four layers walks some
     // 360 lines; the run must not go through them without asking.
     EXPECT_GE(StrokeBuildingQuestions(PenHatch, {0, 50, 100, 0, 50}), 10);
+}
+
+TEST(HatchLineSamplesTest, EverySampleInThePictureLiesInTheRangeAndPositionsAreExact) {
+    // Lines at the hatch angles (and two odd ones) across pictures of several
+    // shapes, at offsets from well outside to the middle: the plain walk over every
+    // sample from -R to R finds no sample inside the picture outside the range.
+    const float kPi = 3.14159265358979f;
+    const int sizes[][2] = {{1632, 1224}, {600, 400}, {97, 1300}, {2, 2}};
+    const float angles[] = {45.0f, -45.0f, 0.0f, 90.0f, 38.0f, -12.0f};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        const float R = std::sqrt(static_cast<float>(w) * w + static_cast<float>(h) * h) / 2.0f + 1.0f;
+        for (float deg : angles) {
+            const float alpha = deg * kPi / 180.0f;
+            const float dx = std::cos(alpha), dy = std::sin(alpha), nx = -dy, ny = dx;
+            const float cx = w / 2.0f, cy = h / 2.0f;
+            for (float t = -R - 3.5f; t <= R + 3.5f; t += R / 23.0f + 0.37f) {
+                const float bx = cx + t * nx, by = cy + t * ny;
+                double kFirst = 0, kLast = 0;
+                HatchLineSamples(bx, by, dx, dy, R, w, h, kFirst, kLast);
+                double k = 0;
+                int inside = 0;
+                for (float u = -R; u <= R; u += 1.0f, k += 1.0) {
+                    ASSERT_EQ(u, -R + static_cast<float>(k)) << "sample " << k << " of a " << w << "x" << h;
+                    const float px = bx + u * dx, py = by + u * dy;
+                    if (px >= 0.0f && py >= 0.0f && static_cast<int>(px) < w && static_cast<int>(py) < h) {
+                        ++inside;
+                        ASSERT_GE(k, kFirst) << deg << " deg, t " << t << ", " << w << "x" << h;
+                        ASSERT_LE(k, kLast) << deg << " deg, t " << t << ", " << w << "x" << h;
+                    }
+                }
+                // The range is the line's stretch over the picture, not the whole walk.
+                if (inside > 0) {
+                    EXPECT_LE(kLast - kFirst, inside + 8.0 / std::max(std::fabs(dx), std::fabs(dy)) + 6.0);
+                }
+            }
+        }
+    }
 }
