@@ -6,7 +6,10 @@
 // single painter would. A band paints its shapes whole, on a scratch picture of all
 // the rows they reach, and keeps only its own rows: anti-aliased shapes cut by the
 // edge of the picture they are painted on come out a little different, which would
-// show as seams against one painter over the whole surface.
+// show as seams against one painter over the whole surface. Qt's rasteriser is not
+// quite the same at every offset either (hairlines above all): where a band's
+// scratch picture starts shows in its pixels, so the band layout is part of the
+// picture and stays as it is.
 #include "gfx/large_buffer.h"
 
 #include <QImage>
