@@ -735,11 +735,11 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
         c.hasPixels = spanX <= kMaxSpan && spanY <= kMaxSpan;
         c.clean = false;
         c.z = 0;
-        c.walked = walk[k];
         s.n = c.hasPixels ? std::max(spanX, spanY) + 1 : 0;
         // Over matching pixels only, the stroke scores 0 or more: no need to walk it.
         walk[k] = c.hasPixels && !BoxClean(std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1),
                                            std::max(s.y0, s.y1));
+        c.walked = walk[k];
         uint32_t* q = lines[k];
         if (walk[k])
             WalkLine(s, [&](int px, int py, int i) {
