@@ -179,7 +179,6 @@ struct Candidate {
     int tone = 0;
     bool hasPixels = false;
     bool clean = false;  // scored without a walk: its stroke box holds only matching pixels
-    bool walked = false; // scored by walking its line (its pixels are in its line slot)
     Stroke stroke;
 };
 
@@ -205,6 +204,13 @@ struct Batch {
 enum : uint8_t { kFree = 0, kScoring = 1, kScored = 2 };
 constexpr int kWakeForCandidates = 16;
 constexpr std::chrono::microseconds kSpinForBatch{50};
+
+// A stroke drawn into the drawing, kept while a batch drawn before it may be taken.
+struct DrawnStroke {
+    uint32_t serial;
+    int bx0, by0, bx1, by1;  // bounding box
+    size_t first, count;     // its pixels in the pixel pool
+};
 
 class StrokeSearch;
 
@@ -339,9 +345,9 @@ private:
 
     std::unique_ptr<ShadeTables> shades_;
     int slot_ = 1;  // most pixels of one stroke
-    // Per pixel: the serial of the last stroke drawn over it (0: none). Only the thread
-    // taking candidates reads and writes it.
-    LargeArray<uint32_t> lastStroke_;
+    std::vector<DrawnStroke> strokes_;
+    size_t strokesHead_ = 0;
+    std::vector<uint32_t> strokePixels_;
     // Of the next stroke drawn; read by a helper drawing a batch (a stroke's pixels are
     // in the drawing before its serial is passed).
     uint32_t serial_ = 1;
@@ -411,7 +417,8 @@ private:
     Outcome Commit(Batch& b, int size, Whole&& whole);
     void DrawStroke(const Stroke& s, const uint32_t* pixels, int tone);
     bool TouchesDrawnPixel(int x, int y, uint32_t since) const;
-    bool LineMeetsDrawn(const Stroke& s, const uint32_t* q, uint32_t since) const;
+    bool BoxMeetsDrawn(int bx0, int by0, int bx1, int by1, uint32_t since) const;
+    void ForgetStrokesBefore(uint32_t serial);
 };
 
 ScoreHelpers::ScoreHelpers(StrokeSearch* search, int members, std::atomic<int64_t>* idlePasses,
@@ -782,7 +789,6 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
         // Over matching pixels only, the stroke scores 0 or more: no need to walk it.
         walk[k] = c.hasPixels && !BoxClean(std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1),
                                            std::max(s.y0, s.y1));
-        c.walked = walk[k];
         uint32_t* q = lines[k];
         if (walk[k])
             WalkLine(s, [&](int px, int py, int i) {
@@ -827,33 +833,52 @@ void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
         }
         SetDrawn(q[k], v);
     }
-    // Marked for checking candidates drawn before it.
-    const uint32_t serial = serial_;
-    for (int k = 0; k < s.n; ++k) lastStroke_[q[k]] = serial;
-    const int bx0 = std::min(s.x0, s.x1), by0 = std::min(s.y0, s.y1);
-    const int bx1 = std::max(s.x0, s.x1), by1 = std::max(s.y0, s.y1);
-    for (int cy = by0 >> kDirtyShift; cy <= by1 >> kDirtyShift; ++cy)
-        for (int cx = bx0 >> kDirtyShift; cx <= bx1 >> kDirtyShift; ++cx)
-            dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] = serial;
-    std::atomic_ref<uint32_t>(serial_).store(serial + 1, std::memory_order_release);
+    // Kept for checking candidates drawn before it.
+    DrawnStroke d{serial_, std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1), std::max(s.y0, s.y1),
+                  strokePixels_.size(), static_cast<size_t>(s.n)};
+    strokePixels_.insert(strokePixels_.end(), q, q + s.n);
+    strokes_.push_back(d);
+    for (int cy = d.by0 >> kDirtyShift; cy <= d.by1 >> kDirtyShift; ++cy)
+        for (int cx = d.bx0 >> kDirtyShift; cx <= d.bx1 >> kDirtyShift; ++cx)
+            dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] = d.serial;
+    std::atomic_ref<uint32_t>(serial_).store(d.serial + 1, std::memory_order_release);
+}
+
+void StrokeSearch::ForgetStrokesBefore(uint32_t serial) {
+    while (strokesHead_ < strokes_.size() && strokes_[strokesHead_].serial < serial) ++strokesHead_;
+    if (strokesHead_ > 4096 && strokesHead_ * 2 > strokes_.size()) {
+        const size_t base = strokesHead_ < strokes_.size() ? strokes_[strokesHead_].first : strokePixels_.size();
+        strokePixels_.erase(strokePixels_.begin(), strokePixels_.begin() + static_cast<std::ptrdiff_t>(base));
+        strokes_.erase(strokes_.begin(), strokes_.begin() + static_cast<std::ptrdiff_t>(strokesHead_));
+        strokesHead_ = 0;
+        for (DrawnStroke& d : strokes_) d.first -= base;
+    }
 }
 
 bool StrokeSearch::TouchesDrawnPixel(int x, int y, uint32_t since) const {
     if (dirty_[static_cast<size_t>(y >> kDirtyShift) * dirtyW_ + (x >> kDirtyShift)] < since) return false;
-    return lastStroke_[static_cast<size_t>(y) * W + x] >= since;
+    const uint32_t q = static_cast<uint32_t>(y) * static_cast<uint32_t>(W) + static_cast<uint32_t>(x);
+    for (size_t k = strokes_.size(); k-- > strokesHead_;) {
+        const DrawnStroke& d = strokes_[k];
+        if (d.serial < since) break;
+        if (x < d.bx0 || x > d.bx1 || y < d.by0 || y > d.by1) continue;
+        for (size_t i = 0; i < d.count; ++i)
+            if (strokePixels_[d.first + i] == q) return true;
+    }
+    return false;
 }
 
-// True when a stroke from serial `since` on was drawn over one of the line's pixels q.
-bool StrokeSearch::LineMeetsDrawn(const Stroke& s, const uint32_t* q, uint32_t since) const {
-    const int bx0 = std::min(s.x0, s.x1), by0 = std::min(s.y0, s.y1);
-    const int bx1 = std::max(s.x0, s.x1), by1 = std::max(s.y0, s.y1);
+bool StrokeSearch::BoxMeetsDrawn(int bx0, int by0, int bx1, int by1, uint32_t since) const {
     bool dirty = false;
     for (int cy = by0 >> kDirtyShift; cy <= by1 >> kDirtyShift && !dirty; ++cy)
         for (int cx = bx0 >> kDirtyShift; cx <= bx1 >> kDirtyShift && !dirty; ++cx)
             dirty = dirty_[static_cast<size_t>(cy) * dirtyW_ + cx] >= since;
     if (!dirty) return false;
-    for (int i = 0; i < s.n; ++i)
-        if (lastStroke_[q[i]] >= since) return true;
+    for (size_t k = strokes_.size(); k-- > strokesHead_;) {
+        const DrawnStroke& d = strokes_[k];
+        if (d.serial < since) break;
+        if (bx0 <= d.bx1 && d.bx0 <= bx1 && by0 <= d.by1 && d.by0 <= by1) return true;
+    }
     return false;
 }
 
@@ -950,17 +975,10 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
                 if (last) rescore = true;  // its tone changed
             }
             // The stroke's place does not depend on the drawing, only its score and tone.
-            // A walked stroke's score changed only if its tone or one of its pixels did. A
-            // stroke that was not walked lay over matching pixels only: while its box still
-            // does, it scores 0 or more, so it cannot be the best of its search whatever
-            // its exact score, and 0 stands for it as before.
             const Stroke& s = c->stroke;
-            if (c->hasPixels) {
-                if (c->walked) rescore = rescore || LineMeetsDrawn(s, q, b.parseSerial);
-                else rescore = !BoxClean(std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1),
-                                         std::max(s.y0, s.y1));
-                if (rescore) ScoreGroup(b, &k, 1, &c, &q);
-            }
+            if (c->hasPixels && (rescore || BoxMeetsDrawn(std::min(s.x0, s.x1), std::min(s.y0, s.y1),
+                                                          std::max(s.x0, s.x1), std::max(s.y0, s.y1), b.parseSerial)))
+                ScoreGroup(b, &k, 1, &c, &q);
         }
 
         triesTaken += c->tries;
@@ -1023,8 +1041,6 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
     lookAhead = std::max(1, lookAhead);
     dirtyW_ = ((W - 1) >> kDirtyShift) + 1;
     dirty_.assign(static_cast<size_t>(dirtyW_) * (((H - 1) >> kDirtyShift) + 1), 0);
-    lastStroke_.reset(static_cast<uint32_t*>(AllocateLargeZeroed(static_cast<size_t>(W) * H * sizeof(uint32_t))));
-    if (!lastStroke_) throw std::bad_alloc();
     maxi_ = maxi;
     onIteration_ = &onIteration;
 
@@ -1040,6 +1056,7 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
     BeginSearch();
     Batch* current = FreeBatch(nullptr);
     Parse(*current, rng.seed, lookAhead, pct_);
+    uint32_t currentSince = current->parseSerial;
     for (;;) {
         // While the current batch is taken in order, a helper draws the next one on the
         // guess that the current batch is taken whole, and the helpers score both.
@@ -1047,11 +1064,16 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
         // for once it is whole.
         Batch* next = nullptr;
         bool asked = false;
+        uint32_t askedSerial = 0;
         if (helpers) helpers->Publish(0, current);
+        // Strokes from the serial the current batch is drawn against on are kept (a
+        // helper's batch was asked for at currentSince, and drawn against that or later).
+        ForgetStrokesBefore(currentSince);
         const Outcome out = Commit(*current, lookAhead, [&] {
             if (!helpers) return;
             helpers->AskParse(current, current->cands.back().seedAfter, current->pct, lookAhead);
             asked = true;
+            askedSerial = serial_;
         });
         if (helpers) {
             helpers->FinishTaken();
@@ -1066,6 +1088,9 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
         if (out.kind == Outcome::Cut || !next) {
             next = FreeBatch(nullptr);
             Parse(*next, out.seed, lookAhead, pct_);
+            currentSince = next->parseSerial;
+        } else {
+            currentSince = askedSerial;
         }
         current = next;
     }
