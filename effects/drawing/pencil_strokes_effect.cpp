@@ -186,16 +186,19 @@ struct Candidate {
 struct Batch {
     std::vector<Candidate> cands;
     std::vector<uint32_t> pixels;  // each candidate's line: a slot of `slot` pixel indices
+    int slot = 0;
     int pct = 0;
-    int toScore = 0;               // candidates not scored while they were drawn
+    std::atomic<int> toScore{0};   // candidates not scored while they were drawn
     uint32_t parseSerial = 0;      // strokes drawn from this serial on came after the batch was drawn
+    uint32_t seed = 0;             // the generator state it is drawn from (set before it is drawn)
     // Scoring: per candidate 0 = free, 1 = being scored, 2 = scored. Helpers claim
     // candidates in order from `cursor`.
     std::unique_ptr<std::atomic<uint8_t>[]> state;
     size_t stateSize = 0;
-    std::atomic<int> cursor{0};
-    std::atomic<int> count{0};
-    std::atomic<int> pins{0};  // helpers working on it: it is not drawn again meanwhile
+    // The count is written while the helpers claim candidates: on lines of their own.
+    alignas(64) std::atomic<int> cursor{0};
+    alignas(64) std::atomic<int> count{0};  // candidates drawn so far
+    alignas(64) std::atomic<int> pins{0};  // helpers working on it: it is not drawn again meanwhile
 };
 
 enum : uint8_t { kFree = 0, kScoring = 1, kScored = 2 };
@@ -227,10 +230,13 @@ public:
     // Has a helper draw the batch that follows `inUse` from `seed` (see
     // StrokeSearch::Parse) and publish it in slot 1.
     void AskParse(const Batch* inUse, uint32_t seed, int pct, int limit);
-    // The batch asked for when `wanted` (else nullptr): the helper's when it is drawn
-    // in time, else one drawn here, so a helper that lost its processor on a busy
-    // machine holds nobody up. Rethrows what drawing it threw.
+    // The batch asked for when `wanted` (else nullptr): drawn here when no helper has
+    // started on it, else the helper's, possibly still being drawn (its count grows;
+    // see StrokeSearch::Commit). Call FinishTaken() once done with a helper's batch.
     Batch* TakeParse(bool wanted);
+    // Ends the helper's job of the batch TakeParse last answered, if any: the helper
+    // may still be drawing it, and then frees it itself.
+    void FinishTaken();
 
 private:
     void Loop();
@@ -254,6 +260,7 @@ private:
     int parsePct_ = 0, parseLimit_ = 0;
     std::array<ParseJob, 4> jobs_;
     std::atomic<ParseJob*> asked_{nullptr};
+    ParseJob* taken_ = nullptr;  // the job of the batch in use, drawn by a helper
 
     StrokeSearch* search_;
     std::atomic<int64_t>* idlePasses_;
@@ -393,10 +400,21 @@ private:
 public:
     // Draws a batch of `limit` candidates from `seed` for percentage `pct`, against
     // the drawing as it is. May run on a helper while strokes are drawn.
-    void Parse(Batch& b, uint32_t seed, int limit, int pct);
+    void Parse(Batch& b, uint32_t seed, int limit, int pct) {
+        b.seed = seed;
+        ParseShowing(b, seed, limit, pct, [](int) {});
+    }
+    // The same, calling ready(k) once the batch is set up (k = 0) and each time its
+    // candidates below k are drawn: from the set-up on, helpers may score the ones
+    // below its count while the rest are drawn.
+    template <typename Ready>
+    void ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Ready&& ready);
 
 private:
-    Outcome Commit(Batch& b);
+    // Takes the batch's candidates in order, waiting for each to be drawn (a helper
+    // may still be drawing them) and calling whole() once all are drawn.
+    template <typename Whole>
+    Outcome Commit(Batch& b, int size, Whole&& whole);
     void DrawStroke(const Stroke& s, const uint32_t* pixels, int tone);
     bool TouchesDrawnPixel(int x, int y, uint32_t since) const;
     bool BoxMeetsDrawn(int bx0, int by0, int bx1, int by1, uint32_t since) const;
@@ -417,7 +435,7 @@ void ScoreHelpers::Publish(int slot, Batch* batch) {
     slots_[slot].store(batch, std::memory_order_seq_cst);
     // With only a few candidates to score, the thread taking them scores them sooner
     // than sleeping helpers would wake up.
-    if (!batch || batch->toScore < kWakeForCandidates) return;
+    if (!batch || batch->toScore.load(std::memory_order_relaxed) < kWakeForCandidates) return;
     published_.Notify();
 }
 
@@ -430,6 +448,10 @@ void ScoreHelpers::AskParse(const Batch* inUse, uint32_t seed, int pct, int limi
         if (job.state.load(std::memory_order_acquire) != kIdle) continue;
         job.batch = search_->FreeBatch(inUse);
         job.batch->pins.fetch_add(1, std::memory_order_seq_cst);
+        // What the thread taking candidates reads of a batch a helper is drawing before
+        // its first candidates are shown.
+        job.batch->seed = seed;
+        job.batch->count.store(0, std::memory_order_relaxed);
         job.seed = seed;
         job.pct = pct;
         job.limit = limit;
@@ -443,18 +465,28 @@ void ScoreHelpers::AskParse(const Batch* inUse, uint32_t seed, int pct, int limi
 }
 
 void ScoreHelpers::RunParse(ParseJob& job) {
+    // The batch is shown to the other helpers while it is drawn, so that they score
+    // its first candidates meanwhile.
+    bool shown = false;
     try {
-        search_->Parse(*job.batch, job.seed, job.limit, job.pct);
+        search_->ParseShowing(*job.batch, job.seed, job.limit, job.pct, [&](int ready) {
+            if (ready == 0) {
+                Batch* none = nullptr;
+                shown = slots_[1].compare_exchange_strong(none, job.batch, std::memory_order_seq_cst);
+            } else if (shown && ready % (2 * kWakeForCandidates) == 0) {
+                published_.Notify();
+            }
+        });
     } catch (...) {
         job.error = std::current_exception();
     }
-    Batch* none = nullptr;
-    const bool shown = !job.error && slots_[1].compare_exchange_strong(none, job.batch, std::memory_order_seq_cst);
-    int expected = kTaken;
-    if (job.state.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel)) {
-        if (shown && job.batch->toScore >= kWakeForCandidates) published_.Notify();
-        return;
+    if (shown && job.error) {
+        Batch* mine = job.batch;
+        slots_[1].compare_exchange_strong(mine, nullptr, std::memory_order_seq_cst);
+        shown = false;
     }
+    int expected = kTaken;
+    if (job.state.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel)) return;
     // Dropped.
     if (shown) {
         Batch* mine = job.batch;
@@ -490,21 +522,22 @@ Batch* ScoreHelpers::TakeParse(bool wanted) {
         Release(*job);
         return wanted ? b : nullptr;
     }
-    // A helper is at it and usually about to finish.
-    SpinUntil(kSpinForBatch, [&] { return job->state.load(std::memory_order_acquire) == kDone; });
-    Batch* mine = nullptr;
-    if (job->state.load(std::memory_order_acquire) != kDone) {
-        if (wanted) mine = ParseHere();
-        expected = kTaken;
-        if (job->state.compare_exchange_strong(expected, kDropped, std::memory_order_acq_rel)) return mine;
-    }
-    // The helper's is drawn.
-    Batch* b = job->batch;
-    std::exception_ptr error = std::exchange(job->error, nullptr);
+    // A helper is at it or done.
+    taken_ = job;
+    if (wanted) return job->batch;
+    FinishTaken();
+    return nullptr;
+}
+
+void ScoreHelpers::FinishTaken() {
+    ParseJob* job = std::exchange(taken_, nullptr);
+    if (!job) return;
+    int expected = kTaken;
+    if (job->state.compare_exchange_strong(expected, kDropped, std::memory_order_acq_rel)) return;
+    // Drawn. What drawing it threw shows as a batch that stopped growing: the thread
+    // taking candidates then draws the rest itself, and meets the error there.
+    job->error = nullptr;
     Release(*job);
-    if (!wanted || mine) return mine;
-    if (error) std::rethrow_exception(error);
-    return b;
 }
 
 void ScoreHelpers::Loop() {
@@ -523,17 +556,19 @@ void ScoreHelpers::Loop() {
         }
         for (int s = 0; s < 2 && !worked; ++s) {
             Batch* b = slots_[s].load(std::memory_order_acquire);
-            if (!b || b->cursor.load(std::memory_order_relaxed) >= b->count.load(std::memory_order_relaxed)) continue;
+            if (!b || b->cursor.load(std::memory_order_relaxed) >= b->count.load(std::memory_order_acquire)) continue;
             b->pins.fetch_add(1, std::memory_order_seq_cst);
             if (slots_[s].load(std::memory_order_seq_cst) != b) {
                 b->pins.fetch_sub(1, std::memory_order_release);
                 continue;
             }
-            const int count = b->count.load(std::memory_order_relaxed);
             for (;;) {
-                const int first = b->cursor.fetch_add(StrokeSearch::kGroup, std::memory_order_relaxed);
+                // The candidates drawn so far (a batch being drawn grows meanwhile).
+                const int count = b->count.load(std::memory_order_acquire);
+                int first = b->cursor.load(std::memory_order_relaxed);
                 if (first >= count) break;
                 const int end = std::min(count, first + StrokeSearch::kGroup);
+                if (!b->cursor.compare_exchange_weak(first, end, std::memory_order_relaxed)) continue;
                 int idx[StrokeSearch::kGroup];
                 Candidate* out[StrokeSearch::kGroup];
                 uint32_t* lines[StrokeSearch::kGroup];
@@ -543,7 +578,7 @@ void ScoreHelpers::Loop() {
                     if (!b->state[k].compare_exchange_strong(expected, kScoring, std::memory_order_acq_rel)) continue;
                     idx[n] = k;
                     out[n] = &b->cands[k];
-                    lines[n] = b->pixels.data() + static_cast<size_t>(k) * (b->pixels.size() / b->cands.size());
+                    lines[n] = b->pixels.data() + static_cast<size_t>(k) * b->slot;
                     ++n;
                 }
                 if (n == 0) continue;
@@ -629,13 +664,25 @@ Batch* StrokeSearch::FreeBatch(const Batch* inUse) {
 // Draws tries from `seed` until `limit` candidates are accepted, against the current
 // drawing. The picture cell of a try some tries ahead is fetched early. A candidate
 // whose stroke can only lie within matching blocks is scored here (see BoxClean).
-void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit, int pct) {
-    b.cands.clear();
+template <typename Ready>
+void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Ready&& ready) {
+    // Set up whole before the batch is shown: helpers read the sizes and the state of
+    // the candidates below the count.
+    b.count.store(0, std::memory_order_relaxed);
+    b.cursor.store(0, std::memory_order_relaxed);
+    b.cands.resize(limit);
     // The candidates' memory was last read on other cores: fetched for writing ahead.
-    b.cands.reserve(limit);
     for (int k = 0; k < std::min(limit, 4); ++k) __builtin_prefetch(b.cands.data() + k, 1);
+    b.slot = slot_;
+    b.pixels.resize(static_cast<size_t>(limit) * static_cast<size_t>(slot_));
+    if (b.stateSize < static_cast<size_t>(limit)) {
+        b.state = std::make_unique<std::atomic<uint8_t>[]>(limit);
+        b.stateSize = limit;
+    }
+    b.toScore.store(0, std::memory_order_relaxed);
     b.pct = pct;
     b.parseSerial = Serial(std::memory_order_acquire);
+    ready(0);
     // Some draws ahead, the cell a try starting there would look at is fetched, for
     // every draw: a try may start at any of them.
     constexpr int kAhead = 40;
@@ -650,14 +697,15 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit, int pct) {
     };
     uint32_t r = seed, first = seed;
     int tries = 0;
-    while (static_cast<int>(b.cands.size()) < limit) {
+    for (int n = 0; n < limit;) {
         fetchAhead(3);
         const TryEntry t = TryFrom(r, pct);
         r = r * kLcgMul3 + kLcgAdd3;
         ++tries;
         if (!Accepts(t, pct)) continue;
         fetchAhead(2);
-        Candidate c;
+        Candidate& c = b.cands[n];
+        c = Candidate{};
         c.seedFirst = first;
         c.tries = tries;
         c.x = t.x;
@@ -673,23 +721,18 @@ void StrokeSearch::Parse(Batch& b, uint32_t seed, int limit, int pct) {
             c.stroke = {std::max(t.x - reach_, 0), std::max(t.y - reach_, 0), std::min(t.x + reach_, W - 1),
                         std::min(t.y + reach_, H - 1), 0};
         }
-        if (b.cands.size() + 4 < static_cast<size_t>(limit)) __builtin_prefetch(b.cands.data() + b.cands.size() + 4, 1);
-        b.cands.push_back(c);
+        if (n + 4 < limit) __builtin_prefetch(b.cands.data() + n + 4, 1);
+        b.state[n].store(c.clean ? kScored : kFree, std::memory_order_relaxed);
+        if (!c.clean) b.toScore.store(b.toScore.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        ++n;
+        // Shown a group at a time: the helpers claim them a group at a time.
+        if (n % kGroup == 0 || n == limit) {
+            b.count.store(n, std::memory_order_release);
+            ready(n);
+        }
         first = r;
         tries = 0;
     }
-    b.count.store(static_cast<int>(b.cands.size()), std::memory_order_relaxed);
-    b.pixels.resize(b.cands.size() * static_cast<size_t>(slot_));
-    if (b.stateSize < b.cands.size()) {
-        b.state = std::make_unique<std::atomic<uint8_t>[]>(b.cands.size());
-        b.stateSize = b.cands.size();
-    }
-    b.toScore = 0;
-    for (size_t k = 0; k < b.cands.size(); ++k) {
-        b.state[k].store(b.cands[k].clean ? kScored : kFree, std::memory_order_relaxed);
-        b.toScore += !b.cands[k].clean;
-    }
-    b.cursor.store(0, std::memory_order_relaxed);
 }
 
 void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out,
@@ -840,14 +883,30 @@ bool StrokeSearch::BoxMeetsDrawn(int bx0, int by0, int bx1, int by1, uint32_t si
 }
 
 // Takes a batch's candidates in order, under the search's rules.
-StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
+template <typename Whole>
+StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
     Outcome out;
-    const int count = b.count.load(std::memory_order_relaxed);
+    const int count = size;  // candidates in the batch once drawn
+    int drawn = b.count.load(std::memory_order_acquire);
+    if (drawn == count) whole();
     constexpr int kAhead = 6;
     for (int k = 0; k < count; ++k) {
-        if (k + kAhead < count) {
+        if (k + kAhead < drawn) {
             __builtin_prefetch(&b.cands[k + kAhead]);
             __builtin_prefetch(&b.state[k + kAhead]);
+        }
+        if (k >= drawn) {
+            // The helper drawing it is usually just ahead. One that lost its processor
+            // on a busy machine holds nobody up: the batch is cut here and the rest
+            // drawn on this thread.
+            SpinUntil(kSpinForBatch, [&] { return b.count.load(std::memory_order_acquire) > k; });
+            drawn = b.count.load(std::memory_order_acquire);
+            if (k >= drawn) {
+                out.kind = Outcome::Cut;
+                out.seed = k == 0 ? b.seed : b.cands[k - 1].seedAfter;
+                return out;
+            }
+            if (drawn == count) whole();
         }
         // The candidate's score: a helper's, this thread's own, or (when a helper is
         // still at it) a copy scored here.
@@ -865,7 +924,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b) {
             Candidate* outs[kGroup];
             uint32_t* lines[kGroup];
             int n = 0;
-            for (int m = k; m < count && n < kGroup; ++m) {
+            for (int m = k; m < drawn && n < kGroup; ++m) {
                 uint8_t expected = kFree;
                 if (!b.state[m].compare_exchange_strong(expected, kScoring, std::memory_order_acq_rel)) {
                     if (m == k) break;
@@ -997,18 +1056,28 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
     BeginSearch();
     Batch* current = FreeBatch(nullptr);
     Parse(*current, rng.seed, lookAhead, pct_);
+    uint32_t currentSince = current->parseSerial;
     for (;;) {
         // While the current batch is taken in order, a helper draws the next one on the
         // guess that the current batch is taken whole, and the helpers score both.
+        // The current batch may still be being drawn by a helper: the next one is asked
+        // for once it is whole.
         Batch* next = nullptr;
-        if (helpers) {
-            helpers->Publish(0, current);
+        bool asked = false;
+        uint32_t askedSerial = 0;
+        if (helpers) helpers->Publish(0, current);
+        // Strokes from the serial the current batch is drawn against on are kept (a
+        // helper's batch was asked for at currentSince, and drawn against that or later).
+        ForgetStrokesBefore(currentSince);
+        const Outcome out = Commit(*current, lookAhead, [&] {
+            if (!helpers) return;
             helpers->AskParse(current, current->cands.back().seedAfter, current->pct, lookAhead);
-        }
-        ForgetStrokesBefore(current->parseSerial);
-        const Outcome out = Commit(*current);
+            asked = true;
+            askedSerial = serial_;
+        });
         if (helpers) {
-            next = helpers->TakeParse(out.kind == Outcome::Whole);
+            helpers->FinishTaken();
+            if (asked) next = helpers->TakeParse(out.kind == Outcome::Whole);
             helpers->Publish(0, nullptr);
             helpers->Publish(1, nullptr);
         }
@@ -1019,6 +1088,9 @@ void StrokeSearch::Run(int maxi, const Pencil6Tuning& tuning, const std::functio
         if (out.kind == Outcome::Cut || !next) {
             next = FreeBatch(nullptr);
             Parse(*next, out.seed, lookAhead, pct_);
+            currentSince = next->parseSerial;
+        } else {
+            currentSince = askedSerial;
         }
         current = next;
     }
