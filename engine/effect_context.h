@@ -28,6 +28,21 @@ struct EffectContext {
 };
 EffectContext& ThreadEffectContext();
 
+// Makes the calling thread (a pool thread working for a run) answer cancellation
+// and preview questions as the run's own thread would, for its lifetime; the
+// thread's own context comes back afterwards.
+class AdoptedEffectContext {
+public:
+    explicit AdoptedEffectContext(const EffectContext& run) : own_(ThreadEffectContext()), saved_(own_) { own_ = run; }
+    ~AdoptedEffectContext() { own_ = saved_; }
+    AdoptedEffectContext(const AdoptedEffectContext&) = delete;
+    AdoptedEffectContext& operator=(const AdoptedEffectContext&) = delete;
+
+private:
+    EffectContext& own_;
+    EffectContext saved_;
+};
+
 QRect CurrentPreviewRect();
 bool IsEffectCancelled();
 // Raises EAbort when the run is cancelled or the preview stale (a full run first

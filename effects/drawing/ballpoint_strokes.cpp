@@ -1,4 +1,5 @@
 #include "effects/drawing/ballpoint_strokes.h"
+#include "effects/drawing/pen_hatch_effect.h"
 
 #include "engine/effect_context.h"
 #include "gfx/image.h"
@@ -94,21 +95,8 @@ void SketchBuilder::SketchLayer(int layer, const uint8_t* Map, int Threshold, fl
         // from kFirst to kLast can lie in the picture (a margin of two samples
         // over the range of the line inside it); the others change nothing but the
         // end of a run, which is settled after the loop as the walk would settle it.
-        double lo = -R, hi = R;
-        auto keep = [&](float b, float d, int size) {
-            if (std::fabs(d) < 1e-6f) {
-                if (b < -1.0f || b > size + 1.0f) hi = lo - 1.0;
-                return;
-            }
-            double u0 = (-1.0 - b) / d, u1 = (size + 1.0 - b) / d;
-            if (u0 > u1) std::swap(u0, u1);
-            lo = std::max(lo, u0);
-            hi = std::min(hi, u1);
-        };
-        keep(bx, dx_, w);
-        keep(by, dy_, h);
-        const double kFirst = lo <= hi ? std::max(0.0, std::floor(lo + R) - 2.0) : 2.0 * R + 2.0;
-        const double kLast = lo <= hi ? std::floor(hi + R) + 2.0 : -1.0;
+        double kFirst = 0, kLast = 0;
+        HatchLineSamples(bx, by, dx_, dy_, R, w, h, kFirst, kLast);
         float u = -R + static_cast<float>(kFirst);
         for (double k = kFirst; u <= R; u += 1.0f, k += 1.0) {
             if (k > kLast) {

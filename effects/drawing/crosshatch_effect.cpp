@@ -742,12 +742,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     if (preview && p2 >= 1)
         contourBuilder.emplace(1, [&] {
             // The pool thread answers cancellation questions as the run's thread would.
-            struct ContextScope {
-                EffectContext& own;
-                EffectContext saved;
-                ~ContextScope() { own = saved; }
-            } scope{ThreadEffectContext(), ThreadEffectContext()};
-            scope.own = runContext;
+            const AdoptedEffectContext adopted(runContext);
             buildContours();
         });
 

@@ -128,12 +128,7 @@ int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float cont
         }
         ParallelFor(0, workers, [&](int k) {
             // The pool thread answers cancellation questions as the run's thread would.
-            struct ContextScope {
-                EffectContext& own;
-                EffectContext saved;
-                ~ContextScope() { own = saved; }
-            } scope{ThreadEffectContext(), ThreadEffectContext()};
-            scope.own = runContext;
+            const AdoptedEffectContext adopted(runContext);
             const int n = shareOf(k);
             uint32_t state = NonZero(static_cast<uint32_t>(k) * 7919u + run.seed + static_cast<uint32_t>(subPass) * 31337u + 7919u);
             std::vector<TSFDCandidate>& buf = workerCands[k];
