@@ -658,7 +658,7 @@ private:
         int minSum;
     };
     static constexpr int kOutcomes = 13 * 3;
-    static constexpr int kGuesses = 4;  // first tries fetched ahead per start try
+    static constexpr int kGuesses = 3;  // first tries fetched ahead per start try
     int seen_[kOutcomes] = {};
     Outcome outcomes_[kOutcomes] = {};
     Guess guesses_[kOutcomes] = {};  // the outcomes seen, most often seen first
