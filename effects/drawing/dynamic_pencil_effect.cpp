@@ -272,7 +272,7 @@ void BuildWalkTables(WalkSetup& ws, int length) {
         stepsFor[p0] = k;
         longest = std::max(longest, k);
     }
-    const int jumps = 2 * longest + 6;  // also the start tries' look-ahead
+    const int jumps = std::max(2 * longest + 1, 7);  // also the start tries' look-ahead
     ws.jumpMul.resize(jumps);
     ws.jumpAdd.resize(jumps);
     ws.jumpMul[0] = 1;
@@ -593,18 +593,7 @@ public:
         : ws_(ws), drawing_(drawing), maxi_(maxi), step_(step),
           parts_(static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h),
                  std::max(QThreadPool::globalInstance()->maxThreadCount() + 1,
-                          static_cast<int>(static_cast<int64_t>(ws.w) * ws.h / kDarkenPartPixels))) {
-        for (int idx = 0; idx <= 12; ++idx) {
-            const int steps = ws.stepsFor[idx];
-            const int minSum = std::max(0, 705 - 64 * idx);
-            // After the acceptance: two direction draws for a random direction, one real
-            // draw, then one draw a step (two when wavering).
-            outcomes_[idx * 3] = {1 + steps, minSum};
-            outcomes_[idx * 3 + 1] = {3 + steps, minSum};
-            outcomes_[idx * 3 + 2] = {3 + 2 * steps, minSum};
-        }
-        RankOutcomes();
-    }
+                          static_cast<int>(static_cast<int64_t>(ws.w) * ws.h / kDarkenPartPixels))) {}
 
     // Draws the walks before walk i1, which is where a span of progress ends, but for
     // the darkening of the last batch traced, which Finish() does. False when no start
@@ -642,33 +631,6 @@ private:
     // before (planning the next keeps pace with tracing this one).
     int batchWalks_ = 2048;
     bool ended_ = false;
-
-    // The next walk's start depends on this one's start cell: how many draws the walk
-    // takes (its step count and wavering) and whether it picks a direction at random.
-    // While that cell is fetched, the first tries of the likeliest next walks are
-    // fetched too; the likeliest are those seen most often so far.
-    struct Outcome {
-        int draws;   // draws from the start's acceptance to the next walk's first try
-        int minSum;  // the least start sum that gives them
-    };
-    // A likely outcome, ready to fetch with: the next first try's x and y draws are
-    // (afterAcceptance * mul + add) * size >> 32.
-    struct Guess {
-        uint32_t mulX, addX, mulY, addY;
-        int minSum;
-    };
-    static constexpr int kOutcomes = 13 * 3;
-    static constexpr int kGuesses = 3;  // first tries fetched ahead per start try
-    int seen_[kOutcomes] = {};
-    Outcome outcomes_[kOutcomes] = {};
-    Guess guesses_[kOutcomes] = {};  // the outcomes seen, most often seen first
-    int guessCount_ = 0;
-    void RankOutcomes();
-    void FetchLikelyNext(uint32_t afterAcceptance, int acceptance) const;
-    static int OutcomeOf(uint16_t info) {
-        const int kind = (info & kInfoWavering) ? 2 : (info & kInfoRandomDir) ? 1 : 0;
-        return ((768 - (info & kSumMask)) / 64) * 3 + kind;
-    }
 };
 
 bool Walker::DrawUpTo(int i1) {
@@ -699,35 +661,6 @@ inline size_t StartTryCell(uint32_t seed, int w, int h) {
 // The generator state `n` draws after `seed`, n below the jump tables' length.
 inline uint32_t Advance(const WalkSetup& ws, uint32_t seed, int n) { return seed * ws.jumpMul[n] + ws.jumpAdd[n]; }
 
-void Walker::RankOutcomes() {
-    int ranked[kOutcomes];
-    for (int k = 0; k < kOutcomes; ++k) ranked[k] = k;
-    std::stable_sort(ranked, ranked + kOutcomes, [&](int a, int b) { return seen_[a] > seen_[b]; });
-    guessCount_ = 0;
-    for (int k = 0; k < kOutcomes && seen_[ranked[k]] > 0; ++k) {
-        const Outcome& o = outcomes_[ranked[k]];
-        guesses_[guessCount_++] = {ws_.jumpMul[o.draws + 1], ws_.jumpAdd[o.draws + 1], ws_.jumpMul[o.draws + 2],
-                                   ws_.jumpAdd[o.draws + 2], o.minSum};
-    }
-}
-
-void Walker::FetchLikelyNext(uint32_t afterAcceptance, int acceptance) const {
-    // A start is taken when the acceptance draw is above its sum / 3.
-    const int maxSum = 3 * acceptance - 1;
-    const int w = ws_.w, h = ws_.h;
-    int issued = 0;
-    for (int k = 0; k < guessCount_ && issued < kGuesses; ++k) {
-        const Guess& g = guesses_[k];
-        if (g.minSum > maxSum) continue;  // no start taken gives it
-        const uint32_t sx = afterAcceptance * g.mulX + g.addX, sy = afterAcceptance * g.mulY + g.addY;
-        const int x = std::clamp(static_cast<int>((static_cast<uint64_t>(sx) * static_cast<uint32_t>(w)) >> 32), 1, w - 2);
-        const int y = std::clamp(static_cast<int>((static_cast<uint64_t>(sy) * static_cast<uint32_t>(h)) >> 32), 1, h - 2);
-        __builtin_prefetch(ws_.cells + static_cast<size_t>(y) * w + x);
-        ++issued;
-        asm volatile("");  // keeps the loop: the compiler drops a loop that only prefetches
-    }
-}
-
 void Walker::Plan(Batch& b, int first) {
     LcgRandom& shared = CurrentRandom();
     // The walks draw from a copy kept in a register; it goes back however planning ends.
@@ -749,10 +682,7 @@ void Walker::Plan(Batch& b, int first) {
     const int most = batchWalks_;
     for (; i < stop && b.total < kPositionsPerBatch && i - first < most; ++i) {
         // Asking a window whether the run is cancelled takes its lock: not every walk.
-        if (((i - first) & (kWalksPerCancelCheck - 1)) == 0) {
-            CheckCancellation();
-            RankOutcomes();
-        }
+        if (((i - first) & (kWalksPerCancelCheck - 1)) == 0) CheckCancellation();
         // A start: dark pixels are more likely to start a stroke.
         WalkPlan plan{};
         bool found = false;
@@ -766,9 +696,7 @@ void Walker::Plan(Batch& b, int first) {
             plan.x = std::clamp(plan.cx, 1, w - 2);
             plan.y = std::clamp(plan.cy, 1, h - 2);
             plan.info = ws_.cells[static_cast<size_t>(plan.y) * w + plan.x];
-            const int acceptance = Draw(rng, 255);
-            FetchLikelyNext(rng.seed, acceptance);
-            if (acceptance > (plan.info & kSumMask) / 3) {
+            if (Draw(rng, 255) > (plan.info & kSumMask) / 3) {
                 found = true;
                 break;
             }
@@ -777,7 +705,6 @@ void Walker::Plan(Batch& b, int first) {
             b.startsRanOut = true;
             break;
         }
-        ++seen_[OutcomeOf(plan.info)];
         plan.dirCode = 0;
         if (plan.info & kInfoRandomDir) {
             if (Draw(rng, 100) < 27) plan.dirCode = Draw(rng, 100) < 51 ? 1 : 2;
