@@ -18,7 +18,6 @@
 #include "gfx/image.h"
 #include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
-#include "gfx/nearest_int.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
 
@@ -456,14 +455,26 @@ struct HatchBuilder {
     int layer = 0;
     float alpha = 0, cx = 0, cy = 0, dx = 1, dy = 0, nx = 0, ny = 1, LayerSpacing = 2, t = 0;
 
-    // Per stroke.
-    float half = 0, mx = 0, my = 0, ct = 1, st = 0, Bow = 0, amp = 0, l1 = 1, l2 = 1, f1 = 0, f2 = 0;
+    // Per stroke: its centre line, bowed and wavering about the straight line
+    // through (mx, my) at the angle whose cosine and sine are ct and st.
+    struct StrokeLine {
+        float half = 0, mx = 0, my = 0, ct = 1, st = 0, Bow = 0, amp = 0, l1 = 1, l2 = 1, f1 = 0, f2 = 0;
+        void Point(float s, float& px, float& py) const {
+            const float r = s / half;
+            const float o = Bow * (1.0f - r * r) +
+                            amp * (0.65f * std::sin(2.0f * kPi * s / l1 + f1) + 0.35f * std::sin(2.0f * kPi * s / l2 + f2));
+            px = mx + s * ct - o * st;
+            py = my + s * st + o * ct;
+        }
+    };
+    StrokeLine stroke;
 
     // The strokes of each layer walked, with the draws of the generator made: their
     // ends, colours and points are worked out afterwards, for all layers at once, in
     // parallel.
     struct Pending {
-        float half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width;
+        StrokeLine line;
+        float width;
     };
     WorkPlane<Pending> pendingOf[4];
 
@@ -473,24 +484,17 @@ struct HatchBuilder {
         return px >= 0.0f && py >= 0.0f && static_cast<int>(px) < w && static_cast<int>(py) < h;
     }
 
-    void StrokePoint(float s, float& px, float& py) const {
-        const float r = s / half;
-        const float o = Bow * (1.0f - r * r) +
-                        amp * (0.65f * std::sin(2.0f * kPi * s / l1 + f1) + 0.35f * std::sin(2.0f * kPi * s / l2 + f2));
-        px = mx + s * ct - o * st;
-        py = my + s * st + o * ct;
-    }
-
     float TrimEnd(float dir) const {
+        const float half = stroke.half;
         float k = 0;
         while (k < half) {
             k = std::min(k + 1.0f, half);
             float px, py;
-            StrokePoint(k * dir, px, py);
+            stroke.Point(k * dir, px, py);
             const int ix = static_cast<int>(px), iy = static_cast<int>(py);
             if (ix >= 0 && iy >= 0 && ix < w && iy < h && EdgeMask[static_cast<size_t>(iy) * w + ix]) {
                 float qx, qy;
-                StrokePoint((k + LookAhead) * dir, qx, qy);
+                stroke.Point((k + LookAhead) * dir, qx, qy);
                 if (!Inside(qx, qy) ||
                     LevelCopy[static_cast<size_t>(static_cast<int>(qy)) * w + static_cast<int>(qx)] <= layer)
                     return k - 1.0f;
@@ -514,23 +518,24 @@ struct HatchBuilder {
     }
 
     void AddStroke(float a, float b, float c) {
-        half = (b - a) / 2.0f * (1.0f + 0.4f * Jitter * (rnd() - 0.5f));
-        if (half < 0.5f) return;
+        StrokeLine& g = stroke;
+        g.half = (b - a) / 2.0f * (1.0f + 0.4f * Jitter * (rnd() - 0.5f));
+        if (g.half < 0.5f) return;
         const float v = (a + b) / 2.0f;
-        mx = cx + (t + c) * nx + v * dx;
-        my = cy + (t + c) * ny + v * dy;
-        const float limit = std::min(Jitter * 6.0f * kPi / 180.0f, std::asin(std::min(1.0f, 2.0f * Scale / half)));
+        g.mx = cx + (t + c) * nx + v * dx;
+        g.my = cy + (t + c) * ny + v * dy;
+        const float limit = std::min(Jitter * 6.0f * kPi / 180.0f, std::asin(std::min(1.0f, 2.0f * Scale / g.half)));
         const float theta = alpha + 2.0f * limit * (rnd() - 0.5f);
-        ct = std::cos(theta);
-        st = std::sin(theta);
-        Bow = std::min((0.05f * Jitter + 0.015f) * 2.0f * half, 2.5f * Scale) * 2.0f * (rnd() - 0.5f);
-        amp = 1.6f * Jitter * Scale;
-        l1 = 60.0f * Scale * (0.7f + 0.6f * rnd());
-        l2 = 17.0f * Scale * (0.7f + 0.6f * rnd());
-        f1 = 2.0f * kPi * rnd();
-        f2 = 2.0f * kPi * rnd();
+        g.ct = std::cos(theta);
+        g.st = std::sin(theta);
+        g.Bow = std::min((0.05f * Jitter + 0.015f) * 2.0f * g.half, 2.5f * Scale) * 2.0f * (rnd() - 0.5f);
+        g.amp = 1.6f * Jitter * Scale;
+        g.l1 = 60.0f * Scale * (0.7f + 0.6f * rnd());
+        g.l2 = 17.0f * Scale * (0.7f + 0.6f * rnd());
+        g.f1 = 2.0f * kPi * rnd();
+        g.f2 = 2.0f * kPi * rnd();
         const float width = std::max(0.3f, (1.0f + 0.15f * layer) * BaseWidth * (1.0f + Jitter * (rnd() - 0.5f)));
-        pendingOf[layer].push_back({half, mx, my, ct, st, Bow, amp, l1, l2, f1, f2, width});
+        pendingOf[layer].push_back({g, width});
     }
 
     // The pending strokes of layers 0 .. 3 into out[0 .. 3], in order: each is
@@ -554,24 +559,14 @@ struct HatchBuilder {
         auto load = [&](HatchBuilder& b, int k, int i) {
             const Pending& p = pendingOf[k][i - base[k]];
             b.layer = k;
-            b.half = p.half;
-            b.mx = p.mx;
-            b.my = p.my;
-            b.ct = p.ct;
-            b.st = p.st;
-            b.Bow = p.Bow;
-            b.amp = p.amp;
-            b.l1 = p.l1;
-            b.l2 = p.l2;
-            b.f1 = p.f1;
-            b.f2 = p.f2;
+            b.stroke = p.line;
         };
         ParallelForBands(0, n, kStrokeGrain, [&](int i0, int i1) {
             HatchBuilder b = Shell();
             for (int i = i0; i < i1; ++i) {
                 load(b, layerOf(i), i);
                 Shape& s = shapes[i];
-                s.color = b.HatchColorAt(b.mx, b.my);
+                s.color = b.HatchColorAt(b.stroke.mx, b.stroke.my);
                 const float e1 = b.TrimEnd(-1.0f), e2 = b.TrimEnd(1.0f);
                 s.a = -e1;
                 s.b = e2;
@@ -614,7 +609,7 @@ struct HatchBuilder {
                 for (int j = 0; j < s.points; ++j) {
                     const float t = s.a + (s.b - s.a) * static_cast<float>(j) / static_cast<float>(s.points - 1);
                     float px, py;
-                    b.StrokePoint(t, px, py);
+                    b.stroke.Point(t, px, py);
                     pts[j] = QPointF(px, py);
                 }
             }
@@ -826,7 +821,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 const uint32_t px = row[x];
                 const float c = (0.2126f * PixR(px) + 0.7152f * PixG(px) + 0.0722f * PixB(px)) / 255.0f;
                 const float l = c + 0.3f * ((3.0f - 2.0f * c) * c * c - c);
-                const float g = static_cast<float>(NearestInt(255.0f * l)) / 255.0f;
+                const float g = static_cast<float>(RoundI(255.0f * l)) / 255.0f;
                 G1[o + x] = g;
                 G2[o + x] = g;
                 uint8_t n = 0;
@@ -994,8 +989,8 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                         bG = PixG(b);
                         bB = PixB(b);
                     }
-                    out[x] = MakePix(255, ClampByte(NearestInt(fR * bR)), ClampByte(NearestInt(fG * bG)),
-                                     ClampByte(NearestInt(fB * bB)));
+                    out[x] = MakePix(255, ClampByte(RoundI(fR * bR)), ClampByte(RoundI(fG * bG)),
+                                     ClampByte(RoundI(fB * bB)));
                 }
             }
         });
