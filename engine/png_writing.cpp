@@ -1,5 +1,6 @@
 #include "engine/png_writing.h"
 
+#include "gfx/image.h"
 #include "gfx/parallel.h"
 
 #include <QColorSpace>
@@ -7,7 +8,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,21 +85,6 @@ std::vector<uint8_t> PixelRows(const QImage& image, int y0, int y1, int bpp) {
         }
     }
     return bytes;
-}
-
-// Every pixel's alpha is 255.
-bool FullyOpaque(const QImage& image) {
-    const int w = image.width(), h = image.height();
-    std::atomic<bool> seeThrough{false};
-    ParallelForBands(0, h, kBandRows, [&](int y0, int y1) {
-        for (int y = y0; y < y1 && !seeThrough.load(std::memory_order_relaxed); ++y) {
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-            uint32_t all = 0xFF000000u;
-            for (int x = 0; x < w; ++x) all &= s[x];
-            if (all < 0xFF000000u) seeThrough = true;
-        }
-    });
-    return !seeThrough.load();
 }
 
 struct Band {
@@ -218,7 +203,7 @@ bool WriteBandedPng(const QImage& image, QIODevice& out) {
     if (!BandedPngWritable(image)) return false;
     const int w = image.width(), h = image.height();
     // An opaque picture is stored without its alpha: a quarter less to compress.
-    const int bpp = FullyOpaque(image) ? 3 : 4;
+    const int bpp = HasTransparency(image) ? 4 : 3;
     const int bands = (h + kBandRows - 1) / kBandRows;
     std::vector<Band> parts(static_cast<size_t>(bands));
     ParallelFor(0, bands, [&](int i) {

@@ -162,6 +162,23 @@ std::vector<uint32_t> ReadPixelsUnpremul(const QImage& image) {
     return out;
 }
 
+bool HasTransparency(const QImage& image) {
+    if (image.isNull()) return false;
+    const bool words = image.format() == kPixelFormat || image.format() == QImage::Format_ARGB32;
+    const QImage img = words ? image : image.convertToFormat(kPixelFormat);
+    const int w = img.width();
+    std::atomic<bool> seeThrough{false};
+    ParallelForBands(0, img.height(), 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1 && !seeThrough.load(std::memory_order_relaxed); ++y) {
+            const uint32_t* row = ConstRow(img, y);
+            uint32_t all = 0xFF000000u;
+            for (int x = 0; x < w; ++x) all &= row[x];
+            if (all < 0xFF000000u) seeThrough = true;
+        }
+    });
+    return seeThrough.load();
+}
+
 void CopyIntoSurface(QImage& dest, const QImage& src) {
     if (dest.isNull() || src.isNull()) return;
     if (dest.size() == src.size() && dest.format() == src.format()) {

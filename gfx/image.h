@@ -79,6 +79,10 @@ bool IsValidPremultiplied(const QImage& image);
 // resolution; a picture without alpha comes back as it is. Null when memory runs out.
 QImage FlattenedOntoWhite(const QImage& picture);
 
+// True when some pixel's alpha is not 255 (false for a null picture). Rows are
+// scanned in parallel; 32-bit ARGB pictures are read as they are, others converted.
+bool HasTransparency(const QImage& image);
+
 // Puts `src` into the existing surface `dest` (whose pixel memory callers may hold):
 // row copies when size and format match, otherwise cleared and drawn at (0, 0).
 void CopyIntoSurface(QImage& dest, const QImage& src);

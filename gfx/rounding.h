@@ -4,11 +4,23 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tq {
 
 // Round half to even (Delphi Round). Relies on the default rounding mode.
 inline int64_t RoundHalfEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
-inline int RoundI(double v) { return static_cast<int>(std::nearbyint(v)); }
+// The processor's conversion does it in one instruction (no library call); the
+// same result as std::nearbyint for every value in the int range.
+inline int RoundI(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return static_cast<int>(std::nearbyint(v));
+#endif
+}
 
 // Round(v * 2.55) computed exactly: v * 255 / 100 with halves to even, so that
 // 50 gives 128 (the double product 2.55 * 50 lies just below 127.5).

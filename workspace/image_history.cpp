@@ -45,21 +45,11 @@ QByteArray SaveToBytes(const QImage& image, const char* format, int quality) {
 bool HasTransparency(const ISkImage& image) {
     if (!image || image->width() < 1 || image->height() < 1) return false;
     if (!image->hasAlphaChannel()) return false;
-    QImage converted;
-    const QImage* pixels = image.get();
-    if (image->format() != QImage::Format_ARGB32 &&
-        image->format() != QImage::Format_ARGB32_Premultiplied) {
-        converted = image->convertToFormat(kPixelFormat);
-        if (converted.isNull()) return true;  // cannot tell: keep it lossless
-        pixels = &converted;
-    }
-    const int w = pixels->width();
-    for (int y = 0; y < pixels->height(); ++y) {
-        const uint32_t* row = ConstRow(*pixels, y);
-        for (int x = 0; x < w; ++x)
-            if (PixA(row[x]) != 0xFF) return true;
-    }
-    return false;
+    if (image->format() == QImage::Format_ARGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)
+        return HasTransparency(*image);
+    const QImage converted = image->convertToFormat(kPixelFormat);
+    if (converted.isNull()) return true;  // cannot tell: keep it lossless
+    return HasTransparency(converted);
 }
 
 QByteArray EncodeHistoryImage(const ISkImage& image, int quality) {

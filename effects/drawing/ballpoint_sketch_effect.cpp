@@ -22,7 +22,6 @@
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/main_thread.h"
-#include "gfx/nearest_int.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
 
@@ -52,7 +51,7 @@ using Plane = RawPlane<float>;
 template <typename T, typename A> void Release(std::vector<T, A>& v) { std::vector<T, A>().swap(v); }
 
 // The grey level of a tone, as the 8-bit grey picture would hold it.
-inline float GreyLevel(float tone) { return static_cast<float>(NearestInt(255.0f * tone)) / 255.0f; }
+inline float GreyLevel(float tone) { return static_cast<float>(RoundI(255.0f * tone)) / 255.0f; }
 
 Plane Blurred(const Plane& plane, int w, int h, float sigma) {
     Plane out(plane.size());
@@ -112,8 +111,8 @@ void SketchMultiplyRow(const uint32_t* b, const uint32_t* const* rows, int n, ui
             o[x] = ClampPremul(px);
             continue;
         }
-        o[x] = ClampPremul(MakePix(PixA(px), ClampByte(NearestInt(fR * PixR(px))),
-                                   ClampByte(NearestInt(fG * PixG(px))), ClampByte(NearestInt(fB * PixB(px)))));
+        o[x] = ClampPremul(MakePix(PixA(px), ClampByte(RoundI(fR * PixR(px))),
+                                   ClampByte(RoundI(fG * PixG(px))), ClampByte(RoundI(fB * PixB(px)))));
     }
 }
 
@@ -146,16 +145,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     if (w < 2 || h < 2) return;
     const size_t count = static_cast<size_t>(w) * h;
 
-    std::atomic<bool> anyAlpha{false};
-    ParallelForBands(0, h, 64, [&](int y0, int y1) {
-        for (int y = y0; y < y1 && !anyAlpha.load(std::memory_order_relaxed); ++y) {
-            const uint32_t* row = ConstRow(src, y);
-            bool seen = false;
-            for (int x = 0; x < w; ++x) seen |= PixA(row[x]) != 255;
-            if (seen) anyAlpha = true;
-        }
-    });
-    const bool HasAlpha = anyAlpha.load();
+    const bool HasAlpha = HasTransparency(src);
 
     bool DoClear = true, Feedback = false;
     ISkImage BaseImg;
@@ -252,7 +242,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
                 const float D = G1[i] - 0.98f * G2[i];
                 const float c = D >= Eps ? 0.0f : -std::tanh((D - Eps) * Phi);
-                LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, NearestInt(0.9f * 255.0f * c))) : 0;
+                LineMap[i] = c >= 0.35f ? static_cast<uint8_t>(std::min(255, RoundI(0.9f * 255.0f * c))) : 0;
                 WidthMap[i] = 0;
             }
         });
@@ -293,7 +283,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             const int ContourW = 2 * std::min(static_cast<int>(Trunc(0.015f * p1 * Scale)), 2) + 1;
             ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
                 for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
-                    const int v = std::min(255, NearestInt(1.1f * CTemp[i]));
+                    const int v = std::min(255, RoundI(1.1f * CTemp[i]));
                     if (LineMap[i] < v) {
                         LineMap[i] = static_cast<uint8_t>(v);
                         WidthMap[i] = static_cast<uint8_t>(std::max<int>(WidthMap[i], ContourW));
@@ -330,7 +320,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
                     }
                     const int g = PaperTint(x, y, NoiseCell);
                     const float f = a / 255.0f;
-                    out[x] = MakePix(a, NearestInt(f * (245 + g)), NearestInt(f * (244 + g)), NearestInt(f * (240 + g)));
+                    out[x] = MakePix(a, RoundI(f * (245 + g)), RoundI(f * (244 + g)), RoundI(f * (240 + g)));
                 }
             }
         });

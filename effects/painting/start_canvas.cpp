@@ -8,17 +8,6 @@
 
 namespace tq {
 
-bool HasTransparency(const QImage& image) {
-    if (image.isNull()) return false;
-    const QImage img = image.format() == kPixelFormat ? image : image.convertToFormat(kPixelFormat);
-    for (int y = 0; y < img.height(); ++y) {
-        const uint32_t* row = ConstRow(img, y);
-        for (int x = 0; x < img.width(); ++x)
-            if (PixA(row[x]) != 255) return true;
-    }
-    return false;
-}
-
 namespace {
 
 void FillEmptyGround(QImage& dest, const ISkImage& shape, EmptyGround ground) {

@@ -26,7 +26,5 @@ enum class EmptyGround {
 bool PrepareStartCanvas(QImage& dest, const ISkImage& source, bool preview, const QRect& previewRect,
                         EmptyGround ground);
 
-// True when some pixel's alpha is not 255.
-bool HasTransparency(const QImage& image);
 
 } // namespace tq

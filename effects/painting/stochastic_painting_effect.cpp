@@ -18,10 +18,6 @@
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 
@@ -32,15 +28,6 @@ namespace {
 constexpr int kCell = 250;
 constexpr int kColumns = 5;
 constexpr int kMarks = 38;
-
-// Round half to even without a library call (the processor's default rounding).
-inline int Rint(double v) {
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-    return RoundI(v);
-#endif
-}
 
 // Colour distance without alpha.
 inline int Rgb(uint32_t a, uint32_t b) {
@@ -203,7 +190,7 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
                     for (int q = qs; q <= q1; q += g, uq += duq, vq += dvq) {
                         const uint32_t o = srow[q];
                         if (transparency && PixA(o) < 10) continue;
-                        const int u = Rint(uq), w = Rint(vq);
+                        const int u = RoundI(uq), w = RoundI(vq);
                         if (u < 0 || u >= kCell || w < 0 || w >= kCell) continue;
                         const int ba = alpha[static_cast<size_t>(w) * kCell + u];
                         if (ba < 11) continue;

@@ -25,10 +25,6 @@
 #include <QPainter>
 #include <QPolygonF>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -51,16 +47,6 @@ int64_t NowMs() {
 // alpha difference); pixels under alpha 10 count as empty.
 namespace {
 
-// Round half to even in the inner loops: the processor's conversion in the default
-// rounding mode, without a library call.
-inline int Rint(double v) {
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-    return RoundI(v);
-#endif
-}
-
 inline int ColorDistance(uint32_t a, uint32_t b) {
     const int aa = PixA(a), ab = PixA(b);
     if (aa < 10 || ab < 10) return (aa < 10 && ab < 10) ? 0 : 255;
@@ -68,9 +54,9 @@ inline int ColorDistance(uint32_t a, uint32_t b) {
     const int rmean = (ra + rb) >> 1;
     const int dR = ra - rb, dG = static_cast<int>(PixG(a)) - PixG(b), dB = static_cast<int>(PixB(a)) - PixB(b);
     const int D = (((512 + rmean) * dR * dR) >> 8) + 4 * dG * dG + (((767 - rmean) * dB * dB) >> 8);
-    const int d = Rint(std::sqrt(static_cast<double>(D)));
+    const int d = RoundI(std::sqrt(static_cast<double>(D)));
     if (aa == ab) return d;
-    return Rint((1.0 + 0.5 * std::abs(aa - ab) / 255.0) * d);
+    return RoundI((1.0 + 0.5 * std::abs(aa - ab) / 255.0) * d);
 }
 
 } // namespace
@@ -230,7 +216,7 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
                     const int B0 = r + rng.Next(r) / 4;
                     int B = B0, reach = 1;
                     for (int k = 1; k <= B0; ++k) {
-                        const int px = Rint(cx + k * cosT[j]), py = Rint(cy + k * sinT[j]);
+                        const int px = RoundI(cx + k * cosT[j]), py = RoundI(cy + k * sinT[j]);
                         if (px < 0 || py < 0 || px >= w || py >= h) break;
                         const uint32_t s = srcAt(px, py);
                         if (transparent && PixA(s) < 10) {
@@ -238,8 +224,8 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
                             if (t > 0.6) break;
                         } else {
                             const int d = ColorDistance(s, c);
-                            if (d > colorLimit) B = (t > 0.8 ? B / 2 : 3 * B / 4) - Rint(d / 8.0);
-                            else B -= std::max(1, Rint(d / 16.0));
+                            if (d > colorLimit) B = (t > 0.8 ? B / 2 : 3 * B / 4) - RoundI(d / 8.0);
+                            else B -= std::max(1, RoundI(d / 16.0));
                         }
                         B -= 1;
                         if (B <= 0) break;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tq;
 
 TEST(Rounding, HalfEvenCases) {
@@ -26,4 +28,23 @@ TEST(Rounding, PascalDivModTruncateTowardZero) {
     EXPECT_EQ(Mod(-7, 2), -1);
     EXPECT_EQ(Div(7, -2), -3);
     EXPECT_EQ(Trunc(-2.7), -2);
+}
+
+// RoundI takes the processor's conversion: it must agree with the library's rounding
+// (halves to even) everywhere channel products fall, halves and their neighbours
+// included, for doubles and for floats widened to double.
+TEST(Rounding, RoundIHalvesGoToEvenAsTheLibraryRounds) {
+    struct { float in; int out; } cases[] = {
+        {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {253.5f, 254}, {254.5f, 254}, {-0.5f, 0}, {-1.5f, -2},
+        {127.49999f, 127}, {0.0f, 0}, {254.99998f, 255}, {-2.7f, -3},
+    };
+    for (auto c : cases) EXPECT_EQ(RoundI(c.in), c.out) << c.in;
+    for (int i = -300 * 64; i <= 300 * 64; ++i) {
+        const float v = static_cast<float>(i) / 64.0f;
+        for (float f : {v, std::nextafter(v, -1000.0f), std::nextafter(v, 1000.0f)})
+            ASSERT_EQ(RoundI(f), static_cast<int>(std::nearbyint(static_cast<double>(f)))) << f;
+        const double d = i / 64.0;
+        for (double e : {d, std::nextafter(d, -1000.0), std::nextafter(d, 1000.0)})
+            ASSERT_EQ(RoundI(e), static_cast<int>(std::nearbyint(e))) << e;
+    }
 }
