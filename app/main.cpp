@@ -7,6 +7,7 @@
 #include "effects/effect_table.h"
 #include "engine/engine_start.h"
 #include "engine/headless_mode.h"
+#include "gfx/large_buffer.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
 
     if (HasSwitch(args, "--wctest")) return RunHeadless(argc, argv, args);
 
+    // Live previews ask for the same blocks run after run: keep them between runs.
+    tq::SetLargeBlockReuse(tq::kInteractiveBlockReuseBytes);
     // The windows: splash, main window, repository, inside the start-up guard.
     return tq::RunWindowedProgram(argc, argv);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // A host that answers an effect run the way the main window does for a live preview
 // of a picture already open: the whole picture as source and current picture, the
-// pane's zoom, size and start, "erase background" on, nothing running, no cancel.
+// pane's zoom, size and start, "erase background" on, nothing running, no cancel;
+// and, as the windowed program does, freed large blocks are kept for the next run.
 // Everything shown goes nowhere. The window's answers matter for speed: a preview
 // takes its drawing scale from the whole picture, not from the crop it draws.
 #include "engine/effect_host.h"
+#include "gfx/large_buffer.h"
 
 #include <QColor>
 
@@ -17,8 +19,12 @@ public:
     PreviewHost(ISkImage picture, int effect, double zoom, QSize pane, QPoint start)
         : picture_(std::move(picture)), effect_(effect), zoom_(zoom), pane_(pane), start_(start) {
         SetEffectHost(this);
+        SetLargeBlockReuse(kInteractiveBlockReuseBytes);
     }
-    ~PreviewHost() override { SetEffectHost(nullptr); }
+    ~PreviewHost() override {
+        SetLargeBlockReuse(0);
+        SetEffectHost(nullptr);
+    }
     PreviewHost(const PreviewHost&) = delete;
     PreviewHost& operator=(const PreviewHost&) = delete;
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -63,12 +65,14 @@ void* AllocateHeap(size_t bytes, bool zeroed) {
     return p;
 }
 
+size_t MappedBody(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
 // A mapping of one page for the record plus the block, the block starting on a 2 MB
 // boundary so that the kernel can back it with huge pages from its first byte.
 void* AllocateMapped(size_t bytes) {
     // Whole huge pages, so that the end of the block is one too rather than a run
     // of small pages each faulted in on its own.
-    const size_t body = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t body = MappedBody(bytes);
     const size_t span = body + kGuardPage + kPage + kHugePage;  // room to slide the block to a boundary
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -86,9 +90,117 @@ void* AllocateMapped(size_t bytes) {
     return p;
 }
 
+// Freed mapped blocks kept for a request of the same body size, oldest first. A
+// fixed table: freeing must not allocate.
+class KeptBlocks {
+public:
+    void SetBudget(size_t budget) noexcept {
+        Table gone;
+        {
+            const std::lock_guard lock(mutex_);
+#ifdef TM_ASAN
+            budget = 0;
+#endif
+            budget_ = budget;
+            TrimLocked(budget_, gone);
+        }
+        gone.Unmap();
+    }
+
+    size_t Bytes() noexcept {
+        const std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+    // A kept block of exactly `body` bytes (the newest such), or nullptr. When none
+    // fits and the request is too big to be kept, every kept block goes back first.
+    void* Take(size_t body) noexcept {
+        Table gone;
+        void* found = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (kept_.count == 0) return nullptr;
+            for (size_t i = kept_.count; i-- > 0;) {
+                if (kept_.blocks[i].body != body) continue;
+                found = kept_.blocks[i].block;
+                bytes_ -= body;
+                kept_.Erase(i);
+                break;
+            }
+            if (!found && body > budget_ / kKeptShare) TrimLocked(0, gone);
+        }
+        gone.Unmap();
+        return found;
+    }
+
+    // Keeps a freed block when the budget allows; false when it must be unmapped.
+    bool Keep(void* block, size_t body) noexcept {
+        Table gone;
+        {
+            const std::lock_guard lock(mutex_);
+            if (body > budget_ / kKeptShare) return false;
+            if (kept_.count == kMaxKept) {
+                bytes_ -= kept_.blocks[0].body;
+                gone.Push(kept_.blocks[0]);
+                kept_.Erase(0);
+            }
+            kept_.Push(Block{block, body});
+            bytes_ += body;
+            TrimLocked(budget_, gone);
+        }
+        gone.Unmap();
+        return true;
+    }
+
+private:
+    static constexpr size_t kMaxKept = 64;
+    static constexpr size_t kKeptShare = 4;  // the biggest block kept: a quarter of the budget
+    struct Block {
+        void* block;
+        size_t body;
+    };
+    struct Table {
+        Block blocks[kMaxKept + 1];
+        size_t count = 0;
+        void Push(Block b) { blocks[count++] = b; }
+        void Erase(size_t i) {
+            for (size_t j = i + 1; j < count; ++j) blocks[j - 1] = blocks[j];
+            --count;
+        }
+        void Unmap() const {
+            for (size_t i = 0; i < count; ++i) {
+                const BlockHead head = *HeadOf(blocks[i].block);
+                munmap(static_cast<char*>(blocks[i].block) - kPage, head.length);
+            }
+        }
+    };
+
+    void TrimLocked(size_t limit, Table& gone) {
+        while (kept_.count > 0 && bytes_ > limit) {
+            bytes_ -= kept_.blocks[0].body;
+            gone.Push(kept_.blocks[0]);
+            kept_.Erase(0);
+        }
+    }
+
+    std::mutex mutex_;
+    Table kept_;
+    size_t bytes_ = 0;
+    size_t budget_ = 0;
+};
+
+KeptBlocks& KeptStore() {
+    static KeptBlocks* kept = new KeptBlocks();  // outlives every static that frees a block
+    return *kept;
+}
+
 void* Allocate(size_t bytes, bool zeroed) {
     if (bytes > (size_t(1) << 48)) return nullptr;  // beyond any address space
     if (bytes < kLargeBlockBytes) return AllocateHeap(bytes, zeroed);
+    if (void* reused = KeptStore().Take(MappedBody(bytes))) {
+        if (zeroed) std::memset(reused, 0, bytes);
+        return reused;
+    }
     return AllocateMapped(bytes);  // fresh mappings read as zero
 }
 
@@ -104,11 +216,16 @@ void* AllocateLargeOrThrow(size_t bytes) {
     return p;
 }
 
+void SetLargeBlockReuse(size_t budgetBytes) noexcept { KeptStore().SetBudget(budgetBytes); }
+
+size_t KeptLargeBlockBytes() noexcept { return KeptStore().Bytes(); }
+
 void FreeLarge(void* p) noexcept {
     if (!p) return;
     UnmarkMapping(HeadOf(p), sizeof(BlockHead));
     const BlockHead head = *HeadOf(p);
     if (head.kind == kMappedBlock) {
+        if (KeptStore().Keep(p, head.length - kPage - kGuardPage)) return;
         // The checker's marks go with the mapping: a later mapping at this address starts clean.
         UnmarkMapping(static_cast<char*>(p) - kPage, head.length - kGuardPage);
         munmap(static_cast<char*>(p) - kPage, head.length);

@@ -28,6 +28,24 @@ void* AllocateLargeOrThrow(size_t bytes);
 // Frees a block of AllocateLarge*; nullptr is ignored.
 void FreeLarge(void* p) noexcept;
 
+// Keeping freed blocks for reuse. A live preview runs the same effect on the same
+// crop again and again, each run asking for the same block sizes; on a virtual
+// machine the first write to fresh memory (the system clearing it, the page faults)
+// is a tenth of such a run. With a budget set, freed mapped blocks of at most
+// `budgetBytes` in all are kept and handed out again to a request of the same size
+// (uninitialised, or cleared for AllocateLargeZeroed); the oldest go back to the
+// system first. Only blocks of at most a quarter of the budget are kept, and a
+// request bigger than that which finds nothing kept to reuse gives every kept block
+// back first, so a whole-picture run's peak is what it holds at once. Off (0) by
+// default: the headless one-shot run has nothing to reuse. Setting 0 gives every
+// kept block back. Off in address-checked builds (a reused block would hide a use
+// after free).
+void SetLargeBlockReuse(size_t budgetBytes) noexcept;
+// The budget the interactive program sets: the blocks of a 2-megapixel preview.
+inline constexpr size_t kInteractiveBlockReuseBytes = size_t(128) << 20;
+// What is kept at the moment, in bytes (for tests and diagnostics).
+size_t KeptLargeBlockBytes() noexcept;
+
 struct LargeBufferFree {
     void operator()(void* p) const noexcept { FreeLarge(p); }
 };

@@ -147,3 +147,105 @@ TEST(LargeBufferDeathTest, CheckedBuildsCatchAStepPastEitherEndOfALargeBlock) {
     }
 }
 #endif
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressChecked = true;
+#else
+constexpr bool kAddressChecked = false;
+#endif
+#else
+constexpr bool kAddressChecked = false;
+#endif
+
+// Sets a reuse budget for one test and gives everything back afterwards.
+struct ReuseBudget {
+    explicit ReuseBudget(size_t bytes) { SetLargeBlockReuse(bytes); }
+    ~ReuseBudget() { SetLargeBlockReuse(0); }
+};
+
+constexpr size_t kMB = size_t(1) << 20;
+
+} // namespace
+
+TEST(LargeBlockReuse, AFreedBlockIsHandedOutAgainOnlyForTheSameSizeAndClearedWhenAskedTo) {
+    if (kAddressChecked) GTEST_SKIP() << "reuse is off in address-checked builds";
+    const ReuseBudget budget(32 * kMB);  // blocks of up to 8 MB are kept
+    char* first = static_cast<char*>(AllocateLarge(3 * kMB));
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0xFF, 3 * kMB);
+    FreeLarge(first);
+    EXPECT_EQ(KeptLargeBlockBytes(), 4 * kMB);  // whole huge pages
+    EXPECT_TRUE(PageIsMapped(first));
+
+    // Another size class maps afresh and leaves the kept block alone.
+    char* other = static_cast<char*>(AllocateLarge(5 * kMB));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(KeptLargeBlockBytes(), 4 * kMB);
+
+    // The same size class (3.5 MB also takes two huge pages) gets the kept block.
+    char* again = static_cast<char*>(AllocateLarge(3 * kMB + kMB / 2));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    std::memset(again, 0x5A, 3 * kMB + kMB / 2);  // the whole request is usable
+    FreeLarge(again);
+
+    char* zeroed = static_cast<char*>(AllocateLargeZeroed(3 * kMB));
+    EXPECT_EQ(zeroed, first);
+    EXPECT_TRUE(AllZero(zeroed, 3 * kMB));
+    FreeLarge(zeroed);
+    FreeLarge(other);
+    EXPECT_EQ(KeptLargeBlockBytes(), 10 * kMB);
+
+    SetLargeBlockReuse(0);  // everything goes back to the system
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    EXPECT_FALSE(PageIsMapped(first));
+    EXPECT_FALSE(PageIsMapped(other));
+}
+
+TEST(LargeBlockReuse, WhatIsKeptStaysWithinTheBudgetAndBigRequestsGiveItBack) {
+    if (kAddressChecked) GTEST_SKIP() << "reuse is off in address-checked builds";
+    const ReuseBudget budget(16 * kMB);  // blocks of up to 4 MB are kept
+    std::vector<char*> blocks;
+    for (int i = 0; i < 10; ++i) {
+        blocks.push_back(static_cast<char*>(AllocateLarge(kMB + 1)));  // one huge page each
+        ASSERT_NE(blocks.back(), nullptr);
+        blocks.back()[0] = 1;
+    }
+    for (char* b : blocks) FreeLarge(b);
+    // Ten 2 MB blocks against a 16 MB budget: the two freed first went back.
+    EXPECT_EQ(KeptLargeBlockBytes(), 16 * kMB);
+    EXPECT_FALSE(PageIsMapped(blocks[0]));
+    EXPECT_FALSE(PageIsMapped(blocks[1]));
+    for (size_t i = 2; i < blocks.size(); ++i) EXPECT_TRUE(PageIsMapped(blocks[i])) << i;
+
+    // A block over a quarter of the budget is never kept.
+    char* big = static_cast<char*>(AllocateLarge(5 * kMB));
+    ASSERT_NE(big, nullptr);
+    // ... and asking for it, with nothing of its size kept, gave everything back first.
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    for (size_t i = 2; i < blocks.size(); ++i) EXPECT_FALSE(PageIsMapped(blocks[i])) << i;
+    big[0] = 1;
+    FreeLarge(big);
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    EXPECT_FALSE(PageIsMapped(big));
+}
+
+TEST(LargeBlockReuse, OffByDefaultAndInAddressCheckedBuilds) {
+    char* p = static_cast<char*>(AllocateLarge(kLargeBlockBytes));
+    ASSERT_NE(p, nullptr);
+    FreeLarge(p);
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    if (!kAddressChecked) return;
+    const ReuseBudget budget(64 * kMB);
+    p = static_cast<char*>(AllocateLarge(kLargeBlockBytes));
+    ASSERT_NE(p, nullptr);
+    FreeLarge(p);
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    EXPECT_FALSE(PageIsMapped(p));
+}
