@@ -1,7 +1,8 @@
 // Live-preview latency in the main window: from a slider change (the preview timer's
 // tick) until the preview is shown, per built effect, on the 12-megapixel picture with
 // the preview pane at 100 % (225 x 225 source pixels) and at 25 % (900 x 900). The
-// timer's own 500 ms wait before the tick is not included.
+// timer's own 500 ms wait before the tick is not included. Freed large blocks are kept
+// between previews, as the windowed program keeps them.
 // TM_BENCH_EFFECTS="103,200" picks effects.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include "core/settings.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
+#include "gfx/large_buffer.h"
 
 #include <QSlider>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@ TForm1& Window() {
     // Kept to the end of the process: it must not outlive the application object.
     static TForm1* form = [] {
         SetSettingsBaseFolderForTesting(settings.path());
+        SetLargeBlockReuse(kInteractiveBlockReuseBytes);  // as the windowed program sets it
         auto* f = new TForm1();
         const ISkImage picture = MakeImage(bench::BenchPicture());
         f->VUvSourceImage = picture;
