@@ -191,34 +191,41 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
             for (int x = 0; x < W; ++x) lum[at(x, y)] = static_cast<uint8_t>(MarkerLuminance(row[x]));
         }
     });
-    WorkPlane<int32_t> mag(count);
-    WorkPlane<float> angle(count);
-    // The border rows and columns have no edge.
-    auto clearRow = [&](int y) {
-        std::fill(mag.begin() + at(0, y), mag.begin() + at(0, y) + W, 0);
-        std::fill(angle.begin() + at(0, y), angle.begin() + at(0, y) + W, 0.0f);
+    // The magnitude is looked at all over the picture, so it is kept as a plane; the
+    // direction only at the few points that get strokes, so it is worked out there.
+    // |gx| + |gy| is at most 2 * 4 * 255 and fits 16 bits.
+    auto sobel = [&](int x, int y, int& gx, int& gy) {
+        const uint8_t* up = lum.data() + at(0, y - 1);
+        const uint8_t* mid = lum.data() + at(0, y);
+        const uint8_t* dn = lum.data() + at(0, y + 1);
+        gx = (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]) - (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]);
+        gy = (up[x - 1] + 2 * up[x] + up[x + 1]) - (dn[x - 1] + 2 * dn[x] + dn[x + 1]);
     };
-    clearRow(0);
-    if (H > 1) clearRow(H - 1);
+    // The direction along the edge at (x, y); none (0) on the border rows and columns.
+    auto angleAt = [&](int x, int y) -> float {
+        if (x <= 0 || y <= 0 || x >= W - 1 || y >= H - 1) return 0.0f;
+        int gx, gy;
+        sobel(x, y, gx, gy);
+        return (gx != 0 || gy != 0) ? std::atan2(static_cast<float>(gy), static_cast<float>(gx)) + 1.5707f : 0.0f;
+    };
+    WorkPlane<uint16_t> mag(count);
+    // The border rows and columns have no edge.
+    std::fill(mag.begin() + at(0, 0), mag.begin() + at(0, 0) + W, uint16_t(0));
+    if (H > 1) std::fill(mag.begin() + at(0, H - 1), mag.begin() + at(0, H - 1) + W, uint16_t(0));
     {
         constexpr int kChunk = 160;  // rows per cancel check
+        constexpr int kSobelRows = 16;
         for (int yb = 1; yb <= H - 2; yb += kChunk) {
             if (HostCancelled()) return;
             const int ye = std::min(H - 1, yb + kChunk);
-            ParallelForBands(yb, ye, kGrain, [&](int y0, int y1) {
+            ParallelForBands(yb, ye, kSobelRows, [&](int y0, int y1) {
                 for (int y = y0; y < y1; ++y) {
-                    const uint8_t* up = lum.data() + at(0, y - 1);
-                    const uint8_t* mid = lum.data() + at(0, y);
-                    const uint8_t* dn = lum.data() + at(0, y + 1);
-                    mag[at(0, y)] = mag[at(W - 1, y)] = 0;
-                    angle[at(0, y)] = angle[at(W - 1, y)] = 0.0f;
+                    uint16_t* m = mag.data() + at(0, y);
+                    m[0] = m[W - 1] = 0;
                     for (int x = 1; x < W - 1; ++x) {
-                        const int gx = (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]) - (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]);
-                        const int gy = (up[x - 1] + 2 * up[x] + up[x + 1]) - (dn[x - 1] + 2 * dn[x] + dn[x + 1]);
-                        mag[at(x, y)] = std::abs(gx) + std::abs(gy);
-                        angle[at(x, y)] =
-                            (gx != 0 || gy != 0) ? std::atan2(static_cast<float>(gy), static_cast<float>(gx)) + 1.5707f
-                                                 : 0.0f;
+                        int gx, gy;
+                        sobel(x, y, gx, gy);
+                        m[x] = static_cast<uint16_t>(std::abs(gx) + std::abs(gy));
                     }
                 }
             });
@@ -271,7 +278,7 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
         float a;
         bool stopsAtEdges;
         if (m >= 41) {
-            a = angle[at(x, y)];
+            a = angleAt(x, y);
             stopsAtEdges = false;
         } else {
             a = static_cast<float>(((rng.NextReal() - 0.5) * 40 - 45) * kPi / 180);
@@ -355,11 +362,11 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
         auto linesAt = [&](int x, int y) {
             const int m = mag[at(x, y)];
             const double t = std::min((m - st.EdgeThr) / 250.0, 1.0);
-            const float a = angle[at(x, y)];
+            const float a = angleAt(x, y);
             const double len = std::max(3.0, (0.7 * t + 0.3) * 15);
             const int qx = x + RoundI(std::cos(a) * len / 2), qy = y + RoundI(std::sin(a) * len / 2);
             if (qx < 2 || qx > W - 3 || qy < 2 || qy > H - 3) return 0;
-            double diff = std::fabs(static_cast<double>(a) - angle[at(qx, qy)]);
+            double diff = std::fabs(static_cast<double>(a) - angleAt(qx, qy));
             if (diff > kPi) diff = 2 * kPi - diff;
             if (diff > 0.8) return 0;
             return RoundI(st.EdgePasses * t) + 1;
@@ -379,7 +386,7 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
             const int grey = Clamp(RoundI(0.4 * l) + rng.Next(40) - 20, 10, 110);
             const int alpha = Clamp(RoundI(8 * t) + RoundI(0.45 * st.EdgeStrength) + 2, 3, 100);
             const float width = static_cast<float>(0.5 + 0.5 * t);
-            const float a = angle[at(x, y)];
+            const float a = angleAt(x, y);
             const double len = std::max(3.0, (0.7 * t + 0.3) * 15);
             const uint32_t color = MakePix(alpha, grey, grey, grey);
             for (int k = 0; k < e.lines; ++k) {
