@@ -19,8 +19,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -30,8 +32,10 @@ namespace {
 
 constexpr int kGrain = 32;
 constexpr int kBandRows = 64;
-// Marker bands are taller: each band a stroke reaches rasterises it again.
+// Marker bands: about this many rows each (more when the pool has threads to keep
+// busy), never fewer than the minimum.
 constexpr int kMarkerBandRows = 128;
+constexpr int kMinMarkerBandRows = 16;
 // Strokes are painted in batches of this many, so memory stays bounded.
 constexpr size_t kBatch = 1 << 18;
 constexpr double kPi = 3.14159265358979323846;
@@ -51,56 +55,124 @@ void MarkerQuad(const FeltMarkerStroke& s, QPointF quad[4]) {
     quad[3] = corner(-s.back, hw);
 }
 
+// True when y lies within float noise of halfway between two 1/64 pixel steps.
+bool NearHalfStep(double y) {
+    const double v = y * 64.0;
+    return std::fabs(v - std::floor(v) - 0.5) < 1e-6;
+}
+
 } // namespace
 
 void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes,
                             const std::function<bool()>& stopped) {
     if (strokes.empty() || dest.isNull()) return;
-    // A stroke goes to the bands its corners reach, so that it is rasterised in as
-    // few bands as it touches.
-    const int h = dest.height();
-    const auto lists = BucketByBand(strokes.size(), h, kMarkerBandRows, [&](size_t i, float& top, float& bottom) {
+    const int w = dest.width(), h = dest.height();
+    // The rows each stroke may touch: its corners' extent widened by two pixels
+    // (anti-aliasing and float rounding). Strokes wholly off the surface get none.
+    const size_t count = strokes.size();
+    std::vector<int> rowTop(count), rowLast(count, -1);
+    for (size_t i = 0; i < count; ++i) {
         QPointF quad[4];
         MarkerQuad(strokes[i], quad);
-        const double lo = std::min({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()});
-        const double hi = std::max({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()});
-        // Widened by a pixel beyond the float rounding.
-        top = static_cast<float>(lo) - 1.0f;
-        bottom = static_cast<float>(hi) + 1.0f;
-    });
-    const int w = dest.width();
-    const int bands = std::min(static_cast<int>(lists.size()), (h + kMarkerBandRows - 1) / kMarkerBandRows);
+        const float top = static_cast<float>(std::min({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()})) - 2.0f;
+        const float bottom = static_cast<float>(std::max({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()})) + 2.0f;
+        if (!(bottom >= 0.0f) || !(top < static_cast<float>(h))) continue;
+        rowTop[i] = static_cast<int>(std::floor(std::max(top, 0.0f)));
+        rowLast[i] = std::min(h - 1, static_cast<int>(std::floor(bottom)));
+    }
+    // Bands of rows with about the same work each (a stroke costs a little for
+    // itself and then by the rows it covers), a few per pool thread so that the
+    // threads finish together. Where the band edges fall does not show in the
+    // pixels (see below), so the layout may follow the work.
+    constexpr int kStrokeCostRows = 16;
+    std::vector<int64_t> rowCost(static_cast<size_t>(h) + 1, 0);  // first as differences
+    int64_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (rowLast[i] < rowTop[i]) continue;
+        rowCost[rowTop[i]] += 1;
+        rowCost[rowLast[i] + 1] -= 1;
+        total += rowLast[i] - rowTop[i] + 1 + kStrokeCostRows;
+    }
+    {
+        int64_t covering = 0;
+        for (int y = 0; y < h; ++y) {
+            covering += rowCost[y];
+            rowCost[y] = covering;
+        }
+        for (size_t i = 0; i < count; ++i)
+            if (rowLast[i] >= rowTop[i]) rowCost[rowTop[i]] += kStrokeCostRows;
+    }
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int perThread = std::max(2, (h + kMarkerBandRows * threads - 1) / (kMarkerBandRows * threads));
+    const int wanted = std::clamp(threads * perThread, 1, std::max(1, h / kMinMarkerBandRows));
+    std::vector<int> bounds{0};  // band b is rows bounds[b] .. bounds[b + 1] - 1
+    {
+        int64_t sum = 0;
+        for (int y = 0; y < h; ++y) {
+            sum += rowCost[y];
+            const int b = static_cast<int>(bounds.size());
+            if (b < wanted && y + 1 < h && sum * wanted >= total * b) bounds.push_back(y + 1);
+        }
+        bounds.push_back(h);
+    }
+    const int bands = static_cast<int>(bounds.size()) - 1;
+    std::vector<int> bandOfRow(h);
+    for (int b = 0; b < bands; ++b) std::fill(bandOfRow.begin() + bounds[b], bandOfRow.begin() + bounds[b + 1], b);
+    std::vector<std::vector<uint32_t>> lists(bands);
+    std::vector<int> reachTop(bands, INT_MAX);
+    for (size_t i = 0; i < count; ++i) {
+        if (rowLast[i] < rowTop[i]) continue;
+        for (int b = bandOfRow[rowTop[i]]; b <= bandOfRow[rowLast[i]]; ++b) {
+            lists[b].push_back(static_cast<uint32_t>(i));
+            reachTop[b] = std::min(reachTop[b], rowTop[i]);
+        }
+    }
+
     const QImage::Format format = dest.format();
     const qsizetype stride = dest.bytesPerLine();
     const RowWriter destRow(dest);  // detach once, before the bands paint
-    // Each band paints straight into its own rows of the surface: through a picture
-    // that starts at the top row its strokes reach (where a picture holding them whole
-    // would start, so they land on the same coordinates: the rasteriser rounds
-    // negative ones differently), with a clip to the band's rows. The strokes are
-    // filled outlines, which come out the same when clipped (see WidePen), so every
-    // row gets exactly what one painter over the whole surface would give it, and no
-    // band writes another's rows.
+    // Each band paints straight into its own rows of the surface, through a picture
+    // of just those rows: a stroke that starts higher up is cut off at the picture's
+    // top and gets negative coordinates there. Filled outlines come out the same when
+    // cut (see WidePen), and Qt's rasteriser places a coordinate on the same 1/64
+    // pixel step in any picture an integral number of rows away, as long as it is not
+    // halfway between two steps: positive coordinates round halves up, negative ones
+    // down. A stroke with a corner that near a half goes through a second picture
+    // that starts at the top row the band's strokes reach, where every coordinate
+    // is positive as in one picture over the whole surface. So every row gets exactly
+    // what one painter over the whole surface would give it, and no band writes
+    // another's rows.
     RunOnPoolThread([&] {
         ParallelFor(0, bands, [&](int band) {
             if (lists[band].empty()) return;
-            const int y0 = band * kMarkerBandRows, rows = std::min(kMarkerBandRows, h - y0);
-            const int lo = std::min(lists.reachTop[band], y0);
-            QImage view(reinterpret_cast<uchar*>(destRow(lo)), w, y0 + rows - lo, stride, format);
-            RequireAllocated(view);
-            QPainter p(&view);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.translate(0, -lo);
-            p.setClipRect(QRect(0, y0, w, rows));
-            p.setCompositionMode(QPainter::CompositionMode_Multiply);
-            p.setPen(Qt::NoPen);
+            const int y0 = bounds[band], rows = bounds[band + 1] - y0;
+            auto begin = [&](QPainter& p, QImage& view, int top) {
+                view = QImage(reinterpret_cast<uchar*>(destRow(top)), w, y0 + rows - top, stride, format);
+                RequireAllocated(view);
+                p.begin(&view);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.translate(0, -top);
+                p.setClipRect(QRect(0, y0, w, rows));
+                p.setCompositionMode(QPainter::CompositionMode_Multiply);
+                p.setPen(Qt::NoPen);
+            };
+            QImage view, tallView;
+            QPainter p, tall;
+            begin(p, view, y0);
             size_t n = 0;
             for (uint32_t k : lists[band]) {
                 if ((n++ & 63) == 0 && stopped && stopped()) return;
                 const FeltMarkerStroke& s = strokes[k];
                 QPointF quad[4];
                 MarkerQuad(s, quad);
-                p.setBrush(ColorOf(s.color));
-                p.drawConvexPolygon(quad, 4);
+                QPainter* painter = &p;
+                if (rowTop[k] < y0 && (NearHalfStep(quad[0].y()) || NearHalfStep(quad[1].y()) ||
+                                       NearHalfStep(quad[2].y()) || NearHalfStep(quad[3].y()))) {
+                    if (!tall.isActive()) begin(tall, tallView, std::min(reachTop[band], y0));
+                    painter = &tall;
+                }
+                painter->setBrush(ColorOf(s.color));
+                painter->drawConvexPolygon(quad, 4);
             }
         });
     });
