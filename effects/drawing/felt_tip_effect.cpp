@@ -35,8 +35,8 @@ namespace {
 
 constexpr int kGrain = 32;
 constexpr int kBandRows = 64;
-// Marker bands: about this many rows each (more when the pool has threads to keep
-// busy), never fewer than the minimum.
+// Marker bands: at most about this many rows each and at least two per pool thread,
+// but never fewer rows than the minimum.
 constexpr int kMarkerBandRows = 128;
 constexpr int kMinMarkerBandRows = 16;
 // Strokes are painted in batches of this many, so memory stays bounded.
