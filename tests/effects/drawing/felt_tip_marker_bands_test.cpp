@@ -1,13 +1,14 @@
 // Marker strokes painted band by band must give every pixel what one painter over
 // the whole surface gives it, also for strokes whose corners lie exactly halfway
 // between two 1/64 pixel steps (where Qt rounds negative and positive coordinates
-// apart) and that reach across the band edges.
+// apart) and that reach across the band edges, however many threads the pool has.
 #include "effects/drawing/felt_tip_effect.h"
 #include "gfx/image.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <cmath>
 #include <vector>
@@ -71,10 +72,18 @@ TEST(FeltTipMarkerBands, StrokesOnHalfStepsEqualOnePainterOverTheWholeSurface) {
     QImage start = MakeSurface(w, h);
     start.fill(MakePix(255, 252, 236, 210));
     const QImage plain = OnePainter(start, strokes);
-    QImage banded = start.copy();
-    PaintFeltMarkerStrokes(banded, strokes);
-    EXPECT_EQ(Differing(plain, banded), 0);
-    EXPECT_GT(Differing(start, banded), w * h / 4);
+    EXPECT_GT(Differing(start, plain), w * h / 4);
+    // The band layout follows the pool's size; the pixels must not.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolSize = pool->maxThreadCount();
+    for (int threads : {1, 2, 5, 12}) {
+        SCOPED_TRACE(threads);
+        pool->setMaxThreadCount(threads);
+        QImage banded = start.copy();
+        PaintFeltMarkerStrokes(banded, strokes);
+        EXPECT_EQ(Differing(plain, banded), 0);
+    }
+    pool->setMaxThreadCount(poolSize);
 }
 
 } // namespace
