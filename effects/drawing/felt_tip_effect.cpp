@@ -11,6 +11,7 @@
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
+#include "gfx/image.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/random.h"
@@ -19,10 +20,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <numeric>
 
 namespace tq {
 
@@ -30,8 +35,10 @@ namespace {
 
 constexpr int kGrain = 32;
 constexpr int kBandRows = 64;
-// Marker bands are taller: each band a stroke reaches rasterises it again.
+// Marker bands: at most about this many rows each and at least two per pool thread,
+// but never fewer rows than the minimum.
 constexpr int kMarkerBandRows = 128;
+constexpr int kMinMarkerBandRows = 16;
 // Strokes are painted in batches of this many, so memory stays bounded.
 constexpr size_t kBatch = 1 << 18;
 constexpr double kPi = 3.14159265358979323846;
@@ -51,56 +58,124 @@ void MarkerQuad(const FeltMarkerStroke& s, QPointF quad[4]) {
     quad[3] = corner(-s.back, hw);
 }
 
+// True when y lies within float noise of halfway between two 1/64 pixel steps.
+bool NearHalfStep(double y) {
+    const double v = y * 64.0;
+    return std::fabs(v - std::floor(v) - 0.5) < 1e-6;
+}
+
 } // namespace
 
 void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& strokes,
                             const std::function<bool()>& stopped) {
     if (strokes.empty() || dest.isNull()) return;
-    // A stroke goes to the bands its corners reach, so that it is rasterised in as
-    // few bands as it touches.
-    const int h = dest.height();
-    const auto lists = BucketByBand(strokes.size(), h, kMarkerBandRows, [&](size_t i, float& top, float& bottom) {
+    const int w = dest.width(), h = dest.height();
+    // The rows each stroke may touch: its corners' extent widened by two pixels
+    // (anti-aliasing and float rounding). Strokes wholly off the surface get none.
+    const size_t count = strokes.size();
+    std::vector<int> rowTop(count), rowLast(count, -1);
+    for (size_t i = 0; i < count; ++i) {
         QPointF quad[4];
         MarkerQuad(strokes[i], quad);
-        const double lo = std::min({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()});
-        const double hi = std::max({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()});
-        // Widened by a pixel beyond the float rounding.
-        top = static_cast<float>(lo) - 1.0f;
-        bottom = static_cast<float>(hi) + 1.0f;
-    });
-    const int w = dest.width();
-    const int bands = std::min(static_cast<int>(lists.size()), (h + kMarkerBandRows - 1) / kMarkerBandRows);
+        const float top = static_cast<float>(std::min({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()})) - 2.0f;
+        const float bottom = static_cast<float>(std::max({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()})) + 2.0f;
+        if (!(bottom >= 0.0f) || !(top < static_cast<float>(h))) continue;
+        rowTop[i] = static_cast<int>(std::floor(std::max(top, 0.0f)));
+        rowLast[i] = std::min(h - 1, static_cast<int>(std::floor(bottom)));
+    }
+    // Bands of rows with about the same work each (a stroke costs a little for
+    // itself and then by the rows it covers), a few per pool thread so that the
+    // threads finish together. Where the band edges fall does not show in the
+    // pixels (see below), so the layout may follow the work.
+    constexpr int kStrokeCostRows = 16;
+    std::vector<int64_t> rowCost(static_cast<size_t>(h) + 1, 0);  // first as differences
+    int64_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (rowLast[i] < rowTop[i]) continue;
+        rowCost[rowTop[i]] += 1;
+        rowCost[rowLast[i] + 1] -= 1;
+        total += rowLast[i] - rowTop[i] + 1 + kStrokeCostRows;
+    }
+    {
+        int64_t covering = 0;
+        for (int y = 0; y < h; ++y) {
+            covering += rowCost[y];
+            rowCost[y] = covering;
+        }
+        for (size_t i = 0; i < count; ++i)
+            if (rowLast[i] >= rowTop[i]) rowCost[rowTop[i]] += kStrokeCostRows;
+    }
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int perThread = std::max(2, (h + kMarkerBandRows * threads - 1) / (kMarkerBandRows * threads));
+    const int wanted = std::clamp(threads * perThread, 1, std::max(1, h / kMinMarkerBandRows));
+    std::vector<int> bounds{0};  // band b is rows bounds[b] .. bounds[b + 1] - 1
+    {
+        int64_t sum = 0;
+        for (int y = 0; y < h; ++y) {
+            sum += rowCost[y];
+            const int b = static_cast<int>(bounds.size());
+            if (b < wanted && y + 1 < h && sum * wanted >= total * b) bounds.push_back(y + 1);
+        }
+        bounds.push_back(h);
+    }
+    const int bands = static_cast<int>(bounds.size()) - 1;
+    std::vector<int> bandOfRow(h);
+    for (int b = 0; b < bands; ++b) std::fill(bandOfRow.begin() + bounds[b], bandOfRow.begin() + bounds[b + 1], b);
+    std::vector<std::vector<uint32_t>> lists(bands);
+    std::vector<int> reachTop(bands, INT_MAX);
+    for (size_t i = 0; i < count; ++i) {
+        if (rowLast[i] < rowTop[i]) continue;
+        for (int b = bandOfRow[rowTop[i]]; b <= bandOfRow[rowLast[i]]; ++b) {
+            lists[b].push_back(static_cast<uint32_t>(i));
+            reachTop[b] = std::min(reachTop[b], rowTop[i]);
+        }
+    }
+
     const QImage::Format format = dest.format();
     const qsizetype stride = dest.bytesPerLine();
     const RowWriter destRow(dest);  // detach once, before the bands paint
-    // Each band paints straight into its own rows of the surface: through a picture
-    // that starts at the top row its strokes reach (where a picture holding them whole
-    // would start, so they land on the same coordinates: the rasteriser rounds
-    // negative ones differently), with a clip to the band's rows. The strokes are
-    // filled outlines, which come out the same when clipped (see WidePen), so every
-    // row gets exactly what one painter over the whole surface would give it, and no
-    // band writes another's rows.
+    // Each band paints straight into its own rows of the surface, through a picture
+    // of just those rows: a stroke that starts higher up is cut off at the picture's
+    // top and gets negative coordinates there. Filled outlines come out the same when
+    // cut (see WidePen), and Qt's rasteriser places a coordinate on the same 1/64
+    // pixel step in any picture an integral number of rows away, as long as it is not
+    // halfway between two steps: positive coordinates round halves up, negative ones
+    // down. A stroke with a corner that near a half goes through a second picture
+    // that starts at the top row the band's strokes reach, where every coordinate
+    // is positive as in one picture over the whole surface. So every row gets exactly
+    // what one painter over the whole surface would give it, and no band writes
+    // another's rows.
     RunOnPoolThread([&] {
         ParallelFor(0, bands, [&](int band) {
             if (lists[band].empty()) return;
-            const int y0 = band * kMarkerBandRows, rows = std::min(kMarkerBandRows, h - y0);
-            const int lo = std::min(lists.reachTop[band], y0);
-            QImage view(reinterpret_cast<uchar*>(destRow(lo)), w, y0 + rows - lo, stride, format);
-            RequireAllocated(view);
-            QPainter p(&view);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.translate(0, -lo);
-            p.setClipRect(QRect(0, y0, w, rows));
-            p.setCompositionMode(QPainter::CompositionMode_Multiply);
-            p.setPen(Qt::NoPen);
+            const int y0 = bounds[band], rows = bounds[band + 1] - y0;
+            auto begin = [&](QPainter& p, QImage& view, int top) {
+                view = QImage(reinterpret_cast<uchar*>(destRow(top)), w, y0 + rows - top, stride, format);
+                RequireAllocated(view);
+                p.begin(&view);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.translate(0, -top);
+                p.setClipRect(QRect(0, y0, w, rows));
+                p.setCompositionMode(QPainter::CompositionMode_Multiply);
+                p.setPen(Qt::NoPen);
+            };
+            QImage view, tallView;
+            QPainter p, tall;
+            begin(p, view, y0);
             size_t n = 0;
             for (uint32_t k : lists[band]) {
                 if ((n++ & 63) == 0 && stopped && stopped()) return;
                 const FeltMarkerStroke& s = strokes[k];
                 QPointF quad[4];
                 MarkerQuad(s, quad);
-                p.setBrush(ColorOf(s.color));
-                p.drawConvexPolygon(quad, 4);
+                QPainter* painter = &p;
+                if (rowTop[k] < y0 && (NearHalfStep(quad[0].y()) || NearHalfStep(quad[1].y()) ||
+                                       NearHalfStep(quad[2].y()) || NearHalfStep(quad[3].y()))) {
+                    if (!tall.isActive()) begin(tall, tallView, std::min(reachTop[band], y0));
+                    painter = &tall;
+                }
+                painter->setBrush(ColorOf(s.color));
+                painter->drawConvexPolygon(quad, 4);
             }
         });
     });
@@ -108,28 +183,69 @@ void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& s
 
 void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strokes,
                           const std::function<bool()>& stopped) {
-    if (strokes.empty()) return;
-    const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
+    if (strokes.empty() || dest.isNull()) return;
+    const int w = dest.width(), h = dest.height();
+    const auto lists = BucketByBand(strokes.size(), h, kBandRows, [&](size_t i, float& top, float& bottom) {
         const FeltEdgeStroke& s = strokes[i];
         top = std::min({s.y1, s.cy, s.y2}) - s.width;
         bottom = std::max({s.y1, s.cy, s.y2}) + s.width;
     });
-    PaintInBands(dest, lists, kBandRows, [&](QPainter& p, int band) {
-        p.setCompositionMode(QPainter::CompositionMode_Multiply);
-        p.setBrush(Qt::NoBrush);
-        QPen pen;
-        pen.setCapStyle(Qt::RoundCap);
-        size_t n = 0;
-        for (uint32_t k : lists[band]) {
-            if ((n++ & 63) == 0 && stopped && stopped()) return;
-            const FeltEdgeStroke& s = strokes[k];
-            pen.setColor(ColorOf(s.color));
-            pen.setWidthF(s.width);
-            p.setPen(pen);
-            QPainterPath path(QPointF(s.x1, s.y1));
-            path.quadTo(QPointF(s.cx, s.cy), QPointF(s.x2, s.y2));
-            p.drawPath(path);
-        }
+    const int bands = std::min(static_cast<int>(lists.size()), (h + kBandRows - 1) / kBandRows);
+    // Lines gather along the picture's edges, so some bands hold many more than
+    // others: the fullest start first, and no thread is left with a full one at the
+    // end while the others wait.
+    std::vector<int> order(bands);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lists[a].size() > lists[b].size(); });
+    const QImage::Format format = dest.format();
+    const RowWriter destRow(dest);  // detach once, before the bands paint
+    BandScratch scratchPool;
+    // Thin lines are drawn as hairlines, which come out a little different when cut
+    // off: a band paints its lines whole on a scratch picture of all the rows they
+    // reach (see PaintInBands) and keeps only its own rows.
+    RunOnPoolThread([&] {
+        ParallelFor(0, bands, [&](int i) {
+            const int band = order[i];
+            const std::vector<uint32_t>& list = lists[band];
+            if (list.empty()) return;
+            const int y0 = band * kBandRows, rows = std::min(kBandRows, h - y0);
+            const int lo = std::min(lists.reachTop[band], y0);
+            const int hi = std::max(lists.reachBottom[band], y0 + rows - 1);
+            BandScratch::Lease scratch(scratchPool, w, hi - lo + 1, format);
+            const size_t rowBytes = static_cast<size_t>(w) * 4;
+            for (int y = y0; y < y0 + rows; ++y) std::memcpy(scratch.row(y - lo), destRow(y), rowBytes);
+            {
+                QPainter p(&scratch.image());
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.translate(0, -lo);
+                p.setCompositionMode(QPainter::CompositionMode_Multiply);
+                p.setBrush(Qt::NoBrush);
+                // The lines of one edge point come one after another in the same
+                // grey and width: the pen is set only when it changes.
+                QPen pen;
+                pen.setCapStyle(Qt::RoundCap);
+                uint32_t penColor = 0;
+                float penWidth = -1.0f;
+                QPainterPath path;
+                size_t n = 0;
+                for (uint32_t k : list) {
+                    if ((n++ & 63) == 0 && stopped && stopped()) break;
+                    const FeltEdgeStroke& s = strokes[k];
+                    if (s.color != penColor || s.width != penWidth) {
+                        penColor = s.color;
+                        penWidth = s.width;
+                        pen.setColor(ColorOf(penColor));
+                        pen.setWidthF(penWidth);
+                        p.setPen(pen);
+                    }
+                    path.clear();
+                    path.moveTo(QPointF(s.x1, s.y1));
+                    path.quadTo(QPointF(s.cx, s.cy), QPointF(s.x2, s.y2));
+                    p.drawPath(path);
+                }
+            }
+            for (int y = y0; y < y0 + rows; ++y) std::memcpy(destRow(y), scratch.row(y - lo), rowBytes);
+        });
     });
 }
 
@@ -191,34 +307,41 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
             for (int x = 0; x < W; ++x) lum[at(x, y)] = static_cast<uint8_t>(MarkerLuminance(row[x]));
         }
     });
-    WorkPlane<int32_t> mag(count);
-    WorkPlane<float> angle(count);
-    // The border rows and columns have no edge.
-    auto clearRow = [&](int y) {
-        std::fill(mag.begin() + at(0, y), mag.begin() + at(0, y) + W, 0);
-        std::fill(angle.begin() + at(0, y), angle.begin() + at(0, y) + W, 0.0f);
+    // The magnitude is looked at all over the picture, so it is kept as a plane; the
+    // direction only at the few points that get strokes, so it is worked out there.
+    // |gx| + |gy| is at most 2 * 4 * 255 and fits 16 bits.
+    auto sobel = [&](int x, int y, int& gx, int& gy) {
+        const uint8_t* up = lum.data() + at(0, y - 1);
+        const uint8_t* mid = lum.data() + at(0, y);
+        const uint8_t* dn = lum.data() + at(0, y + 1);
+        gx = (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]) - (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]);
+        gy = (up[x - 1] + 2 * up[x] + up[x + 1]) - (dn[x - 1] + 2 * dn[x] + dn[x + 1]);
     };
-    clearRow(0);
-    if (H > 1) clearRow(H - 1);
+    // The direction along the edge at (x, y); none (0) on the border rows and columns.
+    auto angleAt = [&](int x, int y) -> float {
+        if (x <= 0 || y <= 0 || x >= W - 1 || y >= H - 1) return 0.0f;
+        int gx, gy;
+        sobel(x, y, gx, gy);
+        return (gx != 0 || gy != 0) ? std::atan2(static_cast<float>(gy), static_cast<float>(gx)) + 1.5707f : 0.0f;
+    };
+    WorkPlane<uint16_t> mag(count);
+    // The border rows and columns have no edge.
+    std::fill(mag.begin() + at(0, 0), mag.begin() + at(0, 0) + W, uint16_t(0));
+    if (H > 1) std::fill(mag.begin() + at(0, H - 1), mag.begin() + at(0, H - 1) + W, uint16_t(0));
     {
         constexpr int kChunk = 160;  // rows per cancel check
+        constexpr int kSobelRows = 16;
         for (int yb = 1; yb <= H - 2; yb += kChunk) {
             if (HostCancelled()) return;
             const int ye = std::min(H - 1, yb + kChunk);
-            ParallelForBands(yb, ye, kGrain, [&](int y0, int y1) {
+            ParallelForBands(yb, ye, kSobelRows, [&](int y0, int y1) {
                 for (int y = y0; y < y1; ++y) {
-                    const uint8_t* up = lum.data() + at(0, y - 1);
-                    const uint8_t* mid = lum.data() + at(0, y);
-                    const uint8_t* dn = lum.data() + at(0, y + 1);
-                    mag[at(0, y)] = mag[at(W - 1, y)] = 0;
-                    angle[at(0, y)] = angle[at(W - 1, y)] = 0.0f;
+                    uint16_t* m = mag.data() + at(0, y);
+                    m[0] = m[W - 1] = 0;
                     for (int x = 1; x < W - 1; ++x) {
-                        const int gx = (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]) - (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]);
-                        const int gy = (up[x - 1] + 2 * up[x] + up[x + 1]) - (dn[x - 1] + 2 * dn[x] + dn[x + 1]);
-                        mag[at(x, y)] = std::abs(gx) + std::abs(gy);
-                        angle[at(x, y)] =
-                            (gx != 0 || gy != 0) ? std::atan2(static_cast<float>(gy), static_cast<float>(gx)) + 1.5707f
-                                                 : 0.0f;
+                        int gx, gy;
+                        sobel(x, y, gx, gy);
+                        m[x] = static_cast<uint16_t>(std::abs(gx) + std::abs(gy));
                     }
                 }
             });
@@ -271,7 +394,7 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
         float a;
         bool stopsAtEdges;
         if (m >= 41) {
-            a = angle[at(x, y)];
+            a = angleAt(x, y);
             stopsAtEdges = false;
         } else {
             a = static_cast<float>(((rng.NextReal() - 0.5) * 40 - 45) * kPi / 180);
@@ -355,11 +478,11 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
         auto linesAt = [&](int x, int y) {
             const int m = mag[at(x, y)];
             const double t = std::min((m - st.EdgeThr) / 250.0, 1.0);
-            const float a = angle[at(x, y)];
+            const float a = angleAt(x, y);
             const double len = std::max(3.0, (0.7 * t + 0.3) * 15);
             const int qx = x + RoundI(std::cos(a) * len / 2), qy = y + RoundI(std::sin(a) * len / 2);
             if (qx < 2 || qx > W - 3 || qy < 2 || qy > H - 3) return 0;
-            double diff = std::fabs(static_cast<double>(a) - angle[at(qx, qy)]);
+            double diff = std::fabs(static_cast<double>(a) - angleAt(qx, qy));
             if (diff > kPi) diff = 2 * kPi - diff;
             if (diff > 0.8) return 0;
             return RoundI(st.EdgePasses * t) + 1;
@@ -379,7 +502,7 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
             const int grey = Clamp(RoundI(0.4 * l) + rng.Next(40) - 20, 10, 110);
             const int alpha = Clamp(RoundI(8 * t) + RoundI(0.45 * st.EdgeStrength) + 2, 3, 100);
             const float width = static_cast<float>(0.5 + 0.5 * t);
-            const float a = angle[at(x, y)];
+            const float a = angleAt(x, y);
             const double len = std::max(3.0, (0.7 * t + 0.3) * 15);
             const uint32_t color = MakePix(alpha, grey, grey, grey);
             for (int k = 0; k < e.lines; ++k) {
