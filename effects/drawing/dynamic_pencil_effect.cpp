@@ -124,6 +124,9 @@ void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
     const int mean[3] = {static_cast<int>(sum[0] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[1] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[2] / static_cast<int64_t>(count))};
+    // The push away from the blended mean for each difference -255..255.
+    std::array<int, 511> push{};
+    for (int d = -255; d <= 255; ++d) push[d + 255] = RoundI(d * contrast / 100.0);
     ParallelRowsCancellable(h, [&](int y0, int y1) {
         // Column sums over the window's rows (edges repeat), moved down a row at a
         // time, then a running sum along the row.
@@ -158,7 +161,7 @@ void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
                 for (int c = 0; c < 3; ++c) {
                     const int local = (win[c] - ch[c]) / 80;
                     const int m = (2 * local + mean[c]) / 3;
-                    v[c] = ClampByte(ch[c] + RoundI((ch[c] - m) * contrast / 100.0));
+                    v[c] = ClampByte(ch[c] + push[ch[c] - m + 255]);
                 }
                 dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
             }
