@@ -963,7 +963,12 @@ void Walker::Trace(const Batch& b, int band) {
 void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
     TracedBatch& tb = traced_[cur_];
     const TracedBatch& before = traced_[1 - cur_];
-    if (tb.sorted.size() < cur.total) tb.sorted.resize(cur.total);
+    if (tb.sorted.size() < cur.total) {
+        // What it holds is spent: a bigger plane without copying it over, with room
+        // for any batch of this size or the largest batch.
+        tb.sorted = WorkPlane<uint32_t>();
+        tb.sorted.resize(std::max(cur.total, std::min(2 * cur.total, kPositionsPerBatch + kMaxSteps)));
+    }
     const int bands = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
     tb.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
     const int darkenBands = pendingBands_;
