@@ -581,8 +581,6 @@ void DarkenPart(const WalkSetup& ws, const TracedBatch& tb, int bands, const Dar
 
 // Walk steps traced between two cancellation checks (a few tens of milliseconds).
 constexpr size_t kPositionsPerBatch = size_t(1) << 20;
-// Walks planned between two cancellation checks (well under a millisecond).
-constexpr int kWalksPerCancelCheck = 1024;
 
 // The generator state `n` draws after `seed`, n below the jump tables' length.
 inline uint32_t Advance(const WalkSetup& ws, uint32_t seed, int n) { return seed * ws.jumpMul[n] + ws.jumpAdd[n]; }
@@ -894,6 +892,7 @@ private:
     bool ended_ = false;
     StartPlanner planner_;
     bool planned_ = false;  // the planner has begun
+    int64_t takenWalks_ = 0, takenSteps_ = 0;  // walks taken into batches, and their steps
 };
 
 bool Walker::DrawUpTo(int i1) {
@@ -914,6 +913,7 @@ bool Walker::DrawUpTo(int i1) {
 // Plans walks from `first` on, up to the end of its span of progress, a batch's worth
 // of positions or batchWalks_ walks.
 void Walker::Plan(Batch& b, int first) {
+    CheckCancellation();
     LcgRandom& shared = CurrentRandom();
     const int stop = SpanEnd(first);
     b.plans.clear();
@@ -925,7 +925,14 @@ void Walker::Plan(Batch& b, int first) {
     for (; i < stop && b.total < kPositionsPerBatch && i - first < most; ++i) {
         const StartPlanner::Entry* e = planner_.Peek();
         if (!e) {
-            planner_.Round(planned_ ? planner_.EndSeed() : shared.seed, std::min(stop - i, most - (i - first)));
+            // About the walks this batch still takes: up to its end, or as many as
+            // fill its positions at the steps a walk has had so far.
+            int want = std::min(stop - i, most - (i - first));
+            if (takenWalks_ > 0) {
+                const double steps = static_cast<double>(takenSteps_) / takenWalks_;
+                want = static_cast<int>(std::min<double>(want, (kPositionsPerBatch - b.total) / steps + kChainWalks));
+            }
+            planner_.Round(planned_ ? planner_.EndSeed() : shared.seed, want);
             planned_ = true;
             e = planner_.Peek();
         }
@@ -938,6 +945,8 @@ void Walker::Plan(Batch& b, int first) {
         b.total += plan.steps;
         b.plans.push_back(plan);
         planner_.Take();
+        ++takenWalks_;
+        takenSteps_ += plan.steps;
     }
     b.end = i;
     // The shared generator stands where the walks planned so far leave it.
