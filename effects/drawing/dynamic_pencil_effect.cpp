@@ -124,6 +124,9 @@ void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
     const int mean[3] = {static_cast<int>(sum[0] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[1] / static_cast<int64_t>(count)),
                          static_cast<int>(sum[2] / static_cast<int64_t>(count))};
+    // The push away from the blended mean for each difference -255..255.
+    std::array<int, 511> push{};
+    for (int d = -255; d <= 255; ++d) push[d + 255] = RoundI(d * contrast / 100.0);
     ParallelRowsCancellable(h, [&](int y0, int y1) {
         // Column sums over the window's rows (edges repeat), moved down a row at a
         // time, then a running sum along the row.
@@ -158,7 +161,7 @@ void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
                 for (int c = 0; c < 3; ++c) {
                     const int local = (win[c] - ch[c]) / 80;
                     const int m = (2 * local + mean[c]) / 3;
-                    v[c] = ClampByte(ch[c] + RoundI((ch[c] - m) * contrast / 100.0));
+                    v[c] = ClampByte(ch[c] + push[ch[c] - m + 255]);
                 }
                 dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
             }
@@ -578,8 +581,263 @@ void DarkenPart(const WalkSetup& ws, const TracedBatch& tb, int bands, const Dar
 
 // Walk steps traced between two cancellation checks (a few tens of milliseconds).
 constexpr size_t kPositionsPerBatch = size_t(1) << 20;
-// Walks planned between two cancellation checks (well under a millisecond).
-constexpr int kWalksPerCancelCheck = 1024;
+
+// The generator state `n` draws after `seed`, n below the jump tables' length.
+inline uint32_t Advance(const WalkSetup& ws, uint32_t seed, int n) { return seed * ws.jumpMul[n] + ws.jumpAdd[n]; }
+
+// The cell a start try beginning at generator state `seed` looks at.
+inline size_t StartTryCell(uint32_t seed, int w, int h) {
+    LcgRandom g{seed};
+    const int x = std::clamp(g.Next(w), 1, w - 2);
+    const int y = std::clamp(g.Next(h), 1, h - 2);
+    return static_cast<size_t>(y) * w + x;
+}
+
+// The generator state `n` draws after `seed`, for any n.
+uint32_t AdvanceFar(uint32_t seed, uint64_t n) {
+    uint32_t mul = 134775813u, add = 1u;  // one draw: seed * mul + add
+    for (; n; n >>= 1) {
+        if (n & 1) seed = seed * mul + add;
+        add = add * mul + add;  // the map applied twice
+        mul *= mul;
+    }
+    return seed;
+}
+
+// Start tries a walk planned ahead of the known generator state may make before it
+// gives up (the walk is then planned again from the known state, with the full number).
+constexpr int kAheadStartTries = std::min(kDynamicPencilStartTries, 1 << 13);
+constexpr int kMostChains = 16;
+// Walks a chain of walks planned ahead of the known state should have, at least.
+constexpr int kChainWalks = 512;
+
+// Plans the walks, each from the generator state its predecessor leaves, in rounds.
+// A walk's plan depends only on the generator state it starts from, and the walks
+// of a round are planned as several chains on this one thread, turn about, so that
+// the picture cells their start tries look at are fetched side by side: the first
+// chain from the known state, every other one from a state a guessed number of draws
+// further on. Two chains whose walks ever start from the same state go on alike from
+// there, and with some tens of draws a walk, a chain soon starts a walk from one of
+// the states the next chain started from: it stops there and the next one carries
+// on. A chain that runs past all the walks of a finished next chain ends the round;
+// what is ahead of it is planned again.
+class StartPlanner {
+public:
+    // One planned walk, with where its planning began: `at` draws after the round's
+    // start, at generator state `seed`. With `ranOut` no start was found (within
+    // kDynamicPencilStartTries): the walks end there, and plan.seed is the generator
+    // state after the failed tries.
+    struct Entry {
+        WalkPlan plan;
+        uint64_t at;
+        uint32_t seed;
+        bool ranOut;
+    };
+
+    explicit StartPlanner(const WalkSetup& ws) : ws_(ws) {}
+
+    // Plans some walks from generator state `seed`, about `want` of them, at least
+    // one; they are then Taken in order.
+    void Round(uint32_t seed, int want);
+    // The next planned walk, if any is left from the last round.
+    const Entry* Peek() const { return part_ < parts_.size() ? &chains_[parts_[part_].chain].walks[at_] : nullptr; }
+    void Take() {
+        if (++at_ == parts_[part_].end && ++part_ < parts_.size()) at_ = parts_[part_].begin;
+    }
+    // The generator state after the walks of the last round.
+    uint32_t EndSeed() const { return end_; }
+
+private:
+    struct Chain {
+        uint32_t seed = 0;  // the generator now
+        uint64_t at = 0;    // draws since the round's start
+        uint32_t walkSeed = 0;  // where the walk being planned started
+        uint64_t walkAt = 0;
+        int tries = 0, limit = 0;
+        int cx = 0, cy = 0;
+        size_t cell = 0;  // the pending try's cell (fetched)
+        size_t quota = 0;  // walks, at most
+        size_t next = 0;   // the next chain's first walk starting at or after walkAt
+        bool done = false, joined = false, waiting = false;
+        WorkPlane<Entry> walks;
+    };
+    struct Part {
+        int chain;
+        size_t begin, end;
+    };
+
+    void StartChain(int c, uint32_t seed, uint64_t at, size_t quota, int limit);
+    void NextTry(Chain& ch);
+    // Called when chain c stands at the start of a walk: false when it must not try
+    // a start now (it joined the next chain, ended the round or waits for it).
+    bool MayGoOn(int c);
+    void Turn(int c);
+
+    const WalkSetup& ws_;
+    Chain chains_[kMostChains];
+    int last_ = 0;  // the last chain whose walks count
+    std::vector<Part> parts_;
+    size_t part_ = 0, at_ = 0;
+    uint32_t end_ = 0;
+    double drawsPerWalk_ = 0;  // seen so far (0: none yet)
+};
+
+void StartPlanner::StartChain(int c, uint32_t seed, uint64_t at, size_t quota, int limit) {
+    Chain& ch = chains_[c];
+    ch.seed = ch.walkSeed = seed;
+    ch.at = ch.walkAt = at;
+    ch.tries = 0;
+    ch.limit = limit;
+    ch.quota = quota;
+    ch.next = 0;
+    ch.done = ch.joined = ch.waiting = false;
+    ch.walks.clear();
+}
+
+void StartPlanner::NextTry(Chain& ch) {
+    ++ch.tries;
+    LcgRandom rng{ch.seed};
+    ch.cx = rng.Next(ws_.w);
+    ch.cy = rng.Next(ws_.h);
+    ch.seed = rng.seed;
+    ch.at += 2;
+    ch.cell = static_cast<size_t>(std::clamp(ch.cy, 1, ws_.h - 2)) * ws_.w + std::clamp(ch.cx, 1, ws_.w - 2);
+    __builtin_prefetch(ws_.cells + ch.cell);
+    // Where the next try would look, should this one be rejected.
+    __builtin_prefetch(ws_.cells + StartTryCell(Advance(ws_, ch.seed, 1), ws_.w, ws_.h));
+}
+
+bool StartPlanner::MayGoOn(int c) {
+    Chain& ch = chains_[c];
+    ch.waiting = false;
+    if (c == last_) return true;
+    const Chain& peer = chains_[c + 1];
+    while (ch.next < peer.walks.size() && peer.walks[ch.next].at < ch.walkAt) ++ch.next;
+    if (ch.next < peer.walks.size()) {
+        if (peer.walks[ch.next].at != ch.walkAt) return true;
+        ch.joined = ch.done = true;
+        return false;
+    }
+    if (!peer.done) {
+        // The next chain's walks to come start where its current one did, or later.
+        if (ch.walkAt < peer.walkAt) return true;
+        ch.waiting = true;
+        return false;
+    }
+    // All of the next chain's walks start before this point: the round ends with
+    // this chain (which plans a walk first if it has none).
+    last_ = c;
+    ch.quota = 1;
+    if (!ch.walks.empty()) {
+        ch.done = true;
+        return false;
+    }
+    return true;
+}
+
+void StartPlanner::Turn(int c) {
+    Chain& ch = chains_[c];
+    if (ch.waiting) {
+        if (MayGoOn(c)) NextTry(ch);
+        return;
+    }
+    const int w = ws_.w, h = ws_.h;
+    const uint16_t info = ws_.cells[ch.cell];
+    LcgRandom rng{ch.seed};
+    ++ch.at;
+    if (!(Draw(rng, 255) > (info & kSumMask) / 3)) {
+        ch.seed = rng.seed;
+        if (ch.tries < ch.limit) {
+            NextTry(ch);
+            return;
+        }
+        ch.done = true;
+        if (ch.limit == kDynamicPencilStartTries) {
+            Entry e{};
+            e.plan.seed = rng.seed;
+            e.at = ch.walkAt;
+            e.seed = ch.walkSeed;
+            e.ranOut = true;
+            ch.walks.push_back(e);
+        }
+        return;
+    }
+    Entry e{};
+    WalkPlan& plan = e.plan;
+    plan.cx = ch.cx;
+    plan.cy = ch.cy;
+    plan.x = std::clamp(ch.cx, 1, w - 2);
+    plan.y = std::clamp(ch.cy, 1, h - 2);
+    plan.info = info;
+    plan.dirCode = 0;
+    if (info & kInfoRandomDir) {
+        if (Draw(rng, 100) < 27) plan.dirCode = Draw(rng, 100) < 51 ? 1 : 2;
+        else plan.dirCode = Draw(rng, 100) < 51 ? 3 : 4;
+        ch.at += 2;
+    }
+    rng.NextReal();
+    plan.seed = rng.seed;
+    plan.steps = ws_.stepsFor[(768 - (info & kSumMask)) / 64];
+    const int draws = plan.steps * ((info & kInfoWavering) ? 2 : 1);
+    ch.seed = Advance(ws_, rng.seed, draws);
+    ch.at += 1 + draws;
+    e.at = ch.walkAt;
+    e.seed = ch.walkSeed;
+    ch.walks.push_back(e);
+    ch.walkSeed = ch.seed;
+    ch.walkAt = ch.at;
+    ch.tries = 0;
+    if (ch.walks.size() >= ch.quota) {
+        ch.done = true;
+        return;
+    }
+    if (MayGoOn(c)) NextTry(ch);
+}
+
+void StartPlanner::Round(uint32_t seed, int want) {
+    want = std::max(want, 1);
+    // The first round plans a few walks alone, to learn how many draws a walk takes.
+    const int chains = drawsPerWalk_ > 0 ? std::clamp(want / kChainWalks, 1, kMostChains) : 1;
+    if (drawsPerWalk_ <= 0) want = std::min(want, kChainWalks / 2);
+    const size_t each = (static_cast<size_t>(want) + chains - 1) / chains;
+    last_ = chains - 1;
+    for (int c = 0; c < chains; ++c) {
+        const uint64_t at = static_cast<uint64_t>(std::llround(c * static_cast<double>(each) * drawsPerWalk_));
+        StartChain(c, c == 0 ? seed : AdvanceFar(seed, at), at, c == last_ ? each : SIZE_MAX,
+                   c == 0 ? kDynamicPencilStartTries : kAheadStartTries);
+    }
+    for (int c = 0; c < chains; ++c)
+        if (MayGoOn(c)) NextTry(chains_[c]);
+    for (unsigned turn = 1;; ++turn) {
+        // Asking a window whether the run is cancelled takes its lock: not every turn.
+        if ((turn & 1023) == 0) CheckCancellation();
+        bool busy = false;
+        for (int c = 0; c <= last_; ++c) {
+            if (chains_[c].done) continue;
+            busy = true;
+            Turn(c);
+        }
+        if (!busy) break;
+    }
+    // The round's walks: each chain's up to where the next one took over.
+    parts_.clear();
+    part_ = at_ = 0;
+    size_t begin = 0, count = 0;
+    int c = 0;
+    for (;; ++c) {
+        const Chain& ch = chains_[c];
+        const size_t end = ch.walks.size();
+        if (end > begin) parts_.push_back({c, begin, end});
+        count += end - begin;
+        if (!ch.joined || c == last_) break;
+        begin = ch.next;
+    }
+    if (!parts_.empty()) at_ = parts_[0].begin;
+    const Chain& tail = chains_[c];
+    end_ = tail.walkSeed;
+    if (count > 0 && !(tail.walks.size() > 0 && tail.walks.back().ranOut))
+        drawsPerWalk_ = static_cast<double>(tail.walkAt) / count;
+}
 
 // The walks' paths depend only on the picture and the generator, never on the
 // drawing, so they are planned in order (the generator's draws), traced in parallel
@@ -593,7 +851,8 @@ public:
         : ws_(ws), drawing_(drawing), maxi_(maxi), step_(step),
           parts_(static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h),
                  std::max(QThreadPool::globalInstance()->maxThreadCount() + 1,
-                          static_cast<int>(static_cast<int64_t>(ws.w) * ws.h / kDarkenPartPixels))) {}
+                          static_cast<int>(static_cast<int64_t>(ws.w) * ws.h / kDarkenPartPixels))),
+          planner_(ws) {}
 
     // Draws the walks before walk i1, which is where a span of progress ends, but for
     // the darkening of the last batch traced, which Finish() does. False when no start
@@ -631,6 +890,9 @@ private:
     // before (planning the next keeps pace with tracing this one).
     int batchWalks_ = 2048;
     bool ended_ = false;
+    StartPlanner planner_;
+    bool planned_ = false;  // the planner has begun
+    int64_t takenWalks_ = 0, takenSteps_ = 0;  // walks taken into batches, and their steps
 };
 
 bool Walker::DrawUpTo(int i1) {
@@ -650,79 +912,46 @@ bool Walker::DrawUpTo(int i1) {
 
 // Plans walks from `first` on, up to the end of its span of progress, a batch's worth
 // of positions or batchWalks_ walks.
-// The cell a start try beginning at generator state `seed` looks at.
-inline size_t StartTryCell(uint32_t seed, int w, int h) {
-    LcgRandom g{seed};
-    const int x = std::clamp(g.Next(w), 1, w - 2);
-    const int y = std::clamp(g.Next(h), 1, h - 2);
-    return static_cast<size_t>(y) * w + x;
-}
-
-// The generator state `n` draws after `seed`, n below the jump tables' length.
-inline uint32_t Advance(const WalkSetup& ws, uint32_t seed, int n) { return seed * ws.jumpMul[n] + ws.jumpAdd[n]; }
-
 void Walker::Plan(Batch& b, int first) {
+    CheckCancellation();
     LcgRandom& shared = CurrentRandom();
-    // The walks draw from a copy kept in a register; it goes back however planning ends.
-    LcgRandom rng{shared.seed};
-    struct GiveBack {
-        LcgRandom& to;
-        const LcgRandom& from;
-        ~GiveBack() { to.seed = from.seed; }
-    } giveBack{shared, rng};
-    const int w = ws_.w, h = ws_.h;
     const int stop = SpanEnd(first);
     b.plans.clear();
     b.total = 0;
     b.first = first;
     b.startsRanOut = false;
     int i = first;
-    // The first try of the first walk: its cell is fetched ahead like any other.
-    __builtin_prefetch(ws_.cells + StartTryCell(rng.seed, w, h));
     const int most = batchWalks_;
     for (; i < stop && b.total < kPositionsPerBatch && i - first < most; ++i) {
-        // Asking a window whether the run is cancelled takes its lock: not every walk.
-        if (((i - first) & (kWalksPerCancelCheck - 1)) == 0) CheckCancellation();
-        // A start: dark pixels are more likely to start a stroke.
-        WalkPlan plan{};
-        bool found = false;
-        for (int tries = 1; tries <= kDynamicPencilStartTries; ++tries) {
-            if ((tries & 4095) == 0) CheckCancellation();
-            // Where the next two tries would look, should this one be rejected.
-            __builtin_prefetch(ws_.cells + StartTryCell(Advance(ws_, rng.seed, 3), w, h));
-            __builtin_prefetch(ws_.cells + StartTryCell(Advance(ws_, rng.seed, 6), w, h));
-            plan.cx = Draw(rng, w);
-            plan.cy = Draw(rng, h);
-            plan.x = std::clamp(plan.cx, 1, w - 2);
-            plan.y = std::clamp(plan.cy, 1, h - 2);
-            plan.info = ws_.cells[static_cast<size_t>(plan.y) * w + plan.x];
-            if (Draw(rng, 255) > (plan.info & kSumMask) / 3) {
-                found = true;
-                break;
+        const StartPlanner::Entry* e = planner_.Peek();
+        if (!e) {
+            // About the walks this batch still takes: up to its end, or as many as
+            // fill its positions at the steps a walk has had so far.
+            int want = std::min(stop - i, most - (i - first));
+            if (takenWalks_ > 0) {
+                const double steps = static_cast<double>(takenSteps_) / takenWalks_;
+                want = static_cast<int>(std::min<double>(want, (kPositionsPerBatch - b.total) / steps + kChainWalks));
             }
+            planner_.Round(planned_ ? planner_.EndSeed() : shared.seed, want);
+            planned_ = true;
+            e = planner_.Peek();
         }
-        if (!found) {
+        if (e->ranOut) {
             b.startsRanOut = true;
             break;
         }
-        plan.dirCode = 0;
-        if (plan.info & kInfoRandomDir) {
-            if (Draw(rng, 100) < 27) plan.dirCode = Draw(rng, 100) < 51 ? 1 : 2;
-            else plan.dirCode = Draw(rng, 100) < 51 ? 3 : 4;
-        }
-        rng.NextReal();
-        plan.seed = rng.seed;
-        const int steps = ws_.stepsFor[(768 - (plan.info & kSumMask)) / 64];
-        plan.steps = steps;
-        const int draws = steps * ((plan.info & kInfoWavering) ? 2 : 1);
-        rng.seed = Advance(ws_, rng.seed, draws);
-        // The next walk's first try.
-        __builtin_prefetch(ws_.cells + StartTryCell(rng.seed, w, h));
+        WalkPlan plan = e->plan;
         plan.offset = b.total;
-        b.total += steps;
+        b.total += plan.steps;
         b.plans.push_back(plan);
+        planner_.Take();
+        ++takenWalks_;
+        takenSteps_ += plan.steps;
     }
     b.end = i;
+    // The shared generator stands where the walks planned so far leave it.
+    const StartPlanner::Entry* e = planner_.Peek();
+    if (planned_) shared.seed = !e ? planner_.EndSeed() : e->ranOut ? e->plan.seed : e->seed;
     batchWalks_ = std::min(batchWalks_, INT_MAX / 2) * 2;
 }
 
@@ -743,7 +972,12 @@ void Walker::Trace(const Batch& b, int band) {
 void Walker::TraceWhilePlanning(const Batch& cur, Batch* next) {
     TracedBatch& tb = traced_[cur_];
     const TracedBatch& before = traced_[1 - cur_];
-    if (tb.sorted.size() < cur.total) tb.sorted.resize(cur.total);
+    if (tb.sorted.size() < cur.total) {
+        // What it holds is spent: a bigger plane without copying it over, with room
+        // for any batch of this size or the largest batch.
+        tb.sorted = WorkPlane<uint32_t>();
+        tb.sorted.resize(std::max(cur.total, std::min(2 * cur.total, kPositionsPerBatch + kMaxSteps)));
+    }
     const int bands = (static_cast<int>(cur.plans.size()) + kBand - 1) / kBand;
     tb.starts.resize(static_cast<size_t>(bands) * (parts_.parts + 1));
     const int darkenBands = pendingBands_;
