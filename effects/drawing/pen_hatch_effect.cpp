@@ -15,6 +15,7 @@
 #include "gfx/blur.h"
 #include "gfx/byte_units.h"
 #include "gfx/exceptions.h"
+#include "gfx/hairline_pen.h"
 #include "gfx/image.h"
 #include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
@@ -1011,6 +1012,15 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
             if (L.Count < 1) continue;
             painters[k] = [&L](QPainter& p, uint32_t i) {
                 const TPHStroke& s = L.Items[i];
+                if (HairlinePen::Handles(s.W)) {
+                    // Qt's own pixels for a pen of a pixel or less, without its lock.
+                    HairlinePen hairline(p);
+                    if (hairline.Usable()) {
+                        hairline.SetPen(s.Color, s.W);
+                        hairline.DrawPolyline(L.Pts.data() + s.P0, s.N);
+                        return;
+                    }
+                }
                 QPen pen(QColor(PixR(s.Color), PixG(s.Color), PixB(s.Color), PixA(s.Color)));
                 pen.setWidthF(s.W);
                 pen.setCapStyle(Qt::RoundCap);
