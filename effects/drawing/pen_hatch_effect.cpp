@@ -249,8 +249,8 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
             jobRows[j] = it->second(jobs[j].y0 - jobs[j].surfaceTop);
         }
     }
-    // The pieces of work: every job whole, or, among few jobs, the larger ones cut
-    // into column tiles of about an equal share of the strokes. Each piece writes
+    // The pieces of work: every job whole, or, among few jobs, the larger ones with
+    // thin pens cut into column tiles of about an equal share of the strokes. Each piece writes
     // only its own pixels, so neither the cut nor the order shows.
     struct Piece {
         size_t job;
@@ -267,7 +267,10 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
             const PenBandJob& job = jobs[j];
             const int w = job.surface ? job.surface->width() : 0;
             int tiles = 1;
-            if (cut && job.columns && job.count > share)
+            // Only jobs with thin pens: their strokes are short (a small picture's),
+            // while wide-only jobs come from drawings at a large scale, whose long
+            // strokes would be painted again by most tiles they cross.
+            if (cut && job.columns && !job.ownRowsOnly && job.count > share)
                 tiles = static_cast<int>(std::min<size_t>((job.count + share - 1) / share,
                                                           static_cast<size_t>(std::max(1, w / kMinTileColumns))));
             for (int t = 0; t < tiles; ++t)

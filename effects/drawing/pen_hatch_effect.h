@@ -90,11 +90,11 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 // Draws the jobs on threads of the global pool and the calling thread (each band
 // through its own painter, anti-aliased, so the result does not depend on
 // scheduling): EffectThreadCount() threads in all, the caller one of them. When
-// there are few jobs (a small drawing), a job with many strokes whose columns are
-// known is cut into column tiles painted in parallel: each tile paints, in order,
-// the job's strokes that reach its columns, exactly as the whole job would (on a
-// scratch picture of the same size and start, or through a rectangle clip when
-// every stroke is wide), and keeps only its columns. The
+// there are few jobs (a small drawing), a job with many strokes, some of them thin
+// (it paints on a scratch picture), whose columns are known is cut into column
+// tiles painted in parallel: each tile paints, in order, the job's strokes that
+// reach its columns on a scratch picture of the same size and start, exactly as
+// the whole job would, and keeps only its columns. The
 // calling thread takes jobs as the tasks do, calling `slice` every 100 ms between
 // its strokes, then waits for the tasks in slices of 100 ms, calling `slice` after
 // each; when `slice` throws, the draw tasks are stopped through ctx.Abort (each

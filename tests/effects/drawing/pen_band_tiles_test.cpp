@@ -1,5 +1,6 @@
-// Band jobs cut into column tiles: a drawing of few jobs paints its larger jobs as
-// tiles side by side, which must leave the very bytes the jobs leave painted whole.
+// Band jobs cut into column tiles: a drawing of few jobs paints its larger jobs with
+// thin pens as tiles side by side, which must leave the very bytes the jobs leave
+// painted whole.
 #include "effects/drawing/ink_paint_bands.h"
 #include "effects/drawing/pen_hatch_effect.h"
 #include "gfx/image.h"
@@ -64,12 +65,12 @@ struct TileCase {
     const char* name;
     int width, height, bandRows;
     float minWidth, maxWidth;
-    bool allWide;  // every job is painted straight into its rows
+    bool allWide;  // every job is painted straight into its rows, and whole
 };
 
 const TileCase kTileCases[] = {
     {"hairlines and wide pens, scratch pictures", 600, 150, 64, 0.3f, 3.0f, false},
-    {"wide pens only, straight into the rows", 560, 130, 64, 1.05f, 4.0f, true},
+    {"wide pens only, straight into the rows and not cut", 560, 130, 64, 1.05f, 4.0f, true},
     {"one band of hairlines", 700, 60, 192, 0.5f, 1.0f, false},
 };
 
@@ -116,7 +117,7 @@ TEST(PenBandTiles, TiledJobsEqualTheJobsPaintedWhole) {
             TPHDrawCtx ctx;
             RunPenDrawJobs(jobs, ctx, [] {});
             EXPECT_EQ(ctx.Drawn.load(), static_cast<int64_t>(strokesInJobs)) << c.name;
-            if (tiled) {
+            if (tiled && !c.allWide) {
                 // Strokes crossing a tile's edge are painted by both tiles: more
                 // calls than strokes, so the jobs really were cut.
                 EXPECT_GT(painted.load(), strokesInJobs) << c.name;
