@@ -320,10 +320,9 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
     }
 
     if (started == 0) {
-        // Nothing free in the pool: draw here, job by job.
-        for (size_t j = 0; j < jobs.size(); ++j) {
-            const int w = jobs[j].surface ? jobs[j].surface->width() : 0;
-            DrawBandJob(jobs[j], Tile{0, w}, jobRows[j], ctx, scratchPool);
+        // Nothing free in the pool: draw here, piece by piece.
+        for (const Piece& piece : pieces) {
+            DrawBandJob(jobs[piece.job], piece.tile, jobRows[piece.job], ctx, scratchPool);
             slice();
         }
         return;

@@ -100,7 +100,8 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 // each; when `slice` throws, the draw tasks are stopped through ctx.Abort (each
 // within 256 strokes), awaited, and the exception passes on. When a task fails,
 // the others are stopped the same way and its exception passes to the caller. With
-// no free pool thread the jobs run on the calling thread, `slice` after each job.
+// no free pool thread the jobs (or their tiles) run on the calling thread, `slice`
+// after each.
 // The surfaces are detached from any
 // picture that shares them, on the calling thread, before the tasks start; keep
 // them from being copied or reassigned until the call returns. `scratch`, when
