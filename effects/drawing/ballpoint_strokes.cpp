@@ -2,6 +2,7 @@
 #include "effects/drawing/pen_hatch_effect.h"
 
 #include "engine/effect_context.h"
+#include "gfx/hairline_pen.h"
 #include "gfx/image.h"
 #include "gfx/rounding.h"
 
@@ -443,22 +444,41 @@ bool TailEnd(float x, float y, float cx, float cy, float e, float& tx, float& ty
 } // namespace
 
 void DrawSketchStroke(QPainter& p, const TPenStroke& s) {
-    QPen pen(InkColor(s.A));
-    pen.setWidthF(s.W);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    QPainterPath path(QPointF(s.X0, s.Y0));
-    path.quadTo(QPointF(s.CX, s.CY), QPointF(s.X1, s.Y1));
-    p.drawPath(path);
+    // Pens of a pixel or less go through HairlinePen (Qt's own pixels, without the
+    // lock Qt takes for them), the others through the painter.
+    const bool thinLine = HairlinePen::Handles(s.W);
+    const bool thinTails = HairlinePen::Handles(0.75f * s.W);
+    HairlinePen hairline(thinLine || thinTails ? HairlinePen(p) : HairlinePen());
+    if (thinLine && hairline.Usable()) {
+        hairline.SetPen(SketchInk(s.A), s.W);
+        hairline.DrawQuad(QPointF(s.X0, s.Y0), QPointF(s.CX, s.CY), QPointF(s.X1, s.Y1));
+    } else {
+        QPen pen(InkColor(s.A));
+        pen.setWidthF(s.W);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(s.X0, s.Y0));
+        path.quadTo(QPointF(s.CX, s.CY), QPointF(s.X1, s.Y1));
+        p.drawPath(path);
+    }
     if (s.E0 > 0.0f || s.E1 > 0.0f) {
-        QPen tail(InkColor(s.A / 2.0f));
-        tail.setWidthF(0.75f * s.W);
-        tail.setCapStyle(Qt::RoundCap);
-        p.setPen(tail);
+        const bool own = thinTails && hairline.Usable();
+        if (own) {
+            hairline.SetPen(SketchInk(s.A / 2.0f), 0.75f * s.W);
+        } else {
+            QPen tail(InkColor(s.A / 2.0f));
+            tail.setWidthF(0.75f * s.W);
+            tail.setCapStyle(Qt::RoundCap);
+            p.setPen(tail);
+        }
+        auto line = [&](float tx, float ty, float x, float y) {
+            if (own) hairline.DrawLine(QPointF(x, y), QPointF(tx, ty));
+            else p.drawLine(QPointF(x, y), QPointF(tx, ty));
+        };
         float tx, ty;
-        if (TailEnd(s.X0, s.Y0, s.CX, s.CY, s.E0, tx, ty)) p.drawLine(QPointF(s.X0, s.Y0), QPointF(tx, ty));
-        if (TailEnd(s.X1, s.Y1, s.CX, s.CY, s.E1, tx, ty)) p.drawLine(QPointF(s.X1, s.Y1), QPointF(tx, ty));
+        if (TailEnd(s.X0, s.Y0, s.CX, s.CY, s.E0, tx, ty)) line(tx, ty, s.X0, s.Y0);
+        if (TailEnd(s.X1, s.Y1, s.CX, s.CY, s.E1, tx, ty)) line(tx, ty, s.X1, s.Y1);
     }
 }
 

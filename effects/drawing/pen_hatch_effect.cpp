@@ -15,6 +15,7 @@
 #include "gfx/blur.h"
 #include "gfx/byte_units.h"
 #include "gfx/exceptions.h"
+#include "gfx/hairline_pen.h"
 #include "gfx/image.h"
 #include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
@@ -124,32 +125,51 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 
 namespace {
 
+// A job's columns x0 .. x1 - 1; the whole width when x0 = 0 and x1 = the surface's
+// width.
+struct Tile {
+    int x0, x1;
+};
+
 // `rows` is the job's first row, from a writer made on the calling thread. The
 // job's rows go into a scratch picture of every row its strokes reach, the
 // strokes are painted there whole, and the job's rows come back; the rows around
 // them only give the strokes room, so no other band's rows are read or written.
+// A tile narrower than the surface paints only the strokes that reach its columns
+// (the others leave them as they are) and reads and writes back only its columns.
 //
 // `tick`, when given, is called every 256 strokes (the calling thread's progress
 // and cancellation, while it draws jobs itself); what it throws passes on.
-void PaintJobStrokes(QPainter& p, const PenBandJob& job, TPHDrawCtx& ctx, const std::function<void()>* tick) {
+// `count` says whether the strokes add to ctx.Drawn (one tile of a job does).
+void PaintJobStrokes(QPainter& p, const PenBandJob& job, Tile tile, bool whole, bool count, TPHDrawCtx& ctx,
+                     const std::function<void()>* tick) {
     p.setRenderHint(QPainter::Antialiasing, true);
     size_t done = 0;
     for (size_t i = 0; i < job.count; ++i) {
-        (*job.paint)(p, job.items[i]);
+        bool reaches = true;
+        if (!whole) {
+            float left = 0, right = 0;
+            (*job.columns)(job.items[i], left, right);
+            // Two pixels of slack for anti-aliasing, as for the rows.
+            reaches = right + 2.0f >= static_cast<float>(tile.x0) && left - 2.0f < static_cast<float>(tile.x1);
+        }
+        if (reaches) (*job.paint)(p, job.items[i]);
         if (++done == 256) {
-            ctx.Drawn.fetch_add(256);
+            if (count) ctx.Drawn.fetch_add(256);
             done = 0;
             if (ctx.Abort.load()) return;  // the drawing is dropped
             if (tick) (*tick)();
         }
     }
-    ctx.Drawn.fetch_add(static_cast<int64_t>(done));
+    if (count) ctx.Drawn.fetch_add(static_cast<int64_t>(done));
 }
 
-void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool,
+void DrawBandJob(const PenBandJob& job, Tile tile, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool,
                  const std::function<void()>* tick = nullptr) {
     const QImage& surface = *job.surface;
     const int w = surface.width();
+    const bool whole = tile.x0 <= 0 && tile.x1 >= w;
+    const bool count = tile.x0 <= 0;
     const qsizetype bpl = surface.bytesPerLine();
     const bool reach = job.reachBottom >= job.reachTop;
     const int lo = reach ? std::min(job.reachTop, job.y0) : job.y0;
@@ -158,29 +178,39 @@ void DrawBandJob(const PenBandJob& job, uint32_t* rows, TPHDrawCtx& ctx, BandScr
         // The picture starts at the same row as a scratch picture would, so the
         // strokes land on the same coordinates (rounding to the rasteriser's grid is
         // not the same for negative ones); the clip keeps the painting to the job's
-        // rows, and the rows above them, which other jobs paint, are never touched.
+        // rows (and the tile's columns), and the rows above them, which other jobs
+        // paint, are never touched. A wide pen fills the same pixels under any
+        // rectangle clip.
         uchar* top = reinterpret_cast<uchar*>(rows) - bpl * (job.y0 - lo);
         QImage own(top, w, job.y0 + job.rows - lo, bpl, surface.format());
         RequireAllocated(own);
         QPainter p(&own);
         p.translate(0, -lo);
-        p.setClipRect(QRect(0, job.y0, w, job.rows));
-        PaintJobStrokes(p, job, ctx, tick);
+        p.setClipRect(QRect(tile.x0, job.y0, tile.x1 - tile.x0, job.rows));
+        PaintJobStrokes(p, job, tile, whole, count, ctx, tick);
         return;
     }
+    // A tile paints on a scratch picture of its own, as wide as the surface and
+    // starting at the same row, with no clip (a clip changes how Qt draws thin
+    // pens): its strokes come out as on the whole job's picture.
     BandScratch::Lease scratch(pool, w, hi - lo + 1, surface.format());
+    const size_t x0 = static_cast<size_t>(tile.x0), bytes = static_cast<size_t>(tile.x1 - tile.x0) * 4;
     auto surfaceRow = [&](int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(rows) + bpl * y); };
-    for (int y = 0; y < job.rows; ++y)
-        std::memcpy(scratch.row(job.y0 - lo + y), surfaceRow(y), static_cast<size_t>(w) * 4);
+    for (int y = 0; y < job.rows; ++y) std::memcpy(scratch.row(job.y0 - lo + y) + x0, surfaceRow(y) + x0, bytes);
     {
         QPainter p(&scratch.image());
         p.translate(0, -lo);
-        PaintJobStrokes(p, job, ctx, tick);
+        PaintJobStrokes(p, job, tile, whole, count, ctx, tick);
         if (ctx.Abort.load()) return;
     }
-    for (int y = 0; y < job.rows; ++y)
-        std::memcpy(surfaceRow(y), scratch.row(job.y0 - lo + y), static_cast<size_t>(w) * 4);
+    for (int y = 0; y < job.rows; ++y) std::memcpy(surfaceRow(y) + x0, scratch.row(job.y0 - lo + y) + x0, bytes);
 }
+
+// Column tiles are made when a drawing has fewer jobs than this: the jobs then
+// come to about this many pieces of work.
+constexpr int kTilePieces = 24;
+// The narrowest column tile.
+constexpr int kMinTileColumns = 128;
 
 } // namespace
 
@@ -219,21 +249,47 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
             jobRows[j] = it->second(jobs[j].y0 - jobs[j].surfaceTop);
         }
     }
-    // The jobs with the most strokes first, so that no long job is left to run alone
-    // at the end (each job writes only its own rows: the order does not show).
-    std::vector<size_t> byCost(jobs.size());
-    for (size_t j = 0; j < byCost.size(); ++j) byCost[j] = j;
-    std::stable_sort(byCost.begin(), byCost.end(), [&](size_t a, size_t b) { return jobs[a].count > jobs[b].count; });
+    // The pieces of work: every job whole, or, among few jobs, the larger ones with
+    // thin pens cut into column tiles of about an equal share of the strokes. Each piece writes
+    // only its own pixels, so neither the cut nor the order shows.
+    struct Piece {
+        size_t job;
+        Tile tile;
+        size_t cost;
+    };
+    std::vector<Piece> pieces;
+    {
+        size_t strokes = 0;
+        for (const PenBandJob& job : jobs) strokes += job.count;
+        const bool cut = jobs.size() < static_cast<size_t>(kTilePieces);
+        const size_t share = std::max<size_t>(1, strokes / kTilePieces);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            const PenBandJob& job = jobs[j];
+            const int w = job.surface ? job.surface->width() : 0;
+            int tiles = 1;
+            // Only jobs with thin pens: their strokes are short (a small picture's),
+            // while wide-only jobs come from drawings at a large scale, whose long
+            // strokes would be painted again by most tiles they cross.
+            if (cut && job.columns && !job.ownRowsOnly && job.count > share)
+                tiles = static_cast<int>(std::min<size_t>((job.count + share - 1) / share,
+                                                          static_cast<size_t>(std::max(1, w / kMinTileColumns))));
+            for (int t = 0; t < tiles; ++t)
+                pieces.push_back({j, Tile{w * t / tiles, w * (t + 1) / tiles}, job.count / static_cast<size_t>(tiles)});
+        }
+    }
+    // The pieces with the most strokes first, so that no long one is left to run
+    // alone at the end.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.cost > b.cost; });
     auto shared = std::make_shared<Shared>();
-    auto worker = [shared, &jobs, &jobRows, &byCost, &ctx, &scratchPool] {
+    auto worker = [shared, &jobs, &jobRows, &pieces, &ctx, &scratchPool] {
         std::exception_ptr error;
         try {
             for (;;) {
                 if (ctx.Abort.load()) break;
                 const size_t n = shared->next.fetch_add(1);
-                if (n >= jobs.size()) break;
-                const size_t j = byCost[n];
-                DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool);
+                if (n >= pieces.size()) break;
+                const Piece& piece = pieces[n];
+                DrawBandJob(jobs[piece.job], piece.tile, jobRows[piece.job], ctx, scratchPool);
             }
         } catch (...) {
             error = std::current_exception();
@@ -247,7 +303,7 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
     // The calling thread draws too: it is one of the effect's threads, and a pool
     // thread when the effect runs as the window runs it.
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int wanted = static_cast<int>(std::min<size_t>(jobs.size(), static_cast<size_t>(EffectThreadCount()))) - 1;
+    const int wanted = static_cast<int>(std::min<size_t>(pieces.size(), static_cast<size_t>(EffectThreadCount()))) - 1;
     int started = 0;
     for (int i = 0; i < wanted; ++i) {
         {
@@ -264,9 +320,9 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
     }
 
     if (started == 0) {
-        // Nothing free in the pool: draw here, job by job.
-        for (size_t j = 0; j < jobs.size(); ++j) {
-            DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool);
+        // Nothing free in the pool: draw here, piece by piece.
+        for (const Piece& piece : pieces) {
+            DrawBandJob(jobs[piece.job], piece.tile, jobRows[piece.job], ctx, scratchPool);
             slice();
         }
         return;
@@ -277,8 +333,8 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         shared->cv.wait(lock, [&] { return shared->running == 0; });
     };
     try {
-        // Jobs here until none is left, `slice` every 100 ms between strokes; then
-        // wait for the tasks in slices of 100 ms.
+        // Pieces here until none is left, `slice` every 100 ms between strokes;
+        // then wait for the tasks in slices of 100 ms.
         auto lastSlice = std::chrono::steady_clock::now();
         const std::function<void()> tick = [&] {
             const auto now = std::chrono::steady_clock::now();
@@ -289,9 +345,9 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
         for (;;) {
             if (ctx.Abort.load()) break;
             const size_t n = shared->next.fetch_add(1);
-            if (n >= jobs.size()) break;
-            const size_t j = byCost[n];
-            DrawBandJob(jobs[j], jobRows[j], ctx, scratchPool, &tick);
+            if (n >= pieces.size()) break;
+            const Piece& piece = pieces[n];
+            DrawBandJob(jobs[piece.job], piece.tile, jobRows[piece.job], ctx, scratchPool, &tick);
             tick();
         }
         for (;;) {
@@ -1005,12 +1061,34 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         std::vector<PenBandJob> jobs;
         std::vector<std::vector<uint32_t>> bandLists;
         PenStrokePainter painters[4];
+        std::function<void(size_t, float&, float&)> columns[4];
         int64_t jobStrokes = 0;
         for (int k = 0; k < 4; ++k) {
             const TPHStrokeList& L = lists[k];
             if (L.Count < 1) continue;
+            columns[k] = [&L](size_t i, float& left, float& right) {
+                const TPHStroke& s = L.Items[i];
+                float lo = L.Pts[s.P0].x(), hi = lo;
+                for (int j = 1; j < s.N; ++j) {
+                    const float x = static_cast<float>(L.Pts[s.P0 + j].x());
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+                left = lo - s.W;
+                right = hi + s.W;
+            };
+            const size_t firstJob = jobs.size();
             painters[k] = [&L](QPainter& p, uint32_t i) {
                 const TPHStroke& s = L.Items[i];
+                if (HairlinePen::Handles(s.W)) {
+                    // Qt's own pixels for a pen of a pixel or less, without its lock.
+                    HairlinePen hairline(p);
+                    if (hairline.Usable()) {
+                        hairline.SetPen(s.Color, s.W);
+                        hairline.DrawPolyline(L.Pts.data() + s.P0, s.N);
+                        return;
+                    }
+                }
                 QPen pen(QColor(PixR(s.Color), PixG(s.Color), PixB(s.Color), PixA(s.Color)));
                 pen.setWidthF(s.W);
                 pen.setCapStyle(Qt::RoundCap);
@@ -1031,6 +1109,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                                bottom = hi + s.W;
                            },
                            painters[k], [&L](size_t i) { return WidePen(L.Items[i].W); });
+            for (size_t j = firstJob; j < jobs.size(); ++j) jobs[j].columns = &columns[k];
         }
         for (const PenBandJob& j : jobs) jobStrokes += static_cast<int64_t>(j.count);
         

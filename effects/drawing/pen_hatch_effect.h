@@ -65,6 +65,10 @@ struct PenBandJob {
     // .. y0 + rows - 1 (a job painted straight into its rows addresses them from
     // there).
     int surfaceTop = 0;
+    // When given, columns(i, left, right) gives the columns stroke i reaches (with
+    // its width, as extent does for rows), and a job with many strokes may be
+    // painted as several column tiles side by side (see RunPenDrawJobs).
+    const std::function<void(size_t, float&, float&)>* columns = nullptr;
 };
 
 // Cuts the strokes 0..count-1 of a surface of `height` rows into jobs of `bandRows`
@@ -85,13 +89,19 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 
 // Draws the jobs on threads of the global pool and the calling thread (each band
 // through its own painter, anti-aliased, so the result does not depend on
-// scheduling): EffectThreadCount() threads in all, the caller one of them. The
+// scheduling): EffectThreadCount() threads in all, the caller one of them. When
+// there are few jobs (a small drawing), a job with many strokes, some of them thin
+// (it paints on a scratch picture), whose columns are known is cut into column
+// tiles painted in parallel: each tile paints, in order, the job's strokes that
+// reach its columns on a scratch picture of the same size and start, exactly as
+// the whole job would, and keeps only its columns. The
 // calling thread takes jobs as the tasks do, calling `slice` every 100 ms between
 // its strokes, then waits for the tasks in slices of 100 ms, calling `slice` after
 // each; when `slice` throws, the draw tasks are stopped through ctx.Abort (each
 // within 256 strokes), awaited, and the exception passes on. When a task fails,
 // the others are stopped the same way and its exception passes to the caller. With
-// no free pool thread the jobs run on the calling thread, `slice` after each job.
+// no free pool thread the jobs (or their tiles) run on the calling thread, `slice`
+// after each.
 // The surfaces are detached from any
 // picture that shares them, on the calling thread, before the tasks start; keep
 // them from being copied or reassigned until the call returns. `scratch`, when
