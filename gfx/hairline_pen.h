@@ -10,7 +10,9 @@
 // pen here walks the same fixed-point line, with the same curve subdivision,
 // end-cap extension, edge clipping, coverage and source-over arithmetic, and takes
 // no lock. tests/gfx/hairline_pen_test.cpp compares it with QPainter stroke by
-// stroke.
+// stroke. The walk and the arithmetic are those of Qt 6.4's cosmetic stroker and
+// solid span filler (qtbase, src/gui/painting, LGPL-3.0): this file carries that
+// licence, and a Qt whose thin lines change fails that test.
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
