@@ -343,9 +343,13 @@ public:
 
     // Scores candidates idx[0 .. count) of a batch (at most kGroup) into out[k], their
     // line pixels into lines[k]. Stage by stage, so that the memory each candidate
-    // needs next is fetched while the others are worked on.
+    // needs next is fetched while the others are worked on. With `markScored` (out[k]
+    // is then the batch's own candidate idx[k]), each is marked scored in the batch as
+    // soon as its score is known: the thread taking them in order may be waiting for
+    // the first.
     static constexpr int kGroup = 8;
-    void ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out, uint32_t* const* lines) const;
+    void ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out, uint32_t* const* lines,
+                    bool markScored = false) const;
 
 private:
     // How taking a batch in order ended.
@@ -593,8 +597,7 @@ void ScoreHelpers::Loop() {
                     ++n;
                 }
                 if (n == 0) continue;
-                search_->ScoreGroup(*b, idx, n, out, lines);
-                for (int k = 0; k < n; ++k) b->state[idx[k]].store(kScored, std::memory_order_release);
+                search_->ScoreGroup(*b, idx, n, out, lines, true);
                 worked = true;
                 if (published_.Stopped()) break;
             }
@@ -748,7 +751,7 @@ void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Rea
 }
 
 void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out,
-                              uint32_t* const* lines) const {
+                              uint32_t* const* lines, bool markScored) const {
     const uint16_t* cellData = cells.get();
     size_t centre[kGroup], turnEnd[kGroup];
     int length[kGroup];
@@ -811,20 +814,22 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     // How much closer to the picture's grey each stroke would bring the drawing.
     for (int k = 0; k < count; ++k) {
         Candidate& c = *out[k];
-        if (!walk[k]) continue;
-        const uint32_t* q = lines[k];
-        const uint16_t* shade = shades_->For(c.stroke.n);
-        const int tone = c.tone;
-        int z = 0;
-        for (int i = 0; i < c.stroke.n; ++i) {
-            if (!Inked(q[i])) continue;
-            const int w = std::min<int>(shade[i], 255);
-            const uint16_t cell = Cell(q[i]);
-            const int e = cell >> 8, g = cell & 0xFF;
-            const int nv = (w * e + (255 - w) * tone) / 255;
-            z += std::abs(nv - g) - std::abs(e - g);
+        if (walk[k]) {
+            const uint32_t* q = lines[k];
+            const uint16_t* shade = shades_->For(c.stroke.n);
+            const int tone = c.tone;
+            int z = 0;
+            for (int i = 0; i < c.stroke.n; ++i) {
+                if (!Inked(q[i])) continue;
+                const int w = std::min<int>(shade[i], 255);
+                const uint16_t cell = Cell(q[i]);
+                const int e = cell >> 8, g = cell & 0xFF;
+                const int nv = (w * e + (255 - w) * tone) / 255;
+                z += std::abs(nv - g) - std::abs(e - g);
+            }
+            c.z = z;
         }
-        c.z = z;
+        if (markScored) b.state[idx[k]].store(kScored, std::memory_order_release);
     }
 }
 
@@ -950,8 +955,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
                 ++n;
             }
             if (n > 0 && idx[0] == k) {
-                ScoreGroup(b, idx, n, outs, lines);
-                for (int m = 0; m < n; ++m) b.state[idx[m]].store(kScored, std::memory_order_release);
+                ScoreGroup(b, idx, n, outs, lines, true);
                 st = kScored;
             } else {
                 for (int m = 0; m < n; ++m) b.state[idx[m]].store(kFree, std::memory_order_release);
