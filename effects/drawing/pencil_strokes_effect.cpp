@@ -61,6 +61,16 @@ inline int DrawValue(uint32_t seed, int n) {
 }
 inline int Draw(LcgRandom& rng, int n) { return DrawValue(rng.Step(), n); }
 
+// Fetches the cache line at p for writing: owned by this core once it comes, so the
+// write that follows needs no second trip to the other cores that read it meanwhile.
+inline void PrefetchForWrite(const void* p) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
 // The generator state `n` steps after `seed`.
 uint32_t JumpSeed(uint32_t seed, uint64_t n) {
     uint32_t mul = 1, add = 0;              // the steps taken so far
@@ -188,16 +198,17 @@ struct Batch {
     std::vector<uint32_t> pixels;  // each candidate's line: a slot of `slot` pixel indices
     int slot = 0;
     int pct = 0;
-    std::atomic<int> toScore{0};   // candidates not scored while they were drawn
     uint32_t parseSerial = 0;      // strokes drawn from this serial on came after the batch was drawn
     uint32_t seed = 0;             // the generator state it is drawn from (set before it is drawn)
     // Scoring: per candidate 0 = free, 1 = being scored, 2 = scored. Helpers claim
     // candidates in order from `cursor`.
     std::unique_ptr<std::atomic<uint8_t>[]> state;
     size_t stateSize = 0;
-    // The count is written while the helpers claim candidates: on lines of their own.
+    // The counts are written while the helpers claim candidates and read what is above:
+    // on lines of their own.
     alignas(64) std::atomic<int> cursor{0};
     alignas(64) std::atomic<int> count{0};  // candidates drawn so far
+    std::atomic<int> toScore{0};  // of those, the ones left to score (set with the count)
     alignas(64) std::atomic<int> pins{0};  // helpers working on it: it is not drawn again meanwhile
 };
 
@@ -332,9 +343,13 @@ public:
 
     // Scores candidates idx[0 .. count) of a batch (at most kGroup) into out[k], their
     // line pixels into lines[k]. Stage by stage, so that the memory each candidate
-    // needs next is fetched while the others are worked on.
+    // needs next is fetched while the others are worked on. With `markScored` (out[k]
+    // is then the batch's own candidate idx[k]), each is marked scored in the batch as
+    // soon as its score is known: the thread taking them in order may be waiting for
+    // the first.
     static constexpr int kGroup = 8;
-    void ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out, uint32_t* const* lines) const;
+    void ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out, uint32_t* const* lines,
+                    bool markScored = false) const;
 
 private:
     // How taking a batch in order ended.
@@ -582,8 +597,7 @@ void ScoreHelpers::Loop() {
                     ++n;
                 }
                 if (n == 0) continue;
-                search_->ScoreGroup(*b, idx, n, out, lines);
-                for (int k = 0; k < n; ++k) b->state[idx[k]].store(kScored, std::memory_order_release);
+                search_->ScoreGroup(*b, idx, n, out, lines, true);
                 worked = true;
                 if (published_.Stopped()) break;
             }
@@ -672,7 +686,7 @@ void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Rea
     b.cursor.store(0, std::memory_order_relaxed);
     b.cands.resize(limit);
     // The candidates' memory was last read on other cores: fetched for writing ahead.
-    for (int k = 0; k < std::min(limit, 4); ++k) __builtin_prefetch(b.cands.data() + k, 1);
+    for (int k = 0; k < std::min(limit, 4); ++k) PrefetchForWrite(b.cands.data() + k);
     b.slot = slot_;
     b.pixels.resize(static_cast<size_t>(limit) * static_cast<size_t>(slot_));
     if (b.stateSize < static_cast<size_t>(limit)) {
@@ -696,7 +710,7 @@ void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Rea
         }
     };
     uint32_t r = seed, first = seed;
-    int tries = 0;
+    int tries = 0, toScore = 0;
     for (int n = 0; n < limit;) {
         fetchAhead(3);
         const TryEntry t = TryFrom(r, pct);
@@ -721,12 +735,13 @@ void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Rea
             c.stroke = {std::max(t.x - reach_, 0), std::max(t.y - reach_, 0), std::min(t.x + reach_, W - 1),
                         std::min(t.y + reach_, H - 1), 0};
         }
-        if (n + 4 < limit) __builtin_prefetch(b.cands.data() + n + 4, 1);
+        if (n + 4 < limit) PrefetchForWrite(b.cands.data() + n + 4);
         b.state[n].store(c.clean ? kScored : kFree, std::memory_order_relaxed);
-        if (!c.clean) b.toScore.store(b.toScore.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        toScore += !c.clean;
         ++n;
         // Shown a group at a time: the helpers claim them a group at a time.
         if (n % kGroup == 0 || n == limit) {
+            b.toScore.store(toScore, std::memory_order_relaxed);
             b.count.store(n, std::memory_order_release);
             ready(n);
         }
@@ -736,7 +751,7 @@ void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Rea
 }
 
 void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out,
-                              uint32_t* const* lines) const {
+                              uint32_t* const* lines, bool markScored) const {
     const uint16_t* cellData = cells.get();
     size_t centre[kGroup], turnEnd[kGroup];
     int length[kGroup];
@@ -799,25 +814,29 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     // How much closer to the picture's grey each stroke would bring the drawing.
     for (int k = 0; k < count; ++k) {
         Candidate& c = *out[k];
-        if (!walk[k]) continue;
-        const uint32_t* q = lines[k];
-        const uint16_t* shade = shades_->For(c.stroke.n);
-        const int tone = c.tone;
-        int z = 0;
-        for (int i = 0; i < c.stroke.n; ++i) {
-            if (!Inked(q[i])) continue;
-            const int w = std::min<int>(shade[i], 255);
-            const uint16_t cell = Cell(q[i]);
-            const int e = cell >> 8, g = cell & 0xFF;
-            const int nv = (w * e + (255 - w) * tone) / 255;
-            z += std::abs(nv - g) - std::abs(e - g);
+        if (walk[k]) {
+            const uint32_t* q = lines[k];
+            const uint16_t* shade = shades_->For(c.stroke.n);
+            const int tone = c.tone;
+            int z = 0;
+            for (int i = 0; i < c.stroke.n; ++i) {
+                if (!Inked(q[i])) continue;
+                const int w = std::min<int>(shade[i], 255);
+                const uint16_t cell = Cell(q[i]);
+                const int e = cell >> 8, g = cell & 0xFF;
+                const int nv = (w * e + (255 - w) * tone) / 255;
+                z += std::abs(nv - g) - std::abs(e - g);
+            }
+            c.z = z;
         }
-        c.z = z;
+        if (markScored) b.state[idx[k]].store(kScored, std::memory_order_release);
     }
 }
 
 void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
     const uint16_t* shade = shades_->For(s.n);
+    // Lines still on their way are asked for all at once rather than one by one.
+    for (int k = 0; k < s.n; ++k) PrefetchForWrite(cells.get() + q[k]);
     for (int k = 0; k < s.n; ++k) {
         if (!Inked(q[k])) continue;
         const int a = std::min(shade[k] + 64, 255);
@@ -936,8 +955,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
                 ++n;
             }
             if (n > 0 && idx[0] == k) {
-                ScoreGroup(b, idx, n, outs, lines);
-                for (int m = 0; m < n; ++m) b.state[idx[m]].store(kScored, std::memory_order_release);
+                ScoreGroup(b, idx, n, outs, lines, true);
                 st = kScored;
             } else {
                 for (int m = 0; m < n; ++m) b.state[idx[m]].store(kFree, std::memory_order_release);
@@ -992,7 +1010,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
                 bestPixels_.assign(q, q + c->stroke.n);
                 // It may be drawn when the search ends: its pixels, last read on a
                 // helper's core, are fetched for writing meanwhile.
-                for (int i = 0; i < c->stroke.n; ++i) __builtin_prefetch(cells.get() + q[i], 1);
+                for (int i = 0; i < c->stroke.n; ++i) PrefetchForWrite(cells.get() + q[i]);
                 fails_ = 0;
             }
             if (++fails_ >= N_ / 20 + 5) {
