@@ -1,5 +1,6 @@
 #include "gfx/large_buffer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -189,6 +190,8 @@ private:
     size_t budget_ = 0;
 };
 
+std::atomic<int> g_reusedFill{-1};
+
 KeptBlocks& KeptStore() {
     static KeptBlocks* kept = new KeptBlocks();  // outlives every static that frees a block
     return *kept;
@@ -198,7 +201,8 @@ void* Allocate(size_t bytes, bool zeroed) {
     if (bytes > (size_t(1) << 48)) return nullptr;  // beyond any address space
     if (bytes < kLargeBlockBytes) return AllocateHeap(bytes, zeroed);
     if (void* reused = KeptStore().Take(MappedBody(bytes))) {
-        if (zeroed) std::memset(reused, 0, bytes);
+        const int fill = g_reusedFill.load(std::memory_order_relaxed);
+        if (zeroed || fill >= 0) std::memset(reused, zeroed ? 0 : fill, bytes);
         return reused;
     }
     return AllocateMapped(bytes);  // fresh mappings read as zero
@@ -219,6 +223,8 @@ void* AllocateLargeOrThrow(size_t bytes) {
 void SetLargeBlockReuse(size_t budgetBytes) noexcept { KeptStore().SetBudget(budgetBytes); }
 
 size_t KeptLargeBlockBytes() noexcept { return KeptStore().Bytes(); }
+
+void FillReusedLargeBlocksForTesting(int byte) noexcept { g_reusedFill = byte < 0 ? -1 : (byte & 0xFF); }
 
 void FreeLarge(void* p) noexcept {
     if (!p) return;

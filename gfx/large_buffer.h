@@ -43,6 +43,10 @@ void FreeLarge(void* p) noexcept;
 void SetLargeBlockReuse(size_t budgetBytes) noexcept;
 // The budget the interactive program sets: the blocks of a 2-megapixel preview.
 inline constexpr size_t kInteractiveBlockReuseBytes = size_t(128) << 20;
+// Tests: a kept block handed out uninitialised is first filled with `byte` (0-255;
+// -1, the default, leaves it as it was), so that a pass that reads what it never
+// wrote shows up as a changed picture instead of reading the zeros of fresh memory.
+void FillReusedLargeBlocksForTesting(int byte) noexcept;
 // What is kept at the moment, in bytes (for tests and diagnostics).
 size_t KeptLargeBlockBytes() noexcept;
 

@@ -199,6 +199,15 @@ TEST(LargeBlockReuse, AFreedBlockIsHandedOutAgainOnlyForTheSameSizeAndClearedWhe
     EXPECT_EQ(zeroed, first);
     EXPECT_TRUE(AllZero(zeroed, 3 * kMB));
     FreeLarge(zeroed);
+
+    // Tests may have a reused block refilled, so that reading unwritten memory shows.
+    FillReusedLargeBlocksForTesting(0x3C);
+    unsigned char* filled = static_cast<unsigned char*>(AllocateLarge(3 * kMB));
+    FillReusedLargeBlocksForTesting(-1);
+    EXPECT_EQ(filled, reinterpret_cast<unsigned char*>(first));
+    EXPECT_EQ(filled[0], 0x3C);
+    EXPECT_EQ(filled[3 * kMB - 1], 0x3C);
+    FreeLarge(filled);
     FreeLarge(other);
     EXPECT_EQ(KeptLargeBlockBytes(), 10 * kMB);
 

@@ -11,6 +11,7 @@
 
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
+#include "gfx/large_buffer.h"
 #include "gfx/parallel.h"
 
 
@@ -76,6 +77,8 @@ protected:
     void TearDown() override {
         SetCpuCountForTesting(0);
         SetFixedSeed(false, 0);
+        FillReusedLargeBlocksForTesting(-1);
+        SetLargeBlockReuse(0);
     }
 };
 
@@ -100,6 +103,28 @@ TEST_P(DrawingReferenceOutputs, EveryCaseMatchesItsPinnedDigest) {
         "# effect photo@width P1..P5 mode = size:sha256 of the premultiplied pixels (fixed seed 1000+effect,\n"
         "# 8 cores). Written by reference_outputs_test.cpp; see there before changing a line.\n";
     ASSERT_TRUE(testing::WriteDigestTable(kTablePath, header, table));
+}
+
+// The windowed program keeps freed large blocks for the next preview, so a run there
+// may get memory that holds an earlier run's bytes where a fresh mapping reads as
+// zero. Every case run a second time over its first run's blocks, refilled with a
+// pattern, must still give its pinned picture.
+TEST_P(DrawingReferenceOutputs, EveryCaseMatchesOverReusedMemory) {
+    SetLargeBlockReuse(kInteractiveBlockReuseBytes);
+    if (KeptLargeBlockBytes() == 0) {
+        QImage probe = MakeSurface(1024, 1024);
+        probe = QImage();
+        if (KeptLargeBlockBytes() == 0) GTEST_SKIP() << "blocks are not kept in this build";
+    }
+    FillReusedLargeBlocksForTesting(0xA5);
+    const QMap<QString, QString> table = testing::ReadDigestTable(kTablePath);
+    ASSERT_FALSE(table.isEmpty()) << "missing " << kTablePath.toStdString();
+    for (const ReferenceCase& c : Cases()) {
+        if (c.effect != GetParam()) continue;
+        RunCase(c);  // leaves its blocks kept for the run that counts
+        const QString key = CaseKey(c);
+        EXPECT_EQ(testing::PixelDigest(RunCase(c)).toStdString(), table.value(key).toStdString()) << key.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, DrawingReferenceOutputs,
