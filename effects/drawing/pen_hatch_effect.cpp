@@ -753,6 +753,23 @@ struct HatchBuilder {
 
 template <typename T, typename A> void Release(std::vector<T, A>& v) { std::vector<T, A>().swap(v); }
 
+// How far a stroke reaches across the columns (or down the rows): its points'
+// extent widened by its pen width.
+void StrokeReach(const TPHStrokeList& L, size_t i, bool columns, float& lo, float& hi) {
+    const TPHStroke& s = L.Items[i];
+    const auto at = [&](int j) {
+        const QPointF& q = L.Pts[s.P0 + j];
+        return static_cast<float>(columns ? q.x() : q.y());
+    };
+    lo = hi = at(0);
+    for (int j = 1; j < s.N; ++j) {
+        lo = std::min(lo, at(j));
+        hi = std::max(hi, at(j));
+    }
+    lo -= s.W;
+    hi += s.W;
+}
+
 } // namespace
 
 void HatchLineSamples(float bx, float by, float dx, float dy, float R, int w, int h, double& kFirst, double& kLast) {
@@ -1066,17 +1083,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         for (int k = 0; k < 4; ++k) {
             const TPHStrokeList& L = lists[k];
             if (L.Count < 1) continue;
-            columns[k] = [&L](size_t i, float& left, float& right) {
-                const TPHStroke& s = L.Items[i];
-                float lo = L.Pts[s.P0].x(), hi = lo;
-                for (int j = 1; j < s.N; ++j) {
-                    const float x = static_cast<float>(L.Pts[s.P0 + j].x());
-                    lo = std::min(lo, x);
-                    hi = std::max(hi, x);
-                }
-                left = lo - s.W;
-                right = hi + s.W;
-            };
+            columns[k] = [&L](size_t i, float& left, float& right) { StrokeReach(L, i, true, left, right); };
             const size_t firstJob = jobs.size();
             painters[k] = [&L](QPainter& p, uint32_t i) {
                 const TPHStroke& s = L.Items[i];
@@ -1097,17 +1104,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 p.drawPolyline(L.Pts.data() + s.P0, s.N);
             };
             AddPenBandJobs(jobs, bandLists, &LevelPix[k], h, bandRows, 0, static_cast<size_t>(L.Count),
-                           [&L](size_t i, float& top, float& bottom) {
-                               const TPHStroke& s = L.Items[i];
-                               float lo = L.Pts[s.P0].y(), hi = lo;
-                               for (int j = 1; j < s.N; ++j) {
-                                   const float y = static_cast<float>(L.Pts[s.P0 + j].y());
-                                   lo = std::min(lo, y);
-                                   hi = std::max(hi, y);
-                               }
-                               top = lo - s.W;
-                               bottom = hi + s.W;
-                           },
+                           [&L](size_t i, float& top, float& bottom) { StrokeReach(L, i, false, top, bottom); },
                            painters[k], [&L](size_t i) { return WidePen(L.Items[i].W); });
             for (size_t j = firstJob; j < jobs.size(); ++j) jobs[j].columns = &columns[k];
         }
