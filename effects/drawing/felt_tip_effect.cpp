@@ -25,9 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <functional>
-#include <numeric>
 
 namespace tq {
 
@@ -184,68 +182,39 @@ void PaintFeltMarkerStrokes(QImage& dest, const std::vector<FeltMarkerStroke>& s
 void PaintFeltEdgeStrokes(QImage& dest, const std::vector<FeltEdgeStroke>& strokes,
                           const std::function<bool()>& stopped) {
     if (strokes.empty() || dest.isNull()) return;
-    const int w = dest.width(), h = dest.height();
-    const auto lists = BucketByBand(strokes.size(), h, kBandRows, [&](size_t i, float& top, float& bottom) {
+    const auto lists = BucketByBand(strokes.size(), dest.height(), kBandRows, [&](size_t i, float& top, float& bottom) {
         const FeltEdgeStroke& s = strokes[i];
         top = std::min({s.y1, s.cy, s.y2}) - s.width;
         bottom = std::max({s.y1, s.cy, s.y2}) + s.width;
     });
-    const int bands = std::min(static_cast<int>(lists.size()), (h + kBandRows - 1) / kBandRows);
-    // Lines gather along the picture's edges, so some bands hold many more than
-    // others: the fullest start first, and no thread is left with a full one at the
-    // end while the others wait.
-    std::vector<int> order(bands);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lists[a].size() > lists[b].size(); });
-    const QImage::Format format = dest.format();
-    const RowWriter destRow(dest);  // detach once, before the bands paint
-    BandScratch scratchPool;
     // Thin lines are drawn as hairlines, which come out a little different when cut
-    // off: a band paints its lines whole on a scratch picture of all the rows they
-    // reach (see PaintInBands) and keeps only its own rows.
-    RunOnPoolThread([&] {
-        ParallelFor(0, bands, [&](int i) {
-            const int band = order[i];
-            const std::vector<uint32_t>& list = lists[band];
-            if (list.empty()) return;
-            const int y0 = band * kBandRows, rows = std::min(kBandRows, h - y0);
-            const int lo = std::min(lists.reachTop[band], y0);
-            const int hi = std::max(lists.reachBottom[band], y0 + rows - 1);
-            BandScratch::Lease scratch(scratchPool, w, hi - lo + 1, format);
-            const size_t rowBytes = static_cast<size_t>(w) * 4;
-            for (int y = y0; y < y0 + rows; ++y) std::memcpy(scratch.row(y - lo), destRow(y), rowBytes);
-            {
-                QPainter p(&scratch.image());
-                p.setRenderHint(QPainter::Antialiasing, true);
-                p.translate(0, -lo);
-                p.setCompositionMode(QPainter::CompositionMode_Multiply);
-                p.setBrush(Qt::NoBrush);
-                // The lines of one edge point come one after another in the same
-                // grey and width: the pen is set only when it changes.
-                QPen pen;
-                pen.setCapStyle(Qt::RoundCap);
-                uint32_t penColor = 0;
-                float penWidth = -1.0f;
-                QPainterPath path;
-                size_t n = 0;
-                for (uint32_t k : list) {
-                    if ((n++ & 63) == 0 && stopped && stopped()) break;
-                    const FeltEdgeStroke& s = strokes[k];
-                    if (s.color != penColor || s.width != penWidth) {
-                        penColor = s.color;
-                        penWidth = s.width;
-                        pen.setColor(ColorOf(penColor));
-                        pen.setWidthF(penWidth);
-                        p.setPen(pen);
-                    }
-                    path.clear();
-                    path.moveTo(QPointF(s.x1, s.y1));
-                    path.quadTo(QPointF(s.cx, s.cy), QPointF(s.x2, s.y2));
-                    p.drawPath(path);
-                }
+    // off: each band paints its lines whole and keeps only its own rows.
+    PaintInBands(dest, lists, kBandRows, [&](QPainter& p, int band) {
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.setBrush(Qt::NoBrush);
+        // The lines of one edge point come one after another in the same grey and
+        // width: the pen is set only when it changes.
+        QPen pen;
+        pen.setCapStyle(Qt::RoundCap);
+        uint32_t penColor = 0;
+        float penWidth = -1.0f;
+        QPainterPath path;
+        size_t n = 0;
+        for (uint32_t k : lists[band]) {
+            if ((n++ & 63) == 0 && stopped && stopped()) return;
+            const FeltEdgeStroke& s = strokes[k];
+            if (s.color != penColor || s.width != penWidth) {
+                penColor = s.color;
+                penWidth = s.width;
+                pen.setColor(ColorOf(penColor));
+                pen.setWidthF(penWidth);
+                p.setPen(pen);
             }
-            for (int y = y0; y < y0 + rows; ++y) std::memcpy(destRow(y), scratch.row(y - lo), rowBytes);
-        });
+            path.clear();
+            path.moveTo(QPointF(s.x1, s.y1));
+            path.quadTo(QPointF(s.cx, s.cy), QPointF(s.x2, s.y2));
+            p.drawPath(path);
+        }
     });
 }
 

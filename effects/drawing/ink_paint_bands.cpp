@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <numeric>
 #include <semaphore>
 
 namespace tq {
@@ -116,8 +117,15 @@ void PaintInBands(QImage& surface, const BandBuckets& buckets, int bandRows,
     const QImage::Format format = surface.format();
     BandScratch ownPool;
     BandScratch& pool = scratchPool ? *scratchPool : ownPool;
+    // Items gather in some bands (along a picture's edges, say): the fullest start
+    // first, so that no thread is left with a full one at the end while the others
+    // wait. Bands write only their own rows, so the order does not show.
+    std::vector<int> order(static_cast<size_t>(std::max(bands, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return buckets[a].size() > buckets[b].size(); });
     auto run = [&] {
-        ParallelFor(0, bands, [&](int b) {
+        ParallelFor(0, bands, [&](int i) {
+            const int b = order[static_cast<size_t>(i)];
             if (buckets[b].empty()) return;
             const int y0 = b * bandRows, rows = std::min(bandRows, h - y0);
             const int lo = std::min(buckets.reachTop[b], y0);

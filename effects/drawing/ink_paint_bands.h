@@ -89,7 +89,7 @@ BandBuckets BucketByBand(size_t count, int height, int bandRows,
                          const std::function<void(size_t, float&, float&)>& extent);
 
 // Calls paint(painter, band) for every band of `bandRows` rows that holds items, in
-// parallel. The painter draws, anti-aliased, in the surface's coordinates on a
+// parallel, the bands with the most items first. The painter draws, anti-aliased, in the surface's coordinates on a
 // scratch picture that holds the band's rows of the surface and room for every row
 // the band's items reach; the band's rows then go back to the surface. The surface
 // is detached from any picture that shares it, on the calling thread, first.
