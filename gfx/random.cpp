@@ -39,6 +39,20 @@ int32_t Random(int32_t n) {
     return static_cast<int32_t>((static_cast<uint64_t>(seed) * static_cast<uint32_t>(n)) >> 32);
 }
 double RandomReal() { return static_cast<double>(StepCurrent()) / 4294967296.0; }
+uint32_t JumpRandomSeed(uint32_t seed, uint64_t steps) {
+    uint32_t mul = 1, add = 0;                  // the steps taken so far
+    uint32_t stepMul = 134775813u, stepAdd = 1;  // 2^k steps
+    for (; steps; steps >>= 1) {
+        if (steps & 1) {
+            mul *= stepMul;
+            add = add * stepMul + stepAdd;
+        }
+        stepAdd = stepAdd * (stepMul + 1);
+        stepMul *= stepMul;
+    }
+    return seed * mul + add;
+}
+
 int32_t RandomRange(int32_t a, int32_t b) { return a + Random(b - a); }
 
 uint32_t GetRandSeed() { return t_current ? t_current->seed : ProcessSeed().load(std::memory_order_relaxed); }

@@ -21,6 +21,9 @@ struct LcgRandom {
     double NextReal() { Step(); return static_cast<double>(seed) / 4294967296.0; }
 };
 
+// The generator state `steps` steps after `seed`, without taking them one by one.
+uint32_t JumpRandomSeed(uint32_t seed, uint64_t steps);
+
 // Draws from the current thread's generator (the process one unless a run installed its own).
 int32_t Random(int32_t n);
 double RandomReal();

@@ -593,17 +593,6 @@ inline size_t StartTryCell(uint32_t seed, int w, int h) {
     return static_cast<size_t>(y) * w + x;
 }
 
-// The generator state `n` draws after `seed`, for any n.
-uint32_t AdvanceFar(uint32_t seed, uint64_t n) {
-    uint32_t mul = 134775813u, add = 1u;  // one draw: seed * mul + add
-    for (; n; n >>= 1) {
-        if (n & 1) seed = seed * mul + add;
-        add = add * mul + add;  // the map applied twice
-        mul *= mul;
-    }
-    return seed;
-}
-
 // Start tries a walk planned ahead of the known generator state may make before it
 // gives up (the walk is then planned again from the known state, with the full number).
 constexpr int kAheadStartTries = std::min(kDynamicPencilStartTries, 1 << 13);
@@ -803,7 +792,7 @@ void StartPlanner::Round(uint32_t seed, int want) {
     last_ = chains - 1;
     for (int c = 0; c < chains; ++c) {
         const uint64_t at = static_cast<uint64_t>(std::llround(c * static_cast<double>(each) * drawsPerWalk_));
-        StartChain(c, c == 0 ? seed : AdvanceFar(seed, at), at, c == last_ ? each : SIZE_MAX,
+        StartChain(c, c == 0 ? seed : JumpRandomSeed(seed, at), at, c == last_ ? each : SIZE_MAX,
                    c == 0 ? kDynamicPencilStartTries : kAheadStartTries);
     }
     for (int c = 0; c < chains; ++c)

@@ -71,21 +71,6 @@ inline void PrefetchForWrite(const void* p) {
 #endif
 }
 
-// The generator state `n` steps after `seed`.
-uint32_t JumpSeed(uint32_t seed, uint64_t n) {
-    uint32_t mul = 1, add = 0;              // the steps taken so far
-    uint32_t stepMul = kLcgMul, stepAdd = 1;  // 2^k steps
-    for (; n; n >>= 1) {
-        if (n & 1) {
-            mul *= stepMul;
-            add = add * stepMul + stepAdd;
-        }
-        stepAdd = stepAdd * (stepMul + 1);
-        stepMul *= stepMul;
-    }
-    return seed * mul + add;
-}
-
 // Stroke direction of a pixel: the angle and the gradient magnitude. Half the cosine
 // and sine of the angle are worked out where a stroke needs them (see HalfCosSin);
 // keeping them per pixel would triple the size of this plane.
@@ -700,7 +685,7 @@ void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Rea
     // Some draws ahead, the cell a try starting there would look at is fetched, for
     // every draw: a try may start at any of them.
     constexpr int kAhead = 40;
-    uint32_t far = JumpSeed(seed, kAhead);
+    uint32_t far = JumpRandomSeed(seed, kAhead);
     auto fetchAhead = [&](int draws) {
         for (int k = 0; k < draws; ++k) {
             far = far * kLcgMul + 1u;
@@ -1220,7 +1205,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
         ParallelRowsCancellable(H, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 if (rowDraws[y] == 0) continue;
-                LcgRandom rng{JumpSeed(base, rowFirst[y])};
+                LcgRandom rng{JumpRandomSeed(base, rowFirst[y])};
                 StrokeDir* out = run.dir.get() + static_cast<size_t>(y) * W;
                 for (int x = 1; x <= W - 2; ++x) {
                     const int32_t mag = out[x].mag;
@@ -1231,7 +1216,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
                 }
             }
         });
-        CurrentRandom().seed = JumpSeed(base, rowFirst[H]);
+        CurrentRandom().seed = JumpRandomSeed(base, rowFirst[H]);
     }
 
     // The stroke search. A picture one pixel wide or high has no room for a stroke

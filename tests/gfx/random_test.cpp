@@ -25,6 +25,24 @@ TEST(Random, FirstDrawsFollowTheLinearCongruentialRule) {
     EXPECT_EQ(r.seed, 1655067934u);
 }
 
+// A jump lands where stepping one by one does: the hand-worked seeds above, and a
+// plain loop for longer jumps (odd, even and across powers of two).
+TEST(Random, JumpLandsWhereTheStepsOneByOneLand) {
+    const uint32_t fromZero[] = {0u, 1u, 134775814u, 3698175007u, 870078620u, 1172187917u};
+    for (uint64_t n = 0; n < 6; ++n) EXPECT_EQ(JumpRandomSeed(0, n), fromZero[n]) << n;
+    for (uint32_t start : {12345u, 0xFFFFFFFFu}) {
+        LcgRandom g{start};
+        uint64_t stepped = 0;
+        for (uint64_t n : {1ull, 7ull, 64ull, 65ull, 1000ull, 65537ull, 1000003ull}) {
+            while (stepped < n) {
+                g.Step();
+                ++stepped;
+            }
+            EXPECT_EQ(JumpRandomSeed(start, n), g.seed) << start << " " << n;
+        }
+    }
+}
+
 // The process generator is stepped by effect workers while the main thread draws:
 // no step may be lost, so after 2000000 steps in all the seed is the 2000000th.
 TEST(Random, ProcessStepsFromSeveralThreadsAreNeverLost) {
