@@ -3,6 +3,7 @@
 // between two 1/64 pixel steps (where Qt rounds negative and positive coordinates
 // apart) and that reach across the band edges, however many threads the pool has.
 #include "effects/drawing/felt_tip_effect.h"
+#include "felt_tip_plain.h"
 #include "gfx/image.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,8 @@ namespace {
 QImage OnePainter(const QImage& start, const std::vector<FeltMarkerStroke>& strokes) {
     QImage out = start.copy();
     QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.setPen(Qt::NoPen);
-    for (const FeltMarkerStroke& s : strokes) {
-        const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
-        auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
-        const QPointF quad[4] = {corner(-s.back, -hw), corner(s.forward, -hw), corner(s.forward, hw),
-                                 corner(-s.back, hw)};
-        p.setBrush(QColor(PixR(s.color), PixG(s.color), PixB(s.color), PixA(s.color)));
-        p.drawConvexPolygon(quad, 4);
-    }
+    testing::PaintMarkersWithOnePainter(p, strokes);
     return out;
-}
-
-int Differing(const QImage& a, const QImage& b) {
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += ConstRow(a, y)[x] != ConstRow(b, y)[x];
-    return n;
 }
 
 TEST(FeltTipMarkerBands, StrokesOnHalfStepsEqualOnePainterOverTheWholeSurface) {
@@ -72,7 +56,7 @@ TEST(FeltTipMarkerBands, StrokesOnHalfStepsEqualOnePainterOverTheWholeSurface) {
     QImage start = MakeSurface(w, h);
     start.fill(MakePix(255, 252, 236, 210));
     const QImage plain = OnePainter(start, strokes);
-    EXPECT_GT(Differing(start, plain), w * h / 4);
+    EXPECT_GT(testing::DifferingPixels(start, plain), w * h / 4);
     // The band layout follows the pool's size; the pixels must not.
     QThreadPool* pool = QThreadPool::globalInstance();
     const int poolSize = pool->maxThreadCount();
@@ -81,7 +65,7 @@ TEST(FeltTipMarkerBands, StrokesOnHalfStepsEqualOnePainterOverTheWholeSurface) {
         pool->setMaxThreadCount(threads);
         QImage banded = start.copy();
         PaintFeltMarkerStrokes(banded, strokes);
-        EXPECT_EQ(Differing(plain, banded), 0);
+        EXPECT_EQ(testing::DifferingPixels(plain, banded), 0);
     }
     pool->setMaxThreadCount(poolSize);
 }

@@ -11,6 +11,7 @@
 #include "engine/fake_host.h"
 #include "gfx/image.h"
 #include "gfx/random.h"
+#include "felt_tip_plain.h"
 #include "fixture_rows.h"
 
 #include <gtest/gtest.h>
@@ -431,12 +432,7 @@ TEST(FeltTipPen, EdgeLinesFollowTheEdges) {
 namespace {
 
 // Pixels of two pictures that differ.
-int Differing(const QImage& a, const QImage& b) {
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += ConstRow(a, y)[x] != ConstRow(b, y)[x];
-    return n;
-}
+int Differing(const QImage& a, const QImage& b) { return tq::testing::DifferingPixels(a, b); }
 
 QColor Argb(uint32_t c) { return QColor(PixR(c), PixG(c), PixB(c), PixA(c)); }
 
@@ -466,17 +462,7 @@ TEST(FeltTipPen, BandedStrokesEqualOnePainterOverTheWholeSurface) {
     QImage plain = start.copy();
     {
         QPainter p(&plain);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setCompositionMode(QPainter::CompositionMode_Multiply);
-        p.setPen(Qt::NoPen);
-        for (const FeltMarkerStroke& s : markers) {
-            const double c = std::cos(s.a), sn = std::sin(s.a), hw = s.w / 2.0;
-            auto corner = [&](double u, double v) { return QPointF(s.x + u * c - v * sn, s.y + u * sn + v * c); };
-            const QPointF quad[4] = {corner(-s.back, -hw), corner(s.forward, -hw), corner(s.forward, hw),
-                                     corner(-s.back, hw)};
-            p.setBrush(Argb(s.color));
-            p.drawConvexPolygon(quad, 4);
-        }
+        tq::testing::PaintMarkersWithOnePainter(p, markers);
         p.setBrush(Qt::NoBrush);
         for (const FeltEdgeStroke& s : lines) {
             QPen pen(Argb(s.color));
