@@ -71,6 +71,29 @@ int RunStrokeCap(const std::function<int64_t(float)>& build, int64_t cap, const 
     return tries;
 }
 
+PolylineStretch PolylineStretchForRows(const QPointF* points, int n, float width, int top, int bottom) {
+    if (n < 2) return {0, std::max(n, 0)};
+    const double margin = static_cast<double>(width) + 3.0;
+    const double lo = top - margin, hi = bottom + margin;
+    int first = -1, last = -1;
+    for (int j = 0; j + 1 < n; ++j) {
+        const double a = points[j].y(), b = points[j + 1].y();
+        if (std::max(a, b) >= lo && std::min(a, b) <= hi) {
+            if (first < 0) first = j;
+            last = j;
+        }
+    }
+    if (first < 0) return {0, 0};
+    // Two points more or fewer change how Qt hints the outline's shape: keep three
+    // when there are, taking segments that lie wholly away from the rows.
+    int a = first, b = last + 1;
+    while (b - a + 1 < std::min(n, 3)) {
+        if (a > 0) --a;
+        else ++b;
+    }
+    return {a, b - a + 1};
+}
+
 void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint32_t>>& lists, QImage& surface,
                     int bandRows, size_t first, size_t last, const std::function<void(size_t, float&, float&)>& extent,
                     const PenStrokePainter& paint, const std::function<bool(size_t)>& wide) {
@@ -153,7 +176,10 @@ void PaintJobStrokes(QPainter& p, const PenBandJob& job, Tile tile, bool whole, 
             // Two pixels of slack for anti-aliasing, as for the rows.
             reaches = right + 2.0f >= static_cast<float>(tile.x0) && left - 2.0f < static_cast<float>(tile.x1);
         }
-        if (reaches) (*job.paint)(p, job.items[i]);
+        if (reaches) {
+            if (job.paintRows) (*job.paintRows)(p, job.items[i], job.y0, job.y0 + job.rows);
+            else (*job.paint)(p, job.items[i]);
+        }
         if (++done == 256) {
             if (count) ctx.Drawn.fetch_add(256);
             done = 0;
@@ -474,6 +500,9 @@ constexpr int kShortDrawingBandRows = 192;
 // A slab holds at least kSlabRows rows, and as many more as keep it within this
 // many pixels: a preview is drawn in one slab.
 constexpr int64_t kSlabPixels = int64_t(4) << 20;
+// A preview of at most this many pixels works out its maps side by side (more
+// planes held at once; a full run keeps its peak memory down instead).
+constexpr size_t kSideBySidePixels = size_t(16) << 20;
 constexpr float kPi = 3.14159265358979f;
 constexpr int kStrokeGrain = 64;  // strokes a task of the parallel stroke work takes
 constexpr float kThrFactor[4] = {1.0f, 0.7f, 0.48f, 0.3f};
@@ -905,28 +934,30 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     });
     CheckCancellation();
 
-    // Lines: difference of two Gaussians.
-    
-    GaussianBlurPlane(G1.get(), w, h, 1.8f * Scale);
-    progress(15);
-    GaussianBlurPlane(G2.get(), w, h, 2.88f * Scale);
-    progress(25);
-    LargeArray<float> Lines = std::move(G1);
-    ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
-        for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
-            const float D = Lines[i] - 0.98f * G2[i];
-            Lines[i] = D >= Eps ? 1.0f : std::max(0.0f, 1.0f + std::tanh((D - Eps) * Phi));
-        }
-    });
-    G2.reset();
-    CheckCancellation();
-
-    // Contour lines, and the edges where hatching stops.
+    LargeArray<float> Lines;
     std::vector<uint8_t> CTemp;
     LargeArray<uint8_t> EdgeMask = NewLargeArray<uint8_t>(count);
-    if (p2 >= 1) BuildContourMask(raster, w, h, p2, std::min(RoundI(35.0f * Scale), 100), CTemp);
-    if (CTemp.size() != count) Release(CTemp);
-    {
+    QImage ColorSrc;
+    // Lines: difference of two Gaussians.
+    auto buildLines = [&](bool report) {
+        GaussianBlurPlane(G1.get(), w, h, 1.8f * Scale);
+        if (report) progress(15);
+        GaussianBlurPlane(G2.get(), w, h, 2.88f * Scale);
+        if (report) progress(25);
+        Lines = std::move(G1);
+        ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
+            for (size_t i = static_cast<size_t>(y0) * w, e = static_cast<size_t>(y1) * w; i < e; ++i) {
+                const float D = Lines[i] - 0.98f * G2[i];
+                Lines[i] = D >= Eps ? 1.0f : std::max(0.0f, 1.0f + std::tanh((D - Eps) * Phi));
+            }
+        });
+        G2.reset();
+        CheckCancellation();
+    };
+    // Contour lines, and the edges where hatching stops.
+    auto buildContours = [&] {
+        if (p2 >= 1) BuildContourMask(raster, w, h, p2, std::min(RoundI(35.0f * Scale), 100), CTemp);
+        if (CTemp.size() != count) Release(CTemp);
         std::vector<uint8_t> edgeSource;
         if (p2 < 50) BuildContourMask(raster, w, h, 50, 0, edgeSource);
         const std::vector<uint8_t>& edges = p2 < 50 ? edgeSource : CTemp;
@@ -939,57 +970,95 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
             }
             for (size_t i = i0; i < i1; ++i) EdgeMask[i] = edges[i] >= 8 ? 1 : 0;
         });
-    }
-
-    QImage ColorSrc;
-    if (ColorAmount > 0.0f) ColorSrc = GaussianBlur(src, 2.0f * Scale, 2.0f * Scale, BlurEdge::Clamp);
-    progress(30);
-    CheckCancellation();
-
+    };
+    auto buildColours = [&] {
+        if (ColorAmount > 0.0f) ColorSrc = GaussianBlur(src, 2.0f * Scale, 2.0f * Scale, BlurEdge::Clamp);
+        CheckCancellation();
+    };
     // The tone levels widened by the dilation; the hatch builder reads both.
-    if (ToneStrength > 0.0f) {
+    auto widenLevels = [&] {
+        if (ToneStrength <= 0.0f) return;
         LevelCopy = NewLargeArray<uint8_t>(count);
         ParallelForBands(0, h, kGrain, [&](int y0, int y1) {
             const size_t i0 = static_cast<size_t>(y0) * w, i1 = static_cast<size_t>(y1) * w;
             std::memcpy(LevelCopy.get() + i0, LevelMap.get() + i0, i1 - i0);
         });
         if (Dil >= 1) DilateMax(LevelMap.get(), w, h, Dil);
-    }
-    progress(32);
-    CheckCancellation();
+        CheckCancellation();
+    };
 
+    HatchBuilder b;
+    b.w = w;
+    b.h = h;
+    b.Scale = Scale;
+    b.Jitter = Jitter;
+    b.ColorAmount = ColorAmount;
+    b.BaseSpacing = (3.0f + 0.11f * p4) * Scale;
+    b.ExtendFrac = 3.0f * Jitter * Scale - static_cast<float>(Dil);
+    b.BaseWidth = 1.2f * Scale;
+    b.MaxLen = 120.0f * Scale;
+    b.MinLen = 3.0f * Scale;
+    b.GapLen = 2.5f * Scale;
+    b.StepLen = 2.5f * Scale;
+    b.LookAhead = std::max(3.0f, 5.0f * Scale);
     TPHStrokeList lists[4];
+    // The walk of the hatch lines at the first spacing, which reads only the widened
+    // tone levels: the strokes' trimming, colours and points come later (FinishLayers).
+    auto walkLayers = [&](float factor) {
+        b.LevelMap = LevelMap.get();
+        b.SpacingFactor = factor;
+        b.state = seed;
+        for (int k = 0; k < 4; ++k) {
+            lists[k].Count = 0;
+            lists[k].PtCount = 0;
+            b.WalkLayer(k);
+        }
+    };
+    bool walked = false;
+    if (preview && count <= kSideBySidePixels) {
+        // A preview works out the lines, the contours, the colours and the hatch walk
+        // side by side: each reads only the source or the tone levels, and the walk
+        // and the contours' linking are one thread's work each. The results are
+        // those of the steps one after another.
+        progress(32);
+        const EffectContext runContext = ThreadEffectContext();
+        ParallelFor(0, 4, [&](int step) {
+            const AdoptedEffectContext adopted(runContext);
+            switch (step) {
+            case 0:
+                widenLevels();
+                if (ToneStrength > 0.0f) {
+                    walkLayers(1.0f);
+                    walked = true;
+                }
+                break;
+            case 1: buildContours(); break;
+            case 2: buildLines(false); break;
+            default: buildColours(); break;
+            }
+        });
+    } else {
+        buildLines(true);
+        buildContours();
+        buildColours();
+        progress(30);
+        widenLevels();
+        progress(32);
+    }
+
     int64_t total = 0;
     if (ToneStrength > 0.0f) {
-        HatchBuilder b;
-        b.w = w;
-        b.h = h;
-        b.Scale = Scale;
-        b.Jitter = Jitter;
-        b.ColorAmount = ColorAmount;
-        b.BaseSpacing = (3.0f + 0.11f * p4) * Scale;
-        b.ExtendFrac = 3.0f * Jitter * Scale - static_cast<float>(Dil);
-        b.BaseWidth = 1.2f * Scale;
-        b.MaxLen = 120.0f * Scale;
-        b.MinLen = 3.0f * Scale;
-        b.GapLen = 2.5f * Scale;
-        b.StepLen = 2.5f * Scale;
-        b.LookAhead = std::max(3.0f, 5.0f * Scale);
         b.LevelMap = LevelMap.get();
         b.LevelCopy = LevelCopy.get();
         b.EdgeMask = EdgeMask.get();
         b.ColorSrc = ColorSrc.isNull() ? nullptr : &ColorSrc;
         RunStrokeCap(
             [&](float factor) {
-                b.SpacingFactor = factor;
-                b.state = seed;
-                int64_t n = 0;
-                for (int k = 0; k < 4; ++k) {
-                    lists[k].Count = 0;
-                    lists[k].PtCount = 0;
-                    b.WalkLayer(k);
-                }
+                // The first build at the first spacing may have been walked already.
+                if (!(walked && factor == 1.0f)) walkLayers(factor);
+                walked = false;
                 b.FinishLayers(lists);
+                int64_t n = 0;
                 for (int k = 0; k < 4; ++k) {
                     n += lists[k].Count;
                     Release(b.pendingOf[k]);
@@ -1077,7 +1146,8 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         const int bandRows = h <= kShortDrawingRows ? kShortDrawingBandRows : kBandRows;
         std::vector<PenBandJob> jobs;
         std::vector<std::vector<uint32_t>> bandLists;
-        PenStrokePainter painters[4];
+        PenRowsPainter painters[4];
+        PenStrokePainter wholePainters[4];  // the same over every row
         std::function<void(size_t, float&, float&)> columns[4];
         int64_t jobStrokes = 0;
         for (int k = 0; k < 4; ++k) {
@@ -1085,14 +1155,15 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
             if (L.Count < 1) continue;
             columns[k] = [&L](size_t i, float& left, float& right) { StrokeReach(L, i, true, left, right); };
             const size_t firstJob = jobs.size();
-            painters[k] = [&L](QPainter& p, uint32_t i) {
+            painters[k] = [&L](QPainter& p, uint32_t i, int top, int bottom) {
                 const TPHStroke& s = L.Items[i];
+                const QPointF* points = L.Pts.data() + s.P0;
                 if (HairlinePen::Handles(s.W)) {
                     // Qt's own pixels for a pen of a pixel or less, without its lock.
                     HairlinePen hairline(p);
                     if (hairline.Usable()) {
                         hairline.SetPen(s.Color, s.W);
-                        hairline.DrawPolyline(L.Pts.data() + s.P0, s.N);
+                        hairline.DrawPolyline(points, s.N);
                         return;
                     }
                 }
@@ -1101,12 +1172,22 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 pen.setCapStyle(Qt::RoundCap);
                 pen.setJoinStyle(Qt::RoundJoin);
                 p.setPen(pen);
-                p.drawPolyline(L.Pts.data() + s.P0, s.N);
+                // A long stroke across the band's edge is stroked and filled by every
+                // band it reaches: a wide pen paints only the stretch near the band.
+                PolylineStretch part{0, s.N};
+                if (WidePen(s.W)) part = PolylineStretchForRows(points, s.N, s.W, top, bottom);
+                if (part.count > 0) p.drawPolyline(points + part.first, part.count);
+            };
+            wholePainters[k] = [&painter = painters[k]](QPainter& p, uint32_t i) {
+                painter(p, i, INT_MIN / 2, INT_MAX / 2);
             };
             AddPenBandJobs(jobs, bandLists, &LevelPix[k], h, bandRows, 0, static_cast<size_t>(L.Count),
                            [&L](size_t i, float& top, float& bottom) { StrokeReach(L, i, false, top, bottom); },
-                           painters[k], [&L](size_t i) { return WidePen(L.Items[i].W); });
-            for (size_t j = firstJob; j < jobs.size(); ++j) jobs[j].columns = &columns[k];
+                           wholePainters[k], [&L](size_t i) { return WidePen(L.Items[i].W); });
+            for (size_t j = firstJob; j < jobs.size(); ++j) {
+                jobs[j].columns = &columns[k];
+                jobs[j].paintRows = &painters[k];
+            }
         }
         for (const PenBandJob& j : jobs) jobStrokes += static_cast<int64_t>(j.count);
         

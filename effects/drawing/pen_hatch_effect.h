@@ -40,6 +40,25 @@ struct TPHDrawCtx {
 
 // Paints one stroke; the painter belongs to the band being drawn.
 using PenStrokePainter = std::function<void(QPainter&, uint32_t stroke)>;
+// The same, told the rows top .. bottom - 1 the band keeps (a stroke may then paint
+// only what reaches them, see PolylineStretchForRows).
+using PenRowsPainter = std::function<void(QPainter&, uint32_t stroke, int top, int bottom)>;
+
+// The points first .. first + count - 1 of a polyline of n points that a pen of
+// `width` (WidePen: painted as a filled outline, round joins and caps) needs to paint
+// the rows top .. bottom - 1 exactly as the whole polyline paints them; count 0
+// when the polyline leaves those rows as they are. The stretch runs from the first
+// to the last segment that comes within the pen's width and three pixels of the
+// rows; any other segment lies wholly farther away, and so do its offset edges, the
+// joins at its ends and a cap at a cut end (all within half the width of its
+// points). A row's anti-aliased coverage comes only from the outline's edges that
+// cross it, and Qt works out every offset edge and join from the two segments at it
+// alone, so the rows come out the same. At least min(n, 3) points are kept.
+struct PolylineStretch {
+    int first = 0;
+    int count = 0;
+};
+PolylineStretch PolylineStretchForRows(const QPointF* points, int n, float width, int top, int bottom);
 
 // One piece of drawing work: the strokes `items[0..count)` (in drawing order) on the
 // rows y0 .. y0 + rows - 1 of `surface`, painted whole but kept to those rows. The
@@ -55,6 +74,8 @@ struct PenBandJob {
     const uint32_t* items = nullptr;
     size_t count = 0;
     const PenStrokePainter* paint = nullptr;
+    // When given, paints the strokes instead of `paint`, told the job's rows.
+    const PenRowsPainter* paintRows = nullptr;
     int reachTop = 0;
     int reachBottom = -1;  // below reachTop: the job's own rows only
     // No stroke of the job is drawn as a hairline: the strokes are painted straight

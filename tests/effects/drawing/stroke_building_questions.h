@@ -9,15 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 
 namespace tq::testing {
 
 // Counts the staleness questions a preview run asks between its 32 % and 40 %
-// reports, i.e. while it builds its strokes.
+// reports, i.e. while it builds its strokes. Questions may come from pool threads
+// working for the run, side by side.
 class StrokeBuildingQuestionsHost : public FakeHost {
 public:
-    bool building = false;
-    int asked = 0;
+    std::atomic<bool> building{false};
+    std::atomic<int> asked{0};
     void SetProgressPercent(int p) override {
         if (p == 32) building = true;
         if (p == 40) building = false;
