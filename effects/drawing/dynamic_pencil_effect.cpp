@@ -39,6 +39,7 @@ constexpr int kProbes = 16;
 constexpr double kProbeFirst = -1.2;
 constexpr double kProbeStep = 0.17142857142857143;
 constexpr int kContrastRadius = 4;  // 9 x 9 window
+constexpr int kContrastBand = 32;   // rows of the local-contrast pass a task takes
 
 inline int Draw(LcgRandom& rng, int n) {
     if (n <= 0) {
@@ -56,12 +57,12 @@ inline int RoundCoord(double v) {
     return static_cast<int>((v + kMagic) - kMagic);
 }
 
-// body(y0, y1) over bands of 8 rows on pool threads, in one parallel loop; the
+// body(y0, y1) over bands of `grain` rows on pool threads, in one parallel loop; the
 // calling thread asks about cancellation before each band it takes (only it can).
-void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body) {
+void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body, int grain = 8) {
     CheckCancellation();
     const std::thread::id caller = std::this_thread::get_id();
-    ParallelForBands(0, rows, 8, [&](int y0, int y1) {
+    ParallelForBands(0, rows, grain, [&](int y0, int y1) {
         if (std::this_thread::get_id() == caller) CheckCancellation();
         body(y0, y1);
     });
@@ -78,6 +79,7 @@ LargeArray<T> MakePlane(size_t count) {
 // A picture word flattened over white (alpha kept; nearly transparent pixels white).
 inline uint32_t FlattenedOverWhite(uint32_t p) {
     const int a = PixA(p);
+    if (a == 255) return p;  // opaque: nothing to add
     if (a <= 9) return MakePix(a, 255, 255, 255);
     const int white = 255 - a;
     return MakePix(a, std::min(255, PixR(p) + white), std::min(255, PixG(p) + white), std::min(255, PixB(p) + white));
@@ -127,46 +129,58 @@ void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
     // The push away from the blended mean for each difference -255..255.
     std::array<int, 511> push{};
     for (int d = -255; d <= 255; ++d) push[d + 255] = RoundI(d * contrast / 100.0);
-    ParallelRowsCancellable(h, [&](int y0, int y1) {
-        // Column sums over the window's rows (edges repeat), moved down a row at a
-        // time, then a running sum along the row.
-        std::vector<int> col(static_cast<size_t>(w + 2 * kContrastRadius) * 3);
-        auto addRow = [&](int y, int sign) {
-            const uint32_t* row = ConstRow(src, std::clamp(y, 0, h - 1));
-            for (int i = 0; i < w + 2 * kContrastRadius; ++i) {
-                const uint32_t p = FlattenedOverWhite(row[std::clamp(i - kContrastRadius, 0, w - 1)]);
-                col[i * 3] += sign * PixR(p);
-                col[i * 3 + 1] += sign * PixG(p);
-                col[i * 3 + 2] += sign * PixB(p);
-            }
-        };
-        for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) addRow(y0 + dy, 1);
-        for (int y = y0; y < y1; ++y) {
-            if (y > y0) {
-                addRow(y + kContrastRadius, 1);
-                addRow(y - kContrastRadius - 1, -1);
-            }
-            int win[3] = {0, 0, 0};
-            for (int i = 0; i < 2 * kContrastRadius + 1; ++i)
-                for (int c = 0; c < 3; ++c) win[c] += col[i * 3 + c];
-            const uint32_t* row = ConstRow(src, y);
-            uint32_t* dst = pix + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                if (x > 0)
-                    for (int c = 0; c < 3; ++c)
-                        win[c] += col[(x + 2 * kContrastRadius) * 3 + c] - col[(x - 1) * 3 + c];
-                const uint32_t p = FlattenedOverWhite(row[x]);
-                const int ch[3] = {PixR(p), PixG(p), PixB(p)};
-                int v[3];
-                for (int c = 0; c < 3; ++c) {
-                    const int local = (win[c] - ch[c]) / 80;
-                    const int m = (2 * local + mean[c]) / 3;
-                    v[c] = ClampByte(ch[c] + push[ch[c] - m + 255]);
+    // Rows in bands of kContrastBand: each band first sums the window's rows above
+    // its first row.
+    ParallelRowsCancellable(
+        h,
+        [&](int y0, int y1) {
+            // Per channel, column sums over the window's rows (rows beyond the edges
+            // repeat the edge rows), moved down a row at a time.
+            std::vector<int> cols(static_cast<size_t>(w) * 3);
+            int* const col[3] = {cols.data(), cols.data() + w, cols.data() + 2 * static_cast<size_t>(w)};
+            auto addRow = [&](int y, int sign) {
+                const uint32_t* row = ConstRow(src, std::clamp(y, 0, h - 1));
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = FlattenedOverWhite(row[x]);
+                    col[0][x] += sign * PixR(p);
+                    col[1][x] += sign * PixG(p);
+                    col[2][x] += sign * PixB(p);
                 }
-                dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
+            };
+            for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) addRow(y0 + dy, 1);
+            for (int y = y0; y < y1; ++y) {
+                if (y > y0) {
+                    addRow(y + kContrastRadius, 1);
+                    addRow(y - kContrastRadius - 1, -1);
+                }
+                // The window's sum along the row, columns beyond the edges repeating
+                // the edge columns.
+                int win[3];
+                for (int c = 0; c < 3; ++c) {
+                    win[c] = 0;
+                    for (int i = -kContrastRadius; i <= kContrastRadius; ++i) win[c] += col[c][std::clamp(i, 0, w - 1)];
+                }
+                const uint32_t* row = ConstRow(src, y);
+                uint32_t* dst = pix + static_cast<size_t>(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    if (x > 0) {
+                        const int in = std::min(x + kContrastRadius, w - 1), out = std::max(x - kContrastRadius - 1, 0);
+                        for (int c = 0; c < 3; ++c) win[c] += col[c][in] - col[c][out];
+                    }
+                    const uint32_t p = FlattenedOverWhite(row[x]);
+                    const int ch[3] = {PixR(p), PixG(p), PixB(p)};
+                    int v[3];
+                    for (int c = 0; c < 3; ++c) {
+                        // The window less its middle pixel, never negative.
+                        const int local = static_cast<int>(static_cast<unsigned>(win[c] - ch[c]) / 80u);
+                        const int m = static_cast<int>(static_cast<unsigned>(2 * local + mean[c]) / 3u);
+                        v[c] = ClampByte(ch[c] + push[ch[c] - m + 255]);
+                    }
+                    dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
+                }
             }
-        }
-    });
+        },
+        kContrastBand);
 }
 
 // Tints a grey drawing value v with the picture's colour (r, g, b) at strength k.
