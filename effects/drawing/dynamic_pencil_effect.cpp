@@ -637,7 +637,9 @@ public:
         bool ranOut;
     };
 
-    explicit StartPlanner(const WalkSetup& ws) : ws_(ws) {}
+    explicit StartPlanner(const WalkSetup& ws) : ws_(ws), shares_(static_cast<size_t>(kMostChains) * kChainShare) {
+        for (int c = 0; c < kMostChains; ++c) chains_[c].walks.Attach(shares_.data() + static_cast<size_t>(c) * kChainShare);
+    }
 
     // Plans some walks from generator state `seed`, about `want` of them, at least
     // one; they are then Taken in order.
@@ -651,6 +653,40 @@ public:
     uint32_t EndSeed() const { return end_; }
 
 private:
+    // Walks a chain keeps in its share of one plane for all chains: the first round
+    // of full size would otherwise grow sixteen vectors through fresh heap pages
+    // (some milliseconds of page faults), and the plane is reused by the next run.
+    static constexpr size_t kChainShare = 4096;
+    // A chain's walks, in its share until they outgrow it, then in a plane of their own.
+    class ChainWalks {
+    public:
+        void Attach(Entry* share) {
+            data_ = share;
+            cap_ = kChainShare;
+        }
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        void clear() { size_ = 0; }
+        const Entry& operator[](size_t k) const { return data_[k]; }
+        const Entry& back() const { return data_[size_ - 1]; }
+        void push_back(const Entry& e) {
+            if (size_ == cap_) Grow();
+            data_[size_++] = e;
+        }
+
+    private:
+        void Grow() {
+            WorkPlane<Entry> bigger(2 * cap_);
+            std::copy_n(data_, size_, bigger.data());
+            own_ = std::move(bigger);
+            data_ = own_.data();
+            cap_ = own_.size();
+        }
+        Entry* data_ = nullptr;
+        size_t size_ = 0, cap_ = 0;
+        WorkPlane<Entry> own_;
+    };
+
     struct Chain {
         uint32_t seed = 0;  // the generator now
         uint64_t at = 0;    // draws since the round's start
@@ -662,7 +698,7 @@ private:
         size_t quota = 0;  // walks, at most
         size_t next = 0;   // the next chain's first walk starting at or after walkAt
         bool done = false, joined = false, waiting = false;
-        WorkPlane<Entry> walks;
+        ChainWalks walks;
     };
     struct Part {
         int chain;
@@ -677,6 +713,7 @@ private:
     void Turn(int c);
 
     const WalkSetup& ws_;
+    WorkPlane<Entry> shares_;
     Chain chains_[kMostChains];
     int last_ = 0;  // the last chain whose walks count
     std::vector<Part> parts_;
