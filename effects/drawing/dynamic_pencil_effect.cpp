@@ -1170,12 +1170,12 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                 const int percent = maxi > 0 ? RoundI(static_cast<double>(i0) / maxi * 100) : 100;
                 if (preview) {
                     if (i0 % (5 * step) == 0) {
-                        // The drawing so far is the pushed picture; only a window sees it.
-                        if (HasEffectHost()) {
+                        // The drawing so far is the pushed picture, brought into dest
+                        // only for a push that a window takes (most are throttled).
+                        SafeUpdatePreviewPrepared(&dest, percent, [&] {
                             walker.Finish();
                             copyToDest(false, false);
-                        }
-                        SafeUpdatePreview(&dest, percent);
+                        });
                     }
                 } else if (host) {
                     Synchronize([percent] { HostDo([percent](IEffectHost& hst) { hst.UpdateProgressBar(percent); }); });
