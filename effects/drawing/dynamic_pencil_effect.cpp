@@ -85,22 +85,37 @@ inline uint32_t FlattenedOverWhite(uint32_t p) {
     return MakePix(a, std::min(255, PixR(p) + white), std::min(255, PixG(p) + white), std::min(255, PixB(p) + white));
 }
 
-// The picture flattened over white, into `pix`.
-void Flatten(const QImage& src, uint32_t* pix) {
+// The working planes a row of the flattened picture starts: the picture itself,
+// each pixel's R + G + B and the drawing (white at the start).
+struct StartPlanes {
+    uint32_t* pix;
+    uint16_t* sums;
+    uint8_t* drawing;
+    // The sums and the drawing of row y, whose pixels are in `pix`.
+    void FinishRow(size_t o, int w) const {
+        for (int x = 0; x < w; ++x) sums[o + x] = static_cast<uint16_t>(SumRgb(pix[o + x]));
+        std::fill(drawing + o, drawing + o + w, 255);
+    }
+};
+
+// The picture flattened over white, into the planes.
+void Flatten(const QImage& src, const StartPlanes& planes) {
     const int w = src.width();
     ParallelRowsCancellable(src.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
-            uint32_t* out = pix + static_cast<size_t>(y) * w;
+            const size_t o = static_cast<size_t>(y) * w;
+            uint32_t* out = planes.pix + o;
             for (int x = 0; x < w; ++x) out[x] = FlattenedOverWhite(row[x]);
+            planes.FinishRow(o, w);
         }
     });
 }
 
-// The picture flattened over white with local contrast, into `pix`: every channel
+// The picture flattened over white with local contrast, into the planes: every channel
 // moves away from a blend of its 9 x 9 neighbourhood's mean (2/3) and the picture's
 // mean (1/3), all of the flattened picture.
-void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
+void FlattenWithLocalContrast(const QImage& src, const StartPlanes& planes, int contrast) {
     CheckCancellation();
     const int w = src.width(), h = src.height();
     const size_t count = static_cast<size_t>(w) * h;
@@ -161,7 +176,8 @@ void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
                     for (int i = -kContrastRadius; i <= kContrastRadius; ++i) win[c] += col[c][std::clamp(i, 0, w - 1)];
                 }
                 const uint32_t* row = ConstRow(src, y);
-                uint32_t* dst = pix + static_cast<size_t>(y) * w;
+                const size_t o = static_cast<size_t>(y) * w;
+                uint32_t* dst = planes.pix + o;
                 for (int x = 0; x < w; ++x) {
                     if (x > 0) {
                         const int in = std::min(x + kContrastRadius, w - 1), out = std::max(x - kContrastRadius - 1, 0);
@@ -178,6 +194,7 @@ void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
                     }
                     dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
                 }
+                planes.FinishRow(o, w);
             }
         },
         kContrastBand);
@@ -1109,20 +1126,13 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     const bool host = HasEffectHost();
 
     // The picture flattened over white (its words keep the picture's alpha).
+    // With each pixel's R + G + B, and the drawing: grey levels, white at the start.
     LargeArray<uint32_t> pix = MakePlane<uint32_t>(count);
-    if (contrast > 0) FlattenWithLocalContrast(src, pix.get(), contrast);
-    else Flatten(src, pix.get());
     LargeArray<uint16_t> sums = MakePlane<uint16_t>(count);
-    ParallelForBands(0, h, 64, [&](int y0, int y1) {
-        for (size_t k = static_cast<size_t>(y0) * w; k < static_cast<size_t>(y1) * w; ++k)
-            sums[k] = static_cast<uint16_t>(SumRgb(pix[k]));
-    });
-
-    // The drawing: grey levels, white at the start.
     LargeArray<uint8_t> drawing = MakePlane<uint8_t>(count);
-    ParallelForBands(0, h, 64, [&](int y0, int y1) {
-        std::fill(drawing.get() + static_cast<size_t>(y0) * w, drawing.get() + static_cast<size_t>(y1) * w, 255);
-    });
+    const StartPlanes planes{pix.get(), sums.get(), drawing.get()};
+    if (contrast > 0) FlattenWithLocalContrast(src, planes, contrast);
+    else Flatten(src, planes);
 
     // Writes the drawing into dest, premultiplied; with `withAlpha` false it is opaque.
     auto copyToDest = [&](bool withAlpha, bool tint) {
