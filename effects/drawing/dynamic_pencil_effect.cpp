@@ -610,8 +610,11 @@ void DarkenPart(const WalkSetup& ws, const TracedBatch& tb, int bands, const Dar
     }
 }
 
-// Walk steps traced between two cancellation checks (a few tens of milliseconds).
-constexpr size_t kPositionsPerBatch = size_t(1) << 20;
+// Walk steps traced between two cancellation checks (a few tens of milliseconds at
+// most). Every batch ends in a wait for the slowest of the tracers; on a busy
+// machine that is a thread that lost its core for a while, so fewer, larger batches
+// wait less in all.
+constexpr size_t kPositionsPerBatch = size_t(1) << 21;
 
 // The generator state `n` draws after `seed`, n below the jump tables' length.
 inline uint32_t Advance(const WalkSetup& ws, uint32_t seed, int n) { return seed * ws.jumpMul[n] + ws.jumpAdd[n]; }
@@ -673,7 +676,7 @@ private:
     // Walks a chain keeps in its share of one plane for all chains: the first round
     // of full size would otherwise grow sixteen vectors through fresh heap pages
     // (some milliseconds of page faults), and the plane is reused by the next run.
-    static constexpr size_t kChainShare = 4096;
+    static constexpr size_t kChainShare = 8192;
     // A chain's walks, in its share until they outgrow it, then in a plane of their own.
     class ChainWalks {
     public:
@@ -902,8 +905,8 @@ void StartPlanner::Round(uint32_t seed, int want) {
 // calling thread plans the next one, and the batch before it is darkened meanwhile.
 class Walker {
 public:
-    // Walks 0 .. maxi; progress is shown before every walk a multiple of `step` and
-    // before walk maxi, so no batch runs across those.
+    // Walks 0 .. maxi; the drawing may be shown before every walk a multiple of
+    // `step` and before walk maxi, so no batch runs across those.
     Walker(WalkSetup& ws, uint8_t* drawing, int maxi, int step)
         : ws_(ws), drawing_(drawing), maxi_(maxi), step_(step),
           parts_(static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h),
@@ -1171,7 +1174,9 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         ws.pix = pix.get();
         ws.cells = sums.get();
         BuildWalkTables(ws, length);
-        Walker walker(ws, drawing.get(), maxi, step);
+        // A preview shows the drawing only every fifth span of progress: its batches
+        // of walks run across the other span ends.
+        Walker walker(ws, drawing.get(), maxi, preview ? 5 * step : step);
         int pushes = 0;
         bool walking = true;
         for (int i0 = 0; i0 <= maxi && walking;) {
