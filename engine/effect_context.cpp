@@ -117,7 +117,9 @@ void SafeUpdateProgress(int percent) {
     }
 }
 
-void SafeUpdatePreview(const QImage* surface, int percent) {
+namespace {
+
+void UpdatePreview(const QImage* surface, int percent, const std::function<void()>* prepare) {
     if (PreviewIsStale()) throw EAbort();
     if (IsEffectCancelled()) throw EAbort();
     HostDo([&](IEffectHost& h) { h.SetProgressPercent(percent); });
@@ -126,6 +128,7 @@ void SafeUpdatePreview(const QImage* surface, int percent) {
     if (!(now - LastProgressTick.load() > interval || percent > 100 || percent <= 0)) return;
     LastProgressTick = now;
     if (!surface || surface->isNull() || !HasEffectHost()) return;
+    if (prepare) (*prepare)();
     // A copy of its own now: the worker keeps drawing into its surface.
     const QRect vis = t_context.visibleRect;
     const bool part = !vis.isEmpty() && surface->width() >= vis.right() + 1 && surface->height() >= vis.bottom() + 1;
@@ -140,6 +143,14 @@ void SafeUpdatePreview(const QImage* surface, int percent) {
             h.ShowPreviewPush(snap, percent);
         });
     });
+}
+
+} // namespace
+
+void SafeUpdatePreview(const QImage* surface, int percent) { UpdatePreview(surface, percent, nullptr); }
+
+void SafeUpdatePreviewPrepared(const QImage* surface, int percent, const std::function<void()>& prepare) {
+    UpdatePreview(surface, percent, &prepare);
 }
 
 void PreviewProgressOnly(int percent) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,10 @@ extern std::atomic<uint32_t> LastProgressTick;
 uint32_t TickCount32();
 void SafeUpdateProgress(int percent);
 void SafeUpdatePreview(const QImage* surface, int percent);
+// SafeUpdatePreview for a surface that takes work to bring up to date: prepare()
+// runs only when this push takes a picture of it (past the throttle, with a host),
+// just before the picture is copied; a dropped push costs no preparing.
+void SafeUpdatePreviewPrepared(const QImage* surface, int percent, const std::function<void()>& prepare);
 void PreviewProgressOnly(int percent);
 // The drawing effects' last step: a preview pushes its finished picture past the
 // throttle (percent 101 hides the percentage); a full run reports 100 % and then

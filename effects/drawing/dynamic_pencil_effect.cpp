@@ -39,6 +39,7 @@ constexpr int kProbes = 16;
 constexpr double kProbeFirst = -1.2;
 constexpr double kProbeStep = 0.17142857142857143;
 constexpr int kContrastRadius = 4;  // 9 x 9 window
+constexpr int kContrastBand = 32;   // rows of the local-contrast pass a task takes
 
 inline int Draw(LcgRandom& rng, int n) {
     if (n <= 0) {
@@ -56,12 +57,12 @@ inline int RoundCoord(double v) {
     return static_cast<int>((v + kMagic) - kMagic);
 }
 
-// body(y0, y1) over bands of 8 rows on pool threads, in one parallel loop; the
+// body(y0, y1) over bands of `grain` rows on pool threads, in one parallel loop; the
 // calling thread asks about cancellation before each band it takes (only it can).
-void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body) {
+void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body, int grain = 8) {
     CheckCancellation();
     const std::thread::id caller = std::this_thread::get_id();
-    ParallelForBands(0, rows, 8, [&](int y0, int y1) {
+    ParallelForBands(0, rows, grain, [&](int y0, int y1) {
         if (std::this_thread::get_id() == caller) CheckCancellation();
         body(y0, y1);
     });
@@ -78,27 +79,43 @@ LargeArray<T> MakePlane(size_t count) {
 // A picture word flattened over white (alpha kept; nearly transparent pixels white).
 inline uint32_t FlattenedOverWhite(uint32_t p) {
     const int a = PixA(p);
+    if (a == 255) return p;  // opaque: nothing to add
     if (a <= 9) return MakePix(a, 255, 255, 255);
     const int white = 255 - a;
     return MakePix(a, std::min(255, PixR(p) + white), std::min(255, PixG(p) + white), std::min(255, PixB(p) + white));
 }
 
-// The picture flattened over white, into `pix`.
-void Flatten(const QImage& src, uint32_t* pix) {
+// The working planes a row of the flattened picture starts: the picture itself,
+// each pixel's R + G + B and the drawing (white at the start).
+struct StartPlanes {
+    uint32_t* pix;
+    uint16_t* sums;
+    uint8_t* drawing;
+    // The sums and the drawing of row y, whose pixels are in `pix`.
+    void FinishRow(size_t o, int w) const {
+        for (int x = 0; x < w; ++x) sums[o + x] = static_cast<uint16_t>(SumRgb(pix[o + x]));
+        std::fill(drawing + o, drawing + o + w, 255);
+    }
+};
+
+// The picture flattened over white, into the planes.
+void Flatten(const QImage& src, const StartPlanes& planes) {
     const int w = src.width();
     ParallelRowsCancellable(src.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* row = ConstRow(src, y);
-            uint32_t* out = pix + static_cast<size_t>(y) * w;
+            const size_t o = static_cast<size_t>(y) * w;
+            uint32_t* out = planes.pix + o;
             for (int x = 0; x < w; ++x) out[x] = FlattenedOverWhite(row[x]);
+            planes.FinishRow(o, w);
         }
     });
 }
 
-// The picture flattened over white with local contrast, into `pix`: every channel
+// The picture flattened over white with local contrast, into the planes: every channel
 // moves away from a blend of its 9 x 9 neighbourhood's mean (2/3) and the picture's
 // mean (1/3), all of the flattened picture.
-void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
+void FlattenWithLocalContrast(const QImage& src, const StartPlanes& planes, int contrast) {
     CheckCancellation();
     const int w = src.width(), h = src.height();
     const size_t count = static_cast<size_t>(w) * h;
@@ -127,46 +144,60 @@ void FlattenWithLocalContrast(const QImage& src, uint32_t* pix, int contrast) {
     // The push away from the blended mean for each difference -255..255.
     std::array<int, 511> push{};
     for (int d = -255; d <= 255; ++d) push[d + 255] = RoundI(d * contrast / 100.0);
-    ParallelRowsCancellable(h, [&](int y0, int y1) {
-        // Column sums over the window's rows (edges repeat), moved down a row at a
-        // time, then a running sum along the row.
-        std::vector<int> col(static_cast<size_t>(w + 2 * kContrastRadius) * 3);
-        auto addRow = [&](int y, int sign) {
-            const uint32_t* row = ConstRow(src, std::clamp(y, 0, h - 1));
-            for (int i = 0; i < w + 2 * kContrastRadius; ++i) {
-                const uint32_t p = FlattenedOverWhite(row[std::clamp(i - kContrastRadius, 0, w - 1)]);
-                col[i * 3] += sign * PixR(p);
-                col[i * 3 + 1] += sign * PixG(p);
-                col[i * 3 + 2] += sign * PixB(p);
-            }
-        };
-        for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) addRow(y0 + dy, 1);
-        for (int y = y0; y < y1; ++y) {
-            if (y > y0) {
-                addRow(y + kContrastRadius, 1);
-                addRow(y - kContrastRadius - 1, -1);
-            }
-            int win[3] = {0, 0, 0};
-            for (int i = 0; i < 2 * kContrastRadius + 1; ++i)
-                for (int c = 0; c < 3; ++c) win[c] += col[i * 3 + c];
-            const uint32_t* row = ConstRow(src, y);
-            uint32_t* dst = pix + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                if (x > 0)
-                    for (int c = 0; c < 3; ++c)
-                        win[c] += col[(x + 2 * kContrastRadius) * 3 + c] - col[(x - 1) * 3 + c];
-                const uint32_t p = FlattenedOverWhite(row[x]);
-                const int ch[3] = {PixR(p), PixG(p), PixB(p)};
-                int v[3];
-                for (int c = 0; c < 3; ++c) {
-                    const int local = (win[c] - ch[c]) / 80;
-                    const int m = (2 * local + mean[c]) / 3;
-                    v[c] = ClampByte(ch[c] + push[ch[c] - m + 255]);
+    // Rows in bands of kContrastBand: each band first sums the window's rows above
+    // its first row.
+    ParallelRowsCancellable(
+        h,
+        [&](int y0, int y1) {
+            // Per channel, column sums over the window's rows (rows beyond the edges
+            // repeat the edge rows), moved down a row at a time.
+            std::vector<int> cols(static_cast<size_t>(w) * 3);
+            int* const col[3] = {cols.data(), cols.data() + w, cols.data() + 2 * static_cast<size_t>(w)};
+            auto addRow = [&](int y, int sign) {
+                const uint32_t* row = ConstRow(src, std::clamp(y, 0, h - 1));
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = FlattenedOverWhite(row[x]);
+                    col[0][x] += sign * PixR(p);
+                    col[1][x] += sign * PixG(p);
+                    col[2][x] += sign * PixB(p);
                 }
-                dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
+            };
+            for (int dy = -kContrastRadius; dy <= kContrastRadius; ++dy) addRow(y0 + dy, 1);
+            for (int y = y0; y < y1; ++y) {
+                if (y > y0) {
+                    addRow(y + kContrastRadius, 1);
+                    addRow(y - kContrastRadius - 1, -1);
+                }
+                // The window's sum along the row, columns beyond the edges repeating
+                // the edge columns.
+                int win[3];
+                for (int c = 0; c < 3; ++c) {
+                    win[c] = 0;
+                    for (int i = -kContrastRadius; i <= kContrastRadius; ++i) win[c] += col[c][std::clamp(i, 0, w - 1)];
+                }
+                const uint32_t* row = ConstRow(src, y);
+                const size_t o = static_cast<size_t>(y) * w;
+                uint32_t* dst = planes.pix + o;
+                for (int x = 0; x < w; ++x) {
+                    if (x > 0) {
+                        const int in = std::min(x + kContrastRadius, w - 1), out = std::max(x - kContrastRadius - 1, 0);
+                        for (int c = 0; c < 3; ++c) win[c] += col[c][in] - col[c][out];
+                    }
+                    const uint32_t p = FlattenedOverWhite(row[x]);
+                    const int ch[3] = {PixR(p), PixG(p), PixB(p)};
+                    int v[3];
+                    for (int c = 0; c < 3; ++c) {
+                        // The window less its middle pixel, never negative.
+                        const int local = static_cast<int>(static_cast<unsigned>(win[c] - ch[c]) / 80u);
+                        const int m = static_cast<int>(static_cast<unsigned>(2 * local + mean[c]) / 3u);
+                        v[c] = ClampByte(ch[c] + push[ch[c] - m + 255]);
+                    }
+                    dst[x] = MakePix(PixA(p), v[0], v[1], v[2]);
+                }
+                planes.FinishRow(o, w);
             }
-        }
-    });
+        },
+        kContrastBand);
 }
 
 // Tints a grey drawing value v with the picture's colour (r, g, b) at strength k.
@@ -579,8 +610,11 @@ void DarkenPart(const WalkSetup& ws, const TracedBatch& tb, int bands, const Dar
     }
 }
 
-// Walk steps traced between two cancellation checks (a few tens of milliseconds).
-constexpr size_t kPositionsPerBatch = size_t(1) << 20;
+// Walk steps traced between two cancellation checks (a few tens of milliseconds at
+// most). Every batch ends in a wait for the slowest of the tracers; on a busy
+// machine that is a thread that lost its core for a while, so fewer, larger batches
+// wait less in all.
+constexpr size_t kPositionsPerBatch = size_t(1) << 21;
 
 // The generator state `n` draws after `seed`, n below the jump tables' length.
 inline uint32_t Advance(const WalkSetup& ws, uint32_t seed, int n) { return seed * ws.jumpMul[n] + ws.jumpAdd[n]; }
@@ -623,7 +657,9 @@ public:
         bool ranOut;
     };
 
-    explicit StartPlanner(const WalkSetup& ws) : ws_(ws) {}
+    explicit StartPlanner(const WalkSetup& ws) : ws_(ws), shares_(static_cast<size_t>(kMostChains) * kChainShare) {
+        for (int c = 0; c < kMostChains; ++c) chains_[c].walks.Attach(shares_.data() + static_cast<size_t>(c) * kChainShare);
+    }
 
     // Plans some walks from generator state `seed`, about `want` of them, at least
     // one; they are then Taken in order.
@@ -637,6 +673,40 @@ public:
     uint32_t EndSeed() const { return end_; }
 
 private:
+    // Walks a chain keeps in its share of one plane for all chains: the first round
+    // of full size would otherwise grow sixteen vectors through fresh heap pages
+    // (some milliseconds of page faults), and the plane is reused by the next run.
+    static constexpr size_t kChainShare = 8192;
+    // A chain's walks, in its share until they outgrow it, then in a plane of their own.
+    class ChainWalks {
+    public:
+        void Attach(Entry* share) {
+            data_ = share;
+            cap_ = kChainShare;
+        }
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        void clear() { size_ = 0; }
+        const Entry& operator[](size_t k) const { return data_[k]; }
+        const Entry& back() const { return data_[size_ - 1]; }
+        void push_back(const Entry& e) {
+            if (size_ == cap_) Grow();
+            data_[size_++] = e;
+        }
+
+    private:
+        void Grow() {
+            WorkPlane<Entry> bigger(2 * cap_);
+            std::copy_n(data_, size_, bigger.data());
+            own_ = std::move(bigger);
+            data_ = own_.data();
+            cap_ = own_.size();
+        }
+        Entry* data_ = nullptr;
+        size_t size_ = 0, cap_ = 0;
+        WorkPlane<Entry> own_;
+    };
+
     struct Chain {
         uint32_t seed = 0;  // the generator now
         uint64_t at = 0;    // draws since the round's start
@@ -648,7 +718,7 @@ private:
         size_t quota = 0;  // walks, at most
         size_t next = 0;   // the next chain's first walk starting at or after walkAt
         bool done = false, joined = false, waiting = false;
-        WorkPlane<Entry> walks;
+        ChainWalks walks;
     };
     struct Part {
         int chain;
@@ -663,6 +733,7 @@ private:
     void Turn(int c);
 
     const WalkSetup& ws_;
+    WorkPlane<Entry> shares_;
     Chain chains_[kMostChains];
     int last_ = 0;  // the last chain whose walks count
     std::vector<Part> parts_;
@@ -834,8 +905,8 @@ void StartPlanner::Round(uint32_t seed, int want) {
 // calling thread plans the next one, and the batch before it is darkened meanwhile.
 class Walker {
 public:
-    // Walks 0 .. maxi; progress is shown before every walk a multiple of `step` and
-    // before walk maxi, so no batch runs across those.
+    // Walks 0 .. maxi; the drawing may be shown before every walk a multiple of
+    // `step` and before walk maxi, so no batch runs across those.
     Walker(WalkSetup& ws, uint8_t* drawing, int maxi, int step)
         : ws_(ws), drawing_(drawing), maxi_(maxi), step_(step),
           parts_(static_cast<uint32_t>(ws.w) * static_cast<uint32_t>(ws.h),
@@ -1058,20 +1129,13 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     const bool host = HasEffectHost();
 
     // The picture flattened over white (its words keep the picture's alpha).
+    // With each pixel's R + G + B, and the drawing: grey levels, white at the start.
     LargeArray<uint32_t> pix = MakePlane<uint32_t>(count);
-    if (contrast > 0) FlattenWithLocalContrast(src, pix.get(), contrast);
-    else Flatten(src, pix.get());
     LargeArray<uint16_t> sums = MakePlane<uint16_t>(count);
-    ParallelForBands(0, h, 64, [&](int y0, int y1) {
-        for (size_t k = static_cast<size_t>(y0) * w; k < static_cast<size_t>(y1) * w; ++k)
-            sums[k] = static_cast<uint16_t>(SumRgb(pix[k]));
-    });
-
-    // The drawing: grey levels, white at the start.
     LargeArray<uint8_t> drawing = MakePlane<uint8_t>(count);
-    ParallelForBands(0, h, 64, [&](int y0, int y1) {
-        std::fill(drawing.get() + static_cast<size_t>(y0) * w, drawing.get() + static_cast<size_t>(y1) * w, 255);
-    });
+    const StartPlanes planes{pix.get(), sums.get(), drawing.get()};
+    if (contrast > 0) FlattenWithLocalContrast(src, planes, contrast);
+    else Flatten(src, planes);
 
     // Writes the drawing into dest, premultiplied; with `withAlpha` false it is opaque.
     auto copyToDest = [&](bool withAlpha, bool tint) {
@@ -1110,7 +1174,9 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         ws.pix = pix.get();
         ws.cells = sums.get();
         BuildWalkTables(ws, length);
-        Walker walker(ws, drawing.get(), maxi, step);
+        // A preview shows the drawing only every fifth span of progress: its batches
+        // of walks run across the other span ends.
+        Walker walker(ws, drawing.get(), maxi, preview ? 5 * step : step);
         int pushes = 0;
         bool walking = true;
         for (int i0 = 0; i0 <= maxi && walking;) {
@@ -1119,12 +1185,12 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                 const int percent = maxi > 0 ? RoundI(static_cast<double>(i0) / maxi * 100) : 100;
                 if (preview) {
                     if (i0 % (5 * step) == 0) {
-                        // The drawing so far is the pushed picture; only a window sees it.
-                        if (HasEffectHost()) {
+                        // The drawing so far is the pushed picture, brought into dest
+                        // only for a push that a window takes (most are throttled).
+                        SafeUpdatePreviewPrepared(&dest, percent, [&] {
                             walker.Finish();
                             copyToDest(false, false);
-                        }
-                        SafeUpdatePreview(&dest, percent);
+                        });
                     }
                 } else if (host) {
                     Synchronize([percent] { HostDo([percent](IEffectHost& hst) { hst.UpdateProgressBar(percent); }); });

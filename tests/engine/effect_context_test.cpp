@@ -65,6 +65,45 @@ TEST(Throttle, PreviewPushesAndPercentOnly) {
     ThreadEffectContext() = EffectContext{};
 }
 
+TEST(Throttle, PreparedPreviewPushPreparesOnlyWhatIsShown) {
+    struct Case {
+        bool justPushed;  // the shared clock says a push happened just now
+        int percent;
+        bool host;
+        bool shown;  // the push takes a picture, so the surface is prepared first
+    };
+    const Case cases[] = {
+        {true, 50, true, false},   // throttled
+        {false, 50, true, true},   // past the throttle
+        {true, 0, true, true},     // the first push always goes through
+        {true, 101, true, true},   // as does the last
+        {false, 50, false, false}, // no window to show it
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<FakeHost> host = c.host ? std::make_unique<FakeHost>() : nullptr;
+        ThreadEffectContext() = EffectContext{};
+        ThreadEffectContext().isPreview = true;
+        QImage surface = MakeSurface(6, 4);
+        surface.fill(0xFF000000u);
+        LastProgressTick = c.justPushed ? TickCount32() : 0;
+        int prepared = 0;
+        SafeUpdatePreviewPrepared(&surface, c.percent, [&] {
+            ++prepared;
+            surface.fill(0xFF336699u);
+        });
+        QCoreApplication::processEvents();
+        const QString what = QStringLiteral("percent %1 host %2 just pushed %3").arg(c.percent).arg(c.host).arg(c.justPushed);
+        EXPECT_EQ(prepared, c.shown ? 1 : 0) << what.toStdString();
+        if (host) {
+            EXPECT_EQ(host->progressPercent, c.percent) << what.toStdString();  // the percentage is always passed on
+            EXPECT_EQ(Count(host->Calls(), "ShowPreviewPush"), c.shown ? 1 : 0) << what.toStdString();
+            // The picture shows the prepared surface.
+            if (c.shown) EXPECT_EQ(host->lastPush.pixel(5, 3), 0xFF336699u) << what.toStdString();
+        }
+    }
+    ThreadEffectContext() = EffectContext{};
+}
+
 TEST(Throttle, PreviewPushWithoutMemoryForItsPictureIsDropped) {
     FakeHost host;
     QImage surface = MakeSurface(10, 10);

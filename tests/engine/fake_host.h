@@ -30,6 +30,7 @@ public:
     int historySnapshots = 0;
     QStringList messages, failures;
     QList<QImage> previewResults;
+    QImage lastPush;  // the picture of the last preview push
     QList<int> progress;
     std::atomic<int> progressPercent{0};
     bool timerEnabled = false;
@@ -73,7 +74,10 @@ public:
     bool HasPreviewBitmap() override { return true; }
     QColor PreviewBackground() override { return QColor(0x11, 0x18, 0x27); }
     void ShowPreviewResult(const QImage& img) override { previewResults << img; Record("ShowPreviewResult"); }
-    void ShowPreviewPush(const QImage&, int p) override { Record(QStringLiteral("ShowPreviewPush %1").arg(p)); }
+    void ShowPreviewPush(const QImage& img, int p) override {
+        lastPush = img;
+        Record(QStringLiteral("ShowPreviewPush %1").arg(p));
+    }
     void ShowPreviewPercent(int p) override { Record(QStringLiteral("ShowPreviewPercent %1").arg(p)); }
     void HidePreviewPercent() override { Record("HidePreviewPercent"); }
     void SetProgressPercent(int p) override { progressPercent = p; }

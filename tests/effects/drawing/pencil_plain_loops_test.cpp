@@ -403,6 +403,8 @@ TEST_F(PencilPlainLoops, DynamicPencilMatchesTheOneByOneWalks) {
         {"coffee.png", 120, {10, 80, 20, 0, 0}, 21},
         {"astronaut.png", 90, {0, 30, 60, 40, 0}, 22},  // with local contrast
         {"camera.png", 100, {30, 100, 0, 0, 0}, 23},     // long walks, no blending
+        {"chelsea.png", 8, {10, 80, 20, 100, 0}, 24},    // narrower and lower than the contrast window
+        {"coffee.png", 100, {10, 80, 40, 70, 0}, 25},    // contrast over several bands of rows
     };
     WithPoolThreads([&] {
         for (const Case& c : cases) {
