@@ -39,8 +39,9 @@ struct Gen {
 // then a draw a step (two where the magnitude is below blend + 1), the pressure
 // (768 - 3 grey) / 64 shrinking by length / 1500 + 0.7 a step until under 0.01.
 uint32_t PlainStarts(const std::vector<int>& grey, int w, int h, int p1, int p2, int p3, uint32_t seed) {
-    const int length = static_cast<int>(std::nearbyint(2.55 * p2));
-    const int blend = static_cast<int>(std::nearbyint(2.55 * p3));
+    // Sliders as bytes: 255 p / 100 rounded, halves to even (50 gives 128).
+    const int length = static_cast<int>(std::nearbyint(255 * p2 / 100.0));
+    const int blend = static_cast<int>(std::nearbyint(255 * p3 / 100.0));
     auto g = [&](int x, int y) { return grey[y * w + x]; };
     Gen rng{seed};
     const int maxi = DynamicPencilIterations(w, h, p1);
@@ -114,9 +115,10 @@ TEST(DynamicPencilStarts, TheGeneratorEndsWhereThePlainStartsLeaveIt) {
         uint32_t seed;
     };
     // Mostly pictures big enough for spans of thousands of walks, planned many at a
-    // time. (Sliders chosen so that 2.55 p is not a tie.)
+    // time.
     const Case cases[] = {
         {Noise(1000, 700), 10, 40, 20, 5},
+        {Noise(1000, 700), 10, 50, 50, 10},  // sliders where 2.55 p is a half
         {Noise(1000, 700), 10, 0, 100, 6},  // flat everywhere: hatching and wavering
         {Noise(300, 200), 10, 40, 20, 7},   // spans too short to plan ahead
         {Dots(920, 920, 3000), 0, 40, 60, 8},

@@ -211,7 +211,11 @@ QImage PlainPencilStrokes(const QImage& src, int p1, int p2, int p3, int p5, boo
 
 // ---------------------------------------------------------------- 102
 
-int Scaled(int p) { return Round(2.55 * p); }
+// A slider 0..100 as a byte: 2.55 p rounded, halves to even. 255 p / 100 is a
+// quotient of integers, so a half (p = 10, 30, 50, ...) stays a half and goes to
+// even: 50 gives 128 and 90 gives 230. (The double product 2.55 * p would fall just
+// below the half for 50 and 90, and give 127 and 229.)
+int Scaled(int p) { return Round(255 * p / 100.0); }
 
 // Dynamic pencil on an opaque picture, with no colour pass (P5 = 0): the grey drawing.
 QImage PlainDynamicPencil(const QImage& src, int p1, int p2, int p3, int p4, Gen& rng) {
@@ -405,7 +409,15 @@ TEST_F(PencilPlainLoops, DynamicPencilMatchesTheOneByOneWalks) {
         {"camera.png", 100, {30, 100, 0, 0, 0}, 23},     // long walks, no blending
         {"chelsea.png", 8, {10, 80, 20, 100, 0}, 24},    // narrower and lower than the contrast window
         {"coffee.png", 100, {10, 80, 40, 70, 0}, 25},    // contrast over several bands of rows
+        // Sliders at 50 and 90, where 2.55 p is a half: length, blending and iterations.
+        {"chelsea.png", 8, {60, 50, 30, 100, 0}, 26},
+        {"coffee.png", 100, {20, 40, 50, 70, 0}, 27},
+        {"chelsea.png", 100, {10, 80, 50, 0, 0}, 28},
+        {"camera.png", 60, {50, 90, 90, 90, 0}, 29},
     };
+    // The plain loop's slider scaling, by hand: 2.55 p, halves to even.
+    const int scaled[][2] = {{0, 0}, {1, 3}, {10, 26}, {30, 76}, {49, 125}, {50, 128}, {90, 230}, {100, 255}};
+    for (const auto& s : scaled) EXPECT_EQ(Scaled(s[0]), s[1]) << "slider " << s[0];
     WithPoolThreads([&] {
         for (const Case& c : cases) {
             const ISkImage src = Photo(c.photo, c.width);
