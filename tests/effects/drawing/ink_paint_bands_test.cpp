@@ -5,6 +5,7 @@
 #include "effects/drawing/ink_paint_bands.h"
 #include "effects/drawing/pen_hatch_effect.h"
 #include "gfx/image.h"
+#include "polyline_set.h"
 
 #include <QPainter>
 #include <QPen>
@@ -23,11 +24,7 @@ namespace {
 // the strokes run level or upright so their outlines keep such coordinates.
 float OnHalfGrid(float v) { return std::round(v * 128.0f) / 128.0f; }
 
-struct WideStrokes {
-    std::vector<std::vector<QPointF>> lines;
-    std::vector<float> widths;
-    std::vector<QColor> colors;
-
+struct WideStrokes : tq::testing::PolylineSet {
     WideStrokes(int n, int w, int h, unsigned seed) {
         std::mt19937 gen(seed);
         std::uniform_real_distribution<float> px(-15.0f, w + 15.0f), py(-15.0f, h + 15.0f), len(3.0f, 90.0f),
@@ -48,23 +45,6 @@ struct WideStrokes {
             widths.push_back(i % 5 == 0 ? 1.015625f : OnHalfGrid(1.05f + unit(gen) * 4.0f));
             colors.push_back(QColor(int(unit(gen) * 255), int(unit(gen) * 255), int(unit(gen) * 255), 200));
         }
-    }
-    void Paint(QPainter& p, uint32_t i) const {
-        QPen pen(colors[i]);
-        pen.setWidthF(widths[i]);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        p.drawPolyline(lines[i].data(), static_cast<int>(lines[i].size()));
-    }
-    void Extent(size_t i, float& top, float& bottom) const {
-        top = bottom = static_cast<float>(lines[i][0].y());
-        for (const QPointF& q : lines[i]) {
-            top = std::min(top, static_cast<float>(q.y()));
-            bottom = std::max(bottom, static_cast<float>(q.y()));
-        }
-        top -= widths[i];
-        bottom += widths[i];
     }
 };
 

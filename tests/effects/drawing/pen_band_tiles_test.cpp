@@ -4,6 +4,7 @@
 #include "effects/drawing/ink_paint_bands.h"
 #include "effects/drawing/pen_hatch_effect.h"
 #include "gfx/image.h"
+#include "polyline_set.h"
 
 #include <QPainter>
 #include <QPen>
@@ -18,11 +19,7 @@
 namespace tq {
 namespace {
 
-struct Strokes {
-    std::vector<std::vector<QPointF>> lines;
-    std::vector<float> widths;
-    std::vector<QColor> colors;
-
+struct Strokes : tq::testing::PolylineSet {
     // n polylines over a w x h surface and a little past its edges, widths drawn
     // from [minWidth, maxWidth] (hairlines up to 1, filled outlines above).
     Strokes(int n, int w, int h, float minWidth, float maxWidth, unsigned seed) {
@@ -39,25 +36,6 @@ struct Strokes {
             colors.push_back(QColor(int(unit(gen) * 255), int(unit(gen) * 255), int(unit(gen) * 255),
                                     100 + int(unit(gen) * 155)));
         }
-    }
-    void Paint(QPainter& p, uint32_t i) const {
-        QPen pen(colors[i]);
-        pen.setWidthF(widths[i]);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        p.drawPolyline(lines[i].data(), static_cast<int>(lines[i].size()));
-    }
-    // What the effects give as a stroke's reach: its points widened by its width.
-    void Reach(size_t i, bool columns, float& lo, float& hi) const {
-        lo = hi = static_cast<float>(columns ? lines[i][0].x() : lines[i][0].y());
-        for (const QPointF& q : lines[i]) {
-            const float v = static_cast<float>(columns ? q.x() : q.y());
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        lo -= widths[i];
-        hi += widths[i];
     }
 };
 

@@ -4,6 +4,7 @@
 #include "effects/drawing/ink_paint_bands.h"
 #include "effects/drawing/pen_hatch_effect.h"
 #include "gfx/image.h"
+#include "polyline_set.h"
 #include "gfx/parallel.h"
 
 #include <QPainter>
@@ -73,11 +74,7 @@ TEST(PolylineStretchForRows, KeepsFromTheFirstToTheLastSegmentNearTheRows) {
 // Hatch-like strokes: long, finely sampled, bowed and wavering polylines at the
 // hatch angles and a few others, wide pens of several widths, translucent ink; and
 // shorter random ones with thin pens among them when `thin` is set.
-struct Fixture {
-    std::vector<std::vector<QPointF>> lines;
-    std::vector<float> widths;
-    std::vector<QColor> colors;
-
+struct Fixture : tq::testing::PolylineSet {
     Fixture(int n, int w, int h, bool thin, unsigned seed) {
         std::mt19937 gen(seed);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -102,22 +99,6 @@ struct Fixture {
             colors.push_back(QColor(int(unit(gen) * 255), int(unit(gen) * 255), int(unit(gen) * 255),
                                     120 + int(unit(gen) * 135)));
         }
-    }
-    void SetPen(QPainter& p, size_t i) const {
-        QPen pen(colors[i]);
-        pen.setWidthF(widths[i]);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-    }
-    void Extent(size_t i, float& top, float& bottom) const {
-        top = bottom = static_cast<float>(lines[i][0].y());
-        for (const QPointF& q : lines[i]) {
-            top = std::min(top, static_cast<float>(q.y()));
-            bottom = std::max(bottom, static_cast<float>(q.y()));
-        }
-        top -= widths[i];
-        bottom += widths[i];
     }
 };
 
