@@ -13,18 +13,21 @@
 
 namespace tq::testing {
 
+// A round-capped, round-joined pen of `width` in `color`.
+inline void SetRoundPen(QPainter& p, const QColor& color, float width) {
+    QPen pen(color);
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+}
+
 struct PolylineSet {
     std::vector<std::vector<QPointF>> lines;
     std::vector<float> widths;
     std::vector<QColor> colors;
 
-    void SetPen(QPainter& p, size_t i) const {
-        QPen pen(colors[i]);
-        pen.setWidthF(widths[i]);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-    }
+    void SetPen(QPainter& p, size_t i) const { SetRoundPen(p, colors[i], widths[i]); }
     void Paint(QPainter& p, uint32_t i) const {
         SetPen(p, i);
         p.drawPolyline(lines[i].data(), static_cast<int>(lines[i].size()));

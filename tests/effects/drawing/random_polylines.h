@@ -2,6 +2,7 @@
 // Random wobbling polylines as the pen layers hold them (points, widths and, when
 // asked for, colours), for tests that draw them in bands or slabs against one painter.
 #include "effects/drawing/pen_hatch_effect.h"
+#include "polyline_set.h"
 
 #include <QColor>
 #include <QPainter>
@@ -45,11 +46,7 @@ struct RandomPolylines {
         }
     }
     void Paint(QPainter& p, uint32_t i) const {
-        QPen pen(colors[i]);
-        pen.setWidthF(widths[i]);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
+        SetRoundPen(p, colors[i], widths[i]);
         p.drawPolyline(pts.data() + strokes[i].first, strokes[i].second);
     }
     PenStrokePainter Painter() const {
