@@ -162,8 +162,13 @@ struct TryEntry {
     int32_t r;  // the acceptance draw
 };
 
-// An accepted try and its stroke.
-struct Candidate {
+// Scoring state of a candidate: 0 = free, 1 = being scored, 2 = scored.
+enum : uint8_t { kFree = 0, kScoring = 1, kScored = 2 };
+
+// An accepted try and its stroke: a cache line of its own, so that the threads
+// scoring neighbouring candidates do not take the line from each other, and the
+// thread taking candidates in order finds the state and the score in one line.
+struct alignas(64) Candidate {
     uint32_t seedFirst = 0;  // generator state before its first try
     int tries = 0;           // its tries; the last one was accepted
     int32_t x = 0, y = 0;    // the stroke centre
@@ -174,21 +179,22 @@ struct Candidate {
     int tone = 0;
     bool hasPixels = false;
     bool clean = false;  // scored without a walk: its stroke box holds only matching pixels
+    uint8_t state = kFree;  // in a batch: see Batch::State
     Stroke stroke;
 };
 
 // Candidates drawn ahead, with what was needed to draw and score them.
 struct Batch {
     std::vector<Candidate> cands;
-    std::vector<uint32_t> pixels;  // each candidate's line: a slot of `slot` pixel indices
+    std::vector<uint32_t> pixels;  // each candidate's line while it is scored: a slot of `slot` pixel indices
     int slot = 0;
     int pct = 0;
     uint32_t parseSerial = 0;      // strokes drawn from this serial on came after the batch was drawn
     uint32_t seed = 0;             // the generator state it is drawn from (set before it is drawn)
-    // Scoring: per candidate 0 = free, 1 = being scored, 2 = scored. Helpers claim
-    // candidates in order from `cursor`.
-    std::unique_ptr<std::atomic<uint8_t>[]> state;
-    size_t stateSize = 0;
+    // Scoring: helpers claim candidates in order from `cursor`, each by its state.
+    std::atomic_ref<uint8_t> State(int k) const {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(cands[static_cast<size_t>(k)].state));
+    }
     // The counts are written while the helpers claim candidates and read what is above:
     // on lines of their own.
     alignas(64) std::atomic<int> cursor{0};
@@ -197,7 +203,6 @@ struct Batch {
     alignas(64) std::atomic<int> pins{0};  // helpers working on it: it is not drawn again meanwhile
 };
 
-enum : uint8_t { kFree = 0, kScoring = 1, kScored = 2 };
 constexpr int kWakeForCandidates = 16;
 constexpr std::chrono::microseconds kSpinForBatch{50};
 
@@ -332,7 +337,12 @@ public:
     // is then the batch's own candidate idx[k]), each is marked scored in the batch as
     // soon as its score is known: the thread taking them in order may be waiting for
     // the first.
-    static constexpr int kGroup = 8;
+    static constexpr int kGroup = 24;
+    // The thread taking candidates scores fewer at a time when it finds them unclaimed:
+    // it holds everything up meanwhile.
+    static constexpr int kOwnGroup = 8;
+    // A batch being drawn shows its candidates to the helpers this many at a time.
+    static constexpr int kShowEvery = 8;
     void ScoreGroup(const Batch& b, const int* idx, int count, Candidate* const* out, uint32_t* const* lines,
                     bool markScored = false) const;
 
@@ -362,7 +372,11 @@ private:
     int maxi_ = 0, i_ = 0, pct_ = 0, N_ = 0, strokeCount_ = 0, search_ = 0, j_ = 0;
     int best_ = 0, fails_ = 0, bestTone_ = 0;
     Stroke bestStroke_;
-    std::vector<uint32_t> bestPixels_;
+    // Whether the best stroke's pixels were fetched for writing: done once the search
+    // may end within a few candidates, as it is then likely to be drawn. Its pixels
+    // are walked again from its ends rather than read from where a helper wrote them.
+    bool bestFetched_ = false;
+    static constexpr int kFetchBestAhead = 4;
     const std::function<void(int)>* onIteration_ = nullptr;
     // A candidate scored here because its helper was slow.
     Candidate own_;
@@ -415,7 +429,10 @@ private:
     // may still be drawing them) and calling whole() once all are drawn.
     template <typename Whole>
     Outcome Commit(Batch& b, int size, Whole&& whole);
-    void DrawStroke(const Stroke& s, const uint32_t* pixels, int tone);
+    void DrawStroke(const Stroke& s, int tone);
+    void FetchForDrawing(const Stroke& s) {
+        WalkLine(s, [&](int x, int y, int) { PrefetchForWrite(cells.get() + static_cast<size_t>(y) * W + x); });
+    }
     bool TouchesDrawnPixel(int x, int y, uint32_t since) const;
     bool BoxMeetsDrawn(int bx0, int by0, int bx1, int by1, uint32_t since) const;
     void ForgetStrokesBefore(uint32_t serial);
@@ -575,7 +592,7 @@ void ScoreHelpers::Loop() {
                 int n = 0;
                 for (int k = first; k < end; ++k) {
                     uint8_t expected = kFree;
-                    if (!b->state[k].compare_exchange_strong(expected, kScoring, std::memory_order_acq_rel)) continue;
+                    if (!b->State(k).compare_exchange_strong(expected, kScoring, std::memory_order_acq_rel)) continue;
                     idx[n] = k;
                     out[n] = &b->cands[k];
                     lines[n] = b->pixels.data() + static_cast<size_t>(k) * b->slot;
@@ -674,10 +691,6 @@ void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Rea
     for (int k = 0; k < std::min(limit, 4); ++k) PrefetchForWrite(b.cands.data() + k);
     b.slot = slot_;
     b.pixels.resize(static_cast<size_t>(limit) * static_cast<size_t>(slot_));
-    if (b.stateSize < static_cast<size_t>(limit)) {
-        b.state = std::make_unique<std::atomic<uint8_t>[]>(limit);
-        b.stateSize = limit;
-    }
     b.toScore.store(0, std::memory_order_relaxed);
     b.pct = pct;
     b.parseSerial = Serial(std::memory_order_acquire);
@@ -721,11 +734,11 @@ void StrokeSearch::ParseShowing(Batch& b, uint32_t seed, int limit, int pct, Rea
                         std::min(t.y + reach_, H - 1), 0};
         }
         if (n + 4 < limit) PrefetchForWrite(b.cands.data() + n + 4);
-        b.state[n].store(c.clean ? kScored : kFree, std::memory_order_relaxed);
+        b.State(n).store(c.clean ? kScored : kFree, std::memory_order_relaxed);
         toScore += !c.clean;
         ++n;
-        // Shown a group at a time: the helpers claim them a group at a time.
-        if (n % kGroup == 0 || n == limit) {
+        // Shown a few at a time: the helpers claim what is shown, up to a group.
+        if (n % kShowEvery == 0 || n == limit) {
             b.toScore.store(toScore, std::memory_order_relaxed);
             b.count.store(n, std::memory_order_release);
             ready(n);
@@ -814,33 +827,36 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
             }
             c.z = z;
         }
-        if (markScored) b.state[idx[k]].store(kScored, std::memory_order_release);
+        if (markScored) b.State(idx[k]).store(kScored, std::memory_order_release);
     }
 }
 
-void StrokeSearch::DrawStroke(const Stroke& s, const uint32_t* q, int tone) {
+void StrokeSearch::DrawStroke(const Stroke& s, int tone) {
     const uint16_t* shade = shades_->For(s.n);
-    // Lines still on their way are asked for all at once rather than one by one.
-    for (int k = 0; k < s.n; ++k) PrefetchForWrite(cells.get() + q[k]);
-    for (int k = 0; k < s.n; ++k) {
-        if (!Inked(q[k])) continue;
+    // Lines still on their way are asked for all at once rather than one by one
+    // (usually done already, see Commit).
+    FetchForDrawing(s);
+    // Kept for checking candidates drawn before it.
+    DrawnStroke d{serial_, std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1), std::max(s.y0, s.y1),
+                  strokePixels_.size(), static_cast<size_t>(s.n)};
+    strokePixels_.resize(strokePixels_.size() + static_cast<size_t>(s.n));
+    uint32_t* kept = strokePixels_.data() + d.first;
+    WalkLine(s, [&](int x, int y, int k) {
+        const uint32_t q = static_cast<uint32_t>(y) * static_cast<uint32_t>(W) + static_cast<uint32_t>(x);
+        kept[k] = q;
+        if (!Inked(q)) return;
         const int a = std::min(shade[k] + 64, 255);
-        const uint16_t cell = Cell(q[k]);
+        const uint16_t cell = Cell(q);
         const int e = cell >> 8, g = cell & 0xFF;
         const int v = (a * e + (255 - a) * tone) / 255;
         --diffCount[std::abs(e - g)];
         ++diffCount[std::abs(v - g)];
         if ((e == g) != (v == g)) {
-            const uint32_t x = q[k] % static_cast<uint32_t>(W), y = q[k] / static_cast<uint32_t>(W);
             uint16_t& n = blockMismatched[static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift)];
             std::atomic_ref<uint16_t>(n).store(static_cast<uint16_t>(v == g ? n - 1 : n + 1), std::memory_order_relaxed);
         }
-        SetDrawn(q[k], v);
-    }
-    // Kept for checking candidates drawn before it.
-    DrawnStroke d{serial_, std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1), std::max(s.y0, s.y1),
-                  strokePixels_.size(), static_cast<size_t>(s.n)};
-    strokePixels_.insert(strokePixels_.end(), q, q + s.n);
+        SetDrawn(q, v);
+    });
     strokes_.push_back(d);
     for (int cy = d.by0 >> kDirtyShift; cy <= d.by1 >> kDirtyShift; ++cy)
         for (int cx = d.bx0 >> kDirtyShift; cx <= d.bx1 >> kDirtyShift; ++cx)
@@ -897,7 +913,6 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
     for (int k = 0; k < count; ++k) {
         if (k + kAhead < drawn) {
             __builtin_prefetch(&b.cands[k + kAhead]);
-            __builtin_prefetch(&b.state[k + kAhead]);
         }
         if (k >= drawn) {
             // The helper drawing it is usually just ahead. One that lost its processor
@@ -916,11 +931,11 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
         // still at it) a copy scored here.
         Candidate* c = &b.cands[k];
         uint32_t* q = b.pixels.data() + static_cast<size_t>(k) * slot_;
-        uint8_t st = b.state[k].load(std::memory_order_acquire);
+        uint8_t st = b.State(k).load(std::memory_order_acquire);
         if (st == kScoring)
             for (int spin = 0; spin < 256 && st == kScoring; ++spin) {
                 CpuPause();
-                st = b.state[k].load(std::memory_order_acquire);
+                st = b.State(k).load(std::memory_order_acquire);
             }
         if (st == kFree) {
             // Claim it and the free ones just after it.
@@ -928,9 +943,9 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
             Candidate* outs[kGroup];
             uint32_t* lines[kGroup];
             int n = 0;
-            for (int m = k; m < drawn && n < kGroup; ++m) {
+            for (int m = k; m < drawn && n < kOwnGroup; ++m) {
                 uint8_t expected = kFree;
-                if (!b.state[m].compare_exchange_strong(expected, kScoring, std::memory_order_acq_rel)) {
+                if (!b.State(m).compare_exchange_strong(expected, kScoring, std::memory_order_acq_rel)) {
                     if (m == k) break;
                     continue;
                 }
@@ -943,8 +958,8 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
                 ScoreGroup(b, idx, n, outs, lines, true);
                 st = kScored;
             } else {
-                for (int m = 0; m < n; ++m) b.state[idx[m]].store(kFree, std::memory_order_release);
-                st = b.state[k].load(std::memory_order_acquire);
+                for (int m = 0; m < n; ++m) b.State(idx[m]).store(kFree, std::memory_order_release);
+                st = b.State(k).load(std::memory_order_acquire);
             }
         }
         if (st != kScored) {
@@ -992,10 +1007,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
                 best_ = c->z;
                 bestTone_ = c->tone;
                 bestStroke_ = c->stroke;
-                bestPixels_.assign(q, q + c->stroke.n);
-                // It may be drawn when the search ends: its pixels, last read on a
-                // helper's core, are fetched for writing meanwhile.
-                for (int i = 0; i < c->stroke.n; ++i) PrefetchForWrite(cells.get() + q[i]);
+                bestFetched_ = false;
                 fails_ = 0;
             }
             if (++fails_ >= N_ / 20 + 5) {
@@ -1005,8 +1017,18 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
         }
         if (j_ >= N_) endSearch = true;
         else ++j_;
-        if (!endSearch) continue;
-        if (best_ < 0) DrawStroke(bestStroke_, bestPixels_.data(), bestTone_);
+        if (!endSearch) {
+            // The search may end within a few candidates and then draws its best
+            // stroke: its pixels, read meanwhile by helpers scoring other candidates,
+            // are fetched for writing.
+            if (best_ < 0 && !bestFetched_ &&
+                (fails_ + kFetchBestAhead >= N_ / 20 + 5 || j_ + kFetchBestAhead >= N_)) {
+                FetchForDrawing(bestStroke_);
+                bestFetched_ = true;
+            }
+            continue;
+        }
+        if (best_ < 0) DrawStroke(bestStroke_, bestTone_);
         BeginSearch();
         if (++search_ <= strokeCount_) continue;
         if (++i_ > maxi_ || Mismatched() == 0) {

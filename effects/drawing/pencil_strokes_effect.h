@@ -21,7 +21,7 @@ struct Pencil6Tuning {
     // Up to `lookAhead` stroke candidates are drawn in advance and scored in parallel,
     // then taken in order, and any whose picture changed meanwhile is scored again.
     // 1 scores every candidate just when it is drawn. The result does not depend on it.
-    int lookAhead = 256;
+    int lookAhead = 512;
     // Threads scoring candidates besides the caller; -1: from the effect thread count.
     int helpers = -1;
     // Called on the calling thread before each iteration of the search, after the
