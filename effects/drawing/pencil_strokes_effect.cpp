@@ -377,6 +377,8 @@ private:
     // are walked again from its ends rather than read from where a helper wrote them.
     bool bestFetched_ = false;
     static constexpr int kFetchBestAhead = 4;
+    // Candidates in a row that bring no better stroke and end a search that has one.
+    int FailLimit() const { return N_ / 20 + 5; }
     const std::function<void(int)>* onIteration_ = nullptr;
     // A candidate scored here because its helper was slow.
     Candidate own_;
@@ -429,7 +431,8 @@ private:
     // may still be drawing them) and calling whole() once all are drawn.
     template <typename Whole>
     Outcome Commit(Batch& b, int size, Whole&& whole);
-    void DrawStroke(const Stroke& s, int tone);
+    // Draws a stroke; `fetched`: its pixels were already asked for (FetchForDrawing).
+    void DrawStroke(const Stroke& s, int tone, bool fetched);
     void FetchForDrawing(const Stroke& s) {
         WalkLine(s, [&](int x, int y, int) { PrefetchForWrite(cells.get() + static_cast<size_t>(y) * W + x); });
     }
@@ -831,11 +834,11 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     }
 }
 
-void StrokeSearch::DrawStroke(const Stroke& s, int tone) {
+void StrokeSearch::DrawStroke(const Stroke& s, int tone, bool fetched) {
     const uint16_t* shade = shades_->For(s.n);
     // Lines still on their way are asked for all at once rather than one by one
     // (usually done already, see Commit).
-    FetchForDrawing(s);
+    if (!fetched) FetchForDrawing(s);
     // Kept for checking candidates drawn before it.
     DrawnStroke d{serial_, std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1), std::max(s.y0, s.y1),
                   strokePixels_.size(), static_cast<size_t>(s.n)};
@@ -1010,7 +1013,7 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
                 bestFetched_ = false;
                 fails_ = 0;
             }
-            if (++fails_ >= N_ / 20 + 5) {
+            if (++fails_ >= FailLimit()) {
                 if (best_ < 0) endSearch = true;
                 else fails_ = 0;
             }
@@ -1022,13 +1025,13 @@ StrokeSearch::Outcome StrokeSearch::Commit(Batch& b, int size, Whole&& whole) {
             // stroke: its pixels, read meanwhile by helpers scoring other candidates,
             // are fetched for writing.
             if (best_ < 0 && !bestFetched_ &&
-                (fails_ + kFetchBestAhead >= N_ / 20 + 5 || j_ + kFetchBestAhead >= N_)) {
+                (fails_ + kFetchBestAhead >= FailLimit() || j_ + kFetchBestAhead >= N_)) {
                 FetchForDrawing(bestStroke_);
                 bestFetched_ = true;
             }
             continue;
         }
-        if (best_ < 0) DrawStroke(bestStroke_, bestTone_);
+        if (best_ < 0) DrawStroke(bestStroke_, bestTone_, bestFetched_);
         BeginSearch();
         if (++search_ <= strokeCount_) continue;
         if (++i_ > maxi_ || Mismatched() == 0) {
