@@ -1,5 +1,6 @@
 #include "engine/picture_decoding.h"
 
+#include "engine/png_reading.h"
 #include "engine/png_writing.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
@@ -243,6 +244,15 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
     }
     if (reader.format() == "bmp" && BmpIsCutShort(path)) return QImage();
     if (reader.format() == "gif" && GifFirstFrameIsCutShort(path)) return QImage();
+    // The common kind of PNG file decodes on two threads; any other, or one with
+    // anything unusual in it, goes through the reader below.
+    if (reader.format() == "png" && claimed.isValid() && claimed == reported) {
+        QImage plain = ReadPlainPng(path);
+        if (!plain.isNull() && plain.size() == claimed) {
+            SetFailure(failure, PictureDecodeFailure::None);
+            return plain;
+        }
+    }
     // A picture read as 32-bit words is decoded straight into large-block memory: the
     // reader fills an image handed to it when size and format match (otherwise it
     // makes its own and this one is dropped untouched), and the conversion to the

@@ -8,6 +8,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -205,13 +208,6 @@ bool WriteBandedPng(const QImage& image, QIODevice& out) {
     // An opaque picture is stored without its alpha: a quarter less to compress.
     const int bpp = HasTransparency(image) ? 4 : 3;
     const int bands = (h + kBandRows - 1) / kBandRows;
-    std::vector<Band> parts(static_cast<size_t>(bands));
-    ParallelFor(0, bands, [&](int i) {
-        const int y0 = i * kBandRows, y1 = std::min(h, y0 + kBandRows);
-        CompressBand(image, y0, y1, bpp, i == bands - 1, parts[static_cast<size_t>(i)]);
-    });
-    for (const Band& b : parts)
-        if (!b.ok) return false;
 
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (out.write(reinterpret_cast<const char*>(kSignature), 8) != 8) return false;
@@ -231,11 +227,44 @@ bool WriteBandedPng(const QImage& image, QIODevice& out) {
     // The zlib header (deflate, 32 KiB window, level 6), the bands, the checksum.
     const uint8_t header[2] = {0x78, 0x9C};
     if (!WriteChunk(out, "IDAT", header, 2)) return false;
-    uLong adler = 1;
-    for (const Band& b : parts) {
-        if (!WriteChunk(out, "IDAT", b.deflated.data(), b.deflated.size())) return false;
-        adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.rawSize));
-    }
+
+    // Each band is written as soon as it and every band above it are compressed, by
+    // the thread that finds it so, while the others go on compressing; whatever is
+    // left when the loop ends is written after it.
+    std::vector<Band> parts(static_cast<size_t>(bands));
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[static_cast<size_t>(bands)]);
+    for (int i = 0; i < bands; ++i) done[static_cast<size_t>(i)].store(false);
+    std::mutex writing;
+    int nextToWrite = 0;  // under `writing`
+    bool ok = true;       // under `writing`
+    uLong adler = 1;      // under `writing`
+    const auto writeReady = [&] {
+        for (;;) {
+            int next = 0;
+            {
+                std::unique_lock<std::mutex> lock(writing, std::try_to_lock);
+                if (!lock.owns_lock()) return;
+                while (nextToWrite < bands && done[static_cast<size_t>(nextToWrite)].load(std::memory_order_acquire)) {
+                    Band& b = parts[static_cast<size_t>(nextToWrite++)];
+                    ok = ok && b.ok && WriteChunk(out, "IDAT", b.deflated.data(), b.deflated.size());
+                    adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.rawSize));
+                    b.deflated = std::vector<uint8_t>();
+                }
+                if (nextToWrite == bands) return;
+                next = nextToWrite;
+            }
+            // A band finished while the lock was held may have found it taken: look again.
+            if (!done[static_cast<size_t>(next)].load(std::memory_order_acquire)) return;
+        }
+    };
+    ParallelFor(0, bands, [&](int i) {
+        const int y0 = i * kBandRows, y1 = std::min(h, y0 + kBandRows);
+        CompressBand(image, y0, y1, bpp, i == bands - 1, parts[static_cast<size_t>(i)]);
+        done[static_cast<size_t>(i)].store(true, std::memory_order_release);
+        writeReady();
+    });
+    writeReady();
+    if (!ok || nextToWrite != bands) return false;
     std::vector<uint8_t> check;
     PutU32(check, static_cast<uint32_t>(adler));
     if (!WriteChunk(out, "IDAT", check.data(), check.size())) return false;

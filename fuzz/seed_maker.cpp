@@ -10,6 +10,7 @@
 // The photograph (scaled down) is the picture content; without it a drawn one.
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -153,6 +154,16 @@ int main(int argc, char** argv) {
     ok &= !png.isEmpty() && !jpeg.isEmpty();
     ok &= Save(pictures.filePath(QStringLiteral("jpg-exif")), WithExifOrientation(jpeg));
     ok &= Save(pictures.filePath(QStringLiteral("png-gray")), Encode(picture.convertToFormat(QImage::Format_Grayscale8), "png"));
+    ok &= Save(pictures.filePath(QStringLiteral("png-rgb")), Encode(picture.convertToFormat(QImage::Format_RGB32), "png"));
+    {
+        // Records around the pixels: resolution, a text, a colour space.
+        QImage described = picture;
+        described.setDotsPerMeterX(5000);
+        described.setDotsPerMeterY(4000);
+        described.setText(QStringLiteral("Comment"), QStringLiteral("a seed picture with records"));
+        described.setColorSpace(QColorSpace::DisplayP3);
+        ok &= Save(pictures.filePath(QStringLiteral("png-records")), Encode(described, "png"));
+    }
     for (const auto& [name, format] : {std::pair{"heic", heif_compression_HEVC}, std::pair{"avif", heif_compression_AV1}}) {
         const QByteArray bytes = EncodeHeif(picture, format);
         if (!bytes.isEmpty()) ok &= Save(pictures.filePath(QLatin1String(name)), bytes);

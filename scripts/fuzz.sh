@@ -16,6 +16,7 @@ seconds="${TM_FUZZ_SECONDS:-20}"
 declare -A SEEDS=(
   [settings_reader_fuzz]=settings
   [picture_decoding_fuzz]=pictures
+  [png_reading_fuzz]=pictures
   [brush_picture_fuzz]=pictures
   [zip_members_fuzz]=zip
   [resolution_records_fuzz]=pictures
@@ -26,7 +27,7 @@ declare -A SEEDS=(
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(settings_reader_fuzz picture_decoding_fuzz brush_picture_fuzz zip_members_fuzz resolution_records_fuzz
+  targets=(settings_reader_fuzz picture_decoding_fuzz png_reading_fuzz brush_picture_fuzz zip_members_fuzz resolution_records_fuzz
            picture_opening_fuzz cube_lut_fuzz parameter_file_fuzz
            truchet_file_fuzz)
 fi

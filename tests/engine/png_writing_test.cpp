@@ -73,6 +73,40 @@ TEST(BandedPng, ReadsBackAsQtsWriterStoresIt) {
     }
 }
 
+// A device whose writes fail once `limit` bytes are in.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(qint64 limit) : limit_(limit) { open(QIODevice::WriteOnly); }
+    qint64 written = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override {
+        if (written + len > limit_) return -1;
+        written += len;
+        return len;
+    }
+
+private:
+    qint64 limit_;
+};
+
+TEST(BandedPng, AWriteThatFailsAnywhereIsReported) {
+    // Enough bands that most are written while others are still being compressed.
+    const QImage pic = TestPicture(700, 900, false, 4);
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(tq::WriteBandedPng(pic, whole));
+    const qint64 size = whole.data().size();
+    for (qint64 limit : {qint64(0), qint64(8), qint64(40), size / 3, size - 13, size - 1}) {
+        FailingDevice device(limit);
+        EXPECT_FALSE(tq::WriteBandedPng(pic, device)) << "limit " << limit << " of " << size;
+    }
+    FailingDevice roomy(size);
+    EXPECT_TRUE(tq::WriteBandedPng(pic, roomy));
+    EXPECT_EQ(roomy.written, size);
+}
+
 TEST(BandedPng, LeavesTextAndColourSpacesToQt) {
     QImage pic = TestPicture(8, 8, false, 9);
     EXPECT_TRUE(tq::BandedPngWritable(pic));
