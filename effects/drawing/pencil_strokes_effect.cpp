@@ -46,6 +46,9 @@ namespace tq {
 namespace {
 
 constexpr int kRowChunk = 64;
+// Rows worked on between two looks at cancellation in the whole-picture passes: enough
+// bands of 8 rows that the threads share them evenly (a chunk waits for its last band).
+constexpr int kCancelRows = 512;
 constexpr int kMaxSpan = 2000;           // longer strokes are not walked
 constexpr int kEdgeMagnitude = 3000;     // above: the stroke follows the edge
 constexpr float kHatchA = 2.7415926f;    // pi - 0.4
@@ -102,9 +105,9 @@ HalfCosSin HalfCosSinFor(float ang) {
 // Runs body(y0, y1) over the rows in parallel, a chunk of rows at a time, checking
 // for cancellation on the calling thread before each chunk.
 void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body) {
-    for (int c0 = 0; c0 < rows; c0 += kRowChunk) {
+    for (int c0 = 0; c0 < rows; c0 += kCancelRows) {
         CheckCancellation();
-        ParallelForBands(c0, std::min(rows, c0 + kRowChunk), 8, body);
+        ParallelForBands(c0, std::min(rows, c0 + kCancelRows), 8, body);
     }
 }
 
