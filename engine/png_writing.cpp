@@ -257,7 +257,7 @@ bool WriteBandedPng(const QImage& image, QIODevice& out) {
             if (!done[static_cast<size_t>(next)].load(std::memory_order_acquire)) return;
         }
     };
-    ParallelFor(0, bands, [&](int i) {
+    ParallelForAllCores(0, bands, [&](int i) {
         const int y0 = i * kBandRows, y1 = std::min(h, y0 + kBandRows);
         CompressBand(image, y0, y1, bpp, i == bands - 1, parts[static_cast<size_t>(i)]);
         done[static_cast<size_t>(i)].store(true, std::memory_order_release);

@@ -81,11 +81,14 @@ private:
     bool done_ = false;
 };
 
-PoolHelpers::PoolHelpers(int count, std::function<void()> body) : body_(std::move(body)) {
-    QThreadPool* pool = QThreadPool::globalInstance();
+PoolHelpers::PoolHelpers(int count, std::function<void()> body)
+    : PoolHelpers(QThreadPool::globalInstance(), count, std::move(body)) {}
+
+PoolHelpers::PoolHelpers(QThreadPool* pool, int count, std::function<void()> body)
+    : pool_(pool), body_(std::move(body)) {
     for (int k = 0; k < count; ++k) {
         tasks_.push_back(std::make_unique<Task>(&body_, this));
-        pool->start(tasks_.back().get());
+        pool_->start(tasks_.back().get());
     }
 }
 
@@ -97,9 +100,8 @@ void PoolHelpers::Keep(std::exception_ptr error) {
 }
 
 void PoolHelpers::WaitAll() {
-    QThreadPool* pool = QThreadPool::globalInstance();
     for (auto& t : tasks_)
-        if (!pool->tryTake(t.get())) t->WaitDone();  // started (or finished): wait for it
+        if (!pool_->tryTake(t.get())) t->WaitDone();  // started (or finished): wait for it
     tasks_.clear();
 }
 
@@ -113,10 +115,11 @@ void PoolHelpers::Join() {
     if (error) std::rethrow_exception(error);
 }
 
-void ParallelFor(int begin, int end, const std::function<void(int)>& body) {
+namespace {
+
+void ParallelForOn(QThreadPool* pool, int begin, int end, const std::function<void(int)>& body) {
     const int n = end - begin;
     if (n <= 0) return;
-    QThreadPool* pool = QThreadPool::globalInstance();
     const int helpers = std::min(n - 1, std::max(0, pool->maxThreadCount()));
     if (helpers <= 0) {
         for (int i = begin; i < end; ++i) body(i);
@@ -126,10 +129,32 @@ void ParallelFor(int begin, int end, const std::function<void(int)>& body) {
     state.next = begin;
     state.end = end;
     state.body = &body;
-    PoolHelpers workers(helpers, [&state] { state.Work(); });
+    PoolHelpers workers(pool, helpers, [&state] { state.Work(); });
     state.Work();
     workers.Join();
     if (state.error) std::rethrow_exception(state.error);
+}
+
+} // namespace
+
+void ParallelFor(int begin, int end, const std::function<void(int)>& body) {
+    ParallelForOn(QThreadPool::globalInstance(), begin, end, body);
+}
+
+void ParallelForAllCores(int begin, int end, const std::function<void(int)>& body) {
+    if (ThreadLimit() > 0) {
+        ParallelFor(begin, end, body);
+        return;
+    }
+    // Made once and kept to the end of the process: its threads outlive any window.
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    const int threads = std::max(1, CpuCount() - 1);
+    if (pool->maxThreadCount() != threads) pool->setMaxThreadCount(threads);
+    ParallelForOn(pool, begin, end, body);
 }
 
 void ParallelForBands(int begin, int end, int grain, const std::function<void(int, int)>& body) {

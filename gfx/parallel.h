@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class QThreadPool;
+
 namespace tq {
 
 // Runs body(i) for i in [begin, end) on QThreadPool::globalInstance() threads with
@@ -27,6 +29,8 @@ void ParallelFor(int begin, int end, const std::function<void(int)>& body);
 class PoolHelpers {
 public:
     PoolHelpers(int count, std::function<void()> body);
+    // The same on `pool`.
+    PoolHelpers(QThreadPool* pool, int count, std::function<void()> body);
     ~PoolHelpers();
     PoolHelpers(const PoolHelpers&) = delete;
     PoolHelpers& operator=(const PoolHelpers&) = delete;
@@ -36,6 +40,7 @@ private:
     class Task;
     void Keep(std::exception_ptr error);
     void WaitAll();
+    QThreadPool* pool_;
     std::function<void()> body_;
     std::vector<std::unique_ptr<Task>> tasks_;
     std::mutex errorMutex_;
@@ -44,6 +49,11 @@ private:
 
 // The same over row bands: body(lo, hi) for consecutive bands of at most `grain` indices.
 void ParallelForBands(int begin, int end, int grain, const std::function<void(int, int)>& body);
+
+// ParallelFor for work the user waits on outside an effect (writing a picture file):
+// on a pool of its own that keeps every processor busy, the caller and CpuCount() - 1
+// threads; with a user thread limit set, ParallelFor itself.
+void ParallelForAllCores(int begin, int end, const std::function<void(int)>& body);
 
 // Number of threads an effect may keep busy: from the CPU count and the user's limit
 // (the "cores" setting). Without a limit: CPUs - 2 from 4 CPUs up, else CPUs - 1, at

@@ -40,6 +40,32 @@ TEST(Parallel, NestedInsidePoolThreadWithLimitOneFinishes) {
     SetCpuCountForTesting(0);
 }
 
+// Writing a file keeps every processor busy: with four processors, four indices run
+// at once (one more than the effects' pool allows), each waiting for the others.
+TEST(Parallel, AllCoresLoopRunsOnEveryProcessor) {
+    SetCpuCountForTesting(4);
+    SetThreadLimit(0);  // the effects' pool: two threads besides the caller
+    ASSERT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 2);
+    std::atomic<int> inside{0};
+    std::atomic<bool> allMet{true};
+    ParallelForAllCores(0, 4, [&](int) {
+        ++inside;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (inside.load() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        if (inside.load() < 4) allMet = false;
+    });
+    EXPECT_TRUE(allMet.load());
+    for (int limit : {0, 2}) {
+        SetThreadLimit(limit);
+        std::vector<std::atomic<int>> hits(500);
+        ParallelForAllCores(0, 500, [&](int i) { hits[i]++; });
+        for (auto& h : hits) ASSERT_EQ(h.load(), 1) << "limit " << limit;
+        EXPECT_THROW(ParallelForAllCores(0, 100, [](int i) { if (i == 7) throw EAbort(); }), EAbort);
+    }
+    SetCpuCountForTesting(0);
+    SetThreadLimit(0);  // the machine's own rule again
+}
+
 TEST(Parallel, FirstExceptionReachesCaller) {
     std::atomic<int> ran{0};
     try {
