@@ -56,6 +56,35 @@ inline uint32_t Pack(float a, float r, float g, float b) {
 
 } // namespace
 
+void BlendRow(uint32_t* dst, const uint32_t* src, int count, BlendMode mode, float opacity) {
+    for (int x = 0; x < count; ++x) {
+        const uint32_t s = src[x], d = dst[x];
+        const float sa = PixA(s) / 255.0f * opacity, da = PixA(d) / 255.0f;
+        const Rgb sp{PixR(s) / 255.0f * opacity, PixG(s) / 255.0f * opacity, PixB(s) / 255.0f * opacity};
+        const Rgb dp{PixR(d) / 255.0f, PixG(d) / 255.0f, PixB(d) / 255.0f};
+        if (mode == BlendMode::Modulate) {
+            dst[x] = Pack(sa * da, sp.r * dp.r, sp.g * dp.g, sp.b * dp.b);
+            continue;
+        }
+        if (sa <= 0) continue;
+        const Rgb su = sa > 0 ? Rgb{sp.r / sa, sp.g / sa, sp.b / sa} : Rgb{0, 0, 0};
+        const Rgb du = da > 0 ? Rgb{dp.r / da, dp.g / da, dp.b / da} : Rgb{0, 0, 0};
+        Rgb b{};
+        switch (mode) {
+        case BlendMode::Hue: b = SetLum(SetSat(su, Sat(du)), Lum(du)); break;
+        case BlendMode::Saturation: b = SetLum(SetSat(du, Sat(su)), Lum(du)); break;
+        case BlendMode::Color: b = SetLum(su, Lum(du)); break;
+        case BlendMode::Luminosity: b = SetLum(du, Lum(su)); break;
+        case BlendMode::Modulate: break;
+        }
+        const float k = sa * da;
+        dst[x] = Pack(sa + da - sa * da,
+                      (1 - sa) * dp.r + (1 - da) * sp.r + k * b.r,
+                      (1 - sa) * dp.g + (1 - da) * sp.g + k * b.g,
+                      (1 - sa) * dp.b + (1 - da) * sp.b + k * b.b);
+    }
+}
+
 void BlendImage(QImage& dst, const QImage& srcIn, QPoint at, BlendMode mode, float opacity) {
     if (dst.isNull() || srcIn.isNull() || opacity <= 0) return;
     const QImage src = srcIn.format() == kPixelFormat ? srcIn : srcIn.convertToFormat(kPixelFormat);
@@ -64,36 +93,9 @@ void BlendImage(QImage& dst, const QImage& srcIn, QPoint at, BlendMode mode, flo
     if (area.isEmpty()) return;
     const RowWriter dstRow(dst);
     ParallelForBands(area.top(), area.bottom() + 1, 16, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* drow = dstRow(y);
-            const uint32_t* srow = ConstRow(src, y - at.y());
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const uint32_t s = srow[x - at.x()], d = drow[x];
-                const float sa = PixA(s) / 255.0f * opacity, da = PixA(d) / 255.0f;
-                const Rgb sp{PixR(s) / 255.0f * opacity, PixG(s) / 255.0f * opacity, PixB(s) / 255.0f * opacity};
-                const Rgb dp{PixR(d) / 255.0f, PixG(d) / 255.0f, PixB(d) / 255.0f};
-                if (mode == BlendMode::Modulate) {
-                    drow[x] = Pack(sa * da, sp.r * dp.r, sp.g * dp.g, sp.b * dp.b);
-                    continue;
-                }
-                if (sa <= 0) continue;
-                const Rgb su = sa > 0 ? Rgb{sp.r / sa, sp.g / sa, sp.b / sa} : Rgb{0, 0, 0};
-                const Rgb du = da > 0 ? Rgb{dp.r / da, dp.g / da, dp.b / da} : Rgb{0, 0, 0};
-                Rgb b{};
-                switch (mode) {
-                case BlendMode::Hue: b = SetLum(SetSat(su, Sat(du)), Lum(du)); break;
-                case BlendMode::Saturation: b = SetLum(SetSat(du, Sat(su)), Lum(du)); break;
-                case BlendMode::Color: b = SetLum(su, Lum(du)); break;
-                case BlendMode::Luminosity: b = SetLum(du, Lum(su)); break;
-                case BlendMode::Modulate: break;
-                }
-                const float k = sa * da;
-                drow[x] = Pack(sa + da - sa * da,
-                               (1 - sa) * dp.r + (1 - da) * sp.r + k * b.r,
-                               (1 - sa) * dp.g + (1 - da) * sp.g + k * b.g,
-                               (1 - sa) * dp.b + (1 - da) * sp.b + k * b.b);
-            }
-        }
+        for (int y = y0; y < y1; ++y)
+            BlendRow(dstRow(y) + area.left(), ConstRow(src, y - at.y()) + (area.left() - at.x()), area.width(), mode,
+                     opacity);
     });
 }
 

@@ -21,6 +21,9 @@ enum class BlendMode {
 // the source first. Both pictures must be premultiplied ARGB32.
 void BlendImage(QImage& dst, const QImage& src, QPoint at, BlendMode mode, float opacity = 1.0f);
 
+// The same over `count` pixels of one row: `src` onto `dst`.
+void BlendRow(uint32_t* dst, const uint32_t* src, int count, BlendMode mode, float opacity = 1.0f);
+
 // Applies a 4x5 colour matrix (rows R, G, B, A; columns R, G, B, A, translate with
 // the translate in 0..1 units) to the un-premultiplied colour of every pixel.
 void ApplyColorMatrix(QImage& image, const std::array<float, 20>& m);

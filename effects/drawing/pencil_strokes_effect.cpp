@@ -1291,6 +1291,10 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
         RequireAllocated(drawing);
     }
     const RowWriter drawingRow(direct ? dest : drawing);
+    // The picture's hue and saturation over the pencil's lightness: laid over each row
+    // as soon as it is drawn when the drawing goes straight into Dest.
+    const float colourOpacity = RoundI(colourAmount / 100.0 * 255) / 255.0f;
+    const bool colourInRows = direct && colourAmount > 0;
     const auto drawRows = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = drawingRow(y);
@@ -1305,6 +1309,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
                 if (ok && 3 * v <= 539) v = std::max(0, v - run.dir[o + x].mag / 1800);
                 row[x] = MakePix(255, v, v, v);
             }
+            if (colourInRows) BlendRow(row, ConstRow(src, y), W, BlendMode::Color, colourOpacity);
         }
     };
     if (direct) {
@@ -1331,10 +1336,8 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
             std::copy_n(ConstRow(drawing, y), std::min(W, dest.width()), destRow(y));
         drawing = QImage();
     }
-    if (colourAmount > 0) {
-        // The picture's hue and saturation over the pencil's lightness.
-        const int alpha = RoundI(colourAmount / 100.0 * 255);
-        BlendImage(dest, src, QPoint(0, 0), BlendMode::Color, alpha / 255.0f);
+    if (colourAmount > 0 && !colourInRows) {
+        BlendImage(dest, src, QPoint(0, 0), BlendMode::Color, colourOpacity);
         if (!preview && host) {
             const ISkImage shown = MakeImage(dest);
             Synchronize([&] { ShowEffectImage(shown, -1); });
