@@ -1,5 +1,6 @@
 #include "engine/picture_decoding.h"
 #include "fixture_mappings.h"
+#include "fixture_rows.h"
 #include "gfx/image.h"
 #include "gfx/large_buffer.h"
 
@@ -21,13 +22,6 @@ QImage Pattern(QImage::Format format, bool translucent) {
             img.setPixel(x, y, qRgba(x & 255, y & 255, (x * 7 + y * 3) & 255, translucent ? (x + 2 * y) & 255 : 255));
     static_assert(size_t(1100) * 1000 * 4 >= kLargeBlockBytes);
     return img;
-}
-
-bool SameBytes(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) return false;
-    return true;
 }
 
 TEST(PictureDecodingMemory, DecodesIntoLargeBlockMemoryGivingWhatQtGives) {
@@ -53,7 +47,7 @@ TEST(PictureDecodingMemory, DecodesIntoLargeBlockMemoryGivingWhatQtGives) {
         ASSERT_EQ(failure, PictureDecodeFailure::None);
         ASSERT_FALSE(decoded.isNull());
         EXPECT_EQ(decoded.format(), kPixelFormat);
-        EXPECT_TRUE(SameBytes(decoded, QImage(path).convertToFormat(kPixelFormat)));
+        EXPECT_TRUE(SamePixelBytes(decoded, QImage(path).convertToFormat(kPixelFormat)));
         if (!MappingFlags(decoded.constBits()).empty()) {
             EXPECT_TRUE(HugePageAdvised(decoded.constBits()));
         }

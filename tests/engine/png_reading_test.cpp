@@ -4,6 +4,7 @@
 #include "engine/png_reading.h"
 
 #include "engine/picture_decoding.h"
+#include "fixture_rows.h"
 #include "gfx/image.h"
 
 #include <gtest/gtest.h>
@@ -161,13 +162,6 @@ QImage QtReads(const QByteArray& file) {
     return img.convertToFormat(tq::kPixelFormat);
 }
 
-bool SamePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) return false;
-    return true;
-}
-
 TEST(UnfilterPngRow, UndoesEveryFilterOfTheFormat) {
     std::mt19937 rng(7);
     for (int bpp : {3, 4})
@@ -219,7 +213,7 @@ TEST(PlainPng, ReadsThePixelsQtsReaderReads) {
         const QImage ours = ReadBytes(file);
         ASSERT_FALSE(ours.isNull()) << c.name;
         EXPECT_EQ(ours.format(), tq::kPixelFormat) << c.name;
-        EXPECT_TRUE(SamePixels(ours, QtReads(file))) << c.name;
+        EXPECT_TRUE(tq::SamePixelBytes(ours, QtReads(file))) << c.name;
     }
 }
 
@@ -230,7 +224,7 @@ TEST(PlainPng, ZeroLengthIdatChunksAreReadAsQtReadsThem) {
     const QByteArray file = Signature() + Header(20, 9, 8, 2) + idat + Chunk("IEND", {});
     const QImage ours = ReadBytes(file);
     ASSERT_FALSE(ours.isNull());
-    EXPECT_TRUE(SamePixels(ours, QtReads(file)));
+    EXPECT_TRUE(tq::SamePixelBytes(ours, QtReads(file)));
 }
 
 TEST(PlainPng, KeepsTheRecordsQtsReaderReads) {
@@ -271,7 +265,7 @@ TEST(PlainPng, KeepsTheRecordsQtsReaderReads) {
         const QImage qts = QtReads(file);
         ASSERT_FALSE(ours.isNull()) << c.name;
         ASSERT_FALSE(qts.isNull()) << c.name;
-        EXPECT_TRUE(SamePixels(ours, qts)) << c.name;
+        EXPECT_TRUE(tq::SamePixelBytes(ours, qts)) << c.name;
         EXPECT_EQ(ours.dotsPerMeterX(), qts.dotsPerMeterX()) << c.name;
         EXPECT_EQ(ours.dotsPerMeterY(), qts.dotsPerMeterY()) << c.name;
         EXPECT_EQ(ours.offset(), qts.offset()) << c.name;
@@ -357,7 +351,7 @@ TEST(PlainPng, LeavesEveryOtherFileToTheGeneralReader) {
         const QImage qts = QtReads(c.file);
         EXPECT_EQ(decoded.isNull(), qts.isNull()) << c.name;
         if (!decoded.isNull() && !qts.isNull()) {
-            EXPECT_TRUE(SamePixels(decoded, qts)) << c.name;
+            EXPECT_TRUE(tq::SamePixelBytes(decoded, qts)) << c.name;
         }
     }
 }
@@ -379,7 +373,7 @@ TEST(PlainPng, TheProgramsDecoderGivesQtsPixelsAndRecords) {
     const QImage decoded = tq::DecodePictureFile(path);
     const QImage qts = QtReads(file);
     ASSERT_FALSE(decoded.isNull());
-    EXPECT_TRUE(SamePixels(decoded, qts));
+    EXPECT_TRUE(tq::SamePixelBytes(decoded, qts));
     EXPECT_EQ(decoded.dotsPerMeterX(), 2835);
     EXPECT_EQ(decoded.text(QStringLiteral("k")), QStringLiteral("v"));
 }

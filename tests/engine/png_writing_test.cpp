@@ -1,6 +1,7 @@
 // The banded PNG writer against Qt's own: the same pixels read back, for pictures of
 // every band layout, with and without transparency; the file's records.
 #include "engine/png_writing.h"
+#include "fixture_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,6 @@ QImage ReadBack(const QByteArray& bytes) {
     return img.convertToFormat(QImage::Format_ARGB32);
 }
 
-bool SamePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<size_t>(a.width()) * 4) != 0)
-            return false;
-    return true;
-}
-
 TEST(BandedPng, ReadsBackAsQtsWriterStoresIt) {
     struct Case {
         int w, h;
@@ -63,7 +56,7 @@ TEST(BandedPng, ReadsBackAsQtsWriterStoresIt) {
         ASSERT_TRUE(tq::WriteBandedPng(pic, ours));
         ASSERT_TRUE(QImageWriter(&qts, "png").write(pic));
         const QImage a = ReadBack(ours.data()), b = ReadBack(qts.data());
-        EXPECT_TRUE(SamePixels(a, b)) << c.w << "x" << c.h;
+        EXPECT_TRUE(tq::SamePixelBytes(a, b)) << c.w << "x" << c.h;
         EXPECT_EQ(a.dotsPerMeterX(), b.dotsPerMeterX());
         EXPECT_EQ(a.dotsPerMeterY(), b.dotsPerMeterY());
         // Compressed, not stored: a flat picture shrinks to a small fraction.
@@ -145,7 +138,7 @@ TEST(BandedPng, StoresOpaquePicturesWithoutAlpha) {
         ASSERT_TRUE(tq::WriteBandedPng(c.picture, ours)) << c.name;
         ASSERT_TRUE(QImageWriter(&qts, "png").write(c.picture)) << c.name;
         EXPECT_EQ(ColourType(ours.data()), c.colourType) << c.name;
-        EXPECT_TRUE(SamePixels(ReadBack(ours.data()), ReadBack(qts.data()))) << c.name;
+        EXPECT_TRUE(tq::SamePixelBytes(ReadBack(ours.data()), ReadBack(qts.data()))) << c.name;
     }
 }
 

@@ -13,15 +13,6 @@ using namespace tq;
 
 namespace {
 
-// Rows of two images of one size hold the same bytes (the padding after the pixels aside).
-bool SameBytes(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format()) return false;
-    const size_t rowBytes = size_t(a.width()) * a.depth() / 8;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0) return false;
-    return true;
-}
-
 // Width and height of a picture of at least `bytes` bytes at 4 bytes per pixel.
 constexpr int kLargeSide = 1100;  // 1100 x 1100 x 4 > kLargeBlockBytes
 static_assert(size_t(kLargeSide) * kLargeSide * 4 > kLargeBlockBytes);
@@ -111,14 +102,14 @@ TEST(LargeImage, ConversionGivesWhatQtGivesInPlaceWhenUnshared) {
         // Shared with `c.image`: converted into new memory, the other holder untouched.
         QImage shared = c.image;
         const QImage converted = ConvertToPixelFormat(shared);
-        EXPECT_TRUE(SameBytes(converted, expected));
-        EXPECT_TRUE(SameBytes(shared, c.image));
+        EXPECT_TRUE(SamePixelBytes(converted, expected));
+        EXPECT_TRUE(SamePixelBytes(shared, c.image));
         EXPECT_EQ(c.image.format(), shared.format());
         // The only holder of a 32-bit picture: the same memory, rewritten.
         QImage own = c.image.copy();
         const uchar* before = own.constBits();
         const QImage inPlace = ConvertToPixelFormat(std::move(own));
-        EXPECT_TRUE(SameBytes(inPlace, expected));
+        EXPECT_TRUE(SamePixelBytes(inPlace, expected));
         if (c.image.depth() == 32) {
             EXPECT_EQ(inPlace.constBits(), before);
         }
@@ -136,7 +127,7 @@ TEST(LargeImage, ConversionIntoLargeMemoryKeepsThePictureDescription) {
     gray.setColorSpace(QColorSpace::SRgb);
     const QImage out = ConvertToPixelFormat(gray);
     ASSERT_FALSE(out.isNull());
-    EXPECT_TRUE(SameBytes(out, gray.convertToFormat(kPixelFormat)));
+    EXPECT_TRUE(SamePixelBytes(out, gray.convertToFormat(kPixelFormat)));
     EXPECT_TRUE(HugePageAdvised(out.constBits()) || MappingFlags(out.constBits()).empty());
     EXPECT_EQ(out.dotsPerMeterX(), 5905);
     EXPECT_EQ(out.dotsPerMeterY(), 3937);
@@ -152,5 +143,5 @@ TEST(LargeImage, MakeImageLeavesAPictureItSharesUnchanged) {
     EXPECT_EQ(picture->format(), kPixelFormat);
     EXPECT_EQ(argb.format(), QImage::Format_ARGB32);
     EXPECT_EQ(argb.pixel(10, 100), MakePix(100, 10, 245, 5));
-    EXPECT_TRUE(SameBytes(*picture, argb.convertToFormat(kPixelFormat)));
+    EXPECT_TRUE(SamePixelBytes(*picture, argb.convertToFormat(kPixelFormat)));
 }
