@@ -1,5 +1,6 @@
 #include "engine/png_reading.h"
 
+#include "engine/png_format.h"
 #include "gfx/image.h"
 #include "gfx/large_buffer.h"
 #include "gfx/parallel.h"
@@ -26,7 +27,6 @@ namespace tq {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // libpng refuses wider or taller pictures unless told otherwise, and chunks longer
 // than this are not PNG chunks.
 constexpr uint32_t kMaxSide = 1000000;
@@ -81,7 +81,7 @@ bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 // Reads the chunk list; false for anything but a perfectly formed file of the kind
 // read here (checksums of all but the IDAT chunks checked).
 bool ReadLayout(const uint8_t* d, size_t size, Layout& out) {
-    if (size < 8 || std::memcmp(d, kSignature, 8) != 0) return false;
+    if (size < 8 || std::memcmp(d, kPngSignature, 8) != 0) return false;
     enum Phase { NeedHeader, BeforeData, InData, AfterData, Ended } phase = NeedHeader;
     size_t pos = 8;
     while (pos < size) {
@@ -133,7 +133,7 @@ bool ReadLayout(const uint8_t* d, size_t size, Layout& out) {
 // The file with its picture data replaced by one pixel: the general reader gives it
 // the resolution, offset, texts and colour space it gives the whole file.
 QByteArray StandIn(const uint8_t* d, const Layout& l) {
-    QByteArray png(reinterpret_cast<const char*>(kSignature), 8);
+    QByteArray png(reinterpret_cast<const char*>(kPngSignature), 8);
     auto chunk = [&png](const char* type, const uint8_t* data, uint32_t length) {
         PutU32(png, length);
         const qsizetype start = png.size();
@@ -239,13 +239,6 @@ bool InflateRows(const uint8_t* d, const Layout& l, uint8_t* ring, uint32_t ring
     return true;
 }
 
-int PaethOf(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
-}
-
 #if defined(__SSE2__)
 // One pixel's bytes (4 read, the 4th unused for RGB) as 16-bit lanes.
 inline __m128i LoadPixel(const uint8_t* p) {
@@ -344,7 +337,7 @@ bool UnfilterPngRow(int filter, const uint8_t* f, const uint8_t* prev, int n, in
 #endif
         for (int i = 0; i < lead; ++i) out[i] = static_cast<uint8_t>(f[i] + prev[i]);  // Paeth of (0, b, 0) is b
         for (int i = lead; i < n; ++i)
-            out[i] = static_cast<uint8_t>(f[i] + PaethOf(out[i - bpp], prev[i], prev[i - bpp]));
+            out[i] = static_cast<uint8_t>(f[i] + PngPaeth(out[i - bpp], prev[i], prev[i - bpp]));
         return true;
     default:
         return false;
@@ -410,7 +403,7 @@ QImage ReadPlainPng(const QString& path) {
     const qint64 size = file.size();
     if (size < 8 || size > qint64(kMaxChunkLength)) return QImage();
     char head[8];
-    if (file.peek(head, 8) != 8 || std::memcmp(head, kSignature, 8) != 0) return QImage();
+    if (file.peek(head, 8) != 8 || std::memcmp(head, kPngSignature, 8) != 0) return QImage();
     LargeArray<uint8_t> bytes = MakeLargeArray<uint8_t>(static_cast<size_t>(size));
     if (!bytes) return QImage();
     qint64 got = 0;

@@ -1,5 +1,6 @@
 #include "engine/png_writing.h"
 
+#include "engine/png_format.h"
 #include "gfx/image.h"
 #include "gfx/parallel.h"
 
@@ -43,13 +44,6 @@ bool WriteChunk(QIODevice& out, const char type[4], const uint8_t* data, size_t 
            (size == 0 || out.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
                              static_cast<qint64>(size)) &&
            out.write(reinterpret_cast<const char*>(tail.data()), 4) == 4;
-}
-
-inline int Paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
 }
 
 // A filtered byte's weight in the choice: its size taken as a signed number.
@@ -191,7 +185,7 @@ void FilterPngRow(const uint8_t* row, const uint8_t* prev, int n, int bpp, uint8
         break;
     default:
         for (int i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(row[i] - prev[i]);
-        for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - Paeth(row[i - bpp], prev[i], prev[i - bpp]));
+        for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - PngPaeth(row[i - bpp], prev[i], prev[i - bpp]));
         break;
     }
 }
@@ -209,8 +203,7 @@ bool WriteBandedPng(const QImage& image, QIODevice& out) {
     const int bpp = HasTransparency(image) ? 4 : 3;
     const int bands = (h + kBandRows - 1) / kBandRows;
 
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (out.write(reinterpret_cast<const char*>(kSignature), 8) != 8) return false;
+    if (out.write(reinterpret_cast<const char*>(kPngSignature), 8) != 8) return false;
     std::vector<uint8_t> ihdr;
     PutU32(ihdr, static_cast<uint32_t>(w));
     PutU32(ihdr, static_cast<uint32_t>(h));

@@ -45,9 +45,10 @@ namespace tq {
 
 namespace {
 
-constexpr int kRowChunk = 64;
-// Rows worked on between two looks at cancellation in the whole-picture passes: enough
-// bands of 8 rows that the threads share them evenly (a chunk waits for its last band).
+// The whole-picture passes work in bands of this many rows.
+constexpr int kBandRows = 8;
+// Rows worked on between two looks at cancellation in those passes: enough bands that
+// the threads share them evenly (a chunk waits for its last band).
 constexpr int kCancelRows = 512;
 constexpr int kMaxSpan = 2000;           // longer strokes are not walked
 constexpr int kEdgeMagnitude = 3000;     // above: the stroke follows the edge
@@ -107,7 +108,7 @@ HalfCosSin HalfCosSinFor(float ang) {
 void ParallelRowsCancellable(int rows, const std::function<void(int, int)>& body) {
     for (int c0 = 0; c0 < rows; c0 += kCancelRows) {
         CheckCancellation();
-        ParallelForBands(c0, std::min(rows, c0 + kCancelRows), 8, body);
+        ParallelForBands(c0, std::min(rows, c0 + kCancelRows), kBandRows, body);
     }
 }
 
@@ -1316,7 +1317,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
         // Dest is left as it was when the run is cancelled: the last check comes
         // before its first row is written.
         CheckCancellation();
-        ParallelForBands(0, H, kRowChunk / 8, drawRows);
+        ParallelForBands(0, H, kBandRows, drawRows);
     } else {
         ParallelRowsCancellable(H, drawRows);
     }
