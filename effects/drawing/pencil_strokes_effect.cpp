@@ -275,6 +275,11 @@ private:
     std::unique_ptr<PoolHelpers> members_;
 };
 
+// The members are laid out in two parts. What is set before the search and only read
+// while it runs comes first: every thread reads it all the time. What the thread
+// taking candidates writes while the search runs starts on a cache line of its own:
+// sharing a line with the first part would send that line back and forth between the
+// processors with every stroke or candidate.
 class StrokeSearch {
 public:
     int W = 0, H = 0;
@@ -283,27 +288,50 @@ public:
     LargeArray<uint16_t> cells;      // per pixel: picture grey (low byte), drawing grey (high byte)
     LargeArray<uint8_t> inked;       // 1 where the source alpha is above 9
     LargeArray<StrokeDir> dir;
+    // Per block of 32 x 32 pixels: 1 where some pixel differs between drawing and
+    // picture grey (see blockMismatched). Where a block has none, a try needs no look
+    // at the drawing (its difference is 0) and a stroke within such blocks cannot score
+    // below 0, so it cannot be the best of its search and is not walked (a white page
+    // is almost all such blocks). Written by the thread that draws strokes, read by
+    // the scoring helpers: a stroke drawn after a batch was drawn is checked against
+    // its candidates anyway. It changes only when a block's count comes to 0 or leaves
+    // it, so the helpers keep it in their caches.
+    static constexpr int kBlockShift = 5;
+    int blocksW = 0;
+    std::vector<uint8_t> blockHasMismatch;
+
+private:
+    // Set up by Run.
+    std::unique_ptr<ShadeTables> shades_;
+    int slot_ = 1;  // most pixels of one stroke
+    // Half the widest a stroke can be on either axis, when its line is never too long
+    // to walk; else -1.
+    int reach_ = -1;
+    static constexpr int kDirtyShift = 5;  // coarse cells of 32 x 32 pixels
+    int dirtyW_ = 0;
+
+public:
+    // Written while the search runs (see above).
     // Pixels by their difference between drawing and picture grey (0 where no ink
     // goes). While every pixel has difference 0, no stroke can bring the drawing
     // closer to the picture (a stroke's score is then a sum of distances from the
     // grey, never below 0), so the search stops: on a white page it would otherwise
     // spend hours on tries that are almost all rejected.
-    std::array<size_t, 256> diffCount{};
-    size_t Mismatched() const { return static_cast<size_t>(W) * H - diffCount[0]; }
-    // Per block of 32 x 32 pixels: how many differ between drawing and picture grey.
-    // Where a block has none, a try needs no look at the drawing (its difference is 0)
-    // and a stroke within such blocks cannot score below 0, so it cannot be the best
-    // of its search and is not walked (a white page is almost all such blocks).
-    // Written by the thread that draws strokes, read by the scoring helpers: a stroke
-    // drawn after a batch was drawn is checked against its candidates anyway.
-    static constexpr int kBlockShift = 5;
-    int blocksW = 0;
+    // Counted in two halves, the pixels of a stroke taking turns, so that moving one
+    // pixel's count does not wait for the move of the pixel before it (a half may go
+    // below zero, wrapping round: the sum is the count).
+    alignas(64) std::array<std::array<size_t, 256>, 2> diffCount{};
+    size_t DiffCount(int d) const { return diffCount[0][d] + diffCount[1][d]; }
+    size_t Mismatched() const { return static_cast<size_t>(W) * H - DiffCount(0); }
+    // The sum over pixels of their difference + 1 (see TriesTooCostly).
+    uint64_t diffWeight = 0;
+    // Per block: how many pixels differ.
     std::vector<uint16_t> blockMismatched;
-    // Counts diffCount and blockMismatched from the cells.
+    // Counts diffCount, blockMismatched and blockHasMismatch from the cells.
     void CountMismatches();
     bool BlockClean(int x, int y) const {
-        const uint16_t& n = blockMismatched[static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift)];
-        return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(n)).load(std::memory_order_relaxed) == 0;
+        const uint8_t& f = blockHasMismatch[static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift)];
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(f)).load(std::memory_order_relaxed) == 0;
     }
     // True when every pixel in the box's blocks matches (false for a box over many blocks).
     bool BoxClean(int x0, int y0, int x1, int y1) const;
@@ -357,8 +385,6 @@ private:
         uint32_t seed = 0;  // Cut: where to draw again; Finished: the generator's final state
     };
 
-    std::unique_ptr<ShadeTables> shades_;
-    int slot_ = 1;  // most pixels of one stroke
     std::vector<DrawnStroke> strokes_;
     size_t strokesHead_ = 0;
     std::vector<uint32_t> strokePixels_;
@@ -368,8 +394,6 @@ private:
     uint32_t Serial(std::memory_order order) const {
         return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(serial_)).load(order);
     }
-    static constexpr int kDirtyShift = 5;  // coarse cells of 32 x 32 pixels
-    int dirtyW_ = 0;
     std::vector<uint32_t> dirty_;          // per coarse cell: serial of the last stroke over it
 
     // The search state, carried across batches.
@@ -405,9 +429,6 @@ private:
         return {DrawValue(seed * kLcgMul + 1u, W - 2) + 1, DrawValue(seed * kLcgMul2 + kLcgAdd2, H - 2) + 1,
                 DrawValue(seed * kLcgMul3 + kLcgAdd3, 5 * pct)};
     }
-    // Half the widest a stroke can be on either axis, when its line is never too long
-    // to walk; else -1.
-    int reach_ = -1;
     void BeginIteration();
     void BeginSearch();
 
@@ -624,8 +645,11 @@ void ScoreHelpers::Loop() {
 bool StrokeSearch::TriesTooCostly() const {
     if (pct_ <= 4) return false;  // every try is accepted
     const uint64_t range = 5 * static_cast<uint64_t>(pct_);
-    uint64_t weight = 0;  // sum over pixels of min(d + 1, 5 pct)
-    for (int d = 0; d < 256; ++d) weight += diffCount[d] * std::min<uint64_t>(d + 1, range);
+    // Every pixel weighs at least 1: never too costly while the range is that small.
+    if (range <= kMaxTriesPerCandidate) return false;
+    // The sum over pixels of min(d + 1, range): d + 1 less what is above the range.
+    uint64_t weight = diffWeight;
+    for (uint64_t d = range; d < 256; ++d) weight -= DiffCount(static_cast<int>(d)) * (d + 1 - range);
     return weight * kMaxTriesPerCandidate < range * static_cast<uint64_t>(W) * H;
 }
 
@@ -633,7 +657,8 @@ void StrokeSearch::CountMismatches() {
     blocksW = ((W - 1) >> kBlockShift) + 1;
     const int blocksH = ((H - 1) >> kBlockShift) + 1;
     blockMismatched.assign(static_cast<size_t>(blocksW) * blocksH, 0);
-    diffCount.fill(0);
+    diffCount = {};
+    diffWeight = 0;
     std::mutex merge;
     CheckCancellation();
     ParallelFor(0, blocksH, [&](int by) {
@@ -648,8 +673,13 @@ void StrokeSearch::CountMismatches() {
             }
         }
         const std::lock_guard lock(merge);
-        for (int d = 0; d < 256; ++d) diffCount[d] += counts[d];
+        for (int d = 0; d < 256; ++d) {
+            diffCount[0][d] += counts[d];
+            diffWeight += counts[d] * static_cast<uint64_t>(d + 1);
+        }
     });
+    blockHasMismatch.resize(blockMismatched.size());
+    for (size_t k = 0; k < blockMismatched.size(); ++k) blockHasMismatch[k] = blockMismatched[k] != 0;
 }
 
 bool StrokeSearch::BoxClean(int x0, int y0, int x1, int y1) const {
@@ -762,6 +792,12 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     int length[kGroup];
     HalfCosSin half[kGroup];
     bool walk[kGroup];
+    // Each candidate's score is worked out here and written into it at once: the
+    // thread taking candidates in order may be reading its line meanwhile, and every
+    // write to it would have to take the line back.
+    int tone[kGroup];
+    Stroke stroke[kGroup];
+    bool hasPixels[kGroup];
     for (int k = 0; k < count; ++k) {
         const Candidate& t = b.cands[idx[k]];
         centre[k] = static_cast<size_t>(t.y) * W + t.x;
@@ -770,11 +806,10 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     }
     for (int k = 0; k < count; ++k) {
         const Candidate& in = b.cands[idx[k]];
-        Candidate& c = *out[k];
         const int tx = in.x, ty = in.y;
         const size_t p = centre[k];
         const uint16_t cell = Cell(p);
-        c.tone = ((cell & 0xFF) + 2 * (cell >> 8)) / 3;
+        tone[k] = ((cell & 0xFF) + 2 * (cell >> 8)) / 3;
         const StrokeDir& sd = dir[p];
         half[k] = HalfCosSinFor(sd.ang);
         LcgRandom lr{in.seedLength};
@@ -787,7 +822,6 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
         __builtin_prefetch(&dir[turnEnd[k]].ang);
     }
     for (int k = 0; k < count; ++k) {
-        Candidate& c = *out[k];
         const Candidate& t = b.cands[idx[k]];
         const StrokeDir& sd = dir[centre[k]];
         int L = length[k];
@@ -796,18 +830,16 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
         if (turn > M_PI) turn = kTwoPi - turn;
         if (turn > 1.05) L = std::max(L / 3, 1);
         const int dx = RoundI(half[k].cosH * L), dy = RoundI(half[k].sinH * L);
-        Stroke& s = c.stroke;
+        Stroke& s = stroke[k];
         s.x0 = std::clamp(t.x - dx, 0, W - 1);
         s.y0 = std::clamp(t.y - dy, 0, H - 1);
         s.x1 = std::clamp(t.x + dx, 0, W - 1);
         s.y1 = std::clamp(t.y + dy, 0, H - 1);
         const int spanX = std::abs(s.x1 - s.x0), spanY = std::abs(s.y1 - s.y0);
-        c.hasPixels = spanX <= kMaxSpan && spanY <= kMaxSpan;
-        c.clean = false;
-        c.z = 0;
-        s.n = c.hasPixels ? std::max(spanX, spanY) + 1 : 0;
+        hasPixels[k] = spanX <= kMaxSpan && spanY <= kMaxSpan;
+        s.n = hasPixels[k] ? std::max(spanX, spanY) + 1 : 0;
         // Over matching pixels only, the stroke scores 0 or more: no need to walk it.
-        walk[k] = c.hasPixels && !BoxClean(std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1),
+        walk[k] = hasPixels[k] && !BoxClean(std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1),
                                            std::max(s.y0, s.y1));
         uint32_t* q = lines[k];
         if (walk[k])
@@ -818,22 +850,27 @@ void StrokeSearch::ScoreGroup(const Batch& b, const int* idx, int count, Candida
     }
     // How much closer to the picture's grey each stroke would bring the drawing.
     for (int k = 0; k < count; ++k) {
-        Candidate& c = *out[k];
+        int z = 0;
         if (walk[k]) {
             const uint32_t* q = lines[k];
-            const uint16_t* shade = shades_->For(c.stroke.n);
-            const int tone = c.tone;
-            int z = 0;
-            for (int i = 0; i < c.stroke.n; ++i) {
+            const int n = stroke[k].n;
+            const uint16_t* shade = shades_->For(n);
+            const int t = tone[k];
+            for (int i = 0; i < n; ++i) {
                 if (!Inked(q[i])) continue;
                 const int w = std::min<int>(shade[i], 255);
                 const uint16_t cell = Cell(q[i]);
                 const int e = cell >> 8, g = cell & 0xFF;
-                const int nv = (w * e + (255 - w) * tone) / 255;
+                const int nv = (w * e + (255 - w) * t) / 255;
                 z += std::abs(nv - g) - std::abs(e - g);
             }
-            c.z = z;
         }
+        Candidate& c = *out[k];
+        c.z = z;
+        c.tone = tone[k];
+        c.stroke = stroke[k];
+        c.hasPixels = hasPixels[k];
+        c.clean = false;
         if (markScored) b.State(idx[k]).store(kScored, std::memory_order_release);
     }
 }
@@ -848,6 +885,7 @@ void StrokeSearch::DrawStroke(const Stroke& s, int tone, bool fetched) {
                   strokePixels_.size(), static_cast<size_t>(s.n)};
     strokePixels_.resize(strokePixels_.size() + static_cast<size_t>(s.n));
     uint32_t* kept = strokePixels_.data() + d.first;
+    int64_t weightChange = 0;
     WalkLine(s, [&](int x, int y, int k) {
         const uint32_t q = static_cast<uint32_t>(y) * static_cast<uint32_t>(W) + static_cast<uint32_t>(x);
         kept[k] = q;
@@ -856,14 +894,20 @@ void StrokeSearch::DrawStroke(const Stroke& s, int tone, bool fetched) {
         const uint16_t cell = Cell(q);
         const int e = cell >> 8, g = cell & 0xFF;
         const int v = (a * e + (255 - a) * tone) / 255;
-        --diffCount[std::abs(e - g)];
-        ++diffCount[std::abs(v - g)];
+        const int before = std::abs(e - g), after = std::abs(v - g);
+        std::array<size_t, 256>& counts = diffCount[k & 1];
+        --counts[before];
+        ++counts[after];
+        weightChange += after - before;
         if ((e == g) != (v == g)) {
-            uint16_t& n = blockMismatched[static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift)];
-            std::atomic_ref<uint16_t>(n).store(static_cast<uint16_t>(v == g ? n - 1 : n + 1), std::memory_order_relaxed);
+            const size_t block = static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift);
+            uint16_t& n = blockMismatched[block];
+            if (v == g ? --n == 0 : n++ == 0)
+                std::atomic_ref<uint8_t>(blockHasMismatch[block]).store(n != 0, std::memory_order_relaxed);
         }
         SetDrawn(q, v);
     });
+    diffWeight += static_cast<uint64_t>(weightChange);
     strokes_.push_back(d);
     for (int cy = d.by0 >> kDirtyShift; cy <= d.by1 >> kDirtyShift; ++cy)
         for (int cx = d.bx0 >> kDirtyShift; cx <= d.bx1 >> kDirtyShift; ++cx)
