@@ -317,20 +317,17 @@ public:
     // closer to the picture (a stroke's score is then a sum of distances from the
     // grey, never below 0), so the search stops: on a white page it would otherwise
     // spend hours on tries that are almost all rejected.
-    // Counted in two halves, the pixels of a stroke taking turns, so that moving one
-    // pixel's count does not wait for the move of the pixel before it (a half may go
-    // below zero, wrapping round: the sum is the count).
-    alignas(64) std::array<std::array<size_t, 256>, 2> diffCount{};
-    size_t DiffCount(int d) const { return diffCount[0][d] + diffCount[1][d]; }
-    size_t Mismatched() const { return static_cast<size_t>(W) * H - DiffCount(0); }
+    alignas(64) std::array<size_t, 256> diffCount{};
+    size_t Mismatched() const { return static_cast<size_t>(W) * H - diffCount[0]; }
     // The sum over pixels of their difference + 1 (see TriesTooCostly).
     uint64_t diffWeight = 0;
     // Per block: how many pixels differ.
     std::vector<uint16_t> blockMismatched;
     // Counts diffCount, blockMismatched and blockHasMismatch from the cells.
     void CountMismatches();
+    size_t BlockOf(int x, int y) const { return static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift); }
     bool BlockClean(int x, int y) const {
-        const uint8_t& f = blockHasMismatch[static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift)];
+        const uint8_t& f = blockHasMismatch[BlockOf(x, y)];
         return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(f)).load(std::memory_order_relaxed) == 0;
     }
     // True when every pixel in the box's blocks matches (false for a box over many blocks).
@@ -649,7 +646,7 @@ bool StrokeSearch::TriesTooCostly() const {
     if (range <= kMaxTriesPerCandidate) return false;
     // The sum over pixels of min(d + 1, range): d + 1 less what is above the range.
     uint64_t weight = diffWeight;
-    for (uint64_t d = range; d < 256; ++d) weight -= DiffCount(static_cast<int>(d)) * (d + 1 - range);
+    for (uint64_t d = range; d < 256; ++d) weight -= diffCount[d] * (d + 1 - range);
     return weight * kMaxTriesPerCandidate < range * static_cast<uint64_t>(W) * H;
 }
 
@@ -657,7 +654,7 @@ void StrokeSearch::CountMismatches() {
     blocksW = ((W - 1) >> kBlockShift) + 1;
     const int blocksH = ((H - 1) >> kBlockShift) + 1;
     blockMismatched.assign(static_cast<size_t>(blocksW) * blocksH, 0);
-    diffCount = {};
+    diffCount.fill(0);
     diffWeight = 0;
     std::mutex merge;
     CheckCancellation();
@@ -674,7 +671,7 @@ void StrokeSearch::CountMismatches() {
         }
         const std::lock_guard lock(merge);
         for (int d = 0; d < 256; ++d) {
-            diffCount[0][d] += counts[d];
+            diffCount[d] += counts[d];
             diffWeight += counts[d] * static_cast<uint64_t>(d + 1);
         }
     });
@@ -895,12 +892,11 @@ void StrokeSearch::DrawStroke(const Stroke& s, int tone, bool fetched) {
         const int e = cell >> 8, g = cell & 0xFF;
         const int v = (a * e + (255 - a) * tone) / 255;
         const int before = std::abs(e - g), after = std::abs(v - g);
-        std::array<size_t, 256>& counts = diffCount[k & 1];
-        --counts[before];
-        ++counts[after];
+        --diffCount[before];
+        ++diffCount[after];
         weightChange += after - before;
         if ((e == g) != (v == g)) {
-            const size_t block = static_cast<size_t>(y >> kBlockShift) * blocksW + (x >> kBlockShift);
+            const size_t block = BlockOf(x, y);
             uint16_t& n = blockMismatched[block];
             if (v == g ? --n == 0 : n++ == 0)
                 std::atomic_ref<uint8_t>(blockHasMismatch[block]).store(n != 0, std::memory_order_relaxed);

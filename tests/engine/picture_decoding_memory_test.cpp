@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <cstring>
 
 namespace tq {
 namespace {

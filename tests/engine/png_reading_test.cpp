@@ -19,7 +19,6 @@
 #include <zlib.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <random>
 #include <string>

@@ -11,7 +11,6 @@
 #include <QImageWriter>
 
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <vector>
 

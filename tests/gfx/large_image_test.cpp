@@ -7,7 +7,6 @@
 
 #include <QColorSpace>
 
-#include <cstring>
 
 using namespace tq;
 
