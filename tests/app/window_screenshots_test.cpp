@@ -1,0 +1,141 @@
+// Screenshots of the whole main window in both themes, for review and for comparing
+// the window before and after a change: a photograph open with an effect applied, and
+// the window's tools and boxes opened over it. Drawn on the offscreen platform, so two
+// runs of the same build give the same pixels. Only run by scripts/window_screenshots.sh
+// (TM_SHOT_OUT names the folder); skipped otherwise.
+#include "main_window_test_support.h"
+
+#include "app/canvas_box.h"
+#include "app/fine_rotate_window.h"
+#include "app/main_menu.h"
+#include "app/text_window.h"
+#include "engine/effect_dispatch.h"
+#include "engine/effect_run.h"
+#include "gfx/image.h"
+
+#include <QAbstractAnimation>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace tq {
+namespace {
+
+// A stand-in effect that gives every run the same picture: the colours turned warm
+// and posterised in bands.
+void WarmBands(const ISkImage& source, QImage& dest, int, int, int, int, int, bool) {
+    QImage out = source->convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = row[x];
+            const int grey = (qRed(p) * 3 + qGreen(p) * 6 + qBlue(p)) / 10;
+            const int band = grey / 48 * 48;
+            row[x] = qRgba(std::min(255, band + 40), std::min(255, band + 16), band / 2, qAlpha(p));
+        }
+    }
+    dest = out.convertToFormat(kPixelFormat);
+}
+
+class WindowScreenshots : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        out = qEnvironmentVariable("TM_SHOT_OUT");
+        if (out.isEmpty()) GTEST_SKIP() << "screenshots only on request (scripts/window_screenshots.sh)";
+        MainWindowTest::SetUp();
+        SetTestEffectProc(400, WarmBands);
+        form->resize(1600, 1000);
+        ShowSettled();
+        // Nothing that fades with time: the clean-up tick and the monitor check stay off.
+        form->CleanUpTimer->stop();
+        form->FMonitorCheckTimer->stop();
+    }
+    void TearDown() override {
+        SetTestEffectProc(400, nullptr);
+        if (!out.isEmpty()) MainWindowTest::TearDown();
+    }
+    void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(ServeUntilPoolIdle());
+            ASSERT_TRUE(WaitForEffectWorkers(20000));
+            for (int k = 0; k < 20; ++k) QCoreApplication::processEvents();
+        }
+    }
+    // Served until no animation of the window runs (switch thumbs glide, icons fade).
+    void Shoot(const QString& name) {
+        Settle();
+        ASSERT_TRUE(ServeUntil([&] {
+            for (QAbstractAnimation* a : form->findChildren<QAbstractAnimation*>())
+                if (a->state() == QAbstractAnimation::Running) return false;
+            return true;
+        }));
+        const QString file = QDir(out).filePath(name + (light ? QStringLiteral("_light.png") : QStringLiteral("_dark.png")));
+        ASSERT_TRUE(form->grab().toImage().save(file));
+    }
+    // The coffee photograph fitted on the canvas with the stand-in effect applied and
+    // its live preview shown.
+    void OpenAndApply() {
+        if (light) form->ThemeSwitchClick();
+        ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
+        form->SkPaintBox1->CalculateBestFitAndCenter();
+        form->SelectEffectByNumber(400);
+        Settle();
+        form->UpdatePreviewTimer->stop();
+        form->Button1Click();
+        ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning(); }, 60000));
+        Settle();
+        form->UpdateProgressBar(101);
+        form->UpdatePreviewTimerTimer();
+        Settle();
+    }
+    void Run() {
+        OpenAndApply();
+        Shoot(QStringLiteral("applied"));
+        form->SpeedButton24Click();
+        Shoot(QStringLiteral("split"));
+        form->SpeedButton24Click();
+        form->HistoryToggleClick();
+        Shoot(QStringLiteral("gallery"));
+        form->HistoryToggleClick();
+        form->Label5Click();
+        Shoot(QStringLiteral("crop"));
+        form->Cancel1Click();
+        form->LabelFineRotateClick();
+        form->FineRotateWindow->SetTrackValue(117);
+        form->FineRotatePreview(false);
+        Shoot(QStringLiteral("rotation"));
+        form->FineRotateCancelButtonClick();
+        form->Label9Click();
+        form->TextWindow->TextToolEdit->setText(QStringLiteral("Tintoramique"));
+        Shoot(QStringLiteral("text"));
+        form->CancelTextButtonClick();
+        form->bnMainMenuClick();
+        Shoot(QStringLiteral("menu"));
+        form->CloseMainMenu();
+        form->SpeedButton7Click();
+        Shoot(QStringLiteral("print"));
+        form->SpeedButton7Click();
+        form->ShowResizeFrame();
+        Shoot(QStringLiteral("resize"));
+        form->CloseOverlay();
+        form->SpeedButton9Click();
+        Shoot(QStringLiteral("donation"));
+        form->CancelCoffeeButtonClick();
+        form->SelectEffectByNumber(500);
+        form->ContourSwitchClick();
+        Shoot(QStringLiteral("contour"));
+    }
+    QString out;
+    bool light = false;
+};
+
+TEST_F(WindowScreenshots, Dark) { Run(); }
+
+TEST_F(WindowScreenshots, Light) {
+    light = true;
+    Run();
+}
+
+} // namespace
+} // namespace tq
