@@ -50,7 +50,7 @@ in="$work/in.png"
 if [ -n "${1:-}" ]; then
   convert "$1" "$in"
 else
-  convert "$here/../shared/testdata/photos/coffee.png" -resize '4240x2827!' "$in"
+  convert "$here/tests/data/photos/coffee.png" -resize '4240x2827!' "$in"
 fi
 read -r width height <<<"$(identify -format '%w %h' "$in")"
 pixels=$((width * height))

@@ -49,9 +49,7 @@ TM_BUILD_DIR="$build" TM_BUILD_TARGET=fuzz_all "$here/scripts/build.sh" \
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-photo="$here/resources/coffee.png"
-testdata="$(sed -n 's/^TM_TESTDATA_DIR:PATH=//p' "$build/CMakeCache.txt")"
-if [ -n "$testdata" ] && [ -f "$testdata/photos/camera.png" ]; then photo="$testdata/photos/camera.png"; fi
+photo="$here/tests/data/photos/camera.png"
 "$build/fuzz/tm_fuzz_seeds" "$seeds" "$photo"
 
 failed=()

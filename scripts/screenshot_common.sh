@@ -7,7 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TM_BUILD_DIR:-$here/build}"
 out="${1:-$build/screenshots}"
 program="$build/app/tintoramique"
-photo="${TM_SHOT_PHOTO:-/work/shared/testdata/photos/coffee.png}"
+photo="${TM_SHOT_PHOTO:-$here/tests/data/photos/coffee.png}"
 command -v import >/dev/null || { echo "ImageMagick's import is needed (apt-get install imagemagick)" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdotool)" >&2; exit 1; }
 [ -x "$program" ] || { echo "build the program first ($program)" >&2; exit 1; }

@@ -81,7 +81,7 @@ TEST_F(FineRotateTest, CancelAfterAPreviewBringsTheEntryPicturesBack) {
 }
 
 TEST_F(FineRotateTest, AutoStraightensATurnedScan) {
-    const QString page = QStringLiteral("/work/shared/testdata/photos/page.png");
+    const QString page = QStringLiteral(TM_TESTDATA_DIR "/photos/page.png");
     if (!QFile::exists(page)) GTEST_SKIP() << "no scanned page at " << page.toStdString();
     const ISkImage scan = MakeImage(QImage(page).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     for (double turn : {3.0, -7.5}) {
