@@ -44,7 +44,7 @@ void StyleEdit(QLineEdit* edit) {
 
 } // namespace
 
-QLabel* TAdvParamsForm::AddSection(const QString& text) {
+QLabel* AdvParamsForm::AddSection(const QString& text) {
     if (FTop > 64) FTop += 12;
     auto* l = new QLabel(Translate(text), FBack);
     l->setObjectName(QStringLiteral("Section_") + text);
@@ -55,7 +55,7 @@ QLabel* TAdvParamsForm::AddSection(const QString& text) {
     return l;
 }
 
-QLabel* TAdvParamsForm::AddRowLabel(const QString& text) {
+QLabel* AdvParamsForm::AddRowLabel(const QString& text) {
     auto* l = new QLabel(Translate(text), FBack);
     l->setObjectName(QStringLiteral("Caption_") + text);
     l->setFont(PixelFont(l->font(), 13, false));
@@ -65,7 +65,7 @@ QLabel* TAdvParamsForm::AddRowLabel(const QString& text) {
     return l;
 }
 
-QLineEdit* TAdvParamsForm::AddEditRow(const QString& caption, double width) {
+QLineEdit* AdvParamsForm::AddEditRow(const QString& caption, double width) {
     AddRowLabel(caption);
     auto* e = new QLineEdit(FBack);
     e->setGeometry(348, int(FTop), int(width > 0 ? width : FFieldW), 28);
@@ -74,7 +74,7 @@ QLineEdit* TAdvParamsForm::AddEditRow(const QString& caption, double width) {
     return e;
 }
 
-QComboBox* TAdvParamsForm::AddComboRow(const QString& caption) {
+QComboBox* AdvParamsForm::AddComboRow(const QString& caption) {
     AddRowLabel(caption);
     auto* c = new QComboBox(FBack);
     c->setGeometry(348, int(FTop), int(FFieldW), 28);
@@ -82,7 +82,7 @@ QComboBox* TAdvParamsForm::AddComboRow(const QString& caption) {
     return c;
 }
 
-QCheckBox* TAdvParamsForm::AddCheckRow(const QString& caption) {
+QCheckBox* AdvParamsForm::AddCheckRow(const QString& caption) {
     auto* c = new QCheckBox(Translate(caption), FBack);
     c->setGeometry(24, int(FTop + 3), int(FDlgW - 48), 22);
     c->setCursor(Qt::PointingHandCursor);
@@ -90,7 +90,7 @@ QCheckBox* TAdvParamsForm::AddCheckRow(const QString& caption) {
     return c;
 }
 
-void TAdvParamsForm::AddHint(QWidget* control, const QString& hint) {
+void AdvParamsForm::AddHint(QWidget* control, const QString& hint) {
     const QString text = Translate(hint);
     auto* icon = new QLabel(FBack);
     icon->setObjectName(QStringLiteral("HintIcon"));
@@ -102,7 +102,7 @@ void TAdvParamsForm::AddHint(QWidget* control, const QString& hint) {
     FRowLabel->setProperty(kHintIconProperty, QVariant::fromValue(static_cast<QObject*>(icon)));
 }
 
-void TAdvParamsForm::Build() {
+void AdvParamsForm::Build() {
     // Step 1: the field width fits the longest item of the combos.
     FFieldW = 168;
     const QFont itemFont = PixelFont(font(), 16, false);
@@ -114,7 +114,7 @@ void TAdvParamsForm::Build() {
 
     InitWindow(Translate(QStringLiteral("Advanced settings")), FDlgW);
     FTop = 58;
-    const TAdvParamsFields f = TAdvParamsFields::FromGlobals();
+    const AdvParamsFields f = AdvParamsFields::FromGlobals();
 
     AddSection(QStringLiteral("SAVING"));
     QualityEdit = AddEditRow(QStringLiteral("JPEG / WebP quality (1-100)"));
@@ -148,13 +148,13 @@ void TAdvParamsForm::Build() {
     StyleEdit(SizeEdit);
     SizeCombo->setCurrentIndex(f.SizeIndex);
     SizeEdit->setText(f.SizeText);
-    connect(SizeCombo, &QComboBox::currentIndexChanged, this, &TAdvParamsForm::SizeComboChange);
+    connect(SizeCombo, &QComboBox::currentIndexChanged, this, &AdvParamsForm::SizeComboChange);
     SizeComboChange();
 
     ColorEdit = AddEditRow(QStringLiteral("Contours only: colour (empty: shape colours)"), FFieldW - 68);
     ColorEdit->setText(f.ColorText);
     ColorEdit->setPlaceholderText(QStringLiteral("#RRGGBB"));
-    Swatch = new TRectControl(FBack, QStringLiteral("Swatch"));
+    Swatch = new RectControl(FBack, QStringLiteral("Swatch"));
     Swatch->setGeometry(int(FDlgW - 86), ColorEdit->y(), 28, 28);
     Swatch->cornerRadius = 4;
     Swatch->SetStrokeWidth(1);
@@ -162,11 +162,11 @@ void TAdvParamsForm::Build() {
     Swatch->installEventFilter(this);
     FPipette = CreatePipetteButton(
         FBack, int(FDlgW - 52), ColorEdit->y(), 28,
-        [this]() -> TAlphaColor {
-            TAlphaColor c = 0;
+        [this]() -> AlphaColor {
+            AlphaColor c = 0;
             return ParseHexColor(ColorEdit->text(), c) ? c : 0;
         },
-        [this](TAlphaColor c) {
+        [this](AlphaColor c) {
             ColorEdit->setText(ColorToHex(c));
             ColorEditChanged();
         });
@@ -212,7 +212,7 @@ void TAdvParamsForm::Build() {
     connect(OkButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
     // The colour pop-up under the swatch.
-    FPicker = new TRectControl(FBack, QStringLiteral("FPicker"));
+    FPicker = new RectControl(FBack, QStringLiteral("FPicker"));
     FPicker->setGeometry(int(FDlgW - 209), Swatch->y() + 32, 185, 171);
     FPicker->SetFillColor(ToQColor(0xFF111827));
     FPicker->cornerRadius = 15;
@@ -222,10 +222,10 @@ void TAdvParamsForm::Build() {
     shadow->setBlurRadius(9);
     shadow->setColor(QColor(0, 0, 0, 153));
     FPicker->setGraphicsEffect(shadow);
-    FColorPanel = new THsbColorPanel(FPicker);
+    FColorPanel = new HsbColorPanel(FPicker);
     FColorPanel->setGeometry(20, 7, 153, 161);
     FColorPanel->SetColor(Qt::black);
-    connect(FColorPanel, &THsbColorPanel::Changed, this, &TAdvParamsForm::ColorPanelChange);
+    connect(FColorPanel, &HsbColorPanel::Changed, this, &AdvParamsForm::ColorPanelChange);
     FPicker->hide();
 
     FinishLayout(FTop + 58);
@@ -245,25 +245,25 @@ void TAdvParamsForm::Build() {
         FPipette->SetFillColor(Qt::transparent);
         FPipette->SetColors(line.rgba(), line.rgba());
     }
-    connect(ColorEdit, &QLineEdit::textChanged, this, &TAdvParamsForm::ColorEditChanged);
+    connect(ColorEdit, &QLineEdit::textChanged, this, &AdvParamsForm::ColorEditChanged);
     ColorEditChanged();
 }
 
-void TAdvParamsForm::SizeComboChange() {
-    const bool other = SizeCombo->currentIndex() == TAdvParamsFields::kSizeOther;
+void AdvParamsForm::SizeComboChange() {
+    const bool other = SizeCombo->currentIndex() == AdvParamsFields::kSizeOther;
     SizeEdit->setVisible(other);
     SizeCombo->setFixedWidth(int(other ? FFieldW - SizeEdit->width() - 6 : FFieldW));
 }
 
-void TAdvParamsForm::ColorEditChanged() {
-    TAlphaColor c = 0;
+void AdvParamsForm::ColorEditChanged() {
+    AlphaColor c = 0;
     if (!ParseHexColor(ColorEdit->text(), c)) c = 0;
     Swatch->SetFillColor(ToQColor(c));
 }
 
-void TAdvParamsForm::SwatchClick() {
+void AdvParamsForm::SwatchClick() {
     if (FPicker->isHidden()) {
-        TAlphaColor c = 0;
+        AlphaColor c = 0;
         if (ParseHexColor(ColorEdit->text(), c) && c != 0) {
             FSyncing = true;
             FColorPanel->SetColor(ToQColor(c));
@@ -274,28 +274,28 @@ void TAdvParamsForm::SwatchClick() {
     FPicker->setVisible(FPicker->isHidden());
 }
 
-void TAdvParamsForm::ColorPanelChange(const QColor& c) {
+void AdvParamsForm::ColorPanelChange(const QColor& c) {
     if (FSyncing) return;
     ColorEdit->setText(ColorToHex(c.rgba() | 0xFF000000u));
     ColorEditChanged();
 }
 
-void TAdvParamsForm::TitleMouseDown(QMouseEvent* event) {
+void AdvParamsForm::TitleMouseDown(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) FPicker->hide();
-    TAdvWindow::TitleMouseDown(event);
+    AdvWindow::TitleMouseDown(event);
 }
 
-bool TAdvParamsForm::eventFilter(QObject* watched, QEvent* event) {
+bool AdvParamsForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Swatch && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         SwatchClick();
         return true;
     }
-    return TAdvWindow::eventFilter(watched, event);
+    return AdvWindow::eventFilter(watched, event);
 }
 
-TAdvParamsFields TAdvParamsForm::Fields() const {
-    TAdvParamsFields f;
+AdvParamsFields AdvParamsForm::Fields() const {
+    AdvParamsFields f;
     f.QualityText = QualityEdit->text();
     f.DpiText = DpiEdit->text();
     f.SuffixText = SuffixEdit->text();
@@ -311,11 +311,11 @@ TAdvParamsFields TAdvParamsForm::Fields() const {
     return f;
 }
 
-bool TAdvParamsForm::Store() { return Fields().Store(); }
+bool AdvParamsForm::Store() { return Fields().Store(); }
 
 bool ShowAdvancedSettings(QWidget* owner, const std::function<int(QDialog&)>& runModal,
                           const std::function<void()>& requestPreview) {
-    TAdvParamsForm form(owner);
+    AdvParamsForm form(owner);
     form.Build();
     const int result = runModal ? runModal(form) : form.exec();
     if (result != QDialog::Accepted) return false;

@@ -15,17 +15,17 @@ class QLineEdit;
 
 namespace tq {
 
-class THsbColorPanel;
-class TPipetteButton;
+class HsbColorPanel;
+class PipetteButton;
 
-class TAdvParamsForm : public TAdvWindow {
+class AdvParamsForm : public AdvWindow {
     Q_OBJECT
 public:
-    explicit TAdvParamsForm(QWidget* owner) : TAdvWindow(owner) {}
+    explicit AdvParamsForm(QWidget* owner) : AdvWindow(owner) {}
     // Builds the dialog from the current settings.
     void Build();
     // What the fields say now (the dialog's answer, before validation).
-    TAdvParamsFields Fields() const;
+    AdvParamsFields Fields() const;
     // Validates, updates the settings, writes and applies them. True when the seed or
     // the contour colour or width changed (the live preview should be redone).
     bool Store();
@@ -38,10 +38,10 @@ public:
               *ColorEdit = nullptr, *WidthEdit = nullptr, *SeedEdit = nullptr;
     QComboBox *FormatCombo = nullptr, *SizeCombo = nullptr, *CoresCombo = nullptr;
     QCheckBox *AACheck = nullptr, *UpdateCheck = nullptr;
-    TRectControl* Swatch = nullptr;
-    TRectControl* FPicker = nullptr;
-    THsbColorPanel* FColorPanel = nullptr;
-    TPipetteButton* FPipette = nullptr;
+    RectControl* Swatch = nullptr;
+    RectControl* FPicker = nullptr;
+    HsbColorPanel* FColorPanel = nullptr;
+    PipetteButton* FPipette = nullptr;
     QPushButton *CancelButton = nullptr, *OkButton = nullptr;
 
     void SizeComboChange();

@@ -7,7 +7,7 @@
 
 namespace tq {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     ShowError = [](const QString& className, const QString& message) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Tintoramique"), message.isEmpty() ? className : message,
                         QMessageBox::Ok);
@@ -15,7 +15,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     };
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool Application::notify(QObject* receiver, QEvent* event) {
     return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, ShowError);
 }
 

@@ -7,9 +7,9 @@
 
 namespace tq {
 
-class TApplication : public QApplication {
+class Application : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
     // The error box for an escaped exception; tests replace it.
     std::function<void(const QString& className, const QString& message)> ShowError;

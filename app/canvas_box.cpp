@@ -28,7 +28,7 @@ void DrawPicture(QPainter& p, const ISkImage& picture, const QRectF& target) {
 
 } // namespace
 
-TCanvasBox::TCanvasBox(QWidget* parent, TCanvasView::Clock clock)
+CanvasBox::CanvasBox(QWidget* parent, CanvasView::Clock clock)
     : QWidget(parent), FView(QSizeF(size()), std::move(clock)), FFill(ToQColor(0xFF111827)) {
     // Moves without a button reach the canvas too: they end a pan or a divider drag
     // whose release was missed.
@@ -41,7 +41,7 @@ TCanvasBox::TCanvasBox(QWidget* parent, TCanvasView::Clock clock)
         if (FView.ZoomCoalesceRunning() && !FZoomCoalesceTimer->isActive()) FZoomCoalesceTimer->start();
     };
 
-    FCopies = new TCanvasCopies(*this);
+    FCopies = new CanvasCopies(*this);
 
     FZoomDebounceTimer = MakeTimer("FZoomDebounceTimer", 60);
     FZoomDebounceTimer->setSingleShot(true);
@@ -84,14 +84,14 @@ TCanvasBox::TCanvasBox(QWidget* parent, TCanvasView::Clock clock)
     FSplitterBar->hide();
 }
 
-QTimer* TCanvasBox::MakeTimer(const char* name, int intervalMs) {
+QTimer* CanvasBox::MakeTimer(const char* name, int intervalMs) {
     auto* t = new QTimer(this);
     t->setObjectName(QString::fromLatin1(name));
     t->setInterval(intervalMs);
     return t;
 }
 
-void TCanvasBox::SetPictures(const ISkImage& result, const ISkImage& source) {
+void CanvasBox::SetPictures(const ISkImage& result, const ISkImage& source) {
     FResult = result;
     FSource = source;
     const auto sizeOf = [](const ISkImage& p) -> std::optional<QSize> {
@@ -107,25 +107,25 @@ void TCanvasBox::SetPictures(const ISkImage& result, const ISkImage& source) {
 // ---------------------------------------------------------------------------------
 // Commands
 
-void TCanvasBox::ZoomIn() { FView.ZoomIn(); }
+void CanvasBox::ZoomIn() { FView.ZoomIn(); }
 
-void TCanvasBox::ZoomOut() { FView.ZoomOut(); }
+void CanvasBox::ZoomOut() { FView.ZoomOut(); }
 
-void TCanvasBox::FullSizeAndCenter() {
+void CanvasBox::FullSizeAndCenter() {
     FView.SettleZoom();
     FView.FullSizeAndCenter();
     FView.UpdateDivider();
     ViewChanged();
 }
 
-void TCanvasBox::CalculateBestFitAndCenter() {
+void CanvasBox::CalculateBestFitAndCenter() {
     FView.SettleZoom();
     FView.CalculateBestFitAndCenter();
     FView.UpdateDivider();
     ViewChanged();
 }
 
-void TCanvasBox::ShowNewPicture() {
+void CanvasBox::ShowNewPicture() {
     EndPointerWork();
     FView.SettleZoom();
     FView.SetSplitView(false);
@@ -135,7 +135,7 @@ void TCanvasBox::ShowNewPicture() {
     ViewChanged();
 }
 
-void TCanvasBox::Clear() {
+void CanvasBox::Clear() {
     EndPointerWork();
     FView.SettleZoom();
     SetPictures(nullptr, nullptr);
@@ -146,39 +146,39 @@ void TCanvasBox::Clear() {
     ViewChanged();
 }
 
-bool TCanvasBox::ToggleSplitView() {
+bool CanvasBox::ToggleSplitView() {
     FView.ToggleSplitView();
     ViewChanged();
     return FView.SplitView();
 }
 
-void TCanvasBox::SetSplitView(bool on) {
+void CanvasBox::SetSplitView(bool on) {
     FView.SetSplitView(on);
     ViewChanged();
 }
 
-void TCanvasBox::RefitAfterResize() {
+void CanvasBox::RefitAfterResize() {
     FView.SetViewportSize(QSizeF(size()));
     FView.RefitAfterResize();
     ViewChanged();
 }
 
-void TCanvasBox::ZoomButtonPressed(int direction) {
+void CanvasBox::ZoomButtonPressed(int direction) {
     FView.ZoomButtonDown();
     QTimer* t = RepeatTimer(direction);
     t->setInterval(250);
     t->start();
 }
 
-void TCanvasBox::ZoomButtonReleased(int direction) {
+void CanvasBox::ZoomButtonReleased(int direction) {
     QTimer* t = RepeatTimer(direction);
     t->stop();
     t->setInterval(250);
 }
 
-void TCanvasBox::ZoomButtonClicked(int direction) { FView.ZoomButtonClick(direction); }
+void CanvasBox::ZoomButtonClicked(int direction) { FView.ZoomButtonClick(direction); }
 
-void TCanvasBox::EndPointerWork() {
+void CanvasBox::EndPointerWork() {
     FView.CancelPan();
     FView.StopPanInertia();
     FPanInertiaTimer->stop();
@@ -187,7 +187,7 @@ void TCanvasBox::EndPointerWork() {
     unsetCursor();
 }
 
-void TCanvasBox::StopTimers() {
+void CanvasBox::StopTimers() {
     for (QTimer* t : {FZoomDebounceTimer, FZoomCoalesceTimer, FPanInertiaTimer, ZoomInTimer, ZoomOutTimer,
                       FCopies->FZoomPreviewTimer})
         t->stop();
@@ -197,21 +197,21 @@ void TCanvasBox::StopTimers() {
 // ---------------------------------------------------------------------------------
 // View changes
 
-void TCanvasBox::ViewChanged() {
+void CanvasBox::ViewChanged() {
     update();
     SyncTimers();
     PlaceSplitterBar();
     PassZoomLabel();
 }
 
-void TCanvasBox::PassZoomLabel() {
+void CanvasBox::PassZoomLabel() {
     if (FView.ZoomLabel == FShownZoomLabel) return;
     FShownZoomLabel = FView.ZoomLabel;
     if (ZoomLabelChanged) ZoomLabelChanged(FShownZoomLabel);
 }
 
-void TCanvasBox::PlaceSplitterBar() {
-    const TSplitterPlace& place = FView.Splitter();
+void CanvasBox::PlaceSplitterBar() {
+    const SplitterPlace& place = FView.Splitter();
     if (!place.Visible || !FView.SplitView()) {
         FSplitterBar->hide();
         return;
@@ -223,21 +223,21 @@ void TCanvasBox::PlaceSplitterBar() {
     FSplitterBar->raise();
 }
 
-void TCanvasBox::SyncTimers() {
+void CanvasBox::SyncTimers() {
     // A settled gesture or a stopped glide leaves no timer behind.
     if (!FView.ZoomDebounceRunning()) FZoomDebounceTimer->stop();
     if (!FView.ZoomCoalesceRunning()) FZoomCoalesceTimer->stop();
     if (!FView.PanGlideRunning()) FPanInertiaTimer->stop();
 }
 
-void TCanvasBox::StartGlideIfRunning() {
+void CanvasBox::StartGlideIfRunning() {
     if (FView.PanGlideRunning() && !FPanInertiaTimer->isActive()) FPanInertiaTimer->start();
 }
 
 // ---------------------------------------------------------------------------------
 // Drawing
 
-void TCanvasBox::paintEvent(QPaintEvent*) {
+void CanvasBox::paintEvent(QPaintEvent*) {
     // Without a picture the workspace behind shows through.
     if (!FResult || FResult->isNull()) {
         FDrawnResult = nullptr;
@@ -260,7 +260,7 @@ void TCanvasBox::paintEvent(QPaintEvent*) {
     const QRectF r = FView.ImageScreenRect();
     const QRectF s = FView.SourceScreenRect();
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-    const TDrawnPictures drawn = FCopies->PicturesToDraw(r.size(), s.size(), scale);
+    const DrawnPictures drawn = FCopies->PicturesToDraw(r.size(), s.size(), scale);
     FDrawnResult = drawn.result;
     const ISkImage& shownSource = FSource ? drawn.source : drawn.result;
 
@@ -287,7 +287,7 @@ void TCanvasBox::paintEvent(QPaintEvent*) {
     if (GuideLayer) GuideLayer(p, dest);
 }
 
-void TCanvasBox::resizeEvent(QResizeEvent* event) {
+void CanvasBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FView.SetViewportSize(QSizeF(size()));
     FView.UpdateDivider();
@@ -297,13 +297,13 @@ void TCanvasBox::resizeEvent(QResizeEvent* event) {
 // ---------------------------------------------------------------------------------
 // Pointer input
 
-void TCanvasBox::mousePressEvent(QMouseEvent* event) {
+void CanvasBox::mousePressEvent(QMouseEvent* event) {
     PointerPressed(event->button(), ToCanvas(event->position()));
     SyncTimers();
     event->accept();
 }
 
-void TCanvasBox::PointerPressed(Qt::MouseButton button, QPointF p) {
+void CanvasBox::PointerPressed(Qt::MouseButton button, QPointF p) {
     // The middle button recentres whatever else is on the canvas.
     if (button == Qt::MiddleButton) {
         FView.RecenterView();
@@ -322,13 +322,13 @@ void TCanvasBox::PointerPressed(Qt::MouseButton button, QPointF p) {
     }
 }
 
-void TCanvasBox::mouseMoveEvent(QMouseEvent* event) {
+void CanvasBox::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     const QPointF p = ToCanvas(event->position());
     const Qt::MouseButtons held = event->buttons();
     const bool leftHeld = held.testFlag(Qt::LeftButton);
     // Over the dial with the left button up: the hand cursor, nothing more.
-    if (ICanvasPointerTool* dial = PointerTool(TCanvasToolSlot::FineRotationDial); dial && !leftHeld) {
+    if (ICanvasPointerTool* dial = PointerTool(CanvasToolSlot::FineRotationDial); dial && !leftHeld) {
         if (const auto cursor = dial->HoverCursor(p, held)) {
             setCursor(*cursor);
             return;
@@ -343,7 +343,7 @@ void TCanvasBox::mouseMoveEvent(QMouseEvent* event) {
     }
     // Over an overlay the cursor changes and nothing moves: a pan or divider drag
     // resumes with the next move outside, from where it left off.
-    for (TCanvasToolSlot slot : {TCanvasToolSlot::TextOverlay, TCanvasToolSlot::Watermark}) {
+    for (CanvasToolSlot slot : {CanvasToolSlot::TextOverlay, CanvasToolSlot::Watermark}) {
         if (ICanvasPointerTool* tool = PointerTool(slot)) {
             if (const auto cursor = tool->HoverCursor(p, held)) {
                 setCursor(*cursor);
@@ -368,15 +368,15 @@ void TCanvasBox::mouseMoveEvent(QMouseEvent* event) {
     SyncTimers();
 }
 
-void TCanvasBox::mouseReleaseEvent(QMouseEvent* event) {
+void CanvasBox::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     const QPointF p = ToCanvas(event->position());
     const Qt::MouseButton button = event->button();
     // The end of a dial drag is all a release does then.
-    if (ICanvasPointerTool* dial = PointerTool(TCanvasToolSlot::FineRotationDial); dial && dial->Release(button, p))
+    if (ICanvasPointerTool* dial = PointerTool(CanvasToolSlot::FineRotationDial); dial && dial->Release(button, p))
         return;
     // Otherwise every drag ends.
-    for (TCanvasToolSlot slot : {TCanvasToolSlot::TextOverlay, TCanvasToolSlot::Watermark})
+    for (CanvasToolSlot slot : {CanvasToolSlot::TextOverlay, CanvasToolSlot::Watermark})
         if (ICanvasPointerTool* tool = PointerTool(slot)) tool->Release(button, p);
     if (FView.DividerDragging()) {
         FView.EndDividerDrag();
@@ -394,7 +394,7 @@ void TCanvasBox::mouseReleaseEvent(QMouseEvent* event) {
     SyncTimers();
 }
 
-void TCanvasBox::mouseDoubleClickEvent(QMouseEvent* event) {
+void CanvasBox::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     const QPointF p = ToCanvas(event->position());
     // The second press of a double click is a press like the first.
@@ -403,7 +403,7 @@ void TCanvasBox::mouseDoubleClickEvent(QMouseEvent* event) {
         // The watermark's, then the text's rotation handle; while the text tool's window
         // is open the full-screen view never opens.
         bool kept = false;
-        for (TCanvasToolSlot slot : {TCanvasToolSlot::Watermark, TCanvasToolSlot::TextOverlay})
+        for (CanvasToolSlot slot : {CanvasToolSlot::Watermark, CanvasToolSlot::TextOverlay})
             if (ICanvasPointerTool* tool = PointerTool(slot)) kept = tool->DoubleClick(p) || kept;
         if (!kept && FResult) {
             if (FullScreenRequested) FullScreenRequested();
@@ -415,7 +415,7 @@ void TCanvasBox::mouseDoubleClickEvent(QMouseEvent* event) {
     SyncTimers();
 }
 
-void TCanvasBox::wheelEvent(QWheelEvent* event) {
+void CanvasBox::wheelEvent(QWheelEvent* event) {
     // Always handled: the scroll box never scrolls by wheel.
     if (FView.IsPanning()) unsetCursor();
     FView.MouseWheel(event->angleDelta().y(), ToCanvas(event->position()));
@@ -423,7 +423,7 @@ void TCanvasBox::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-bool TCanvasBox::eventFilter(QObject* watched, QEvent* event) {
+bool CanvasBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched != FSplitterBar) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress: {

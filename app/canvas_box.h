@@ -26,15 +26,15 @@ class QTimer;
 
 namespace tq {
 
-class TCanvasBox : public QWidget {
+class CanvasBox : public QWidget {
     Q_OBJECT
     // The workspace colour behind the picture (the theme walk recolours it).
     Q_PROPERTY(QColor fillColor READ FillColor WRITE SetFillColor)
 public:
-    explicit TCanvasBox(QWidget* parent = nullptr, TCanvasView::Clock clock = {});
+    explicit CanvasBox(QWidget* parent = nullptr, CanvasView::Clock clock = {});
 
-    TCanvasView& View() { return FView; }
-    const TCanvasView& View() const { return FView; }
+    CanvasView& View() { return FView; }
+    const CanvasView& View() const { return FView; }
 
     // The pictures shown (nil: none). The view keeps its layout; a picture of another
     // size shows centred until something lays the view out again.
@@ -76,8 +76,8 @@ public:
     void CloseCopies() { FCopies->Close(); }
 
     // The zoom proxies and sharp copies (the window sets their hooks).
-    TCanvasCopies& Copies() { return *FCopies; }
-    const TCanvasCopies& Copies() const { return *FCopies; }
+    CanvasCopies& Copies() { return *FCopies; }
+    const CanvasCopies& Copies() const { return *FCopies; }
     // What the last paint pass drew for the result picture (the picture itself, its
     // zoom proxy or its sharp copy); nil before the first pass with a picture.
     const ISkImage& DrawnResult() const { return FDrawnResult; }
@@ -95,8 +95,8 @@ public:
     // changes the cursor, so a pan pauses there), the divider drag, the pan. A release
     // ends the dial's drag alone, or else every drag. The tool is not owned; the one
     // installing it removes it (nullptr) before it goes away.
-    void SetPointerTool(TCanvasToolSlot slot, ICanvasPointerTool* tool) { FTools[size_t(slot)] = tool; }
-    ICanvasPointerTool* PointerTool(TCanvasToolSlot slot) const { return FTools[size_t(slot)]; }
+    void SetPointerTool(CanvasToolSlot slot, ICanvasPointerTool* tool) { FTools[size_t(slot)] = tool; }
+    ICanvasPointerTool* PointerTool(CanvasToolSlot slot) const { return FTools[size_t(slot)]; }
     // A double click with a result picture, unless a tool keeps it: the full-screen
     // view of the result (nothing while unset). The pan its press started ends after.
     std::function<void()> FullScreenRequested;
@@ -143,9 +143,9 @@ private:
     // The press rules, shared by a press and the second press of a double click.
     void PointerPressed(Qt::MouseButton button, QPointF p);
 
-    TCanvasView FView;
+    CanvasView FView;
     ISkImage FResult, FSource;
-    TCanvasCopies* FCopies = nullptr;
+    CanvasCopies* FCopies = nullptr;
     ISkImage FDrawnResult;
     QColor FFill;
     QWidget* FSplitterBar = nullptr;

@@ -14,7 +14,7 @@
 
 namespace tq {
 
-void TCanvasColorForm::Build() {
+void CanvasColorForm::Build() {
     const double cardW = 400;
     InitWindow(Translate(QStringLiteral("Clear the canvas")), cardW);
 
@@ -30,21 +30,21 @@ void TCanvasColorForm::Build() {
     text->setFixedHeight(text->heightForWidth(352));
     int y = text->geometry().bottom() + 1 + 14;
 
-    auto* pickerCard = new TRectControl(FBack, QStringLiteral("PickerCard"));
+    auto* pickerCard = new RectControl(FBack, QStringLiteral("PickerCard"));
     pickerCard->setGeometry(24, y, 185, 171);
     pickerCard->SetFillColor(ToQColor(0xFF111827));
     pickerCard->cornerRadius = 15;
     pickerCard->setCursor(Qt::ArrowCursor);
-    FColorPanel = new THsbColorPanel(pickerCard);
+    FColorPanel = new HsbColorPanel(pickerCard);
     FColorPanel->setGeometry(20, 7, 153, 161);
-    connect(FColorPanel, &THsbColorPanel::Changed, this, [this](const QColor& c) {
-        if (!FSyncing) SetCanvasColor(TAlphaColor(c.rgba()));
+    connect(FColorPanel, &HsbColorPanel::Changed, this, [this](const QColor& c) {
+        if (!FSyncing) SetCanvasColor(AlphaColor(c.rgba()));
     });
     const int cardTop = y;
 
     y += 6;
     for (int i = 0; i < 9; ++i) {
-        auto* cell = new TRectControl(FBack, QStringLiteral("Swatch%1").arg(i));
+        auto* cell = new RectControl(FBack, QStringLiteral("Swatch%1").arg(i));
         cell->setGeometry(233 + 40 * (i % 3), y + 40 * (i / 3), 32, 32);
         cell->cornerRadius = 4;
         if (i == 0) {
@@ -64,9 +64,9 @@ void TCanvasColorForm::Build() {
     FHexEdit->setObjectName(QStringLiteral("FHexEdit"));
     FHexEdit->setGeometry(233, y + 130, 112, 28);
     FHexEdit->setPlaceholderText(QStringLiteral("#RRGGBB"));
-    connect(FHexEdit, &QLineEdit::textChanged, this, &TCanvasColorForm::CanvasHexChange);
+    connect(FHexEdit, &QLineEdit::textChanged, this, &CanvasColorForm::CanvasHexChange);
     FPipette = CreatePipetteButton(FBack, 317, y + 130, 28, [this] { return Color; },
-                                   [this](TAlphaColor c) { SetCanvasColor(c); });
+                                   [this](AlphaColor c) { SetCanvasColor(c); });
     if (FPipette) FHexEdit->setFixedWidth(78);
 
     const int y2 = cardTop + 171 + 24;
@@ -88,7 +88,7 @@ void TCanvasColorForm::Build() {
     FinishLayout(y2 + 58);
 
     const QColor line = ToQColor(ThemeTextColor(0xFFD5D5D5));
-    for (TRectControl* cell : Cells) cell->SetStrokeColor(line);
+    for (RectControl* cell : Cells) cell->SetStrokeColor(line);
     if (FPipette) {
         FPipette->SetFillColor(Qt::transparent);
         FPipette->SetColors(line.rgba(), line.rgba());
@@ -99,7 +99,7 @@ void TCanvasColorForm::Build() {
     SetCanvasColor(AdvCanvasColor);
 }
 
-void TCanvasColorForm::SetCanvasColor(TAlphaColor c) {
+void CanvasColorForm::SetCanvasColor(AlphaColor c) {
     Color = c | 0xFF000000u;
     FSyncing = true;
     FColorPanel->SetColor(ToQColor(Color));
@@ -108,26 +108,26 @@ void TCanvasColorForm::SetCanvasColor(TAlphaColor c) {
     FSyncing = false;
 }
 
-void TCanvasColorForm::CanvasHexChange(const QString& text) {
+void CanvasColorForm::CanvasHexChange(const QString& text) {
     if (FSyncing) return;
-    TAlphaColor c = 0;
+    AlphaColor c = 0;
     if (ParseHexColor(text, c) && c != 0) SetCanvasColor(c);
 }
 
-bool TCanvasColorForm::eventFilter(QObject* watched, QEvent* event) {
+bool CanvasColorForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (int i = 1; i < 9; ++i) {
             if (watched == Cells[size_t(i)]) {
-                SetCanvasColor(TAlphaColor(Cells[size_t(i)]->FillColor().rgba()));
+                SetCanvasColor(AlphaColor(Cells[size_t(i)]->FillColor().rgba()));
                 return true;
             }
         }
     }
-    return TAdvWindow::eventFilter(watched, event);
+    return AdvWindow::eventFilter(watched, event);
 }
 
-bool ShowCanvasColorWindow(QWidget* owner, const std::function<int(QDialog&)>& runModal, TAlphaColor& c) {
-    TCanvasColorForm form(owner);
+bool ShowCanvasColorWindow(QWidget* owner, const std::function<int(QDialog&)>& runModal, AlphaColor& c) {
+    CanvasColorForm form(owner);
     form.Build();
     const int result = runModal ? runModal(form) : form.exec();
     const bool ok = result == QDialog::Accepted;

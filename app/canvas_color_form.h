@@ -12,31 +12,31 @@ class QLineEdit;
 
 namespace tq {
 
-class THsbColorPanel;
-class TPipetteButton;
+class HsbColorPanel;
+class PipetteButton;
 
-class TCanvasColorForm : public TAdvWindow {
+class CanvasColorForm : public AdvWindow {
     Q_OBJECT
 public:
-    explicit TCanvasColorForm(QWidget* owner) : TAdvWindow(owner) {}
+    explicit CanvasColorForm(QWidget* owner) : AdvWindow(owner) {}
     // Builds the dialog and shows AdvCanvasColor in it.
     void Build();
     // Color := c made opaque; panel and preview follow, and the hex field too unless
     // it has the keyboard focus (the user is typing there).
-    void SetCanvasColor(TAlphaColor c);
+    void SetCanvasColor(AlphaColor c);
 
     // The preset colours of cells 1..8 (cell 0 is the preview).
-    static constexpr std::array<TAlphaColor, 8> kPresets = {0xFFFFFFFF, 0xFFF5EEDC, 0xFFC8A97E, 0xFFD6E0EA,
+    static constexpr std::array<AlphaColor, 8> kPresets = {0xFFFFFFFF, 0xFFF5EEDC, 0xFFC8A97E, 0xFFD6E0EA,
                                                             0xFFD9D9D9, 0xFF808080, 0xFF3A3A3A, 0xFF000000};
 
-    THsbColorPanel* FColorPanel = nullptr;
+    HsbColorPanel* FColorPanel = nullptr;
     QLineEdit* FHexEdit = nullptr;
-    TRectControl* FPreview = nullptr;
-    std::array<TRectControl*, 9> Cells{};
+    RectControl* FPreview = nullptr;
+    std::array<RectControl*, 9> Cells{};
     QPushButton* FCancelBtn = nullptr;
     QPushButton* FClearBtn = nullptr;
-    TPipetteButton* FPipette = nullptr;
-    TAlphaColor Color = 0xFFFFFFFF;  // always opaque; read by the caller
+    PipetteButton* FPipette = nullptr;
+    AlphaColor Color = 0xFFFFFFFF;  // always opaque; read by the caller
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +49,6 @@ private:
 // Shows the dialog through `runModal` (exec when empty). On OK stores the colour in
 // AdvCanvasColor and the "canvascolor" setting. `c` receives AdvCanvasColor in every
 // case (the previous colour after Cancel); true exactly for OK.
-bool ShowCanvasColorWindow(QWidget* owner, const std::function<int(QDialog&)>& runModal, TAlphaColor& c);
+bool ShowCanvasColorWindow(QWidget* owner, const std::function<int(QDialog&)>& runModal, AlphaColor& c);
 
 } // namespace tq

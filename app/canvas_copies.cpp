@@ -15,7 +15,7 @@
 
 namespace tq {
 
-TCanvasCopies::TCanvasCopies(TCanvasBox& canvas) : QObject(&canvas), FCanvas(canvas) {
+CanvasCopies::CanvasCopies(CanvasBox& canvas) : QObject(&canvas), FCanvas(canvas) {
     // Pool threads, not threads of their own: the raster engine splits its fills
     // across the global pool unless the painting thread is one of its threads.
     RunInBackground = [](Job job) { QThreadPool::globalInstance()->start(std::move(job)); };
@@ -27,12 +27,12 @@ TCanvasCopies::TCanvasCopies(TCanvasBox& canvas) : QObject(&canvas), FCanvas(can
 }
 
 template <typename Result>
-void TCanvasCopies::RunThenLand(std::function<Result()> work,
-                                std::function<void(TCanvasCopies&, const Result&)> land) {
+void CanvasCopies::RunThenLand(std::function<Result()> work,
+                                std::function<void(CanvasCopies&, const Result&)> land) {
     // The worker touches only what it captured. Its result goes to the application
     // object, which outlives every pool job, and reaches this object only if it still
     // exists then.
-    QPointer<TCanvasCopies> self(this);
+    QPointer<CanvasCopies> self(this);
     RunInBackground([self, work = std::move(work), land = std::move(land)]() mutable {
         Result result = work();
         QMetaObject::invokeMethod(
@@ -44,15 +44,15 @@ void TCanvasCopies::RunThenLand(std::function<Result()> work,
     });
 }
 
-int TCanvasCopies::LongEdgeNow() const {
+int CanvasCopies::LongEdgeNow() const {
     const QSizeF viewport = FCanvas.View().ViewportSize();
     return ProxyLongEdge(viewport.width(), viewport.height());
 }
 
-TDrawnPictures TCanvasCopies::PicturesToDraw(QSizeF resultRect, QSizeF sourceRect, double deviceScale) {
+DrawnPictures CanvasCopies::PicturesToDraw(QSizeF resultRect, QSizeF sourceRect, double deviceScale) {
     const ISkImage& result = FCanvas.ResultPicture();
     const ISkImage& source = FCanvas.SourcePicture();
-    const TCanvasView& view = FCanvas.View();
+    const CanvasView& view = FCanvas.View();
     if (view.FZooming) {
         return {GesturePicture(result, FProxies, view.FZoomFactor), GesturePicture(source, FProxies, view.FZoomFactor)};
     }
@@ -64,7 +64,7 @@ TDrawnPictures TCanvasCopies::PicturesToDraw(QSizeF resultRect, QSizeF sourceRec
     return {std::move(drawnResult), std::move(drawnSource)};
 }
 
-void TCanvasCopies::Close() {
+void CanvasCopies::Close() {
     FZoomPreviewTimer->stop();
     FProxies.Close();
     FHq.Close();
@@ -73,47 +73,47 @@ void TCanvasCopies::Close() {
 // ---------------------------------------------------------------------------------
 // Zoom proxies
 
-void TCanvasCopies::EnsureZoomProxies() {
+void CanvasCopies::EnsureZoomProxies() {
     if (FProxies.Current(FCanvas.ResultPicture(), FCanvas.SourcePicture(), LongEdgeNow())) return;
     FZoomPreviewTimer->start();
 }
 
-void TCanvasCopies::ZoomPreviewTimerTimer() {
+void CanvasCopies::ZoomPreviewTimerTimer() {
     FZoomPreviewTimer->stop();
     switch (FProxies.TimerTick(FCanvas.View().FZooming, IsEffectRunning(), FCanvas.ResultPicture() != nullptr)) {
-        case TZoomProxyTick::TryAgainLater: FZoomPreviewTimer->start(); return;
-        case TZoomProxyTick::Stop: return;
-        case TZoomProxyTick::StartBuild: break;
+        case ZoomProxyTick::TryAgainLater: FZoomPreviewTimer->start(); return;
+        case ZoomProxyTick::Stop: return;
+        case ZoomProxyTick::StartBuild: break;
     }
-    const TZoomProxyBuild build = FProxies.Begin(LongEdgeNow(), FCanvas.ResultPicture(), FCanvas.SourcePicture());
-    RunThenLand<TZoomProxyResult>(
+    const ZoomProxyBuild build = FProxies.Begin(LongEdgeNow(), FCanvas.ResultPicture(), FCanvas.SourcePicture());
+    RunThenLand<ZoomProxyResult>(
         [build] {
             try {
                 return BuildZoomProxies(build);
             } catch (...) {
                 // No proxies (out of memory): the pictures are drawn meanwhile.
-                return TZoomProxyResult{build, build.image, build.source};
+                return ZoomProxyResult{build, build.image, build.source};
             }
         },
-        [](TCanvasCopies& self, const TZoomProxyResult& r) { self.LandZoomProxies(r); });
+        [](CanvasCopies& self, const ZoomProxyResult& r) { self.LandZoomProxies(r); });
 }
 
-void TCanvasCopies::LandZoomProxies(const TZoomProxyResult& result) {
+void CanvasCopies::LandZoomProxies(const ZoomProxyResult& result) {
     if (FProxies.Land(result, FCanvas.ResultPicture(), FCanvas.SourcePicture())) FCanvas.update();
 }
 
 // ---------------------------------------------------------------------------------
 // Sharp copies
 
-ISkImage TCanvasCopies::HqDownscaleFor(const ISkImage& picture, QSizeF rect, double deviceScale) {
+ISkImage CanvasCopies::HqDownscaleFor(const ISkImage& picture, QSizeF rect, double deviceScale) {
     if (!picture) return picture;
     const int w = RoundI(rect.width() * deviceScale), h = RoundI(rect.height() * deviceScale);
-    THqChoice choice = FHq.CopyFor(picture, w, h, FCanvas.ResultPicture(), FCanvas.SourcePicture(), FProxies);
+    HqChoice choice = FHq.CopyFor(picture, w, h, FCanvas.ResultPicture(), FCanvas.SourcePicture(), FProxies);
     if (choice.build) StartHqBuild(*choice.build);
     return choice.draw;
 }
 
-void TCanvasCopies::StartHqBuild(const THqBuild& build) {
+void CanvasCopies::StartHqBuild(const HqBuild& build) {
     ++FCountedHqBuilds;
     if (BackgroundWorkerStarted) BackgroundWorkerStarted();
     RunThenLand<ISkImage>(
@@ -124,17 +124,17 @@ void TCanvasCopies::StartHqBuild(const THqBuild& build) {
                 return nullptr;  // no copy: the proxy or the picture stays drawn
             }
         },
-        [build, round = FHqRound](TCanvasCopies& self, const ISkImage& built) { self.LandHqCopy(build, built, round); });
+        [build, round = FHqRound](CanvasCopies& self, const ISkImage& built) { self.LandHqCopy(build, built, round); });
 }
 
-void TCanvasCopies::LandHqCopy(const THqBuild& build, const ISkImage& built, int round) {
+void CanvasCopies::LandHqCopy(const HqBuild& build, const ISkImage& built, int round) {
     if (FHq.Land(build, built)) FCanvas.update();
     if (round != FHqRound) return;  // dropped: its count ended then
     --FCountedHqBuilds;
     if (BackgroundWorkerEnded) BackgroundWorkerEnded();
 }
 
-void TCanvasCopies::DropHqBuilds() {
+void CanvasCopies::DropHqBuilds() {
     ++FHqRound;
     for (; FCountedHqBuilds > 0; --FCountedHqBuilds)
         if (BackgroundWorkerEnded) BackgroundWorkerEnded();

@@ -1,7 +1,7 @@
 #pragma once
 // The display copies of the canvas: the zoom proxies drawn during a zoom gesture and
 // the sharp copies drawn at rest, made for the device pixels the picture covers. The
-// models (TZoomProxies, THqCopies) decide what to draw and when a copy is built; this
+// models (ZoomProxies, HqCopies) decide what to draw and when a copy is built; this
 // runs their builds on the global thread pool and brings the results back to the main
 // thread. A landing reaches the models only while the canvas still exists, and the
 // models drop it when it no longer matches the pictures shown.
@@ -18,17 +18,17 @@ class QTimer;
 
 namespace tq {
 
-class TCanvasBox;
+class CanvasBox;
 
 // The pictures one paint pass draws for the result and the source picture.
-struct TDrawnPictures {
+struct DrawnPictures {
     ISkImage result, source;
 };
 
-class TCanvasCopies : public QObject {
+class CanvasCopies : public QObject {
     Q_OBJECT
 public:
-    explicit TCanvasCopies(TCanvasBox& canvas);
+    explicit CanvasCopies(CanvasBox& canvas);
 
     // ----- Hooks of the window -----
     // An effect runs: no sharp copies, no proxy builds.
@@ -48,7 +48,7 @@ public:
     // a zoom gesture: the zoom proxies. At rest: the sharp copies, or meanwhile the
     // proxies, with builds started as needed; stale proxies are asked for again. While
     // an effect runs the pictures themselves.
-    TDrawnPictures PicturesToDraw(QSizeF resultRect, QSizeF sourceRect, double deviceScale);
+    DrawnPictures PicturesToDraw(QSizeF resultRect, QSizeF sourceRect, double deviceScale);
 
     // The window is going away: copies released, no landing stores anything any more.
     void Close();
@@ -61,8 +61,8 @@ public:
     // Sharp-copy builds running that still count as background work.
     int CountedHqBuilds() const { return FCountedHqBuilds; }
 
-    const TZoomProxies& Proxies() const { return FProxies; }
-    const THqCopies& HqCopies() const { return FHq; }
+    const ZoomProxies& Proxies() const { return FProxies; }
+    const HqCopies& SharpCopies() const { return FHq; }
 
     // Restarted by every paint at rest that finds the proxies stale; 250 ms later the
     // proxy build starts.
@@ -73,19 +73,19 @@ private:
     int LongEdgeNow() const;
     void EnsureZoomProxies();
     void ZoomPreviewTimerTimer();
-    void LandZoomProxies(const TZoomProxyResult& result);
+    void LandZoomProxies(const ZoomProxyResult& result);
     // The best copy of `picture` to draw now on W × H device pixels.
     ISkImage HqDownscaleFor(const ISkImage& picture, QSizeF rect, double deviceScale);
-    void StartHqBuild(const THqBuild& build);
-    void LandHqCopy(const THqBuild& build, const ISkImage& built, int round);
+    void StartHqBuild(const HqBuild& build);
+    void LandHqCopy(const HqBuild& build, const ISkImage& built, int round);
     // Runs `work` in the background and `land` with its result on the main thread,
     // unless this object is gone by then.
     template <typename Result>
-    void RunThenLand(std::function<Result()> work, std::function<void(TCanvasCopies&, const Result&)> land);
+    void RunThenLand(std::function<Result()> work, std::function<void(CanvasCopies&, const Result&)> land);
 
-    TCanvasBox& FCanvas;
-    TZoomProxies FProxies;
-    THqCopies FHq;
+    CanvasBox& FCanvas;
+    ZoomProxies FProxies;
+    HqCopies FHq;
     // Builds counted as background work, and the round they belong to (DropHqBuilds
     // starts a new one; landings of an older round were uncounted already).
     int FCountedHqBuilds = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Tools drawn over the canvas that take pointer input before the canvas's own
 // handling (divider, pan, right-button view): the fine-rotation dial, the text overlay
-// and the watermark. The canvas asks them in a fixed order (TCanvasToolSlot); the
+// and the watermark. The canvas asks them in a fixed order (CanvasToolSlot); the
 // first one that takes an event ends its handling. Points are in paint-box units.
 #include <QPointF>
 #include <Qt>
@@ -11,7 +11,7 @@
 namespace tq {
 
 // The order in which the canvas asks its tools.
-enum class TCanvasToolSlot { FineRotationDial = 0, TextOverlay = 1, Watermark = 2 };
+enum class CanvasToolSlot { FineRotationDial = 0, TextOverlay = 1, Watermark = 2 };
 inline constexpr int kCanvasToolSlotCount = 3;
 
 class ICanvasPointerTool {

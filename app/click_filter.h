@@ -10,9 +10,9 @@
 
 namespace tq {
 
-class TClickFilter : public QObject {
+class ClickFilter : public QObject {
 public:
-    TClickFilter(QWidget* target, std::function<void()> click) : QObject(target), click_(std::move(click)) {
+    ClickFilter(QWidget* target, std::function<void()> click) : QObject(target), click_(std::move(click)) {
         target->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {

@@ -12,20 +12,20 @@
 
 namespace tq {
 
-TColorPanel::TColorPanel(QWidget* parent) : QWidget(parent) {
+ColorPanel::ColorPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ContourColorPanel"));
     setCursor(Qt::CrossCursor);
 }
 
-QRect TColorPanel::HueArea() const { return QRect(0, 0, width(), height() - 18); }
-QRect TColorPanel::AlphaArea() const { return QRect(0, height() - 12, width(), 12); }
+QRect ColorPanel::HueArea() const { return QRect(0, 0, width(), height() - 18); }
+QRect ColorPanel::AlphaArea() const { return QRect(0, height() - 12, width(), 12); }
 
-void TColorPanel::SetColor(const QColor& c) {
+void ColorPanel::SetColor(const QColor& c) {
     color_ = c;
     update();
 }
 
-void TColorPanel::paintEvent(QPaintEvent*) {
+void ColorPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect hue = HueArea();
     QLinearGradient across(hue.topLeft(), hue.topRight());
@@ -54,16 +54,16 @@ void TColorPanel::paintEvent(QPaintEvent*) {
     p.drawRect(ax - 2, alpha.top(), 4, alpha.height() - 1);
 }
 
-void TColorPanel::mousePressEvent(QMouseEvent* e) {
+void ColorPanel::mousePressEvent(QMouseEvent* e) {
     pickingAlpha_ = e->position().toPoint().y() >= HueArea().bottom();
     Pick(e->position().toPoint());
 }
 
-void TColorPanel::mouseMoveEvent(QMouseEvent* e) {
+void ColorPanel::mouseMoveEvent(QMouseEvent* e) {
     if (e->buttons() & Qt::LeftButton) Pick(e->position().toPoint());
 }
 
-void TColorPanel::Pick(QPoint at) {
+void ColorPanel::Pick(QPoint at) {
     QColor c = color_;
     if (pickingAlpha_) {
         const QRect a = AlphaArea();
@@ -82,20 +82,20 @@ void TColorPanel::Pick(QPoint at) {
     emit Changed(color_);
 }
 
-TContourColorWindow::TContourColorWindow(QWidget* parent) : TRectControl(parent, QStringLiteral("ContourColorWindow")) {
+ContourColorWindow::ContourColorWindow(QWidget* parent) : RectControl(parent, QStringLiteral("ContourColorWindow")) {
     setFixedSize(170, 200);
     cornerRadius = 15;
     SetFillColor(ToQColor(0xFF2D3B51));
     setCursor(Qt::SizeAllCursor);
-    auto* strip = new TRectControl(this, QStringLiteral("ContourTitleStrip"));
+    auto* strip = new RectControl(this, QStringLiteral("ContourTitleStrip"));
     strip->setGeometry(0, 0, 170, 40);
     strip->cornerRadius = 15;
     strip->SetFillColor(QColor(255, 255, 255, 20));
     strip->setAttribute(Qt::WA_TransparentForMouseEvents);
-    panel_ = new TColorPanel(this);
+    panel_ = new ColorPanel(this);
     panel_->setGeometry(12, 40, 153, 161 - 8);
-    connect(panel_, &TColorPanel::Changed, this, [this] { emit ColorChanged(ReadColor()); });
-    close_ = new TRectControl(this, QStringLiteral("FContourCloseRect"));
+    connect(panel_, &ColorPanel::Changed, this, [this] { emit ColorChanged(ReadColor()); });
+    close_ = new RectControl(this, QStringLiteral("FContourCloseRect"));
     close_->setGeometry(width() - 26 - 8, 8, 26, 26);
     close_->cornerRadius = 6;
     close_->setCursor(Qt::PointingHandCursor);
@@ -113,11 +113,11 @@ TContourColorWindow::TContourColorWindow(QWidget* parent) : TRectControl(parent,
     setGraphicsEffect(shadow);
 }
 
-void TContourColorWindow::SetColor(uint32_t argb) { panel_->SetColor(ToQColor(argb)); }
+void ContourColorWindow::SetColor(uint32_t argb) { panel_->SetColor(ToQColor(argb)); }
 
-uint32_t TContourColorWindow::ReadColor() const { return panel_->Color().rgba(); }
+uint32_t ContourColorWindow::ReadColor() const { return panel_->Color().rgba(); }
 
-void TContourColorWindow::mousePressEvent(QMouseEvent* e) {
+void ContourColorWindow::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     dragging_ = true;
     last_ = e->globalPosition().toPoint();
@@ -126,20 +126,20 @@ void TContourColorWindow::mousePressEvent(QMouseEvent* e) {
     setWindowOpacity(0.75);
 }
 
-void TContourColorWindow::mouseMoveEvent(QMouseEvent* e) {
+void ContourColorWindow::mouseMoveEvent(QMouseEvent* e) {
     if (!dragging_) return;
     const QPoint now = e->globalPosition().toPoint();
     move(pos() + (now - last_));
     last_ = now;
 }
 
-void TContourColorWindow::mouseReleaseEvent(QMouseEvent*) {
+void ContourColorWindow::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = false;
     setWindowOpacity(1.0);
     if (auto* effect = graphicsEffect()) effect->setEnabled(isVisible());
 }
 
-bool TContourColorWindow::eventFilter(QObject* watched, QEvent* event) {
+bool ContourColorWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == close_) {
         if (event->type() == QEvent::Enter) close_->SetFillColor(ToQColor(0xFFFF0000));
         else if (event->type() == QEvent::Leave) close_->SetFillColor(Qt::transparent);
@@ -148,7 +148,7 @@ bool TContourColorWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return TRectControl::eventFilter(watched, event);
+    return RectControl::eventFilter(watched, event);
 }
 
 } // namespace tq

@@ -7,10 +7,10 @@
 namespace tq {
 
 // Hue across, saturation down, and an alpha strip at the bottom.
-class TColorPanel : public QWidget {
+class ColorPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TColorPanel(QWidget* parent);
+    explicit ColorPanel(QWidget* parent);
     QColor Color() const { return color_; }
     void SetColor(const QColor& c);
 
@@ -30,15 +30,15 @@ private:
     bool pickingAlpha_ = false;
 };
 
-class TContourColorWindow : public TRectControl {
+class ContourColorWindow : public RectControl {
     Q_OBJECT
 public:
-    explicit TContourColorWindow(QWidget* parent);
+    explicit ContourColorWindow(QWidget* parent);
     void SetColor(uint32_t argb);
     // The panel's colour with its alpha.
     uint32_t ReadColor() const;
-    TColorPanel* Panel() const { return panel_; }
-    TRectControl* CloseRect() const { return close_; }
+    ColorPanel* Panel() const { return panel_; }
+    RectControl* CloseRect() const { return close_; }
 
 signals:
     void ColorChanged(uint32_t argb);
@@ -51,8 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TColorPanel* panel_ = nullptr;
-    TRectControl* close_ = nullptr;
+    ColorPanel* panel_ = nullptr;
+    RectControl* close_ = nullptr;
     bool dragging_ = false;
     QPoint last_;
 };

@@ -19,7 +19,7 @@ namespace tq {
 namespace {
 
 // The frame: its outline and four corner grips.
-class TSelectionFrame : public QWidget {
+class SelectionFrame : public QWidget {
 public:
     using QWidget::QWidget;
     QColor outline = Qt::white;
@@ -37,7 +37,7 @@ protected:
 };
 
 // The overlay: translucent light grey with a dark outline.
-class TCropOverlay : public QWidget {
+class CropOverlay : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -62,13 +62,13 @@ QToolButton* MakeToolbarButton(QWidget* parent, const char* name, const QString&
 
 } // namespace
 
-TCropTool::TCropTool(TCanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
-    Overlay = new TCropOverlay(canvas);
+CropTool::CropTool(CanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
+    Overlay = new CropOverlay(canvas);
     Overlay->setObjectName(QStringLiteral("Overlay"));
     Overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     Overlay->hide();
 
-    auto* frame = new TSelectionFrame(canvas);
+    auto* frame = new SelectionFrame(canvas);
     Selection1 = frame;
     Selection1->setObjectName(QStringLiteral("Selection1"));
     Selection1->setMouseTracking(true);
@@ -109,18 +109,18 @@ TCropTool::TCropTool(TCanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
     CropToolbar->hide();
 }
 
-bool TCropTool::IsOpen() const { return Overlay->isVisible(); }
+bool CropTool::IsOpen() const { return Overlay->isVisible(); }
 
-QPointF TCropTool::ToCanvas(QWidget* from, QPointF local) const {
+QPointF CropTool::ToCanvas(QWidget* from, QPointF local) const {
     return FCanvas->View().ViewportToCanvas(from->mapTo(FCanvas, local));
 }
 
-QRectF TCropTool::ToWidget(const QRectF& canvasRect) const {
+QRectF CropTool::ToWidget(const QRectF& canvasRect) const {
     return canvasRect.translated(-FCanvas->View().ViewportPos());
 }
 
-void TCropTool::Open(const QRectF& selection) {
-    auto* frame = static_cast<TSelectionFrame*>(Selection1);
+void CropTool::Open(const QRectF& selection) {
+    auto* frame = static_cast<SelectionFrame*>(Selection1);
     frame->outline = IsLightTheme() ? QColor::fromRgba(0xFF334155) : QColor(Qt::white);
     Overlay->show();
     Selection1->show();
@@ -128,7 +128,7 @@ void TCropTool::Open(const QRectF& selection) {
     SetSelection(selection);
 }
 
-void TCropTool::Close() {
+void CropTool::Close() {
     FDragging = false;
     Selection1->hide();
     CropToolbar->hide();
@@ -137,12 +137,12 @@ void TCropTool::Close() {
     FCanvas->unsetCursor();
 }
 
-void TCropTool::SetSelection(const QRectF& selection) {
+void CropTool::SetSelection(const QRectF& selection) {
     FSelection = selection;
     Relayout();
 }
 
-void TCropTool::Relayout() {
+void CropTool::Relayout() {
     if (!IsOpen()) return;
     const QRect r = ToWidget(FSelection).toRect();
     Overlay->setGeometry(r);
@@ -154,7 +154,7 @@ void TCropTool::Relayout() {
     UpdateSizePill(Selection1->isVisible());
 }
 
-void TCropTool::UpdateMidpointPositions() {
+void CropTool::UpdateMidpointPositions() {
     const double W = Selection1->width(), H = Selection1->height();
     const double w = 6, h = 6;
     const QPointF places[] = {{(W - w) / 2 + 2, 2 - h / 2},
@@ -170,13 +170,13 @@ void TCropTool::UpdateMidpointPositions() {
     }
 }
 
-void TCropTool::UpdateCropToolbarPosition() {
+void CropTool::UpdateCropToolbarPosition() {
     const QPointF at = CropToolbarPos(ToWidget(FSelection), QSizeF(CropToolbar->size()));
     CropToolbar->move(at.toPoint());
     CropToolbar->raise();
 }
 
-void TCropTool::UpdateSizePill(bool show) {
+void CropTool::UpdateSizePill(bool show) {
     if (!FSizePill) {
         FSizePill = new QLabel(FCanvas);
         FSizePill->setObjectName(QStringLiteral("FSizePill"));
@@ -208,7 +208,7 @@ void TCropTool::UpdateSizePill(bool show) {
     FSizePill->raise();
 }
 
-bool TCropTool::eventFilter(QObject* watched, QEvent* event) {
+bool CropTool::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return QObject::eventFilter(watched, event);
@@ -220,8 +220,8 @@ bool TCropTool::eventFilter(QObject* watched, QEvent* event) {
     for (int i = 0; i < 4; ++i) {
         if (watched != EdgePoints[size_t(i)]) continue;
         if (type == QEvent::MouseMove && me->buttons().testFlag(Qt::LeftButton)) {
-            const TCropEdge edge = TCropEdge(i);
-            const bool vertical = edge == TCropEdge::Top || edge == TCropEdge::Bottom;
+            const CropEdge edge = CropEdge(i);
+            const bool vertical = edge == CropEdge::Top || edge == CropEdge::Bottom;
             if (const auto r = DragCropEdge(FSelection, edge, vertical ? at.y() : at.x())) SetSelection(*r);
         }
         return true;

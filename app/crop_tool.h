@@ -16,12 +16,12 @@ class QWidget;
 
 namespace tq {
 
-class TCanvasBox;
+class CanvasBox;
 
-class TCropTool : public QObject {
+class CropTool : public QObject {
     Q_OBJECT
 public:
-    explicit TCropTool(TCanvasBox* canvas);
+    explicit CropTool(CanvasBox* canvas);
 
     // The overlay's visibility is the tool's open state.
     bool IsOpen() const;
@@ -56,7 +56,7 @@ private:
     void UpdateCropToolbarPosition();
     void UpdateSizePill(bool show);
 
-    TCanvasBox* FCanvas;
+    CanvasBox* FCanvas;
     QRectF FSelection;
     // A drag of the frame: where it started (canvas units), the frame then, and the
     // corner held (-1: the whole frame moves).

@@ -31,9 +31,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRe
 }
 
 // The transparent area over the track that takes the pointer for it.
-class TTrackHitArea : public QWidget {
+class TrackHitArea : public QWidget {
 public:
-    TTrackHitArea(TFineRotateWindow* window, QWidget* parent) : QWidget(parent), FWindow(window) {
+    TrackHitArea(FineRotateWindow* window, QWidget* parent) : QWidget(parent), FWindow(window) {
         setObjectName(QStringLiteral("FineRotateTrackHitArea"));
         setCursor(Qt::PointingHandCursor);
         // A move without the button (its release was missed) ends the drag.
@@ -59,12 +59,12 @@ protected:
     }
 
 private:
-    TFineRotateWindow* FWindow;
+    FineRotateWindow* FWindow;
 };
 
 } // namespace
 
-TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
+FineRotateWindow::FineRotateWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FineRotateWindow"));
     setFixedSize(380, 248);
     setProperty("fillColor", QColor::fromRgba(0xFF2D3B51));
@@ -94,7 +94,7 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     FineRotateTrack->setPageStep(1);
     // The track shows the value; its hit area on top takes the pointer.
     FineRotateTrack->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FineRotateTrackHitArea = new TTrackHitArea(this, this);
+    FineRotateTrackHitArea = new TrackHitArea(this, this);
     FineRotateTrackHitArea->setGeometry(FineRotateTrack->geometry());
     auto* hint = new QLabel(Translate(QStringLiteral("Drag the handle around the circle")), this);
     hint->setObjectName(QStringLiteral("FineRotateDragHint"));
@@ -131,7 +131,7 @@ TFineRotateWindow::TFineRotateWindow(QWidget* parent) : QWidget(parent) {
     });
 }
 
-void TFineRotateWindow::FineRotateTrackTracking() {
+void FineRotateWindow::FineRotateTrackTracking() {
     if (FSyncing || !isVisible()) return;
     FSyncing = true;
     if (FFineRotTrackDragging) {
@@ -143,12 +143,12 @@ void TFineRotateWindow::FineRotateTrackTracking() {
     if (TrackChanged) TrackChanged();
 }
 
-int TFineRotateWindow::FineRotTrackValueAtPointer() const {
+int FineRotateWindow::FineRotTrackValueAtPointer() const {
     if (FFineRotFineMode) return FineRotTrackValueFine(FFineRotTrackStartValue, FFineRotTrackStartX, FFineRotTrackScreenX);
     return FineRotTrackValueAt(FFineRotTrackLocalX, FineRotateTrackHitArea->width(), FineRotateTrack->height());
 }
 
-void TFineRotateWindow::FineRotateTrackMouseDown(double x, double screenX) {
+void FineRotateWindow::FineRotateTrackMouseDown(double x, double screenX) {
     FFineRotTrackDragging = true;
     FFineRotFineMode = false;
     FFineRotTrackLocalX = x;
@@ -156,7 +156,7 @@ void TFineRotateWindow::FineRotateTrackMouseDown(double x, double screenX) {
     FFineRotTrackStartValue = FineRotateTrack->value();
 }
 
-void TFineRotateWindow::FineRotateTrackMouseMove(double x, double screenX, bool leftHeld, bool shift) {
+void FineRotateWindow::FineRotateTrackMouseMove(double x, double screenX, bool leftHeld, bool shift) {
     if (!FFineRotTrackDragging) return;
     if (!leftHeld) {
         FFineRotTrackDragging = false;
@@ -173,7 +173,7 @@ void TFineRotateWindow::FineRotateTrackMouseMove(double x, double screenX, bool 
     FineRotateTrackTracking();
 }
 
-void TFineRotateWindow::FineRotateTrackMouseUp(double x, double screenX) {
+void FineRotateWindow::FineRotateTrackMouseUp(double x, double screenX) {
     if (!FFineRotTrackDragging) return;
     FFineRotTrackScreenX = screenX;
     FFineRotTrackLocalX = x;
@@ -190,20 +190,20 @@ void TFineRotateWindow::FineRotateTrackMouseUp(double x, double screenX) {
     if (TrackPointerEnded) TrackPointerEnded();
 }
 
-void TFineRotateWindow::SetTrackValue(int trackValue) {
+void FineRotateWindow::SetTrackValue(int trackValue) {
     FSyncing = true;
     FineRotateTrack->setValue(std::clamp(trackValue, kFineRotTrackMin, kFineRotTrackMax));
     FineRotateAngleBox->setValue(FineRotateTrack->value() / 10.0);
     FSyncing = false;
 }
 
-double TFineRotateWindow::Angle() const { return CurrentFineRotAngle(FineRotateAngleBox->value(), TrackValue()); }
+double FineRotateWindow::Angle() const { return CurrentFineRotAngle(FineRotateAngleBox->value(), TrackValue()); }
 
-int TFineRotateWindow::TrackValue() const { return FineRotateTrack->value(); }
+int FineRotateWindow::TrackValue() const { return FineRotateTrack->value(); }
 
-bool TFineRotateWindow::AutoCrop() const { return FineRotateAutoCropCheck->isChecked(); }
+bool FineRotateWindow::AutoCrop() const { return FineRotateAutoCropCheck->isChecked(); }
 
-void TFineRotateWindow::paintEvent(QPaintEvent*) {
+void FineRotateWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -212,7 +212,7 @@ void TFineRotateWindow::paintEvent(QPaintEvent*) {
 }
 
 // The window is moved by dragging its body, 75 % opaque meanwhile.
-void TFineRotateWindow::mousePressEvent(QMouseEvent* event) {
+void FineRotateWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     FMoving = true;
     FMoveLast = event->globalPosition();
@@ -220,14 +220,14 @@ void TFineRotateWindow::mousePressEvent(QMouseEvent* event) {
     setWindowOpacity(0.75);
 }
 
-void TFineRotateWindow::mouseMoveEvent(QMouseEvent* event) {
+void FineRotateWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!FMoving) return;
     const QPointF d = event->globalPosition() - FMoveLast;
     FMoveLast = event->globalPosition();
     move(pos() + d.toPoint());
 }
 
-void TFineRotateWindow::mouseReleaseEvent(QMouseEvent*) {
+void FineRotateWindow::mouseReleaseEvent(QMouseEvent*) {
     FMoving = false;
     setWindowOpacity(1.0);
 }

@@ -13,10 +13,10 @@ class QSlider;
 
 namespace tq {
 
-class TFineRotateWindow : public QWidget {
+class FineRotateWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TFineRotateWindow(QWidget* parent);
+    explicit FineRotateWindow(QWidget* parent);
 
     // Track and box take `trackValue` (tenths, clamped to the track) without
     // reporting a change.
@@ -88,7 +88,7 @@ class QTimer;
 namespace tq {
 
 // The fine-rotation tool's pictures and flags, kept by the main window.
-struct TFineRotState {
+struct FineRotState {
     ISkImage FFineRotBaseImage, FFineRotBaseSource;    // the unturned pictures
     ISkImage FFineRotEntryImage, FFineRotEntrySource;  // shown when the window opened
     ISkImage FFineRotPreviewImage, FFineRotPreviewSource;

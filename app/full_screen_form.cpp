@@ -12,7 +12,7 @@
 
 namespace tq {
 
-TFullScreenForm::TFullScreenForm(const ISkImage& image, QWidget* parent)
+FullScreenView::FullScreenView(const ISkImage& image, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FImage(image) {
     setObjectName(QStringLiteral("FullScreenForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -23,7 +23,7 @@ TFullScreenForm::TFullScreenForm(const ISkImage& image, QWidget* parent)
     setAutoFillBackground(true);
 }
 
-ISkImage TFullScreenForm::ScaledImageFor(int W, int H) {
+ISkImage FullScreenView::ScaledImageFor(int W, int H) {
     if (!FImage) return FImage;
     const std::vector<QSize> steps = FullScreenReductionSteps(FImage->size(), W, H);
     if (steps.empty()) return FImage;
@@ -43,7 +43,7 @@ ISkImage TFullScreenForm::ScaledImageFor(int W, int H) {
     return FScaled;
 }
 
-void TFullScreenForm::paintEvent(QPaintEvent*) {
+void FullScreenView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     if (!FImage || FImage->isNull()) return;
@@ -64,17 +64,17 @@ void TFullScreenForm::paintEvent(QPaintEvent*) {
     p.drawImage(target, *shown, QRectF(shown->rect()));
 }
 
-void TFullScreenForm::mousePressEvent(QMouseEvent* event) {
+void FullScreenView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     close();
 }
 
-void TFullScreenForm::keyReleaseEvent(QKeyEvent* event) {
+void FullScreenView::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
     close();
 }
 
-void TFullScreenForm::closeEvent(QCloseEvent* event) {
+void FullScreenView::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     emit Closed();
 }

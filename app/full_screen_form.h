@@ -8,10 +8,10 @@
 
 namespace tq {
 
-class TFullScreenForm : public QWidget {
+class FullScreenView : public QWidget {
     Q_OBJECT
 public:
-    explicit TFullScreenForm(const ISkImage& image, QWidget* parent = nullptr);
+    explicit FullScreenView(const ISkImage& image, QWidget* parent = nullptr);
 
     // The picture reduced to W x H device pixels by halving, then one bilinear step;
     // the picture itself when no reduction is needed. The last reduction is cached.

@@ -29,7 +29,7 @@ void FillRadial(QPainter& p, const QRectF& area, QPointF centre, double radius, 
 
 } // namespace
 
-TGalleryLensPopup::TGalleryLensPopup(QWidget* parent) : QWidget(parent) {
+GalleryLensPopup::GalleryLensPopup(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FGalleryPopup"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -45,22 +45,22 @@ TGalleryLensPopup::TGalleryLensPopup(QWidget* parent) : QWidget(parent) {
     };
 }
 
-void TGalleryLensPopup::SetPicture(const ISkImage& picture) {
+void GalleryLensPopup::SetPicture(const ISkImage& picture) {
     picture_ = picture;
     update();
 }
 
-void TGalleryLensPopup::SetMagnifyPos(QPointF pos) {
+void GalleryLensPopup::SetMagnifyPos(QPointF pos) {
     magnify_ = QPointF(std::clamp(pos.x(), 0.0, 1.0), std::clamp(pos.y(), 0.0, 1.0));
     update();
 }
 
-void TGalleryLensPopup::paintEvent(QPaintEvent*) {
+void GalleryLensPopup::paintEvent(QPaintEvent*) {
     QPainter p(this);
     Draw(p, QRectF(rect()));
 }
 
-void TGalleryLensPopup::Draw(QPainter& painter, const QRectF& d) {
+void GalleryLensPopup::Draw(QPainter& painter, const QRectF& d) {
     const double radius = 220.0;
     const QPointF c = d.center();
     painter.save();
@@ -68,11 +68,11 @@ void TGalleryLensPopup::Draw(QPainter& painter, const QRectF& d) {
     QPainterPath circle;
     circle.addEllipse(c, radius, radius);
     painter.setClipPath(circle);
-    const TAlphaColor ground = IsLightTheme() ? DarkenColor(0xFFE8ECF2) : 0xFF111827;
+    const AlphaColor ground = IsLightTheme() ? DarkenColor(0xFFE8ECF2) : 0xFF111827;
     painter.fillRect(d, QColor::fromRgba(ground));
     if (picture_ && !picture_->isNull()) {
         const QSize size(static_cast<int>(std::lround(d.width())), static_cast<int>(std::lround(d.height())));
-        const TLensWindow win = LensSourceWindow(picture_->width(), picture_->height(), magnify_, d.size());
+        const LensWindow win = LensSourceWindow(picture_->width(), picture_->height(), magnify_, d.size());
         if (lensImage_.isNull() || lensKeyImage_ != picture_ || lensKeyOrigin_ != win.source.topLeft() ||
             lensSize_ != size)
             BuildLens(win.source, win.scale, size);
@@ -101,7 +101,7 @@ void TGalleryLensPopup::Draw(QPainter& painter, const QRectF& d) {
     painter.restore();
 }
 
-void TGalleryLensPopup::BuildLens(const QRectF& source, double scale, QSize size) {
+void GalleryLensPopup::BuildLens(const QRectF& source, double scale, QSize size) {
     const int w = size.width(), h = size.height();
     if (w < 1 || h < 1) return;
     // The source window, filling the whole buffer: 1:1 on whole pixels, or enlarged
@@ -121,7 +121,7 @@ void TGalleryLensPopup::BuildLens(const QRectF& source, double scale, QSize size
     }
     srcPixels_ = ReadPixelsPremul(window);
     dstPixels_.assign(srcPixels_.size(), 0);
-    TLensPass pass{srcPixels_.data(), dstPixels_.data(), w, h, LensVisibleRadiusSq(220.0, QSizeF(size))};
+    LensPass pass{srcPixels_.data(), dstPixels_.data(), w, h, LensVisibleRadiusSq(220.0, QSizeF(size))};
     RunLensPass(pass);
     lensImage_ = QImage(w, h, kPixelFormat);
     for (int y = 0; y < h; ++y) std::memcpy(lensImage_.scanLine(y), dstPixels_.data() + size_t(y) * w, size_t(w) * 4);
@@ -145,7 +145,7 @@ void TGalleryLensPopup::BuildLens(const QRectF& source, double scale, QSize size
     ++lensBuilds_;
 }
 
-void TGalleryLensPopup::BuildOverlay(QSize size, double radius) {
+void GalleryLensPopup::BuildOverlay(QSize size, double radius) {
     const int w = size.width(), h = size.height();
     overlay_ = QImage(w, h, kPixelFormat);
     overlay_.fill(Qt::transparent);

@@ -15,10 +15,10 @@
 
 namespace tq {
 
-class TGalleryLensPopup : public QWidget {
+class GalleryLensPopup : public QWidget {
 public:
     static constexpr int kSize = 440;
-    explicit TGalleryLensPopup(QWidget* parent);
+    explicit GalleryLensPopup(QWidget* parent);
 
     // The picture shown (nil: only the empty glass).
     void SetPicture(const ISkImage& picture);

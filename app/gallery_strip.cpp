@@ -9,14 +9,14 @@
 
 namespace tq {
 
-TGalleryThumbnail::TGalleryThumbnail(QWidget* parent, const QImage& thumbnail, bool isSource)
+GalleryThumbnail::GalleryThumbnail(QWidget* parent, const QImage& thumbnail, bool isSource)
     : QWidget(parent), thumbnail_(thumbnail), isSource_(isSource) {
     setFixedSize(kSide, kSide);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
 }
 
-void TGalleryThumbnail::paintEvent(QPaintEvent*) {
+void GalleryThumbnail::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

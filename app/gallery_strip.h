@@ -10,10 +10,10 @@ namespace tq {
 // A 102 x 102 rounded tile showing one gallery picture, fitted and centred; a source
 // picture carries a small light-blue dot at the top. `Tag` is the picture's index in
 // the gallery (newest first).
-class TGalleryThumbnail : public QWidget {
+class GalleryThumbnail : public QWidget {
 public:
     static constexpr int kSide = 102;
-    TGalleryThumbnail(QWidget* parent, const QImage& thumbnail, bool isSource);
+    GalleryThumbnail(QWidget* parent, const QImage& thumbnail, bool isSource);
     int Tag = 0;
     QString ShortName;  // "Source image", "Tintoramique image" or the file name
     QString TagString;  // the tooltip text

@@ -7,15 +7,15 @@
 
 namespace tq {
 
-THsbColorPanel::THsbColorPanel(QWidget* parent) : QWidget(parent) {
+HsbColorPanel::HsbColorPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FColorPanel"));
     setCursor(Qt::CrossCursor);
 }
 
-QRect THsbColorPanel::SquareArea() const { return QRect(0, 0, width(), height() - 20); }
-QRect THsbColorPanel::HueArea() const { return QRect(0, height() - 14, width(), 14); }
+QRect HsbColorPanel::SquareArea() const { return QRect(0, 0, width(), height() - 20); }
+QRect HsbColorPanel::HueArea() const { return QRect(0, height() - 14, width(), 14); }
 
-void THsbColorPanel::SetColor(const QColor& c) {
+void HsbColorPanel::SetColor(const QColor& c) {
     QColor opaque = c.toRgb();
     opaque.setAlpha(255);
     color_ = opaque;
@@ -26,7 +26,7 @@ void THsbColorPanel::SetColor(const QColor& c) {
     update();
 }
 
-void THsbColorPanel::paintEvent(QPaintEvent*) {
+void HsbColorPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect sq = SquareArea();
     QLinearGradient across(sq.topLeft(), sq.topRight());
@@ -50,16 +50,16 @@ void THsbColorPanel::paintEvent(QPaintEvent*) {
     p.drawLine(QPointF(hx, hue.top()), QPointF(hx, hue.bottom()));
 }
 
-void THsbColorPanel::mousePressEvent(QMouseEvent* e) {
+void HsbColorPanel::mousePressEvent(QMouseEvent* e) {
     pickingHue_ = e->position().toPoint().y() > SquareArea().bottom();
     Pick(e->position().toPoint());
 }
 
-void THsbColorPanel::mouseMoveEvent(QMouseEvent* e) {
+void HsbColorPanel::mouseMoveEvent(QMouseEvent* e) {
     if (e->buttons() & Qt::LeftButton) Pick(e->position().toPoint());
 }
 
-void THsbColorPanel::Pick(QPoint at) {
+void HsbColorPanel::Pick(QPoint at) {
     if (pickingHue_) {
         const QRect h = HueArea();
         hue_ = std::clamp(double(at.x() - h.left()) / std::max(1, h.width() - 1), 0.0, 0.9999);

@@ -6,10 +6,10 @@
 
 namespace tq {
 
-class THsbColorPanel : public QWidget {
+class HsbColorPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit THsbColorPanel(QWidget* parent);
+    explicit HsbColorPanel(QWidget* parent);
     // Always opaque.
     QColor Color() const { return color_; }
     // Shows `c` (made opaque); does not emit Changed.

@@ -72,13 +72,13 @@ int RunHeadless(int& argc, char** argv, const QStringList& args) {
         QGuiApplication app(argc, argv);
         // The built-in pictures (textures, brush sheets) effects read load while the
         // input picture decodes; the run waits for them before the effect.
-        std::future<void> builtIn = std::async(std::launch::async, [] { tq::CreateForm3(); });
+        std::future<void> builtIn = std::async(std::launch::async, [] { tq::CreateRepository(); });
         const auto waitForBuiltIn = [&builtIn] {
             if (builtIn.valid()) builtIn.get();
         };
         const tq::WcTestOutcome outcome = tq::RunWcTest(args, waitForBuiltIn);
         waitForBuiltIn();  // a run that stopped before its effect still reports a failed load
-        tq::FreeForm3();
+        tq::FreeRepository();
         LeaveHeadless(outcome.ok ? 0 : 1);
         return outcome.ok ? 0 : 1;
     } catch (...) {
@@ -86,7 +86,7 @@ int RunHeadless(int& argc, char** argv, const QStringList& args) {
         try {
             const QString status = tq::WcTestErrorLine(error);
             tq::DebugLog(QStringLiteral("!! Headless start-up: ") + status);
-            tq::FreeForm3();
+            tq::FreeRepository();
             tq::WriteWcTestStatus(args, status);
         } catch (...) {
             std::fputs("ERROR Exception: the failure could not be reported\n", stderr);

@@ -33,7 +33,7 @@ void SetLabelColour(QLabel* l, uint32_t argb) {
         icon->setPixmap(SvgIconPixmap(icon->property("iconName").toString(), argb, 20));
 }
 
-QLabel* MenuLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, uint32_t colour) {
+QLabel* MakeMenuLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, uint32_t colour) {
     auto* l = new QLabel(text, parent);
     if (!name.isEmpty()) l->setObjectName(name);
     QFont f = l->font();
@@ -56,7 +56,7 @@ void AddShadow(QWidget* w, double distance, double softness, double opacity) {
 
 } // namespace
 
-const std::vector<TMainMenu::Row>& TMainMenu::Rows() {
+const std::vector<MainMenu::Row>& MainMenu::Rows() {
     static const std::vector<Row> rows = {
         {"OpenMI", "Open", "CTRL+O", "open", 46, true},
         {"SaveMI", "Save", "CTRL+S", "save", 73, true},
@@ -84,16 +84,16 @@ const std::vector<TMainMenu::Row>& TMainMenu::Rows() {
     return rows;
 }
 
-TMainMenu::TMainMenu(QWidget* window, std::function<void(const QString&)> run, std::function<void(int)> chooseLanguage)
+MainMenu::MainMenu(QWidget* window, std::function<void(const QString&)> run, std::function<void(int)> chooseLanguage)
     : QObject(window), FWindow(window), FRun(std::move(run)), FChooseLanguage(std::move(chooseLanguage)) {
     setObjectName(QStringLiteral("MainMenu"));
     Build();
 }
 
-TMainMenu::~TMainMenu() = default;
+MainMenu::~MainMenu() = default;
 
-void TMainMenu::Build() {
-    FContainer = new TRectControl(FWindow, QStringLiteral("MenuContainer"));
+void MainMenu::Build() {
+    FContainer = new RectControl(FWindow, QStringLiteral("MenuContainer"));
     FContainer->SetFillColor(ToQColor(0xFF314158));
     FContainer->SetStrokeColor(ToQColor(0xFF545F72));
     FContainer->SetStrokeWidth(2);
@@ -106,7 +106,7 @@ void TMainMenu::Build() {
         int y;
     } headings[] = {{"FileLabel", "FILE", 20}, {"EditLabel", "EDIT", 190}, {"HelpLabel", "HELP", 556}};
     for (const auto& h : headings) {
-        QLabel* l = MenuLabel(FContainer, QString::fromLatin1(h.name), Translate(QString::fromLatin1(h.text)), 14,
+        QLabel* l = MakeMenuLabel(FContainer, QString::fromLatin1(h.name), Translate(QString::fromLatin1(h.text)), 14,
                               0xFFB5B5B5);
         QFont f = l->font();
         f.setBold(true);
@@ -115,7 +115,7 @@ void TMainMenu::Build() {
         FHeadings.push_back(l);
     }
     for (auto [name, y] : {std::pair{"Line3", 170}, std::pair{"Line4", 536}}) {
-        auto* line = new TRectControl(FContainer, QString::fromLatin1(name));
+        auto* line = new RectControl(FContainer, QString::fromLatin1(name));
         line->SetFillColor(ToQColor(0xFF545F72));
         line->setGeometry(kIconX, y, 353 - 2 * kIconX, 1);
     }
@@ -126,11 +126,11 @@ void TMainMenu::Build() {
         icon->setProperty("iconName", QString::fromLatin1(row.icon));
         icon->setPixmap(SvgIconPixmap(QString::fromLatin1(row.icon), 0xFFD5D5D5, 20));
         icon->setGeometry(kIconX, row.y + 3, 20, 20);
-        QLabel* label = MenuLabel(FContainer, name, Translate(QString::fromLatin1(row.text)), 16, 0xFFD5D5D5);
+        QLabel* label = MakeMenuLabel(FContainer, name, Translate(QString::fromLatin1(row.text)), 16, 0xFFD5D5D5);
         label->setGeometry(kItemX, row.y, kItemWidth, kItemHeight);
         label->setProperty("pairedIcon", QVariant::fromValue<QObject*>(icon));
         icon->setProperty("pairedLabel", QVariant::fromValue<QObject*>(label));
-        QLabel* key = MenuLabel(FContainer, name + QStringLiteral("Key"), QString::fromLatin1(row.shortcut), 13,
+        QLabel* key = MakeMenuLabel(FContainer, name + QStringLiteral("Key"), QString::fromLatin1(row.shortcut), 13,
                                 0xFFD5D5D5);
         key->setProperty("noTranslate", true);
         key->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -148,20 +148,20 @@ void TMainMenu::Build() {
     FContainer->hide();
 }
 
-QWidget* TMainMenu::LanguagePopup() const { return FPopup.data(); }
-bool TMainMenu::IsOpen() const { return FContainer->isVisible(); }
-bool TMainMenu::PopupVisible() const { return FPopup && FPopup->isVisible(); }
+QWidget* MainMenu::LanguagePopup() const { return FPopup.data(); }
+bool MainMenu::IsOpen() const { return FContainer->isVisible(); }
+bool MainMenu::PopupVisible() const { return FPopup && FPopup->isVisible(); }
 
-QLabel* TMainMenu::Item(const QString& name) const {
+QLabel* MainMenu::Item(const QString& name) const {
     for (QLabel* l : FAllItems)
         if (l->objectName() == name) return l;
     return nullptr;
 }
 
-std::vector<QLabel*> TMainMenu::LanguageItems() const { return FLangItems; }
+std::vector<QLabel*> MainMenu::LanguageItems() const { return FLangItems; }
 
-void TMainMenu::BuildMenuItems() {
-    std::vector<TMenuLabel> geometry;
+void MainMenu::BuildMenuItems() {
+    std::vector<MenuLabel> geometry;
     std::vector<QLabel*> labels;
     for (QObject* o : FContainer->children()) {
         auto* l = qobject_cast<QLabel*>(o);
@@ -173,7 +173,7 @@ void TMainMenu::BuildMenuItems() {
     for (int i : MenuItemOrder(geometry)) FItems.push_back(labels[size_t(i)]);
 }
 
-void TMainMenu::ButtonClick() {
+void MainMenu::ButtonClick() {
     FContainer->resize(FContainer->width(), FFullHeight);
     if (FContainer->isVisible()) {
         Close();
@@ -191,14 +191,14 @@ void TMainMenu::ButtonClick() {
     Highlight();
 }
 
-void TMainMenu::Close() {
+void MainMenu::Close() {
     if (FPopup) FPopup->hide();
     FContainer->hide();
     FNav.Closed();
     Highlight();
 }
 
-void TMainMenu::PointerLeft() {
+void MainMenu::PointerLeft() {
     const QPoint inMenu = FContainer->mapFromGlobal(QCursor::pos());
     if (FContainer->rect().contains(inMenu)) return;
     if (FPopup && FPopup->isVisible() && FPopup->rect().contains(FPopup->mapFromGlobal(QCursor::pos()))) return;
@@ -207,7 +207,7 @@ void TMainMenu::PointerLeft() {
     FNav.ClosedByPointerLeave();
 }
 
-void TMainMenu::Highlight() {
+void MainMenu::Highlight() {
     for (QLabel* l : FKeyLabels) SetLabelColour(l, NormalColour());
     for (QLabel* l : FHeadings) SetLabelColour(l, ThemeTextColor(0xFFB5B5B5));
     const int sel = FNav.MenuVisible() ? FNav.SelIndex() : -1;
@@ -218,18 +218,18 @@ void TMainMenu::Highlight() {
         SetLabelColour(FLangItems[size_t(i)], i == lang ? HighlightColour() : NormalColour());
 }
 
-void TMainMenu::Repaint() { Highlight(); }
+void MainMenu::Repaint() { Highlight(); }
 
-bool TMainMenu::KeyDown(int keyCode) {
+bool MainMenu::KeyDown(int keyCode) {
     if (!FContainer->isVisible()) return false;
-    TMenuKey key = TMenuKey::Other;
+    MenuKey key = MenuKey::Other;
     switch (keyCode) {
-        case keycode::Up: key = TMenuKey::Up; break;
-        case keycode::Down: key = TMenuKey::Down; break;
-        case keycode::Left: key = TMenuKey::Left; break;
-        case keycode::Right: key = TMenuKey::Right; break;
-        case keycode::Enter: key = TMenuKey::Enter; break;
-        case keycode::Esc: key = TMenuKey::Esc; break;
+        case keycode::Up: key = MenuKey::Up; break;
+        case keycode::Down: key = MenuKey::Down; break;
+        case keycode::Left: key = MenuKey::Left; break;
+        case keycode::Right: key = MenuKey::Right; break;
+        case keycode::Enter: key = MenuKey::Enter; break;
+        case keycode::Esc: key = MenuKey::Esc; break;
         default: break;
     }
     // The pointer may have opened or closed the popup since the last key.
@@ -237,29 +237,29 @@ bool TMainMenu::KeyDown(int keyCode) {
         if (PopupVisible()) FNav.LanguagePopupOpened(int(FLangItems.size()), false);
         else FNav.LanguagePopupHidden();
     }
-    const TMenuKeyResult r = FNav.KeyDown(key);
+    const MenuKeyResult r = FNav.KeyDown(key);
     if (!r.consumed) return false;
     switch (r.action) {
-        case TMenuKeyResult::RunItem: {
+        case MenuKeyResult::RunItem: {
             const QString name = FItems[size_t(r.index)]->objectName();
             Close();
             if (FRun) FRun(name);
             return true;
         }
-        case TMenuKeyResult::ChooseLanguage:
+        case MenuKeyResult::ChooseLanguage:
             Close();
             if (FChooseLanguage) FChooseLanguage(r.index);
             return true;
-        case TMenuKeyResult::OpenLanguagePopup: OpenLanguagePopupFromKeyboard(); return true;
-        case TMenuKeyResult::Closed: Close(); return true;
-        case TMenuKeyResult::None: break;
+        case MenuKeyResult::OpenLanguagePopup: OpenLanguagePopupFromKeyboard(); return true;
+        case MenuKeyResult::Closed: Close(); return true;
+        case MenuKeyResult::None: break;
     }
     if (FPopup && !FNav.PopupVisible()) FPopup->hide();
     Highlight();
     return true;
 }
 
-void TMainMenu::PlacePopup() {
+void MainMenu::PlacePopup() {
     QLabel* languageItem = Item(QStringLiteral("LanguageMI"));
     if (!FPopup || !languageItem) return;
     const int clientH = FWindow->height();
@@ -269,9 +269,9 @@ void TMainMenu::PlacePopup() {
     FPopup->move(x, y);
 }
 
-void TMainMenu::LanguageMIClick() {
+void MainMenu::LanguageMIClick() {
     if (!FPopup) {
-        auto* popup = new TRectControl(FWindow, QStringLiteral("LanguagePopup"));
+        auto* popup = new RectControl(FWindow, QStringLiteral("LanguagePopup"));
         popup->SetFillColor(ToQColor(ThemeColor(0xFF314158)));
         popup->SetStrokeColor(ToQColor(ThemeColor(0xFF545F72)));
         popup->SetStrokeWidth(2);
@@ -279,7 +279,7 @@ void TMainMenu::LanguageMIClick() {
         popup->resize(160, 365);
         AddShadow(popup, 4, 0.4, 0.5);
         for (int i = 0; i < kLanguageCount; ++i) {
-            QLabel* l = MenuLabel(popup, QStringLiteral("LangOption%1").arg(i),
+            QLabel* l = MakeMenuLabel(popup, QStringLiteral("LangOption%1").arg(i),
                                   QString::fromUtf8(LanguageNames[size_t(i)]), 16, NormalColour());
             l->setProperty("noTranslate", true);
             l->setProperty("languageIndex", i);
@@ -303,14 +303,14 @@ void TMainMenu::LanguageMIClick() {
     Highlight();
 }
 
-void TMainMenu::OpenLanguagePopupFromKeyboard() {
+void MainMenu::OpenLanguagePopupFromKeyboard() {
     if (!FPopup || !FPopup->isVisible()) LanguageMIClick();
     std::stable_sort(FLangItems.begin(), FLangItems.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
     FNav.LanguagePopupOpened(int(FLangItems.size()), true);
     Highlight();
 }
 
-void TMainMenu::RunLabel(QLabel* label) {
+void MainMenu::RunLabel(QLabel* label) {
     const QString name = label->objectName();
     if (name == QLatin1String("LanguageMI")) {
         LanguageMIClick();
@@ -326,7 +326,7 @@ void TMainMenu::RunLabel(QLabel* label) {
     if (FRun) FRun(name);
 }
 
-bool TMainMenu::eventFilter(QObject* watched, QEvent* event) {
+bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == FContainer) {
         if (type == QEvent::Leave) PointerLeft();

@@ -2,7 +2,7 @@
 // The main menu: a rounded panel of labels under three headings (file, edit, help)
 // opened by the menu button, F10 or Ctrl+L, with the language popup beside its
 // Language row. Each row runs a command of the window; the shortcut text at the right
-// of a row runs it too. The keys while the menu is open follow TMenuNavigation; the
+// of a row runs it too. The keys while the menu is open follow MenuNavigation; the
 // menu closes when the pointer leaves it.
 #include "core/menu_navigation.h"
 
@@ -18,9 +18,9 @@ class QWidget;
 
 namespace tq {
 
-class TRectControl;
+class RectControl;
 
-class TMainMenu : public QObject {
+class MainMenu : public QObject {
     Q_OBJECT
 public:
     struct Row {
@@ -36,11 +36,11 @@ public:
 
     // `window` hosts the panel and the popup; `run(name)` runs the command of item
     // `name`; `chooseLanguage(index)` switches to language `index`.
-    TMainMenu(QWidget* window, std::function<void(const QString& name)> run,
+    MainMenu(QWidget* window, std::function<void(const QString& name)> run,
               std::function<void(int index)> chooseLanguage);
-    ~TMainMenu() override;
+    ~MainMenu() override;
 
-    TRectControl* Container() const { return FContainer; }
+    RectControl* Container() const { return FContainer; }
     QWidget* LanguagePopup() const;  // nullptr until first opened
     bool IsOpen() const;
     bool PopupVisible() const;
@@ -59,7 +59,7 @@ public:
     const std::vector<QLabel*>& Items() const { return FItems; }
     std::vector<QLabel*> LanguageItems() const;
     QLabel* Item(const QString& name) const;
-    const TMenuNavigation& Navigation() const { return FNav; }
+    const MenuNavigation& Navigation() const { return FNav; }
     // Repaints the highlight colours (after a theme switch).
     void Repaint();
 
@@ -75,13 +75,13 @@ private:
     void PlacePopup();
 
     QWidget* FWindow;
-    TRectControl* FContainer = nullptr;
-    QPointer<TRectControl> FPopup;
+    RectControl* FContainer = nullptr;
+    QPointer<RectControl> FPopup;
     std::vector<QLabel*> FAllItems;  // the item labels in panel order
     std::vector<QLabel*> FItems;     // `FMenuItems`
     std::vector<QLabel*> FLangItems;
     std::vector<QLabel*> FKeyLabels, FHeadings;
-    TMenuNavigation FNav;
+    MenuNavigation FNav;
     QLabel* FHover = nullptr;
     int FFullHeight = 0;
     std::function<void(const QString&)> FRun;

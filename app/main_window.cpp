@@ -41,7 +41,7 @@ namespace tq {
 
 namespace {
 
-TForm1* g_form1 = nullptr;
+MainWindow* g_form1 = nullptr;
 
 QColor C(uint32_t argb) { return ToQColor(argb); }
 
@@ -75,7 +75,7 @@ QString CategoryCaption(int k) {
 }
 
 // The drop zone: dashed rounded rectangle with its icon and texts.
-void BuildDropZone(TRectControl* zone) {
+void BuildDropZone(RectControl* zone) {
     zone->setObjectName(QStringLiteral("DropZoneRect"));
     zone->cornerRadius = 20;
     zone->dashed = true;
@@ -107,18 +107,18 @@ void BuildDropZone(TRectControl* zone) {
 
 } // namespace
 
-TForm1* Form1() { return g_form1; }
+MainWindow* MainWindowInstance() { return g_form1; }
 
-void detail::ForgetForm1(TForm1* form) {
+void detail::ForgetMainWindow(MainWindow* form) {
     if (g_form1 == form) g_form1 = nullptr;
 }
 
 // ---------------------------------------------------------------------------------
-TRectControl::TRectControl(QWidget* parent, const QString& name) : QWidget(parent) {
+RectControl::RectControl(QWidget* parent, const QString& name) : QWidget(parent) {
     if (!name.isEmpty()) setObjectName(name);
 }
 
-void TRectControl::paintEvent(QPaintEvent*) {
+void RectControl::paintEvent(QPaintEvent*) {
     if (fill_.alpha() == 0 && (stroke_.alpha() == 0 || strokeWidth_ <= 0)) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -136,13 +136,13 @@ void TRectControl::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------
-QToolButton* TForm1::MainBarButton(const QString& name) const {
+QToolButton* MainWindow::MainBarButton(const QString& name) const {
     for (QToolButton* b : MainBarButtons)
         if (b->objectName() == name) return b;
     return nullptr;
 }
 
-QToolButton* TForm1::MakeSpeedButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint) {
+QToolButton* MainWindow::MakeSpeedButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setProperty("iconName", icon);
@@ -156,11 +156,11 @@ QToolButton* TForm1::MakeSpeedButton(QWidget* parent, const QString& name, const
     return b;
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     // 1-2. Log, titles and hints.
     DebugLog(QStringLiteral(">>> FormCreate begin"));
     // Controls are built in the designed (dark) colours until the theme is loaded.
-    SetThemeMode(TThemeMode::tmDark);
+    SetThemeMode(ThemeMode::tmDark);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("  Tintoramique 4.70"));
     setMinimumSize(kMinWidth, kMinHeight);
@@ -168,7 +168,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // 6-7. Run state and the advanced settings (first access to the settings file).
     FCurrentEffectNumber = -1;
     SetFixedSeedAccessors(&FixedSeedOn, &FixedSeed, &SetFixedSeed);
-    SetSvgSettingsApplyHook([this](bool aa, TAlphaColor colour, float width) {
+    SetSvgSettingsApplyHook([this](bool aa, AlphaColor colour, float width) {
         FSvgAntiAlias = aa;
         FSvgPathColor = colour;
         FSvgPathWidth = width;
@@ -199,7 +199,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Image1->ShowPicture(FDefaultPreviewBitmap);
 
     // 13. The undo history; the canvas view starts at 100 % with the divider hidden.
-    FHistory = std::make_unique<TImageHistory>();
+    FHistory = std::make_unique<ImageHistory>();
     Splitter->hide();
 
     // Timers of the window.
@@ -207,12 +207,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     InitializationTimer->setObjectName(QStringLiteral("InitializationTimer"));
     InitializationTimer->setSingleShot(true);
     InitializationTimer->setInterval(10);
-    connect(InitializationTimer, &QTimer::timeout, this, &TForm1::InitializationTimerTimer);
+    connect(InitializationTimer, &QTimer::timeout, this, &MainWindow::InitializationTimerTimer);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
     MoveWinTimer = new QTimer(this);
     MoveWinTimer->setObjectName(QStringLiteral("MoveWinTimer"));
     MoveWinTimer->setInterval(200);
@@ -228,7 +228,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CleanUpTimer = new QTimer(this);
     CleanUpTimer->setObjectName(QStringLiteral("CleanUpTimer"));
     CleanUpTimer->setInterval(2000);
-    connect(CleanUpTimer, &QTimer::timeout, this, &TForm1::CleanUpTimerTimer);
+    connect(CleanUpTimer, &QTimer::timeout, this, &MainWindow::CleanUpTimerTimer);
     CleanUpTimer->start();
 
     // 14-15. Hover handlers, window edges and corner grips; the open and canvas commands.
@@ -256,7 +256,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FullScreenAction->setObjectName(QStringLiteral("FullScreenAction"));
     FullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
     FullScreenAction->setShortcutContext(Qt::WindowShortcut);
-    connect(FullScreenAction, &QAction::triggered, this, &TForm1::ToggleFullScreen);
+    connect(FullScreenAction, &QAction::triggered, this, &MainWindow::ToggleFullScreen);
     addAction(FullScreenAction);
 
     // 18. The painting category's first effect is selected.
@@ -285,7 +285,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     g_form1 = this;
     SetEffectHost(this);
     // The brush-painting effects read the imported brushes while this window lives.
-    InstallBrushSheetHook([form = QPointer<TForm1>(this)] {
+    InstallBrushSheetHook([form = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;
         if (!form) return custom;
         custom.on302 = form->CustomBrushesOn302;
@@ -300,28 +300,28 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     DebugLog(QStringLiteral("<<< FormCreate done"));
 }
 
-void TForm1::BuildFrame() {
+void MainWindow::BuildFrame() {
     // The background rectangle spans the window; the regions are laid out on it.
-    MainFormRect = new TRectControl(this, QStringLiteral("MainFormRect"));
+    MainFormRect = new RectControl(this, QStringLiteral("MainFormRect"));
     MainFormRect->setProperty(kThemeFrameProperty, true);
     MainFormRect->cornerRadius = 0;
     MainFormRect->SetFillColor(C(0xF0314158));
     for (auto [ptr, name, tag] : {std::tuple{&TopRect, "TopRect", 1}, std::tuple{&BottomRect, "BottomRect", 2},
                                   std::tuple{&LeftRect, "LeftRect", 3}, std::tuple{&RightRect, "RightRect", 4}}) {
-        *ptr = new TRectControl(this, QString::fromLatin1(name));
+        *ptr = new RectControl(this, QString::fromLatin1(name));
         (*ptr)->tag = tag;
         // Hit testing off: the platform frame and the corner grips resize the window.
         (*ptr)->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 }
 
-void TForm1::BuildTopRows() {
+void MainWindow::BuildTopRows() {
     auto* column = new QVBoxLayout(MainFormRect);
     column->setContentsMargins(5, 0, 5, 5);
     column->setSpacing(0);
 
     // ---- Title strip ----
-    ProgramBarRect = new TRectControl(MainFormRect, QStringLiteral("ProgramBarRect"));
+    ProgramBarRect = new RectControl(MainFormRect, QStringLiteral("ProgramBarRect"));
     ProgramBarRect->setFixedHeight(34);
     auto* bar = new QHBoxLayout(ProgramBarRect);
     bar->setContentsMargins(12, 4, 12, 0);
@@ -355,7 +355,7 @@ void TForm1::BuildTopRows() {
     bar->addWidget(Sunsvg);
     bar->addWidget(moonsvg);
     // Progress pill and pause button: laid over the strip, hidden while idle.
-    ProgressBarRect = new TRectControl(ProgramBarRect, QStringLiteral("ProgressBarRect"));
+    ProgressBarRect = new RectControl(ProgramBarRect, QStringLiteral("ProgressBarRect"));
     ProgressBarRect->SetFillColor(QColor(255, 255, 255, 128));
     ProgressBarRect->cornerRadius = 12.5;
     ProgressBarRect->setGeometry(12, 5, 0, 25);
@@ -363,7 +363,7 @@ void TForm1::BuildTopRows() {
     ProgressLabel = MakeLabel(ProgramBarRect, QStringLiteral("ProgressLabel"), QString(), 13, 0xFFFFFFFF);
     ProgressLabel->setFixedWidth(60);
     ProgressLabel->hide();
-    PauseRect = new TRectControl(ProgramBarRect, QStringLiteral("PauseRect"));
+    PauseRect = new RectControl(ProgramBarRect, QStringLiteral("PauseRect"));
     PauseRect->SetFillColor(QColor(255, 255, 255, 0x26));
     PauseRect->cornerRadius = 11.5;
     PauseRect->hide();
@@ -375,7 +375,7 @@ void TForm1::BuildTopRows() {
     Layout1->setFixedHeight(46);
     auto* l1 = new QHBoxLayout(Layout1);
     l1->setContentsMargins(0, 0, 0, 0);
-    MainBarRect = new TRectControl(Layout1, QStringLiteral("MainBarRect"));
+    MainBarRect = new RectControl(Layout1, QStringLiteral("MainBarRect"));
     l1->addWidget(MainBarRect);
     bnMainMenu = MakeSpeedButton(MainBarRect, QStringLiteral("bnMainMenu"), QStringLiteral("menu"), QString());
     bnMainMenu->setFocusPolicy(Qt::StrongFocus);
@@ -433,16 +433,16 @@ void TForm1::BuildTopRows() {
     centre->setObjectName(QStringLiteral("WorkspaceColumn"));
     row->addWidget(centre, 1);
     BuildWorkspace(centre);
-    RightPanelRect = new TRectControl(MainFormRect, QStringLiteral("RightPanelRect"));
+    RightPanelRect = new RectControl(MainFormRect, QStringLiteral("RightPanelRect"));
     RightPanelRect->setFixedWidth(250);
     row->addWidget(RightPanelRect);
     BuildRightPanel(RightPanelRect);
 }
 
-void TForm1::BuildLeftPanel(QWidget* host) {
+void MainWindow::BuildLeftPanel(QWidget* host) {
     auto* outer = new QVBoxLayout(host);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new TRectControl(host, QStringLiteral("LeftPanelRect"));
+    auto* panel = new RectControl(host, QStringLiteral("LeftPanelRect"));
     outer->addWidget(panel);
     auto* pl = new QVBoxLayout(panel);
     pl->setContentsMargins(8, 8, 0, 0);
@@ -479,7 +479,7 @@ void TForm1::BuildLeftPanel(QWidget* host) {
                           {"Label10", "SkSvg18", "Add texture", "texture"},
                           {"Label21", "SkSvg42", "Add a frame", "frame"}};
     for (const Tool& t : tools) {
-        auto* rowRect = new TRectControl(content, QStringLiteral("%1Row").arg(QLatin1String(t.label)));
+        auto* rowRect = new RectControl(content, QStringLiteral("%1Row").arg(QLatin1String(t.label)));
         rowRect->cornerRadius = 10;
         rowRect->setFixedSize(232, 34);
         rowRect->setCursor(Qt::PointingHandCursor);
@@ -507,7 +507,7 @@ void TForm1::BuildLeftPanel(QWidget* host) {
         auto* xv = new QVBoxLayout(exp);
         xv->setContentsMargins(0, 0, 0, 0);
         xv->setSpacing(2);
-        auto* pill = new TRectControl(exp, QString::fromLatin1(kCategoryPills[k]));
+        auto* pill = new RectControl(exp, QString::fromLatin1(kCategoryPills[k]));
         pill->cornerRadius = 10;
         pill->SetFillColor(C(0xFF1E2A3C));
         pill->setFixedSize(232, 35);
@@ -570,7 +570,7 @@ void TForm1::BuildLeftPanel(QWidget* host) {
     bv->addWidget(DefaultImageButton);
 }
 
-void TForm1::FillEffectLists() {
+void MainWindow::FillEffectLists() {
     for (int k = 0; k < 6; ++k) {
         QListWidget* list = ListBoxes[k];
         list->clear();
@@ -579,7 +579,7 @@ void TForm1::FillEffectLists() {
     }
 }
 
-void TForm1::SetExpanderOpen(int index, bool open) {
+void MainWindow::SetExpanderOpen(int index, bool open) {
     // Opening one category closes the others.
     for (int k = 0; k < 6; ++k) {
         const bool o = (k == index) && open;
@@ -591,10 +591,10 @@ void TForm1::SetExpanderOpen(int index, bool open) {
     ScrollLeftPanelToCategory(index);
 }
 
-void TForm1::BuildWorkspace(QWidget* host) {
+void MainWindow::BuildWorkspace(QWidget* host) {
     auto* v = new QVBoxLayout(host);
     v->setContentsMargins(6, 10, 6, 5);
-    WorskpaceRect = new TRectControl(host, QStringLiteral("WorskpaceRect"));
+    WorskpaceRect = new RectControl(host, QStringLiteral("WorskpaceRect"));
     WorskpaceRect->cornerRadius = 15;
     WorskpaceRect->SetFillColor(C(0xFF111827));
     v->addWidget(WorskpaceRect);
@@ -617,17 +617,17 @@ void TForm1::BuildWorkspace(QWidget* host) {
         " { background: transparent; }"));
     PresentedScrollBox1->viewport()->setAutoFillBackground(false);
     l2->addWidget(PresentedScrollBox1);
-    SkPaintBox1 = new TCanvasBox();
+    SkPaintBox1 = new CanvasBox();
     SkPaintBox1->setObjectName(QStringLiteral("SkPaintBox1"));
     PresentedScrollBox1->setWidget(SkPaintBox1);
     // The scroll area fills its widget's square background; the rounded work area must show.
     SkPaintBox1->setAutoFillBackground(false);
     Splitter = SkPaintBox1->SplitterBar();
 
-    DropZoneRect = new TRectControl(Layout2);
+    DropZoneRect = new RectControl(Layout2);
     BuildDropZone(DropZoneRect);
 
-    HistoryRect = new TRectControl(Layout2, QStringLiteral("HistoryRect"));
+    HistoryRect = new RectControl(Layout2, QStringLiteral("HistoryRect"));
     HistoryRect->cornerRadius = 10;
     HistoryRect->SetFillColor(C(0x40111827));
     HistoryRect->setProperty("tagSkip", 128704705);
@@ -639,7 +639,7 @@ void TForm1::BuildWorkspace(QWidget* host) {
     HistoryToggle->setFixedHeight(20);
 }
 
-void TForm1::BuildRightPanel(QWidget* host) {
+void MainWindow::BuildRightPanel(QWidget* host) {
     auto* outer = new QVBoxLayout(host);
     outer->setContentsMargins(0, 10, 0, 5);
     PresentedScrollBox3 = new QScrollArea(host);
@@ -662,20 +662,20 @@ void TForm1::BuildRightPanel(QWidget* host) {
     v->setSpacing(8);
 
     // Preview box.
-    auto* previewBox = new TRectControl(content, QStringLiteral("PreviewRect"));
+    auto* previewBox = new RectControl(content, QStringLiteral("PreviewRect"));
     previewBox->cornerRadius = 15;
     previewBox->SetFillColor(C(0xFF1E2A3C));
     previewBox->setFixedSize(232, 285);
     auto* pLabel = MakeLabel(previewBox, QStringLiteral("PreviewLabel"), Translate(QStringLiteral("PREVIEW")), 13,
                              0xFFB5B5B5, true);
     pLabel->setGeometry(12, 14, 200, 20);
-    Image1 = new TPreviewPaneBox(previewBox);
+    Image1 = new PreviewPaneBox(previewBox);
     Image1->setGeometry(4, 50, 225, 225);
     PreviewPC = Image1->PercentLabel();
     v->addWidget(previewBox);
 
     // Parameters.
-    ParamsRect = new TRectControl(content, QStringLiteral("ParamsRect"));
+    ParamsRect = new RectControl(content, QStringLiteral("ParamsRect"));
     ParamsRect->cornerRadius = 15;
     ParamsRect->SetFillColor(C(0xFF1E2A3C));
     ParamsRect->setFixedSize(232, 435);
@@ -705,12 +705,12 @@ void TForm1::BuildRightPanel(QWidget* host) {
         connect(TrackBars[k], &QSlider::valueChanged, ParamPercentLabels[k],
                 [l = ParamPercentLabels[k]](int value) { l->setText(QString::number(value)); });
     }
-    EraseBackgroundSwitch = new TSwitchBox(Translate(QStringLiteral("Erase background")), ParamsRect);
+    EraseBackgroundSwitch = new SwitchBox(Translate(QStringLiteral("Erase background")), ParamsRect);
     EraseBackgroundSwitch->setObjectName(QStringLiteral("EraseBackgroundSwitch"));
     EraseBackgroundSwitch->setGeometry(12, 308, 208, 22);
     EraseBackgroundSwitch->setChecked(FEraseBdChecked);
     connect(EraseBackgroundSwitch, &QCheckBox::toggled, this, [this](bool on) { FEraseBdChecked = on; });
-    AddTextureSwitch = new TSwitchBox(Translate(QStringLiteral("Add texture")), ParamsRect);
+    AddTextureSwitch = new SwitchBox(Translate(QStringLiteral("Add texture")), ParamsRect);
     AddTextureSwitch->setObjectName(QStringLiteral("AddTextureSwitch"));
     AddTextureSwitch->setGeometry(12, 334, 208, 22);
     AddTextureSwitch->setChecked(FAddTextureChecked);
@@ -722,7 +722,7 @@ void TForm1::BuildRightPanel(QWidget* host) {
     v->addWidget(ParamsRect);
 
     // Brush tool box (shown for the brush-based effects).
-    LoadBrushesWindow = new TRectControl(content, QStringLiteral("LoadBrushesWindow"));
+    LoadBrushesWindow = new RectControl(content, QStringLiteral("LoadBrushesWindow"));
     LoadBrushesWindow->cornerRadius = 15;
     LoadBrushesWindow->SetFillColor(C(0xFF1E2A3C));
     LoadBrushesWindow->setFixedSize(232, 64);
@@ -731,13 +731,13 @@ void TForm1::BuildRightPanel(QWidget* host) {
     ResetBrushesButton->setProperty(kStyleLookupProperty, QStringLiteral("mybuttonstyle"));
     ResetBrushesButton->setGeometry(12, 66, 208, 40);
     ResetBrushesButton->hide();
-    connect(ResetBrushesButton, &QPushButton::clicked, this, &TForm1::ResetBrushesButtonClick);
+    connect(ResetBrushesButton, &QPushButton::clicked, this, &MainWindow::ResetBrushesButtonClick);
     LoadBrushesWindow->hide();
     v->addWidget(LoadBrushesWindow);
     v->addStretch(1);
 }
 
-void TForm1::PlaceOverlays() {
+void MainWindow::PlaceOverlays() {
     if (!Layout2) return;
     const int w = Layout2->width(), h = Layout2->height();
     DropZoneRect->move((w - DropZoneRect->width()) / 2, (h - DropZoneRect->height()) / 2);

@@ -1,5 +1,5 @@
 #pragma once
-// The main window `TForm1`: the shell of the program. It draws part of its own frame
+// The main window `MainWindow`: the shell of the program. It draws part of its own frame
 // (background rectangle, title strip, main bar, corner grips), holds the left panel
 // with the tools and the six effect categories, the workspace with the drop zone and
 // the gallery strip, and the right panel with the preview and the parameters.
@@ -15,8 +15,8 @@
 // main_window_open.cpp (opening pictures: dialog, drop, default picture, command line),
 // main_window_canvas.cpp (the canvas commands of the main bar) and
 // main_window_preview.cpp (the preview pane's debounce and the region the engine
-// reads). The canvas itself is the widget TCanvasBox (canvas_box.h), the preview pane
-// the widget TPreviewPaneBox (preview_pane_box.h).
+// reads). The canvas itself is the widget CanvasBox (canvas_box.h), the preview pane
+// the widget PreviewPaneBox (preview_pane_box.h).
 #include "core/brush_file_readers.h"
 #include "core/coffee_steam.h"
 #include "core/update_check.h"
@@ -57,36 +57,36 @@ class QUrl;
 
 namespace tq {
 
-class TForm2;
-class TPauseForm;
-class TContourColorWindow;
-class TCanvasBox;
-class TCropTool;
-class TFullScreenForm;
-class TFineRotateWindow;
-class TTextWindow;
-class TOverlayTools;
-struct TFineRotState;
-class TPrintWindow;
-class TImageHistory;
-class TGalleryStore;
-class TGalleryLensPopup;
-class TGalleryThumbnail;
-class TMainMenu;
-class TPreviewPaneBox;
-class TParamIconFader;
-struct TPreviewReaction;
+class SplashWindow;
+class PauseForm;
+class ContourColorWindow;
+class CanvasBox;
+class CropTool;
+class FullScreenView;
+class FineRotateWindow;
+class TextWindow;
+class OverlayTools;
+struct FineRotState;
+class PrintWindow;
+class ImageHistory;
+class GalleryStore;
+class GalleryLensPopup;
+class GalleryThumbnail;
+class MainMenu;
+class PreviewPaneBox;
+class ParamIconFader;
+struct PreviewReaction;
 struct DecodedPicture;
 
 // A plain rectangle of the window: filled with its "fillColor" property, rounded by
 // "cornerRadius", optionally stroked ("strokeColor", "strokeWidth", "dashed").
-class TRectControl : public QWidget {
+class RectControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor fillColor READ FillColor WRITE SetFillColor)
     Q_PROPERTY(QColor strokeColor READ StrokeColor WRITE SetStrokeColor)
     Q_PROPERTY(double strokeWidth READ StrokeWidth WRITE SetStrokeWidth)
 public:
-    explicit TRectControl(QWidget* parent = nullptr, const QString& name = QString());
+    explicit RectControl(QWidget* parent = nullptr, const QString& name = QString());
     QColor FillColor() const { return fill_; }
     void SetFillColor(const QColor& c) { fill_ = c; update(); }
     QColor StrokeColor() const { return stroke_; }
@@ -107,7 +107,7 @@ private:
 };
 
 // Edge tags of the strips (1-4) and corner grips (5-8).
-enum TEdgeTag { kTagTop = 1, kTagBottom, kTagLeft, kTagRight, kTagTopLeft, kTagTopRight, kTagBottomLeft, kTagBottomRight };
+enum EdgeTag { kTagTop = 1, kTagBottom, kTagLeft, kTagRight, kTagTopLeft, kTagTopRight, kTagBottomLeft, kTagBottomRight };
 
 // The new window bounds (left, top, right, bottom) while an edge or grip with `tag`
 // is dragged: start bounds, pointer movement, minimum size and the work area of the
@@ -120,19 +120,19 @@ Qt::CursorShape CursorForTag(int tag);
 // Update rectangles on whole device pixels at a fractional scale; unchanged otherwise.
 QRectF DevicePixelRect(const QRectF& r, double scale);
 
-class TForm1 : public QWidget, public IEffectHost {
+class MainWindow : public QWidget, public IEffectHost {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 1080;
     static constexpr int kMinHeight = 768;
 
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // ---- Start-up (main_window_start.cpp) ----
     // The arguments after the program path; the first may name a picture to open.
     void SetCommandLine(const QStringList& argumentsAfterProgram);
-    void SetSplash(TForm2* splash) { Form2_ = splash; }
+    void SetSplash(SplashWindow* splash) { Form2_ = splash; }
     void FormShow();
     void InitializationTimerTimer();
     void FormActivate();
@@ -212,18 +212,18 @@ public:
     void ShowMessage(const QString& text) override;
     void EffectFailed(const QString& why) override;
     void SaveHistorySnapshot() override;
-    void NotePaletteKnifeResult(int effect, const TEffectParams& params) override;
+    void NotePaletteKnifeResult(int effect, const EffectParams& params) override;
     bool CloseRequested() override { return FCloseRequested; }
     void ClearCloseRequestAndClose() override;
     bool Destroying() override { return FDestroying.load(); }
     bool DrawContours() override;
     uint32_t ContourColor() override;
-    bool StoredTruchet(TTruchetTileSet& tile) override;
+    bool StoredTruchet(TruchetTileSet& tile) override;
     void SetSourceImage(const ISkImage& image) override;
     void CalculateBestFitAndCenter() override;
     // The tile chosen in the tile-set panel (valid once one was chosen).
     bool StoredTruchetValid = false;
-    TTruchetTileSet StoredTruchetTile;
+    TruchetTileSet StoredTruchetTile;
     // The LUT choice and the palette reference, any thread (main_window_colour_choices.cpp).
     LutChoice CurrentLut() override;
     ISkImage PaletteReference() override;
@@ -309,7 +309,7 @@ public:
     // tool; a frame wholly off the picture cuts nothing and leaves the tool open.
     void Check1Click();
     void Cancel1Click();
-    TCropTool* CropTool() const { return FCropTool; }
+    CropTool* Crop() const { return FCropTool; }
 
     // ---- Fine rotation (main_window_fine_rotate.cpp) ----
     // The "Rotation" tool: opens the window (a second click cancels).
@@ -352,7 +352,7 @@ public:
     void DrawFineRotDial(QPainter& canvas);
     // The dial around the picture (none without a picture or on a small canvas), its
     // handle ((-1000, -1000) without a dial) and whether `p` grabs it; canvas units.
-    std::optional<TFineRotDial> FineRotDialGeometry() const;
+    std::optional<FineRotDial> FineRotDialGeometry() const;
     QPointF FineRotDialHandle() const;
     bool FineRotDialHit(QPointF p) const;
     // The dial's drag follows the pointer at `p` / ends.
@@ -363,15 +363,15 @@ public:
     QTimer* FineRotateDebounceTimer = nullptr;
     // The shown picture's centre goes to `centre` (zoom kept).
     void KeepFineRotCentre(QPointF centre);
-    TFineRotateWindow* FineRotateWindow = nullptr;
+    FineRotateWindow* fineRotateWindow = nullptr;
     QTimer* FineRotateRefineTimer = nullptr;
-    std::shared_ptr<TFineRotState> FFineRot;
+    std::shared_ptr<FineRotState> FFineRot;
 
     // ---- Printing (main_window_print.cpp) ----
     // The print button: opens the print window (a second click closes it).
     void SpeedButton7Click();
     void PrintMIClick();
-    TPrintWindow* PrintWindow = nullptr;
+    PrintWindow* printWindow = nullptr;
     // ---- Text tool and watermark (main_window_text.cpp) ----
     // The "Add text/watermark" tool: opens the text window (a second click cancels).
     void Label9Click();
@@ -400,8 +400,8 @@ public:
     bool NudgeOverlayKey(int keyCode, bool shift);
     // The pointer is inside the colour popup (tests replace it).
     std::function<bool()> PointerInFontColorPopup;
-    TTextWindow* TextWindow = nullptr;
-    TOverlayTools* FOverlays = nullptr;
+    TextWindow* textWindow = nullptr;
+    OverlayTools* FOverlays = nullptr;
     QTimer* FTextBoxPulseTimer = nullptr;
     QTimer* FontColorTimer = nullptr;
 
@@ -410,7 +410,7 @@ public:
     // click or a key release closes it.
     void ShowFullScreenView();
     // Runs the shown view instead of its modal loop (tests look at it and close it).
-    std::function<void(TFullScreenForm& view)> RunFullScreen;
+    std::function<void(FullScreenView& view)> RunFullScreen;
 
     // ---- Quarter turns and resize (main_window_geometry.cpp) ----
     void Label7Click();  // quarter turn left
@@ -532,7 +532,7 @@ public:
     // save dialog of the pause dialog's "Save current image", the one-field input box
     // (false when cancelled), the canvas colour question and the clock of the pause
     // dialog (milliseconds).
-    std::function<int(TPauseForm* dialog)> RunPauseDialog;
+    std::function<int(PauseForm* dialog)> RunPauseDialog;
     std::function<void()> SaveCurrentImage;
     std::function<bool(const QString& title, const QString& prompt, QString& text)> InputQuery;
     std::function<bool(uint32_t& colour)> AskCanvasColor;
@@ -558,29 +558,29 @@ public:
     VersionFetcher UpdateFetcher;
     // Opens an address in the default browser or application; tests replace it.
     std::function<void(const QUrl&)> OpenUrl;
-    TRectControl* Check4UpdateRect = nullptr;
+    RectControl* Check4UpdateRect = nullptr;
     QLabel* Check4UpdateText = nullptr;
     QPushButton *CancelUpdate = nullptr, *BtnUpdate = nullptr;
-    TRectControl* CoffeeRectangle = nullptr;
+    RectControl* CoffeeRectangle = nullptr;
     QLabel* Text1 = nullptr;
     QPushButton *BuyCoffeeButton = nullptr, *CancelCoffeeButton = nullptr;
-    TRectControl* CoffeeCloseBtn = nullptr;
+    RectControl* CoffeeCloseBtn = nullptr;
     QWidget* steam = nullptr;
     QTimer* FSteamTimer = nullptr;
-    TSteamClock FSteam;
+    SteamClock FSteam;
     std::unique_ptr<QObject> FShellDialogsFilter;  // goes with the window's members
 
-    TParameterTable Params;
-    TParamHistoryTable FParamHist;
+    ParameterTable Params;
+    ParamHistoryTable FParamHist;
     bool FParamHistApplying = false;
     std::atomic<uint64_t> FRunSerial{0};
     QWidget* FEffectAccentBar = nullptr;
     QCheckBox *ContourSwitch = nullptr, *PathsOnlySwitch = nullptr, *VectorStrokesSwitch = nullptr;
-    TContourColorWindow* ContourColorWindow = nullptr;
+    ContourColorWindow* contourColorWindow = nullptr;
     QLabel *PauseLabel = nullptr, *PauseSvg = nullptr;
     QLabel* ParamsLabel = nullptr;
     std::array<QLabel*, 4> ParamIcons{};  // undo, redo, load, save
-    TParamIconFader* FParamIconFader = nullptr;
+    ParamIconFader* FParamIconFader = nullptr;
     QAction* EscAction = nullptr;
     // The filter of the parameter panel's mouse gestures; deleted first on destruction,
     // so the events of children going away never reach it with the window half gone.
@@ -589,7 +589,7 @@ public:
 
     // ---- Menu, keys and keyboard focus (main_window_keys.cpp) ----
     // The main menu and the language popup (main_menu.h).
-    TMainMenu* MainMenu() const { return FMainMenu; }
+    MainMenu* Menu() const { return FMainMenu; }
     void bnMainMenuClick();
     void CloseMainMenu();
     bool MainMenuKeyDown(int keyCode);
@@ -633,7 +633,7 @@ public:
     std::vector<QWidget*> TabStops(QWidget* root);
     void TabNavigate(QWidget* root, QWidget* current, bool backward);
     // The ring that marks the control focused from the keyboard.
-    TRectControl* FocusRing();
+    RectControl* FocusRing();
     void PlaceFocusRing(QWidget* c, bool margin);
     void HideFocusRing();
     void FocusRingUpdate();
@@ -663,31 +663,31 @@ public:
     bool GalleryExpanded() const;
     // The full reset's part: no thumbnails, the strip collapsed.
     void ClearGallery();
-    void GalleryThumbnailMouseEnter(TGalleryThumbnail* thumb);
-    void GalleryThumbnailMouseMove(TGalleryThumbnail* thumb, QPointF pos);
-    void GalleryThumbnailMouseLeave(TGalleryThumbnail* thumb);
-    void GalleryThumbnailMouseDown(TGalleryThumbnail* thumb, Qt::MouseButton button, QPointF pos);
+    void GalleryThumbnailMouseEnter(GalleryThumbnail* thumb);
+    void GalleryThumbnailMouseMove(GalleryThumbnail* thumb, QPointF pos);
+    void GalleryThumbnailMouseLeave(GalleryThumbnail* thumb);
+    void GalleryThumbnailMouseDown(GalleryThumbnail* thumb, Qt::MouseButton button, QPointF pos);
     void GalleryHoverWatch();
     void HideGalleryPopup();
     // A dragged thumbnail dropped on the canvas or the drop zone.
     void DropGalleryThumbnail();
     // Runs a thumbnail drag (QDrag::exec unless replaced: tests end it themselves).
     std::function<Qt::DropAction(QDrag& drag)> RunDrag;
-    TGalleryStore& Gallery() { return *FGallery; }
-    std::vector<TGalleryThumbnail*> GalleryThumbnails() const;
-    std::unique_ptr<TGalleryStore> FGallery;
+    GalleryStore& Gallery() { return *FGallery; }
+    std::vector<GalleryThumbnail*> GalleryThumbnails() const;
+    std::unique_ptr<GalleryStore> FGallery;
     QWidget* LayoutGalleryContainer = nullptr;
     QToolButton* BtnAddToGallery = nullptr;
     QScrollArea* ScrollBoxGallery = nullptr;
     QWidget* FlowLayoutGallery = nullptr;
-    TRectControl* FGalleryContextMenu = nullptr;
-    TRectControl *FGalleryMenuSetSource = nullptr, *FGalleryMenuSetResult = nullptr;
-    TRectControl* FGalleryTooltip = nullptr;
+    RectControl* FGalleryContextMenu = nullptr;
+    RectControl *FGalleryMenuSetSource = nullptr, *FGalleryMenuSetResult = nullptr;
+    RectControl* FGalleryTooltip = nullptr;
     QLabel* FGalleryTooltipLabel = nullptr;
     QTimer* FGalleryContextTimer = nullptr;
     QTimer* FGalleryHoverTimer = nullptr;
     QAbstractAnimation *FGalleryTooltipFadeIn = nullptr, *FGalleryTooltipFade = nullptr;
-    TGalleryLensPopup* FGalleryPopup = nullptr;
+    GalleryLensPopup* FGalleryPopup = nullptr;
     QPointer<QWidget> FGalleryHoverContainer;
     int FGalleryPopupImageIndex = -1;
     std::unique_ptr<QObject> FGalleryEvents;  // mouse handling of the strip's parts
@@ -745,7 +745,7 @@ public:
     std::atomic<bool> FDestroying{false};
     bool FImageDirty = false;
     ISkImage VUvImage, VUvSourceImage;
-    std::unique_ptr<TImageHistory> FHistory;  // the undo history
+    std::unique_ptr<ImageHistory> FHistory;  // the undo history
     QString FSourceFileName;
     QString FStartupFile;            // picture named on the command line (opened by FormShow)
     QStringList FArguments;
@@ -772,7 +772,7 @@ public:
          CustomBrushesOn309 = false;
     QImage CustomBrushBitmap302, CustomBrushBitmap303, CustomBrushBitmap304;
     int CustomBrushCount304 = 0;
-    TBrushList CustomBrushes309, CustomBrushes312;
+    BrushList CustomBrushes309, CustomBrushes312;
     int GlobalBrushCount = 40;
 
     int StoredFrameNumber = -1;
@@ -795,17 +795,17 @@ public:
     float FSvgPathWidth = 1.0f;
 
     // ---- Controls (object names as in the layout map) ----
-    TRectControl* MainFormRect = nullptr;
-    TRectControl *TopRect = nullptr, *BottomRect = nullptr, *LeftRect = nullptr, *RightRect = nullptr;
-    TRectControl *FCornerTL = nullptr, *FCornerTR = nullptr, *FCornerBL = nullptr, *FCornerBR = nullptr;
-    TRectControl* ProgramBarRect = nullptr;
+    RectControl* MainFormRect = nullptr;
+    RectControl *TopRect = nullptr, *BottomRect = nullptr, *LeftRect = nullptr, *RightRect = nullptr;
+    RectControl *FCornerTL = nullptr, *FCornerTR = nullptr, *FCornerBL = nullptr, *FCornerBR = nullptr;
+    RectControl* ProgramBarRect = nullptr;
     QWidget* Layout1 = nullptr;
-    TRectControl* MainBarRect = nullptr;
+    RectControl* MainBarRect = nullptr;
     QLabel* TQLogo = nullptr;
     QLabel* signature = nullptr;
-    TRectControl* ProgressBarRect = nullptr;
+    RectControl* ProgressBarRect = nullptr;
     QLabel* ProgressLabel = nullptr;
-    TRectControl* PauseRect = nullptr;
+    RectControl* PauseRect = nullptr;
     QToolButton *Sunsvg = nullptr, *moonsvg = nullptr;
     QToolButton* bnMainMenu = nullptr;
     std::vector<QToolButton*> MainBarButtons;  // SpeedButton1..7, ClearCanvas, 24, 8, 9
@@ -819,23 +819,23 @@ public:
     std::array<QWidget*, 6> Expanders{};
     std::array<QListWidget*, 6> ListBoxes{};
     std::array<QToolButton*, 6> CategoryButtons{};
-    std::array<TRectControl*, 6> CategoryPills{};
+    std::array<RectControl*, 6> CategoryPills{};
     std::array<bool, 6> ExpanderOpen{};
     QPushButton* Button3 = nullptr;
     QPushButton* DefaultImageButton = nullptr;
-    TRectControl* WorskpaceRect = nullptr;
+    RectControl* WorskpaceRect = nullptr;
     QWidget* Layout2 = nullptr;
     QScrollArea* PresentedScrollBox1 = nullptr;
-    TCanvasBox* SkPaintBox1 = nullptr;
-    TRectControl* DropZoneRect = nullptr;
-    TRectControl* HistoryRect = nullptr;
+    CanvasBox* SkPaintBox1 = nullptr;
+    RectControl* DropZoneRect = nullptr;
+    RectControl* HistoryRect = nullptr;
     QPushButton* HistoryToggle = nullptr;
     QWidget* Splitter = nullptr;
-    TRectControl* RightPanelRect = nullptr;
+    RectControl* RightPanelRect = nullptr;
     QScrollArea* PresentedScrollBox3 = nullptr;
-    TPreviewPaneBox* Image1 = nullptr;
+    PreviewPaneBox* Image1 = nullptr;
     QLabel* PreviewPC = nullptr;  // the pane's percentage label
-    TRectControl* ParamsRect = nullptr;
+    RectControl* ParamsRect = nullptr;
     std::array<QLabel*, 5> ParamLabels{};
     std::array<QLabel*, 5> ParamPercentLabels{};
     std::array<QSlider*, 5> TrackBars{};
@@ -843,7 +843,7 @@ public:
     QCheckBox* AddTextureSwitch = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* ResetBrushesButton = nullptr;
-    TRectControl* LoadBrushesWindow = nullptr;
+    RectControl* LoadBrushesWindow = nullptr;
     QAction* FullScreenAction = nullptr;
     QAction* OpenAction = nullptr;
 
@@ -872,7 +872,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    friend class TForm1Builder;
     // main_window.cpp
     void BuildFrame();
     void BuildTopRows();
@@ -908,7 +907,7 @@ private:
     void WirePrinting();
     void WireFineRotationCanvas();
     void WireTextTool();
-    TCropTool* FCropTool = nullptr;
+    CropTool* FCropTool = nullptr;
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();
     // Both pictures replaced: the zoom kept and the picture centred, one history state.
@@ -918,7 +917,7 @@ private:
     void WirePreviewPane();
     // The window's part of a reaction of the pane: preview generation, timers, and the
     // zoom and region start the engine reads.
-    void PreviewPaneReacted(const TPreviewReaction& reaction);
+    void PreviewPaneReacted(const PreviewReaction& reaction);
     void SyncPreviewFields();
     // main_window_effects.cpp
     void WireEffectCommands();
@@ -929,9 +928,9 @@ private:
     void UpdateSplitViewHint();
     // main_window_frame.cpp
     void CreateWindowCornerGrips();
-    TRectControl* CreateCornerGrip(int tag);
+    RectControl* CreateCornerGrip(int tag);
     void WireHoverHandlers();
-    bool HandleResizeEvent(TRectControl* grip, QEvent* event);
+    bool HandleResizeEvent(RectControl* grip, QEvent* event);
     // main_window_frame_press.cpp: the pressed frame colour and MoveWinTimer.
     void WireFramePress();
     bool HandleFramePressEvent(QObject* watched, QEvent* event);
@@ -945,27 +944,27 @@ private:
     void WireKeys();
     void UnwireKeys();
     bool ActivateRingControl(QWidget* f, bool enter);
-    TMainMenu* FMainMenu = nullptr;
+    MainMenu* FMainMenu = nullptr;
     QObject* FKeyRouter = nullptr;
     QMetaObject::Connection FFocusChanged;
-    QPointer<TRectControl> FFocusRing;
+    QPointer<RectControl> FFocusRing;
     bool FFocusMark = false;  // the last focus change came from the keyboard
 
-    TForm2* Form2_ = nullptr;
+    SplashWindow* Form2_ = nullptr;
     bool shownOnce_ = false;
     bool destroyed_ = false;
     uint64_t FLoadGeneration = 0;  // number of the latest picture load
     bool FLoadPending = false;
-    TRectControl* resizeRect_ = nullptr;
+    RectControl* resizeRect_ = nullptr;
     QPointF startPoint_;
     QRectF startBounds_;
     Qt::CursorShape originalCursor_ = Qt::ArrowCursor;
 };
 
 // The main window while it exists (nullptr otherwise).
-TForm1* Form1();
+MainWindow* MainWindowInstance();
 namespace detail {
-void ForgetForm1(TForm1* form);  // the window's teardown
+void ForgetMainWindow(MainWindow* form);  // the window's teardown
 }
 
 } // namespace tq

@@ -14,11 +14,11 @@
 
 namespace tq {
 
-void TForm1::WireCanvasCommands() {
+void MainWindow::WireCanvasCommands() {
     SkPaintBox1->ZoomLabelChanged = [this](const QString& text) { ZoomLabel->setText(text); };
     // Display copies: none while an effect runs; sharp-copy builds are background work
     // that a window close waits for.
-    TCanvasCopies& copies = SkPaintBox1->Copies();
+    CanvasCopies& copies = SkPaintBox1->Copies();
     copies.EffectRunning = [this] { return IsEffectRunning(); };
     copies.BackgroundWorkerStarted = [this] { BeginBackgroundWorker(); };
     copies.BackgroundWorkerEnded = [this] { EndBackgroundWorker(); };
@@ -34,11 +34,11 @@ void TForm1::WireCanvasCommands() {
     connect(SpeedButton11, &QToolButton::clicked, this, [this] { SkPaintBox1->FullSizeAndCenter(); });
     SpeedButton11->installEventFilter(this);
     if (QToolButton* split = MainBarButton(QStringLiteral("SpeedButton24")))
-        connect(split, &QToolButton::clicked, this, &TForm1::SpeedButton24Click);
+        connect(split, &QToolButton::clicked, this, &MainWindow::SpeedButton24Click);
     UpdateSplitViewHint();
 }
 
-bool TForm1::HandleCanvasCommandEvent(QObject* watched, QEvent* event) {
+bool MainWindow::HandleCanvasCommandEvent(QObject* watched, QEvent* event) {
     if (watched == SpeedButton11 && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         SkPaintBox1->CalculateBestFitAndCenter();
@@ -47,13 +47,13 @@ bool TForm1::HandleCanvasCommandEvent(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TForm1::SpeedButton24Click() {
+void MainWindow::SpeedButton24Click() {
     if (!VUvImage) return;
     SkPaintBox1->ToggleSplitView();
     UpdateSplitViewHint();
 }
 
-void TForm1::UpdateSplitViewHint() {
+void MainWindow::UpdateSplitViewHint() {
     if (QToolButton* split = MainBarButton(QStringLiteral("SpeedButton24")))
         TranslateHint(split, SkPaintBox1->View().SplitView() ? QStringLiteral("Split view off")
                                                              : QStringLiteral("Split view on"));

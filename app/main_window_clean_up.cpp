@@ -5,7 +5,7 @@
 
 namespace tq {
 
-void TForm1::CleanUpTimerTimer() {
+void MainWindow::CleanUpTimerTimer() {
     if (FDestroying) return;
     // A progress display that outlived its run goes.
     if (!IsEffectRunning() && !ManualBrushOpen()) UpdateProgressBar(101);

@@ -36,19 +36,19 @@ bool AskWithBox(QWidget* parent, const QString& text) {
 
 } // namespace
 
-bool TForm1::IsAnyWorkRunning() const {
+bool MainWindow::IsAnyWorkRunning() const {
     return FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBackgroundWorkers.load() > 0 ||
            FBatchRunning.load();
 }
 
-bool TForm1::FormCloseQuery() {
+bool MainWindow::FormCloseQuery() {
     if (!(FImageDirty && VUvImage)) return true;
     const QString text = Translate(QStringLiteral("There are unsaved changes.")) + QLatin1Char('\n') +
                          Translate(QStringLiteral("Exit anyway?"));
     return AskYesNo ? AskYesNo(text) : AskWithBox(this, text);
 }
 
-bool TForm1::FormClose() {
+bool MainWindow::FormClose() {
     FCancel = true;
     if (IsBackgroundWorkRunning()) {
         FCloseRequested = true;
@@ -58,7 +58,7 @@ bool TForm1::FormClose() {
     return true;
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // The window is being torn down: nothing to ask and nothing left to close.
     if (FDestroying.load()) {
         event->ignore();
@@ -73,23 +73,23 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (Form2_) Form2_->hide();
 }
 
-void TForm1::HonorDeferredClose() {
+void MainWindow::HonorDeferredClose() {
     if (FCloseRequested && !IsBackgroundWorkRunning()) {
         FCloseRequested = false;
         QTimer::singleShot(0, this, [this] { close(); });
     }
 }
 
-void TForm1::BeginBackgroundWorker() { ++FBackgroundWorkers; }
+void MainWindow::BeginBackgroundWorker() { ++FBackgroundWorkers; }
 
-void TForm1::EndBackgroundWorker() {
+void MainWindow::EndBackgroundWorker() {
     if (FBackgroundWorkers.load() > 0) --FBackgroundWorkers;
     HonorDeferredClose();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+MainWindow::~MainWindow() { FormDestroy(); }
 
-void TForm1::FormDestroy() {
+void MainWindow::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     FDestroying = true;
@@ -154,19 +154,19 @@ void TForm1::FormDestroy() {
         DebugLogException(QStringLiteral("FormDestroy"), e);
         if (detail::HostUnlocked() == static_cast<IEffectHost*>(this)) SetEffectHost(nullptr);
     }
-    detail::ForgetForm1(this);
+    detail::ForgetMainWindow(this);
 }
 
-void TForm1::FormDeactivate() {
+void MainWindow::FormDeactivate() {
     // The pan, its glide and held zoom buttons end.
     SkPaintBox1->EndPointerWork();
 }
 
-void TForm1::FullReset() {
+void MainWindow::FullReset() {
     // Refused while any work runs: an effect, a script, a batch or a background job
     // still reads the pictures and flags this would reset. The canvas's sharp copies
     // are not such work: they are dropped with the pictures they were built for.
-    TCanvasCopies& copies = SkPaintBox1->Copies();
+    CanvasCopies& copies = SkPaintBox1->Copies();
     const bool otherWork = FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBatchRunning.load() ||
                            FBackgroundWorkers.load() > copies.CountedHqBuilds();
     if (otherWork) return;
@@ -228,7 +228,7 @@ void TForm1::FullReset() {
     RedrawCanvas();
 }
 
-void TForm1::ResetBrushesButtonClick() {
+void MainWindow::ResetBrushesButtonClick() {
     switch (FSelectedEffectNumber) {
         case 302: CustomBrushesOn302 = false; break;
         case 303: CustomBrushesOn303 = false; break;
@@ -244,7 +244,7 @@ void TForm1::ResetBrushesButtonClick() {
     UpdatePreviewTimer->start();
 }
 
-void TForm1::UpdateBrushButtons() {
+void MainWindow::UpdateBrushButtons() {
     bool inUse = false;
     switch (FSelectedEffectNumber) {
         case 302: inUse = CustomBrushesOn302; break;

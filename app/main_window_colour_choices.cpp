@@ -42,23 +42,23 @@ ISkImage ReadReference(const QString& path) {
 
 } // namespace
 
-LutChoice TForm1::CurrentLut() {
+LutChoice MainWindow::CurrentLut() {
     std::lock_guard<std::mutex> lock(FColourChoiceLock);
     return {FLUTFilePath, FLUTData, FLUTName};
 }
 
-ISkImage TForm1::PaletteReference() {
+ISkImage MainWindow::PaletteReference() {
     std::lock_guard<std::mutex> lock(FColourChoiceLock);
     return FPaletteRefImage;
 }
 
-void TForm1::ShowPaletteSwatches(const std::vector<uint32_t>& swatches) {
+void MainWindow::ShowPaletteSwatches(const std::vector<uint32_t>& swatches) {
     if (FDestroying.load()) return;
     // The reference box that shows them belongs to the palette panel.
     FPaletteSwatches = swatches;
 }
 
-void TForm1::SetLutChoice(const QString& name, const QByteArray& data, const QString& filePath) {
+void MainWindow::SetLutChoice(const QString& name, const QByteArray& data, const QString& filePath) {
     {
         std::lock_guard<std::mutex> lock(FColourChoiceLock);
         FLUTName = name;
@@ -73,7 +73,7 @@ void TForm1::SetLutChoice(const QString& name, const QByteArray& data, const QSt
     ArmPreviewTimer();
 }
 
-void TForm1::InitEmbeddedLUTs() {
+void MainWindow::InitEmbeddedLUTs() {
     const std::optional<EmbeddedLut> look = FirstEmbeddedLut();
     if (!look) return;
     {
@@ -84,7 +84,7 @@ void TForm1::InitEmbeddedLUTs() {
     if (!look->data.isEmpty()) ArmPreviewTimer();
 }
 
-bool TForm1::LoadEmbeddedLUT(const QString& name) {
+bool MainWindow::LoadEmbeddedLUT(const QString& name) {
     const std::optional<EmbeddedLut> look = FindEmbeddedLut(name);
     if (!look) return false;
     {
@@ -97,7 +97,7 @@ bool TForm1::LoadEmbeddedLUT(const QString& name) {
     return true;
 }
 
-bool TForm1::LoadPaletteReference(const QString& path) {
+bool MainWindow::LoadPaletteReference(const QString& path) {
     const ISkImage picture = ReadReference(path);
     if (!picture) return false;
     const double s = std::min(1.0, 512.0 / std::max(picture->width(), picture->height()));
@@ -116,12 +116,12 @@ bool TForm1::LoadPaletteReference(const QString& path) {
     return true;
 }
 
-void TForm1::LoadColourChoiceDefaults(int effect) {
+void MainWindow::LoadColourChoiceDefaults(int effect) {
     if (effect == 404 && FLUTFilePath.isEmpty() && FLUTData.isEmpty()) InitEmbeddedLUTs();
     if (effect == 406 && !FPaletteRefImage) LoadPaletteReference(QString());
 }
 
-void TForm1::ClearColourChoices() {
+void MainWindow::ClearColourChoices() {
     {
         std::lock_guard<std::mutex> lock(FColourChoiceLock);
         FLUTData.clear();

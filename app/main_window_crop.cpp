@@ -11,14 +11,14 @@
 
 namespace tq {
 
-void TForm1::WireCropCommands() {
-    FCropTool = new TCropTool(SkPaintBox1);
+void MainWindow::WireCropCommands() {
+    FCropTool = new CropTool(SkPaintBox1);
     FCropTool->Applied = [this] { Check1Click(); };
     FCropTool->Cancelled = [this] { Cancel1Click(); };
-    if (auto* row = findChild<QWidget*>(QStringLiteral("Label5Row"))) new TClickFilter(row, [this] { Label5Click(); });
+    if (auto* row = findChild<QWidget*>(QStringLiteral("Label5Row"))) new ClickFilter(row, [this] { Label5Click(); });
 }
 
-void TForm1::Label5Click() {
+void MainWindow::Label5Click() {
     if (IsEffectRunning() || !VUvImage) return;
     if (FCropTool->IsOpen()) {
         Cancel1Click();
@@ -27,7 +27,7 @@ void TForm1::Label5Click() {
     // The split view goes off; the whole picture is made visible.
     SkPaintBox1->SetSplitView(false);
     UpdateSplitViewHint();
-    TCanvasView& view = SkPaintBox1->View();
+    CanvasView& view = SkPaintBox1->View();
     const QRectF shown = view.ImageScreenRect();
     const QSizeF box = view.PaintBoxSize();
     if (shown.left() >= 0 && shown.top() >= 0 && shown.right() <= box.width() && shown.bottom() <= box.height()) {
@@ -40,9 +40,9 @@ void TForm1::Label5Click() {
     HistoryRect->hide();
 }
 
-void TForm1::Check1Click() {
+void MainWindow::Check1Click() {
     if (!VUvImage || !FCropTool->IsOpen()) return;
-    const TCanvasView& view = SkPaintBox1->View();
+    const CanvasView& view = SkPaintBox1->View();
     const QRect cut = CropRectInPicture(FCropTool->Selection(), view.ImageOrigin(), view.FZoomFactor);
     // Each picture is cut to the part of the frame that lies on it.
     const QRect onSource = cut.intersected(VUvSourceImage ? VUvSourceImage->rect() : QRect());
@@ -57,7 +57,7 @@ void TForm1::Check1Click() {
     ReplacePictures(result, source);
 }
 
-void TForm1::Cancel1Click() {
+void MainWindow::Cancel1Click() {
     if (!VUvImage) return;
     FCropTool->Close();
     HistoryRect->show();

@@ -63,9 +63,9 @@ QPushButton* CardButton(QWidget* parent, const QString& name, const QString& tex
 
 // The steam over the cup: three wisps rising and swaying, fading out at the top and
 // at the sides.
-class TSteamBox : public QWidget {
+class SteamBox : public QWidget {
 public:
-    TSteamBox(QWidget* parent, const TSteamClock* clock) : QWidget(parent), clock_(clock) {
+    SteamBox(QWidget* parent, const SteamClock* clock) : QWidget(parent), clock_(clock) {
         setObjectName(QStringLiteral("steam"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -116,18 +116,18 @@ protected:
     }
 
 private:
-    const TSteamClock* clock_;
+    const SteamClock* clock_;
 };
 
 // Hover on the coffee button starts the steam; a click on the donation box's close
 // box closes it. Owned by the window's members, so it is gone before the window's
 // widgets are.
-class TShellDialogsFilter : public QObject {
+class ShellDialogsFilter : public QObject {
 public:
-    TShellDialogsFilter(TForm1* form, QObject* cup, QObject* closeBox) : form_(form), cup_(cup), close_(closeBox) {}
+    ShellDialogsFilter(MainWindow* form, QObject* cup, QObject* closeBox) : form_(form), cup_(cup), close_(closeBox) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (form_->Destroying()) return false;
-        if (watched == cup_ && event->type() == QEvent::Enter) form_->StartSteam(TSteamClock::kHoverMs);
+        if (watched == cup_ && event->type() == QEvent::Enter) form_->StartSteam(SteamClock::kHoverMs);
         if (watched == close_ && event->type() == QEvent::MouseButtonRelease) {
             form_->CancelCoffeeButtonClick();
             return true;
@@ -136,25 +136,25 @@ public:
     }
 
 private:
-    TForm1* form_;
+    MainWindow* form_;
     QObject* cup_;
     QObject* close_;
 };
 
 } // namespace
 
-void TForm1::WireShellDialogs() {
+void MainWindow::WireShellDialogs() {
     if (!AskCanvasColor) AskCanvasColor = [this](uint32_t& colour) { return ShowCanvasColorWindow(this, RunModal, colour); };
     Check4UpdateHook = [this](bool manual) { Check4Update(manual); };
     UpdateFetcher = [] { return FetchHttps(VersionFileUrl(MakerHostName())); };
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     // The new-version box, centred over the window when shown.
-    Check4UpdateRect = new TRectControl(this, QStringLiteral("Check4UpdateRect"));
+    Check4UpdateRect = new RectControl(this, QStringLiteral("Check4UpdateRect"));
     Check4UpdateRect->setFixedSize(369, 210);
     FitTextsWhenShown(Check4UpdateRect);
     Check4UpdateRect->cornerRadius = 15;
-    auto* inner = new TRectControl(Check4UpdateRect, QStringLiteral("Check4UpdateInner"));
+    auto* inner = new RectControl(Check4UpdateRect, QStringLiteral("Check4UpdateInner"));
     inner->setGeometry(0, 0, 369, 210);
     inner->cornerRadius = 15;
     inner->SetFillColor(ToQColor(0xFF314158));
@@ -180,12 +180,12 @@ void TForm1::WireShellDialogs() {
     globe->setGeometry(12, 6, 20, 20);
     globe->setAttribute(Qt::WA_TransparentForMouseEvents);
     globe->setPixmap(SvgIconPixmap(QStringLiteral("globe"), 0xFFD5D5D5, 20));
-    connect(CancelUpdate, &QPushButton::clicked, this, &TForm1::CancelUpdateClick);
-    connect(BtnUpdate, &QPushButton::clicked, this, &TForm1::BtnUpdateClick);
+    connect(CancelUpdate, &QPushButton::clicked, this, &MainWindow::CancelUpdateClick);
+    connect(BtnUpdate, &QPushButton::clicked, this, &MainWindow::BtnUpdateClick);
     Check4UpdateRect->hide();
 
     // The donation box, centred in the work area when shown.
-    CoffeeRectangle = new TRectControl(Layout2, QStringLiteral("CoffeeRectangle"));
+    CoffeeRectangle = new RectControl(Layout2, QStringLiteral("CoffeeRectangle"));
     CoffeeRectangle->setFixedSize(420, 300);
     FitTextsWhenShown(CoffeeRectangle);
     CoffeeRectangle->cornerRadius = 15;
@@ -196,7 +196,7 @@ void TForm1::WireShellDialogs() {
     Text1->setWordWrap(true);
     Text1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Text1->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; color: #D5D5D5; }"));
-    CoffeeCloseBtn = new TRectControl(CoffeeRectangle, QStringLiteral("CoffeeCloseBtn"));
+    CoffeeCloseBtn = new RectControl(CoffeeRectangle, QStringLiteral("CoffeeCloseBtn"));
     CoffeeCloseBtn->setGeometry(420 - 34, 8, 26, 26);
     CoffeeCloseBtn->cornerRadius = 6;
     CoffeeCloseBtn->setCursor(Qt::PointingHandCursor);
@@ -209,35 +209,35 @@ void TForm1::WireShellDialogs() {
                                     Translate(QStringLiteral("Cancel")), QRect(24, 248, 130, 34), false);
     BuyCoffeeButton = CardButton(CoffeeRectangle, QStringLiteral("BuyCoffeeButton"),
                                  Translate(QStringLiteral("Buy me a coffee")), QRect(170, 248, 226, 34), true);
-    connect(CancelCoffeeButton, &QPushButton::clicked, this, &TForm1::CancelCoffeeButtonClick);
-    connect(BuyCoffeeButton, &QPushButton::clicked, this, &TForm1::BuyCoffeeButtonClick);
+    connect(CancelCoffeeButton, &QPushButton::clicked, this, &MainWindow::CancelCoffeeButtonClick);
+    connect(BuyCoffeeButton, &QPushButton::clicked, this, &MainWindow::BuyCoffeeButtonClick);
     CoffeeRectangle->hide();
 
     // The coffee button, its steam and the help button.
     QToolButton* cup = FindBarButton(MainBarButtons, "SpeedButton9");
     QToolButton* help = FindBarButton(MainBarButtons, "SpeedButton8");
-    if (help) connect(help, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
+    if (help) connect(help, &QToolButton::clicked, this, &MainWindow::SpeedButton8Click);
     FSteamTimer = new QTimer(this);
     FSteamTimer->setObjectName(QStringLiteral("FSteamTimer"));
-    FSteamTimer->setInterval(TSteamClock::kTickMs);
-    connect(FSteamTimer, &QTimer::timeout, this, &TForm1::SteamTimerTick);
+    FSteamTimer->setInterval(SteamClock::kTickMs);
+    connect(FSteamTimer, &QTimer::timeout, this, &MainWindow::SteamTimerTick);
     if (cup) {
-        connect(cup, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
-        steam = new TSteamBox(cup->parentWidget(), &FSteam);
+        connect(cup, &QToolButton::clicked, this, &MainWindow::SpeedButton9Click);
+        steam = new SteamBox(cup->parentWidget(), &FSteam);
         steam->setGeometry(cup->x() + 7, cup->y() - 6, 24, 22);
     }
-    FShellDialogsFilter = std::make_unique<TShellDialogsFilter>(this, cup, CoffeeCloseBtn);
+    FShellDialogsFilter = std::make_unique<ShellDialogsFilter>(this, cup, CoffeeCloseBtn);
     if (cup) cup->installEventFilter(FShellDialogsFilter.get());
     CoffeeCloseBtn->installEventFilter(FShellDialogsFilter.get());
 
     // The contour colour window's pipette, in its title strip; the pick keeps the
     // colour's opacity.
-    if (ContourColorWindow) {
-        TPipetteButton* pipette = CreatePipetteButton(
-            ContourColorWindow, 12, 8, 26, [this] { return TAlphaColor(FContourColor); },
-            [this](TAlphaColor c) {
+    if (contourColorWindow) {
+        PipetteButton* pipette = CreatePipetteButton(
+            contourColorWindow, 12, 8, 26, [this] { return AlphaColor(FContourColor); },
+            [this](AlphaColor c) {
                 const uint32_t argb = (FContourColor & 0xFF000000u) | (c & 0x00FFFFFFu);
-                ContourColorWindow->SetColor(argb);
+                contourColorWindow->SetColor(argb);
                 ContourColorChanged(argb);
             });
         if (pipette) pipette->SetColors(ThemeTextColor(0xFFD5D5D5), ThemeTextColor(0xFFD5D5D5));
@@ -248,14 +248,14 @@ void TForm1::WireShellDialogs() {
 // ---------------------------------------------------------------------------------
 // Advanced settings
 
-void TForm1::AdvancedMIClick() { ShowAdvancedSettings(this, RunModal, [this] { RequestEffectPreview(); }); }
+void MainWindow::AdvancedMIClick() { ShowAdvancedSettings(this, RunModal, [this] { RequestEffectPreview(); }); }
 
 // ---------------------------------------------------------------------------------
 // Update check
 
-void TForm1::Check4Update(bool manual) {
+void MainWindow::Check4Update(bool manual) {
     const VersionFetcher fetch = UpdateFetcher;
-    const QPointer<TForm1> self(this);
+    const QPointer<MainWindow> self(this);
     QThreadPool::globalInstance()->start([fetch, self, manual] {
         VersionFetch got;
         try {
@@ -275,7 +275,7 @@ void TForm1::Check4Update(bool manual) {
     });
 }
 
-void TForm1::ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manual) {
+void MainWindow::ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manual) {
     if (outcome.kind == UpdateCheckOutcome::NewVersion) {
         const QString crlf = QStringLiteral("\r\n");
         Check4UpdateText->setText(
@@ -339,9 +339,9 @@ void TForm1::ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manual) {
     group->start();
 }
 
-void TForm1::CancelUpdateClick() { Check4UpdateRect->hide(); }
+void MainWindow::CancelUpdateClick() { Check4UpdateRect->hide(); }
 
-void TForm1::BtnUpdateClick() {
+void MainWindow::BtnUpdateClick() {
     Check4UpdateRect->hide();
     if (OpenUrl) OpenUrl(QUrl(MakerAddress(QStringLiteral("/"))));
 }
@@ -349,7 +349,7 @@ void TForm1::BtnUpdateClick() {
 // ---------------------------------------------------------------------------------
 // Donation box
 
-void TForm1::SpeedButton9Click() {
+void MainWindow::SpeedButton9Click() {
     if (ManualBrushOpen()) return;
     Text1->setText(
         Translate(QStringLiteral("Tintoramique Maquetta is free - for personal and commercial work, no watermark, no "
@@ -365,30 +365,30 @@ void TForm1::SpeedButton9Click() {
     BuyCoffeeButton->setFocus();
 }
 
-void TForm1::BuyCoffeeButtonClick() {
+void MainWindow::BuyCoffeeButtonClick() {
     if (OpenUrl) OpenUrl(QUrl(MakerAddress(QStringLiteral("/donate"))));
     CoffeeRectangle->hide();
 }
 
-void TForm1::CancelCoffeeButtonClick() { CoffeeRectangle->hide(); }
+void MainWindow::CancelCoffeeButtonClick() { CoffeeRectangle->hide(); }
 
 // ---------------------------------------------------------------------------------
 // Steam
 
-void TForm1::StartSteam(int ms) {
+void MainWindow::StartSteam(int ms) {
     if (!steam) return;
     if (FSteam.Start(ms)) steam->show();
     steam->raise();
     FSteamTimer->start();
 }
 
-void TForm1::StopSteam() {
+void MainWindow::StopSteam() {
     FSteam.Stop();
     if (FSteamTimer) FSteamTimer->stop();
     if (steam) steam->hide();
 }
 
-void TForm1::SteamTimerTick() {
+void MainWindow::SteamTimerTick() {
     if (Destroying()) return;  // the close serves the event loop while it waits
     if (!FSteam.Tick(IsBackgroundWorkRunning())) {
         StopSteam();
@@ -400,7 +400,7 @@ void TForm1::SteamTimerTick() {
 // ---------------------------------------------------------------------------------
 // Help
 
-void TForm1::SpeedButton8Click() {
+void MainWindow::SpeedButton8Click() {
     const QString documents = QFileInfo(SettingsFolder()).absolutePath();
     QByteArray archive;
     QFile resource(QStringLiteral(":/help/TINTORAMIQUE_HELP"));

@@ -39,9 +39,9 @@ namespace tq {
 namespace {
 
 // Mouse gestures on the parameter panel's labels, the pause button and the icons.
-class TEffectPanelEvents : public QObject {
+class EffectPanelEvents : public QObject {
 public:
-    explicit TEffectPanelEvents(TForm1* form) : QObject(form), form_(form) {}
+    explicit EffectPanelEvents(MainWindow* form) : QObject(form), form_(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -117,17 +117,17 @@ private:
         else item->setData(Qt::ForegroundRole, QVariant());
     }
 
-    TForm1* form_;
+    MainWindow* form_;
     QListWidgetItem* hovered_ = nullptr;  // FHoveredEffectItem
 };
 
 } // namespace
 
-bool TForm1::EffectAvailable(int effect) { return FindEffectProc(effect) != nullptr; }
+bool MainWindow::EffectAvailable(int effect) { return FindEffectProc(effect) != nullptr; }
 
-void TForm1::WireEffectCommands() {
+void MainWindow::WireEffectCommands() {
     Params.InitializeParameters();
-    auto* events = new TEffectPanelEvents(this);
+    auto* events = new EffectPanelEvents(this);
     FEffectPanelEvents = events;
     ParamsLabel = ParamsRect->findChild<QLabel*>(QStringLiteral("ParamsLabel"));
     ParamsLabel->setToolTip(Translate(
@@ -149,7 +149,7 @@ void TForm1::WireEffectCommands() {
         ParamIcons[i]->setMouseTracking(true);
     }
     ParamsLabel->setMouseTracking(true);
-    FParamIconFader = new TParamIconFader(ParamIcons, this);
+    FParamIconFader = new ParamIconFader(ParamIcons, this);
 
     // The category lists.
     for (QListWidget* list : ListBoxes) {
@@ -164,7 +164,7 @@ void TForm1::WireEffectCommands() {
     // Option switches shown for particular effects: one row between the fixed switches
     // and the apply button.
     auto makeSwitch = [this](const char* name, const char* text) {
-        auto* sw = new TSwitchBox(Translate(QString::fromLatin1(text)), ParamsRect);
+        auto* sw = new SwitchBox(Translate(QString::fromLatin1(text)), ParamsRect);
         sw->setObjectName(QString::fromLatin1(name));
         sw->setGeometry(12, 362, 208, 22);
         sw->hide();
@@ -174,19 +174,19 @@ void TForm1::WireEffectCommands() {
     PathsOnlySwitch = makeSwitch("PathsOnlySwitch", "Contours only (SVG)");
     VectorStrokesSwitch = makeSwitch("VectorStrokesSwitch", "SVG format");
     // The switches act on clicks; the drawn state follows the fields.
-    connect(ContourSwitch, &QCheckBox::clicked, this, &TForm1::ContourSwitchClick);
-    connect(PathsOnlySwitch, &QCheckBox::clicked, this, &TForm1::PathsOnlySwitchClick);
-    connect(VectorStrokesSwitch, &QCheckBox::clicked, this, &TForm1::VectorStrokesSwitchClick);
+    connect(ContourSwitch, &QCheckBox::clicked, this, &MainWindow::ContourSwitchClick);
+    connect(PathsOnlySwitch, &QCheckBox::clicked, this, &MainWindow::PathsOnlySwitchClick);
+    connect(VectorStrokesSwitch, &QCheckBox::clicked, this, &MainWindow::VectorStrokesSwitchClick);
     disconnect(EraseBackgroundSwitch, &QCheckBox::toggled, nullptr, nullptr);
-    connect(EraseBackgroundSwitch, &QCheckBox::clicked, this, &TForm1::EraseBdSwitchClick);
+    connect(EraseBackgroundSwitch, &QCheckBox::clicked, this, &MainWindow::EraseBdSwitchClick);
     connect(AddTextureSwitch, &QCheckBox::clicked, this, [this] { RequestEffectPreview(); });
-    ContourColorWindow = new TContourColorWindow(this);
-    ContourColorWindow->hide();
-    connect(ContourColorWindow, &TContourColorWindow::ColorChanged, this, &TForm1::ContourColorChanged);
+    contourColorWindow = new ContourColorWindow(this);
+    contourColorWindow->hide();
+    connect(contourColorWindow, &ContourColorWindow::ColorChanged, this, &MainWindow::ContourColorChanged);
 
     // Apply, live preview, pause.
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(UpdatePreviewTimer, &QTimer::timeout, this, &TForm1::UpdatePreviewTimerTimer);
+    connect(Button1, &QPushButton::clicked, this, &MainWindow::Button1Click);
+    connect(UpdatePreviewTimer, &QTimer::timeout, this, &MainWindow::UpdatePreviewTimerTimer);
     PauseRect->setCursor(Qt::PointingHandCursor);
     PauseRect->installEventFilter(events);
     PauseSvg = new QLabel(PauseRect);
@@ -209,22 +209,22 @@ void TForm1::WireEffectCommands() {
 
     // One-shot commands: the top bar's clear-canvas button, and the keys.
     if (QToolButton* clear = MainBarButton(QStringLiteral("SpeedButtonClearCanvas")))
-        connect(clear, &QToolButton::clicked, this, &TForm1::ClearCanvasClick);
+        connect(clear, &QToolButton::clicked, this, &MainWindow::ClearCanvasClick);
     auto* enhance = new QAction(this);
     enhance->setObjectName(QStringLiteral("AutoEnhanceAction"));
     enhance->setShortcut(QKeySequence(Qt::Key_E));
     enhance->setShortcutContext(Qt::WindowShortcut);
-    connect(enhance, &QAction::triggered, this, &TForm1::LabelEnhanceClick);
+    connect(enhance, &QAction::triggered, this, &MainWindow::LabelEnhanceClick);
     addAction(enhance);
     auto* clearKey = new QAction(this);
     clearKey->setObjectName(QStringLiteral("ClearCanvasAction"));
     clearKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     clearKey->setShortcutContext(Qt::WindowShortcut);
-    connect(clearKey, &QAction::triggered, this, &TForm1::ClearCanvasClick);
+    connect(clearKey, &QAction::triggered, this, &MainWindow::ClearCanvasClick);
     addAction(clearKey);
 
     // A full reset puts the factory parameters back and shows the painting effect.
-    connect(this, &TForm1::FullResetDone, this, [this] {
+    connect(this, &MainWindow::FullResetDone, this, [this] {
         Params.InitializeParameters();
         UpdateListboxes(ListBoxes[2], 0);
     });
@@ -233,7 +233,7 @@ void TForm1::WireEffectCommands() {
 
 // ---- Lists ------------------------------------------------------------------------
 
-void TForm1::ListBoxItemClick(int category, int index) {
+void MainWindow::ListBoxItemClick(int category, int index) {
     if (category < 1 || category > kEffectCategoryCount) return;
     FSelectedEffectNumber = category * 100 + index;
     UpdateListboxes(ListBoxes[size_t(category - 1)], index);
@@ -243,10 +243,10 @@ void TForm1::ListBoxItemClick(int category, int index) {
         ShowMessage(QStringLiteral("This effect is not available yet."));
 }
 
-void TForm1::UpdateListboxes(QListWidget* list, int index) {
+void MainWindow::UpdateListboxes(QListWidget* list, int index) {
     const int effect = FSelectedEffectNumber;
     // 1-4. Names, values and enabled sliders of the record.
-    if (const TParameters* rec = Params.Find(effect)) {
+    if (const Parameters* rec = Params.Find(effect)) {
         for (int k = 1; k <= 5; ++k) {
             ParamLabels[size_t(k - 1)]->setText(rec->Name(k).isEmpty() ? QString() : Translate(rec->Name(k)));
             TrackBars[size_t(k - 1)]->setValue(rec->Value(k));
@@ -262,7 +262,7 @@ void TForm1::UpdateListboxes(QListWidget* list, int index) {
     if (list) list->setCurrentRow(index);
     UpdateEffectAccent(list, index);
     // 7-8. Option switches and the panel's height.
-    const TEffectPanelLayout layout = EffectPanelLayout(effect);
+    const EffectPanelLayout layout = PanelLayoutFor(effect);
     ContourSwitch->setVisible(layout.contourSwitch);
     PathsOnlySwitch->setVisible(layout.pathsOnlySwitch);
     VectorStrokesSwitch->setVisible(layout.vectorStrokesSwitch);
@@ -280,9 +280,9 @@ void TForm1::UpdateListboxes(QListWidget* list, int index) {
     UpdateParamHistoryIcons();
 }
 
-void TForm1::UpdateEffectAccent(QListWidget* list, int index) {
+void MainWindow::UpdateEffectAccent(QListWidget* list, int index) {
     if (!FEffectAccentBar) {
-        auto* bar = new TRectControl(nullptr, QStringLiteral("FEffectAccentBar"));
+        auto* bar = new RectControl(nullptr, QStringLiteral("FEffectAccentBar"));
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
         bar->SetFillColor(ToQColor(0xFF61B9D2));
         bar->setProperty(kThemeSkipProperty, true);
@@ -302,7 +302,7 @@ void TForm1::UpdateEffectAccent(QListWidget* list, int index) {
     FEffectAccentBar->show();
 }
 
-void TForm1::SelectEffectByNumber(int effect) {
+void MainWindow::SelectEffectByNumber(int effect) {
     int category = 0, index = 0;
     if (!EffectListPosition(effect, category, index)) return;
     FSelectedEffectNumber = effect;
@@ -312,27 +312,27 @@ void TForm1::SelectEffectByNumber(int effect) {
 
 // ---- Sliders and resets -----------------------------------------------------------
 
-void TForm1::TrackBarTracking(int slot) {
+void MainWindow::TrackBarTracking(int slot) {
     if (slot < 1 || slot > 5) return;
     ParamPercentLabels[size_t(slot - 1)]->setText(QString::number(TrackBars[size_t(slot - 1)]->value()));
     ArmPreviewTimer();
 }
 
-void TForm1::ParamsLabelDblClick() {
+void MainWindow::ParamsLabelDblClick() {
     const int effect = FSelectedEffectNumber;
     if (effect < 0 || !Params.ResetEffect(effect)) return;
-    const TParameters* rec = Params.Find(effect);
+    const Parameters* rec = Params.Find(effect);
     for (int k = 1; k <= 5; ++k) TrackBars[size_t(k - 1)]->setValue(rec->Value(k));
 }
 
-void TForm1::ParamLabelDblClick(int slot) {
+void MainWindow::ParamLabelDblClick(int slot) {
     const int effect = FSelectedEffectNumber;
     if (effect < 0 || !Params.ResetSlider(effect, slot)) return;
     TrackBars[size_t(slot - 1)]->setValue(Params.Find(effect)->Value(slot));
     TrackBarTracking(slot);
 }
 
-void TForm1::ParamsLabelRightClick() {
+void MainWindow::ParamsLabelRightClick() {
     QString text = SeedPromptText(FixedSeedOn(), FixedSeed(), LastSeed());
     const QString title = Translate(QStringLiteral("Random seed"));
     const QString prompt = Translate(QStringLiteral("Seed (empty: automatic)"));
@@ -343,9 +343,9 @@ void TForm1::ParamsLabelRightClick() {
         text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
     }
     if (!ok) return;
-    const TSeedAnswer answer = ParseSeedAnswer(text);
-    if (answer.kind == TSeedAnswer::Invalid) return;
-    if (answer.kind == TSeedAnswer::Automatic) SetFixedSeed(false, FixedSeed());
+    const SeedAnswer answer = ParseSeedAnswer(text);
+    if (answer.kind == SeedAnswer::Invalid) return;
+    if (answer.kind == SeedAnswer::Automatic) SetFixedSeed(false, FixedSeed());
     else SetFixedSeed(true, answer.seed);
     StoreSeedSetting();
     RequestEffectPreview();
@@ -353,11 +353,11 @@ void TForm1::ParamsLabelRightClick() {
 
 // ---- Preview and apply -------------------------------------------------------------
 
-void TForm1::ArmPreviewTimer() {
+void MainWindow::ArmPreviewTimer() {
     if (!UpdatePreviewTimer->isActive()) UpdatePreviewTimer->start();
 }
 
-void TForm1::UpdatePreviewTimerTimer() {
+void MainWindow::UpdatePreviewTimerTimer() {
     // 1. Nothing to preview.
     if (!VUvSourceImage) {
         UpdatePreviewTimer->stop();
@@ -372,7 +372,7 @@ void TForm1::UpdatePreviewTimerTimer() {
     // 3-4. Store the sliders into the selected effect's record and its history.
     UpdatePreviewTimer->stop();
     const int effect = FSelectedEffectNumber;
-    if (TParameters* rec = Params.Find(effect)) {
+    if (Parameters* rec = Params.Find(effect)) {
         for (int k = 1; k <= 5; ++k) rec->SetValue(k, TrackBars[size_t(k - 1)]->value());
         RecordParamHistory();
     }
@@ -382,7 +382,7 @@ void TForm1::UpdatePreviewTimerTimer() {
                       TrackBars[3]->value(), TrackBars[4]->value(), true);
 }
 
-void TForm1::Button1Click() {
+void MainWindow::Button1Click() {
     HideContourColorWindow();
     const int effect = FSelectedEffectNumber;
     if (effect < 0) return;
@@ -394,13 +394,13 @@ void TForm1::Button1Click() {
                   TrackBars[3]->value(), TrackBars[4]->value(), false);
 }
 
-void TForm1::RequestEffectPreview() {
+void MainWindow::RequestEffectPreview() {
     if (!VUvImage || FSelectedEffectNumber == -1) return;
     ++FPreviewGeneration;
     ArmPreviewTimer();
 }
 
-void TForm1::SourceImageChanged() {
+void MainWindow::SourceImageChanged() {
     if (!VUvImage || !VUvSourceImage) return;
     ++FPreviewGeneration;
     Image1->update();
@@ -409,7 +409,7 @@ void TForm1::SourceImageChanged() {
 
 // ---- Pause --------------------------------------------------------------------------
 
-void TForm1::ShowPauseButton(bool show) {
+void MainWindow::ShowPauseButton(bool show) {
     if (show && !PauseRect->isVisible()) {
         PauseLabel->setText(Translate(QStringLiteral("Pause")));
         PauseRect->setToolTip(Translate(QStringLiteral("Pause processing (Esc)")));
@@ -421,7 +421,7 @@ void TForm1::ShowPauseButton(bool show) {
     if (show) PauseRect->raise();
 }
 
-void TForm1::PlacePauseButton() {
+void MainWindow::PlacePauseButton() {
     // Right of the progress pill, 21 before the theme icon.
     QWidget* icon = Sunsvg->isVisible() ? static_cast<QWidget*>(Sunsvg) : static_cast<QWidget*>(moonsvg);
     const int r = icon->x() - 21;
@@ -433,58 +433,58 @@ void TForm1::PlacePauseButton() {
     PauseLabel->move(iconX + 15, (23 - PauseLabel->height()) / 2);
 }
 
-void TForm1::PauseRectClick() {
+void MainWindow::PauseRectClick() {
     if (IsEffectRunning() && !FBatchRunning.load()) AskInterruptProcessing();
 }
 
-void TForm1::AskInterruptProcessing() {
+void MainWindow::AskInterruptProcessing() {
     SetEffectPaused(true);
-    TPauseForm* dialog = CreatePauseWindow(this);
+    PauseForm* dialog = CreatePauseWindow(this);
     auto now = [this]() -> qint64 {
         if (PauseClock) return PauseClock();
         static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
         return t.elapsed();
     };
-    int result = TPauseForm::Cancel;
+    int result = PauseForm::Cancel;
     for (;;) {
         const qint64 shownAt = now();
         result = RunPauseDialog ? RunPauseDialog(dialog) : dialog->exec();
-        if (result == TPauseForm::Yes) {
+        if (result == PauseForm::Yes) {
             // Save the picture as it stands, then ask again.
             if (SaveCurrentImage) SaveCurrentImage();
             continue;
         }
         // The Esc that opened the dialog must not close it at once.
-        if (result == TPauseForm::Cancel && now() - shownAt < 500) continue;
+        if (result == PauseForm::Cancel && now() - shownAt < 500) continue;
         break;
     }
     delete dialog;
-    if (result == TPauseForm::Abort && IsEffectRunning()) FCancel = true;
+    if (result == PauseForm::Abort && IsEffectRunning()) FCancel = true;
     SetEffectPaused(false);
 }
 
 // ---- Parameter history ---------------------------------------------------------------
 
-void TForm1::RecordParamHistory() {
+void MainWindow::RecordParamHistory() {
     if (FParamHistApplying) return;
-    TParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
-    const TParameters* rec = Params.Find(FSelectedEffectNumber);
+    ParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
+    const Parameters* rec = Params.Find(FSelectedEffectNumber);
     if (!hist || !rec) return;
     hist->Record(rec->Values());
     UpdateParamHistoryIcons();
 }
 
-int TForm1::FindParamHistStep(int delta) {
-    const TParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
+int MainWindow::FindParamHistStep(int delta) {
+    const ParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
     return hist ? hist->FindStep(delta) : -1;
 }
 
-void TForm1::ApplyParamHistory(int index) {
-    TParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
-    TParameters* rec = Params.Find(FSelectedEffectNumber);
+void MainWindow::ApplyParamHistory(int index) {
+    ParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
+    Parameters* rec = Params.Find(FSelectedEffectNumber);
     if (!hist || !rec || index < 0 || index >= int(hist->Entries().size())) return;
     FParamHistApplying = true;
-    const TParamSet& set = hist->Entry(index);
+    const ParamSet& set = hist->Entry(index);
     for (int k = 1; k <= 5; ++k) {
         rec->SetValue(k, set[size_t(k - 1)]);
         TrackBars[size_t(k - 1)]->setValue(set[size_t(k - 1)]);
@@ -496,13 +496,13 @@ void TForm1::ApplyParamHistory(int index) {
     ArmPreviewTimer();
 }
 
-uint32_t TForm1::StepIconColor(bool enabled) {
+uint32_t MainWindow::StepIconColor(bool enabled) {
     const bool light = IsLightTheme();
     if (enabled) return MapTextColor(0xFFD5D5D5, light);
     return light ? 0xFF9AA7B8u : 0xFF737F91u;
 }
 
-void TForm1::UpdateParamHistoryIcons() {
+void MainWindow::UpdateParamHistoryIcons() {
     if (!ParamIcons[0]) return;
     const bool undo = FindParamHistStep(-1) >= 0, redo = FindParamHistStep(+1) >= 0;
     ParamIcons[0]->setPixmap(SvgIconPixmap(QStringLiteral("undo"), StepIconColor(undo), 16));
@@ -511,13 +511,13 @@ void TForm1::UpdateParamHistoryIcons() {
     ParamIcons[1]->setProperty("enabledLook", redo);
 }
 
-void TForm1::ParamsLabelMouseMove() {
+void MainWindow::ParamsLabelMouseMove() {
     if (!FParamIconFader) return;
     FParamIconFader->Reveal();
     UpdateParamHistoryIcons();
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && IsEffectRunning() &&
         !FBatchRunning) {
         EscAction->trigger();

@@ -33,7 +33,7 @@ QString ErrorText(const std::exception_ptr& error) {
 
 } // namespace
 
-void TForm1::LabelEnhanceClick() {
+void MainWindow::LabelEnhanceClick() {
     if (!VUvSourceImage || !VUvImage) {
         ShowPlainMessage(QStringLiteral("no image loaded"));
         return;
@@ -72,7 +72,7 @@ void TForm1::LabelEnhanceClick() {
     });
 }
 
-void TForm1::ClearCanvasClick() {
+void MainWindow::ClearCanvasClick() {
     CloseMainMenu();
     if (!VUvSourceImage || IsBackgroundWorkRunning()) return;
     uint32_t colour = AdvCanvasColor;

@@ -33,8 +33,8 @@ namespace {
 // Runs `work` on the pool and `land` with its result on the main thread while the
 // window exists.
 template <typename Work, typename Land>
-void RunThenLand(TForm1* form, Work work, Land land) {
-    QPointer<TForm1> self(form);
+void RunThenLand(MainWindow* form, Work work, Land land) {
+    QPointer<MainWindow> self(form);
     QThreadPool::globalInstance()->start([self, work = std::move(work), land = std::move(land)]() mutable {
         auto result = work();
         QMetaObject::invokeMethod(
@@ -46,12 +46,12 @@ void RunThenLand(TForm1* form, Work work, Land land) {
     });
 }
 
-struct TTurned {
+struct Turned {
     ISkImage result, source;
 };
 
-TTurned TurnBoth(const ISkImage& base, const ISkImage& baseSource, double angle, bool crop) {
-    TTurned t;
+Turned TurnBoth(const ISkImage& base, const ISkImage& baseSource, double angle, bool crop) {
+    Turned t;
     try {
         t.result = RotateImageFine(base, float(angle), false, crop);
         t.source = baseSource == base ? t.result : RotateImageFine(baseSource, float(angle), false, crop);
@@ -63,11 +63,11 @@ TTurned TurnBoth(const ISkImage& base, const ISkImage& baseSource, double angle,
 
 } // namespace
 
-void TForm1::WireFineRotation() {
-    FFineRot = std::make_shared<TFineRotState>();
-    FineRotateWindow = new TFineRotateWindow(this);
-    FineRotateWindow->hide();
-    FineRotateWindow->move(300, 150);
+void MainWindow::WireFineRotation() {
+    FFineRot = std::make_shared<FineRotState>();
+    fineRotateWindow = new FineRotateWindow(this);
+    fineRotateWindow->hide();
+    fineRotateWindow->move(300, 150);
     FineRotateRefineTimer = new QTimer(this);
     FineRotateRefineTimer->setObjectName(QStringLiteral("FineRotateRefineTimer"));
     FineRotateRefineTimer->setSingleShot(true);
@@ -81,48 +81,48 @@ void TForm1::WireFineRotation() {
     FineRotateDebounceTimer->setObjectName(QStringLiteral("FineRotateDebounceTimer"));
     FineRotateDebounceTimer->setSingleShot(true);
     FineRotateDebounceTimer->setInterval(40);
-    connect(FineRotateDebounceTimer, &QTimer::timeout, this, &TForm1::FineRotateDebounceTimerTimer);
-    FineRotateWindow->TrackChanged = [this] {
+    connect(FineRotateDebounceTimer, &QTimer::timeout, this, &MainWindow::FineRotateDebounceTimerTimer);
+    fineRotateWindow->TrackChanged = [this] {
         FineRotStopTimers();
         FineRotatePreview(true);
     };
-    FineRotateWindow->BoxChanged = [this] {
+    fineRotateWindow->BoxChanged = [this] {
         FineRotStopTimers();
         FineRotateDebounceTimer->start();
     };
-    FineRotateWindow->AutoCropChanged = FineRotateWindow->TrackChanged;
-    FineRotateWindow->TrackPointerEnded = [this] { ScheduleFineRotRefine(200); };
-    connect(FineRotateWindow->FineRotateCancelButton, &QPushButton::clicked, this, &TForm1::FineRotateCancelButtonClick);
-    connect(FineRotateWindow->FineRotateCloseBtn, &QPushButton::clicked, this, &TForm1::FineRotateCancelButtonClick);
-    connect(FineRotateWindow->FineRotateApplyButton, &QPushButton::clicked, this, &TForm1::FineRotateApplyButtonClick);
-    connect(FineRotateWindow->FineRotateAutoButton, &QPushButton::clicked, this, &TForm1::FineRotateAutoButtonClick);
-    connect(FineRotateWindow->FineRotateLeftButton, &QPushButton::clicked, this, &TForm1::Label7Click);
-    connect(FineRotateWindow->FineRotateRightButton, &QPushButton::clicked, this, &TForm1::Label8Click);
+    fineRotateWindow->AutoCropChanged = fineRotateWindow->TrackChanged;
+    fineRotateWindow->TrackPointerEnded = [this] { ScheduleFineRotRefine(200); };
+    connect(fineRotateWindow->FineRotateCancelButton, &QPushButton::clicked, this, &MainWindow::FineRotateCancelButtonClick);
+    connect(fineRotateWindow->FineRotateCloseBtn, &QPushButton::clicked, this, &MainWindow::FineRotateCancelButtonClick);
+    connect(fineRotateWindow->FineRotateApplyButton, &QPushButton::clicked, this, &MainWindow::FineRotateApplyButtonClick);
+    connect(fineRotateWindow->FineRotateAutoButton, &QPushButton::clicked, this, &MainWindow::FineRotateAutoButtonClick);
+    connect(fineRotateWindow->FineRotateLeftButton, &QPushButton::clicked, this, &MainWindow::Label7Click);
+    connect(fineRotateWindow->FineRotateRightButton, &QPushButton::clicked, this, &MainWindow::Label8Click);
     if (auto* row = findChild<QWidget*>(QStringLiteral("LabelFineRotateRow")))
-        new TClickFilter(row, [this] { LabelFineRotateClick(); });
+        new ClickFilter(row, [this] { LabelFineRotateClick(); });
     WireFineRotationCanvas();
 }
 
-void TForm1::FineRotStopTimers() {
+void MainWindow::FineRotStopTimers() {
     FineRotateDebounceTimer->stop();
     FineRotateRefineTimer->stop();
 }
 
-void TForm1::FineRotateDebounceTimerTimer() {
+void MainWindow::FineRotateDebounceTimerTimer() {
     FineRotateDebounceTimer->stop();
     FineRotatePreview(true);
 }
 
-double TForm1::CurrentFineRotAngle() const { return FineRotateWindow->Angle(); }
+double MainWindow::CurrentFineRotAngle() const { return fineRotateWindow->Angle(); }
 
-void TForm1::CaptureFineRotVectStamp() {
-    TFineRotState& s = *FFineRot;
+void MainWindow::CaptureFineRotVectStamp() {
+    FineRotState& s = *FFineRot;
     s.FFineRotBaseVectStamp =
         s.FFineRotBaseImage && VectorResultOwner && VectorResultOwner() == s.FFineRotBaseImage ? 1 : 0;
 }
 
-void TForm1::FineRotRebase(bool keepAngle) {
-    TFineRotState& s = *FFineRot;
+void MainWindow::FineRotRebase(bool keepAngle) {
+    FineRotState& s = *FFineRot;
     // Right after an apply the base and its angle may go on; otherwise a fresh start.
     if (!keepAngle) {
         s.FFineRotBaseImage = VUvImage;
@@ -133,48 +133,48 @@ void TForm1::FineRotRebase(bool keepAngle) {
     s.DropPreview();
     s.FFineRotEntryImage = VUvImage;
     s.FFineRotEntrySource = VUvSourceImage;
-    s.FFineRotPreviewAutoCrop = FineRotateWindow->AutoCrop();
-    FineRotateWindow->EndTrackDrag();
-    FineRotateWindow->SetTrackValue(int(std::nearbyint(s.FFineRotAngle * 10)));
+    s.FFineRotPreviewAutoCrop = fineRotateWindow->AutoCrop();
+    fineRotateWindow->EndTrackDrag();
+    fineRotateWindow->SetTrackValue(int(std::nearbyint(s.FFineRotAngle * 10)));
 }
 
-bool TForm1::FineRotShowsOwnPicture() const {
+bool MainWindow::FineRotShowsOwnPicture() const {
     return VUvImage && (VUvImage == FFineRot->FFineRotEntryImage ||
                         (FFineRot->FFineRotPreviewImage && VUvImage == FFineRot->FFineRotPreviewImage));
 }
 
-void TForm1::LabelFineRotateClick() {
+void MainWindow::LabelFineRotateClick() {
     if (IsEffectRunning() || !VUvImage || !VUvSourceImage) return;
-    if (FineRotateWindow->isVisible()) {
+    if (fineRotateWindow->isVisible()) {
         FineRotateCancelButtonClick();
         return;
     }
-    const TFineRotState& s = *FFineRot;
+    const FineRotState& s = *FFineRot;
     FineRotRebase(VUvImage == s.FFineRotPrevImage && VUvSourceImage == s.FFineRotPrevSource);
-    FineRotateWindow->show();
-    FineRotateWindow->raise();
+    fineRotateWindow->show();
+    fineRotateWindow->raise();
     RedrawCanvas();
 }
 
-bool TForm1::FineRotEnsureBase() {
+bool MainWindow::FineRotEnsureBase() {
     if (!VUvImage || !VUvSourceImage) return false;
     if (!FineRotShowsOwnPicture()) {
         // The pictures changed behind the tool (an undo, a quarter turn): start afresh.
         FineRotRebase(false);
-        FineRotateWindow->RestartTrackReference(QCursor::pos().x());
+        fineRotateWindow->RestartTrackReference(QCursor::pos().x());
     }
     return true;
 }
 
-void TForm1::ScheduleFineRotRefine(int milliseconds) {
+void MainWindow::ScheduleFineRotRefine(int milliseconds) {
     FineRotateRefineTimer->stop();
     FineRotateRefineTimer->setInterval(milliseconds);
     FineRotateRefineTimer->start();
 }
 
-void TForm1::KeepFineRotCentre(QPointF centre) {
+void MainWindow::KeepFineRotCentre(QPointF centre) {
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
-    TCanvasView& view = SkPaintBox1->View();
+    CanvasView& view = SkPaintBox1->View();
     const double zoom = view.FZoomFactor;
     view.FPanOffset = centre - QPointF(VUvImage->width() * zoom / 2, VUvImage->height() * zoom / 2);
     view.UpdateDivider();
@@ -184,8 +184,8 @@ void TForm1::KeepFineRotCentre(QPointF centre) {
     RedrawCanvas();
 }
 
-double TForm1::FineRotSetAsideForTurn() {
-    TFineRotState& s = *FFineRot;
+double MainWindow::FineRotSetAsideForTurn() {
+    FineRotState& s = *FFineRot;
     FineRotStopTimers();
     ++s.FFineRotHQGen;
     s.FFineRotLive = false;
@@ -197,17 +197,17 @@ double TForm1::FineRotSetAsideForTurn() {
     return keep;
 }
 
-void TForm1::FineRotResumeAfterTurn(double keepAngle) {
+void MainWindow::FineRotResumeAfterTurn(double keepAngle) {
     if (!FineRotEnsureBase()) return;
     const int value = int(std::nearbyint(keepAngle * 10));
     if (value == 0) return;
-    FineRotateWindow->SetTrackValue(value);
+    fineRotateWindow->SetTrackValue(value);
     FineRotatePreview(true);
 }
 
-void TForm1::FineRotatePreview(bool fast) {
+void MainWindow::FineRotatePreview(bool fast) {
     FineRotateRefineTimer->stop();
-    TFineRotState& s = *FFineRot;
+    FineRotState& s = *FFineRot;
     if (!FineRotEnsureBase() || !s.FFineRotBaseImage) return;
     const double angle = CurrentFineRotAngle();
     if (fast) {
@@ -226,7 +226,7 @@ void TForm1::FineRotatePreview(bool fast) {
         s.FFineRotLive = true;
         s.FFineRotLiveAngle = angle;
         RedrawCanvas();
-        ScheduleFineRotRefine(FineRotateWindow->TrackDragging() || s.FFineRotCanvasDragging ? 300 : 200);
+        ScheduleFineRotRefine(fineRotateWindow->TrackDragging() || s.FFineRotCanvasDragging ? 300 : 200);
         return;
     }
     if (s.FFineRotHQBusy) {
@@ -236,15 +236,15 @@ void TForm1::FineRotatePreview(bool fast) {
     s.FFineRotHQBusy = true;
     const int generation = ++s.FFineRotHQGen;
     const ISkImage base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
-    const bool crop = FineRotateWindow->AutoCrop();
+    const bool crop = fineRotateWindow->AutoCrop();
     BeginBackgroundWorker();
     RunThenLand(
         this, [=] { return TurnBoth(base, baseSource, angle, crop); },
-        [=](TForm1& form, const TTurned& turned) {
-            TFineRotState& st = *form.FFineRot;
+        [=](MainWindow& form, const Turned& turned) {
+            FineRotState& st = *form.FFineRot;
             st.FFineRotHQBusy = false;
             const bool current = turned.result && turned.source && generation == st.FFineRotHQGen &&
-                                 form.FineRotateWindow->isVisible() && base == st.FFineRotBaseImage &&
+                                 form.fineRotateWindow->isVisible() && base == st.FFineRotBaseImage &&
                                  baseSource == st.FFineRotBaseSource && !form.FDestroying.load() &&
                                  (!st.FFineRotLive || std::abs(angle - st.FFineRotLiveAngle) < 0.0001);
             if (current) {
@@ -261,29 +261,29 @@ void TForm1::FineRotatePreview(bool fast) {
         });
 }
 
-void TForm1::FineRotateAutoButtonClick() {
+void MainWindow::FineRotateAutoButtonClick() {
     if (!FineRotEnsureBase()) return;
     FineRotStopTimers();
     setCursor(Qt::WaitCursor);
     const float skew = DetectSkewAngle(FFineRot->FFineRotBaseImage);
     unsetCursor();
-    FineRotateWindow->SetTrackValue(int(std::nearbyint(-skew * 10.0)));
+    fineRotateWindow->SetTrackValue(int(std::nearbyint(-skew * 10.0)));
     FineRotatePreview(true);
 }
 
 // The window closes: drags and timers stop, a preview still rendering is not shown.
-void TForm1::FineRotClose() {
-    FineRotateWindow->EndTrackDrag();
+void MainWindow::FineRotClose() {
+    fineRotateWindow->EndTrackDrag();
     FineRotStopTimers();
-    FineRotateWindow->hide();
+    fineRotateWindow->hide();
     FFineRot->FFineRotCanvasDragging = false;
     ++FFineRot->FFineRotHQGen;
     RedrawCanvas();
 }
 
-void TForm1::FineRotateCancelButtonClick() {
+void MainWindow::FineRotateCancelButtonClick() {
     FineRotClose();
-    TFineRotState& s = *FFineRot;
+    FineRotState& s = *FFineRot;
     if (FineRotShowsOwnPicture() && s.FFineRotEntryImage) {
         const QPointF centre = SkPaintBox1->View().ImageScreenRect().center();
         VUvImage = s.FFineRotEntryImage;
@@ -294,16 +294,16 @@ void TForm1::FineRotateCancelButtonClick() {
     s.DropPreview();
 }
 
-void TForm1::FineRotateApplyButtonClick() {
+void MainWindow::FineRotateApplyButtonClick() {
     FineRotClose();
-    TFineRotState& s = *FFineRot;
+    FineRotState& s = *FFineRot;
     if (!s.FFineRotBaseImage || !FineRotShowsOwnPicture()) {
         s.DropPreview();
         return;
     }
     const QPointF centre = SkPaintBox1->View().ImageScreenRect().center();
     const double angle = CurrentFineRotAngle();
-    const bool crop = FineRotateWindow->AutoCrop();
+    const bool crop = fineRotateWindow->AutoCrop();
     const bool reuse = s.FFineRotPreviewHighQuality && std::abs(s.FFineRotPreviewAngle - angle) < 0.0001 &&
                        s.FFineRotPreviewAutoCrop == crop && s.FFineRotPreviewImage && s.FFineRotPreviewSource &&
                        VUvImage == s.FFineRotPreviewImage;
@@ -323,7 +323,7 @@ void TForm1::FineRotateApplyButtonClick() {
         }
         RunThenLand(
             this, [=] { return TurnBoth(base, baseSource, angle, crop); },
-            [=](TForm1& form, const TTurned& turned) {
+            [=](MainWindow& form, const Turned& turned) {
                 form.FinishFineRotateApply(centre, angle, turned.result, turned.source);
             });
     };
@@ -331,7 +331,7 @@ void TForm1::FineRotateApplyButtonClick() {
     // again as the new result; the source is the raster source turned.
     if (s.FFineRotBaseVectStamp > 0 && RotateVectorizeResultAsync && VectorResultOwner &&
         VectorResultOwner() == base) {
-        QPointer<TForm1> self(this);
+        QPointer<MainWindow> self(this);
         RotateVectorizeResultAsync(
             base, angle, crop, [self, raster, centre, angle, crop, baseSource, previewSource](const ISkImage& rendered) {
                 if (!self) return;
@@ -354,7 +354,7 @@ void TForm1::FineRotateApplyButtonClick() {
                             return ISkImage();
                         }
                     },
-                    [=](TForm1& form, const ISkImage& source) {
+                    [=](MainWindow& form, const ISkImage& source) {
                         form.FinishFineRotateApply(centre, angle, rendered, source);
                     });
             });
@@ -364,14 +364,14 @@ void TForm1::FineRotateApplyButtonClick() {
     raster();
 }
 
-void TForm1::FinishFineRotateApply(QPointF oldCentre, double angle, const ISkImage& newImage,
+void MainWindow::FinishFineRotateApply(QPointF oldCentre, double angle, const ISkImage& newImage,
                                    const ISkImage& newSource) {
     unsetCursor();
     DebugLog(QStringLiteral("FineRot.Apply: finish img=%1 src=%2")
                  .arg(newImage ? QStringLiteral("True") : QStringLiteral("False"))
                  .arg(newSource ? QStringLiteral("True") : QStringLiteral("False")));
     if (FDestroying.load()) return;
-    TFineRotState& s = *FFineRot;
+    FineRotState& s = *FFineRot;
     if (newImage) VUvImage = newImage;
     if (newSource) VUvSourceImage = newSource;
     s.DropPreview();

@@ -19,14 +19,14 @@ namespace tq {
 namespace {
 
 // The dial in the canvas's first tool slot. It lives as long as the canvas.
-class TFineRotDialTool final : public QObject, public ICanvasPointerTool {
+class FineRotDialTool final : public QObject, public ICanvasPointerTool {
 public:
-    TFineRotDialTool(TForm1& form, QObject* parent) : QObject(parent), FForm(form) {}
+    FineRotDialTool(MainWindow& form, QObject* parent) : QObject(parent), FForm(form) {}
 
     bool Press(Qt::MouseButton button, QPointF p) override {
-        if (button != Qt::LeftButton || !FForm.FineRotateWindow->isVisible() || !FForm.FineRotDialHit(p)) return false;
+        if (button != Qt::LeftButton || !FForm.fineRotateWindow->isVisible() || !FForm.FineRotDialHit(p)) return false;
         FForm.FFineRot->FFineRotCanvasDragging = true;
-        FForm.FineRotateWindow->EndTrackDrag();
+        FForm.fineRotateWindow->EndTrackDrag();
         return true;
     }
     bool Drag(QPointF p, Qt::MouseButtons held) override {
@@ -38,7 +38,7 @@ public:
         return true;
     }
     std::optional<Qt::CursorShape> HoverCursor(QPointF p, Qt::MouseButtons held) override {
-        if (!FForm.FineRotateWindow->isVisible() || FForm.FFineRot->FFineRotCanvasDragging ||
+        if (!FForm.fineRotateWindow->isVisible() || FForm.FFineRot->FFineRotCanvasDragging ||
             held.testFlag(Qt::LeftButton) || !FForm.FineRotDialHit(p))
             return std::nullopt;
         return Qt::PointingHandCursor;
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    TForm1& FForm;
+    MainWindow& FForm;
 };
 
 // Draws `proxy` turned by `angle` degrees about `centre` into the rectangle of
@@ -66,26 +66,26 @@ void DrawTurned(QPainter& p, const ISkImage& proxy, QPointF centre, QSizeF size,
 
 } // namespace
 
-void TForm1::WireFineRotationCanvas() {
-    SkPaintBox1->SetPointerTool(TCanvasToolSlot::FineRotationDial, new TFineRotDialTool(*this, SkPaintBox1));
+void MainWindow::WireFineRotationCanvas() {
+    SkPaintBox1->SetPointerTool(CanvasToolSlot::FineRotationDial, new FineRotDialTool(*this, SkPaintBox1));
     SkPaintBox1->LiveLayer = [this](QPainter& p) { return DrawFineRotLive(p); };
     SkPaintBox1->GuideLayer = [this](QPainter& p, const QRectF& dest) {
-        if (!FineRotateWindow->isVisible()) return;
+        if (!fineRotateWindow->isVisible()) return;
         DrawFineRotGrid(p, dest);
         DrawFineRotDial(p);
     };
 }
 
-double TForm1::CanvasSceneScale() const {
+double MainWindow::CanvasSceneScale() const {
     const double s = SkPaintBox1 ? SkPaintBox1->devicePixelRatioF() : 1.0;
     return s > 0 ? s : 1.0;
 }
 
-bool TForm1::DrawFineRotLive(QPainter& p) {
-    const TFineRotState& s = *FFineRot;
-    if (!s.FFineRotLive || !FineRotateWindow->isVisible() || !s.FFineRotBaseProxy || !s.FFineRotBaseImage)
+bool MainWindow::DrawFineRotLive(QPainter& p) {
+    const FineRotState& s = *FFineRot;
+    if (!s.FFineRotLive || !fineRotateWindow->isVisible() || !s.FFineRotBaseProxy || !s.FFineRotBaseImage)
         return false;
-    const TCanvasView& view = SkPaintBox1->View();
+    const CanvasView& view = SkPaintBox1->View();
     const double z = view.FZoomFactor;
     const QRectF r = view.ImageScreenRect();
     const QRectF paintBox = QRectF(QPointF(0, 0), view.PaintBoxSize()).united(view.ViewportRect());
@@ -108,7 +108,7 @@ bool TForm1::DrawFineRotLive(QPainter& p) {
     return true;
 }
 
-void TForm1::DrawFineRotGrid(QPainter& p, const QRectF& rect) {
+void MainWindow::DrawFineRotGrid(QPainter& p, const QRectF& rect) {
     const QPointF centre = SkPaintBox1->View().ImageScreenRect().center();
     const double s = CanvasSceneScale();
     p.save();
@@ -149,7 +149,7 @@ void TForm1::DrawFineRotGrid(QPainter& p, const QRectF& rect) {
     p.restore();
 }
 
-void TForm1::DrawFineRotDial(QPainter& p) {
+void MainWindow::DrawFineRotDial(QPainter& p) {
     const auto dial = FineRotDialGeometry();
     if (!dial) return;
     p.save();
@@ -169,33 +169,33 @@ void TForm1::DrawFineRotDial(QPainter& p) {
     p.restore();
 }
 
-std::optional<TFineRotDial> TForm1::FineRotDialGeometry() const {
-    if (!VUvImage || !FineRotateWindow->isVisible()) return std::nullopt;
-    const TCanvasView& view = SkPaintBox1->View();
+std::optional<FineRotDial> MainWindow::FineRotDialGeometry() const {
+    if (!VUvImage || !fineRotateWindow->isVisible()) return std::nullopt;
+    const CanvasView& view = SkPaintBox1->View();
     return tq::FineRotDialGeometry(view.ImageScreenRect(), view.PaintBoxSize(), CanvasSceneScale());
 }
 
-QPointF TForm1::FineRotDialHandle() const {
+QPointF MainWindow::FineRotDialHandle() const {
     const auto dial = FineRotDialGeometry();
-    return dial ? tq::FineRotDialHandle(*dial, FineRotateWindow->TrackValue()) : QPointF(-1000, -1000);
+    return dial ? tq::FineRotDialHandle(*dial, fineRotateWindow->TrackValue()) : QPointF(-1000, -1000);
 }
 
-bool TForm1::FineRotDialHit(QPointF p) const {
+bool MainWindow::FineRotDialHit(QPointF p) const {
     const auto dial = FineRotDialGeometry();
-    return dial && tq::FineRotDialHit(*dial, FineRotateWindow->TrackValue(), p);
+    return dial && tq::FineRotDialHit(*dial, fineRotateWindow->TrackValue(), p);
 }
 
-void TForm1::FineRotDialDragTo(QPointF p) {
+void MainWindow::FineRotDialDragTo(QPointF p) {
     const auto dial = FineRotDialGeometry();
     if (!dial) return;
     const int value = FineRotDialValueAt(*dial, p);
-    if (value == FineRotateWindow->TrackValue()) return;
-    FineRotateWindow->SetTrackValue(value);
+    if (value == fineRotateWindow->TrackValue()) return;
+    fineRotateWindow->SetTrackValue(value);
     FineRotStopTimers();
     FineRotatePreview(true);
 }
 
-void TForm1::FineRotDialDragEnd() {
+void MainWindow::FineRotDialDragEnd() {
     FFineRot->FFineRotCanvasDragging = false;
     ScheduleFineRotRefine(200);
 }

@@ -5,7 +5,7 @@
 
 namespace tq {
 
-std::vector<QWidget*> TForm1::FitButtonList() const {
+std::vector<QWidget*> MainWindow::FitButtonList() const {
     static const char* const kButtons[] = {"DefaultImageButton", "Button3",          "TestBrushButton",
                                            "ResetBrushesButton", "SelectLUTButton",  "SelectPaletteRefButton",
                                            "Button1",            "CancelCoffeeButton", "CancelUpdate",
@@ -17,7 +17,7 @@ std::vector<QWidget*> TForm1::FitButtonList() const {
     return found;
 }
 
-void TForm1::FitButtonTexts() {
+void MainWindow::FitButtonTexts() {
     for (QWidget* w : FitButtonList()) {
         if (FitButtonCaption) FitButtonCaption(w);
         else FitControl(w);

@@ -70,8 +70,8 @@ QRectF DevicePixelRect(const QRectF& r, double s) {
 }
 
 // ---------------------------------------------------------------------------------
-TRectControl* TForm1::CreateCornerGrip(int tag) {
-    auto* g = new TRectControl(this, QStringLiteral("CornerGrip%1").arg(tag));
+RectControl* MainWindow::CreateCornerGrip(int tag) {
+    auto* g = new RectControl(this, QStringLiteral("CornerGrip%1").arg(tag));
     g->tag = tag;
     g->setFixedSize(14, 14);
     g->SetFillColor(QColor::fromRgba(0x01F2F2F2));
@@ -81,7 +81,7 @@ TRectControl* TForm1::CreateCornerGrip(int tag) {
     return g;
 }
 
-void TForm1::CreateWindowCornerGrips() {
+void MainWindow::CreateWindowCornerGrips() {
     FCornerTL = CreateCornerGrip(kTagTopLeft);
     FCornerTR = CreateCornerGrip(kTagTopRight);
     FCornerBL = CreateCornerGrip(kTagBottomLeft);
@@ -89,7 +89,7 @@ void TForm1::CreateWindowCornerGrips() {
     PositionCornerGrips();
 }
 
-void TForm1::PositionCornerGrips() {
+void MainWindow::PositionCornerGrips() {
     if (!FCornerTL) return;
     const int W = width(), H = height();
     FCornerTL->move(0, 0);
@@ -103,11 +103,11 @@ void TForm1::PositionCornerGrips() {
         if (w) w->raise();
 }
 
-void TForm1::SetFrameColorPressed(bool pressed) {
+void MainWindow::SetFrameColorPressed(bool pressed) {
     MainFormRect->SetFillColor(ToQColor(ThemeFrameColor(pressed ? 0x80B0C0D6 : 0xF0314158)));
 }
 
-bool TForm1::HandleResizeEvent(TRectControl* grip, QEvent* event) {
+bool MainWindow::HandleResizeEvent(RectControl* grip, QEvent* event) {
     switch (event->type()) {
         case QEvent::Enter:
             if (!FFormResizing) {
@@ -151,7 +151,7 @@ bool TForm1::HandleResizeEvent(TRectControl* grip, QEvent* event) {
     }
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     MainFormRect->setGeometry(rect());
     const int W = width(), H = height();
@@ -165,14 +165,14 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     if (Timer1) Timer1->start(200);
 }
 
-void TForm1::Timer1Timer() {
+void MainWindow::Timer1Timer() {
     Timer1->stop();
     // With a picture: fit, centre and place the divider; then size and repaint.
     if (SkPaintBox1) SkPaintBox1->RefitAfterResize();
     RepositionGalleryToggle();
 }
 
-void TForm1::LayoutWindowButtons() {
+void MainWindow::LayoutWindowButtons() {
     if (!MainBarRect) return;
     const int barW = MainBarRect->width();
     const bool minMax = isMinimized() || isMaximized();
@@ -189,12 +189,12 @@ void TForm1::LayoutWindowButtons() {
     MinSpeedButton->move(MaxSpeedButton->x() - 40, 0);
 }
 
-void TForm1::SetIconColor(QToolButton* b, uint32_t argb) {
+void MainWindow::SetIconColor(QToolButton* b, uint32_t argb) {
     const QString name = b->property("iconName").toString();
     if (!name.isEmpty()) SetTintedIcon(b, name, argb, b->iconSize().width());
 }
 
-void TForm1::LabelMouseEnter(QLabel* l) {
+void MainWindow::LabelMouseEnter(QLabel* l) {
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, ToQColor(IsLightTheme() ? 0xFF61B9D2 : 0xFFFFFFFF));
     l->setPalette(pal);
@@ -202,7 +202,7 @@ void TForm1::LabelMouseEnter(QLabel* l) {
         SetTintedIcon(icon, icon->property("iconName").toString(), IsLightTheme() ? 0xFF61B9D2 : 0xFFFFFFFF, 20);
 }
 
-void TForm1::LabelMouseLeave(QLabel* l) {
+void MainWindow::LabelMouseLeave(QLabel* l) {
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, ToQColor(ThemeTextColor(0xFFD5D5D5)));
     l->setPalette(pal);
@@ -210,15 +210,15 @@ void TForm1::LabelMouseLeave(QLabel* l) {
         SetTintedIcon(icon, icon->property("iconName").toString(), ThemeTextColor(0xFFD5D5D5), 20);
 }
 
-void TForm1::SpeedButtonMouseEnter(QToolButton* b) {
+void MainWindow::SpeedButtonMouseEnter(QToolButton* b) {
     SetIconColor(b, b == SpeedButton23 ? 0xFFFF0000 : 0xFFFFFFFF);
 }
 
-void TForm1::SpeedButtonMouseLeave(QToolButton* b) {
+void MainWindow::SpeedButtonMouseLeave(QToolButton* b) {
     SetIconColor(b, MapTextColor(0xFFD5D5D5, IsLightTheme()));
 }
 
-void TForm1::WireHoverHandlers() {
+void MainWindow::WireHoverHandlers() {
     // Every label (tool rows: the row is the hover target) and every speed button.
     for (QLabel* l : findChildren<QLabel*>()) {
         if (l->property("pairedIcon").isValid() && l->parentWidget()) l->parentWidget()->installEventFilter(this);
@@ -226,10 +226,10 @@ void TForm1::WireHoverHandlers() {
     for (QToolButton* b : findChildren<QToolButton*>()) b->installEventFilter(this);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
     if (HandleOpenEvent(watched, event) || HandleCanvasCommandEvent(watched, event)) return true;
-    if (auto* grip = qobject_cast<TRectControl*>(watched); grip && grip->tag >= kTagTop) {
+    if (auto* grip = qobject_cast<RectControl*>(watched); grip && grip->tag >= kTagTop) {
         return HandleResizeEvent(grip, event);
     }
     if (HandleFramePressEvent(watched, event)) return true;
@@ -256,7 +256,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         else if (t == QEvent::Leave) SpeedButtonMouseLeave(b);
         return false;
     }
-    if (auto* r = qobject_cast<TRectControl*>(watched)) {
+    if (auto* r = qobject_cast<RectControl*>(watched)) {
         // Category pills: hover colour and a click opens or closes the category.
         for (int k = 0; k < 6; ++k) {
             if (CategoryPills[k] != r) continue;

@@ -6,15 +6,15 @@
 
 namespace tq {
 
-void TForm1::WireFramePress() {
+void MainWindow::WireFramePress() {
     ProgramBarRect->installEventFilter(this);
     MainFormRect->installEventFilter(this);
     // The edge strips resize like the corner grips when a pointer reaches them (their
     // hit testing is off, so in practice the grips and the platform frame do it).
-    for (TRectControl* strip : {TopRect, BottomRect, LeftRect, RightRect}) strip->installEventFilter(this);
+    for (RectControl* strip : {TopRect, BottomRect, LeftRect, RightRect}) strip->installEventFilter(this);
 }
 
-bool TForm1::HandleFramePressEvent(QObject* watched, QEvent* event) {
+bool MainWindow::HandleFramePressEvent(QObject* watched, QEvent* event) {
     if (watched != ProgramBarRect && watched != MainFormRect) return false;
     const bool title = watched == ProgramBarRect;
     const auto type = event->type();
@@ -35,24 +35,24 @@ bool TForm1::HandleFramePressEvent(QObject* watched, QEvent* event) {
     return true;
 }
 
-void TForm1::ProgramBarRectMouseDown(Qt::MouseButton button) {
+void MainWindow::ProgramBarRectMouseDown(Qt::MouseButton button) {
     if (button != Qt::LeftButton || isMaximized()) return;
     SetFrameColorPressed(true);
     MoveWinTimer->start();
 }
 
-void TForm1::MainFormRectMouseDown(Qt::MouseButton button) {
+void MainWindow::MainFormRectMouseDown(Qt::MouseButton button) {
     SetFrameColorPressed(true);
     if (button == Qt::LeftButton) MoveWinTimer->start();
 }
 
-void TForm1::FrameMouseUp() {
+void MainWindow::FrameMouseUp() {
     SetFrameColorPressed(false);
     ProgramBarRect->setCursor(Qt::ArrowCursor);
     MainFormRect->setCursor(Qt::ArrowCursor);
     MoveWinTimer->stop();
 }
 
-void TForm1::ProgramBarRectDblClick() { MoveWinTimer->stop(); }
+void MainWindow::ProgramBarRectDblClick() { MoveWinTimer->stop(); }
 
 } // namespace tq

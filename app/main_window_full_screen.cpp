@@ -11,13 +11,13 @@
 
 namespace tq {
 
-void TForm1::WireFullScreenView() {
+void MainWindow::WireFullScreenView() {
     SkPaintBox1->FullScreenRequested = [this] { ShowFullScreenView(); };
 }
 
-void TForm1::ShowFullScreenView() {
+void MainWindow::ShowFullScreenView() {
     if (!VUvImage) return;
-    TFullScreenForm view(VUvImage, this);
+    FullScreenView view(VUvImage, this);
     // It covers the whole display that shows this window.
     const QScreen* display = screen();
     const QRectF bounds = display ? QRectF(display->geometry()) : QRectF(0, 0, 1024, 768);
@@ -29,7 +29,7 @@ void TForm1::ShowFullScreenView() {
         return;
     }
     QEventLoop loop;
-    connect(&view, &TFullScreenForm::Closed, &loop, &QEventLoop::quit);
+    connect(&view, &FullScreenView::Closed, &loop, &QEventLoop::quit);
     view.show();
     view.setFocus();
     loop.exec();

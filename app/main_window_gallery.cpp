@@ -45,25 +45,25 @@ namespace {
 
 constexpr int kCollapsedHeight = 20;
 constexpr int kExpandedHeight = 110;
-constexpr int kThumbStep = TGalleryThumbnail::kSide + 4;  // tile plus its margins
+constexpr int kThumbStep = GalleryThumbnail::kSide + 4;  // tile plus its margins
 constexpr int kMenuWidth = 220, kMenuHeight = 58;
 constexpr int kTooltipWidth = 210, kTooltipLabelWidth = 194, kTooltipFontSize = 12;
 
-QColor WithOpacity(TAlphaColor colour, double opacity) {
+QColor WithOpacity(AlphaColor colour, double opacity) {
     QColor c = ToQColor(colour);
     c.setAlphaF(opacity);
     return c;
 }
 
 // Mouse handling of the strip's parts; goes with the window's members.
-class TGalleryEvents : public QObject {
+class GalleryEvents : public QObject {
 public:
-    explicit TGalleryEvents(TForm1* form) : form_(form) {}
+    explicit GalleryEvents(MainWindow* form) : form_(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type t = event->type();
-        if (auto* thumb = dynamic_cast<TGalleryThumbnail*>(watched)) {
+        if (auto* thumb = dynamic_cast<GalleryThumbnail*>(watched)) {
             switch (t) {
             case QEvent::Enter: form_->GalleryThumbnailMouseEnter(thumb); return false;
             case QEvent::Leave: form_->GalleryThumbnailMouseLeave(thumb); return false;
@@ -81,7 +81,7 @@ protected:
             }
         }
         if (watched == form_->FGalleryMenuSetResult || watched == form_->FGalleryMenuSetSource) {
-            auto* row = static_cast<TRectControl*>(watched);
+            auto* row = static_cast<RectControl*>(watched);
             if (t == QEvent::Enter) row->SetFillColor(ToQColor(ThemeColor(0xFF374151)));
             else if (t == QEvent::Leave) row->SetFillColor(Qt::transparent);
             else if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -123,11 +123,11 @@ protected:
     }
 
 private:
-    TForm1* form_;
+    MainWindow* form_;
 };
 
-TRectControl* MakeMenuRow(QWidget* menu, const QString& name, const char* text) {
-    auto* row = new TRectControl(menu, name);
+RectControl* MakeMenuRow(QWidget* menu, const QString& name, const char* text) {
+    auto* row = new RectControl(menu, name);
     row->cornerRadius = 15;
     row->setFixedHeight(28);
     row->setCursor(Qt::PointingHandCursor);
@@ -144,8 +144,8 @@ TRectControl* MakeMenuRow(QWidget* menu, const QString& name, const char* text) 
 
 } // namespace
 
-void TForm1::BuildGallery() {
-    FGallery = std::make_unique<TGalleryStore>();
+void MainWindow::BuildGallery() {
+    FGallery = std::make_unique<GalleryStore>();
     // Older pictures are encoded on the pool; the result comes back to the main thread.
     FGallery->SetJobRunner([](std::function<QByteArray()> work, std::function<void(QByteArray)> done) {
         QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
@@ -157,7 +157,7 @@ void TForm1::BuildGallery() {
     FHistory->SetOnImageSaved([this](const ISkImage& display, const ISkImage& source, bool sourceChange) {
         HistoryImageSaved(display, source, sourceChange);
     });
-    FGalleryEvents = std::make_unique<TGalleryEvents>(this);
+    FGalleryEvents = std::make_unique<GalleryEvents>(this);
     QObject* events = FGalleryEvents.get();
 
     // The strip's content: the add button at the left, the thumbnails in a sideways
@@ -184,7 +184,7 @@ void TForm1::BuildGallery() {
     BtnAddToGallery->setAutoRaise(true);
     BtnAddToGallery->setCursor(Qt::PointingHandCursor);
     leftLayout->addWidget(BtnAddToGallery, 0, Qt::AlignCenter);
-    connect(BtnAddToGallery, &QToolButton::clicked, this, &TForm1::BtnAddToGalleryClick);
+    connect(BtnAddToGallery, &QToolButton::clicked, this, &MainWindow::BtnAddToGalleryClick);
     row->addWidget(left);
     ScrollBoxGallery = new QScrollArea(LayoutGalleryContainer);
     ScrollBoxGallery->setObjectName(QStringLiteral("ScrollBoxGallery"));
@@ -207,10 +207,10 @@ void TForm1::BuildGallery() {
     HistoryRect->setAttribute(Qt::WA_Hover);
     HistoryToggle->setProperty("tag", 0);
     HistoryToggle->setProperty("noTranslate", true);
-    connect(HistoryToggle, &QPushButton::clicked, this, &TForm1::HistoryToggleClick);
+    connect(HistoryToggle, &QPushButton::clicked, this, &MainWindow::HistoryToggleClick);
 
     // The tooltip.
-    FGalleryTooltip = new TRectControl(this, QStringLiteral("FGalleryTooltip"));
+    FGalleryTooltip = new RectControl(this, QStringLiteral("FGalleryTooltip"));
     FGalleryTooltip->cornerRadius = 10;
     FGalleryTooltip->SetFillColor(ToQColor(ThemeColor(0xFF1F2937)));
     FGalleryTooltip->SetStrokeColor(ToQColor(ThemeColor(0xFF374151)));
@@ -237,13 +237,13 @@ void TForm1::BuildGallery() {
     auto* fadeOut = new QSequentialAnimationGroup(this);
     fadeOut->addPause(4000);
     fadeOut->addAnimation(fadeOutStep);
-    connect(fadeIn, &QPropertyAnimation::valueChanged, this, &TForm1::GalleryTooltipAnimProcess);
-    connect(fadeOutStep, &QPropertyAnimation::valueChanged, this, &TForm1::GalleryTooltipAnimProcess);
+    connect(fadeIn, &QPropertyAnimation::valueChanged, this, &MainWindow::GalleryTooltipAnimProcess);
+    connect(fadeOutStep, &QPropertyAnimation::valueChanged, this, &MainWindow::GalleryTooltipAnimProcess);
     FGalleryTooltipFadeIn = fadeIn;
     FGalleryTooltipFade = fadeOut;
 
     // The right-click menu.
-    FGalleryContextMenu = new TRectControl(this, QStringLiteral("FGalleryContextMenu"));
+    FGalleryContextMenu = new RectControl(this, QStringLiteral("FGalleryContextMenu"));
     FGalleryContextMenu->cornerRadius = 15;
     FGalleryContextMenu->SetFillColor(ToQColor(ThemeColor(0xFF1F2937)));
     FGalleryContextMenu->SetStrokeColor(ToQColor(ThemeColor(0xFF374151)));
@@ -268,10 +268,10 @@ void TForm1::BuildGallery() {
     FGalleryContextMenu->hide();
     FGalleryContextTimer = new QTimer(this);
     FGalleryContextTimer->setInterval(150);
-    connect(FGalleryContextTimer, &QTimer::timeout, this, &TForm1::GalleryContextTimerTimer);
+    connect(FGalleryContextTimer, &QTimer::timeout, this, &MainWindow::GalleryContextTimerTimer);
 
     // The magnifier and the watch that closes it once the pointer has gone.
-    FGalleryPopup = new TGalleryLensPopup(this);
+    FGalleryPopup = new GalleryLensPopup(this);
     auto* popupShadow = new QGraphicsDropShadowEffect(FGalleryPopup);
     popupShadow->setOffset(2.8, 2.8);
     popupShadow->setBlurRadius(12);
@@ -279,24 +279,24 @@ void TForm1::BuildGallery() {
     FGalleryPopup->setGraphicsEffect(popupShadow);
     FGalleryHoverTimer = new QTimer(this);
     FGalleryHoverTimer->setInterval(200);
-    connect(FGalleryHoverTimer, &QTimer::timeout, this, &TForm1::GalleryHoverWatch);
+    connect(FGalleryHoverTimer, &QTimer::timeout, this, &MainWindow::GalleryHoverWatch);
 }
 
-bool TForm1::GalleryExpanded() const { return HistoryToggle && HistoryToggle->property("tag").toInt() == 1; }
+bool MainWindow::GalleryExpanded() const { return HistoryToggle && HistoryToggle->property("tag").toInt() == 1; }
 
-std::vector<TGalleryThumbnail*> TForm1::GalleryThumbnails() const {
-    std::vector<TGalleryThumbnail*> thumbs;
+std::vector<GalleryThumbnail*> MainWindow::GalleryThumbnails() const {
+    std::vector<GalleryThumbnail*> thumbs;
     if (!FlowLayoutGallery) return thumbs;
     for (QObject* o : FlowLayoutGallery->children())
-        if (auto* t = dynamic_cast<TGalleryThumbnail*>(o)) thumbs.push_back(t);
+        if (auto* t = dynamic_cast<GalleryThumbnail*>(o)) thumbs.push_back(t);
     std::sort(thumbs.begin(), thumbs.end(), [](auto* a, auto* b) { return a->Tag < b->Tag; });
     return thumbs;
 }
 
-void TForm1::HistoryImageSaved(const ISkImage& displayImg, const ISkImage& sourceImg, bool isSourceChange) {
+void MainWindow::HistoryImageSaved(const ISkImage& displayImg, const ISkImage& sourceImg, bool isSourceChange) {
     FImageDirty = true;
     UpdateUndoRedoIcons();
-    for (const TGalleryAddition& a : GalleryAdditionsForSave(displayImg, sourceImg, isSourceChange))
+    for (const GalleryAddition& a : GalleryAdditionsForSave(displayImg, sourceImg, isSourceChange))
         AddThumbnailToGallery(a.picture, a.isSource, a.isSource ? FSourceFileName : QString());
 }
 
@@ -311,17 +311,17 @@ QString GalleryTooltipText(const QString& shortName, int width, int height) {
 
 } // namespace
 
-void TForm1::AddThumbnailToGallery(const ISkImage& image, bool isSource, const QString& fileName) {
+void MainWindow::AddThumbnailToGallery(const ISkImage& image, bool isSource, const QString& fileName) {
     if (!image) return;
     if (!FlowLayoutGallery) {
         ShowMessage(QStringLiteral("FlowLayoutGallery is not assigned"));
         return;
     }
     if (!FGallery->Add(image, isSource, fileName)) return;
-    const std::vector<TGalleryThumbnail*> older = GalleryThumbnails();
-    for (TGalleryThumbnail* t : older) ++t->Tag;
-    const TGalleryItem& item = FGallery->Item(0);
-    auto* thumb = new TGalleryThumbnail(FlowLayoutGallery, item.thumbnail, isSource);
+    const std::vector<GalleryThumbnail*> older = GalleryThumbnails();
+    for (GalleryThumbnail* t : older) ++t->Tag;
+    const GalleryItem& item = FGallery->Item(0);
+    auto* thumb = new GalleryThumbnail(FlowLayoutGallery, item.thumbnail, isSource);
     thumb->Tag = 0;
     thumb->Expanded = [this] { return GalleryExpanded(); };
     thumb->ShortName = fileName.isEmpty()
@@ -337,15 +337,15 @@ void TForm1::AddThumbnailToGallery(const ISkImage& image, bool isSource, const Q
     // Newest at the left.
     int i = 0;
     thumb->move(2, 4);
-    for (TGalleryThumbnail* t : older) t->move(2 + kThumbStep * ++i, 4);
+    for (GalleryThumbnail* t : older) t->move(2 + kThumbStep * ++i, 4);
     FlowLayoutGallery->resize(kThumbStep * (i + 1), kExpandedHeight);
     thumb->setVisible(GalleryExpanded());
 }
 
-void TForm1::RefreshGalleryHints() {
-    for (TGalleryThumbnail* t : GalleryThumbnails()) {
+void MainWindow::RefreshGalleryHints() {
+    for (GalleryThumbnail* t : GalleryThumbnails()) {
         if (t->ShortName.isEmpty() || !FGallery->ValidIndex(t->Tag)) continue;
-        const TGalleryItem& item = FGallery->Item(t->Tag);
+        const GalleryItem& item = FGallery->Item(t->Tag);
         t->TagString = GalleryTooltipText(t->ShortName, item.width, item.height);
     }
     if (HistoryToggle)
@@ -355,7 +355,7 @@ void TForm1::RefreshGalleryHints() {
     LayoutGalleryToggle();
 }
 
-void TForm1::BtnAddToGalleryClick() {
+void MainWindow::BtnAddToGalleryClick() {
     try {
         const QString filter = Translate(QStringLiteral("Image files")) +
                                QStringLiteral("|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tiff;*.webp;*.avif;*.heic;*.heif;*.svg|") +
@@ -386,14 +386,14 @@ void TForm1::BtnAddToGalleryClick() {
 
 // ---- Strip ----------------------------------------------------------------------
 
-void TForm1::HistoryToggleClick() {
+void MainWindow::HistoryToggleClick() {
     const bool expand = !GalleryExpanded();
     HistoryToggle->setProperty("tag", expand ? 1 : 0);
     HistoryRect->SetFillColor(expand ? WithOpacity(ThemeColor(0xFF314158), 0.85)
                                      : WithOpacity(ThemeColor(0xFF111827), 0.25));
     LayoutGalleryContainer->setVisible(expand);
     BtnAddToGallery->setVisible(expand);
-    for (TGalleryThumbnail* t : GalleryThumbnails()) {
+    for (GalleryThumbnail* t : GalleryThumbnails()) {
         t->setVisible(expand);
         if (expand) t->update();
     }
@@ -403,7 +403,7 @@ void TForm1::HistoryToggleClick() {
     RedrawCanvas();
 }
 
-void TForm1::LayoutGalleryToggle() {
+void MainWindow::LayoutGalleryToggle() {
     if (!HistoryToggle || !HistoryRect) return;
     const int w = std::max(100, HistoryToggle->fontMetrics().horizontalAdvance(HistoryToggle->text()) + 20);
     const int tabW = w + 10;
@@ -412,14 +412,14 @@ void TForm1::LayoutGalleryToggle() {
     HistoryToggle->raise();
 }
 
-void TForm1::ClearGallery() {
+void MainWindow::ClearGallery() {
     HideGalleryPopup();
     FGalleryContextMenu->hide();
     FGalleryContextTimer->stop();
     FContextMenuImageIndex = -1;
     FGalleryPopupImageIndex = -1;
     FGalleryPopup->SetPicture(nullptr);
-    for (TGalleryThumbnail* t : GalleryThumbnails()) delete t;
+    for (GalleryThumbnail* t : GalleryThumbnails()) delete t;
     FlowLayoutGallery->resize(0, kExpandedHeight);
     FGallery->Clear();
     if (GalleryExpanded()) HistoryToggleClick();
@@ -427,7 +427,7 @@ void TForm1::ClearGallery() {
 
 // ---- Tooltip --------------------------------------------------------------------
 
-void TForm1::ShowGalleryTooltip(const QString& text, QPoint windowPos) {
+void MainWindow::ShowGalleryTooltip(const QString& text, QPoint windowPos) {
     FGalleryTooltipLabel->setText(QString(text).remove(QLatin1Char('\r')));
     int lines = 1 + static_cast<int>(text.count(QLatin1Char('\n')));
     const int firstCr = text.indexOf(QLatin1Char('\r'));
@@ -448,7 +448,7 @@ void TForm1::ShowGalleryTooltip(const QString& text, QPoint windowPos) {
     FGalleryTooltip->raise();
 }
 
-void TForm1::PlaceGalleryTooltip(QPoint p) {
+void MainWindow::PlaceGalleryTooltip(QPoint p) {
     const int tw = FGalleryTooltip->width(), th = FGalleryTooltip->height();
     int x = p.x() + 34;
     if (x + tw > width()) x = p.x() - 34 - tw;
@@ -458,14 +458,14 @@ void TForm1::PlaceGalleryTooltip(QPoint p) {
     FGalleryTooltip->move(x, y);
 }
 
-void TForm1::GalleryTooltipAnimProcess() {
+void MainWindow::GalleryTooltipAnimProcess() {
     if (FGalleryTooltip && FGalleryTooltip->isVisible() && FGalleryHoverContainer)
         PlaceGalleryTooltip(mapFromGlobal(QCursor::pos()));
 }
 
 // ---- Menu -----------------------------------------------------------------------
 
-void TForm1::ShowGalleryContextMenu(int index, QPoint p) {
+void MainWindow::ShowGalleryContextMenu(int index, QPoint p) {
     HideGalleryPopup();
     FContextMenuImageIndex = index;
     const int x = std::clamp(p.x(), 0, std::max(0, width() - kMenuWidth));
@@ -478,7 +478,7 @@ void TForm1::ShowGalleryContextMenu(int index, QPoint p) {
     FGalleryContextTimer->start();
 }
 
-void TForm1::GalleryContextTimerTimer() {
+void MainWindow::GalleryContextTimerTimer() {
     if (!FGalleryContextMenu->isVisible()) {
         FGalleryContextTimer->stop();
         return;
@@ -490,7 +490,7 @@ void TForm1::GalleryContextTimerTimer() {
     }
 }
 
-ISkImage TForm1::GalleryResultImage(int index) {
+ISkImage MainWindow::GalleryResultImage(int index) {
     if (!FGallery->ValidIndex(index)) return nullptr;
     // A picture that came from an SVG file is drawn from the file again when it is still there.
     const QString file = FGallery->Item(index).fileName;
@@ -500,7 +500,7 @@ ISkImage TForm1::GalleryResultImage(int index) {
     return FGallery->Picture(index);
 }
 
-void TForm1::GallerySetAsSource() {
+void MainWindow::GallerySetAsSource() {
     FGalleryContextTimer->stop();
     FGalleryContextMenu->hide();
     if (!FGallery->ValidIndex(FContextMenuImageIndex) || !VUvImage) return;
@@ -514,7 +514,7 @@ void TForm1::GallerySetAsSource() {
     if (SkPaintBox1->View().SplitView()) RedrawCanvas();
 }
 
-void TForm1::GallerySetAsResult() {
+void MainWindow::GallerySetAsResult() {
     FGalleryContextTimer->stop();
     FGalleryContextMenu->hide();
     if (!FGallery->ValidIndex(FContextMenuImageIndex)) return;
@@ -530,14 +530,14 @@ void TForm1::GallerySetAsResult() {
     FHistory->Save(VUvImage, VUvSourceImage);
 }
 
-void TForm1::ShowBlendDialog(const ISkImage&) {
+void MainWindow::ShowBlendDialog(const ISkImage&) {
     // Blending with the current picture belongs to the combine panel.
     NotAvailableYet();
 }
 
 // ---- Magnifier ------------------------------------------------------------------
 
-void TForm1::GalleryThumbnailMouseEnter(TGalleryThumbnail* thumb) {
+void MainWindow::GalleryThumbnailMouseEnter(GalleryThumbnail* thumb) {
     if (FGalleryContextMenu->isVisible()) return;
     const int index = thumb->Tag;
     FGalleryPopupImageIndex = index;
@@ -561,7 +561,7 @@ void TForm1::GalleryThumbnailMouseEnter(TGalleryThumbnail* thumb) {
     ShowGalleryTooltip(thumb->TagString, mapFromGlobal(QCursor::pos()));
 }
 
-void TForm1::GalleryThumbnailMouseMove(TGalleryThumbnail* thumb, QPointF pos) {
+void MainWindow::GalleryThumbnailMouseMove(GalleryThumbnail* thumb, QPointF pos) {
     if (!FGalleryPopup->isVisible()) {
         GalleryThumbnailMouseEnter(thumb);
         if (!FGalleryPopup->isVisible()) return;
@@ -571,18 +571,18 @@ void TForm1::GalleryThumbnailMouseMove(TGalleryThumbnail* thumb, QPointF pos) {
     ShowGalleryTooltip(thumb->TagString, thumb->mapTo(this, pos.toPoint()));
 }
 
-void TForm1::GalleryThumbnailMouseLeave(TGalleryThumbnail* thumb) {
+void MainWindow::GalleryThumbnailMouseLeave(GalleryThumbnail* thumb) {
     if (thumb->rect().contains(thumb->mapFromGlobal(QCursor::pos())) && thumb->underMouse()) return;
     HideGalleryPopup();
 }
 
-void TForm1::HideGalleryPopup() {
+void MainWindow::HideGalleryPopup() {
     if (FGalleryPopup) FGalleryPopup->hide();
     if (FGalleryTooltip) FGalleryTooltip->hide();
     FGalleryHoverContainer = nullptr;
 }
 
-void TForm1::GalleryHoverWatch() {
+void MainWindow::GalleryHoverWatch() {
     if (!FGalleryPopup->isVisible()) {
         FGalleryHoverTimer->stop();
         return;
@@ -597,7 +597,7 @@ void TForm1::GalleryHoverWatch() {
 
 // ---- Dragging -------------------------------------------------------------------
 
-void TForm1::GalleryThumbnailMouseDown(TGalleryThumbnail* thumb, Qt::MouseButton button, QPointF pos) {
+void MainWindow::GalleryThumbnailMouseDown(GalleryThumbnail* thumb, Qt::MouseButton button, QPointF pos) {
     if (button == Qt::RightButton) {
         HideGalleryPopup();
         ShowGalleryContextMenu(thumb->Tag, thumb->mapTo(this, pos.toPoint()));
@@ -620,7 +620,7 @@ void TForm1::GalleryThumbnailMouseDown(TGalleryThumbnail* thumb, Qt::MouseButton
     if (drag) drag->deleteLater();
 }
 
-void TForm1::DropGalleryThumbnail() {
+void MainWindow::DropGalleryThumbnail() {
     HideGalleryPopup();
     const int index = FDraggedThumbnailIndex;
     FDraggedThumbnailIndex = -1;

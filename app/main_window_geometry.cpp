@@ -30,7 +30,7 @@ QString SizeText(int w, int h) { return QStringLiteral("%1 x %2").arg(w).arg(h);
 
 } // namespace
 
-void TForm1::ReplacePictures(const ISkImage& result, const ISkImage& source) {
+void MainWindow::ReplacePictures(const ISkImage& result, const ISkImage& source) {
     VUvImage = result;
     VUvSourceImage = source;
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
@@ -49,25 +49,25 @@ void TForm1::ReplacePictures(const ISkImage& result, const ISkImage& source) {
 // ---------------------------------------------------------------------------------
 // Quarter turns
 
-void TForm1::Label7Click() { RotateQuarter(false); }
+void MainWindow::Label7Click() { RotateQuarter(false); }
 
-void TForm1::Label8Click() { RotateQuarter(true); }
+void MainWindow::Label8Click() { RotateQuarter(true); }
 
-void TForm1::RotateQuarter(bool clockwise) {
+void MainWindow::RotateQuarter(bool clockwise) {
     if (!VUvImage || !VUvSourceImage || FQuarterTurnPending) return;
     // With the rotation window open the turn applies to the pictures as they were when
     // it opened, and the fine angle set so far is kept for the turned pictures.
-    const bool inWindow = FineRotateWindow->isVisible() && FineRotEnsureBase();
+    const bool inWindow = fineRotateWindow->isVisible() && FineRotEnsureBase();
     double keepAngle = 0;
     if (inWindow) keepAngle = FineRotSetAsideForTurn();
     const ISkImage result = VUvImage, source = VUvSourceImage;
     const int angle = clockwise ? 90 : -90;
     setCursor(Qt::WaitCursor);
     FQuarterTurnPending = true;
-    QPointer<TForm1> self(this);
+    QPointer<MainWindow> self(this);
     auto landed = [self, result, source, clockwise, inWindow, keepAngle](const ISkImage& vectorPicture) {
         if (!self) return;
-        TForm1& form = *self;
+        MainWindow& form = *self;
         form.FQuarterTurnPending = false;
         form.unsetCursor();
         if (form.FDestroying.load()) return;
@@ -79,7 +79,7 @@ void TForm1::RotateQuarter(bool clockwise) {
             return;
         }
         form.ReplacePictures(newResult, newSource);
-        if (inWindow && form.FineRotateWindow->isVisible()) form.FineRotResumeAfterTurn(keepAngle);
+        if (inWindow && form.fineRotateWindow->isVisible()) form.FineRotResumeAfterTurn(keepAngle);
     };
     if (RotateVectorizeResultAsync)
         RotateVectorizeResultAsync(result, angle, false, landed);
@@ -90,7 +90,7 @@ void TForm1::RotateQuarter(bool clockwise) {
 // ---------------------------------------------------------------------------------
 // Resize
 
-void TForm1::DoResizeImage(int newWidth, int newHeight) {
+void MainWindow::DoResizeImage(int newWidth, int newHeight) {
     if (newWidth <= 0 || newHeight <= 0 || !VUvSourceImage || !VUvImage) {
         CloseOverlayLater();
         return;
@@ -104,7 +104,7 @@ void TForm1::DoResizeImage(int newWidth, int newHeight) {
     }
     setCursor(Qt::WaitCursor);
     const ISkImage result = VUvImage, source = VUvSourceImage;
-    QPointer<TForm1> self(this);
+    QPointer<MainWindow> self(this);
     auto resample = [self, result, source, newWidth, newHeight](const ISkImage& vectorPicture) {
         if (!self) return;
         self->BeginBackgroundWorker();
@@ -137,7 +137,7 @@ void TForm1::DoResizeImage(int newWidth, int newHeight) {
         resample(nullptr);
 }
 
-void TForm1::FinishResizeImage(const ISkImage& newImage, const ISkImage& newSource, const ISkImage& fromImage,
+void MainWindow::FinishResizeImage(const ISkImage& newImage, const ISkImage& newSource, const ISkImage& fromImage,
                                const ISkImage& fromSource) {
     unsetCursor();
     if (FDestroying.load()) return;

@@ -17,50 +17,50 @@
 
 namespace tq {
 
-ISkImage TForm1::CurrentImage() { return VUvImage; }
+ISkImage MainWindow::CurrentImage() { return VUvImage; }
 
-void TForm1::SetCurrentImage(const ISkImage& image) {
+void MainWindow::SetCurrentImage(const ISkImage& image) {
     VUvImage = image;
     DropZoneRect->setVisible(!VUvImage);
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
     Image1->SetPictures(VUvImage, VUvSourceImage);
 }
 
-ISkImage TForm1::SourceImage() { return VUvSourceImage; }
+ISkImage MainWindow::SourceImage() { return VUvSourceImage; }
 
 // Read by the space-filling effects on the main thread, at the start of a run.
-bool TForm1::DrawContours() { return FDrawContourChecked; }
-uint32_t TForm1::ContourColor() { return FContourColor; }
-void TForm1::SetSourceImage(const ISkImage& image) {
+bool MainWindow::DrawContours() { return FDrawContourChecked; }
+uint32_t MainWindow::ContourColor() { return FContourColor; }
+void MainWindow::SetSourceImage(const ISkImage& image) {
     VUvSourceImage = image;
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
     Image1->SetPictures(VUvImage, VUvSourceImage);
 }
 
-void TForm1::CalculateBestFitAndCenter() { SkPaintBox1->CalculateBestFitAndCenter(); }
+void MainWindow::CalculateBestFitAndCenter() { SkPaintBox1->CalculateBestFitAndCenter(); }
 
-bool TForm1::StoredTruchet(TTruchetTileSet& tile) {
+bool MainWindow::StoredTruchet(TruchetTileSet& tile) {
     if (StoredTruchetValid) tile = StoredTruchetTile;
     return StoredTruchetValid;
 }
 
-void TForm1::SetCurrentEffectNumber(int number) {
+void MainWindow::SetCurrentEffectNumber(int number) {
     // A run taking the running state gets a new serial: messages of earlier runs that
     // arrive late are told apart by it.
     if (number != -1 && FCurrentEffectNumber.load() == -1) ++FRunSerial;
     FCurrentEffectNumber = number;
 }
 
-bool TForm1::IsBackgroundWorkRunning() {
+bool MainWindow::IsBackgroundWorkRunning() {
     return FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBackgroundWorkers.load() > 0;
 }
 
-bool TForm1::GetCancel() {
+bool MainWindow::GetCancel() {
     WaitWhilePaused();
     return FCancel.load();
 }
 
-StoredTexture TForm1::Texture() {
+StoredTexture MainWindow::Texture() {
     StoredTexture t;
     t.enabled = FAddTextureChecked;
     t.bitmap = StoredTextureBitmap;
@@ -69,35 +69,35 @@ StoredTexture TForm1::Texture() {
     return t;
 }
 
-QSize TForm1::PreviewDisplaySize() { return Image1 ? Image1->size() : QSize(225, 225); }
+QSize MainWindow::PreviewDisplaySize() { return Image1 ? Image1->size() : QSize(225, 225); }
 
-bool TForm1::HasPreviewBitmap() { return Image1 != nullptr; }
+bool MainWindow::HasPreviewBitmap() { return Image1 != nullptr; }
 
-QColor TForm1::PreviewBackground() { return ToQColor(ThemeColor(0xFF111827)); }
+QColor MainWindow::PreviewBackground() { return ToQColor(ThemeColor(0xFF111827)); }
 
-void TForm1::ShowPreviewResult(const QImage& scaled) {
+void MainWindow::ShowPreviewResult(const QImage& scaled) {
     Image1->ShowPicture(scaled);
     PreviewPC->hide();
 }
 
-void TForm1::ShowPreviewPush(const QImage& picture, int percent) {
+void MainWindow::ShowPreviewPush(const QImage& picture, int percent) {
     Image1->ShowPicture(picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ShowPreviewPercent(percent);
 }
 
-void TForm1::ShowPreviewPercent(int percent) {
+void MainWindow::ShowPreviewPercent(int percent) {
     PreviewPC->setText(QStringLiteral("%1%").arg(percent));
     PreviewPC->show();
     PreviewPC->raise();
     Image1->update();  // the progress ring
 }
 
-void TForm1::HidePreviewPercent() {
+void MainWindow::HidePreviewPercent() {
     PreviewPC->hide();
     Image1->update();
 }
 
-void TForm1::UpdateProgressBar(int percent) {
+void MainWindow::UpdateProgressBar(int percent) {
     if (!IsMainThread()) {
         // Re-queued to the main thread with the run it belongs to; dropped when the
         // window is gone by then.
@@ -131,22 +131,22 @@ void TForm1::UpdateProgressBar(int percent) {
     ProgressLabel->raise();
 }
 
-void TForm1::UpdateProgressBarOfRun(int percent, uint64_t run) {
+void MainWindow::UpdateProgressBarOfRun(int percent, uint64_t run) {
     // A message of an ended run leaves a newer run's display and running state alone.
     if (run != 0 && run != FRunSerial.load()) return;
     UpdateProgressBar(percent);
 }
 
-void TForm1::RedrawCanvas() {
+void MainWindow::RedrawCanvas() {
     if (SkPaintBox1) SkPaintBox1->update();
 }
 
-void TForm1::EnablePreviewTimer(bool enabled) {
+void MainWindow::EnablePreviewTimer(bool enabled) {
     if (enabled) ArmPreviewTimer();
     else UpdatePreviewTimer->stop();
 }
 
-void TForm1::ShowPlainMessage(const QString& shown) {
+void MainWindow::ShowPlainMessage(const QString& shown) {
     if (MessageBox) {
         MessageBox(shown);
         return;
@@ -154,17 +154,17 @@ void TForm1::ShowPlainMessage(const QString& shown) {
     QMessageBox::information(this, QStringLiteral("Tintoramique"), shown);
 }
 
-void TForm1::ShowMessage(const QString& text) { ShowPlainMessage(Translate(text)); }
+void MainWindow::ShowMessage(const QString& text) { ShowPlainMessage(Translate(text)); }
 
-void TForm1::EffectFailed(const QString& why) {
+void MainWindow::EffectFailed(const QString& why) {
     if (FBatchRunning) return;
     ShowPlainMessage(Translate(QStringLiteral("The effect could not be completed.")) + QStringLiteral("\n(") +
                              why + QStringLiteral(")"));
 }
 
-void TForm1::NotePaletteKnifeResult(int, const TEffectParams&) {}
+void MainWindow::NotePaletteKnifeResult(int, const EffectParams&) {}
 
-void TForm1::ClearCloseRequestAndClose() {
+void MainWindow::ClearCloseRequestAndClose() {
     // Called from the engine while it holds the host; the close runs on a later pass
     // of the event loop, when the engine has let go.
     FCloseRequested = false;

@@ -48,16 +48,16 @@ bool IsEditControl(QWidget* w) {
 bool MayTake(int keyCode, Qt::KeyboardModifiers modifiers, bool editFocused, bool menuOpen) {
     if (keyCode == keycode::Tab || keyCode == keycode::Enter || keyCode == keycode::Esc) return true;
     if (menuOpen && keyCode >= keycode::Left && keyCode <= keycode::Down) return true;
-    return ShortcutFor(keyCode, ModifiersOf(modifiers), editFocused) != TShortcut::None;
+    return ShortcutFor(keyCode, ModifiersOf(modifiers), editFocused) != Shortcut::None;
 }
 
 } // namespace
 
 // Sees the window's key presses where they enter it (its platform window), before any
 // control; lets no window shortcut take a key the table knows.
-class TKeyRouter : public QObject {
+class KeyRouter : public QObject {
 public:
-    explicit TKeyRouter(TForm1* form) : QObject(nullptr), FForm(form) {}
+    explicit KeyRouter(MainWindow* form) : QObject(nullptr), FForm(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -74,21 +74,21 @@ protected:
         const int code = EffectiveKeyCode(KeyCodeOf(key->key(), key->modifiers().testFlag(Qt::KeypadModifier)),
                                           key->text());
         if (!MayTake(code, key->modifiers(), IsEditControl(QApplication::focusWidget()),
-                     FForm->MainMenu() && FForm->MainMenu()->IsOpen()))
+                     FForm->Menu() && FForm->Menu()->IsOpen()))
             return false;
         key->accept();
         return true;
     }
 
 private:
-    TForm1* FForm;
+    MainWindow* FForm;
 };
 
-void TForm1::WireKeys() {
-    FMainMenu = new TMainMenu(
+void MainWindow::WireKeys() {
+    FMainMenu = new MainMenu(
         this, [this](const QString& name) { RunMenuItem(name); }, [this](int index) { LangOptionClick(index); });
-    connect(bnMainMenu, &QToolButton::clicked, this, &TForm1::bnMainMenuClick);
-    FKeyRouter = new TKeyRouter(this);
+    connect(bnMainMenu, &QToolButton::clicked, this, &MainWindow::bnMainMenuClick);
+    FKeyRouter = new KeyRouter(this);
     qApp->installEventFilter(FKeyRouter);
     FFocusChanged = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!FDestroying && (!now || now->window() == this)) FocusRingUpdate();
@@ -96,7 +96,7 @@ void TForm1::WireKeys() {
 }
 
 // Before the window's members go: nothing that holds the window may see another event.
-void TForm1::UnwireKeys() {
+void MainWindow::UnwireKeys() {
     disconnect(FFocusChanged);
     delete FKeyRouter;  // removes itself from the application
     FKeyRouter = nullptr;
@@ -104,27 +104,27 @@ void TForm1::UnwireKeys() {
     FMainMenu = nullptr;
 }
 
-void TForm1::NotAvailableYet() { ShowMessage(QStringLiteral("This command is not available yet.")); }
+void MainWindow::NotAvailableYet() { ShowMessage(QStringLiteral("This command is not available yet.")); }
 
 // ---- Menu ---------------------------------------------------------------------------
 
-void TForm1::bnMainMenuClick() {
+void MainWindow::bnMainMenuClick() {
     if (!FMainMenu) return;
     FMainMenu->ButtonClick();
     if (FMainMenu->IsOpen()) SetupMenuMarquee();
     else TeardownMenuMarquee();
 }
 
-void TForm1::CloseMainMenu() {
+void MainWindow::CloseMainMenu() {
     if (!FMainMenu) return;
     const bool open = FMainMenu->IsOpen();
     FMainMenu->Close();
     if (open) TeardownMenuMarquee();
 }
 
-bool TForm1::MainMenuKeyDown(int keyCode) { return FMainMenu && FMainMenu->KeyDown(keyCode); }
+bool MainWindow::MainMenuKeyDown(int keyCode) { return FMainMenu && FMainMenu->KeyDown(keyCode); }
 
-void TForm1::RunMenuItem(const QString& name) {
+void MainWindow::RunMenuItem(const QString& name) {
     const std::string n = name.toStdString();
     if (n == "OpenMI") SpeedButton1Click();
     else if (n == "SaveMI") SpeedButton2Click();
@@ -157,7 +157,7 @@ void TForm1::RunMenuItem(const QString& name) {
     else NotAvailableYet();
 }
 
-void TForm1::LangOptionClick(int index) {
+void MainWindow::LangOptionClick(int index) {
     if (index >= 0 && index < kLanguageCount) {
         const QString code = QString::fromLatin1(LanguageCodes[size_t(index)]);
         SwitchLanguage(code);
@@ -167,7 +167,7 @@ void TForm1::LangOptionClick(int index) {
     CloseMainMenu();
 }
 
-void TForm1::SwapMIClick() {
+void MainWindow::SwapMIClick() {
     if (!VUvSourceImage || !VUvImage) return;
     std::swap(VUvImage, VUvSourceImage);
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
@@ -175,30 +175,30 @@ void TForm1::SwapMIClick() {
     SourceImageChanged();
 }
 
-void TForm1::ThemeSwitchClick() { SetLightMode(!IsLightTheme()); }
+void MainWindow::ThemeSwitchClick() { SetLightMode(!IsLightTheme()); }
 
-void TForm1::InfoMIClick() {
+void MainWindow::InfoMIClick() {
     const QUrl page(QStringLiteral("https://%1/").arg(MakerHostName()));
     if (OpenUrl) OpenUrl(page);
     else QDesktopServices::openUrl(page);
 }
 
-void TForm1::UpdateMIClick() {
+void MainWindow::UpdateMIClick() {
     CloseMainMenu();
     if (Check4UpdateHook) Check4UpdateHook(true);
     else NotAvailableYet();
 }
 
-void TForm1::ExportLanguagesClick() {
-    const TLanguageExportResult result = ExportLanguages();
-    if (result.status == TLanguageExportResult::Status::Exported) ShowPlainMessage(LanguageExportMessage(result));
-    else if (result.status == TLanguageExportResult::Status::Failed) ShowPlainMessage(result.Errors.join(QLatin1Char('\n')));
+void MainWindow::ExportLanguagesClick() {
+    const LanguageExportResult result = ExportLanguages();
+    if (result.status == LanguageExportResult::Status::Exported) ShowPlainMessage(LanguageExportMessage(result));
+    else if (result.status == LanguageExportResult::Status::Failed) ShowPlainMessage(result.Errors.join(QLatin1Char('\n')));
 }
 
 // ---- Keys ---------------------------------------------------------------------------
 
-bool TForm1::KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers) {
-    const TKeyModifiers mods = ModifiersOf(modifiers);
+bool MainWindow::KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers) {
+    const KeyModifiers mods = ModifiersOf(modifiers);
     const int code = KeyCodeOf(qtKey, modifiers.testFlag(Qt::KeypadModifier));
     QWidget* focused = QApplication::focusWidget();
     if (focused && focused->window() != this) focused = nullptr;
@@ -223,9 +223,9 @@ bool TForm1::KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers modif
     return FormKeyDown(code, text, modifiers);
 }
 
-bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers modifiers) {
+bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers modifiers) {
     if (MainMenuKeyDown(keyCode)) return true;
-    const TKeyModifiers mods = ModifiersOf(modifiers);
+    const KeyModifiers mods = ModifiersOf(modifiers);
     const bool editFocused = IsEditControl(QApplication::focusWidget());
     const int key = EffectiveKeyCode(keyCode, text);
     const bool cropOpen = FCropTool && FCropTool->IsOpen();
@@ -234,20 +234,20 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
         NudgeOverlayKey(keyCode, mods.shift))
         return true;
     switch (ShortcutFor(key, mods, editFocused)) {
-        case TShortcut::None: return false;
-        case TShortcut::Quit: close(); break;
-        case TShortcut::Open: OpenLabelClick(); break;
-        case TShortcut::Save: SpeedButton2Click(); break;
-        case TShortcut::SplitView: SpeedButton24Click(); break;
-        case TShortcut::Copy: SpeedButton3Click(); break;
-        case TShortcut::Paste: SpeedButton4Click(); break;
-        case TShortcut::Resize:
+        case Shortcut::None: return false;
+        case Shortcut::Quit: close(); break;
+        case Shortcut::Open: OpenLabelClick(); break;
+        case Shortcut::Save: SpeedButton2Click(); break;
+        case Shortcut::SplitView: SpeedButton24Click(); break;
+        case Shortcut::Copy: SpeedButton3Click(); break;
+        case Shortcut::Paste: SpeedButton4Click(); break;
+        case Shortcut::Resize:
             if (!IsEffectRunning() && VUvImage) ShowResizeFrame();
             break;
-        case TShortcut::RotateRight: Label8Click(); break;
-        case TShortcut::RotateLeft: Label7Click(); break;
-        case TShortcut::ExportLanguages: ExportLanguagesClick(); break;
-        case TShortcut::LanguagePopup:
+        case Shortcut::RotateRight: Label8Click(); break;
+        case Shortcut::RotateLeft: Label7Click(); break;
+        case Shortcut::ExportLanguages: ExportLanguagesClick(); break;
+        case Shortcut::LanguagePopup:
             if (!FMainMenu) break;
             if (FMainMenu->PopupVisible()) {
                 CloseMainMenu();
@@ -256,47 +256,47 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
                 FMainMenu->OpenLanguagePopupFromKeyboard();
             }
             break;
-        case TShortcut::FitToView: SkPaintBox1->CalculateBestFitAndCenter(); break;
-        case TShortcut::FineRotate: LabelFineRotateClick(); break;
-        case TShortcut::SwitchTheme: ThemeSwitchClick(); break;
-        case TShortcut::AdvancedSettings: RunMenuItem(QStringLiteral("AdvancedMI")); break;
-        case TShortcut::Coffee: SpeedButton9Click(); break;
-        case TShortcut::Help: SpeedButton8Click(); break;
-        case TShortcut::AutoEnhance: LabelEnhanceClick(); break;
-        case TShortcut::UpdateCheck: UpdateMIClick(); break;
-        case TShortcut::FullReset: FullReset(); break;
-        case TShortcut::ClearCanvas: ClearCanvasClick(); break;
-        case TShortcut::SelectEffect612:
-        case TShortcut::SelectEffect613:
-            FSelectedEffectNumber = ShortcutFor(key, mods, editFocused) == TShortcut::SelectEffect612 ? 612 : 613;
+        case Shortcut::FitToView: SkPaintBox1->CalculateBestFitAndCenter(); break;
+        case Shortcut::FineRotate: LabelFineRotateClick(); break;
+        case Shortcut::SwitchTheme: ThemeSwitchClick(); break;
+        case Shortcut::AdvancedSettings: RunMenuItem(QStringLiteral("AdvancedMI")); break;
+        case Shortcut::Coffee: SpeedButton9Click(); break;
+        case Shortcut::Help: SpeedButton8Click(); break;
+        case Shortcut::AutoEnhance: LabelEnhanceClick(); break;
+        case Shortcut::UpdateCheck: UpdateMIClick(); break;
+        case Shortcut::FullReset: FullReset(); break;
+        case Shortcut::ClearCanvas: ClearCanvasClick(); break;
+        case Shortcut::SelectEffect612:
+        case Shortcut::SelectEffect613:
+            FSelectedEffectNumber = ShortcutFor(key, mods, editFocused) == Shortcut::SelectEffect612 ? 612 : 613;
             UpdateListboxes(ListBoxes[5], -1);
             break;
-        case TShortcut::Zoom100: SkPaintBox1->FullSizeAndCenter(); break;
-        case TShortcut::ZoomIn: SkPaintBox1->ZoomIn(); break;
-        case TShortcut::ZoomOut: SkPaintBox1->ZoomOut(); break;
-        case TShortcut::About: InfoMIClick(); break;
-        case TShortcut::MainMenu: bnMainMenuClick(); break;
-        case TShortcut::Swap: SwapMIClick(); break;
-        case TShortcut::Recenter: SkPaintBox1->View().RecenterView(); break;
-        case TShortcut::Enter: {
-            TEnterState s;
+        case Shortcut::Zoom100: SkPaintBox1->FullSizeAndCenter(); break;
+        case Shortcut::ZoomIn: SkPaintBox1->ZoomIn(); break;
+        case Shortcut::ZoomOut: SkPaintBox1->ZoomOut(); break;
+        case Shortcut::About: InfoMIClick(); break;
+        case Shortcut::MainMenu: bnMainMenuClick(); break;
+        case Shortcut::Swap: SwapMIClick(); break;
+        case Shortcut::Recenter: SkPaintBox1->View().RecenterView(); break;
+        case Shortcut::Enter: {
+            EnterState s;
             s.textToolOpen = TextWindowVisible() && TextOverlayLive();
             s.cropVisible = cropOpen;
             s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
-            const TEnterPlan plan = PlanEnter(s);
+            const EnterPlan plan = PlanEnter(s);
             if (plan.commitText) ApplyTextButtonClick();
             if (plan.applyCrop) Check1Click();
             if (plan.openDonation) BuyCoffeeButtonClick();
             return plan.consumed;
         }
-        case TShortcut::Escape: {
-            TEscapeState s;
+        case Shortcut::Escape: {
+            EscapeState s;
             s.effectRunning = IsEffectRunning();
             s.batchRunning = FBatchRunning;
             s.textWindowVisible = TextWindowVisible();
             s.cropVisible = cropOpen;
             s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
-            const TEscapePlan plan = PlanEscape(s);
+            const EscapePlan plan = PlanEscape(s);
             if (plan.askInterrupt) AskInterruptProcessing();
             if (plan.setCancel) FCancel = true;
             if (plan.cancelText) TextEscape();
@@ -304,13 +304,13 @@ bool TForm1::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers
             if (plan.closeDonation) CancelCoffeeButtonClick();
             return plan.consumed;
         }
-        case TShortcut::Undo: SpeedButton5Click(); break;
-        case TShortcut::Redo: SpeedButton6Click(); break;
-        case TShortcut::Print: PrintMIClick(); break;
+        case Shortcut::Undo: SpeedButton5Click(); break;
+        case Shortcut::Redo: SpeedButton6Click(); break;
+        case Shortcut::Print: PrintMIClick(); break;
         // Commands of parts still to come: batch and the script editor.
-        case TShortcut::Batch:
-        case TShortcut::ScriptEditor:
-        case TShortcut::ScriptEditorItem: NotAvailableYet(); break;
+        case Shortcut::Batch:
+        case Shortcut::ScriptEditor:
+        case Shortcut::ScriptEditorItem: NotAvailableYet(); break;
     }
     return true;
 }
@@ -321,7 +321,7 @@ namespace {
 
 bool CarriesSkipTag(QWidget* w) {
     if (w->property("tagSkip").toInt() == kTabSkipTag) return true;
-    auto* rect = qobject_cast<TRectControl*>(w);
+    auto* rect = qobject_cast<RectControl*>(w);
     return rect && rect->tag == kTabSkipTag;
 }
 
@@ -357,18 +357,18 @@ QRectF AbsoluteRect(QWidget* w) { return QRectF(QRect(w->mapTo(w->window(), QPoi
 
 } // namespace
 
-QWidget* TForm1::ActiveTabRoot() const {
+QWidget* MainWindow::ActiveTabRoot() const {
     if (FOverlay && FOverlay->isVisible()) return FOverlay;
-    return const_cast<TForm1*>(this);
+    return const_cast<MainWindow*>(this);
 }
 
-std::vector<QWidget*> TForm1::TabStops(QWidget* root) {
+std::vector<QWidget*> MainWindow::TabStops(QWidget* root) {
     WidgetOps ops{FFocusRing};
     std::vector<QWidget*> stops;
     CollectTabStops(root, stops, ops);
-    std::vector<TStopShape> shapes;
+    std::vector<StopShape> shapes;
     for (QWidget* w : stops) {
-        const bool shape = (qobject_cast<TRectControl*>(w) && HasClickHandler(w)) ||
+        const bool shape = (qobject_cast<RectControl*>(w) && HasClickHandler(w)) ||
                            std::find(CategoryPills.begin(), CategoryPills.end(), w) != CategoryPills.end();
         shapes.push_back({AbsoluteRect(w), shape, nullptr});
     }
@@ -377,7 +377,7 @@ std::vector<QWidget*> TForm1::TabStops(QWidget* root) {
     return kept;
 }
 
-void TForm1::TabNavigate(QWidget* root, QWidget* current, bool backward) {
+void MainWindow::TabNavigate(QWidget* root, QWidget* current, bool backward) {
     const std::vector<QWidget*> stops = TabStops(root);
     if (stops.empty()) return;
     int position = -1;
@@ -394,9 +394,9 @@ void TForm1::TabNavigate(QWidget* root, QWidget* current, bool backward) {
     stops[size_t(NextStopIndex(position, int(stops.size()), backward))]->setFocus(Qt::TabFocusReason);
 }
 
-TRectControl* TForm1::FocusRing() {
+RectControl* MainWindow::FocusRing() {
     if (!FFocusRing) {
-        auto* ring = new TRectControl(this, QStringLiteral("FocusRing"));
+        auto* ring = new RectControl(this, QStringLiteral("FocusRing"));
         ring->SetStrokeColor(ToQColor(0xFF3B9AE1));
         ring->SetStrokeWidth(2);
         ring->cornerRadius = 15;
@@ -408,9 +408,9 @@ TRectControl* TForm1::FocusRing() {
     return FFocusRing;
 }
 
-void TForm1::PlaceFocusRing(QWidget* c, bool margin) {
+void MainWindow::PlaceFocusRing(QWidget* c, bool margin) {
     if (!c || !c->parentWidget()) return;
-    TRectControl* ring = FocusRing();
+    RectControl* ring = FocusRing();
     if (ring->parentWidget() != c->parentWidget()) ring->setParent(c->parentWidget());
     const int m = margin ? 2 : 0;
     ring->setGeometry(c->geometry().adjusted(-m, -m, m, m));
@@ -418,20 +418,20 @@ void TForm1::PlaceFocusRing(QWidget* c, bool margin) {
     ring->show();
 }
 
-void TForm1::HideFocusRing() {
+void MainWindow::HideFocusRing() {
     if (!FFocusRing) return;
     FFocusRing->hide();
     if (FFocusRing->parentWidget() != this) FFocusRing->setParent(this);
 }
 
-int TForm1::EffectExpanderContaining(QWidget* c) const {
+int MainWindow::EffectExpanderContaining(QWidget* c) const {
     for (QWidget* w = c; w; w = w->parentWidget())
         for (int k = 0; k < 6; ++k)
             if (Expanders[size_t(k)] == w) return k;
     return -1;
 }
 
-void TForm1::FocusRingUpdate() {
+void MainWindow::FocusRingUpdate() {
     const bool armed = FFocusMark;
     FFocusMark = false;
     QWidget* focused = QApplication::focusWidget();
@@ -448,7 +448,7 @@ void TForm1::FocusRingUpdate() {
     else HideFocusRing();
 }
 
-void TForm1::FocusEffectList(int category) {
+void MainWindow::FocusEffectList(int category) {
     QListWidget* list = ListBoxes[size_t(category)];
     if (!list->isVisible()) return;
     if (list->count() > 0 && !list->currentItem()) list->setCurrentRow(0);
@@ -457,7 +457,7 @@ void TForm1::FocusEffectList(int category) {
     if (FFocusMark) FocusRingUpdate();
 }
 
-bool TForm1::ActivateRingControl(QWidget* f, bool enter) {
+bool MainWindow::ActivateRingControl(QWidget* f, bool enter) {
     const int category = EffectExpanderContaining(f);
     auto ringToCategory = [&] {
         if (category >= 0) PlaceFocusRing(CategoryPills[size_t(category)], false);

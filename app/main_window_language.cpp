@@ -35,7 +35,7 @@ QString CaptionText(const QString& stored) {
 
 } // namespace
 
-void TForm1::SwitchLanguage(const QString& code) {
+void MainWindow::SwitchLanguage(const QString& code) {
     DebugLog(QStringLiteral(">>> SwitchLanguage(") + code + QStringLiteral(") begin. Current=") + GetCurrentLanguage());
     try {
         LogStep("A", "TeardownMenuMarquee");
@@ -91,7 +91,7 @@ void TForm1::SwitchLanguage(const QString& code) {
             for (int i = 0; i < list->count(); ++i) {
                 // The names the catalogue keeps English stay English; the second
                 // crosshatch is numbered after the first.
-                const TEffectCatalogueEntry* e = FindEffectEntry((k + 1) * 100 + i);
+                const EffectCatalogueEntry* e = FindEffectEntry((k + 1) * 100 + i);
                 if (e && e->listItem) list->item(i)->setText(GetEffectName(e->number));
             }
         }
@@ -111,7 +111,7 @@ void TForm1::SwitchLanguage(const QString& code) {
         if (number > 0) {
             const int category = number / 100, index = number % 100;
             if (category >= 0 && category <= 9 && index >= 0 && index <= 19) {
-                const TParameters& rec = Params.Params[size_t(category)][size_t(index)];
+                const Parameters& rec = Params.Params[size_t(category)][size_t(index)];
                 for (int k = 0; k < 5; ++k) {
                     const QString name = rec.Name(k + 1);
                     ParamLabels[size_t(k)]->setText(Translate(name));

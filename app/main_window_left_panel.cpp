@@ -28,9 +28,9 @@ namespace tq {
 namespace {
 
 // Owned by the window's members, so it is gone before the window's widgets are.
-class TSidePanelAidsFilter : public QObject {
+class SidePanelAidsFilter : public QObject {
 public:
-    explicit TSidePanelAidsFilter(TForm1* form) : form_(form) {}
+    explicit SidePanelAidsFilter(MainWindow* form) : form_(form) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (form_->Destroying()) return false;
         const QEvent::Type t = event->type();
@@ -71,15 +71,15 @@ public:
     }
 
 private:
-    TForm1* form_;
+    MainWindow* form_;
 };
 
 uint32_t TextColorOf(const QLabel* l) { return l->palette().color(QPalette::WindowText).rgba(); }
 
 } // namespace
 
-void TForm1::WireSidePanelAids() {
-    auto* filter = new TSidePanelAidsFilter(this);
+void MainWindow::WireSidePanelAids() {
+    auto* filter = new SidePanelAidsFilter(this);
     FSidePanelAidsFilter.reset(filter);
     CreateScrollCues();
     for (QLabel* cue : {FLeftDownCue, FLeftUpCue, FRightDownCue, FRightUpCue}) cue->installEventFilter(filter);
@@ -111,18 +111,18 @@ void TForm1::WireSidePanelAids() {
             QScreen* s = screen();
             return s ? s->availableGeometry() : QRect();
         };
-    connect(FMonitorCheckTimer, &QTimer::timeout, this, &TForm1::MonitorCheckTimerTimer);
+    connect(FMonitorCheckTimer, &QTimer::timeout, this, &MainWindow::MonitorCheckTimerTimer);
     RepositionPictos();
     SyncExpanderArrows();
 }
 
-void TForm1::UsePressLook(QWidget* button) {
+void MainWindow::UsePressLook(QWidget* button) {
     if (!button || !FSidePanelAidsFilter) return;
     button->setProperty("pressLook", true);
     button->installEventFilter(FSidePanelAidsFilter.get());
 }
 
-void TForm1::RepositionPictos() {
+void MainWindow::RepositionPictos() {
     // The panel's layout stacks the buttons 48 below the categories and lets them sink to
     // the bottom of a taller panel; here the new content height is noted and the cues
     // follow it.
@@ -141,9 +141,9 @@ void TForm1::RepositionPictos() {
     UpdateScrollCues();
 }
 
-void TForm1::ScrollLeftPanelToCategory(int category) {
+void MainWindow::ScrollLeftPanelToCategory(int category) {
     if (category < 0 || category >= 6 || !ExpanderOpen[size_t(category)]) return;
-    QPointer<TForm1> self(this);
+    QPointer<MainWindow> self(this);
     QTimer::singleShot(0, this, [self, category] {
         if (!self || self->Destroying() || QCoreApplication::closingDown()) return;
         if (!self->ExpanderOpen[size_t(category)]) return;  // collapsed meanwhile
@@ -162,7 +162,7 @@ void TForm1::ScrollLeftPanelToCategory(int category) {
     });
 }
 
-void TForm1::PresentedScrollBox2Paint() {
+void MainWindow::PresentedScrollBox2Paint() {
     // Tool icons: their labels' text colour.
     for (QLabel* label : PresentedScrollBox2->widget()->findChildren<QLabel*>()) {
         auto* icon = qobject_cast<QLabel*>(label->property("pairedIcon").value<QObject*>());
@@ -184,7 +184,7 @@ void TForm1::PresentedScrollBox2Paint() {
     }
 }
 
-void TForm1::SyncExpanderArrows() {
+void MainWindow::SyncExpanderArrows() {
     for (int k = 0; k < 6; ++k) {
         auto* arrow = Expanders[size_t(k)]->findChild<QLabel*>(QStringLiteral("Expander%1Arrow").arg(k + 1));
         if (!arrow) continue;

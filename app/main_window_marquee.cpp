@@ -10,30 +10,30 @@
 
 namespace tq {
 
-void TForm1::TeardownMenuMarquee() { DebugLog(QStringLiteral("  TeardownMenuMarquee: 0 states")); }
+void MainWindow::TeardownMenuMarquee() { DebugLog(QStringLiteral("  TeardownMenuMarquee: 0 states")); }
 
-void TForm1::TeardownUILabelMarquee() { DebugLog(QStringLiteral("  TeardownUILabelMarquee: 0 states")); }
+void MainWindow::TeardownUILabelMarquee() { DebugLog(QStringLiteral("  TeardownUILabelMarquee: 0 states")); }
 
-void TForm1::TeardownExpanderMarquee() {}
+void MainWindow::TeardownExpanderMarquee() {}
 
-void TForm1::TeardownCoffeeBtnMarquee() {
+void MainWindow::TeardownCoffeeBtnMarquee() {
     DebugLog(QStringLiteral("  TeardownCoffeeBtnMarquee: Timer= Clip= Label= OrigText="));
 }
 
-void TForm1::SetupMenuMarquee() {
+void MainWindow::SetupMenuMarquee() {
     TeardownMenuMarquee();
     if (FMainMenu)
         for (QLabel* item : FMainMenu->Items()) FitControl(item);
 }
 
 // The slider names.
-void TForm1::SetupUILabelMarquee() {
+void MainWindow::SetupUILabelMarquee() {
     TeardownUILabelMarquee();
     for (QLabel* label : ParamLabels) FitControl(label);
 }
 
 // The category captions.
-void TForm1::SetupExpanderMarquee() {
+void MainWindow::SetupExpanderMarquee() {
     TeardownExpanderMarquee();
     for (int k = 0; k < 6; ++k)
         if (auto* caption = findChild<QLabel*>(QStringLiteral("Expander%1Caption").arg(k + 1))) FitControl(caption);

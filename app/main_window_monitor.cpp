@@ -6,7 +6,7 @@
 
 namespace tq {
 
-void TForm1::MonitorCheckTimerTimer() {
+void MainWindow::MonitorCheckTimerTimer() {
     if (FDestroying || !MonitorIndex || !MonitorWorkArea) return;
     const int index = MonitorIndex();
     if (FLastMonitorIndex == -1) {

@@ -39,18 +39,18 @@
 
 namespace tq {
 
-void TForm1::WireOpenCommands() {
+void MainWindow::WireOpenCommands() {
     if (QToolButton* open = MainBarButton(QStringLiteral("SpeedButton1"))) {
         open->setToolTip(Translate(QStringLiteral("Open image")));
-        connect(open, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+        connect(open, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
     }
     OpenAction = new QAction(Translate(QStringLiteral("Open")), this);
     OpenAction->setObjectName(QStringLiteral("OpenAction"));
     OpenAction->setShortcut(QKeySequence::Open);
     OpenAction->setShortcutContext(Qt::WindowShortcut);
-    connect(OpenAction, &QAction::triggered, this, &TForm1::OpenLabelClick);
+    connect(OpenAction, &QAction::triggered, this, &MainWindow::OpenLabelClick);
     addAction(OpenAction);
-    connect(DefaultImageButton, &QPushButton::clicked, this, &TForm1::DefaultImageButtonClick);
+    connect(DefaultImageButton, &QPushButton::clicked, this, &MainWindow::DefaultImageButtonClick);
     if (auto* browse = DropZoneRect->findChild<QLabel*>(QStringLiteral("BrowseLabel"))) browse->installEventFilter(this);
     // Files are dropped on the drop zone or on the canvas, with or without a picture.
     for (QWidget* target : {static_cast<QWidget*>(DropZoneRect), static_cast<QWidget*>(SkPaintBox1)}) {
@@ -59,7 +59,7 @@ void TForm1::WireOpenCommands() {
     }
 }
 
-bool TForm1::HandleOpenEvent(QObject* watched, QEvent* event) {
+bool MainWindow::HandleOpenEvent(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
     if (watched->objectName() == QLatin1String("BrowseLabel")) {
         if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -109,14 +109,14 @@ bool TForm1::HandleOpenEvent(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TForm1::SpeedButton1Click() {
+void MainWindow::SpeedButton1Click() {
     if (IsEffectRunning()) return;
     LoadImageFile();
 }
 
-void TForm1::OpenLabelClick() { LoadImageFile(); }
+void MainWindow::OpenLabelClick() { LoadImageFile(); }
 
-void TForm1::LoadImageFile() {
+void MainWindow::LoadImageFile() {
     try {
         const QString title = Translate(QStringLiteral("Select image file"));
         const QString filter = OpenDialogFilter();
@@ -128,14 +128,14 @@ void TForm1::LoadImageFile() {
     }
 }
 
-void TForm1::LoadLargeImage(const QString& fileName) {
+void MainWindow::LoadLargeImage(const QString& fileName) {
     DebugLog(QStringLiteral("LoadLargeImage: ") + fileName);
     const uint64_t load = ++FLoadGeneration;
     FLoadPending = true;
     setCursor(Qt::WaitCursor);
     // The decoding touches nothing of the window; its result comes back by a queued
     // call, guarded by the window's pointer and the load number.
-    QPointer<TForm1> window(this);
+    QPointer<MainWindow> window(this);
     QThreadPool::globalInstance()->start([window, load, fileName] {
         auto decoded = std::make_shared<DecodedPicture>(DecodeImageFileChecked(fileName));
         QMetaObject::invokeMethod(
@@ -147,14 +147,14 @@ void TForm1::LoadLargeImage(const QString& fileName) {
     });
 }
 
-void TForm1::DropPendingLoad() {
+void MainWindow::DropPendingLoad() {
     ++FLoadGeneration;
     if (!FLoadPending) return;
     FLoadPending = false;
     unsetCursor();
 }
 
-void TForm1::FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded) {
+void MainWindow::FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded) {
     // A newer load was started meanwhile, or the window is closing: this one is dropped.
     if (load != FLoadGeneration || FDestroying.load()) return;
     FLoadPending = false;
@@ -183,9 +183,9 @@ void TForm1::FinishLoadLargeImage(uint64_t load, const QString& fileName, const 
     emit PictureLoadLanded(fileName, installed);
 }
 
-void TForm1::DefaultImageButtonClick() {
+void MainWindow::DefaultImageButtonClick() {
     if (IsEffectRunning()) return;
-    const std::shared_ptr<TForm3> repository = Form3();
+    const std::shared_ptr<PictureRepository> repository = Repository();
     const ISkImage picture = repository ? repository->DefaultImage.Get() : nullptr;
     if (!picture || picture->isNull()) {
         ShowPlainMessage(QStringLiteral("Failed to create Skia image from DefaultImage.Bitmap"));
@@ -197,12 +197,12 @@ void TForm1::DefaultImageButtonClick() {
     SkPaintBox1->CalculateBestFitAndCenter();
 }
 
-void TForm1::InstallNewPicture(const ISkImage& picture, int previewInset) {
+void MainWindow::InstallNewPicture(const ISkImage& picture, int previewInset) {
     // The only step that can fail comes first, so a failure changes nothing.
     const ISkImage installed = picture->format() == kPixelFormat ? picture : MakeImage(*picture);
     if (!installed) throw std::bad_alloc();
     // No effect has been applied to the new picture.
-    const TEffectParams params = LastEffectParams();
+    const EffectParams params = LastEffectParams();
     SetLastEffect(-1, params[0], params[1], params[2], params[3], params[4]);
     DropZoneRect->hide();
     VUvSourceImage = installed;

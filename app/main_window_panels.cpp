@@ -46,13 +46,13 @@ QImage BlurredBackdrop(const QImage& picture, double scale) {
 
 } // namespace
 
-void TForm1::WirePanelCommands() {
-    if (auto* row = findChild<QWidget*>(QStringLiteral("Label6Row"))) new TClickFilter(row, [this] { Label6Click(); });
+void MainWindow::WirePanelCommands() {
+    if (auto* row = findChild<QWidget*>(QStringLiteral("Label6Row"))) new ClickFilter(row, [this] { Label6Click(); });
 }
 
-bool TForm1::SidePanelOpen() const { return FOverlay && FOverlay->isVisible(); }
+bool MainWindow::SidePanelOpen() const { return FOverlay && FOverlay->isVisible(); }
 
-void TForm1::ShowSideFrame(QWidget* panel) {
+void MainWindow::ShowSideFrame(QWidget* panel) {
     if (!FOverlay) {
         FOverlay = new QWidget(this);
         FOverlay->setObjectName(QStringLiteral("OverlayContainer"));
@@ -80,7 +80,7 @@ void TForm1::ShowSideFrame(QWidget* panel) {
     FOverlay->raise();
 }
 
-void TForm1::CloseOverlay() {
+void MainWindow::CloseOverlay() {
     if (!FOverlay) return;
     FOverlay->hide();
     for (QObject* child : FOverlay->children())
@@ -88,24 +88,24 @@ void TForm1::CloseOverlay() {
     DebugLog(QStringLiteral("Overlay: closed"));
 }
 
-void TForm1::CloseOverlayLater() {
+void MainWindow::CloseOverlayLater() {
     QTimer::singleShot(0, this, [this] { CloseOverlay(); });
 }
 
 // ---------------------------------------------------------------------------------
 // Resize
 
-void TForm1::Label6Click() {
+void MainWindow::Label6Click() {
     if (IsEffectRunning()) return;
     ShowResizeFrame();
 }
 
-void TForm1::ShowResizeFrame() {
+void MainWindow::ShowResizeFrame() {
     if (!VUvSourceImage || SidePanelOpen()) return;
-    auto* panel = new TFrame2(this);
+    auto* panel = new ResizePanel(this);
     panel->SetInitialSize(VUvSourceImage->width(), VUvSourceImage->height());
-    panel->OnConfirm = [this](TFrame2*, int w, int h) { DoResizeImage(w, h); };
-    panel->OnCancel = [this](TFrame2*) { CloseResizeFrame(); };
+    panel->OnConfirm = [this](ResizePanel*, int w, int h) { DoResizeImage(w, h); };
+    panel->OnCancel = [this](ResizePanel*) { CloseResizeFrame(); };
     MacThemeControls(panel, IsLightTheme());
     ShowSideFrame(panel);
     UsePressLook(panel->OKButton);
@@ -113,7 +113,7 @@ void TForm1::ShowResizeFrame() {
     panel->FocusPercentBox();
 }
 
-void TForm1::CloseResizeFrame() { CloseOverlayLater(); }
+void MainWindow::CloseResizeFrame() { CloseOverlayLater(); }
 
 
 } // namespace tq

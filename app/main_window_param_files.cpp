@@ -23,7 +23,7 @@ QString ParameterFileFilter() {
 
 } // namespace
 
-void TForm1::SkSvg44Click() {
+void MainWindow::SkSvg44Click() {
     FParamIconFader->Dim();
     const QString title = Translate(QStringLiteral("Load Parameters"));
     const QString filter = ParameterFileFilter();
@@ -32,7 +32,7 @@ void TForm1::SkSvg44Click() {
     if (!fileName.isEmpty()) LoadParameters(fileName);
 }
 
-void TForm1::SkSvg45Click() {
+void MainWindow::SkSvg45Click() {
     FParamIconFader->Dim();
     const QString title = Translate(QStringLiteral("Save Parameters"));
     const QString filter = ParameterFileFilter();
@@ -51,14 +51,14 @@ void TForm1::SkSvg45Click() {
     ShowMessage(QStringLiteral("Parameters saved successfully!"));
 }
 
-void TForm1::LoadParameters(const QString& fileName) {
-    const TParameterLoadResult result = LoadParameterFile(fileName, Params);
-    if (result.kind == TParameterLoadResult::Missing) return;
+void MainWindow::LoadParameters(const QString& fileName) {
+    const ParameterLoadResult result = LoadParameterFile(fileName, Params);
+    if (result.kind == ParameterLoadResult::Missing) return;
     if (!result.message.isEmpty()) ShowPlainMessage(result.message);
-    if (result.kind == TParameterLoadResult::Refused) return;
+    if (result.kind == ParameterLoadResult::Refused) return;
     if (result.selectEffect >= 0) SelectEffectByNumber(result.selectEffect);
     // The panel shows the selected effect's record as loaded.
-    const TParameters* rec = Params.Find(FSelectedEffectNumber);
+    const Parameters* rec = Params.Find(FSelectedEffectNumber);
     if (!rec) return;
     for (int k = 1; k <= kParamSlotCount; ++k) {
         const size_t s = size_t(k - 1);
@@ -71,8 +71,8 @@ void TForm1::LoadParameters(const QString& fileName) {
     ArmPreviewTimer();
 }
 
-void TForm1::SaveParameters(const QString& fileName) {
-    if (TParameters* rec = Params.Find(FSelectedEffectNumber))
+void MainWindow::SaveParameters(const QString& fileName) {
+    if (Parameters* rec = Params.Find(FSelectedEffectNumber))
         for (int k = 1; k <= kParamSlotCount; ++k) rec->SetValue(k, TrackBars[size_t(k - 1)]->value());
     SaveParameterFile(fileName, Params);
 }

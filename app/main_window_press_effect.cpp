@@ -31,7 +31,7 @@ void ShiftShadow(QGraphicsDropShadowEffect* s, double delta) {
 
 } // namespace
 
-void TForm1::ButtonPressEffect(QWidget* c) {
+void MainWindow::ButtonPressEffect(QWidget* c) {
     if (!c) return;
     FPressedButton = c;
     FPressedButtonOriginalPos = c->pos();
@@ -47,7 +47,7 @@ void TForm1::ButtonPressEffect(QWidget* c) {
     }
 }
 
-void TForm1::ButtonReleaseEffect(QWidget* c) {
+void MainWindow::ButtonReleaseEffect(QWidget* c) {
     // Only undoes a press look the same control received.
     if (!c || FPressedButton != c) return;
     FPressedButton = nullptr;
@@ -59,7 +59,7 @@ void TForm1::ButtonReleaseEffect(QWidget* c) {
     }
 }
 
-void TForm1::SplitRectanglePaint() {
+void MainWindow::SplitRectanglePaint() {
     if (!SplitRectangle || !SkPaintBox1) return;
     const bool on = SkPaintBox1->View().SplitView();
     if (SplitRectangle->isVisibleTo(SplitRectangle->parentWidget()) != on) SplitRectangle->setVisible(on);

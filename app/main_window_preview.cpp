@@ -10,20 +10,20 @@
 
 namespace tq {
 
-void TForm1::WirePreviewPane() {
+void MainWindow::WirePreviewPane() {
     Image1->ProgressPercent = [this] { return ProgressPercent.load(); };
-    connect(Image1, &TPreviewPaneBox::Reacted, this, &TForm1::PreviewPaneReacted);
-    connect(PreviewDebounceTimer, &QTimer::timeout, this, &TForm1::PreviewDebounceTimerTimer);
+    connect(Image1, &PreviewPaneBox::Reacted, this, &MainWindow::PreviewPaneReacted);
+    connect(PreviewDebounceTimer, &QTimer::timeout, this, &MainWindow::PreviewDebounceTimerTimer);
 }
 
-void TForm1::SyncPreviewFields() {
-    const TPreviewPane& pane = Image1->Pane();
+void MainWindow::SyncPreviewFields() {
+    const PreviewPane& pane = Image1->Pane();
     FPreviewZoomFactor = pane.ZoomFactor();
     FPreviewStart = QPoint(pane.StartX(), pane.StartY());
     FLastPanTime = pane.LastPanTime();
 }
 
-void TForm1::PreviewPaneReacted(const TPreviewReaction& reaction) {
+void MainWindow::PreviewPaneReacted(const PreviewReaction& reaction) {
     SyncPreviewFields();
     if (reaction.bumpGeneration) ++FPreviewGeneration;
     if (reaction.stopUpdateTimer) UpdatePreviewTimer->stop();
@@ -33,13 +33,13 @@ void TForm1::PreviewPaneReacted(const TPreviewReaction& reaction) {
     if (reaction.startUpdateTimer) UpdatePreviewTimer->start();
 }
 
-void TForm1::PreviewDebounceTimerTimer() {
+void MainWindow::PreviewDebounceTimerTimer() {
     PreviewDebounceTimer->stop();
     // The manual brush never applies its effect here: the window has no such panel.
     PreviewPaneReacted(Image1->Pane().DebounceFired(false, VUvImage != nullptr, FSelectedEffectNumber));
 }
 
-void TForm1::SetPreviewStart(QPoint start) {
+void MainWindow::SetPreviewStart(QPoint start) {
     // The engine writes back the start it clamped into the processed picture.
     FPreviewStart = start;
     if (Image1) Image1->Pane().SetStart(start.x(), start.y());

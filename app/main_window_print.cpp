@@ -9,31 +9,31 @@
 
 namespace tq {
 
-void TForm1::WirePrinting() {
-    PrintWindow = new TPrintWindow(this);
-    PrintWindow->hide();
-    PrintWindow->move(290, 130);
-    PrintWindow->Picture = [this] { return VUvImage; };
-    PrintWindow->ReportError = [this](const QString& text) { ShowMessage(text); };
+void MainWindow::WirePrinting() {
+    printWindow = new PrintWindow(this);
+    printWindow->hide();
+    printWindow->move(290, 130);
+    printWindow->Picture = [this] { return VUvImage; };
+    printWindow->ReportError = [this](const QString& text) { ShowMessage(text); };
     if (QToolButton* button = MainBarButton(QStringLiteral("SpeedButton7"))) {
         button->setToolTip(Translate(QStringLiteral("Print")));
-        connect(button, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
+        connect(button, &QToolButton::clicked, this, &MainWindow::SpeedButton7Click);
     }
 }
 
-void TForm1::SpeedButton7Click() {
+void MainWindow::SpeedButton7Click() {
     if (IsEffectRunning() || !VUvImage) return;
-    if (PrintWindow->isVisible()) {
-        PrintWindow->bnCancelClick();
+    if (printWindow->isVisible()) {
+        printWindow->bnCancelClick();
         return;
     }
-    PrintWindow->show();
-    PrintWindow->raise();
-    PrintWindow->InitPrintUI();
-    PrintWindow->UpdatePreview();
+    printWindow->show();
+    printWindow->raise();
+    printWindow->InitPrintUI();
+    printWindow->UpdatePreview();
 }
 
-void TForm1::PrintMIClick() {
+void MainWindow::PrintMIClick() {
     CloseMainMenu();
     SpeedButton7Click();
 }

@@ -31,14 +31,14 @@
 
 namespace tq {
 
-void TForm1::WireSaveCommands() {
+void MainWindow::WireSaveCommands() {
     const struct {
         const char* name;
         const char* hint;
-        void (TForm1::*command)();
-    } buttons[] = {{"SpeedButton2", "Save image", &TForm1::SpeedButton2Click},
-                   {"SpeedButton3", "Copy to clipboard", &TForm1::SpeedButton3Click},
-                   {"SpeedButton4", "Paste from clipboard", &TForm1::SpeedButton4Click}};
+        void (MainWindow::*command)();
+    } buttons[] = {{"SpeedButton2", "Save image", &MainWindow::SpeedButton2Click},
+                   {"SpeedButton3", "Copy to clipboard", &MainWindow::SpeedButton3Click},
+                   {"SpeedButton4", "Paste from clipboard", &MainWindow::SpeedButton4Click}};
     for (const auto& b : buttons) {
         QToolButton* button = MainBarButton(QString::fromLatin1(b.name));
         if (!button) continue;
@@ -47,9 +47,9 @@ void TForm1::WireSaveCommands() {
     }
 }
 
-int TForm1::ExecModal(QDialog& dialog) { return RunModal ? RunModal(dialog) : dialog.exec(); }
+int MainWindow::ExecModal(QDialog& dialog) { return RunModal ? RunModal(dialog) : dialog.exec(); }
 
-bool TForm1::VectorResultAvailable() {
+bool MainWindow::VectorResultAvailable() {
     if (!VUvImage || !VectorResultOwner) return false;
     return VectorResultOwner() == VUvImage;
 }
@@ -57,13 +57,13 @@ bool TForm1::VectorResultAvailable() {
 // ---------------------------------------------------------------------------------
 // Saving
 
-void TForm1::SpeedButton2Click() { SaveImageFile(); }
+void MainWindow::SpeedButton2Click() { SaveImageFile(); }
 
-void TForm1::SaveImageFile() {
+void MainWindow::SaveImageFile() {
     if (!VUvImage) return;
     const bool vector = VectorResultAvailable();
-    const TEffectParams params = LastEffectParams();
-    const TDefaultSaveName proposed = DefaultSaveName(FSourceFileName, LastEffectNumber(), params, vector);
+    const EffectParams params = LastEffectParams();
+    const DefaultSaveName proposed = MakeDefaultSaveName(FSourceFileName, LastEffectNumber(), params, vector);
 
     QString extension = QFileInfo(proposed.fileName).suffix().toLower();
     extension = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
@@ -103,7 +103,7 @@ void TForm1::SaveImageFile() {
     NoteImageSaved();
 }
 
-QString TForm1::AskSaveFileName(const QString& title, const QString& startName, const QString& description,
+QString MainWindow::AskSaveFileName(const QString& title, const QString& startName, const QString& description,
                                 const QString& extension) {
     QFileDialog dialog(this, title, startName, Translate(description) + QStringLiteral(" (*") + extension + u')');
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -114,7 +114,7 @@ QString TForm1::AskSaveFileName(const QString& title, const QString& startName, 
     return dialog.selectedFiles().constFirst();
 }
 
-bool TForm1::AskSaveFormat(bool vectorAvailable, QString& extension, QString& description) {
+bool MainWindow::AskSaveFormat(bool vectorAvailable, QString& extension, QString& description) {
     QDialog dialog(this, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog.setObjectName(QStringLiteral("SaveFormatDialog"));
     dialog.setWindowTitle(Translate(QStringLiteral("Save image file")));
@@ -148,7 +148,7 @@ bool TForm1::AskSaveFormat(bool vectorAvailable, QString& extension, QString& de
     return true;
 }
 
-bool TForm1::ConfirmOverwrite(const QString& fileName) {
+bool MainWindow::ConfirmOverwrite(const QString& fileName) {
     const QFileInfo file(fileName);
     if (!file.exists()) return true;
     const QString text =
@@ -158,16 +158,16 @@ bool TForm1::ConfirmOverwrite(const QString& fileName) {
            QMessageBox::Yes;
 }
 
-void TForm1::NoteImageSaved() {
-    if (CountSavedPicture() % TSteamClock::kEveryNthSave == 0) StartSteam(TSteamClock::kEveryNthSaveMs);
+void MainWindow::NoteImageSaved() {
+    if (CountSavedPicture() % SteamClock::kEveryNthSave == 0) StartSteam(SteamClock::kEveryNthSaveMs);
 }
 
 // ---------------------------------------------------------------------------------
 // Clipboard
 
-void TForm1::SpeedButton3Click() { CopyPictureToClipboard(QGuiApplication::clipboard(), VUvImage); }
+void MainWindow::SpeedButton3Click() { CopyPictureToClipboard(QGuiApplication::clipboard(), VUvImage); }
 
-bool TForm1::PasteFromClipboardToTQKSourceImage(ISkImage& image) {
+bool MainWindow::PasteFromClipboardToTQKSourceImage(ISkImage& image) {
     image = nullptr;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
@@ -189,7 +189,7 @@ bool TForm1::PasteFromClipboardToTQKSourceImage(ISkImage& image) {
     return true;
 }
 
-void TForm1::SpeedButton4Click() {
+void MainWindow::SpeedButton4Click() {
     if (IsEffectRunning()) return;
     ISkImage source;
     if (!PasteFromClipboardToTQKSourceImage(source)) return;
@@ -202,14 +202,14 @@ void TForm1::SpeedButton4Click() {
     }
     DropPendingLoad();
     FSourceFileName.clear();
-    const TEffectParams params = LastEffectParams();
+    const EffectParams params = LastEffectParams();
     SetLastEffect(-1, params[0], params[1], params[2], params[3], params[4]);
     VUvSourceImage = source;
     VUvImage = result;
     SkPaintBox1->EndPointerWork();
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
     // Fit, then 100 % and centred; split view stays as it was, its divider centred.
-    TCanvasView& view = SkPaintBox1->View();
+    CanvasView& view = SkPaintBox1->View();
     view.FZoomFactor = 1.0;
     view.FPanOffset = QPointF(0, 0);
     SkPaintBox1->CalculateBestFitAndCenter();

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kCueSize = 16;
 
-QLabel* MakeScrollCue(TForm1* form, QWidget* layout, QScrollArea* box, int tag, const QString& name) {
+QLabel* MakeScrollCue(MainWindow* form, QWidget* layout, QScrollArea* box, int tag, const QString& name) {
     auto* cue = new QLabel(tag > 0 ? QStringLiteral("\u25BE") : QStringLiteral("\u25B4"), layout);
     cue->setObjectName(name);
     cue->setFixedSize(kCueSize, kCueSize);
@@ -48,7 +48,7 @@ void UpdateScrollCuePair(QScrollArea* box, QWidget* layout, QLabel* down, QLabel
 
 } // namespace
 
-void TForm1::CreateScrollCues() {
+void MainWindow::CreateScrollCues() {
     if (FLeftDownCue) return;
     // The right panel's cues sit on its plate, which does not scroll with the content.
     FLeftDownCue = MakeScrollCue(this, Layout3, PresentedScrollBox2, +1, QStringLiteral("FLeftDownCue"));
@@ -62,13 +62,13 @@ void TForm1::CreateScrollCues() {
     }
 }
 
-void TForm1::UpdateScrollCues() {
+void MainWindow::UpdateScrollCues() {
     if (!FLeftDownCue || FDestroying) return;
     UpdateScrollCuePair(PresentedScrollBox2, Layout3, FLeftDownCue, FLeftUpCue);
     UpdateScrollCuePair(PresentedScrollBox3, RightPanelRect, FRightDownCue, FRightUpCue);
 }
 
-void TForm1::ScrollCueClick(QLabel* cue) {
+void MainWindow::ScrollCueClick(QLabel* cue) {
     auto* box = qobject_cast<QScrollArea*>(cue->property("cueBox").value<QObject*>());
     if (!box || !box->widget()) return;
     QScrollBar* bar = box->verticalScrollBar();

@@ -27,9 +27,9 @@
 
 namespace tq {
 
-void TForm1::SetCommandLine(const QStringList& argumentsAfterProgram) { FArguments = argumentsAfterProgram; }
+void MainWindow::SetCommandLine(const QStringList& argumentsAfterProgram) { FArguments = argumentsAfterProgram; }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
@@ -37,7 +37,7 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm1::FormShow() {
+void MainWindow::FormShow() {
     DebugLogFmt(">>> FormShow begin (Transparency=%s)", testAttribute(Qt::WA_TranslucentBackground) ? "True" : "False");
     InitializationTimer->start();
     // The picture named on the command line opens now; a missing file is ignored.
@@ -51,7 +51,7 @@ void TForm1::FormShow() {
     DebugLog(QStringLiteral("<<< FormShow done"));
 }
 
-void TForm1::InitializationTimerTimer() {
+void MainWindow::InitializationTimerTimer() {
     InitializationTimer->stop();
     DebugLog(QStringLiteral(">>> InitializationTimerTimer begin"));
     // 2. Chrome order and the title-bar controls.
@@ -60,7 +60,7 @@ void TForm1::InitializationTimerTimer() {
     TopRect->raise();
     LayoutWindowButtons();
     // 3. Default texture: the repository's second texture.
-    if (auto repo = Form3(); repo && repo->TextureList.Count() >= 2) {
+    if (auto repo = Repository(); repo && repo->TextureList.Count() >= 2) {
         if (ISkImage tex = repo->TextureList.Bitmap(1); tex && !tex->isNull()) StoredTextureBitmap = *tex;
     }
     // 4. Effect data.
@@ -71,7 +71,7 @@ void TForm1::InitializationTimerTimer() {
     FFullScreenTimer = new QTimer(this);
     FFullScreenTimer->setSingleShot(true);
     FFullScreenTimer->setInterval(500);
-    connect(FFullScreenTimer, &QTimer::timeout, this, &TForm1::DeferredEnterFullScreen);
+    connect(FFullScreenTimer, &QTimer::timeout, this, &MainWindow::DeferredEnterFullScreen);
     FFullScreenTimer->start();
     // 9. Gallery strip.
     RepositionGalleryToggle();
@@ -94,7 +94,7 @@ void TForm1::InitializationTimerTimer() {
     DebugLog(QStringLiteral("<<< InitializationTimerTimer done"));
 }
 
-void TForm1::DeferredEnterFullScreen() {
+void MainWindow::DeferredEnterFullScreen() {
     if (FFullScreenTimer) {
         FFullScreenTimer->stop();
         FFullScreenTimer->deleteLater();
@@ -103,11 +103,11 @@ void TForm1::DeferredEnterFullScreen() {
     FGalleryFixTimer = new QTimer(this);
     FGalleryFixTimer->setProperty("tag", 0);
     FGalleryFixTimer->setInterval(100);
-    connect(FGalleryFixTimer, &QTimer::timeout, this, &TForm1::DeferredFixGalleryAfterFullScreen);
+    connect(FGalleryFixTimer, &QTimer::timeout, this, &MainWindow::DeferredFixGalleryAfterFullScreen);
     FGalleryFixTimer->start();
 }
 
-void TForm1::DeferredFixGalleryAfterFullScreen() {
+void MainWindow::DeferredFixGalleryAfterFullScreen() {
     RepositionGalleryToggle();
     if (!FGalleryFixTimer) return;
     const int tag = FGalleryFixTimer->property("tag").toInt() + 1;
@@ -118,7 +118,7 @@ void TForm1::DeferredFixGalleryAfterFullScreen() {
     }
 }
 
-void TForm1::RepositionGalleryToggle() {
+void MainWindow::RepositionGalleryToggle() {
     if (!HistoryRect || !Layout2) return;
     const int w = Layout2->width(), h = Layout2->height();
     const int stripH = GalleryExpanded() ? 110 : 20;
@@ -129,12 +129,12 @@ void TForm1::RepositionGalleryToggle() {
                 qPrintable(HistoryRect->parentWidget()->objectName()));
 }
 
-void TForm1::ToggleFullScreen() {
+void MainWindow::ToggleFullScreen() {
     if (isFullScreen()) showNormal();
     else showFullScreen();
 }
 
-void TForm1::FormActivate() {
+void MainWindow::FormActivate() {
     LayoutWindowButtons();
     const bool maximised = isMaximized();
     for (QWidget* s : {TopRect, BottomRect, LeftRect, RightRect}) s->setVisible(!maximised);
@@ -142,7 +142,7 @@ void TForm1::FormActivate() {
     RepositionGalleryToggle();
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow()) FormActivate();
@@ -152,7 +152,7 @@ void TForm1::changeEvent(QEvent* event) {
     }
 }
 
-void TForm1::TQLogoClick() {
+void MainWindow::TQLogoClick() {
     if (Form2_) Form2_->ShowOver(this);
 }
 

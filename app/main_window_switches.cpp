@@ -11,13 +11,13 @@
 
 namespace tq {
 
-void TForm1::EraseBdSwitchClick() {
+void MainWindow::EraseBdSwitchClick() {
     FEraseBdChecked = !FEraseBdChecked;
     EraseBackgroundSwitch->setChecked(FEraseBdChecked);
     RequestEffectPreview();
 }
 
-void TForm1::ContourSwitchClick() {
+void MainWindow::ContourSwitchClick() {
     FDrawContourChecked = !FDrawContourChecked;
     ContourSwitch->setChecked(FDrawContourChecked);
     if (FDrawContourChecked) ShowContourColorWindow();
@@ -25,7 +25,7 @@ void TForm1::ContourSwitchClick() {
     RequestEffectPreview();
 }
 
-void TForm1::PathsOnlySwitchClick() {
+void MainWindow::PathsOnlySwitchClick() {
     FSvgPathsOnly = !FSvgPathsOnly;
     FSvgPathColor = AdvContourColor;
     FSvgPathWidth = AdvContourWidth;
@@ -33,40 +33,40 @@ void TForm1::PathsOnlySwitchClick() {
     RequestEffectPreview();
 }
 
-void TForm1::VectorStrokesSwitchClick() {
+void MainWindow::VectorStrokesSwitchClick() {
     FPaletteKnifeVector = !FPaletteKnifeVector;
     VectorStrokesSwitch->setChecked(FPaletteKnifeVector);
     RequestEffectPreview();
 }
 
-void TForm1::ShowContourColorWindow() {
-    connect(ContourColorWindow, &TContourColorWindow::CloseClicked, this, &TForm1::HideContourColorWindow,
+void MainWindow::ShowContourColorWindow() {
+    connect(contourColorWindow, &ContourColorWindow::CloseClicked, this, &MainWindow::HideContourColorWindow,
             Qt::UniqueConnection);
-    ContourColorWindow->SetColor(FContourColor);
+    contourColorWindow->SetColor(FContourColor);
     PositionContourColorWindowNearSwitch();
-    ContourColorWindow->show();
-    ContourColorWindow->raise();
-    if (auto* effect = ContourColorWindow->graphicsEffect()) effect->setEnabled(true);
+    contourColorWindow->show();
+    contourColorWindow->raise();
+    if (auto* effect = contourColorWindow->graphicsEffect()) effect->setEnabled(true);
 }
 
-void TForm1::HideContourColorWindow() {
-    if (!ContourColorWindow) return;
-    if (auto* effect = ContourColorWindow->graphicsEffect()) effect->setEnabled(false);
-    ContourColorWindow->hide();
+void MainWindow::HideContourColorWindow() {
+    if (!contourColorWindow) return;
+    if (auto* effect = contourColorWindow->graphicsEffect()) effect->setEnabled(false);
+    contourColorWindow->hide();
 }
 
-void TForm1::PositionContourColorWindowNearSwitch() {
-    const QWidget* w = ContourColorWindow;
+void MainWindow::PositionContourColorWindowNearSwitch() {
+    const QWidget* w = contourColorWindow;
     const int rightPanelX = RightPanelRect ? RightPanelRect->mapTo(this, QPoint(0, 0)).x() : width() - 250;
     int x = rightPanelX - 12 - w->width();
     int y = ContourSwitch->mapTo(this, QPoint(0, 0)).y() - 20;
     x = std::max(x, 8);
     y = std::max(y, 8);
     if (y + w->height() > height() - 8) y = height() - w->height() - 8;
-    ContourColorWindow->move(x, y);
+    contourColorWindow->move(x, y);
 }
 
-void TForm1::ContourColorChanged(uint32_t argb) {
+void MainWindow::ContourColorChanged(uint32_t argb) {
     if (argb == FContourColor) return;
     FContourColor = argb;
     RequestEffectPreview();

@@ -35,7 +35,7 @@ namespace tq {
 namespace {
 
 // The edit shows the overlay's family, style and colour.
-void StyleTextEdit(QLineEdit* edit, const TOverlayTools& o) {
+void StyleTextEdit(QLineEdit* edit, const OverlayTools& o) {
     const QColor c = QColor::fromRgba(o.FTextColor);
     edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: rgba(%1,%2,%3,%4); "
                                        "font-size: 24pt; font-family: \"%5\"; font-weight: %6; font-style: %7; }")
@@ -50,19 +50,19 @@ void StyleTextEdit(QLineEdit* edit, const TOverlayTools& o) {
 
 } // namespace
 
-void TForm1::WireTextTool() {
-    TextWindow = new TTextWindow(this);
-    TextWindow->hide();
-    FOverlays = new TOverlayTools(SkPaintBox1);
-    TOverlayTools& o = *FOverlays;
-    TTextWindow& w = *TextWindow;
+void MainWindow::WireTextTool() {
+    textWindow = new TextWindow(this);
+    textWindow->hide();
+    FOverlays = new OverlayTools(SkPaintBox1);
+    OverlayTools& o = *FOverlays;
+    TextWindow& w = *textWindow;
     o.TextEdit = w.TextToolEdit;
     o.ApplyRequested = [this] { ApplyTextButtonClick(); };
     o.DeleteTextRequested = [this] { DeleteText(); };
     o.WindowOpen = [this] { return TextWindowVisible(); };
     o.TextSizeDragged = [this](double size) {
-        const QSignalBlocker block(TextWindow->NumberBox1);
-        TextWindow->NumberBox1->setValue(size);
+        const QSignalBlocker block(textWindow->NumberBox1);
+        textWindow->NumberBox1->setValue(size);
     };
     o.FShadowChecked = true;
     w.ShadowCheckBox->setChecked(true);
@@ -71,13 +71,13 @@ void TForm1::WireTextTool() {
     FTextBoxPulseTimer = new QTimer(this);
     FTextBoxPulseTimer->setObjectName(QStringLiteral("FTextBoxPulseTimer"));
     FTextBoxPulseTimer->setInterval(50);
-    connect(FTextBoxPulseTimer, &QTimer::timeout, this, &TForm1::FTextBoxPulseTimerTimer);
+    connect(FTextBoxPulseTimer, &QTimer::timeout, this, &MainWindow::FTextBoxPulseTimerTimer);
     FontColorTimer = new QTimer(this);
     FontColorTimer->setObjectName(QStringLiteral("FontColorTimer"));
     FontColorTimer->setInterval(3000);
-    connect(FontColorTimer, &QTimer::timeout, this, &TForm1::FontColorTimerTimer);
+    connect(FontColorTimer, &QTimer::timeout, this, &MainWindow::FontColorTimerTimer);
     PointerInFontColorPopup = [this] {
-        QWidget* popup = TextWindow->FontColorRect;
+        QWidget* popup = textWindow->FontColorRect;
         return popup->rect().contains(popup->mapFromGlobal(QCursor::pos()));
     };
 
@@ -90,78 +90,78 @@ void TForm1::WireTextTool() {
     connect(w.FontListBox, &QListWidget::currentTextChanged, this, [this](const QString& family) {
         if (family.isEmpty()) return;
         FOverlays->FTextFontName = family;
-        StyleTextEdit(TextWindow->TextToolEdit, *FOverlays);
+        StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
         FOverlays->Redraw();
     });
     connect(w.NumberBox1, &QDoubleSpinBox::valueChanged, this, [this](double size) {
         FOverlays->FTextFontSize = size;
         FOverlays->Redraw();
     });
-    connect(w.smallerlabel, &QPushButton::clicked, this, [this] { TextWindow->NumberBox1->stepBy(-1); });
-    connect(w.Largerlabel, &QPushButton::clicked, this, [this] { TextWindow->NumberBox1->stepBy(1); });
+    connect(w.smallerlabel, &QPushButton::clicked, this, [this] { textWindow->NumberBox1->stepBy(-1); });
+    connect(w.Largerlabel, &QPushButton::clicked, this, [this] { textWindow->NumberBox1->stepBy(1); });
     connect(w.Bold, &QToolButton::toggled, this, [this](bool on) {
         FOverlays->FTextBold = on;
-        StyleTextEdit(TextWindow->TextToolEdit, *FOverlays);
+        StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
         FOverlays->Redraw();
     });
     connect(w.Italic, &QToolButton::toggled, this, [this](bool on) {
         FOverlays->FTextItalic = on;
-        StyleTextEdit(TextWindow->TextToolEdit, *FOverlays);
+        StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
         FOverlays->Redraw();
     });
     connect(w.FontColor, &QToolButton::clicked, this, [this] {
-        TextWindow->ColorPanel1->SetColor(QColor::fromRgba(FOverlays->FTextColor));
-        TextWindow->FontColorRect->show();
-        TextWindow->FontColorRect->raise();
+        textWindow->ColorPanel1->SetColor(QColor::fromRgba(FOverlays->FTextColor));
+        textWindow->FontColorRect->show();
+        textWindow->FontColorRect->raise();
         FontColorTimer->setInterval(3000);
         FontColorTimer->start();
     });
     // The panel has no alpha of its own: the text colour keeps its alpha.
     const auto setColour = [this](const QColor& c) {
         FOverlays->FTextColor = (FOverlays->FTextColor & 0xFF000000u) | (c.rgb() & 0x00FFFFFFu);
-        StyleTextEdit(TextWindow->TextToolEdit, *FOverlays);
+        StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
         FOverlays->Redraw();
     };
-    connect(w.ColorPanel1, &THsbColorPanel::Changed, this, setColour);
+    connect(w.ColorPanel1, &HsbColorPanel::Changed, this, setColour);
     w.FTextPipette = CreatePipetteButton(
-        TextWindow, 342, 258, 25, [this] { return TAlphaColor(FOverlays->FTextColor); },
-        [this, setColour](TAlphaColor picked) {
-            TextWindow->ColorPanel1->SetColor(QColor::fromRgba(picked));
+        textWindow, 342, 258, 25, [this] { return AlphaColor(FOverlays->FTextColor); },
+        [this, setColour](AlphaColor picked) {
+            textWindow->ColorPanel1->SetColor(QColor::fromRgba(picked));
             setColour(QColor::fromRgba(picked));
         });
     connect(w.ShadowCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         FOverlays->FShadowChecked = on;
         FOverlays->Redraw();
     });
-    connect(w.LoadWatermarkBtn, &QPushButton::clicked, this, &TForm1::LoadWatermarkBtnClick);
-    connect(w.CancelTextButton, &QPushButton::clicked, this, &TForm1::CancelTextButtonClick);
-    connect(w.TextCloseBtn, &QPushButton::clicked, this, &TForm1::CancelTextButtonClick);
-    connect(w.ApplyTextButton, &QPushButton::clicked, this, &TForm1::ApplyTextButtonClick);
-    if (auto* row = findChild<QWidget*>(QStringLiteral("Label9Row"))) new TClickFilter(row, [this] { Label9Click(); });
+    connect(w.LoadWatermarkBtn, &QPushButton::clicked, this, &MainWindow::LoadWatermarkBtnClick);
+    connect(w.CancelTextButton, &QPushButton::clicked, this, &MainWindow::CancelTextButtonClick);
+    connect(w.TextCloseBtn, &QPushButton::clicked, this, &MainWindow::CancelTextButtonClick);
+    connect(w.ApplyTextButton, &QPushButton::clicked, this, &MainWindow::ApplyTextButtonClick);
+    if (auto* row = findChild<QWidget*>(QStringLiteral("Label9Row"))) new ClickFilter(row, [this] { Label9Click(); });
 }
 
-bool TForm1::TextWindowVisible() const { return TextWindow && !TextWindow->isHidden(); }
+bool MainWindow::TextWindowVisible() const { return textWindow && !textWindow->isHidden(); }
 
-bool TForm1::TextOverlayLive() const { return FOverlays && (FOverlays->TextLive() || FOverlays->WatermarkLive()); }
+bool MainWindow::TextOverlayLive() const { return FOverlays && (FOverlays->TextLive() || FOverlays->WatermarkLive()); }
 
-void TForm1::TextEscape() {
-    if (QApplication::focusWidget() == TextWindow->TextToolEdit) {
+void MainWindow::TextEscape() {
+    if (QApplication::focusWidget() == textWindow->TextToolEdit) {
         FOverlays->FTextToolActive = false;
-        TextWindow->hide();
-        TextWindow->FontColorRect->hide();
+        textWindow->hide();
+        textWindow->FontColorRect->hide();
         FOverlays->Redraw();
         return;
     }
     CancelTextButtonClick();
 }
 
-bool TForm1::NudgeOverlayKey(int keyCode, bool shift) {
+bool MainWindow::NudgeOverlayKey(int keyCode, bool shift) {
     static const int qtKeys[] = {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down};
     return FOverlays->NudgeOverlay(qtKeys[keyCode - keycode::Left], shift, QApplication::focusWidget());
 }
 
-void TForm1::PopulateFontListBox() {
-    QListWidget* list = TextWindow->FontListBox;
+void MainWindow::PopulateFontListBox() {
+    QListWidget* list = textWindow->FontListBox;
     const QSignalBlocker block(list);
     list->clear();
     const QColor text = QColor::fromRgba(ThemeTextColor(0xFFFFFFFF));
@@ -178,42 +178,42 @@ void TForm1::PopulateFontListBox() {
     list->setCurrentItem(found.isEmpty() ? nullptr : found.first());
 }
 
-void TForm1::Label9Click() {
+void MainWindow::Label9Click() {
     if (IsEffectRunning() || !VUvImage) return;
     if (TextWindowVisible()) {
         CancelTextButtonClick();
         return;
     }
-    if (!TextWindow->TextToolEdit->text().isEmpty() && !FOverlays->FTextToolActive) ActivateTextTool();
-    if (TextWindow->FontListBox->count() == 0) PopulateFontListBox();
+    if (!textWindow->TextToolEdit->text().isEmpty() && !FOverlays->FTextToolActive) ActivateTextTool();
+    if (textWindow->FontListBox->count() == 0) PopulateFontListBox();
     // An empty or missing family: the default one, selected in the list.
     FOverlays->FTextFontName = FamilyOrDefault(FOverlays->FTextFontName, QFontDatabase::families());
-    StyleTextEdit(TextWindow->TextToolEdit, *FOverlays);
+    StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
     {
-        const QSignalBlocker block(TextWindow->FontListBox);
-        const auto found = TextWindow->FontListBox->findItems(FOverlays->FTextFontName, Qt::MatchFixedString);
-        TextWindow->FontListBox->setCurrentItem(found.isEmpty() ? nullptr : found.first());
+        const QSignalBlocker block(textWindow->FontListBox);
+        const auto found = textWindow->FontListBox->findItems(FOverlays->FTextFontName, Qt::MatchFixedString);
+        textWindow->FontListBox->setCurrentItem(found.isEmpty() ? nullptr : found.first());
     }
     // The pipette's icon in the text colour of the theme shown now.
-    if (TextWindow->FTextPipette)
-        TextWindow->FTextPipette->SetColors(ThemeTextColor(0xFFD5D5D5), ThemeTextColor(0xFFD5D5D5));
-    TextWindow->show();
-    TextWindow->raise();
+    if (textWindow->FTextPipette)
+        textWindow->FTextPipette->SetColors(ThemeTextColor(0xFFD5D5D5), ThemeTextColor(0xFFD5D5D5));
+    textWindow->show();
+    textWindow->raise();
     StartPulse();
 }
 
-void TForm1::ActivateTextTool() {
-    TOverlayTools& o = *FOverlays;
+void MainWindow::ActivateTextTool() {
+    OverlayTools& o = *FOverlays;
     o.FTextFontName = FamilyOrDefault(o.FTextFontName, QFontDatabase::families());
-    o.FTextFontSize = TextWindow->NumberBox1->value();
-    o.FTextString = TextWindow->TextToolEdit->text();
+    o.FTextFontSize = textWindow->NumberBox1->value();
+    o.FTextString = textWindow->TextToolEdit->text();
     if (o.FTextString.isEmpty()) return;
     if (!o.FTextToolActive) {
         o.FTextAngle = 0;
         o.FTextAlpha = 1;
     }
     o.FTextToolActive = true;
-    const TTextMetrics m =
+    const TextMetrics m =
         MeasureOverlayText(MakeOverlayFont(o.FTextFontName, o.FTextBold, o.FTextItalic), o.FTextString, o.FTextFontSize);
     QPointF c;
     if (VUvImage && o.ViewCentre(c)) o.FTextPos = QPointF(c.x() - m.w / 2, c.y() - (m.a + m.d) / 2);
@@ -221,11 +221,11 @@ void TForm1::ActivateTextTool() {
     o.Redraw();
 }
 
-void TForm1::CommitText() {
-    TOverlayTools& o = *FOverlays;
+void MainWindow::CommitText() {
+    OverlayTools& o = *FOverlays;
     if (!(o.FTextToolActive || o.WatermarkLive()) || !VUvImage) return;
-    const TWatermarkOverlay wm = o.WatermarkOverlay();
-    const TTextOverlay text = o.TextOverlay();
+    const WatermarkOverlay wm = o.CurrentWatermarkOverlay();
+    const TextOverlay text = o.CurrentTextOverlay();
     const QImage burnt = BurnOverlays(*VUvImage, o.WatermarkLive() ? &wm : nullptr, o.FTextToolActive ? &text : nullptr);
     o.RememberWatermark(VUvImage->size());
     SetCurrentImage(MakeImage(burnt));
@@ -233,42 +233,42 @@ void TForm1::CommitText() {
     o.FTextToolActive = false;
     o.FTextString.clear();
     {
-        const QSignalBlocker block(TextWindow->TextToolEdit);
-        TextWindow->TextToolEdit->clear();
+        const QSignalBlocker block(textWindow->TextToolEdit);
+        textWindow->TextToolEdit->clear();
     }
     o.DropWatermark();
     RedrawCanvas();
 }
 
-void TForm1::ApplyTextButtonClick() {
+void MainWindow::ApplyTextButtonClick() {
     CommitText();
-    TextWindow->hide();
-    TextWindow->FontColorRect->hide();
+    textWindow->hide();
+    textWindow->FontColorRect->hide();
 }
 
-void TForm1::CancelTextButtonClick() {
-    TOverlayTools& o = *FOverlays;
+void MainWindow::CancelTextButtonClick() {
+    OverlayTools& o = *FOverlays;
     o.FTextToolActive = false;
     if (VUvImage) o.RememberWatermark(VUvImage->size());
     o.DropWatermark();
     RedrawCanvas();
-    TextWindow->hide();
-    TextWindow->FontColorRect->hide();
+    textWindow->hide();
+    textWindow->FontColorRect->hide();
 }
 
-void TForm1::DeleteText() {
+void MainWindow::DeleteText() {
     FOverlays->FTextToolActive = false;
     FOverlays->FTextString.clear();
     {
-        const QSignalBlocker block(TextWindow->TextToolEdit);
-        TextWindow->TextToolEdit->clear();
+        const QSignalBlocker block(textWindow->TextToolEdit);
+        textWindow->TextToolEdit->clear();
     }
     FOverlays->Redraw();
 }
 
-void TForm1::LoadWatermarkBtnClick() {
+void MainWindow::LoadWatermarkBtnClick() {
     if (!VUvImage) return;
-    TOverlayTools& o = *FOverlays;
+    OverlayTools& o = *FOverlays;
     if (!o.WatermarkLive() && !o.FWmLastImage.isNull()) {
         o.RestoreWatermark(VUvImage->size());
         RedrawCanvas();
@@ -289,23 +289,23 @@ void TForm1::LoadWatermarkBtnClick() {
     RedrawCanvas();
 }
 
-void TForm1::StartPulse() {
-    TextWindow->Rectangle4->StartPulse();
+void MainWindow::StartPulse() {
+    textWindow->Rectangle4->StartPulse();
     FTextBoxPulseTimer->setInterval(50);
     FTextBoxPulseTimer->start();
 }
 
-void TForm1::FTextBoxPulseTimerTimer() {
+void MainWindow::FTextBoxPulseTimerTimer() {
     if (!TextWindowVisible()) {
         FTextBoxPulseTimer->stop();
-        TextWindow->Rectangle4->SetOpacity(0);
+        textWindow->Rectangle4->SetOpacity(0);
         return;
     }
-    TextWindow->Rectangle4->PulseTick();
+    textWindow->Rectangle4->PulseTick();
 }
 
-void TForm1::FontColorTimerTimer() {
-    QWidget* popup = TextWindow->FontColorRect;
+void MainWindow::FontColorTimerTimer() {
+    QWidget* popup = textWindow->FontColorRect;
     if (popup->isHidden()) {
         FontColorTimer->stop();
         FontColorTimer->setInterval(3000);
@@ -313,10 +313,10 @@ void TForm1::FontColorTimerTimer() {
     }
     FontColorTimer->setInterval(300);
     if (PointerInFontColorPopup && PointerInFontColorPopup()) {
-        const QRgb panel = TextWindow->ColorPanel1->Color().rgb() & 0x00FFFFFFu;
+        const QRgb panel = textWindow->ColorPanel1->Color().rgb() & 0x00FFFFFFu;
         if (panel != (FOverlays->FTextColor & 0x00FFFFFFu)) {
             FOverlays->FTextColor = (FOverlays->FTextColor & 0xFF000000u) | panel;
-            StyleTextEdit(TextWindow->TextToolEdit, *FOverlays);
+            StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
             FOverlays->Redraw();
         }
         return;

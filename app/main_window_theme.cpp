@@ -18,15 +18,15 @@ namespace tq {
 
 namespace {
 
-constexpr TAlphaColor kDesignText = 0xFFD5D5D5;
-constexpr TAlphaColor kLightText = 0xFF2A3744;
-constexpr TAlphaColor kAccentText = 0xFF61B9D2;
-constexpr TAlphaColor kLightAccentText = 0xFF0E7490;
+constexpr AlphaColor kDesignText = 0xFFD5D5D5;
+constexpr AlphaColor kLightText = 0xFF2A3744;
+constexpr AlphaColor kAccentText = 0xFF61B9D2;
+constexpr AlphaColor kLightAccentText = 0xFF0E7490;
 
 // The sun and moon rest at 70 % opacity and show fully while hovered.
-constexpr TAlphaColor kThemeIconRestAlpha = 0xB3;
+constexpr AlphaColor kThemeIconRestAlpha = 0xB3;
 
-void SetLabelTextColour(QLabel* label, TAlphaColor argb) {
+void SetLabelTextColour(QLabel* label, AlphaColor argb) {
     if (!label) return;
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, ToQColor(argb));
@@ -35,33 +35,33 @@ void SetLabelTextColour(QLabel* label, TAlphaColor argb) {
 
 } // namespace
 
-void TForm1::CreateThemeSwitch() {
+void MainWindow::CreateThemeSwitch() {
     moonsvg->setToolTip(Translate(QStringLiteral("Switch to dark mode")));
     Sunsvg->setToolTip(Translate(QStringLiteral("Switch to light mode")));
     for (QToolButton* b : {moonsvg, Sunsvg}) {
         b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QToolButton::clicked, this, &TForm1::ThemeSwitchClick);
+        connect(b, &QToolButton::clicked, this, &MainWindow::ThemeSwitchClick);
     }
     UpdateThemeIcons();
 }
 
-void TForm1::UpdateThemeIcons() {
+void MainWindow::UpdateThemeIcons() {
     const bool light = IsLightTheme();
     Sunsvg->setVisible(!light);
     moonsvg->setVisible(light);
     for (QToolButton* b : {moonsvg, Sunsvg}) ThemeIconHover(b, false);
 }
 
-void TForm1::ThemeIconHover(QToolButton* icon, bool hovered) {
-    const TAlphaColor tint = MapTextColor(kDesignText, IsLightTheme()) & 0x00FFFFFFu;
-    const TAlphaColor alpha = hovered ? 0xFFu : kThemeIconRestAlpha;
+void MainWindow::ThemeIconHover(QToolButton* icon, bool hovered) {
+    const AlphaColor tint = MapTextColor(kDesignText, IsLightTheme()) & 0x00FFFFFFu;
+    const AlphaColor alpha = hovered ? 0xFFu : kThemeIconRestAlpha;
     SetTintedIcon(icon, icon->property("iconName").toString(), (alpha << 24) | tint, icon->iconSize().width());
 }
 
-void TForm1::SetLightMode(bool light) { ApplyTheme(light); }
+void MainWindow::SetLightMode(bool light) { ApplyTheme(light); }
 
-void TForm1::ApplyTheme(bool light) {
-    SetThemeMode(light ? TThemeMode::tmLight : TThemeMode::tmDark);
+void MainWindow::ApplyTheme(bool light) {
+    SetThemeMode(light ? ThemeMode::tmLight : ThemeMode::tmDark);
     ApplyStyle(this);
     ApplyThemeColors();
     SaveTheme();
@@ -70,7 +70,7 @@ void TForm1::ApplyTheme(bool light) {
     if (SkPaintBox1) SkPaintBox1->update();
 }
 
-void TForm1::ApplyThemeColors() {
+void MainWindow::ApplyThemeColors() {
     const bool light = IsLightTheme();
     // 1-2. The window and everything on it.
     ThemeWalk(this, light);
@@ -102,7 +102,7 @@ void TForm1::ApplyThemeColors() {
     UpdateEmptyPreviewBg();
 }
 
-void TForm1::UpdateEmptyPreviewBg() {
+void MainWindow::UpdateEmptyPreviewBg() {
     if (VUvImage) return;
     if (FDefaultPreviewBitmap.isNull())
         FDefaultPreviewBitmap = QImage(450, 450, QImage::Format_ARGB32_Premultiplied);

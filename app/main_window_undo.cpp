@@ -12,13 +12,13 @@
 
 namespace tq {
 
-void TForm1::WireUndoCommands() {
+void MainWindow::WireUndoCommands() {
     const struct {
         const char* name;
         const char* hint;
-        void (TForm1::*command)();
-    } buttons[] = {{"SpeedButton5", "Undo", &TForm1::SpeedButton5Click},
-                   {"SpeedButton6", "Redo", &TForm1::SpeedButton6Click}};
+        void (MainWindow::*command)();
+    } buttons[] = {{"SpeedButton5", "Undo", &MainWindow::SpeedButton5Click},
+                   {"SpeedButton6", "Redo", &MainWindow::SpeedButton6Click}};
     for (const auto& b : buttons) {
         QToolButton* button = MainBarButton(QString::fromLatin1(b.name));
         if (!button) continue;
@@ -28,17 +28,17 @@ void TForm1::WireUndoCommands() {
     UpdateUndoRedoIcons();
 }
 
-void TForm1::SaveHistorySnapshot() {
+void MainWindow::SaveHistorySnapshot() {
     if (!VUvImage) return;
     FHistory->Save(VUvImage, VUvSourceImage);
     FImageDirty = true;
     UpdateUndoRedoIcons();
 }
 
-void TForm1::SpeedButton5Click() { StepHistory(true); }
-void TForm1::SpeedButton6Click() { StepHistory(false); }
+void MainWindow::SpeedButton5Click() { StepHistory(true); }
+void MainWindow::SpeedButton6Click() { StepHistory(false); }
 
-void TForm1::StepHistory(bool back) {
+void MainWindow::StepHistory(bool back) {
     if (IsEffectRunning() || !FHistory) return;
     const int oldW = VUvImage ? VUvImage->width() : 0;
     const int oldH = VUvImage ? VUvImage->height() : 0;
@@ -64,7 +64,7 @@ void TForm1::StepHistory(bool back) {
     if (sourceChanged) SourceImageChanged();
 }
 
-void TForm1::UpdateUndoRedoIcons() {
+void MainWindow::UpdateUndoRedoIcons() {
     const bool canUndo = FHistory && FHistory->CanUndo();
     const bool canRedo = FHistory && FHistory->CanRedo();
     const struct {

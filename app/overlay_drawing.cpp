@@ -65,7 +65,7 @@ QFont MakeOverlayFont(const QString& family, bool bold, bool italic) {
     return f;
 }
 
-TTextMetrics MeasureOverlayText(const QFont& font, const QString& text, double size) {
+TextMetrics MeasureOverlayText(const QFont& font, const QString& text, double size) {
     const QFontMetricsF m(font);
     const double k = size / kReferencePixels;
     return {m.horizontalAdvance(text) * k, -m.ascent() * k, m.descent() * k};
@@ -80,8 +80,8 @@ QPainterPath OverlayTextPath(const QFont& font, const QString& text, QPointF bas
     return t.map(path);
 }
 
-QRectF TextImageRect(const TTextOverlay& t) {
-    const TTextMetrics m = MeasureOverlayText(MakeOverlayFont(t.family, t.bold, t.italic), t.text, t.size);
+QRectF TextImageRect(const TextOverlay& t) {
+    const TextMetrics m = MeasureOverlayText(MakeOverlayFont(t.family, t.bold, t.italic), t.text, t.size);
     return QRectF(QPointF(t.pos.x(), t.pos.y() + m.a), QPointF(t.pos.x() + m.w, t.pos.y() + m.d));
 }
 
@@ -201,7 +201,7 @@ void DrawOverlayAngle(QPainter& p, const QRectF& r, double angle) {
     p.restore();
 }
 
-QImage BurnOverlays(const QImage& result, const TWatermarkOverlay* watermark, const TTextOverlay* text) {
+QImage BurnOverlays(const QImage& result, const WatermarkOverlay* watermark, const TextOverlay* text) {
     QImage surface(result.size(), QImage::Format_ARGB32_Premultiplied);
     surface.fill(Qt::transparent);
     QPainter p(&surface);

@@ -17,7 +17,7 @@ class QPainter;
 namespace tq {
 
 // The text overlay's style and place (positions and size in picture pixels).
-struct TTextOverlay {
+struct TextOverlay {
     QString text;
     QString family;        // empty or missing: the default family
     bool bold = false, italic = false;
@@ -35,16 +35,16 @@ struct TTextOverlay {
 QFont MakeOverlayFont(const QString& family, bool bold, bool italic);
 
 // Advance w, ascent a (negative, above the baseline) and descent d at `size`.
-struct TTextMetrics {
+struct TextMetrics {
     double w = 0, a = 0, d = 0;
 };
-TTextMetrics MeasureOverlayText(const QFont& font, const QString& text, double size);
+TextMetrics MeasureOverlayText(const QFont& font, const QString& text, double size);
 
 // The text's outline with its baseline starting at `baseline`, at `size`.
 QPainterPath OverlayTextPath(const QFont& font, const QString& text, QPointF baseline, double size);
 
 // The box of the text in picture pixels (TextImageRect).
-QRectF TextImageRect(const TTextOverlay& t);
+QRectF TextImageRect(const TextOverlay& t);
 
 // Fills `path` (in the painter's current coordinates) in `fill`; with `shadow`, a
 // drop shadow first: offset (5, 5) and blur sigma 3, both times `scale`, in
@@ -62,7 +62,7 @@ void DrawOverlayAlphaBar(QPainter& p, const QRectF& bar, double opacity);
 void DrawOverlayAngle(QPainter& p, const QRectF& r, double angle);
 
 // The watermark's share of a commit.
-struct TWatermarkOverlay {
+struct WatermarkOverlay {
     QImage picture;       // trimmed
     QPointF pos;
     double scale = 1;
@@ -73,6 +73,6 @@ struct TWatermarkOverlay {
 // The result with the watermark (when it has a picture) and then the text (when
 // `withText` and it is not empty) drawn on it at picture-pixel size, each turned about
 // its own centre.
-QImage BurnOverlays(const QImage& result, const TWatermarkOverlay* watermark, const TTextOverlay* text);
+QImage BurnOverlays(const QImage& result, const WatermarkOverlay* watermark, const TextOverlay* text);
 
 } // namespace tq

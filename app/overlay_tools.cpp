@@ -18,9 +18,9 @@
 namespace tq {
 
 // The pointer side of one overlay, asked by the canvas in its slot.
-class TTextPointer : public ICanvasPointerTool {
+class TextPointer : public ICanvasPointerTool {
 public:
-    explicit TTextPointer(TOverlayTools& o, bool watermark) : FO(o), FWatermark(watermark) {}
+    explicit TextPointer(OverlayTools& o, bool watermark) : FO(o), FWatermark(watermark) {}
     bool Press(Qt::MouseButton, QPointF p) override { return FO.Press(FWatermark, p); }
     bool Drag(QPointF p, Qt::MouseButtons held) override { return FO.Drag(FWatermark, p, held); }
     std::optional<Qt::CursorShape> HoverCursor(QPointF p, Qt::MouseButtons) override { return FO.Hover(FWatermark, p); }
@@ -31,7 +31,7 @@ public:
     bool DoubleClick(QPointF p) override { return FO.DoubleClick(FWatermark, p); }
 
 private:
-    TOverlayTools& FO;
+    OverlayTools& FO;
     bool FWatermark;
 };
 
@@ -39,9 +39,9 @@ namespace {
 
 // A transparent layer over the canvas that draws the overlays and lets every pointer
 // event through to the canvas.
-class TOverlayLayer : public QWidget {
+class OverlayLayer : public QWidget {
 public:
-    TOverlayLayer(TCanvasBox* canvas, TOverlayTools* tools) : QWidget(canvas), FTools(tools) {
+    OverlayLayer(CanvasBox* canvas, OverlayTools* tools) : QWidget(canvas), FTools(tools) {
         setObjectName(QStringLiteral("OverlayLayer"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -56,7 +56,7 @@ protected:
         return false;
     }
     void paintEvent(QPaintEvent*) override {
-        auto* canvas = static_cast<TCanvasBox*>(parentWidget());
+        auto* canvas = static_cast<CanvasBox*>(parentWidget());
         if (!canvas->ResultPicture() || canvas->RightPreview()) return;
         QPainter p(this);
         p.translate(-canvas->View().ViewportPos());
@@ -64,48 +64,48 @@ protected:
     }
 
 private:
-    TOverlayTools* FTools;
+    OverlayTools* FTools;
 };
 
 const QColor kTextBoxFill = QColor::fromRgba(0x40FFFFFF);
 
 } // namespace
 
-TOverlayTools::TOverlayTools(TCanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
+OverlayTools::OverlayTools(CanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
     setObjectName(QStringLiteral("OverlayTools"));
-    FLayer = new TOverlayLayer(canvas, this);
-    FTextPointer = std::make_unique<TTextPointer>(*this, false);
-    FWmPointer = std::make_unique<TTextPointer>(*this, true);
-    canvas->SetPointerTool(TCanvasToolSlot::TextOverlay, FTextPointer.get());
-    canvas->SetPointerTool(TCanvasToolSlot::Watermark, FWmPointer.get());
+    FLayer = new OverlayLayer(canvas, this);
+    FTextPointer = std::make_unique<TextPointer>(*this, false);
+    FWmPointer = std::make_unique<TextPointer>(*this, true);
+    canvas->SetPointerTool(CanvasToolSlot::TextOverlay, FTextPointer.get());
+    canvas->SetPointerTool(CanvasToolSlot::Watermark, FWmPointer.get());
     ShiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
 }
 
-TOverlayTools::~TOverlayTools() { DetachFromCanvas(); }
+OverlayTools::~OverlayTools() { DetachFromCanvas(); }
 
-void TOverlayTools::DetachFromCanvas() {
+void OverlayTools::DetachFromCanvas() {
     if (FCanvas) {
-        FCanvas->SetPointerTool(TCanvasToolSlot::TextOverlay, nullptr);
-        FCanvas->SetPointerTool(TCanvasToolSlot::Watermark, nullptr);
+        FCanvas->SetPointerTool(CanvasToolSlot::TextOverlay, nullptr);
+        FCanvas->SetPointerTool(CanvasToolSlot::Watermark, nullptr);
         FCanvas = nullptr;
     }
     delete FLayer.data();
 }
 
-double TOverlayTools::Zoom() const { return FCanvas ? FCanvas->View().FZoomFactor : 1.0; }
-QRectF TOverlayTools::ViewRect() const { return FCanvas ? FCanvas->View().ViewportRect() : QRectF(); }
+double OverlayTools::Zoom() const { return FCanvas ? FCanvas->View().FZoomFactor : 1.0; }
+QRectF OverlayTools::ViewRect() const { return FCanvas ? FCanvas->View().ViewportRect() : QRectF(); }
 
-QPointF TOverlayTools::ToPicture(QPointF c) const {
+QPointF OverlayTools::ToPicture(QPointF c) const {
     const QPointF o = FCanvas ? FCanvas->View().ImageOrigin() : QPointF();
     return (c - o) / Zoom();
 }
 
-void TOverlayTools::Redraw() {
+void OverlayTools::Redraw() {
     if (FLayer) FLayer->update();
 }
 
-TTextOverlay TOverlayTools::TextOverlay() const {
-    TTextOverlay t;
+TextOverlay OverlayTools::CurrentTextOverlay() const {
+    TextOverlay t;
     t.text = FTextString;
     t.family = FTextFontName;
     t.bold = FTextBold;
@@ -119,8 +119,8 @@ TTextOverlay TOverlayTools::TextOverlay() const {
     return t;
 }
 
-TWatermarkOverlay TOverlayTools::WatermarkOverlay() const {
-    TWatermarkOverlay w;
+WatermarkOverlay OverlayTools::CurrentWatermarkOverlay() const {
+    WatermarkOverlay w;
     if (!WatermarkLive()) return w;
     w.picture = FWmImage;
     w.pos = FWmPos;
@@ -130,18 +130,18 @@ TWatermarkOverlay TOverlayTools::WatermarkOverlay() const {
     return w;
 }
 
-QRectF TOverlayTools::TextImageRect() const { return tq::TextImageRect(TextOverlay()); }
+QRectF OverlayTools::TextImageRect() const { return tq::TextImageRect(CurrentTextOverlay()); }
 
-QRectF TOverlayTools::TextScreenRect() const {
+QRectF OverlayTools::TextScreenRect() const {
     const double z = Zoom();
     const QPointF o = FCanvas ? FCanvas->View().ImageOrigin() : QPointF();
     const double sx = FTextPos.x() * z + o.x(), sy = FTextPos.y() * z + o.y();
-    const TTextMetrics m =
+    const TextMetrics m =
         MeasureOverlayText(MakeOverlayFont(FTextFontName, FTextBold, FTextItalic), FTextString, FTextFontSize * z);
     return QRectF(QPointF(sx - 5, sy + m.a - 5), QPointF(sx + m.w + 5, sy + m.d + 5));
 }
 
-QRectF TOverlayTools::WatermarkScreenRect() const {
+QRectF OverlayTools::WatermarkScreenRect() const {
     const double z = Zoom();
     const QPointF o = FCanvas ? FCanvas->View().ImageOrigin() : QPointF();
     const double W = FWmImage.width(), H = FWmImage.height();
@@ -149,7 +149,7 @@ QRectF TOverlayTools::WatermarkScreenRect() const {
                   QPointF(o.x() + z * (FWmPos.x() + W * FWmScale), o.y() + z * (FWmPos.y() + H * FWmScale)));
 }
 
-QImage TOverlayTools::WatermarkForWidth(int width) {
+QImage OverlayTools::WatermarkForWidth(int width) {
     if (FWmScaledSrc == FWmImage.cacheKey() && FWmScaledW == width && !FWmScaled.isNull()) return FWmScaled;
     FWmScaled = ProgressiveDownscale(FWmImage, width);
     FWmScaledSrc = FWmImage.cacheKey();
@@ -157,7 +157,7 @@ QImage TOverlayTools::WatermarkForWidth(int width) {
     return FWmScaled;
 }
 
-bool TOverlayTools::ViewCentre(QPointF& centre) const {
+bool OverlayTools::ViewCentre(QPointF& centre) const {
     if (!FCanvas || Zoom() <= 0) return false;
     centre = ToPicture(ViewRect().center());
     return true;
@@ -165,11 +165,11 @@ bool TOverlayTools::ViewCentre(QPointF& centre) const {
 
 // ---- Watermark ----------------------------------------------------------------------
 
-void TOverlayTools::PlaceWatermark(const QImage& picture, QSize result) {
+void OverlayTools::PlaceWatermark(const QImage& picture, QSize result) {
     FWmImage = TrimTransparentMargins(picture);
     QPointF c(result.width() / 2.0, result.height() / 2.0);
     ViewCentre(c);
-    const TWmPlacement p = InitialWatermarkPlacement(FWmImage.size(), result.width(), c);
+    const WmPlacement p = InitialWatermarkPlacement(FWmImage.size(), result.width(), c);
     FWmPos = p.pos;
     FWmScale = p.scale;
     FWmAlpha = 1;
@@ -179,17 +179,17 @@ void TOverlayTools::PlaceWatermark(const QImage& picture, QSize result) {
     Redraw();
 }
 
-void TOverlayTools::RememberWatermark(QSize result) {
+void OverlayTools::RememberWatermark(QSize result) {
     if (!WatermarkLive() || result.isEmpty()) return;
     FWmLastImage = FWmImage;
-    TWmPlacement p{FWmPos, FWmScale, FWmAlpha, FWmAngle};
+    WmPlacement p{FWmPos, FWmScale, FWmAlpha, FWmAngle};
     FWmLast = RememberWatermarkPlacement(p, FWmImage.size(), result);
 }
 
-bool TOverlayTools::RestoreWatermark(QSize result) {
+bool OverlayTools::RestoreWatermark(QSize result) {
     if (FWmLastImage.isNull() || result.isEmpty()) return false;
     FWmImage = FWmLastImage;
-    const TWmPlacement p = RestoreWatermarkPlacement(FWmLast, FWmImage.size(), result);
+    const WmPlacement p = RestoreWatermarkPlacement(FWmLast, FWmImage.size(), result);
     FWmPos = p.pos;
     FWmScale = p.scale;
     FWmAlpha = p.alpha;
@@ -200,28 +200,28 @@ bool TOverlayTools::RestoreWatermark(QSize result) {
     return true;
 }
 
-void TOverlayTools::DropWatermark() {
+void OverlayTools::DropWatermark() {
     FWmActive = false;
     FWmImage = QImage();
     FWmScaled = QImage();
-    FWm = TDrag();
+    FWm = OverlayDrag();
     Redraw();
 }
 
-void TOverlayTools::DeleteWatermark() {
+void OverlayTools::DeleteWatermark() {
     DropWatermark();
     FWmLastImage = QImage();
 }
 
 // ---- Keys ---------------------------------------------------------------------------
 
-void TOverlayTools::OverlayPicked(bool isWatermark) {
+void OverlayTools::OverlayPicked(bool isWatermark) {
     FKeyMoveWm = isWatermark;
     FOverlayKeys = true;
     FOverlayKeysFocus = QApplication::focusWidget();
 }
 
-bool TOverlayTools::NudgeOverlay(int qtKey, bool shift, QWidget* focused) {
+bool OverlayTools::NudgeOverlay(int qtKey, bool shift, QWidget* focused) {
     if (!(TextLive() || WatermarkLive()) || Zoom() <= 0) return false;
     if (!(FOverlayKeys && focused == FOverlayKeysFocus.data())) {
         FOverlayKeys = false;
@@ -252,9 +252,9 @@ bool TOverlayTools::NudgeOverlay(int qtKey, bool shift, QWidget* focused) {
 
 // ---- Pointer ------------------------------------------------------------------------
 
-bool TOverlayTools::Press(bool watermark, QPointF p) {
+bool OverlayTools::Press(bool watermark, QPointF p) {
     if (watermark ? !WatermarkLive() : !TextLive()) return false;
-    TDrag& d = watermark ? FWm : FText;
+    OverlayDrag& d = watermark ? FWm : FText;
     const QRectF r = watermark ? WatermarkScreenRect() : TextScreenRect();
     const double angle = watermark ? FWmAngle : FTextAngle;
     const QPointF q = RotatePointAround(p, r.center(), -angle);
@@ -300,8 +300,8 @@ bool TOverlayTools::Press(bool watermark, QPointF p) {
     return false;
 }
 
-bool TOverlayTools::Drag(bool watermark, QPointF p, Qt::MouseButtons held) {
-    TDrag& d = watermark ? FWm : FText;
+bool OverlayTools::Drag(bool watermark, QPointF p, Qt::MouseButtons held) {
+    OverlayDrag& d = watermark ? FWm : FText;
     if (!d.Any()) return false;
     if (held == Qt::NoButton) {
         EndDrags(watermark);
@@ -325,7 +325,7 @@ bool TOverlayTools::Drag(bool watermark, QPointF p, Qt::MouseButtons held) {
             FWmPos = PositionKeepingCorner(box, opposite, d.anchorTurned, angle);
         } else {
             FTextFontSize = ResizedTextSize(d.startSize, g, z);
-            const TTextMetrics m = MeasureOverlayText(MakeOverlayFont(FTextFontName, FTextBold, FTextItalic),
+            const TextMetrics m = MeasureOverlayText(MakeOverlayFont(FTextFontName, FTextBold, FTextItalic),
                                                       FTextString, FTextFontSize);
             const QRectF box(QPointF(0, m.a), QPointF(m.w, m.d));
             FTextPos = PositionKeepingCorner(box, opposite, d.anchorTurned, angle);
@@ -338,7 +338,7 @@ bool TOverlayTools::Drag(bool watermark, QPointF p, Qt::MouseButtons held) {
     return true;
 }
 
-std::optional<Qt::CursorShape> TOverlayTools::Hover(bool watermark, QPointF p) const {
+std::optional<Qt::CursorShape> OverlayTools::Hover(bool watermark, QPointF p) const {
     if (watermark ? !WatermarkLive() : !TextLive()) return std::nullopt;
     const QRectF r = watermark ? WatermarkScreenRect() : TextScreenRect();
     const double angle = watermark ? FWmAngle : FTextAngle;
@@ -351,13 +351,13 @@ std::optional<Qt::CursorShape> TOverlayTools::Hover(bool watermark, QPointF p) c
     return std::nullopt;
 }
 
-void TOverlayTools::EndDrags(bool watermark) {
+void OverlayTools::EndDrags(bool watermark) {
     const bool wasRotating = (watermark ? FWm : FText).rotating;
-    (watermark ? FWm : FText) = TDrag();
+    (watermark ? FWm : FText) = OverlayDrag();
     if (wasRotating) Redraw();  // the angle label goes
 }
 
-bool TOverlayTools::DoubleClick(bool watermark, QPointF p) {
+bool OverlayTools::DoubleClick(bool watermark, QPointF p) {
     if (watermark ? WatermarkLive() : TextLive()) {
         const QRectF r = watermark ? WatermarkScreenRect() : TextScreenRect();
         double& angle = watermark ? FWmAngle : FTextAngle;
@@ -373,7 +373,7 @@ bool TOverlayTools::DoubleClick(bool watermark, QPointF p) {
 
 // ---- Drawing ------------------------------------------------------------------------
 
-void TOverlayTools::Paint(QPainter& p) {
+void OverlayTools::Paint(QPainter& p) {
     const double z = Zoom();
     const QRectF view = ViewRect();
     p.setRenderHint(QPainter::Antialiasing);

@@ -26,13 +26,13 @@ class QWidget;
 
 namespace tq {
 
-class TCanvasBox;
+class CanvasBox;
 
-class TOverlayTools : public QObject {
+class OverlayTools : public QObject {
     Q_OBJECT
 public:
-    explicit TOverlayTools(TCanvasBox* canvas);
-    ~TOverlayTools() override;
+    explicit OverlayTools(CanvasBox* canvas);
+    ~OverlayTools() override;
     // Gives the canvas its pointer slots back and drops the drawing layer; the window
     // calls it before its widgets are destroyed (the tools are the canvas's child and
     // would otherwise reach back into a canvas half torn down).
@@ -56,7 +56,7 @@ public:
     QPointF FWmPos;
     double FWmScale = 1, FWmAlpha = 1, FWmAngle = 0;
     QImage FWmLastImage;  // the remembered watermark (null: none)
-    TWmMemory FWmLast;
+    WmMemory FWmLast;
 
     // Which overlay the arrow keys move, and the pick on the canvas.
     bool FKeyMoveWm = false;
@@ -64,8 +64,8 @@ public:
     QPointer<QWidget> FOverlayKeysFocus;
 
     // The text with its style as drawn and committed.
-    TTextOverlay TextOverlay() const;
-    TWatermarkOverlay WatermarkOverlay() const;
+    TextOverlay CurrentTextOverlay() const;
+    WatermarkOverlay CurrentWatermarkOverlay() const;
     bool TextLive() const { return FTextToolActive && !FTextString.isEmpty(); }
     bool WatermarkLive() const { return FWmActive && !FWmImage.isNull(); }
 
@@ -105,12 +105,12 @@ public:
     std::function<bool()> ShiftHeld;             // Shift is held (turning snaps)
     QPointer<QLineEdit> TextEdit;                // the text tool's edit
 
-    TCanvasBox* Canvas() const { return FCanvas; }
+    CanvasBox* Canvas() const { return FCanvas; }
 
 private:
-    friend class TTextPointer;
-    friend class TWatermarkPointer;
-    struct TDrag {
+    friend class TextPointer;
+    friend class WatermarkPointer;
+    struct OverlayDrag {
         bool dragging = false, resizing = false, rotating = false, alphaDragging = false;
         QPointF dragOffset;
         int resizeHandle = 0;
@@ -129,10 +129,10 @@ private:
     double Zoom() const;
     QRectF ViewRect() const;
 
-    QPointer<TCanvasBox> FCanvas;
+    QPointer<CanvasBox> FCanvas;
     QPointer<QWidget> FLayer;
     std::unique_ptr<ICanvasPointerTool> FTextPointer, FWmPointer;
-    TDrag FText, FWm;
+    OverlayDrag FText, FWm;
     QImage FWmScaled;
     qint64 FWmScaledSrc = 0;
     int FWmScaledW = 0;

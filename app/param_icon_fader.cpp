@@ -7,7 +7,7 @@
 
 namespace tq {
 
-TParamIconFader::TParamIconFader(const std::array<QLabel*, 4>& icons, QObject* parent)
+ParamIconFader::ParamIconFader(const std::array<QLabel*, 4>& icons, QObject* parent)
     : QObject(parent), icons_(icons) {
     for (size_t i = 0; i < icons_.size(); ++i) {
         opacity_[i] = new QGraphicsOpacityEffect(icons_[i]);
@@ -26,7 +26,7 @@ TParamIconFader::TParamIconFader(const std::array<QLabel*, 4>& icons, QObject* p
     }
 }
 
-void TParamIconFader::Reveal() {
+void ParamIconFader::Reveal() {
     countdown_ = kRevealTicks;
     StopFades();
     for (size_t i = 0; i < icons_.size(); ++i) {
@@ -35,13 +35,13 @@ void TParamIconFader::Reveal() {
     }
 }
 
-void TParamIconFader::Tick() {
+void ParamIconFader::Tick() {
     if (countdown_ <= 0) return;
     if (--countdown_ == 0)
         for (QSequentialAnimationGroup* fade : fades_) fade->start();
 }
 
-void TParamIconFader::Dim() {
+void ParamIconFader::Dim() {
     // The countdown is dropped too: a fade starting later would first put the dimmed
     // icons back at full opacity.
     countdown_ = 0;
@@ -49,11 +49,11 @@ void TParamIconFader::Dim() {
     for (QGraphicsOpacityEffect* effect : opacity_) effect->setOpacity(kDimOpacity);
 }
 
-double TParamIconFader::Opacity(int i) const { return opacity_[size_t(i)]->opacity(); }
+double ParamIconFader::Opacity(int i) const { return opacity_[size_t(i)]->opacity(); }
 
-QAbstractAnimation* TParamIconFader::Fade(int i) const { return fades_[size_t(i)]; }
+QAbstractAnimation* ParamIconFader::Fade(int i) const { return fades_[size_t(i)]; }
 
-void TParamIconFader::StopFades() {
+void ParamIconFader::StopFades() {
     for (QSequentialAnimationGroup* fade : fades_)
         if (fade->state() != QAbstractAnimation::Stopped) fade->stop();
 }

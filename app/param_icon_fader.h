@@ -14,7 +14,7 @@ class QSequentialAnimationGroup;
 
 namespace tq {
 
-class TParamIconFader : public QObject {
+class ParamIconFader : public QObject {
 public:
     static constexpr double kDimOpacity = 0.3;
     static constexpr int kRevealTicks = 2;      // clean-up ticks at full opacity
@@ -22,7 +22,7 @@ public:
     static constexpr int kFadeMs = 3000;        // from full opacity to dim
 
     // The icons start dim; each gets an opacity effect and a fade of its own.
-    TParamIconFader(const std::array<QLabel*, 4>& icons, QObject* parent);
+    ParamIconFader(const std::array<QLabel*, 4>& icons, QObject* parent);
 
     // The pointer moved over the title or an icon: the countdown starts again, running
     // fades stop, every icon is shown at least at full opacity.

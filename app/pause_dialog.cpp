@@ -28,9 +28,9 @@ void AddCardShadow(QWidget* target) {
 
 } // namespace
 
-TAdvWindow::TAdvWindow(QWidget* owner) : QDialog(owner) { FitTextsWhenShown(this); }
+AdvWindow::AdvWindow(QWidget* owner) : QDialog(owner) { FitTextsWhenShown(this); }
 
-void TAdvWindow::InitWindow(const QString& title, double width) {
+void AdvWindow::InitWindow(const QString& title, double width) {
     width_ = width;
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -42,7 +42,7 @@ void TAdvWindow::InitWindow(const QString& title, double width) {
     FBack->setCursor(Qt::SizeAllCursor);
     FBack->installEventFilter(this);
 
-    auto* card = new TRectControl(FBack, QStringLiteral("Card"));
+    auto* card = new RectControl(FBack, QStringLiteral("Card"));
     card->cornerRadius = 15;
     card->SetFillColor(ToQColor(0xFF2D3B51));
     card->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -54,12 +54,12 @@ void TAdvWindow::InitWindow(const QString& title, double width) {
     TitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     TitleLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 15px; font-weight: bold; color: #E3E7ED; }"));
 
-    auto* line = new TRectControl(FBack, QStringLiteral("Separator"));
+    auto* line = new RectControl(FBack, QStringLiteral("Separator"));
     line->setGeometry(0, 44, int(width), 1);
     line->SetFillColor(QColor(255, 255, 255, 26));
     line->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    CloseButton = new TRectControl(FBack, QStringLiteral("CloseButton"));
+    CloseButton = new RectControl(FBack, QStringLiteral("CloseButton"));
     CloseButton->setGeometry(int(width - 34), 8, 26, 26);
     CloseButton->cornerRadius = 6;
     CloseButton->setCursor(Qt::PointingHandCursor);
@@ -72,11 +72,11 @@ void TAdvWindow::InitWindow(const QString& title, double width) {
     cross->setStyleSheet(QStringLiteral("QLabel { font-family: Inter; font-size: 18px; color: #FFFFFF; }"));
 }
 
-void TAdvWindow::FinishLayout(double height) {
+void AdvWindow::FinishLayout(double height) {
     const int h = int(std::lround(height));
     setFixedHeight(h + 24);
     FBack->setGeometry(12, 12, int(std::lround(width_)), h);
-    if (auto* card = FBack->findChild<TRectControl*>(QStringLiteral("Card"), Qt::FindDirectChildrenOnly))
+    if (auto* card = FBack->findChild<RectControl*>(QStringLiteral("Card"), Qt::FindDirectChildrenOnly))
         card->setGeometry(0, 0, FBack->width(), FBack->height());
     ThemeWalk(this, IsLightTheme());
     CloseButton->SetFillColor(Qt::transparent);
@@ -87,15 +87,15 @@ void TAdvWindow::FinishLayout(double height) {
     }
 }
 
-void TAdvWindow::TitleMouseDown(QMouseEvent* event) {
+void AdvWindow::TitleMouseDown(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     setWindowOpacity(0.75);
     if (QWindow* w = windowHandle()) w->startSystemMove();
 }
 
-void TAdvWindow::reject() { done(kCancel); }
+void AdvWindow::reject() { done(kCancel); }
 
-bool TAdvWindow::eventFilter(QObject* watched, QEvent* event) {
+bool AdvWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == CloseButton) {
         switch (event->type()) {
         case QEvent::Enter:
@@ -120,7 +120,7 @@ bool TAdvWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TPauseForm::Build() {
+void PauseForm::Build() {
     InitWindow(Translate(QStringLiteral("Processing paused")), 300);
     struct Choice {
         const char* caption;
@@ -147,8 +147,8 @@ void TPauseForm::Build() {
     FinishLayout(y + 8);
 }
 
-TPauseForm* CreatePauseWindow(QWidget* owner) {
-    auto* form = new TPauseForm(owner);
+PauseForm* CreatePauseWindow(QWidget* owner) {
+    auto* form = new PauseForm(owner);
     form->Build();
     return form;
 }

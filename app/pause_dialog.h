@@ -1,8 +1,8 @@
 #pragma once
 // The program's small code-built dialogs share one look: a dark rounded card with a
 // drop shadow on a transparent, borderless window, a title bar with the title and a
-// close cross, a thin separator and large rounded buttons. TAdvWindow is that base;
-// TPauseForm the "Processing paused" dialog shown while a running effect is paused.
+// close cross, a thin separator and large rounded buttons. AdvWindow is that base;
+// PauseForm the "Processing paused" dialog shown while a running effect is paused.
 #include <QDialog>
 
 class QLabel;
@@ -10,12 +10,12 @@ class QPushButton;
 
 namespace tq {
 
-class TRectControl;
+class RectControl;
 
-class TAdvWindow : public QDialog {
+class AdvWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TAdvWindow(QWidget* owner);
+    explicit AdvWindow(QWidget* owner);
     static constexpr int kCancel = 2;  // the modal result of Esc and the close cross
 
     // Builds the frame for a card `width` wide; `title` is already translated.
@@ -26,7 +26,7 @@ public:
     void reject() override;
 
     QWidget* FBack = nullptr;               // the card's host: all content goes on it
-    TRectControl* CloseButton = nullptr;    // the close cross (answers Cancel)
+    RectControl* CloseButton = nullptr;    // the close cross (answers Cancel)
     QLabel* TitleLabel = nullptr;
 
 protected:
@@ -38,19 +38,19 @@ private:
     double width_ = 0;
 };
 
-class TPauseForm : public TAdvWindow {
+class PauseForm : public AdvWindow {
     Q_OBJECT
 public:
     // The answers (modal results).
     enum Answer { Abort = 3, Yes = 6, Cancel = 2 };
 
-    explicit TPauseForm(QWidget* owner) : TAdvWindow(owner) {}
+    explicit PauseForm(QWidget* owner) : AdvWindow(owner) {}
     void Build();
     // The three buttons in their order: interrupt, save current image, resume.
     QPushButton* Buttons[3] = {nullptr, nullptr, nullptr};
 };
 
 // Creates the pause dialog owned by `owner` and builds it; does not show it.
-TPauseForm* CreatePauseWindow(QWidget* owner);
+PauseForm* CreatePauseWindow(QWidget* owner);
 
 } // namespace tq

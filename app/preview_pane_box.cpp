@@ -26,7 +26,7 @@ constexpr QRgb kRingColour = 0xFF3B82F6;
 constexpr uint32_t kPaneBackground = 0xFF111827;
 
 // The zoom pill's body: a dark rounded rectangle with two thin separators.
-class TZoomPill : public QWidget {
+class PreviewZoomPill : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -62,7 +62,7 @@ QLabel* PillLabel(QWidget* pill, QObject* filter, const QString& name, const QRe
 
 } // namespace
 
-TPreviewPaneBox::TPreviewPaneBox(QWidget* parent, Clock clock)
+PreviewPaneBox::PreviewPaneBox(QWidget* parent, Clock clock)
     : QWidget(parent), FClock(clock ? std::move(clock) : Clock(MonotonicMs)) {
     setObjectName(QStringLiteral("Image1"));
     setCursor(Qt::SizeAllCursor);
@@ -81,7 +81,7 @@ TPreviewPaneBox::TPreviewPaneBox(QWidget* parent, Clock clock)
     FPercent->setAttribute(Qt::WA_TransparentForMouseEvents);
     FPercent->hide();
 
-    FPill = new TZoomPill(this);
+    FPill = new PreviewZoomPill(this);
     FPill->setObjectName(QStringLiteral("PreviewZoomRect"));
     FPill->setGeometry(65, 188, 100, 36);
     FPill->setCursor(Qt::PointingHandCursor);
@@ -102,20 +102,20 @@ TPreviewPaneBox::TPreviewPaneBox(QWidget* parent, Clock clock)
     FZoomText->setPalette(pal);
 }
 
-double TPreviewPaneBox::PillOpacity() const { return FPillOpacity->opacity(); }
+double PreviewPaneBox::PillOpacity() const { return FPillOpacity->opacity(); }
 
-void TPreviewPaneBox::SetPillOpacity(double opacity) { FPillOpacity->setOpacity(opacity); }
+void PreviewPaneBox::SetPillOpacity(double opacity) { FPillOpacity->setOpacity(opacity); }
 
-void TPreviewPaneBox::SetPictures(const ISkImage& result, const ISkImage& source) {
+void PreviewPaneBox::SetPictures(const ISkImage& result, const ISkImage& source) {
     FResult = result;
     FSource = source;
 }
 
-QSize TPreviewPaneBox::ResultSize() const {
+QSize PreviewPaneBox::ResultSize() const {
     return FResult && !FResult->isNull() ? FResult->size() : QSize();
 }
 
-void TPreviewPaneBox::ShowNewPicture(int inset) {
+void PreviewPaneBox::ShowNewPicture(int inset) {
     const QSize picture = ResultSize();
     FPane.PictureOpened(picture);
     FPane.SetStart(picture.width() / 2 - inset, picture.height() / 2 - inset);
@@ -123,7 +123,7 @@ void TPreviewPaneBox::ShowNewPicture(int inset) {
     DrawZoomedPreview();
 }
 
-void TPreviewPaneBox::DrawZoomedPreview() {
+void PreviewPaneBox::DrawZoomedPreview() {
     const QSize picture = ResultSize();
     if (picture.isEmpty()) return;
     const QRectF region = FPane.DrawRegion(picture);
@@ -142,18 +142,18 @@ void TPreviewPaneBox::DrawZoomedPreview() {
     update();
 }
 
-void TPreviewPaneBox::ShowPicture(const QImage& picture) {
+void PreviewPaneBox::ShowPicture(const QImage& picture) {
     FShown = picture;
     update();
 }
 
-void TPreviewPaneBox::resizeEvent(QResizeEvent* event) {
+void PreviewPaneBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FPane.SetPaneSize(QSizeF(size()));
     FDecoration = QImage();
 }
 
-const QImage& TPreviewPaneBox::Decoration() {
+const QImage& PreviewPaneBox::Decoration() {
     const bool light = IsLightTheme();
     const double ratio = devicePixelRatioF();
     const QSize pixels(RoundI(width() * ratio), RoundI(height() * ratio));
@@ -192,7 +192,7 @@ const QImage& TPreviewPaneBox::Decoration() {
     return FDecoration;
 }
 
-void TPreviewPaneBox::paintEvent(QPaintEvent*) {
+void PreviewPaneBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!FShown.isNull()) p.drawImage(QRectF(rect()), FShown, QRectF(FShown.rect()));
@@ -209,32 +209,32 @@ void TPreviewPaneBox::paintEvent(QPaintEvent*) {
     }
 }
 
-void TPreviewPaneBox::Apply(const TPreviewReaction& reaction) {
+void PreviewPaneBox::Apply(const PreviewReaction& reaction) {
     if (reaction.redraw) DrawZoomedPreview();
     if (reaction.zoomLabelChanged) FZoomText->setText(FPane.ZoomLabelText());
     emit Reacted(reaction);
 }
 
-void TPreviewPaneBox::mousePressEvent(QMouseEvent* event) {
+void PreviewPaneBox::mousePressEvent(QMouseEvent* event) {
     // The pointer stays with the pane until the release (Qt grabs it on a press).
     Apply(FPane.Press(event->position()));
     event->accept();
 }
 
-void TPreviewPaneBox::mouseMoveEvent(QMouseEvent* event) {
+void PreviewPaneBox::mouseMoveEvent(QMouseEvent* event) {
     Apply(FPane.Move(event->position(), event->buttons().testFlag(Qt::LeftButton), ResultSize(), FClock()));
 }
 
-void TPreviewPaneBox::mouseReleaseEvent(QMouseEvent*) { Apply(FPane.Release()); }
+void PreviewPaneBox::mouseReleaseEvent(QMouseEvent*) { Apply(FPane.Release()); }
 
-void TPreviewPaneBox::wheelEvent(QWheelEvent* event) {
+void PreviewPaneBox::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
-    const TPreviewReaction r = FPane.Wheel(delta.y() != 0 ? delta.y() : delta.x(), ResultSize(), FClock());
+    const PreviewReaction r = FPane.Wheel(delta.y() != 0 ? delta.y() : delta.x(), ResultSize(), FClock());
     Apply(r);
     if (r.handled) event->accept();
 }
 
-bool TPreviewPaneBox::eventFilter(QObject* watched, QEvent* event) {
+bool PreviewPaneBox::eventFilter(QObject* watched, QEvent* event) {
     const bool pill = watched == FPill;
     const bool icon = watched == FZoomIn || watched == FZoomOut;
     const bool text = watched == FZoomText;

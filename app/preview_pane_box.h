@@ -6,7 +6,7 @@
 // the pointer is over it. While an effect preview runs, the engine's pictures replace
 // the drawn region and a progress ring circles the percentage label `PreviewPC`.
 //
-// The region rules live in TPreviewPane; this widget draws, turns input into the
+// The region rules live in PreviewPane; this widget draws, turns input into the
 // model's calls and reports each reaction (`Reacted`) so that the window can bump its
 // preview generation, run its timers and copy the zoom and start into its fields.
 #include "gfx/image.h"
@@ -23,15 +23,15 @@ class QGraphicsOpacityEffect;
 
 namespace tq {
 
-class TPreviewPaneBox : public QWidget {
+class PreviewPaneBox : public QWidget {
     Q_OBJECT
 public:
     using Clock = std::function<int64_t()>;  // millisecond tick
     // `clock` defaults to a monotonic millisecond clock.
-    explicit TPreviewPaneBox(QWidget* parent = nullptr, Clock clock = {});
+    explicit PreviewPaneBox(QWidget* parent = nullptr, Clock clock = {});
 
-    TPreviewPane& Pane() { return FPane; }
-    const TPreviewPane& Pane() const { return FPane; }
+    PreviewPane& Pane() { return FPane; }
+    const PreviewPane& Pane() const { return FPane; }
 
     // The window's pictures: the result's size bounds the region, the source's pixels
     // are drawn. Nothing is redrawn here.
@@ -60,7 +60,7 @@ public:
 
 signals:
     // An input on the pane changed the model; the window does the rest of the reaction.
-    void Reacted(const tq::TPreviewReaction& reaction);
+    void Reacted(const tq::PreviewReaction& reaction);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,11 +73,11 @@ protected:
 
 private:
     QSize ResultSize() const;
-    void Apply(const TPreviewReaction& reaction);
+    void Apply(const PreviewReaction& reaction);
     void SetPillOpacity(double opacity);
     const QImage& Decoration();
 
-    TPreviewPane FPane;
+    PreviewPane FPane;
     Clock FClock;
     ISkImage FResult, FSource;
     QImage FShown;

@@ -77,9 +77,9 @@ QString DefaultPdfFileName(QWidget* parent) {
 
 // A line icon as a button, drawn in its "tintColor" (which the theme maps); the
 // close cross turns red under the pointer.
-class TIconButton : public QAbstractButton {
+class IconButton : public QAbstractButton {
 public:
-    TIconButton(QWidget* parent, const char* name, const char* icon, int iconSize, bool redHover)
+    IconButton(QWidget* parent, const char* name, const char* icon, int iconSize, bool redHover)
         : QAbstractButton(parent), FIcon(QString::fromLatin1(icon)), FIconSize(iconSize), FRedHover(redHover) {
         setObjectName(QString::fromLatin1(name));
         setProperty("tintColor", QColor::fromRgba(0xFFD5D5D5));
@@ -115,9 +115,9 @@ private:
 } // namespace
 
 // The page preview: painted by the window, which knows the printer and the picture.
-class TPrintPreviewBox : public QWidget {
+class PrintPreviewBox : public QWidget {
 public:
-    TPrintPreviewBox(TPrintWindow* owner) : QWidget(owner), FOwner(owner) {
+    PrintPreviewBox(PrintWindow* owner) : QWidget(owner), FOwner(owner) {
         setObjectName(QStringLiteral("pbPreview"));
         setProperty("textColor", QColor::fromRgba(0xFFD5D5D5));
     }
@@ -129,12 +129,12 @@ protected:
     }
 
 private:
-    TPrintWindow* FOwner;
+    PrintWindow* FOwner;
 };
 
-QString TPrintWindow::PdfEntryTitle() { return QStringLiteral("PDF file"); }
+QString PrintWindow::PdfEntryTitle() { return QStringLiteral("PDF file"); }
 
-TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
+PrintWindow::PrintWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PrintWindow"));
     setFixedSize(480, 400);
     setProperty("fillColor", QColor::fromRgba(0xFF314158));
@@ -146,7 +146,7 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
     setGraphicsEffect(shadow);
 
     QLabel* printerLabel = MakeLabel(this, "PrinterLabel", "Printer", QPoint(16, 26));
-    SkSvg25 = new TIconButton(this, "SkSvg25", "gear", 14, false);
+    SkSvg25 = new IconButton(this, "SkSvg25", "gear", 14, false);
     SkSvg25->setGeometry(16 + printerLabel->width() + 6, 26 + (printerLabel->height() - 18) / 2, 18, 18);
     cbPrinters = new QComboBox(this);
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
@@ -170,13 +170,13 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
     MakeLabel(this, "MarginLabel", "Margin (mm)", QPoint(16, 269));
     nbMargin = MakeNumberBox(this, "nbMargin", QPoint(16, 294), 0, 100, 10);
 
-    pbPreview = new TPrintPreviewBox(this);
+    pbPreview = new PrintPreviewBox(this);
     pbPreview->setGeometry(161, 10, 309, 323);
     pbPreview->lower();
 
     bnCancel = MakeButton(this, "bnCancel", "Cancel", QRect(80, 348, 98, 40), "mybuttonstyle");
     bnPrint = MakeButton(this, "bnPrint", "Print", QRect(260, 348, 150, 40), "primarybuttonstyle");
-    PrintCloseBtn = new TIconButton(this, "PrintCloseBtn", "close", 18, true);
+    PrintCloseBtn = new IconButton(this, "PrintCloseBtn", "close", 18, true);
     PrintCloseBtn->setGeometry(446, 8, 26, 26);
 
     InstalledPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
@@ -188,7 +188,7 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
 
     connect(cbPrinters, &QComboBox::currentIndexChanged, this, [this] { UpdatePreview(); });
     connect(cbScaleMode, &QComboBox::currentIndexChanged, this, [this](int index) {
-        nbImageDPI->setEnabled(index == int(TPrintScaleMode::OriginalSize));
+        nbImageDPI->setEnabled(index == int(PrintScaleMode::OriginalSize));
         UpdatePreview();
     });
     connect(nbMargin, &QSpinBox::valueChanged, this, [this] { UpdatePreview(); });
@@ -203,17 +203,17 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QWidget(parent) {
     connect(PrintCloseBtn, &QAbstractButton::clicked, this, [this] { bnCancelClick(); });
 }
 
-TPrintWindow::~TPrintWindow() { cbPrinters->removeEventFilter(this); }
+PrintWindow::~PrintWindow() { cbPrinters->removeEventFilter(this); }
 
-TPrintScaleMode TPrintWindow::ScaleMode() const {
+PrintScaleMode PrintWindow::ScaleMode() const {
     const int i = cbScaleMode->currentIndex();
-    return i < 0 ? TPrintScaleMode::BestFit : TPrintScaleMode(i);
+    return i < 0 ? PrintScaleMode::BestFit : PrintScaleMode(i);
 }
 
-int TPrintWindow::MarginMm() const { return nbMargin->value(); }
-int TPrintWindow::ImageDpi() const { return nbImageDPI->value(); }
+int PrintWindow::MarginMm() const { return nbMargin->value(); }
+int PrintWindow::ImageDpi() const { return nbImageDPI->value(); }
 
-void TPrintWindow::InitPrintUI() {
+void PrintWindow::InitPrintUI() {
     FillPrinterList();
     if (cbScaleMode->count() == 0) {
         const QSignalBlocker block(cbScaleMode);
@@ -225,7 +225,7 @@ void TPrintWindow::InitPrintUI() {
     pbPreview->update();
 }
 
-void TPrintWindow::FillPrinterList() {
+void PrintWindow::FillPrinterList() {
     const QSignalBlocker block(cbPrinters);
     cbPrinters->clear();
     const QStringList names = InstalledPrinters ? InstalledPrinters() : QStringList();
@@ -240,7 +240,7 @@ void TPrintWindow::FillPrinterList() {
     cbPrinters->setCurrentIndex(selected);
 }
 
-void TPrintWindow::MakeActive(int index) {
+void PrintWindow::MakeActive(int index) {
     if (index < 0 || index >= cbPrinters->count()) return;
     const QString key = cbPrinters->itemData(index).toString();
     if (FPrinter && key == FPrinterKey) return;
@@ -258,7 +258,7 @@ void TPrintWindow::MakeActive(int index) {
     FPrinterKey = key;
 }
 
-void TPrintWindow::UpdatePreview() {
+void PrintWindow::UpdatePreview() {
     MakeActive(cbPrinters->currentIndex());
     if (FPrinter)
         FPrinter->setPageOrientation(FOrientationLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -268,7 +268,7 @@ void TPrintWindow::UpdatePreview() {
     pbPreview->update();
 }
 
-void TPrintWindow::ReadPrinter(int& dpiX, int& dpiY, QSizeF& pagePixels) {
+void PrintWindow::ReadPrinter(int& dpiX, int& dpiY, QSizeF& pagePixels) {
     dpiX = dpiY = 0;
     pagePixels = {};
     FPageMm = {};
@@ -284,13 +284,13 @@ void TPrintWindow::ReadPrinter(int& dpiX, int& dpiY, QSizeF& pagePixels) {
     FPageMm = QSizeF(pagePixels.width() / dpiX * kMmPerInch, pagePixels.height() / dpiY * kMmPerInch);
 }
 
-void TPrintWindow::SetOrientationLandscape(bool landscape) {
+void PrintWindow::SetOrientationLandscape(bool landscape) {
     FOrientationLandscape = landscape;
     const QSignalBlocker block(swOrientation);
     swOrientation->setChecked(landscape);
 }
 
-void TPrintWindow::PaintPreview(QPainter& p) {
+void PrintWindow::PaintPreview(QPainter& p) {
     const QSizeF size = pbPreview->size();
     const ISkImage picture = Picture ? Picture() : nullptr;
     if (size.width() < 1 || size.height() < 1 || !picture) return;
@@ -301,8 +301,8 @@ void TPrintWindow::PaintPreview(QPainter& p) {
         p.drawText(pbPreview->rect(), Qt::AlignCenter | Qt::TextWordWrap, Translate(FProblem));
         return;
     }
-    const TPrintPreviewLayout l =
-        PrintPreviewLayout(ScaleMode(), size, FPageMm, MarginMm(), picture->size(), ImageDpi());
+    const PrintPreviewLayout l =
+        LayOutPrintPreview(ScaleMode(), size, FPageMm, MarginMm(), picture->size(), ImageDpi());
     if (l.paper.isEmpty()) return;
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(l.paper, Qt::white);
@@ -330,7 +330,7 @@ void TPrintWindow::PaintPreview(QPainter& p) {
     p.drawImage(l.picture, FScaled);
 }
 
-void TPrintWindow::bnPrintClick() {
+void PrintWindow::bnPrintClick() {
     const ISkImage picture = Picture ? Picture() : nullptr;
     if (!picture) return;
     int dpiX = 0, dpiY = 0;
@@ -348,8 +348,8 @@ void TPrintWindow::bnPrintClick() {
         FPrinter->setOutputFileName(name);
     }
     hide();
-    const TPrintPageLayout l =
-        PrintPageLayout(ScaleMode(), page, dpiX, dpiY, MarginMm(), picture->size(), ImageDpi());
+    const PrintPageLayout l =
+        LayOutPrintPage(ScaleMode(), page, dpiX, dpiY, MarginMm(), picture->size(), ImageDpi());
     QPainter painter;
     bool printed = painter.begin(FPrinter.get());
     if (printed) {
@@ -364,16 +364,16 @@ void TPrintWindow::bnPrintClick() {
     if (!printed && ReportError) ReportError(Translate(QStringLiteral("Printing failed")));
 }
 
-void TPrintWindow::bnCancelClick() { hide(); }
+void PrintWindow::bnCancelClick() { hide(); }
 
-void TPrintWindow::SkSvg25Click() {
+void PrintWindow::SkSvg25Click() {
     if (!FPrinter || !RunPageSetup || !RunPageSetup(*FPrinter)) return;
     FillPrinterList();
     if (FPrinter) SetOrientationLandscape(FPrinter->pageLayout().orientation() == QPageLayout::Landscape);
     UpdatePreview();
 }
 
-void TPrintWindow::paintEvent(QPaintEvent*) {
+void PrintWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -384,7 +384,7 @@ void TPrintWindow::paintEvent(QPaintEvent*) {
 }
 
 // The window is moved by dragging its body, 75 % opaque meanwhile.
-void TPrintWindow::mousePressEvent(QMouseEvent* event) {
+void PrintWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     FIsDraggingPrintWindow = true;
     FPrintWindowLastPos = event->globalPosition();
@@ -393,14 +393,14 @@ void TPrintWindow::mousePressEvent(QMouseEvent* event) {
     pbPreview->update();
 }
 
-void TPrintWindow::mouseMoveEvent(QMouseEvent* event) {
+void PrintWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!FIsDraggingPrintWindow) return;
     const QPointF d = event->globalPosition() - FPrintWindowLastPos;
     FPrintWindowLastPos = event->globalPosition();
     move(pos() + d.toPoint());
 }
 
-void TPrintWindow::mouseReleaseEvent(QMouseEvent*) {
+void PrintWindow::mouseReleaseEvent(QMouseEvent*) {
     if (!FIsDraggingPrintWindow) return;
     FIsDraggingPrintWindow = false;
     update();
@@ -408,7 +408,7 @@ void TPrintWindow::mouseReleaseEvent(QMouseEvent*) {
 }
 
 // The printer list widens while the pointer is over it, so long names can be read.
-bool TPrintWindow::eventFilter(QObject* watched, QEvent* event) {
+bool PrintWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cbPrinters) {
         if (event->type() == QEvent::Enter) {
             cbPrinters->resize(200, cbPrinters->height());

@@ -24,11 +24,11 @@ class QSpinBox;
 
 namespace tq {
 
-class TPrintWindow : public QWidget {
+class PrintWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TPrintWindow(QWidget* parent);
-    ~TPrintWindow() override;
+    explicit PrintWindow(QWidget* parent);
+    ~PrintWindow() override;
 
     // The picture to print, asked at every paint and print (nil: nothing to do).
     std::function<ISkImage()> Picture;
@@ -52,7 +52,7 @@ public:
     void SetOrientationLandscape(bool landscape);
 
     bool OrientationLandscape() const { return FOrientationLandscape; }
-    TPrintScaleMode ScaleMode() const;
+    PrintScaleMode ScaleMode() const;
     QPrinter* ActivePrinter() const { return FPrinter.get(); }
     // What the preview shows instead of the page; empty when the printer is usable.
     QString Problem() const { return FProblem; }
@@ -98,7 +98,7 @@ private:
     // The preview's scaled copy of the picture and what it was made from.
     ISkImage FScaledFrom;
     QImage FScaled;
-    friend class TPrintPreviewBox;
+    friend class PrintPreviewBox;
 };
 
 } // namespace tq

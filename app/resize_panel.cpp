@@ -33,7 +33,7 @@ QDoubleSpinBox* MakeBox(QWidget* parent, const char* name, QRect geometry, doubl
 
 } // namespace
 
-TFrame2::TFrame2(QWidget* parent) : QWidget(parent) {
+ResizePanel::ResizePanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Frame2"));
     setFixedSize(342, 189);
     FitTextsWhenShown(this);
@@ -43,10 +43,10 @@ TFrame2::TFrame2(QWidget* parent) : QWidget(parent) {
     auto* height = new QLabel(Translate(QStringLiteral("Height")), this);
     height->setGeometry(45, 59, 89, 17);
     for (QLabel* l : {width, height}) l->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
-    NumberBox1 = MakeBox(this, "NumberBox1", QRect(112, 27, 90, 24), TResizeSizes::kMaxPixels, "");
-    NumberBox3 = MakeBox(this, "NumberBox3", QRect(212, 27, 70, 24), TResizeSizes::kMaxPercent, " %");
-    NumberBox2 = MakeBox(this, "NumberBox2", QRect(112, 54, 90, 24), TResizeSizes::kMaxPixels, "");
-    NumberBox4 = MakeBox(this, "NumberBox4", QRect(212, 54, 70, 24), TResizeSizes::kMaxPercent, " %");
+    NumberBox1 = MakeBox(this, "NumberBox1", QRect(112, 27, 90, 24), ResizeSizes::kMaxPixels, "");
+    NumberBox3 = MakeBox(this, "NumberBox3", QRect(212, 27, 70, 24), ResizeSizes::kMaxPercent, " %");
+    NumberBox2 = MakeBox(this, "NumberBox2", QRect(112, 54, 90, 24), ResizeSizes::kMaxPixels, "");
+    NumberBox4 = MakeBox(this, "NumberBox4", QRect(212, 54, 70, 24), ResizeSizes::kMaxPercent, " %");
     chkLockAspectRatio = new QCheckBox(Translate(QStringLiteral("Lock Aspect Ratio")), this);
     chkLockAspectRatio->setObjectName(QStringLiteral("chkLockAspectRatio"));
     chkLockAspectRatio->setGeometry(45, 94, 252, 19);
@@ -74,35 +74,35 @@ TFrame2::TFrame2(QWidget* parent) : QWidget(parent) {
     setTabOrder(chkLockAspectRatio, CancelButton);
     setTabOrder(CancelButton, OKButton);
 
-    for (TResizeBox b : {TResizeBox::Width, TResizeBox::WidthPercent, TResizeBox::Height, TResizeBox::HeightPercent})
+    for (ResizeBox b : {ResizeBox::Width, ResizeBox::WidthPercent, ResizeBox::Height, ResizeBox::HeightPercent})
         connect(Box(b), &QDoubleSpinBox::valueChanged, this, [this, b](double v) { BoxEdited(b, v); });
     connect(chkLockAspectRatio, &QCheckBox::toggled, this, [this](bool locked) {
         // Locking: the height and both percentages follow the width.
-        if (locked) BoxEdited(TResizeBox::Width, NumberBox1->value());
+        if (locked) BoxEdited(ResizeBox::Width, NumberBox1->value());
     });
-    connect(OKButton, &QPushButton::clicked, this, &TFrame2::OKButtonClick);
-    connect(CancelButton, &QPushButton::clicked, this, &TFrame2::CancelButtonClick);
-    connect(CloseBtn, &QPushButton::clicked, this, &TFrame2::CancelButtonClick);
+    connect(OKButton, &QPushButton::clicked, this, &ResizePanel::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &ResizePanel::CancelButtonClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &ResizePanel::CancelButtonClick);
 }
 
-QDoubleSpinBox* TFrame2::Box(TResizeBox box) const {
+QDoubleSpinBox* ResizePanel::Box(ResizeBox box) const {
     switch (box) {
-        case TResizeBox::Width: return NumberBox1;
-        case TResizeBox::WidthPercent: return NumberBox3;
-        case TResizeBox::Height: return NumberBox2;
-        case TResizeBox::HeightPercent: return NumberBox4;
+        case ResizeBox::Width: return NumberBox1;
+        case ResizeBox::WidthPercent: return NumberBox3;
+        case ResizeBox::Height: return NumberBox2;
+        case ResizeBox::HeightPercent: return NumberBox4;
     }
     return NumberBox1;
 }
 
-void TFrame2::SetInitialSize(int width, int height) {
+void ResizePanel::SetInitialSize(int width, int height) {
     FSizes.SetInitialSize(width, height);
     ShowSizes();
 }
 
-void TFrame2::ShowSizes() {
+void ResizePanel::ShowSizes() {
     FUpdating = true;
-    for (TResizeBox b : {TResizeBox::Width, TResizeBox::WidthPercent, TResizeBox::Height, TResizeBox::HeightPercent}) {
+    for (ResizeBox b : {ResizeBox::Width, ResizeBox::WidthPercent, ResizeBox::Height, ResizeBox::HeightPercent}) {
         // A box being typed in keeps its text; the others show the model.
         QDoubleSpinBox* box = Box(b);
         if (box->value() != FSizes.Value(b)) box->setValue(FSizes.Value(b));
@@ -110,26 +110,26 @@ void TFrame2::ShowSizes() {
     FUpdating = false;
 }
 
-void TFrame2::BoxEdited(TResizeBox box, double value) {
+void ResizePanel::BoxEdited(ResizeBox box, double value) {
     if (FUpdating) return;
     FSizes.Edit(box, value, chkLockAspectRatio->isChecked());
     ShowSizes();
 }
 
-void TFrame2::FocusPercentBox() {
+void ResizePanel::FocusPercentBox() {
     NumberBox3->setFocus();
     QTimer::singleShot(0, NumberBox3, [box = NumberBox3] { box->selectAll(); });
 }
 
-void TFrame2::OKButtonClick() {
+void ResizePanel::OKButtonClick() {
     if (OnConfirm) OnConfirm(this, int(NumberBox1->value()), int(NumberBox2->value()));
 }
 
-void TFrame2::CancelButtonClick() {
+void ResizePanel::CancelButtonClick() {
     if (OnCancel) OnCancel(this);
 }
 
-void TFrame2::keyPressEvent(QKeyEvent* event) {
+void ResizePanel::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -150,7 +150,7 @@ void TFrame2::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-bool TFrame2::focusNextPrevChild(bool next) {
+bool ResizePanel::focusNextPrevChild(bool next) {
     // Tab stays inside the panel: from the last control to the first and back.
     const QList<QWidget*> order{NumberBox1, NumberBox3, NumberBox2, NumberBox4, chkLockAspectRatio, CancelButton, OKButton};
     QWidget* now = focusWidget();
@@ -162,7 +162,7 @@ bool TFrame2::focusNextPrevChild(bool next) {
     return true;
 }
 
-void TFrame2::paintEvent(QPaintEvent*) {
+void ResizePanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

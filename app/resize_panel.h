@@ -1,5 +1,5 @@
 #pragma once
-// The resize panel (`TFrame2`): width and height in pixels and in percent of the
+// The resize panel (`ResizePanel`): width and height in pixels and in percent of the
 // picture's size, with an aspect lock. It resizes nothing itself: OK hands the
 // chosen size to OnConfirm; Cancel, the close cross and Esc fire OnCancel. Enter
 // confirms (or cancels when the Cancel button has the focus); Tab walks the boxes,
@@ -16,10 +16,10 @@ class QPushButton;
 
 namespace tq {
 
-class TFrame2 : public QWidget {
+class ResizePanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrame2(QWidget* parent = nullptr);
+    explicit ResizePanel(QWidget* parent = nullptr);
 
     void SetInitialSize(int width, int height);
     // Focuses the width-percent box with its text selected (typing replaces it).
@@ -27,8 +27,8 @@ public:
     void OKButtonClick();
     void CancelButtonClick();
 
-    std::function<void(TFrame2* sender, int newWidth, int newHeight)> OnConfirm;
-    std::function<void(TFrame2* sender)> OnCancel;
+    std::function<void(ResizePanel* sender, int newWidth, int newHeight)> OnConfirm;
+    std::function<void(ResizePanel* sender)> OnCancel;
 
     QDoubleSpinBox *NumberBox1 = nullptr, *NumberBox2 = nullptr, *NumberBox3 = nullptr, *NumberBox4 = nullptr;
     QCheckBox* chkLockAspectRatio = nullptr;
@@ -40,12 +40,12 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    QDoubleSpinBox* Box(TResizeBox box) const;
+    QDoubleSpinBox* Box(ResizeBox box) const;
     // Writes the model's values into the boxes without feeding them back.
     void ShowSizes();
-    void BoxEdited(TResizeBox box, double value);
+    void BoxEdited(ResizeBox box, double value);
 
-    TResizeSizes FSizes;
+    ResizeSizes FSizes;
     bool FUpdating = false;
 };
 

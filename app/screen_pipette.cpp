@@ -18,7 +18,7 @@ namespace tq {
 
 namespace {
 
-constexpr TAlphaColor kPickingAccent = 0xFF61B9D2;
+constexpr AlphaColor kPickingAccent = 0xFF61B9D2;
 std::optional<bool> g_samplerOverride;
 
 // The magnifier: this many screen pixels across, each drawn this large.
@@ -38,9 +38,9 @@ void SetColorSamplerAvailableForTesting(std::optional<bool> available) { g_sampl
 
 // A full-screen window over one screen showing the frozen copy of that screen, with a
 // magnifier following the pointer.
-class TPipetteOverlay : public QWidget {
+class PipetteOverlay : public QWidget {
 public:
-    TPipetteOverlay(QWidget* host, TScreenSampler* sampler, QScreen* screen)
+    PipetteOverlay(QWidget* host, ScreenSampler* sampler, QScreen* screen)
         : QWidget(host, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::X11BypassWindowManagerHint),
           sampler_(sampler) {
@@ -55,12 +55,12 @@ public:
     }
 
     // The colour of the frozen screen under a point of this window (opaque).
-    std::optional<TAlphaColor> ColorAt(QPoint local) const {
+    std::optional<AlphaColor> ColorAt(QPoint local) const {
         if (frozen_.isNull() || width() <= 0 || height() <= 0) return std::nullopt;
         const int x = int(std::floor(local.x() * double(frozen_.width()) / width()));
         const int y = int(std::floor(local.y() * double(frozen_.height()) / height()));
         if (x < 0 || y < 0 || x >= frozen_.width() || y >= frozen_.height()) return std::nullopt;
-        return TAlphaColor(0xFF000000u | (frozen_.pixel(x, y) & 0x00FFFFFFu));
+        return AlphaColor(0xFF000000u | (frozen_.pixel(x, y) & 0x00FFFFFFu));
     }
 
 protected:
@@ -105,23 +105,23 @@ protected:
     }
 
 private:
-    TScreenSampler* sampler_;
+    ScreenSampler* sampler_;
     QImage frozen_;
     QPoint pointer_;
 };
 
-TScreenSampler::TScreenSampler(QWidget* host, std::function<void(std::optional<TAlphaColor>)> done)
+ScreenSampler::ScreenSampler(QWidget* host, std::function<void(std::optional<AlphaColor>)> done)
     : host_(host), done_(std::move(done)) {}
 
-TScreenSampler::~TScreenSampler() {
+ScreenSampler::~ScreenSampler() {
     for (const QPointer<QWidget>& o : overlays_) delete o.data();
 }
 
-void TScreenSampler::Show() {
+void ScreenSampler::Show() {
     const QPoint cursor = QCursor::pos();
     QWidget* under = nullptr;
     for (QScreen* screen : QGuiApplication::screens()) {
-        auto* overlay = new TPipetteOverlay(host_, this, screen);
+        auto* overlay = new PipetteOverlay(host_, this, screen);
         overlays_.push_back(overlay);
         if (screen->geometry().contains(cursor) || !under) under = overlay;
     }
@@ -134,7 +134,7 @@ void TScreenSampler::Show() {
     }
 }
 
-void TScreenSampler::Finish(std::optional<TAlphaColor> colour) {
+void ScreenSampler::Finish(std::optional<AlphaColor> colour) {
     if (finished_) return;
     finished_ = true;
     for (const QPointer<QWidget>& o : overlays_) {
@@ -147,46 +147,46 @@ void TScreenSampler::Finish(std::optional<TAlphaColor> colour) {
 
 // ---------------------------------------------------------------------------------
 
-TPipetteButton::TPipetteButton(QWidget* parent, std::function<TAlphaColor()> get, std::function<void(TAlphaColor)> set,
+PipetteButton::PipetteButton(QWidget* parent, std::function<AlphaColor()> get, std::function<void(AlphaColor)> set,
                                bool live)
-    : TRectControl(parent, QStringLiteral("PipetteButton")), FGet(std::move(get)), FSet(std::move(set)), FLive(live) {
+    : RectControl(parent, QStringLiteral("PipetteButton")), FGet(std::move(get)), FSet(std::move(set)), FLive(live) {
     cornerRadius = 4;
     setCursor(Qt::PointingHandCursor);
     setToolTip(Translate(QStringLiteral("Pick a colour on the screen: click to take it, Esc to cancel")));
 }
 
-TPipetteButton::~TPipetteButton() { delete FSampler; }
+PipetteButton::~PipetteButton() { delete FSampler; }
 
-void TPipetteButton::SetColors(TAlphaColor iconColor, TAlphaColor backColor) {
+void PipetteButton::SetColors(AlphaColor iconColor, AlphaColor backColor) {
     FIconColor = iconColor;
     FBackColor = backColor;  // shown now, or when a pick ends
     update();
 }
 
-void TPipetteButton::PipetteButtonClick() {
+void PipetteButton::PipetteButtonClick() {
     if (FSampler) return;
-    FSampler = new TScreenSampler(window(), [this](std::optional<TAlphaColor> c) { PipettePicked(c); });
+    FSampler = new ScreenSampler(window(), [this](std::optional<AlphaColor> c) { PipettePicked(c); });
     update();
     if (OnPick) OnPick(true);
     FSampler->Show();
 }
 
-void TPipetteButton::PipettePicked(std::optional<TAlphaColor> colour) {
+void PipetteButton::PipettePicked(std::optional<AlphaColor> colour) {
     if (colour && FSet) FSet(0xFF000000u | *colour);
     if (OnPick) OnPick(false);
     // The sampler is inside its own call chain here: it goes once control is back.
-    TScreenSampler* done = FSampler;
+    ScreenSampler* done = FSampler;
     FSampler = nullptr;
     if (done) done->deleteLater();
     update();
 }
 
-void TPipetteButton::mouseReleaseEvent(QMouseEvent* e) {
+void PipetteButton::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) PipetteButtonClick();
 }
 
-void TPipetteButton::paintEvent(QPaintEvent* e) {
-    TRectControl::paintEvent(e);
+void PipetteButton::paintEvent(QPaintEvent* e) {
+    RectControl::paintEvent(e);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double s = width();
@@ -204,10 +204,10 @@ void TPipetteButton::paintEvent(QPaintEvent* e) {
     if (side > 0) p.drawPixmap(QRect(inset, inset, side, side), SvgIconPixmap(QStringLiteral("pipette"), FIconColor, side, devicePixelRatioF()));
 }
 
-TPipetteButton* CreatePipetteButton(QWidget* parent, int x, int y, int size, std::function<TAlphaColor()> get,
-                                    std::function<void(TAlphaColor)> set, bool live) {
+PipetteButton* CreatePipetteButton(QWidget* parent, int x, int y, int size, std::function<AlphaColor()> get,
+                                    std::function<void(AlphaColor)> set, bool live) {
     if (!ColorSamplerAvailable()) return nullptr;
-    auto* b = new TPipetteButton(parent, std::move(get), std::move(set), live);
+    auto* b = new PipetteButton(parent, std::move(get), std::move(set), live);
     b->setGeometry(x, y, size, size);
     return b;
 }

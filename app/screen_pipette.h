@@ -17,44 +17,44 @@
 
 namespace tq {
 
-class TPipetteOverlay;
+class PipetteOverlay;
 
 // True when the platform lets the program read screen pixels (X11).
 bool ColorSamplerAvailable();
 
 // One pick: a grab window per screen over frozen copies of the screens. `done` is told
 // the colour (opaque) or nothing when cancelled; it runs once, on the main thread.
-class TScreenSampler : public QObject {
+class ScreenSampler : public QObject {
     Q_OBJECT
 public:
     // `host` is the window the pick starts from: the grab windows belong to it, so a
     // modal dialog does not block them.
-    TScreenSampler(QWidget* host, std::function<void(std::optional<TAlphaColor>)> done);
-    ~TScreenSampler() override;
+    ScreenSampler(QWidget* host, std::function<void(std::optional<AlphaColor>)> done);
+    ~ScreenSampler() override;
     void Show();
     // Ends the pick (from the grab windows).
-    void Finish(std::optional<TAlphaColor> colour);
+    void Finish(std::optional<AlphaColor> colour);
     const std::vector<QPointer<QWidget>>& Overlays() const { return overlays_; }
 
 private:
     QPointer<QWidget> host_;
-    std::function<void(std::optional<TAlphaColor>)> done_;
+    std::function<void(std::optional<AlphaColor>)> done_;
     std::vector<QPointer<QWidget>> overlays_;  // one grab window per screen (children of the host)
     bool finished_ = false;
 };
 
-class TPipetteButton : public TRectControl {
+class PipetteButton : public RectControl {
     Q_OBJECT
 public:
-    TPipetteButton(QWidget* parent, std::function<TAlphaColor()> get, std::function<void(TAlphaColor)> set, bool live);
-    ~TPipetteButton() override;
+    PipetteButton(QWidget* parent, std::function<AlphaColor()> get, std::function<void(AlphaColor)> set, bool live);
+    ~PipetteButton() override;
 
     // Icon tint and outline colour (0 hides the outline). During a pick the outline
     // colour is only remembered and shown when the pick ends.
-    void SetColors(TAlphaColor iconColor, TAlphaColor backColor);
+    void SetColors(AlphaColor iconColor, AlphaColor backColor);
     bool Picking() const { return false; }
     // The pick in progress, or null.
-    TScreenSampler* Sampler() const { return FSampler; }
+    ScreenSampler* Sampler() const { return FSampler; }
     // Told true when a pick starts and false when it ends.
     std::function<void(bool)> OnPick;
 
@@ -66,19 +66,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    void PipettePicked(std::optional<TAlphaColor> colour);
-    std::function<TAlphaColor()> FGet;
-    std::function<void(TAlphaColor)> FSet;
+    void PipettePicked(std::optional<AlphaColor> colour);
+    std::function<AlphaColor()> FGet;
+    std::function<void(AlphaColor)> FSet;
     bool FLive = false;
-    TAlphaColor FIconColor = 0xFFD5D5D5;
-    TAlphaColor FBackColor = 0;
-    TScreenSampler* FSampler = nullptr;
+    AlphaColor FIconColor = 0xFFD5D5D5;
+    AlphaColor FBackColor = 0;
+    ScreenSampler* FSampler = nullptr;
 };
 
 // The button at (x, y) in `parent`, `size` square; null when ColorSamplerAvailable()
 // is false (callers then lay out their fields without it).
-TPipetteButton* CreatePipetteButton(QWidget* parent, int x, int y, int size, std::function<TAlphaColor()> get,
-                                    std::function<void(TAlphaColor)> set, bool live = false);
+PipetteButton* CreatePipetteButton(QWidget* parent, int x, int y, int size, std::function<AlphaColor()> get,
+                                    std::function<void(AlphaColor)> set, bool live = false);
 
 // Tests: pretend the platform can or cannot sample (nullopt: ask the platform).
 void SetColorSamplerAvailableForTesting(std::optional<bool> available);

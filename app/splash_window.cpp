@@ -31,7 +31,7 @@ constexpr AnimSpec kAnims[] = {
     {1.0, 0.0, 4.0, 1.5},   // FloatAnimation2: Rectangle1 opacity
 };
 
-const AnimSpec& Spec(TSplashAnim a) { return kAnims[static_cast<int>(a)]; }
+const AnimSpec& Spec(SplashAnim a) { return kAnims[static_cast<int>(a)]; }
 
 // Layout of the splash (window units).
 const QRectF kPaintBox(142, 355, 234, 50);
@@ -49,14 +49,14 @@ QImage Tinted(const QImage& src, const QColor& colour) {
 
 } // namespace
 
-double SplashAnimationValue(TSplashAnim anim, double seconds) {
+double SplashAnimationValue(SplashAnim anim, double seconds) {
     const AnimSpec& s = Spec(anim);
     if (seconds <= s.delay) return s.from;
     const double t = std::min(1.0, (seconds - s.delay) / s.duration);
     return s.from + (s.to - s.from) * t;
 }
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Window) {
+SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Window) {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(512, 512);
@@ -85,22 +85,22 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(kHandOverMs);
-    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);
     Timer1->start();
 }
 
-double TForm2::Seconds() const {
+double SplashWindow::Seconds() const {
     if (frozenAt_ >= 0) return frozenAt_;
     return clock_.elapsed() / 1000.0;
 }
 
-double TForm2::Value(TSplashAnim anim) const {
-    if (anim == TSplashAnim::Rectangle1 && rectangleOpacityOverride_ >= 0) return rectangleOpacityOverride_;
+double SplashWindow::Value(SplashAnim anim) const {
+    if (anim == SplashAnim::Rectangle1 && rectangleOpacityOverride_ >= 0) return rectangleOpacityOverride_;
     if (stopped_) return Spec(anim).to;
     return SplashAnimationValue(anim, Seconds());
 }
 
-void TForm2::Timer1Timer() {
+void SplashWindow::Timer1Timer() {
     Timer1->stop();
     // A stopped animation jumps to its end value: the splash is left faded out.
     stopped_ = true;
@@ -117,7 +117,7 @@ void TForm2::Timer1Timer() {
     }
 }
 
-void TForm2::ShowOver(QWidget* over) {
+void SplashWindow::ShowOver(QWidget* over) {
     rectangleOpacityOverride_ = 1.0;
     if (over) {
         const QRect g = over->frameGeometry();
@@ -130,33 +130,33 @@ void TForm2::ShowOver(QWidget* over) {
     update();
 }
 
-void TForm2::paintEvent(QPaintEvent*) {
+void SplashWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double whole = Value(TSplashAnim::Rectangle1);
+    const double whole = Value(SplashAnim::Rectangle1);
     if (whole <= 0) return;
     p.setOpacity(whole);
     p.drawImage(QRectF(0, 0, 512, 512), image1_);
 
     // Back swirl with its drop shadow (distance 5 at 45 degrees), then the top swirl
     // with its fading inner glow.
-    const double shadow = Value(TSplashAnim::ShadowEffect);
+    const double shadow = Value(SplashAnim::ShadowEffect);
     const double d = 5 / std::sqrt(2.0);
-    p.setOpacity(whole * shadow * Value(TSplashAnim::BackSwirl));
+    p.setOpacity(whole * shadow * Value(SplashAnim::BackSwirl));
     p.drawImage(kSwirl.translated(d, d), swirlShadow_);
-    p.setOpacity(whole * Value(TSplashAnim::BackSwirl));
+    p.setOpacity(whole * Value(SplashAnim::BackSwirl));
     p.drawImage(kSwirl, swirl_);
     p.setOpacity(whole);
     p.drawImage(kSwirl, swirl_);
-    const double glow = Value(TSplashAnim::InnerGlow);
+    const double glow = Value(SplashAnim::InnerGlow);
     if (glow > 0) {
         p.setOpacity(whole * 0.3 * glow / 2.0);
         p.drawImage(kSwirl, swirlGlow_);
     }
 
     // Logo: 220 wide, aspect kept, centred in the paint box; the edition word below it.
-    const double box = Value(TSplashAnim::PaintBox);
+    const double box = Value(SplashAnim::PaintBox);
     if (box > 0 && !logo_.isNull()) {
         p.setOpacity(whole * box);
         const double w = 220, h = 220.0 * logo_.height() / logo_.width();
@@ -169,15 +169,15 @@ void TForm2::paintEvent(QPaintEvent*) {
     f.setPixelSize(16);
     p.setFont(f);
     const QRectF labelBox(0, 0, 100, 17);
-    p.setOpacity(whole * Value(TSplashAnim::LabelShadow));
+    p.setOpacity(whole * Value(SplashAnim::LabelShadow));
     p.setPen(Qt::black);
     p.drawText(labelBox.translated(kVersionShadow), Qt::AlignLeft | Qt::AlignVCenter, VersionText);
-    p.setOpacity(whole * Value(TSplashAnim::VersionLabel));
+    p.setOpacity(whole * Value(SplashAnim::VersionLabel));
     p.setPen(QColor(0x77, 0x88, 0x99));  // light slate grey
     p.drawText(labelBox.translated(kVersion), Qt::AlignLeft | Qt::AlignVCenter, VersionText);
 }
 
-void TForm2::keyPressEvent(QKeyEvent* event) {
+void SplashWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         hide();
@@ -186,18 +186,18 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TForm2::mousePressEvent(QMouseEvent* event) {
+void SplashWindow::mousePressEvent(QMouseEvent* event) {
     // Image1Click: the picture covers the whole window.
     hide();
     event->accept();
 }
 
-void TForm2::changeEvent(QEvent* event) {
+void SplashWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) FormDeactivate();
 }
 
-void TForm2::FormDeactivate() {
+void SplashWindow::FormDeactivate() {
     if (mainWindow_ && isVisible()) hide();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The splash window `TForm2`: a borderless, stay-on-top 512 x 512 window that shows the
+// The splash window `SplashWindow`: a borderless, stay-on-top 512 x 512 window that shows the
 // product picture while its parts fade in, then hands over to the main window after
 // 5.5 s. Later it serves as the about picture (a click on the logo in the main window).
 #include <QElapsedTimer>
@@ -12,18 +12,18 @@ class QTimer;
 namespace tq {
 
 // The seven animations of the splash, in the order of their table.
-enum class TSplashAnim { PaintBox, LabelShadow, VersionLabel, ShadowEffect, BackSwirl, InnerGlow, Rectangle1 };
+enum class SplashAnim { PaintBox, LabelShadow, VersionLabel, ShadowEffect, BackSwirl, InnerGlow, Rectangle1 };
 
 // Value of an animation `seconds` after the splash was created (linear from its start
 // value to its end value over its duration, after its delay).
-double SplashAnimationValue(TSplashAnim anim, double seconds);
+double SplashAnimationValue(SplashAnim anim, double seconds);
 
-class TForm2 : public QWidget {
+class SplashWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHandOverMs = 5500;
 
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit SplashWindow(QWidget* parent = nullptr);
 
     // The main window that the timer hands over to (may be set after creation).
     void SetMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
@@ -33,7 +33,7 @@ public:
     // TQLogoClick of the main window: shows the (static) splash centred over `over`.
     void ShowOver(QWidget* over);
     // The value an animation shows now (its end value once stopped).
-    double Value(TSplashAnim anim) const;
+    double Value(SplashAnim anim) const;
     bool AnimationsStopped() const { return stopped_; }
     bool HandedOver() const { return handedOver_; }
     // Freezes the timeline at `seconds` (screenshots, tests); negative thaws it.

@@ -75,25 +75,25 @@ void InstallTerminationHandler(QObject* owner) {
 } // namespace
 
 int RunWindowedProgram(int& argc, char** argv) {
-    std::unique_ptr<TApplication> app;
+    std::unique_ptr<Application> app;
     try {
-        app = std::make_unique<TApplication>(argc, argv);
+        app = std::make_unique<Application>(argc, argv);
         InstallTerminationHandler(app.get());
         QStringList after = QCoreApplication::arguments();
         if (!after.isEmpty()) after.removeFirst();
         // Forms in their order: splash, main window, repository.
-        auto splash = std::make_unique<TForm2>();
+        auto splash = std::make_unique<SplashWindow>();
         splash->show();
-        auto form1 = std::make_unique<TForm1>();
+        auto form1 = std::make_unique<MainWindow>();
         form1->SetSplash(splash.get());
         form1->SetCommandLine(after);
         splash->SetMainWindow(form1.get());
-        CreateForm3();
+        CreateRepository();
         const int rc = app->exec();
         DebugLogFmt("Event loop ended (%d)", rc);
         form1.reset();  // FormDestroy: ordered teardown before the repository goes
         splash.reset();
-        FreeForm3();
+        FreeRepository();
         return 0;
     } catch (const std::exception& e) {
         DebugLogException(QStringLiteral("Startup"), e);
@@ -105,7 +105,7 @@ int RunWindowedProgram(int& argc, char** argv) {
         if (app) QMessageBox::critical(nullptr, QStringLiteral("Tintoramique"), text);
         else std::fprintf(stderr, "%s\n", qPrintable(text));
     }
-    FreeForm3();
+    FreeRepository();
     return 0;
 }
 

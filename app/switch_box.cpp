@@ -11,7 +11,7 @@ namespace {
 constexpr int kTextGap = 8;
 }
 
-TSwitchBox::TSwitchBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+SwitchBox::SwitchBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
     setCursor(Qt::PointingHandCursor);
     glide_ = new QVariantAnimation(this);
     glide_->setDuration(kGlideMs);
@@ -20,10 +20,10 @@ TSwitchBox::TSwitchBox(const QString& text, QWidget* parent) : QCheckBox(text, p
         thumbX_ = v.toDouble();
         update();
     });
-    connect(this, &QCheckBox::toggled, this, &TSwitchBox::GlideTo);
+    connect(this, &QCheckBox::toggled, this, &SwitchBox::GlideTo);
 }
 
-void TSwitchBox::GlideTo(bool on) {
+void SwitchBox::GlideTo(bool on) {
     glide_->stop();
     glide_->setStartValue(thumbX_);
     glide_->setEndValue(ThumbRestX(on));
@@ -31,20 +31,20 @@ void TSwitchBox::GlideTo(bool on) {
     update();
 }
 
-QColor TSwitchBox::TrackColor() const {
+QColor SwitchBox::TrackColor() const {
     return ToQColor(isChecked() ? kTrackOn : ThemeColor(kTrackOff));
 }
 
-QColor TSwitchBox::ThumbColor() const { return ToQColor(isChecked() ? kThumbOn : kThumbOff); }
+QColor SwitchBox::ThumbColor() const { return ToQColor(isChecked() ? kThumbOn : kThumbOff); }
 
-QSize TSwitchBox::sizeHint() const {
+QSize SwitchBox::sizeHint() const {
     return QSize(kTrackWidth + kTextGap + fontMetrics().horizontalAdvance(text()),
                  std::max(kTrackHeight, fontMetrics().height()));
 }
 
-bool TSwitchBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool SwitchBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
-void TSwitchBox::paintEvent(QPaintEvent*) {
+void SwitchBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double top = (height() - kTrackHeight) / 2.0;

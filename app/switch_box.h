@@ -8,7 +8,7 @@ class QVariantAnimation;
 
 namespace tq {
 
-class TSwitchBox : public QCheckBox {
+class SwitchBox : public QCheckBox {
     Q_OBJECT
 public:
     static constexpr int kTrackWidth = 38, kTrackHeight = 18, kTrackRadius = 8;
@@ -17,7 +17,7 @@ public:
     static constexpr uint32_t kTrackOn = 0xFF61B9D2, kTrackOff = 0x2EFFFFFF;
     static constexpr uint32_t kThumbOn = 0xFFFFFFFF, kThumbOff = 0xFF808080;
 
-    explicit TSwitchBox(const QString& text, QWidget* parent = nullptr);
+    explicit SwitchBox(const QString& text, QWidget* parent = nullptr);
 
     // The thumb's left edge inside the track, and where it rests for a state.
     double ThumbX() const { return thumbX_; }

@@ -51,34 +51,34 @@ QToolButton* Toggle(QWidget* parent, const char* name, const QString& text, QRec
 
 } // namespace
 
-TPulseBar::TPulseBar(QWidget* parent) : QWidget(parent) {
+PulseBar::PulseBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Rectangle4"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TPulseBar::SetOpacity(double opacity) {
+void PulseBar::SetOpacity(double opacity) {
     if (opacity == FOpacity) return;
     FOpacity = opacity;
     update();
 }
 
-void TPulseBar::StartPulse() {
+void PulseBar::StartPulse() {
     Pulse.Start();
     SetOpacity(Pulse.opacity);
 }
 
-void TPulseBar::PulseTick() {
+void PulseBar::PulseTick() {
     Pulse.Tick();
     SetOpacity(Pulse.opacity);
 }
 
-void TPulseBar::paintEvent(QPaintEvent*) {
+void PulseBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setOpacity(FOpacity);
     p.fillRect(rect(), Qt::white);
 }
 
-TTextWindow::TTextWindow(QWidget* parent) : QWidget(parent) {
+TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TextWindow"));
     setGeometry(270, 120, 386, 496);
     setProperty("fillColor", QColor::fromRgba(0xFF2D3B51));
@@ -133,7 +133,7 @@ TTextWindow::TTextWindow(QWidget* parent) : QWidget(parent) {
     Caption(this, "FontStyleLabel", "Font style", QRect(245, 232, 130, 22));
     FontColor = Toggle(this, "FontColor", QStringLiteral("A"), QRect(245, 256, 30, 26), QStringLiteral("font-size: 18px;"));
     FontColor->setCheckable(false);
-    Rectangle4 = new TPulseBar(this);
+    Rectangle4 = new PulseBar(this);
     Rectangle4->setGeometry(248, 282, 24, 3);
     Bold = Toggle(this, "Bold", QStringLiteral("B"), QRect(278, 258, 25, 25), QStringLiteral("font-weight: bold; font-size: 15px;"));
     Bold->setCheckable(true);
@@ -158,13 +158,13 @@ TTextWindow::TTextWindow(QWidget* parent) : QWidget(parent) {
     FontColorRect->setGeometry(190, 256, 185, 171);
     FontColorRect->setAttribute(Qt::WA_StyledBackground);
     FontColorRect->setStyleSheet(QStringLiteral("#FontColorRect { background: #111827; border-radius: 8px; }"));
-    ColorPanel1 = new THsbColorPanel(FontColorRect);
+    ColorPanel1 = new HsbColorPanel(FontColorRect);
     ColorPanel1->setObjectName(QStringLiteral("ColorPanel1"));
     ColorPanel1->setGeometry(20, 7, 153, 161);
     FontColorRect->hide();
 }
 
-void TTextWindow::paintEvent(QPaintEvent*) {
+void TextWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -172,7 +172,7 @@ void TTextWindow::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), 15, 15);
 }
 
-void TTextWindow::mousePressEvent(QMouseEvent* event) {
+void TextWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     FIsDraggingTextWindow = true;
     FTextWindowLastPos = event->globalPosition();
@@ -180,14 +180,14 @@ void TTextWindow::mousePressEvent(QMouseEvent* event) {
     setWindowOpacity(0.75);
 }
 
-void TTextWindow::mouseMoveEvent(QMouseEvent* event) {
+void TextWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!FIsDraggingTextWindow) return;
     const QPointF d = event->globalPosition() - FTextWindowLastPos;
     FTextWindowLastPos = event->globalPosition();
     move(pos() + d.toPoint());
 }
 
-void TTextWindow::mouseReleaseEvent(QMouseEvent*) {
+void TextWindow::mouseReleaseEvent(QMouseEvent*) {
     FIsDraggingTextWindow = false;
     setWindowOpacity(1.0);
 }

@@ -18,19 +18,19 @@ class QToolButton;
 
 namespace tq {
 
-class THsbColorPanel;
-class TPipetteButton;
+class HsbColorPanel;
+class PipetteButton;
 
 // The colour bar under the "A" icon: white at the opacity of the caret pulse.
-class TPulseBar : public QWidget {
+class PulseBar : public QWidget {
 public:
-    explicit TPulseBar(QWidget* parent);
+    explicit PulseBar(QWidget* parent);
     double Opacity() const { return FOpacity; }
     void SetOpacity(double opacity);
     // The pulse: a fresh start from an invisible bar, and one timer tick.
     void StartPulse();
     void PulseTick();
-    TCaretPulse Pulse;
+    CaretPulse Pulse;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -39,10 +39,10 @@ private:
     double FOpacity = 0;
 };
 
-class TTextWindow : public QWidget {
+class TextWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TTextWindow(QWidget* parent);
+    explicit TextWindow(QWidget* parent);
 
     QLabel* AddTextTitleLabel = nullptr;
     QPushButton* TextCloseBtn = nullptr;
@@ -51,12 +51,12 @@ public:
     QDoubleSpinBox* NumberBox1 = nullptr;
     QPushButton *smallerlabel = nullptr, *Largerlabel = nullptr;
     QToolButton *Bold = nullptr, *Italic = nullptr, *FontColor = nullptr;
-    TPulseBar* Rectangle4 = nullptr;
-    TPipetteButton* FTextPipette = nullptr;
+    PulseBar* Rectangle4 = nullptr;
+    PipetteButton* FTextPipette = nullptr;
     QCheckBox* ShadowCheckBox = nullptr;
     QPushButton *LoadWatermarkBtn = nullptr, *CancelTextButton = nullptr, *ApplyTextButton = nullptr;
     QWidget* FontColorRect = nullptr;
-    THsbColorPanel* ColorPanel1 = nullptr;
+    HsbColorPanel* ColorPanel1 = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -32,8 +32,8 @@ namespace tq {
 
 namespace {
 
-constexpr TAlphaColor kDesignText = 0xFFD5D5D5;
-constexpr TAlphaColor kLightDesignText = 0xFF2A3744;
+constexpr AlphaColor kDesignText = 0xFFD5D5D5;
+constexpr AlphaColor kLightDesignText = 0xFF2A3744;
 
 const char kSignatureDesignProperty[] = "signatureBlack";
 
@@ -44,10 +44,10 @@ bool IsTextProperty(const QString& name) {
 
 QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 
-QString HexRgb(TAlphaColor c) { return Hex2(c >> 16) + Hex2(c >> 8) + Hex2(c); }
+QString HexRgb(AlphaColor c) { return Hex2(c >> 16) + Hex2(c >> 8) + Hex2(c); }
 
 // Maps the colours inside one declaration value.
-QString MapValueColors(const QString& value, const std::function<TAlphaColor(TAlphaColor)>& map) {
+QString MapValueColors(const QString& value, const std::function<AlphaColor(AlphaColor)>& map) {
     static const QRegularExpression colourRe(
         QStringLiteral("#([0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})(?![0-9A-Fa-f])"
                        "|\\b(rgba?)\\(\\s*(\\d{1,3})\\s*,\\s*(\\d{1,3})\\s*,\\s*(\\d{1,3})\\s*"
@@ -57,14 +57,14 @@ QString MapValueColors(const QString& value, const std::function<TAlphaColor(TAl
     auto it = colourRe.globalMatch(value);
     while (it.hasNext()) {
         const auto m = it.next();
-        TAlphaColor colour = 0;
+        AlphaColor colour = 0;
         QString replacement;
         if (m.capturedLength(1) > 0) {
             QString hex = m.captured(1);
             if (hex.size() == 3) hex = QString(hex[0]) + hex[0] + hex[1] + hex[1] + hex[2] + hex[2];
-            const TAlphaColor v = hex.toUInt(nullptr, 16);
+            const AlphaColor v = hex.toUInt(nullptr, 16);
             colour = hex.size() == 8 ? v : (0xFF000000u | v);
-            const TAlphaColor mapped = map(colour);
+            const AlphaColor mapped = map(colour);
             if (mapped == colour) continue;
             replacement = QLatin1Char('#') + (hex.size() == 8 ? Hex2(mapped >> 24) : QString()) + HexRgb(mapped);
         } else {
@@ -76,8 +76,8 @@ QString MapValueColors(const QString& value, const std::function<TAlphaColor(TAl
                 if (m.captured(7) == QLatin1String("%")) a = Round255Percent(a);
                 if (a > 255) continue;
             }
-            colour = (static_cast<TAlphaColor>(a) << 24) | (r << 16) | (g << 8) | b;
-            const TAlphaColor mapped = map(colour);
+            colour = (static_cast<AlphaColor>(a) << 24) | (r << 16) | (g << 8) | b;
+            const AlphaColor mapped = map(colour);
             if (mapped == colour) continue;
             replacement = m.captured(2) + QLatin1Char('(') + QString::number((mapped >> 16) & 0xFF) +
                           QStringLiteral(", ") + QString::number((mapped >> 8) & 0xFF) + QStringLiteral(", ") +
@@ -98,8 +98,8 @@ QString MapValueColors(const QString& value, const std::function<TAlphaColor(TAl
 // Maps the declarations "name: value; ..." of one block.
 QString MapDeclarations(const QString& block, bool light) {
     static const QRegularExpression declRe(QStringLiteral("([A-Za-z-]+)(\\s*:\\s*)([^;]*)"));
-    const auto textMap = [light](TAlphaColor c) { return MapTextColor(c, light); };
-    const auto plateMap = [light](TAlphaColor c) { return MapThemeColor(c, light); };
+    const auto textMap = [light](AlphaColor c) { return MapTextColor(c, light); };
+    const auto plateMap = [light](AlphaColor c) { return MapThemeColor(c, light); };
     QString out;
     qsizetype last = 0;
     auto it = declRe.globalMatch(block);
@@ -134,13 +134,13 @@ bool IsSkipped(const QWidget* w) {
 }
 
 // Maps a QColor property through `map`; true when it changed.
-bool MapColorProperty(QObject* o, const char* name, const std::function<TAlphaColor(TAlphaColor)>& map) {
+bool MapColorProperty(QObject* o, const char* name, const std::function<AlphaColor(AlphaColor)>& map) {
     const QVariant v = o->property(name);
     if (!v.isValid() || v.typeId() != QMetaType::QColor) return false;
     const QColor c = v.value<QColor>();
     if (!c.isValid()) return false;
-    const TAlphaColor from = FromQColor(c);
-    const TAlphaColor to = map(from);
+    const AlphaColor from = FromQColor(c);
+    const AlphaColor to = map(from);
     if (to == from) return false;
     o->setProperty(name, ToQColor(to));
     return true;
@@ -167,8 +167,8 @@ bool HasStyleLookup(const QWidget* w, std::initializer_list<const char*> names) 
 
 void WalkNode(QWidget* w, bool light) {
     if (IsSkipped(w)) return;
-    const auto textMap = [light](TAlphaColor c) { return MapTextColor(c, light); };
-    const auto plateMap = [light](TAlphaColor c) { return MapThemeColor(c, light); };
+    const auto textMap = [light](AlphaColor c) { return MapTextColor(c, light); };
+    const auto plateMap = [light](AlphaColor c) { return MapThemeColor(c, light); };
     bool changed = false;
 
     // The window frame rectangle: its own colours are set by the caller.
@@ -187,8 +187,8 @@ void WalkNode(QWidget* w, bool light) {
         if (StrokeDrawn(w)) changed |= MapColorProperty(w, "strokeColor", plateMap);
     }
     changed |= MapColorProperty(w, "textColor", textMap);
-    if (MapColorProperty(w, "tintColor", [light](TAlphaColor c) {
-            const TAlphaColor opaque = c | 0xFF000000u;
+    if (MapColorProperty(w, "tintColor", [light](AlphaColor c) {
+            const AlphaColor opaque = c | 0xFF000000u;
             return (c == opaque && (c == kDesignText || c == kLightDesignText)) ? MapTextColor(c, light) : c;
         })) {
         changed = true;
@@ -207,7 +207,7 @@ void WalkNode(QWidget* w, bool light) {
             const QVariant fg = item->data(Qt::ForegroundRole);
             if (!fg.isValid()) continue;
             const QColor c = fg.value<QBrush>().color();
-            const TAlphaColor to = MapTextColor(FromQColor(c), light);
+            const AlphaColor to = MapTextColor(FromQColor(c), light);
             if (to != FromQColor(c)) item->setForeground(ToQColor(to));
         }
     }
@@ -239,8 +239,8 @@ QString ThemeStyleSheet() {
 }
 
 QPalette ThemePalette() {
-    const auto fill = [](TAlphaColor c) { return ToQColor(ThemeColor(c)); };
-    const auto text = [](TAlphaColor c) { return ToQColor(ThemeTextColor(c)); };
+    const auto fill = [](AlphaColor c) { return ToQColor(ThemeColor(c)); };
+    const auto text = [](AlphaColor c) { return ToQColor(ThemeTextColor(c)); };
     QPalette p;
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = g == QPalette::Disabled;
@@ -322,8 +322,8 @@ QPalette MapPaletteColors(const QPalette& palette, bool light) {
             if (!palette.isBrushSet(g, role)) continue;
             QBrush brush = palette.brush(g, role);
             if (brush.style() != Qt::SolidPattern) continue;
-            const TAlphaColor from = FromQColor(brush.color());
-            const TAlphaColor to = isText ? MapTextColor(from, light) : MapThemeColor(from, light);
+            const AlphaColor from = FromQColor(brush.color());
+            const AlphaColor to = isText ? MapTextColor(from, light) : MapThemeColor(from, light);
             if (to == from) continue;
             brush.setColor(ToQColor(to));
             out.setBrush(g, role, brush);
@@ -413,9 +413,9 @@ void RecolorLogo(QLabel* logo, bool light) {
     RecolorDesignPixmap(logo, "logoDesign", &RecolorLogoImage, light);
 }
 
-void SwitchTheme(TThemeMode mode, const QList<QWidget*>& roots) {
+void SwitchTheme(ThemeMode mode, const QList<QWidget*>& roots) {
     SetThemeMode(mode);
-    const bool light = mode == TThemeMode::tmLight;
+    const bool light = mode == ThemeMode::tmLight;
     ApplyStyle();
     for (QWidget* root : roots) {
         if (!root) continue;

@@ -83,6 +83,6 @@ void RecolorLogo(QLabel* logo, bool light);
 
 // The whole switch for code-built trees: sets the mode, applies the style, walks every
 // root and stores the choice. The main window adds its own steps around this.
-void SwitchTheme(TThemeMode mode, const QList<QWidget*>& roots);
+void SwitchTheme(ThemeMode mode, const QList<QWidget*>& roots);
 
 } // namespace tq

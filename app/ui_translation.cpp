@@ -100,7 +100,7 @@ void Guarded(const QString& place, Fn&& fn) {
     }
 }
 
-// The class name without its namespace ("TForm1", "QLabel").
+// The class name without its namespace ("MainWindow", "QLabel").
 QByteArray ClassName(const QObject* o) {
     QByteArray name(o->metaObject()->className());
     if (const int at = name.lastIndexOf("::"); at >= 0) name.remove(0, at + 2);
@@ -301,7 +301,7 @@ void FitTranslatedTexts(QWidget* container) {
 
 namespace {
 
-class TFitOnShow : public QObject {
+class FitOnShow : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -313,8 +313,8 @@ public:
 } // namespace
 
 void FitTextsWhenShown(QWidget* container) {
-    if (!container || container->findChild<TFitOnShow*>(QString(), Qt::FindDirectChildrenOnly)) return;
-    container->installEventFilter(new TFitOnShow(container));
+    if (!container || container->findChild<FitOnShow*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    container->installEventFilter(new FitOnShow(container));
 }
 
 } // namespace tq

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);  // the canvas benchmark paints a widget
     tq::InstallBuiltInEffects();
-    tq::CreateForm3();  // the built-in brush sheets of the painting effects
+    tq::CreateRepository();  // the built-in brush sheets of the painting effects
     tq::StartEngine();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -12,7 +12,7 @@ using namespace tq;
 namespace {
 
 void BM_BrushstrokesFrame(benchmark::State& state) {
-    const ISkImage atlas = CreateForm3()->TemplateMatchingBrushes.Get();
+    const ISkImage atlas = CreateRepository()->TemplateMatchingBrushes.Get();
     if (!atlas) {
         state.SkipWithError("no brush atlas");
         return;

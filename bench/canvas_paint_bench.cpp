@@ -36,19 +36,19 @@ ISkImage CanvasPicture(int megapixels) {
 // picture itself. Between passes it serves the event loop until the proxy timer has
 // fired and the builds have landed (a paint at rest restarts that timer). False when
 // that does not happen within a minute.
-bool SettleCopies(TCanvasBox& canvas, QImage& target) {
+bool SettleCopies(CanvasBox& canvas, QImage& target) {
     const ISkImage& picture = canvas.ResultPicture();
-    const TCanvasCopies& copies = canvas.Copies();
+    const CanvasCopies& copies = canvas.Copies();
     const auto busy = [&] {
         return copies.FZoomPreviewTimer->isActive() || copies.Proxies().Building() ||
-               copies.HqCopies().Building(kHqResultSlot) || copies.HqCopies().Building(kHqSourceSlot);
+               copies.SharpCopies().Building(kHqResultSlot) || copies.SharpCopies().Building(kHqSourceSlot);
     };
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 60000) {
         canvas.render(&target);
         const bool drawnSettled = canvas.DrawnResult() == picture ||
-                                  canvas.DrawnResult() == copies.HqCopies().Copy(kHqResultSlot);
+                                  canvas.DrawnResult() == copies.SharpCopies().Copy(kHqResultSlot);
         if (copies.Proxies().ProxyImageOwner() == picture && !busy() && drawnSettled) return true;
         while (busy() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -66,7 +66,7 @@ static void BM_CanvasPaint(benchmark::State& state) {
     const ISkImage picture = CanvasPicture(static_cast<int>(state.range(0)));
     const bool fitted = state.range(1) != 0;
     const int path = static_cast<int>(state.range(2));
-    TCanvasBox canvas;
+    CanvasBox canvas;
     canvas.resize(1600, 1000);
     canvas.View().SetViewportSize(QSizeF(canvas.size()));
     canvas.SetPictures(picture, picture);

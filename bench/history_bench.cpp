@@ -35,7 +35,7 @@ static void BM_HistorySave100States(benchmark::State& state) {
     double saveCallSeconds = 0;
     int64_t memory = 0;
     for (auto _ : state) {
-        TImageHistory history;
+        ImageHistory history;
         for (int i = 0; i < kStates; ++i) {
             // Each state is a new picture object over the same pixels, as after an effect.
             ISkImage result = MakeImage(base);

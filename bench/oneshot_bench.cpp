@@ -57,7 +57,7 @@ const QTemporaryDir& InputFolder() {
     return dir;
 }
 
-void EnsureBuiltInPictures() { CreateForm3(); }
+void EnsureBuiltInPictures() { CreateRepository(); }
 
 // Hands the heap's free memory back to the system, so the next iteration's buffers
 // are new pages again as in a fresh process.
@@ -159,8 +159,8 @@ void BM_Preview(benchmark::State& state) {
 
 void BM_BuiltInPictures(benchmark::State& state) {
     for (auto _ : state) {
-        FreeForm3();
-        benchmark::DoNotOptimize(CreateForm3());
+        FreeRepository();
+        benchmark::DoNotOptimize(CreateRepository());
     }
 }
 BENCHMARK(BM_BuiltInPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -24,13 +24,13 @@ using namespace tq;
 namespace {
 
 
-TForm1& Window() {
+MainWindow& Window() {
     static QTemporaryDir settings;
     // Kept to the end of the process: it must not outlive the application object.
-    static TForm1* form = [] {
+    static MainWindow* form = [] {
         SetSettingsBaseFolderForTesting(settings.path());
         SetLargeBlockReuse(kInteractiveBlockReuseBytes);  // as the windowed program sets it
-        auto* f = new TForm1();
+        auto* f = new MainWindow();
         const ISkImage picture = MakeImage(bench::BenchPicture());
         f->VUvSourceImage = picture;
         f->SetCurrentImage(picture);
@@ -46,7 +46,7 @@ void BM_PreviewLatency(benchmark::State& state) {
         state.SkipWithError("effect not built");
         return;
     }
-    TForm1& form = Window();
+    MainWindow& form = Window();
     form.SelectEffectByNumber(effect);
     form.UpdatePreviewTimer->stop();
     WaitForEffectWorkers(60000);

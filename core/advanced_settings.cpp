@@ -17,9 +17,9 @@ QString AdvSuffix = QStringLiteral("_TQ");
 QString AdvBatchFormat;
 bool AdvAntialiasing = true;
 int AdvSvgOpenSize = -1;
-TAlphaColor AdvContourColor = 0;
+AlphaColor AdvContourColor = 0;
 float AdvContourWidth = 1.0f;
-TAlphaColor AdvCanvasColor = 0xFFFFFFFFu;
+AlphaColor AdvCanvasColor = 0xFFFFFFFFu;
 bool AdvUpdateCheck = true;
 int AdvCores = 0;
 
@@ -43,7 +43,7 @@ std::atomic<FixedSeedFn> g_seed{&LocalSeed};
 std::atomic<SetFixedSeedFn> g_setSeed{&SetLocalSeed};
 
 std::mutex g_hookMutex;
-std::function<void(bool, TAlphaColor, float)> g_svgHook;
+std::function<void(bool, AlphaColor, float)> g_svgHook;
 
 // A whole decimal 32-bit integer, blanks around allowed.
 bool TryParseInt(const QString& s, int& value) {
@@ -116,7 +116,7 @@ QString ExpandFileSuffix(const QString& effectName, const QString& paramsText) {
     return SanitizeFileSuffix(r);
 }
 
-bool ParseHexColor(const QString& s, TAlphaColor& color) {
+bool ParseHexColor(const QString& s, AlphaColor& color) {
     color = 0;
     QString t = s.trimmed();
     if (t.isEmpty()) return true;
@@ -129,7 +129,7 @@ bool ParseHexColor(const QString& s, TAlphaColor& color) {
     return true;
 }
 
-QString ColorToHex(TAlphaColor color) {
+QString ColorToHex(AlphaColor color) {
     if (color == 0) return QString();
     return QLatin1Char('#') + QString::number(color & 0xFFFFFFu, 16).toUpper().rightJustified(6, u'0');
 }
@@ -153,7 +153,7 @@ QString FloatToStrInv(float x) {
     return r;
 }
 
-void SetSvgSettingsApplyHook(std::function<void(bool, TAlphaColor, float)> hook) {
+void SetSvgSettingsApplyHook(std::function<void(bool, AlphaColor, float)> hook) {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_svgHook = std::move(hook);
 }
@@ -161,7 +161,7 @@ void SetSvgSettingsApplyHook(std::function<void(bool, TAlphaColor, float)> hook)
 void ApplyAdvancedSettings() {
     SvgOpenSize = AdvSvgOpenSize;
     SetThreadLimit(AdvCores);
-    std::function<void(bool, TAlphaColor, float)> hook;
+    std::function<void(bool, AlphaColor, float)> hook;
     {
         std::lock_guard<std::mutex> lock(g_hookMutex);
         hook = g_svgHook;
@@ -191,7 +191,7 @@ void LoadAdvancedSettings() {
     else if (size < 0) size = -1;
     AdvSvgOpenSize = size;
 
-    TAlphaColor color = 0;
+    AlphaColor color = 0;
     if (ParseHexColor(GetSetting(QStringLiteral("contourcolor")), color)) AdvContourColor = color;
 
     AdvContourWidth = std::clamp(StrToFloatInv(GetSetting(QStringLiteral("contourwidth")), 1.0f), 0.1f, 50.0f);
@@ -225,8 +225,8 @@ void ResetAdvancedSettingsForTesting() {
     SvgOpenSize = -1;
 }
 
-TAdvParamsFields TAdvParamsFields::FromGlobals() {
-    TAdvParamsFields f;
+AdvParamsFields AdvParamsFields::FromGlobals() {
+    AdvParamsFields f;
     f.QualityText = QString::number(AdvJpegQuality);
     f.DpiText = QString::number(AdvDpi);
     f.SuffixText = AdvSuffix;
@@ -246,10 +246,10 @@ TAdvParamsFields TAdvParamsFields::FromGlobals() {
     return f;
 }
 
-bool TAdvParamsFields::Store() const {
+bool AdvParamsFields::Store() const {
     const bool oldSeedOn = SettingsSeedOn();
     const int oldSeed = SettingsSeed();
-    const TAlphaColor oldColor = AdvContourColor;
+    const AlphaColor oldColor = AdvContourColor;
     const float oldWidth = AdvContourWidth;
 
     AdvJpegQuality = std::clamp(IntOr(QualityText, AdvJpegQuality), 1, 100);
@@ -265,7 +265,7 @@ bool TAdvParamsFields::Store() const {
         AdvSvgOpenSize = std::clamp(IntOr(SizeText, AdvSvgOpenSize), 64, 8192);
     }
 
-    TAlphaColor color = 0;
+    AlphaColor color = 0;
     if (ParseHexColor(ColorText, color)) AdvContourColor = color;
     AdvContourWidth = std::clamp(StrToFloatInv(WidthText, AdvContourWidth), 0.1f, 50.0f);
     AdvUpdateCheck = UpdateCheck;

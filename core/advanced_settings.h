@@ -11,7 +11,7 @@
 namespace tq {
 
 // A colour as 0xAARRGGBB; 0 means "no colour".
-using TAlphaColor = std::uint32_t;
+using AlphaColor = std::uint32_t;
 
 extern int AdvJpegQuality;          // 1..100, default 90
 extern int AdvDpi;                  // 10..4800, default 300
@@ -19,9 +19,9 @@ extern QString AdvSuffix;           // never empty, sanitised; default "_TQ"
 extern QString AdvBatchFormat;      // "" (same as source), ".jpg", ".png" or ".webp"
 extern bool AdvAntialiasing;        // default true
 extern int AdvSvgOpenSize;          // -1 automatic, 0 own size, or 64..8192
-extern TAlphaColor AdvContourColor; // 0 = the shapes' own colours, else opaque
+extern AlphaColor AdvContourColor; // 0 = the shapes' own colours, else opaque
 extern float AdvContourWidth;       // 0.1..50, default 1
-extern TAlphaColor AdvCanvasColor;  // never 0, default opaque white
+extern AlphaColor AdvCanvasColor;  // never 0, default opaque white
 extern bool AdvUpdateCheck;         // default true
 extern int AdvCores;                // 0 = automatic, never negative
 
@@ -54,7 +54,7 @@ void LoadAdvancedSettings();
 // the main window's SVG fields through the hook below when it is set.
 void ApplyAdvancedSettings();
 // The main window installs this to receive antialiasing, contour colour and width.
-void SetSvgSettingsApplyHook(std::function<void(bool antiAlias, TAlphaColor contourColor, float contourWidth)> hook);
+void SetSvgSettingsApplyHook(std::function<void(bool antiAlias, AlphaColor contourColor, float contourWidth)> hook);
 // Writes "seed": the decimal FixedSeed when FixedSeedOn, otherwise "auto".
 void StoreSeedSetting();
 // Puts every global back to its initial value (tests).
@@ -67,9 +67,9 @@ QString ExpandFileSuffix(const QString& effectName, const QString& paramsText);
 QString SanitizeFileSuffix(const QString& s);
 // "#RRGGBB" or "RRGGBB" (either case, blanks around allowed) gives an opaque colour;
 // an empty text gives true with 0; anything else false with 0.
-bool ParseHexColor(const QString& s, TAlphaColor& color);
+bool ParseHexColor(const QString& s, AlphaColor& color);
 // 0 gives ""; any other colour "#RRGGBB" in upper case (alpha dropped).
-QString ColorToHex(TAlphaColor color);
+QString ColorToHex(AlphaColor color);
 // Trimmed, "," read as ".", invariant format; `defaultValue` when that fails or the
 // number is not a finite single-precision value.
 float StrToFloatInv(const QString& s, float defaultValue);
@@ -79,7 +79,7 @@ QString FloatToStrInv(float x);
 // The fields of the advanced-settings dialog, without widgets. The dialog fills its
 // controls from FromGlobals() and, on OK, copies them back into one of these and
 // calls Store().
-struct TAdvParamsFields {
+struct AdvParamsFields {
     QString QualityText;     // QualityEdit
     QString DpiText;         // DpiEdit
     QString SuffixText;      // SuffixEdit
@@ -96,7 +96,7 @@ struct TAdvParamsFields {
     static constexpr int kSizeOther = 5;
 
     // What the dialog shows for the current globals.
-    static TAdvParamsFields FromGlobals();
+    static AdvParamsFields FromGlobals();
     // Validates the fields, updates the globals, writes the settings in a fixed order
     // and applies them. Returns true when the seed or the contour colour or width
     // changed, so that the caller asks for a new live preview.

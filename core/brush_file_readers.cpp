@@ -2,10 +2,10 @@
 
 namespace tq {
 
-int LoadABRBrushes(const QString&, TBrushList&, int, int, const TBrushReport&) { return 0; }
+int LoadABRBrushes(const QString&, BrushList&, int, int, const BrushReport&) { return 0; }
 
-int LoadABRBrushes(QIODevice&, TBrushList&, int, int, const TBrushReport&) { return 0; }
+int LoadABRBrushes(QIODevice&, BrushList&, int, int, const BrushReport&) { return 0; }
 
-int LoadAFBrushes(QIODevice&, TBrushList&, int, int, const TBrushReport&) { return 0; }
+int LoadAFBrushes(QIODevice&, BrushList&, int, int, const BrushReport&) { return 0; }
 
 } // namespace tq

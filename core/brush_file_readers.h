@@ -17,18 +17,18 @@
 namespace tq {
 
 // A list of brush tips; each tip is a picture whose alpha is the brush mark.
-using TBrushList = std::vector<ISkImage>;
+using BrushList = std::vector<ISkImage>;
 // Called after each appended tip; false asks the reader to stop.
-using TBrushReport = std::function<bool()>;
+using BrushReport = std::function<bool()>;
 
 // Reads a Photoshop brush file. A damaged file raises tq::Exception.
-int LoadABRBrushes(const QString& fileName, TBrushList& brushList, int maxSize = 256, int maxCount = 150,
-                   const TBrushReport& report = {});
-int LoadABRBrushes(QIODevice& stream, TBrushList& brushList, int maxSize = 256, int maxCount = 150,
-                   const TBrushReport& report = {});
+int LoadABRBrushes(const QString& fileName, BrushList& brushList, int maxSize = 256, int maxCount = 150,
+                   const BrushReport& report = {});
+int LoadABRBrushes(QIODevice& stream, BrushList& brushList, int maxSize = 256, int maxCount = 150,
+                   const BrushReport& report = {});
 
 // Reads an Affinity brush file held in a stream; 0 when the format is not recognised.
-int LoadAFBrushes(QIODevice& stream, TBrushList& brushList, int maxSize = 256, int maxCount = 150,
-                  const TBrushReport& report = {});
+int LoadAFBrushes(QIODevice& stream, BrushList& brushList, int maxSize = 256, int maxCount = 150,
+                  const BrushReport& report = {});
 
 } // namespace tq

@@ -6,14 +6,14 @@
 
 namespace tq {
 
-bool TSteamClock::Start(int ms) {
+bool SteamClock::Start(int ms) {
     const bool starting = ticksLeft_ == 0;
     if (starting) tickInCycle_ = 0;
     ticksLeft_ = std::max(ticksLeft_, ms / kTickMs);
     return starting;
 }
 
-bool TSteamClock::Tick(bool backgroundWorkRunning) {
+bool SteamClock::Tick(bool backgroundWorkRunning) {
     if (backgroundWorkRunning) return ticksLeft_ > 0;
     if (ticksLeft_ <= 0) {
         ticksLeft_ = 0;

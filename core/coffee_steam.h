@@ -6,7 +6,7 @@
 
 namespace tq {
 
-class TSteamClock {
+class SteamClock {
 public:
     static constexpr int kTickMs = 100;
     static constexpr int kTicksPerCycle = 80;  // progress advances 0.0125 a tick

@@ -21,7 +21,7 @@ const std::array<const char*, kLanguageCount> LanguageNames = {
     "中文",      "Deutsch", "English",   "Español", "Français", "Italiano", "日本語",
     "한국어",    "Nederlands", "Polski", "Português", "Русский", "Türkçe", "Українська"};
 
-const std::array<TLangEntry, kLanguageCount> LanguageExportTable = {{
+const std::array<LangEntry, kLanguageCount> LanguageExportTable = {{
     {"zh", "Chinese strings.txt"},
     {"nl", "Dutch strings.txt"},
     {"en", "English strings.txt"},
@@ -102,8 +102,8 @@ QString WriteList(const QString& path, const QStringList& lines) {
 
 } // namespace
 
-TLanguageExportResult ExportLanguages(const QString& programFolder) {
-  TLanguageExportResult result;
+LanguageExportResult ExportLanguages(const QString& programFolder) {
+  LanguageExportResult result;
   try {
     if (programFolder.isEmpty()) return result;
     const QString target = QDir(programFolder).filePath(QString::fromLatin1(kLanguageExportFolderName));
@@ -112,7 +112,7 @@ TLanguageExportResult ExportLanguages(const QString& programFolder) {
       return result;
     }
     result.Folder = QDir::cleanPath(target);
-    for (const TLangEntry& entry : LanguageExportTable) {
+    for (const LangEntry& entry : LanguageExportTable) {
       const QString path = QDir(result.Folder).filePath(QString::fromUtf8(entry.FileName));
       const QStringList lines = LoadLanguageList(QString::fromLatin1(entry.Code));
       QString error;
@@ -127,23 +127,23 @@ TLanguageExportResult ExportLanguages(const QString& programFolder) {
         DebugLog(QStringLiteral("ExportLanguages: ") + result.Errors.last());
       }
     }
-    result.status = result.Errors.isEmpty() ? TLanguageExportResult::Status::Exported
-                                            : TLanguageExportResult::Status::Failed;
+    result.status = result.Errors.isEmpty() ? LanguageExportResult::Status::Exported
+                                            : LanguageExportResult::Status::Failed;
   } catch (const std::exception& e) {
     DebugLogException(QStringLiteral("ExportLanguages"), e);
-    result.status = TLanguageExportResult::Status::Failed;
+    result.status = LanguageExportResult::Status::Failed;
     result.Errors << QString::fromLocal8Bit(e.what());
   }
   return result;
 }
 
-TLanguageExportResult ExportLanguages() {
+LanguageExportResult ExportLanguages() {
   const QString folder =
       QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
   return ExportLanguages(folder);
 }
 
-QString LanguageExportMessage(const TLanguageExportResult& result) {
+QString LanguageExportMessage(const LanguageExportResult& result) {
   return QStringLiteral("All 14 language files exported to:\n") + result.Folder;
 }
 

@@ -37,17 +37,17 @@ QString LanguageCodeFromLocaleName(const QString& localeName);
 QString SystemLanguageCode();
 
 // One language list of the export and the name of its file.
-struct TLangEntry {
+struct LangEntry {
   const char* Code;
   const char* FileName;
 };
 // The export table, in export order (Chinese, Dutch, English, French, ...).
-extern const std::array<TLangEntry, kLanguageCount> LanguageExportTable;
+extern const std::array<LangEntry, kLanguageCount> LanguageExportTable;
 
 // Name of the folder beside the program that receives the exported lists.
 inline constexpr char kLanguageExportFolderName[] = "Languages";
 
-struct TLanguageExportResult {
+struct LanguageExportResult {
   enum class Status {
     Exported,   // all fourteen files written
     NoFolder,   // no "Languages" folder beside the program: nothing written
@@ -63,12 +63,12 @@ struct TLanguageExportResult {
 // line followed by LF, an existing file replaced) into the folder "Languages" of
 // `programFolder`. Only that folder is used: the export never looks further up, and
 // nothing is written when the folder does not exist. Never throws.
-TLanguageExportResult ExportLanguages(const QString& programFolder);
+LanguageExportResult ExportLanguages(const QString& programFolder);
 // The same for the folder that holds the program file.
-TLanguageExportResult ExportLanguages();
+LanguageExportResult ExportLanguages();
 
 // The message shown after a successful export: "All 14 language files exported to:\n"
 // followed by the folder.
-QString LanguageExportMessage(const TLanguageExportResult& result);
+QString LanguageExportMessage(const LanguageExportResult& result);
 
 } // namespace tq

@@ -5,10 +5,10 @@
 
 namespace tq {
 
-std::vector<int> MenuItemOrder(const std::vector<TMenuLabel>& labels) {
+std::vector<int> MenuItemOrder(const std::vector<MenuLabel>& labels) {
     std::vector<int> items;
     for (int i = 0; i < int(labels.size()); ++i) {
-        const TMenuLabel& l = labels[size_t(i)];
+        const MenuLabel& l = labels[size_t(i)];
         if (l.visible && std::abs(l.x - 62.0) <= 1.0) items.push_back(i);
     }
     std::stable_sort(items.begin(), items.end(),
@@ -24,7 +24,7 @@ int Wrap(int i, int n) {
 }
 } // namespace
 
-void TMenuNavigation::Opened(int itemCount, int languageItem) {
+void MenuNavigation::Opened(int itemCount, int languageItem) {
     menuVisible_ = true;
     popupVisible_ = false;
     itemCount_ = itemCount;
@@ -34,7 +34,7 @@ void TMenuNavigation::Opened(int itemCount, int languageItem) {
     if (lastSel_ >= 0 && lastSel_ < itemCount_) SelectMenuItem(lastSel_);
 }
 
-void TMenuNavigation::Closed() {
+void MenuNavigation::Closed() {
     menuVisible_ = false;
     popupVisible_ = false;
     if (sel_ >= 0) lastSel_ = sel_;
@@ -42,12 +42,12 @@ void TMenuNavigation::Closed() {
     langSel_ = -1;
 }
 
-void TMenuNavigation::ClosedByPointerLeave() {
+void MenuNavigation::ClosedByPointerLeave() {
     menuVisible_ = false;
     popupVisible_ = false;
 }
 
-void TMenuNavigation::LanguagePopupOpened(int languageCount, bool fromKeyboard) {
+void MenuNavigation::LanguagePopupOpened(int languageCount, bool fromKeyboard) {
     popupVisible_ = true;
     langCount_ = languageCount;
     if (!fromKeyboard) return;
@@ -55,32 +55,32 @@ void TMenuNavigation::LanguagePopupOpened(int languageCount, bool fromKeyboard) 
     SelectLanguageItem(0);
 }
 
-void TMenuNavigation::SelectMenuItem(int i) {
+void MenuNavigation::SelectMenuItem(int i) {
     if (itemCount_ <= 0) return;
     sel_ = Wrap(i, itemCount_);
 }
 
-void TMenuNavigation::SelectLanguageItem(int i) {
+void MenuNavigation::SelectLanguageItem(int i) {
     if (langCount_ <= 0) return;
     langSel_ = Wrap(i, langCount_);
 }
 
-TMenuKeyResult TMenuNavigation::KeyDown(TMenuKey key) {
-    TMenuKeyResult r;
+MenuKeyResult MenuNavigation::KeyDown(MenuKey key) {
+    MenuKeyResult r;
     if (!menuVisible_) return r;
     if (popupVisible_) {
         switch (key) {
-            case TMenuKey::Up: SelectLanguageItem(langSel_ - 1); break;
-            case TMenuKey::Down: SelectLanguageItem(langSel_ + 1); break;
-            case TMenuKey::Enter:
+            case MenuKey::Up: SelectLanguageItem(langSel_ - 1); break;
+            case MenuKey::Down: SelectLanguageItem(langSel_ + 1); break;
+            case MenuKey::Enter:
                 if (langSel_ >= 0 && langSel_ < langCount_) {
-                    r.action = TMenuKeyResult::ChooseLanguage;
+                    r.action = MenuKeyResult::ChooseLanguage;
                     r.index = langSel_;
                     Closed();
                 }
                 break;
-            case TMenuKey::Left:
-            case TMenuKey::Esc:
+            case MenuKey::Left:
+            case MenuKey::Esc:
                 // Back to the menu; its highlight stays where it was.
                 popupVisible_ = false;
                 break;
@@ -90,20 +90,20 @@ TMenuKeyResult TMenuNavigation::KeyDown(TMenuKey key) {
         return r;
     }
     switch (key) {
-        case TMenuKey::Up: SelectMenuItem(sel_ - 1); break;
-        case TMenuKey::Down: SelectMenuItem(sel_ + 1); break;
-        case TMenuKey::Esc:
+        case MenuKey::Up: SelectMenuItem(sel_ - 1); break;
+        case MenuKey::Down: SelectMenuItem(sel_ + 1); break;
+        case MenuKey::Esc:
             Closed();
-            r.action = TMenuKeyResult::Closed;
+            r.action = MenuKeyResult::Closed;
             break;
-        case TMenuKey::Enter:
-        case TMenuKey::Right:
+        case MenuKey::Enter:
+        case MenuKey::Right:
             if (sel_ < 0 || sel_ >= itemCount_) break;
             if (sel_ == languageItem_) {
-                r.action = TMenuKeyResult::OpenLanguagePopup;
+                r.action = MenuKeyResult::OpenLanguagePopup;
                 r.index = sel_;
-            } else if (key == TMenuKey::Enter) {
-                r.action = TMenuKeyResult::RunItem;
+            } else if (key == MenuKey::Enter) {
+                r.action = MenuKeyResult::RunItem;
                 r.index = sel_;
                 Closed();
             }

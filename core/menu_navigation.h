@@ -12,18 +12,18 @@
 
 namespace tq {
 
-struct TMenuLabel {
+struct MenuLabel {
     double x = 0, y = 0;
     bool visible = true;
 };
 
 // Indices of the item labels of `labels` (in panel order), sorted by y (equal y
 // keeps panel order).
-std::vector<int> MenuItemOrder(const std::vector<TMenuLabel>& labels);
+std::vector<int> MenuItemOrder(const std::vector<MenuLabel>& labels);
 
-enum class TMenuKey { Up, Down, Left, Right, Enter, Esc, Other };
+enum class MenuKey { Up, Down, Left, Right, Enter, Esc, Other };
 
-struct TMenuKeyResult {
+struct MenuKeyResult {
     enum Action {
         None,
         RunItem,           // the menu was closed; run item `index`
@@ -36,7 +36,7 @@ struct TMenuKeyResult {
     int index = -1;
 };
 
-class TMenuNavigation {
+class MenuNavigation {
 public:
     bool MenuVisible() const { return menuVisible_; }
     bool PopupVisible() const { return popupVisible_; }
@@ -62,7 +62,7 @@ public:
     void SelectLanguageItem(int i);
 
     // A key while the menu may be open; not consumed when it is hidden.
-    TMenuKeyResult KeyDown(TMenuKey key);
+    MenuKeyResult KeyDown(MenuKey key);
 
 private:
     bool menuVisible_ = false, popupVisible_ = false;

@@ -22,9 +22,9 @@ namespace tq {
 
 // A built-in picture decoded on first use; every slot that shares it gets the same
 // picture object.
-class TLazyPicture {
+class LazyPicture {
 public:
-    explicit TLazyPicture(QString path) : path_(std::move(path)) {}
+    explicit LazyPicture(QString path) : path_(std::move(path)) {}
     ISkImage Get() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!done_) {
@@ -47,8 +47,8 @@ private:
 // ---------------------------------------------------------------------------
 // Slots and lists
 
-ISkImage TPictureSlot::Get() const {
-    std::shared_ptr<TLazyPicture> source;
+ISkImage PictureSlot::Get() const {
+    std::shared_ptr<LazyPicture> source;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!pending_) return picture_;
@@ -63,35 +63,35 @@ ISkImage TPictureSlot::Get() const {
     return picture_;
 }
 
-void TPictureSlot::Set(ISkImage picture) {
+void PictureSlot::Set(ISkImage picture) {
     std::lock_guard<std::mutex> lock(mutex_);
     picture_ = std::move(picture);
     pending_.reset();
 }
 
-bool TPictureSlot::HasBitmap() const {
+bool PictureSlot::HasBitmap() const {
     ISkImage p = Get();
     return p && p->width() > 0 && p->height() > 0;
 }
 
-void TPictureSlot::SetBuiltIn(std::shared_ptr<TLazyPicture> source) {
+void PictureSlot::SetBuiltIn(std::shared_ptr<LazyPicture> source) {
     std::lock_guard<std::mutex> lock(mutex_);
     picture_.reset();
     pending_ = std::move(source);
 }
 
-int TPictureList::Count() const {
+int PictureList::Count() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<int>(entries_.size());
 }
 
-QString TPictureList::Name(int index) const {
+QString PictureList::Name(int index) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[index].name : QString();
 }
 
-ISkImage TPictureList::Bitmap(int index) const {
-    std::shared_ptr<TPictureSlot> slot;
+ISkImage PictureList::Bitmap(int index) const {
+    std::shared_ptr<PictureSlot> slot;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (index < 0 || index >= static_cast<int>(entries_.size())) return nullptr;
@@ -100,35 +100,35 @@ ISkImage TPictureList::Bitmap(int index) const {
     return slot->Get();
 }
 
-int TPictureList::IndexOf(const QString& name) const {
+int PictureList::IndexOf(const QString& name) const {
     std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].name == name) return static_cast<int>(i);
     return -1;
 }
 
-std::vector<TImageListItem> TPictureList::Items() const {
+std::vector<ImageListItem> PictureList::Items() const {
     std::vector<Entry> copy;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         copy = entries_;
     }
-    std::vector<TImageListItem> items;
+    std::vector<ImageListItem> items;
     items.reserve(copy.size());
     for (const Entry& e : copy) items.push_back({e.name, e.slot->Get()});
     return items;
 }
 
-int TPictureList::Add(const QString& name, ISkImage bitmap) {
-    auto slot = std::make_shared<TPictureSlot>();
+int PictureList::Add(const QString& name, ISkImage bitmap) {
+    auto slot = std::make_shared<PictureSlot>();
     slot->Set(std::move(bitmap));
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.push_back({name, slot});
     return static_cast<int>(entries_.size()) - 1;
 }
 
-void TPictureList::SetBitmap(int index, ISkImage bitmap) {
-    std::shared_ptr<TPictureSlot> slot;
+void PictureList::SetBitmap(int index, ISkImage bitmap) {
+    std::shared_ptr<PictureSlot> slot;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (index < 0 || index >= static_cast<int>(entries_.size())) return;
@@ -137,8 +137,8 @@ void TPictureList::SetBitmap(int index, ISkImage bitmap) {
     slot->Set(std::move(bitmap));
 }
 
-int TPictureList::AddBuiltIn(const QString& name, std::shared_ptr<TLazyPicture> source) {
-    auto slot = std::make_shared<TPictureSlot>();
+int PictureList::AddBuiltIn(const QString& name, std::shared_ptr<LazyPicture> source) {
+    auto slot = std::make_shared<PictureSlot>();
     if (source) slot->SetBuiltIn(std::move(source));
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.push_back({name, slot});
@@ -223,8 +223,8 @@ ISkImage DecodeWithLimits(QImageReader& reader) {
     if (!kTipFormats.contains(reader.format().toLower())) return nullptr;
     const QSize declared = reader.size();
     if (declared.isValid()) {
-        if (declared.width() > TForm3::kMaxBrushPictureSide || declared.height() > TForm3::kMaxBrushPictureSide ||
-            int64_t(declared.width()) * declared.height() > TForm3::kMaxBrushPicturePixels)
+        if (declared.width() > PictureRepository::kMaxBrushPictureSide || declared.height() > PictureRepository::kMaxBrushPictureSide ||
+            int64_t(declared.width()) * declared.height() > PictureRepository::kMaxBrushPicturePixels)
             return nullptr;
     }
     // No allocation limit of our own here: Qt's limit is one value for the whole
@@ -232,10 +232,10 @@ ISkImage DecodeWithLimits(QImageReader& reader) {
     // declared size above and the decoded size below bound a tip.
     QImage img = reader.read();
     if (img.isNull() || img.width() <= 0 || img.height() <= 0) return nullptr;
-    if (int64_t(img.width()) * img.height() > TForm3::kMaxBrushPicturePixels) return nullptr;
+    if (int64_t(img.width()) * img.height() > PictureRepository::kMaxBrushPicturePixels) return nullptr;
     const int longer = std::max(img.width(), img.height());
-    if (longer > TForm3::kMaxKeptTipSide) {
-        const double s = double(TForm3::kMaxKeptTipSide) / longer;
+    if (longer > PictureRepository::kMaxKeptTipSide) {
+        const double s = double(PictureRepository::kMaxKeptTipSide) / longer;
         img = img.convertToFormat(kPixelFormat)
                   .scaled(std::max(1, RoundI(img.width() * s)), std::max(1, RoundI(img.height() * s)),
                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -298,19 +298,19 @@ bool ZipHasBrushArchives(const QString& fileName) {
 // ---------------------------------------------------------------------------
 // The repository
 
-TForm3::TForm3() { FormCreate(); }
+PictureRepository::PictureRepository() { FormCreate(); }
 
-TForm3::~TForm3() = default;
+PictureRepository::~PictureRepository() = default;
 
-void TForm3::FormCreate() {
+void PictureRepository::FormCreate() {
     AttachBuiltInPictures();
     LoadEmbeddedImages();
     LoadTextures();
 }
 
-void TForm3::AttachBuiltInPictures() {
+void PictureRepository::AttachBuiltInPictures() {
     RegisterBuiltInPictures();
-    auto builtIn = [](const char* name) { return std::make_shared<TLazyPicture>(BuiltInPicturePath(QLatin1String(name))); };
+    auto builtIn = [](const char* name) { return std::make_shared<LazyPicture>(BuiltInPicturePath(QLatin1String(name))); };
     auto brushes = builtIn("DefaultBrushes.png");
     Brushes.SetBuiltIn(brushes);
     DefaultBrushes.SetBuiltIn(brushes);  // the same picture object at start
@@ -331,7 +331,7 @@ void TForm3::AttachBuiltInPictures() {
         for (const char* name : kTextureNames) TextureList.AddBuiltIn(QLatin1String(name), nullptr);
 }
 
-void TForm3::LoadEmbeddedImages() {
+void PictureRepository::LoadEmbeddedImages() {
     RegisterBuiltInPictures();
     QFile f(BuiltInPicturePath(QStringLiteral("TINTORAMIQUE_IMAGES")));
     if (!f.open(QIODevice::ReadOnly)) {
@@ -341,7 +341,7 @@ void TForm3::LoadEmbeddedImages() {
     LoadEmbeddedImagesFrom(f.readAll());
 }
 
-void TForm3::LoadEmbeddedImagesFrom(const QByteArray& archive) {
+void PictureRepository::LoadEmbeddedImagesFrom(const QByteArray& archive) {
     ZipHandle zip = OpenZipBytes(archive);
     if (!zip) return;
     struct Target {
@@ -351,7 +351,7 @@ void TForm3::LoadEmbeddedImagesFrom(const QByteArray& archive) {
         ISkImage picture;
     };
     std::vector<Target> targets;
-    auto slot = [&](const char* member, TPictureSlot& s) {
+    auto slot = [&](const char* member, PictureSlot& s) {
         targets.push_back({QLatin1String(member), [&s](ISkImage p) { s.Set(std::move(p)); }, {}, {}});
     };
     slot("DefaultImage.jpg", DefaultImage);
@@ -378,11 +378,11 @@ void TForm3::LoadEmbeddedImagesFrom(const QByteArray& archive) {
     }
 }
 
-void TForm3::LoadTextures() {
+void PictureRepository::LoadTextures() {
     const ISkImage texture = WatercolorTexture.Get();
     if (!texture || texture->width() <= 0 || texture->height() <= 0) return;
     const int w = texture->width(), h = texture->height();
-    auto table = std::make_shared<T2DIntArray>(h, std::vector<int32_t>(w));
+    auto table = std::make_shared<IntArray2D>(h, std::vector<int32_t>(w));
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = ConstRow(*texture, y);
         int32_t* out = (*table)[y].data();
@@ -394,18 +394,18 @@ void TForm3::LoadTextures() {
     WatercolorTexturePixels.Set(std::move(table));
 }
 
-void TForm3::ShowPlainMessage(const QString& text) {
+void PictureRepository::ShowPlainMessage(const QString& text) {
     if (ShowMessage) ShowMessage(text);
     else DebugLog(QStringLiteral("Repository message: ") + text);
 }
 
-int TForm3::LoadBrushBitmaps(const QStringList& files, TBrushList& brushList,
+int PictureRepository::LoadBrushBitmaps(const QStringList& files, BrushList& brushList,
                              const std::function<bool(int)>& onProgress) {
     BrushErrorShown = false;
     if (files.isEmpty()) return 0;
     const size_t before = brushList.size();
     bool stop = false;
-    const TBrushReport report = [&]() -> bool {
+    const BrushReport report = [&]() -> bool {
         const int added = static_cast<int>(brushList.size() - before);
         bool ok = onProgress ? onProgress(added) : true;
         if (added >= kMaxBrushCount) ok = false;
@@ -477,7 +477,7 @@ int TForm3::LoadBrushBitmaps(const QStringList& files, TBrushList& brushList,
     return static_cast<int>(brushList.size() - before);
 }
 
-int TForm3::BuildBrushRepository(const TBrushList& brushList) {
+int PictureRepository::BuildBrushRepository(const BrushList& brushList) {
     const int n = static_cast<int>(brushList.size());
     if (n == 0) return 0;
     const int rows = (n + kAtlasColumns - 1) / kAtlasColumns;
@@ -509,22 +509,22 @@ int TForm3::BuildBrushRepository(const TBrushList& brushList) {
 
 namespace {
 std::mutex gFormMutex;
-std::shared_ptr<TForm3> gForm;
+std::shared_ptr<PictureRepository> gForm;
 }  // namespace
 
-std::shared_ptr<TForm3> Form3() {
+std::shared_ptr<PictureRepository> Repository() {
     std::lock_guard<std::mutex> lock(gFormMutex);
     return gForm;
 }
 
-std::shared_ptr<TForm3> CreateForm3() {
+std::shared_ptr<PictureRepository> CreateRepository() {
     std::lock_guard<std::mutex> lock(gFormMutex);
-    if (!gForm) gForm = std::make_shared<TForm3>();
+    if (!gForm) gForm = std::make_shared<PictureRepository>();
     return gForm;
 }
 
-void FreeForm3() {
-    std::shared_ptr<TForm3> old;
+void FreeRepository() {
+    std::shared_ptr<PictureRepository> old;
     {
         std::lock_guard<std::mutex> lock(gFormMutex);
         old.swap(gForm);

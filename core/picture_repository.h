@@ -1,10 +1,10 @@
 #pragma once
-// The picture repository `TForm3`: the program's built-in pictures (default photograph,
+// The picture repository `PictureRepository`: the program's built-in pictures (default photograph,
 // textures, brush sheets, bristle tips, frames), the grey-level table of the watercolour
 // texture, and the reading of brush tips from the user's files into the brush sheet.
 //
-// One repository is made at start-up (CreateForm3) and reached from anywhere through
-// Form3(); it needs no window, so headless runs and tests use it the same way.
+// One repository is made at start-up (CreateRepository) and reached from anywhere through
+// Repository(); it needs no window, so headless runs and tests use it the same way.
 //
 // Pictures are shared between the main thread, which replaces some of them (the
 // working brush sheet, a loaded texture), and effect workers, which read them. Each
@@ -29,16 +29,16 @@ typedef struct zip zip_t;
 namespace tq {
 
 // A table of integers indexed [row][column].
-using T2DIntArray = std::vector<std::vector<int32_t>>;
+using IntArray2D = std::vector<std::vector<int32_t>>;
 
-class TLazyPicture;
+class LazyPicture;
 
 // One picture of the repository. Built-in pictures are decoded on first use.
-class TPictureSlot {
+class PictureSlot {
 public:
-    TPictureSlot() = default;
-    TPictureSlot(const TPictureSlot&) = delete;
-    TPictureSlot& operator=(const TPictureSlot&) = delete;
+    PictureSlot() = default;
+    PictureSlot(const PictureSlot&) = delete;
+    PictureSlot& operator=(const PictureSlot&) = delete;
 
     // The current picture (nil when there is none).
     ISkImage Get() const;
@@ -48,45 +48,45 @@ public:
     bool HasBitmap() const;
 
 private:
-    friend class TForm3;
-    friend class TPictureList;
-    void SetBuiltIn(std::shared_ptr<TLazyPicture> source);
+    friend class PictureRepository;
+    friend class PictureList;
+    void SetBuiltIn(std::shared_ptr<LazyPicture> source);
 
     mutable std::mutex mutex_;
     mutable ISkImage picture_;
-    mutable std::shared_ptr<TLazyPicture> pending_;
+    mutable std::shared_ptr<LazyPicture> pending_;
 };
 
 // One item of an image list: its name and its picture (nil when empty).
-struct TImageListItem {
+struct ImageListItem {
     QString Name;
     ISkImage Bitmap;
 };
 
 // A list of named pictures (the frame and texture galleries). Items are only ever
 // appended, so an index stays valid for the life of the program.
-class TPictureList {
+class PictureList {
 public:
-    TPictureList() = default;
-    TPictureList(const TPictureList&) = delete;
-    TPictureList& operator=(const TPictureList&) = delete;
+    PictureList() = default;
+    PictureList(const PictureList&) = delete;
+    PictureList& operator=(const PictureList&) = delete;
 
     int Count() const;
     QString Name(int index) const;         // empty for an index out of range
     ISkImage Bitmap(int index) const;      // nil for an index out of range
     int IndexOf(const QString& name) const;  // -1 when absent
-    std::vector<TImageListItem> Items() const;
+    std::vector<ImageListItem> Items() const;
     // Appends an item and returns its index.
     int Add(const QString& name, ISkImage bitmap);
     // Replaces the picture of an item (ignored for an index out of range).
     void SetBitmap(int index, ISkImage bitmap);
 
 private:
-    friend class TForm3;
-    int AddBuiltIn(const QString& name, std::shared_ptr<TLazyPicture> source);
+    friend class PictureRepository;
+    int AddBuiltIn(const QString& name, std::shared_ptr<LazyPicture> source);
     struct Entry {
         QString name;
-        std::shared_ptr<TPictureSlot> slot;
+        std::shared_ptr<PictureSlot> slot;
     };
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
@@ -94,7 +94,7 @@ private:
 
 // An immutable value shared by pointer, replaced as a whole.
 template <class T>
-class TSharedValue {
+class SharedValue {
 public:
     std::shared_ptr<const T> Get() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -110,7 +110,7 @@ private:
     std::shared_ptr<const T> value_;
 };
 
-class TForm3 {
+class PictureRepository {
 public:
     // Limits of the brush readers: tips larger than this are scaled down to it, and
     // one call appends at most this many tips.
@@ -130,10 +130,10 @@ public:
     static constexpr int kAtlasColumns = 8;
 
     // Fills every picture (FormCreate).
-    TForm3();
-    ~TForm3();
-    TForm3(const TForm3&) = delete;
-    TForm3& operator=(const TForm3&) = delete;
+    PictureRepository();
+    ~PictureRepository();
+    PictureRepository(const PictureRepository&) = delete;
+    PictureRepository& operator=(const PictureRepository&) = delete;
 
     // LoadEmbeddedImages, then LoadTextures. The PNG pictures of the repository are
     // attached first; they are decoded when first asked for.
@@ -154,33 +154,33 @@ public:
     // how many it appended, at most kMaxBrushCount. onProgress, when given, is called
     // with the number appended so far after each tip; returning false stops the
     // reading. A ZIP that cannot be opened raises tq::Exception.
-    int LoadBrushBitmaps(const QStringList& files, TBrushList& brushList,
+    int LoadBrushBitmaps(const QStringList& files, BrushList& brushList,
                          const std::function<bool(int added)>& onProgress = {});
     // Packs the tips into a brush sheet (2048 wide, 8 cells of 256 x 256 per row,
     // transparent ground, each tip scaled to fit its cell with its aspect kept and
     // centred) and puts it into Brushes. Returns the number of tips; 0 for an empty
     // list, which leaves Brushes unchanged.
-    int BuildBrushRepository(const TBrushList& brushList);
+    int BuildBrushRepository(const BrushList& brushList);
 
     // Pictures, in the order of the form.
-    TPictureSlot DefaultImage;           // default photograph
-    TPictureSlot WatercolorTexture;      // watercolour paper; replaced by a user texture
-    TPictureSlot Frame;                  // the selected frame (frame "2" at start)
-    TPictureSlot Brushes;                // working brush sheet the painting effects read
-    TPictureSlot DefaultBrushes;         // built-in brush sheet, 2048 x 1536 (40 tips)
-    TPictureSlot WatercolorBrushes;      // built-in blot sheet, 2048 x 768
-    TPictureSlot PencilTexture;          // pencil grain ramp, 512 x 166
-    TPictureList FrameList;              // frames "1" .. "9"
-    TPictureSlot TemplateMatchingBrushes;  // dark strokes on white, 1250 x 2000
-    TPictureList TextureList;            // "Canvas", "Paper", "Impasto", "watercolor", "cardboard", "fabric"
-    TPictureSlot PastelBrushes;          // built-in pastel sheet, 2048 x 512
-    TPictureSlot OldFilmTexture;         // old-film overlay
-    TPictureSlot PaintBrushSim;          // bristle tips, 80 x 80, 54 x 56, 38 x 39
-    TPictureSlot PaintBrushSim2;
-    TPictureSlot PaintBrushSim3;
-    TPictureSlot VCLwatercolortexture;   // watercolour paper read by the effect engine
+    PictureSlot DefaultImage;           // default photograph
+    PictureSlot WatercolorTexture;      // watercolour paper; replaced by a user texture
+    PictureSlot Frame;                  // the selected frame (frame "2" at start)
+    PictureSlot Brushes;                // working brush sheet the painting effects read
+    PictureSlot DefaultBrushes;         // built-in brush sheet, 2048 x 1536 (40 tips)
+    PictureSlot WatercolorBrushes;      // built-in blot sheet, 2048 x 768
+    PictureSlot PencilTexture;          // pencil grain ramp, 512 x 166
+    PictureList FrameList;              // frames "1" .. "9"
+    PictureSlot TemplateMatchingBrushes;  // dark strokes on white, 1250 x 2000
+    PictureList TextureList;            // "Canvas", "Paper", "Impasto", "watercolor", "cardboard", "fabric"
+    PictureSlot PastelBrushes;          // built-in pastel sheet, 2048 x 512
+    PictureSlot OldFilmTexture;         // old-film overlay
+    PictureSlot PaintBrushSim;          // bristle tips, 80 x 80, 54 x 56, 38 x 39
+    PictureSlot PaintBrushSim2;
+    PictureSlot PaintBrushSim3;
+    PictureSlot VCLwatercolortexture;   // watercolour paper read by the effect engine
     // Grey levels of WatercolorTexture, [row][column].
-    TSharedValue<T2DIntArray> WatercolorTexturePixels;
+    SharedValue<IntArray2D> WatercolorTexturePixels;
     // Set by LoadBrushBitmaps when it showed a format message.
     std::atomic<bool> BrushErrorShown{false};
 
@@ -193,12 +193,12 @@ private:
     void ShowPlainMessage(const QString& text);
 };
 
-// The repository made at start-up; nil before CreateForm3 and after FreeForm3.
-std::shared_ptr<TForm3> Form3();
+// The repository made at start-up; nil before CreateRepository and after FreeRepository.
+std::shared_ptr<PictureRepository> Repository();
 // Makes the repository once (later calls return the same one).
-std::shared_ptr<TForm3> CreateForm3();
+std::shared_ptr<PictureRepository> CreateRepository();
 // Drops the global reference at shutdown (holders of a reference keep it alive).
-void FreeForm3();
+void FreeRepository();
 
 // True when the extension of `name` is ".abr" or ".afbrushes" (ASCII letters in any case).
 bool IsBrushArchiveName(const QString& name);

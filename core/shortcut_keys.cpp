@@ -47,8 +47,8 @@ int EffectiveKeyCode(int code, const QString& text) {
     return 0;
 }
 
-TKeyModifiers ModifiersOf(Qt::KeyboardModifiers m) {
-    TKeyModifiers r;
+KeyModifiers ModifiersOf(Qt::KeyboardModifiers m) {
+    KeyModifiers r;
     r.shift = m.testFlag(Qt::ShiftModifier);
     r.ctrl = m.testFlag(Qt::ControlModifier);
     r.alt = m.testFlag(Qt::AltModifier);
@@ -56,7 +56,7 @@ TKeyModifiers ModifiersOf(Qt::KeyboardModifiers m) {
     return r;
 }
 
-TShortcut ShortcutFor(int key, TKeyModifiers mods, bool editFocused) {
+Shortcut ShortcutFor(int key, KeyModifiers mods, bool editFocused) {
     using namespace keycode;
     const bool cmd = mods.Command();
     const bool free = !cmd && !editFocused;
@@ -64,105 +64,105 @@ TShortcut ShortcutFor(int key, TKeyModifiers mods, bool editFocused) {
     if (key >= LetterA && key <= LetterZ) {
         const char c = char('A' + (key - LetterA));
         switch (c) {
-            case 'Q': return cmd ? TShortcut::Quit : TShortcut::None;
-            case 'O': return cmd ? TShortcut::Open : TShortcut::None;
+            case 'Q': return cmd ? Shortcut::Quit : Shortcut::None;
+            case 'O': return cmd ? Shortcut::Open : Shortcut::None;
             case 'S':
-                if (cmd) return mods.shift ? TShortcut::ScriptEditor : TShortcut::Save;
-                return free ? TShortcut::SplitView : TShortcut::None;
-            case 'P': return cmd ? TShortcut::Print : TShortcut::None;
-            case 'C': return cmd ? TShortcut::Copy : free ? TShortcut::Coffee : TShortcut::None;
-            case 'V': return cmd ? TShortcut::Paste : TShortcut::None;
+                if (cmd) return mods.shift ? Shortcut::ScriptEditor : Shortcut::Save;
+                return free ? Shortcut::SplitView : Shortcut::None;
+            case 'P': return cmd ? Shortcut::Print : Shortcut::None;
+            case 'C': return cmd ? Shortcut::Copy : free ? Shortcut::Coffee : Shortcut::None;
+            case 'V': return cmd ? Shortcut::Paste : Shortcut::None;
             case 'Z':
-                if (!cmd) return TShortcut::None;
-                return mods.shift ? TShortcut::Redo : TShortcut::Undo;
-            case 'R': return cmd ? TShortcut::Resize : free ? TShortcut::RotateRight : TShortcut::None;
+                if (!cmd) return Shortcut::None;
+                return mods.shift ? Shortcut::Redo : Shortcut::Undo;
+            case 'R': return cmd ? Shortcut::Resize : free ? Shortcut::RotateRight : Shortcut::None;
             case 'L':
-                if (mods.ctrl && mods.shift) return TShortcut::ExportLanguages;
-                return cmd ? TShortcut::LanguagePopup : free ? TShortcut::RotateLeft : TShortcut::None;
-            case 'F': return cmd ? TShortcut::FitToView : free ? TShortcut::FineRotate : TShortcut::None;
-            case 'M': return free ? TShortcut::SwitchTheme : TShortcut::None;
-            case 'A': return free ? TShortcut::AdvancedSettings : TShortcut::None;
-            case 'B': return cmd ? TShortcut::Batch : TShortcut::None;
-            case 'E': return cmd ? TShortcut::ScriptEditorItem : free ? TShortcut::AutoEnhance : TShortcut::None;
-            case 'U': return free ? TShortcut::UpdateCheck : TShortcut::None;
+                if (mods.ctrl && mods.shift) return Shortcut::ExportLanguages;
+                return cmd ? Shortcut::LanguagePopup : free ? Shortcut::RotateLeft : Shortcut::None;
+            case 'F': return cmd ? Shortcut::FitToView : free ? Shortcut::FineRotate : Shortcut::None;
+            case 'M': return free ? Shortcut::SwitchTheme : Shortcut::None;
+            case 'A': return free ? Shortcut::AdvancedSettings : Shortcut::None;
+            case 'B': return cmd ? Shortcut::Batch : Shortcut::None;
+            case 'E': return cmd ? Shortcut::ScriptEditorItem : free ? Shortcut::AutoEnhance : Shortcut::None;
+            case 'U': return free ? Shortcut::UpdateCheck : Shortcut::None;
             case 'N':
-                if (mods.ctrl && mods.shift) return TShortcut::FullReset;
-                return cmd ? TShortcut::ClearCanvas : TShortcut::None;
+                if (mods.ctrl && mods.shift) return Shortcut::FullReset;
+                return cmd ? Shortcut::ClearCanvas : Shortcut::None;
             case 'W':
             case 'I': {
                 const bool all = mods.ctrl && mods.alt && mods.shift && !editFocused;
-                if (!all) return TShortcut::None;
-                return key == letter('W') ? TShortcut::SelectEffect612 : TShortcut::SelectEffect613;
+                if (!all) return Shortcut::None;
+                return key == letter('W') ? Shortcut::SelectEffect612 : Shortcut::SelectEffect613;
             }
-            default: return TShortcut::None;
+            default: return Shortcut::None;
         }
     }
     switch (key) {
         case Digit0:
-        case Keypad0: return cmd ? TShortcut::Zoom100 : TShortcut::None;
+        case Keypad0: return cmd ? Shortcut::Zoom100 : Shortcut::None;
         case EqualsPlus:
-        case KeypadPlus: return (cmd || !editFocused) ? TShortcut::ZoomIn : TShortcut::None;
+        case KeypadPlus: return (cmd || !editFocused) ? Shortcut::ZoomIn : Shortcut::None;
         case MinusUnderscore:
         case KeypadMinus:
-        case Digit6: return (cmd || !editFocused) ? TShortcut::ZoomOut : TShortcut::None;
-        case F1: return TShortcut::Help;
-        case F2: return TShortcut::About;
-        case F10: return TShortcut::MainMenu;
-        case F12: return TShortcut::Swap;
-        case Home: return free ? TShortcut::Recenter : TShortcut::None;
-        case Enter: return TShortcut::Enter;
-        case Esc: return TShortcut::Escape;
-        default: return TShortcut::None;
+        case Digit6: return (cmd || !editFocused) ? Shortcut::ZoomOut : Shortcut::None;
+        case F1: return Shortcut::Help;
+        case F2: return Shortcut::About;
+        case F10: return Shortcut::MainMenu;
+        case F12: return Shortcut::Swap;
+        case Home: return free ? Shortcut::Recenter : Shortcut::None;
+        case Enter: return Shortcut::Enter;
+        case Esc: return Shortcut::Escape;
+        default: return Shortcut::None;
     }
 }
 
-const char* ShortcutName(TShortcut s) {
+const char* ShortcutName(Shortcut s) {
     switch (s) {
-        case TShortcut::None: return "None";
-        case TShortcut::Quit: return "Quit";
-        case TShortcut::Open: return "Open";
-        case TShortcut::ScriptEditor: return "ScriptEditor";
-        case TShortcut::Save: return "Save";
-        case TShortcut::SplitView: return "SplitView";
-        case TShortcut::Print: return "Print";
-        case TShortcut::Copy: return "Copy";
-        case TShortcut::Coffee: return "Coffee";
-        case TShortcut::Paste: return "Paste";
-        case TShortcut::Undo: return "Undo";
-        case TShortcut::Redo: return "Redo";
-        case TShortcut::Resize: return "Resize";
-        case TShortcut::RotateRight: return "RotateRight";
-        case TShortcut::ExportLanguages: return "ExportLanguages";
-        case TShortcut::LanguagePopup: return "LanguagePopup";
-        case TShortcut::RotateLeft: return "RotateLeft";
-        case TShortcut::FitToView: return "FitToView";
-        case TShortcut::FineRotate: return "FineRotate";
-        case TShortcut::SwitchTheme: return "SwitchTheme";
-        case TShortcut::AdvancedSettings: return "AdvancedSettings";
-        case TShortcut::Batch: return "Batch";
-        case TShortcut::ScriptEditorItem: return "ScriptEditorItem";
-        case TShortcut::AutoEnhance: return "AutoEnhance";
-        case TShortcut::UpdateCheck: return "UpdateCheck";
-        case TShortcut::FullReset: return "FullReset";
-        case TShortcut::ClearCanvas: return "ClearCanvas";
-        case TShortcut::SelectEffect612: return "SelectEffect612";
-        case TShortcut::SelectEffect613: return "SelectEffect613";
-        case TShortcut::Zoom100: return "Zoom100";
-        case TShortcut::ZoomIn: return "ZoomIn";
-        case TShortcut::ZoomOut: return "ZoomOut";
-        case TShortcut::Help: return "Help";
-        case TShortcut::About: return "About";
-        case TShortcut::MainMenu: return "MainMenu";
-        case TShortcut::Swap: return "Swap";
-        case TShortcut::Recenter: return "Recenter";
-        case TShortcut::Enter: return "Enter";
-        case TShortcut::Escape: return "Escape";
+        case Shortcut::None: return "None";
+        case Shortcut::Quit: return "Quit";
+        case Shortcut::Open: return "Open";
+        case Shortcut::ScriptEditor: return "ScriptEditor";
+        case Shortcut::Save: return "Save";
+        case Shortcut::SplitView: return "SplitView";
+        case Shortcut::Print: return "Print";
+        case Shortcut::Copy: return "Copy";
+        case Shortcut::Coffee: return "Coffee";
+        case Shortcut::Paste: return "Paste";
+        case Shortcut::Undo: return "Undo";
+        case Shortcut::Redo: return "Redo";
+        case Shortcut::Resize: return "Resize";
+        case Shortcut::RotateRight: return "RotateRight";
+        case Shortcut::ExportLanguages: return "ExportLanguages";
+        case Shortcut::LanguagePopup: return "LanguagePopup";
+        case Shortcut::RotateLeft: return "RotateLeft";
+        case Shortcut::FitToView: return "FitToView";
+        case Shortcut::FineRotate: return "FineRotate";
+        case Shortcut::SwitchTheme: return "SwitchTheme";
+        case Shortcut::AdvancedSettings: return "AdvancedSettings";
+        case Shortcut::Batch: return "Batch";
+        case Shortcut::ScriptEditorItem: return "ScriptEditorItem";
+        case Shortcut::AutoEnhance: return "AutoEnhance";
+        case Shortcut::UpdateCheck: return "UpdateCheck";
+        case Shortcut::FullReset: return "FullReset";
+        case Shortcut::ClearCanvas: return "ClearCanvas";
+        case Shortcut::SelectEffect612: return "SelectEffect612";
+        case Shortcut::SelectEffect613: return "SelectEffect613";
+        case Shortcut::Zoom100: return "Zoom100";
+        case Shortcut::ZoomIn: return "ZoomIn";
+        case Shortcut::ZoomOut: return "ZoomOut";
+        case Shortcut::Help: return "Help";
+        case Shortcut::About: return "About";
+        case Shortcut::MainMenu: return "MainMenu";
+        case Shortcut::Swap: return "Swap";
+        case Shortcut::Recenter: return "Recenter";
+        case Shortcut::Enter: return "Enter";
+        case Shortcut::Escape: return "Escape";
     }
     return "?";
 }
 
-TEscapePlan PlanEscape(const TEscapeState& s) {
-    TEscapePlan p;
+EscapePlan PlanEscape(const EscapeState& s) {
+    EscapePlan p;
     if (s.effectRunning && !s.batchRunning && !s.manualBrushOpen) {
         p.askInterrupt = true;
         p.consumed = true;
@@ -183,8 +183,8 @@ TEscapePlan PlanEscape(const TEscapeState& s) {
     return p;
 }
 
-TEnterPlan PlanEnter(const TEnterState& s) {
-    TEnterPlan p;
+EnterPlan PlanEnter(const EnterState& s) {
+    EnterPlan p;
     if (s.textToolOpen) {
         p.commitText = true;
         p.consumed = true;

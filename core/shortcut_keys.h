@@ -29,13 +29,13 @@ int KeyCodeOf(int qtKey, bool keypad);
 // else 0.
 int EffectiveKeyCode(int code, const QString& text);
 
-struct TKeyModifiers {
+struct KeyModifiers {
     bool shift = false, ctrl = false, alt = false, meta = false;
     bool Command() const { return ctrl || alt || meta; }
 };
-TKeyModifiers ModifiersOf(Qt::KeyboardModifiers modifiers);
+KeyModifiers ModifiersOf(Qt::KeyboardModifiers modifiers);
 
-enum class TShortcut {
+enum class Shortcut {
     None,
     Quit,
     Open,
@@ -79,35 +79,35 @@ enum class TShortcut {
 
 // The command of effective key `key` with `mods`; `editFocused`: a text edit, number
 // box or memo has the focus. F11 is not in the table: it switches the full-screen mode.
-TShortcut ShortcutFor(int key, TKeyModifiers mods, bool editFocused);
+Shortcut ShortcutFor(int key, KeyModifiers mods, bool editFocused);
 
 // The command's name ("Quit", "ZoomIn" ...), for logs and test messages.
-const char* ShortcutName(TShortcut s);
+const char* ShortcutName(Shortcut s);
 
 // What Esc does, in order. The first rule that applies wins: a running effect (no
 // batch, no manual brush open) is paused and asked about and nothing else happens;
 // otherwise the cancel flag is set and the manual-brush panel closes (not while it
 // applies; the key is taken either way), else the text window cancels, else the crop
 // tool is left and the donation box closes.
-struct TEscapeState {
+struct EscapeState {
     bool effectRunning = false, batchRunning = false, manualBrushOpen = false, manualBrushApplying = false,
          textWindowVisible = false, cropVisible = false, donationVisible = false;
 };
-struct TEscapePlan {
+struct EscapePlan {
     bool askInterrupt = false, setCancel = false, closeManualBrush = false, cancelText = false,
          leaveCrop = false, closeDonation = false, consumed = false;
 };
-TEscapePlan PlanEscape(const TEscapeState& s);
+EscapePlan PlanEscape(const EscapeState& s);
 
 // What Enter does: the open text or watermark tool commits; else the crop is applied
 // and then the donation page opened when the box shows.
-struct TEnterState {
+struct EnterState {
     bool textToolOpen = false;  // the text or watermark tool is active and its window shows
     bool cropVisible = false, donationVisible = false;
 };
-struct TEnterPlan {
+struct EnterPlan {
     bool commitText = false, applyCrop = false, openDonation = false, consumed = false;
 };
-TEnterPlan PlanEnter(const TEnterState& s);
+EnterPlan PlanEnter(const EnterState& s);
 
 } // namespace tq

@@ -34,14 +34,14 @@ std::vector<int> ReadingOrder(const std::vector<QPointF>& topLefts) {
     return order;
 }
 
-std::vector<int> RemoveShadowedStops(const std::vector<TStopShape>& stops) {
+std::vector<int> RemoveShadowedStops(const std::vector<StopShape>& stops) {
     std::vector<int> kept;
     for (int a = 0; a < int(stops.size()); ++a) {
-        const TStopShape& A = stops[size_t(a)];
+        const StopShape& A = stops[size_t(a)];
         bool covered = false;
         if (!A.clickableShape) {
             for (int b = 0; b < int(stops.size()) && !covered; ++b) {
-                const TStopShape& B = stops[size_t(b)];
+                const StopShape& B = stops[size_t(b)];
                 if (b == a || !B.clickableShape) continue;
                 if (B.rect.contains(A.rect.center())) covered = true;
                 else if (A.clickHandler && A.clickHandler == B.clickHandler && B.rect.intersects(A.rect))

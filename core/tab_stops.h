@@ -20,13 +20,13 @@ inline constexpr int kTabSkipTag = 128704705;
 // indices in order.
 std::vector<int> ReadingOrder(const std::vector<QPointF>& topLefts);
 
-struct TStopShape {
+struct StopShape {
     QRectF rect;                  // absolute
     bool clickableShape = false;  // a shape or category header with a click handler
     const void* clickHandler = nullptr;  // identity of its click handler (nullptr: none)
 };
 // Indices of the stops that stay, in their order.
-std::vector<int> RemoveShadowedStops(const std::vector<TStopShape>& stops);
+std::vector<int> RemoveShadowedStops(const std::vector<StopShape>& stops);
 
 // The stop after (or before) `position` (-1: none) among `count`, wrapping around;
 // from no position, forwards gives the first stop and backwards the last.

@@ -16,22 +16,22 @@ namespace tq {
 
 namespace {
 
-TThemeMode g_themeMode = TThemeMode::tmDark;
+ThemeMode g_themeMode = ThemeMode::tmDark;
 
-constexpr TAlphaColor kRgbMask = 0x00FFFFFFu;
-constexpr TAlphaColor kAlphaMask = 0xFF000000u;
+constexpr AlphaColor kRgbMask = 0x00FFFFFFu;
+constexpr AlphaColor kAlphaMask = 0xFF000000u;
 
-constexpr TAlphaColor kLightText = 0x2A3744;      // light-theme text for light greys
-constexpr TAlphaColor kLightTextMuted = 0x7A8699;  // light-theme text for mid greys
-constexpr TAlphaColor kDarkText = 0xD5D5D5;
-constexpr TAlphaColor kDarkTextMuted = 0xB5B5B5;
+constexpr AlphaColor kLightText = 0x2A3744;      // light-theme text for light greys
+constexpr AlphaColor kLightTextMuted = 0x7A8699;  // light-theme text for mid greys
+constexpr AlphaColor kDarkText = 0xD5D5D5;
+constexpr AlphaColor kDarkTextMuted = 0xB5B5B5;
 
 // The pair whose light colour is scaled less, so that it stays a touch brighter.
-constexpr TAlphaColor kSoftPairDark = 0x314158;
+constexpr AlphaColor kSoftPairDark = 0x314158;
 
-int Red(TAlphaColor c) { return (c >> 16) & 0xFF; }
-int Green(TAlphaColor c) { return (c >> 8) & 0xFF; }
-int Blue(TAlphaColor c) { return c & 0xFF; }
+int Red(AlphaColor c) { return (c >> 16) & 0xFF; }
+int Green(AlphaColor c) { return (c >> 8) & 0xFF; }
+int Blue(AlphaColor c) { return c & 0xFF; }
 
 // Trim as the settings files expect: every character up to the blank is cut off both ends.
 QString TrimControls(const QString& s) {
@@ -56,8 +56,8 @@ QString ReadWholeText(const QString& path) {
     return text;
 }
 
-std::array<TAlphaColor, kThemePairCount> ComputeLightInUse() {
-    std::array<TAlphaColor, kThemePairCount> out{};
+std::array<AlphaColor, kThemePairCount> ComputeLightInUse() {
+    std::array<AlphaColor, kThemePairCount> out{};
     for (int i = 0; i < kThemePairCount; ++i) {
         const float factor = ThemePairs[i].dark == kSoftPairDark ? 0.95f : 0.9f;
         out[i] = ScaleRGB(ThemePairs[i].light, factor);
@@ -65,14 +65,14 @@ std::array<TAlphaColor, kThemePairCount> ComputeLightInUse() {
     return out;
 }
 
-const std::array<TAlphaColor, kThemePairCount>& LightInUse() {
-    static const std::array<TAlphaColor, kThemePairCount> table = ComputeLightInUse();
+const std::array<AlphaColor, kThemePairCount>& LightInUse() {
+    static const std::array<AlphaColor, kThemePairCount> table = ComputeLightInUse();
     return table;
 }
 
 } // namespace
 
-const std::array<TThemePair, kThemePairCount> ThemePairs = {{
+const std::array<ThemePair, kThemePairCount> ThemePairs = {{
     {0x111827, 0xE8ECF2},
     {0x0C1624, 0xE2E7EF},
     {0x06121E, 0xDCE2EB},
@@ -89,39 +89,39 @@ const std::array<TThemePair, kThemePairCount> ThemePairs = {{
     {0xAAAAAA, 0x94A3B8},
 }};
 
-TThemeMode ThemeMode() { return g_themeMode; }
-void SetThemeMode(TThemeMode mode) { g_themeMode = mode; }
+ThemeMode CurrentThemeMode() { return g_themeMode; }
+void SetThemeMode(ThemeMode mode) { g_themeMode = mode; }
 
-TAlphaColor ScaleRGB(TAlphaColor colour, float factor) {
+AlphaColor ScaleRGB(AlphaColor colour, float factor) {
     // The product is formed in double from the single-precision factor, so 0.9 acts
     // as 0.89999998: 255 * 0.9 is 229.49999 and rounds to 229 (a float product
     // would round up to 229.5 and then to 230).
     const double f = static_cast<double>(factor);
     auto scale = [f](int channel) {
-        return static_cast<TAlphaColor>(ClampByte(RoundI(channel * f)));
+        return static_cast<AlphaColor>(ClampByte(RoundI(channel * f)));
     };
     return (scale(Red(colour)) << 16) | (scale(Green(colour)) << 8) | scale(Blue(colour));
 }
 
-TAlphaColor DarkenRGB(TAlphaColor colour) { return ScaleRGB(colour, 0.9f); }
+AlphaColor DarkenRGB(AlphaColor colour) { return ScaleRGB(colour, 0.9f); }
 
-TAlphaColor DarkenColor(TAlphaColor colour) {
+AlphaColor DarkenColor(AlphaColor colour) {
     return (colour & kAlphaMask) | DarkenRGB(colour);
 }
 
-TAlphaColor LightPairColor(int i) {
+AlphaColor LightPairColor(int i) {
     if (i < 0 || i >= kThemePairCount) return 0;
     return LightInUse()[i];
 }
 
 QString ThemeStyleName() {
-    return ThemeMode() == TThemeMode::tmLight ? QStringLiteral("CORVANE_LIGHT")
+    return CurrentThemeMode() == ThemeMode::tmLight ? QStringLiteral("CORVANE_LIGHT")
                                               : QStringLiteral("CORVANE_DARK");
 }
 
-TAlphaColor MapThemeColor(TAlphaColor colour, bool toLight) {
-    const TAlphaColor rgb = colour & kRgbMask;
-    const TAlphaColor alpha = colour & kAlphaMask;
+AlphaColor MapThemeColor(AlphaColor colour, bool toLight) {
+    const AlphaColor rgb = colour & kRgbMask;
+    const AlphaColor alpha = colour & kAlphaMask;
     const bool translucent = alpha != 0 && alpha != kAlphaMask;
     if (toLight) {
         for (int i = 0; i < kThemePairCount; ++i)
@@ -135,9 +135,9 @@ TAlphaColor MapThemeColor(TAlphaColor colour, bool toLight) {
     return colour;
 }
 
-TAlphaColor MapTextColor(TAlphaColor colour, bool toLight) {
-    const TAlphaColor rgb = colour & kRgbMask;
-    const TAlphaColor alpha = colour & kAlphaMask;
+AlphaColor MapTextColor(AlphaColor colour, bool toLight) {
+    const AlphaColor rgb = colour & kRgbMask;
+    const AlphaColor alpha = colour & kAlphaMask;
     if (!toLight) {
         if (rgb == kLightText) return alpha | kDarkText;
         if (rgb == kLightTextMuted) return alpha | kDarkTextMuted;
@@ -152,10 +152,10 @@ TAlphaColor MapTextColor(TAlphaColor colour, bool toLight) {
     return colour;
 }
 
-TAlphaColor ThemeColor(TAlphaColor colour) { return MapThemeColor(colour, IsLightTheme()); }
-TAlphaColor ThemeTextColor(TAlphaColor colour) { return MapTextColor(colour, IsLightTheme()); }
+AlphaColor ThemeColor(AlphaColor colour) { return MapThemeColor(colour, IsLightTheme()); }
+AlphaColor ThemeTextColor(AlphaColor colour) { return MapTextColor(colour, IsLightTheme()); }
 
-TAlphaColor ThemeFrameColor(TAlphaColor colour) {
+AlphaColor ThemeFrameColor(AlphaColor colour) {
     if (!IsLightTheme()) return colour;
     return (colour & kAlphaMask) | DarkenRGB(0xE8ECF2);
 }
@@ -165,13 +165,13 @@ QString LegacyThemeFileName() {
 }
 
 void LoadTheme() {
-    g_themeMode = TThemeMode::tmDark;
+    g_themeMode = ThemeMode::tmDark;
     QString s = TrimControls(GetSetting(QStringLiteral("theme"), QString())).toLower();
     if (s.isEmpty()) {
         const QString legacy = LegacyThemeFileName();
         if (QFile::exists(legacy)) s = TrimControls(ReadWholeText(legacy)).toLower();
     }
-    if (s == QLatin1String("light")) g_themeMode = TThemeMode::tmLight;
+    if (s == QLatin1String("light")) g_themeMode = ThemeMode::tmLight;
 }
 
 void SaveTheme() {

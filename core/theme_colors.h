@@ -15,42 +15,42 @@
 
 namespace tq {
 
-using TAlphaColor = std::uint32_t;
+using AlphaColor = std::uint32_t;
 
-enum class TThemeMode { tmDark, tmLight };
+enum class ThemeMode { tmDark, tmLight };
 
 // The current mode: tmDark until LoadTheme runs. Main thread only.
-TThemeMode ThemeMode();
-void SetThemeMode(TThemeMode mode);
-inline bool IsLightTheme() { return ThemeMode() == TThemeMode::tmLight; }
+ThemeMode CurrentThemeMode();
+void SetThemeMode(ThemeMode mode);
+inline bool IsLightTheme() { return CurrentThemeMode() == ThemeMode::tmLight; }
 
-struct TThemePair {
-    TAlphaColor dark;   // designed colour (RGB only)
-    TAlphaColor light;  // light counterpart as designed (RGB only)
+struct ThemePair {
+    AlphaColor dark;   // designed colour (RGB only)
+    AlphaColor light;  // light counterpart as designed (RGB only)
 };
 constexpr int kThemePairCount = 14;
-extern const std::array<TThemePair, kThemePairCount> ThemePairs;
+extern const std::array<ThemePair, kThemePairCount> ThemePairs;
 
 // R, G and B multiplied by a single-precision factor and rounded half to even; the
 // alpha byte of the result is 0.
-TAlphaColor ScaleRGB(TAlphaColor colour, float factor);
-TAlphaColor DarkenRGB(TAlphaColor colour);    // ScaleRGB(colour, 0.9)
-TAlphaColor DarkenColor(TAlphaColor colour);  // DarkenRGB with the colour's own alpha
+AlphaColor ScaleRGB(AlphaColor colour, float factor);
+AlphaColor DarkenRGB(AlphaColor colour);    // ScaleRGB(colour, 0.9)
+AlphaColor DarkenColor(AlphaColor colour);  // DarkenRGB with the colour's own alpha
 // The light colour in use of pair i (scaled by 0.9, or 0.95 for the pair of 314158).
-TAlphaColor LightPairColor(int i);
+AlphaColor LightPairColor(int i);
 
 // Name of the style resource of the current mode: "CORVANE_LIGHT" or "CORVANE_DARK".
 QString ThemeStyleName();
 
 // Plate colours: pair colours swap, translucent white <-> translucent black.
-TAlphaColor MapThemeColor(TAlphaColor colour, bool toLight);
+AlphaColor MapThemeColor(AlphaColor colour, bool toLight);
 // Text colours: light greys become dark slate in the light theme and back.
-TAlphaColor MapTextColor(TAlphaColor colour, bool toLight);
+AlphaColor MapTextColor(AlphaColor colour, bool toLight);
 
-TAlphaColor ThemeColor(TAlphaColor colour);      // MapThemeColor for the current mode
-TAlphaColor ThemeTextColor(TAlphaColor colour);  // MapTextColor for the current mode
+AlphaColor ThemeColor(AlphaColor colour);      // MapThemeColor for the current mode
+AlphaColor ThemeTextColor(AlphaColor colour);  // MapTextColor for the current mode
 // Light mode: the alpha of `colour` with D1D4DA; dark mode: `colour` unchanged.
-TAlphaColor ThemeFrameColor(TAlphaColor colour);
+AlphaColor ThemeFrameColor(AlphaColor colour);
 
 // Sets the mode from the "theme" setting or, when that is empty, from the legacy
 // file "theme.txt" beside the settings file. Light only for exactly "light" (after
@@ -62,8 +62,8 @@ void SaveTheme();
 QString LegacyThemeFileName();
 
 // Conversions between 0xAARRGGBB and QColor.
-inline QColor ToQColor(TAlphaColor c) { return QColor::fromRgba(c); }
-inline TAlphaColor FromQColor(const QColor& c) { return c.rgba(); }
+inline QColor ToQColor(AlphaColor c) { return QColor::fromRgba(c); }
+inline AlphaColor FromQColor(const QColor& c) { return c.rgba(); }
 
 // The signature is designed black. Dark mode shows it whitened: every pixel with
 // alpha a > 0 becomes the premultiplied white pixel whose four bytes are all t[a],

@@ -14,14 +14,14 @@ namespace {
 
 // The interface runs on the main thread, but worker threads format status texts too:
 // a reader-writer lock keeps a language switch from racing their lookups.
-struct TTranslationState {
+struct TranslationState {
   std::shared_mutex Lock;
   QString CurrentLanguage = QStringLiteral("en");
   QHash<QString, QString> TranslationDict;
 };
 
-TTranslationState& State() {
-  static TTranslationState state;
+TranslationState& State() {
+  static TranslationState state;
   return state;
 }
 

@@ -12,7 +12,7 @@ namespace tq {
 namespace {
 
 // Numbers not listed have no routine yet.
-const TEffectTableEntry kTable[] = {
+const EffectTableEntry kTable[] = {
     {100, PencilSketch}, {101, Pencil6}, {102, DynamicPencil},
     {103, Crosshatch}, {104, PenHatch},
     {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
@@ -30,7 +30,7 @@ const TEffectTableEntry kTable[] = {
 
 } // namespace
 
-std::span<const TEffectTableEntry> BuiltInEffectTable() { return kTable; }
+std::span<const EffectTableEntry> BuiltInEffectTable() { return kTable; }
 
 void InstallBuiltInEffects() {
     InstallEffectTable(BuiltInEffectTable());

@@ -7,7 +7,7 @@
 namespace tq {
 
 // Every built effect, by number.
-std::span<const TEffectTableEntry> BuiltInEffectTable();
+std::span<const EffectTableEntry> BuiltInEffectTable();
 
 // Hands the table above to the engine (InstallEffectTable).
 void InstallBuiltInEffects();

@@ -31,7 +31,7 @@ qint64 g_phaseLast = 0;
 Qt::HANDLE g_phaseThread = nullptr;
 
 std::mutex g_brushMutex;
-TBrushWork g_brushWork;
+BrushWork g_brushWork;
 Qt::HANDLE g_brushThread = nullptr;
 
 // The published watercolour table: replaced whole, never changed in place, so a
@@ -246,19 +246,19 @@ QString EndPhaseTiming() {
     return g_phaseText;
 }
 
-void SetBrushWork(const TBrushWork& work) {
+void SetBrushWork(const BrushWork& work) {
     std::lock_guard<std::mutex> lock(g_brushMutex);
     g_brushWork = work;
     g_brushThread = work.Dist.empty() ? nullptr : QThread::currentThreadId();
 }
 
-TBrushWork GetBrushWork() {
+BrushWork GetBrushWork() {
     std::lock_guard<std::mutex> lock(g_brushMutex);
     if (g_brushThread && g_brushThread == QThread::currentThreadId()) return g_brushWork;
     return {};
 }
 
-float BrushWorkCoverage(const TBrushWork& work, int threshold) {
+float BrushWorkCoverage(const BrushWork& work, int threshold) {
     if (work.Dist.empty()) return 1.0f;
     int n = 0;
     for (int d : work.Dist) n += d <= threshold ? 1 : 0;

@@ -17,7 +17,7 @@ namespace tq {
 
 // An effect routine: draws the effect of `source` into `dest` (a transparent surface
 // of the source's size, premultiplied ARGB32). Reports only through these services.
-using TEffectProc = void (*)(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+using EffectProc = void (*)(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                              bool preview);
 
 // Per-thread context; a new thread starts with everything zero or empty.
@@ -89,14 +89,14 @@ void MarkPhase(const QString& name);
 QString EndPhaseTiming();
 
 // Brush work: which 16x16 cells the manual brush touched (empty = none).
-struct TBrushWork {
+struct BrushWork {
     std::vector<int> Dist;
     int Cols = 0;
     int Rows = 0;
 };
-void SetBrushWork(const TBrushWork& work);
-TBrushWork GetBrushWork();
-float BrushWorkCoverage(const TBrushWork& work, int threshold);
+void SetBrushWork(const BrushWork& work);
+BrushWork GetBrushWork();
+float BrushWorkCoverage(const BrushWork& work, int threshold);
 
 // Watercolour texture table: red channel of the watercolour texture, [x][y] up to
 // 1024 x 768; cells outside the texture are 128.

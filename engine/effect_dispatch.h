@@ -8,18 +8,18 @@
 
 namespace tq {
 
-struct TEffectTableEntry {
+struct EffectTableEntry {
     int number;
-    TEffectProc proc;
+    EffectProc proc;
 };
 
 // Makes `table` the effect table (it must outlive every run: pass a static array).
 // Called once at start, before any effect runs; a later call replaces the table.
-void InstallEffectTable(std::span<const TEffectTableEntry> table);
+void InstallEffectTable(std::span<const EffectTableEntry> table);
 
-TEffectProc FindEffectProc(int effectNumber);
+EffectProc FindEffectProc(int effectNumber);
 
 // Tests may stand a routine in for a number (nullptr removes it again).
-void SetTestEffectProc(int effectNumber, TEffectProc proc);
+void SetTestEffectProc(int effectNumber, EffectProc proc);
 
 } // namespace tq

@@ -20,7 +20,7 @@
 
 namespace tq {
 
-using TEffectParams = std::array<int, 5>;
+using EffectParams = std::array<int, 5>;
 
 // The colour look-up table chosen in the window: a .cube file, the .cube text itself
 // and the name of a built-in table (any may be empty).
@@ -98,7 +98,7 @@ public:
     // Shows "The effect could not be completed." + line break + "(" + why + ")" unless a batch runs.
     virtual void EffectFailed(const QString& why) = 0;
     virtual void SaveHistorySnapshot() = 0;             // FHistory.Save(VUvImage, VUvSourceImage, no mask)
-    virtual void NotePaletteKnifeResult(int effect, const TEffectParams& params) = 0;
+    virtual void NotePaletteKnifeResult(int effect, const EffectParams& params) = 0;
 
     // Deferred close (FCloseRequested).
     virtual bool CloseRequested() = 0;
@@ -118,7 +118,7 @@ public:
 
     // The tile the user chose in the tile-set panel (StoredTruchetTile): false while
     // none is chosen.
-    virtual bool StoredTruchet(TTruchetTileSet& tile) { (void)tile; return false; }
+    virtual bool StoredTruchet(TruchetTileSet& tile) { (void)tile; return false; }
 
     // Jobs that replace the pictures outside the effect engine (the brushstroke
     // frame): the source picture, the fit of the view, the note that the source

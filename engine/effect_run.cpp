@@ -33,7 +33,7 @@ namespace {
 std::recursive_mutex g_runLock;
 bool g_closing = false;
 int g_lastEffect = -1;
-TEffectParams g_lastParams{};
+EffectParams g_lastParams{};
 
 std::mutex g_workersMutex;
 std::condition_variable g_workersCv;
@@ -53,13 +53,13 @@ void (*g_sleep)() = DefaultSleep;
 // One run request, shared by the worker and its main-thread steps.
 struct RunRequest {
     int effectNumber;
-    TEffectParams p;
+    EffectParams p;
     bool preview;
     int myGeneration = 0;
-    TEffectProc proc = nullptr;
+    EffectProc proc = nullptr;
     ISkImage prevImage;
     int prevEffect = -1;
-    TEffectParams prevParams{};
+    EffectParams prevParams{};
 };
 
 // Worker state shared with its main-thread steps.
@@ -413,7 +413,7 @@ int LastEffectNumber() {
     std::lock_guard<std::recursive_mutex> lock(g_runLock);
     return g_lastEffect;
 }
-TEffectParams LastEffectParams() {
+EffectParams LastEffectParams() {
     std::lock_guard<std::recursive_mutex> lock(g_runLock);
     return g_lastParams;
 }

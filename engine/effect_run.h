@@ -13,7 +13,7 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
 
 void SetLastEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5);
 int LastEffectNumber();
-TEffectParams LastEffectParams();
+EffectParams LastEffectParams();
 
 // The picture extent a preview crops for a display of `display` pixels at `zoom`
 // (above 0): each side Round(display side / zoom).

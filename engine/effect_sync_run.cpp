@@ -17,7 +17,7 @@ void ProcessEffectOnSurface(const ISkImage& source, QImage& dest, int effectNumb
     if ((effectNumber == 302 || effectNumber == 303 || effectNumber == 304 || effectNumber == 307) &&
         hooks.prepareBrushSheet)
         Synchronize([&] { hooks.prepareBrushSheet(effectNumber); });
-    const TEffectProc proc = FindEffectProc(effectNumber);
+    const EffectProc proc = FindEffectProc(effectNumber);
     if (!proc) return;
     if (preview) RunningPreviewCount++;
     try {

@@ -24,9 +24,9 @@ inline float Fold180(float a) {
 
 // A growable list of segments: starts at 256 entries, doubles when full.
 struct SegList {
-    std::vector<TSeg> items;
+    std::vector<Seg> items;
     int count = 0;
-    void Add(const TSeg& s) {
+    void Add(const Seg& s) {
         if (items.empty()) items.resize(256);
         if (count == static_cast<int>(items.size())) items.resize(items.size() * 2);
         items[count++] = s;
@@ -40,7 +40,7 @@ struct FamilyFit {
 
 } // namespace
 
-bool FitSegments(const TSeg* seg, int count, float& angle, float& weight, float& spread) {
+bool FitSegments(const Seg* seg, int count, float& angle, float& weight, float& spread) {
     angle = 0;
     weight = 0;
     spread = 5;

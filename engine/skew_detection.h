@@ -8,7 +8,7 @@
 namespace tq {
 
 // One straight segment of a family (near-vertical or near-horizontal).
-struct TSeg {
+struct Seg {
     float Dev;     // degrees off the family's axis, positive when turned clockwise
     float Pos;     // centre relative to the picture centre across the axis, pixels
     float Weight;  // length in pixels
@@ -17,8 +17,8 @@ struct TSeg {
 // Robust fit of one family: Dev as a straight line over Pos, with outliers damped;
 // Angle is the line's value at the picture centre (Pos = 0). False when there is no
 // segment or no positive total weight.
-bool FitSegments(const TSeg* segments, int count, float& angle, float& weight, float& spread);
-inline bool FitSegments(const std::vector<TSeg>& segments, float& angle, float& weight, float& spread) {
+bool FitSegments(const Seg* segments, int count, float& angle, float& weight, float& spread);
+inline bool FitSegments(const std::vector<Seg>& segments, float& angle, float& weight, float& spread) {
     return FitSegments(segments.data(), static_cast<int>(segments.size()), angle, weight, spread);
 }
 

@@ -11,7 +11,7 @@ namespace tq {
 
 // The shape families, stored in one byte; values outside 0..16 may occur in memory
 // and are drawn like none of them.
-enum TTruchetKind : uint8_t {
+enum TruchetKind : uint8_t {
     tkTriangle = 0,
     tkDiagonal,
     tkArc,
@@ -33,9 +33,9 @@ enum TTruchetKind : uint8_t {
 constexpr int kTruchetKindCount = 17;
 
 // One tile description (a tile set is a list of these).
-struct TTruchetTileSet {
+struct TruchetTileSet {
     QString Name;
-    TTruchetKind Kind = tkTriangle;
+    TruchetKind Kind = tkTriangle;
     int32_t Bands = 1;        // repeated elements per tile, 1..8
     float Weight = 0;         // line width, fraction of the side
     float Curvature = 0;      // shape control of the kind
@@ -44,7 +44,7 @@ struct TTruchetTileSet {
     int32_t Seed = 0;         // seed of the per-cell orientation hash
     float EdgeWeight = 0;     // line width at the tile border (0: uniform width)
 
-    bool operator==(const TTruchetTileSet&) const = default;
+    bool operator==(const TruchetTileSet&) const = default;
 };
 
 } // namespace tq

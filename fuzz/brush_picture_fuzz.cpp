@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tq::ISkImage tip = tq::DecodeBrushPicture(bytes);
     if (!tip) return 0;
     if (tip->width() <= 0 || tip->height() <= 0) tq::fuzz::Fail("a tip without pixels");
-    if (tip->width() > tq::TForm3::kMaxKeptTipSide || tip->height() > tq::TForm3::kMaxKeptTipSide)
+    if (tip->width() > tq::PictureRepository::kMaxKeptTipSide || tip->height() > tq::PictureRepository::kMaxKeptTipSide)
         tq::fuzz::Fail("a tip larger than the kept size");
     return 0;
 }

@@ -12,12 +12,12 @@
 namespace {
 
 // Names are the program's own and values stay 0..100.
-void CheckTable(const tq::TParameterTable& table) {
-    const tq::TParameterTable& factory = tq::FactoryParameterTable();
+void CheckTable(const tq::ParameterTable& table) {
+    const tq::ParameterTable& factory = tq::FactoryParameterTable();
     for (int c = 0; c < tq::kParamCategoryCount; ++c)
         for (int i = 0; i < tq::kParamIndexCount; ++i) {
-            const tq::TParameters& rec = table.Params[size_t(c)][size_t(i)];
-            const tq::TParameters& base = factory.Params[size_t(c)][size_t(i)];
+            const tq::Parameters& rec = table.Params[size_t(c)][size_t(i)];
+            const tq::Parameters& base = factory.Params[size_t(c)][size_t(i)];
             for (int k = 1; k <= tq::kParamSlotCount; ++k) {
                 if (rec.Name(k) != base.Name(k)) tq::fuzz::Fail("a slider name was taken from the file");
                 if (rec.Value(k) < 0 || rec.Value(k) > 100) tq::fuzz::Fail("a value outside 0..100");
@@ -36,18 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = QDir(tq::fuzz::ScratchFolder()).filePath(QStringLiteral("input.tqk"));
     tq::fuzz::WriteInput(path, data, size);
 
-    tq::TParameterTable table = tq::FactoryParameterTable();
-    const tq::TParameterLoadResult result = tq::LoadParameterFile(path, table);
+    tq::ParameterTable table = tq::FactoryParameterTable();
+    const tq::ParameterLoadResult result = tq::LoadParameterFile(path, table);
     switch (result.kind) {
-        case tq::TParameterLoadResult::Missing: tq::fuzz::Fail("a written file was missing");
-        case tq::TParameterLoadResult::Refused:
+        case tq::ParameterLoadResult::Missing: tq::fuzz::Fail("a written file was missing");
+        case tq::ParameterLoadResult::Refused:
             if (!(table == tq::FactoryParameterTable())) tq::fuzz::Fail("a refused file changed the table");
             if (result.message.isEmpty()) tq::fuzz::Fail("refused without a message");
             return 0;
-        case tq::TParameterLoadResult::Applied:
+        case tq::ParameterLoadResult::Applied:
             if (result.selectEffect != -1) tq::fuzz::Fail("a parameter file selected an effect");
             break;
-        case tq::TParameterLoadResult::Converted:
+        case tq::ParameterLoadResult::Converted:
             if (result.message.isEmpty()) tq::fuzz::Fail("a conversion without its report");
             if (result.selectEffect != -1 && !table.Find(result.selectEffect)) tq::fuzz::Fail("selects an effect out of the table");
             break;
@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckTable(table);
 
     // What the table holds is what a saved file brings back, slot by slot.
-    tq::TParameterTable reread = tq::FactoryParameterTable();
+    tq::ParameterTable reread = tq::FactoryParameterTable();
     tq::ApplyParameterFile(tq::ParseParameterFile(tq::ParameterFileLines(tq::FormatParameterFile(table))), reread);
     for (int c = 0; c < tq::kParamCategoryCount; ++c)
         for (int i = 0; i < tq::kParamIndexCount; ++i)
             for (int k = 1; k <= tq::kParamSlotCount; ++k) {
-                const tq::TParameters& rec = table.Params[size_t(c)][size_t(i)];
+                const tq::Parameters& rec = table.Params[size_t(c)][size_t(i)];
                 if (rec.HasSlider(k) && rec.Value(k) != reread.Params[size_t(c)][size_t(i)].Value(k))
                     tq::fuzz::Fail("a saved value did not come back");
             }

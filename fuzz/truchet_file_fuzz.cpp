@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = QDir(tq::fuzz::ScratchFolder()).filePath(QStringLiteral("input.tqt"));
     tq::fuzz::WriteInput(path, data, size);
-    std::vector<tq::TTruchetTileSet> tiles;
+    std::vector<tq::TruchetTileSet> tiles;
     const bool loaded = tq::LoadTruchetTileSet(path, tiles);
     if (loaded != !tiles.empty()) tq::fuzz::Fail("result disagrees with the list");
-    for (const tq::TTruchetTileSet& t : tiles) {
+    for (const tq::TruchetTileSet& t : tiles) {
         if (t.Name.isEmpty()) tq::fuzz::Fail("empty name");
         if (int(t.Kind) > 16) tq::fuzz::Fail("kind out of range");
         if (t.Bands < 1 || t.Bands > 8) tq::fuzz::Fail("bands out of range");
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!loaded) return 0;
     const QByteArray once = tq::TruchetTileSetText(tiles);
-    const std::vector<tq::TTruchetTileSet> again = tq::ParseTruchetTileSet(once);
+    const std::vector<tq::TruchetTileSet> again = tq::ParseTruchetTileSet(once);
     if (again.size() != tiles.size()) tq::fuzz::Fail("written rows do not read back");
     if (tq::TruchetTileSetText(again) != once) tq::fuzz::Fail("written text changes on a second round");
     return 0;

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::shared_ptr<tq::TForm3> g_form;
+std::shared_ptr<tq::PictureRepository> g_form;
 
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
 
@@ -63,7 +63,7 @@ void CheckMemberNames(const QString& path) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     tq::fuzz::StartApplication(argc, argv);
-    g_form = tq::CreateForm3();
+    g_form = tq::CreateRepository();
     return 0;
 }
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckMemberNames(path);
     (void)tq::ZipHasBrushArchives(path);
 
-    tq::TBrushList tips;
+    tq::BrushList tips;
     int added = 0;
     try {
         added = g_form->LoadBrushBitmaps({path}, tips);
@@ -83,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // an archive that cannot be opened is reported to the user this way
     }
     if (added != static_cast<int>(tips.size())) tq::fuzz::Fail("count differs from the tips appended");
-    if (added > tq::TForm3::kMaxBrushCount) tq::fuzz::Fail("more tips than the limit");
+    if (added > tq::PictureRepository::kMaxBrushCount) tq::fuzz::Fail("more tips than the limit");
     for (const tq::ISkImage& tip : tips) {
         if (!tip || tip->width() <= 0 || tip->height() <= 0) tq::fuzz::Fail("an empty tip was appended");
-        if (tip->width() > tq::TForm3::kMaxKeptTipSide || tip->height() > tq::TForm3::kMaxKeptTipSide)
+        if (tip->width() > tq::PictureRepository::kMaxKeptTipSide || tip->height() > tq::PictureRepository::kMaxKeptTipSide)
             tq::fuzz::Fail("a tip larger than the kept size");
     }
     return 0;

@@ -15,7 +15,7 @@ qsizetype ExtensionDot(const QString& fileName) {
 
 } // namespace
 
-QString TDefaultSaveName::FilePath() const {
+QString DefaultSaveName::FilePath() const {
     if (folder.isEmpty()) return fileName;
     if (folder.endsWith(u'/')) return folder + fileName;
     return folder + u'/' + fileName;
@@ -31,9 +31,9 @@ QString DefaultSaveExtension(const QString& sourceFileName, bool vectorAvailable
     return ext;
 }
 
-TDefaultSaveName DefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
+DefaultSaveName MakeDefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
                                  bool vectorAvailable, const QString& suffixSetting) {
-    TDefaultSaveName r;
+    DefaultSaveName r;
     QString extension;
     if (sourceFileName.isEmpty()) {
         extension = QString::fromLatin1(vectorAvailable ? SaveFormats().back().extension : SaveFormats()[1].extension);
@@ -51,9 +51,9 @@ TDefaultSaveName DefaultSaveName(const QString& sourceFileName, int effect, std:
     return r;
 }
 
-TDefaultSaveName DefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
+DefaultSaveName MakeDefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
                                  bool vectorAvailable) {
-    return DefaultSaveName(sourceFileName, effect, values, vectorAvailable, SuffixSetting());
+    return MakeDefaultSaveName(sourceFileName, effect, values, vectorAvailable, SuffixSetting());
 }
 
 QString ReplaceExtension(const QString& fileName, const QString& extension) {

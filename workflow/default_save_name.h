@@ -12,7 +12,7 @@ namespace tq {
 // The name given when there is no opened file (a pasted or the default picture).
 inline constexpr const char* kUntitledSaveName = "Tintoramique_image";
 
-struct TDefaultSaveName {
+struct DefaultSaveName {
     QString folder;    // the opened file's folder; empty without one or for a bare name
     QString fileName;  // name with extension, no folder
     int formatIndex = 0;  // the row of SaveFormats() the chooser preselects
@@ -31,10 +31,10 @@ QString DefaultSaveExtension(const QString& sourceFileName, bool vectorAvailable
 // setting `suffixSetting`. Without an opened file: "Tintoramique_image.png", or ".svg"
 // with a vector result. Otherwise, in the opened file's folder: its name without its
 // extension, the effect suffix and DefaultSaveExtension.
-TDefaultSaveName DefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
+DefaultSaveName MakeDefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
                                  bool vectorAvailable, const QString& suffixSetting);
 // The same with the "suffix" setting read from the settings store.
-TDefaultSaveName DefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
+DefaultSaveName MakeDefaultSaveName(const QString& sourceFileName, int effect, std::span<const int> values,
                                  bool vectorAvailable);
 
 // `fileName` with its extension (from the last dot of the name part) replaced by

@@ -9,7 +9,7 @@
 namespace tq {
 namespace {
 
-constexpr TEffectCatalogueEntry kCatalogue[] = {
+constexpr EffectCatalogueEntry kCatalogue[] = {
     // Sketch & Drawing
     {100, 1, 0, "Pencil Sketch 1", "Pencil Sketch 1", true},
     {101, 1, 1, "Pencil Sketch 2", "Pencil Sketch 2", true},
@@ -84,11 +84,11 @@ constexpr const char* kDefaultSuffix = "_TQ";
 
 } // namespace
 
-std::span<const TEffectCatalogueEntry> EffectCatalogue() { return kCatalogue; }
+std::span<const EffectCatalogueEntry> EffectCatalogue() { return kCatalogue; }
 
-const TEffectCatalogueEntry* FindEffectEntry(int effect) {
+const EffectCatalogueEntry* FindEffectEntry(int effect) {
     const auto it = std::find_if(std::begin(kCatalogue), std::end(kCatalogue),
-                                 [effect](const TEffectCatalogueEntry& e) { return e.number == effect; });
+                                 [effect](const EffectCatalogueEntry& e) { return e.number == effect; });
     return it != std::end(kCatalogue) ? &*it : nullptr;
 }
 
@@ -99,7 +99,7 @@ QString EffectCategoryCaption(int category) {
 
 QStringList EffectListItems(int category) {
     QStringList items;
-    for (const TEffectCatalogueEntry& e : kCatalogue)
+    for (const EffectCatalogueEntry& e : kCatalogue)
         if (e.category == category && e.listItem != nullptr) items << QString::fromLatin1(e.listItem);
     return items;
 }
@@ -119,17 +119,17 @@ bool EffectListPosition(int effect, int& category, int& index) {
 
 QString GetEffectName(int effect) {
     if (effect == 104) return Translate(QStringLiteral("Crosshatch")) + QStringLiteral(" 2");
-    const TEffectCatalogueEntry* e = FindEffectEntry(effect);
+    const EffectCatalogueEntry* e = FindEffectEntry(effect);
     if (e == nullptr) return Translate(QStringLiteral("Unknown Effect"));
     const QString name = QString::fromLatin1(e->fileName);
     return e->translated ? Translate(name) : name;
 }
 
 QString EffectSuffix(int effect, std::span<const int> values, const QString& suffixSetting,
-                     const TParameterTable& params) {
+                     const ParameterTable& params) {
     QString effectName;
     QString paramsText;
-    if (const TParameters* record = params.Find(effect)) {
+    if (const Parameters* record = params.Find(effect)) {
         effectName = GetEffectName(effect);
         const int count = std::min<int>(static_cast<int>(values.size()), kParamSlotCount);
         for (int k = 1; k <= count; ++k) {
@@ -153,8 +153,8 @@ QString SuffixSetting() {
     return GetSetting(QStringLiteral("suffix"), QString::fromLatin1(kDefaultSuffix));
 }
 
-TEffectPanelLayout EffectPanelLayout(int effect) {
-    TEffectPanelLayout l;
+EffectPanelLayout PanelLayoutFor(int effect) {
+    EffectPanelLayout l;
     l.contourSwitch = effect == 500 || effect == 502 || effect == 503;
     l.pathsOnlySwitch = effect == 505;
     l.vectorStrokesSwitch = effect == 309 || effect == 506 || effect == 507;

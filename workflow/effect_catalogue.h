@@ -15,7 +15,7 @@ namespace tq {
 // Effect number = category * 100 + index; categories 1..6 are the six lists.
 inline constexpr int kEffectCategoryCount = 6;
 
-struct TEffectCatalogueEntry {
+struct EffectCatalogueEntry {
     int number;
     int category;          // 1..6, or 0 for an effect without a list item
     int index;             // position in its list, -1 without a list item
@@ -26,9 +26,9 @@ struct TEffectCatalogueEntry {
 
 // Every catalogued effect, lists 1..6 in order, then the effects run by number only
 // (612-614) and the frame operations (900, 901).
-std::span<const TEffectCatalogueEntry> EffectCatalogue();
+std::span<const EffectCatalogueEntry> EffectCatalogue();
 // The entry of `effect`, or nullptr.
-const TEffectCatalogueEntry* FindEffectEntry(int effect);
+const EffectCatalogueEntry* FindEffectEntry(int effect);
 
 // The stored caption of category 1..6: six leading blanks (room for the pictogram) and
 // "&&" that shows as one ampersand; "" for any other category.
@@ -54,7 +54,7 @@ QString GetEffectName(int effect);
 // names. An effect number outside the parameter table gives an empty name and empty
 // parameters.
 QString EffectSuffix(int effect, std::span<const int> values, const QString& suffixSetting,
-                     const TParameterTable& params = FactoryParameterTable());
+                     const ParameterTable& params = FactoryParameterTable());
 // The same with the "suffix" setting read from the settings store.
 QString EffectSuffix(int effect, std::span<const int> values);
 
@@ -62,14 +62,14 @@ QString EffectSuffix(int effect, std::span<const int> values);
 QString SuffixSetting();
 
 // Panel facts of the selected effect.
-struct TEffectPanelLayout {
+struct EffectPanelLayout {
     bool contourSwitch = false;        // "Draw shape contours": 500, 502, 503
     bool pathsOnlySwitch = false;      // "Contours only (SVG)": 505
     bool vectorStrokesSwitch = false;  // "SVG format": 309, 506, 507
     int panelHeight = 435;             // 469 when one of the three switches shows
     int applyButtonY = 364;            // 398 when one of the three switches shows
 };
-TEffectPanelLayout EffectPanelLayout(int effect);
+EffectPanelLayout PanelLayoutFor(int effect);
 // Tool boxes under the parameter panel.
 bool EffectShowsCustomBrushes(int effect);     // 302, 303, 304, 309, 312
 bool EffectShowsLUTChoice(int effect);         // 404

@@ -124,10 +124,10 @@ int LegacyValueByCurve(int target, int mid, int knee) {
     return best;
 }
 
-TLegacyMapping LegacyEffectMap(int k, const std::array<int, kParamSlotCount>& a) {
+LegacyMapping LegacyEffectMap(int k, const std::array<int, kParamSlotCount>& a) {
     const int a1 = std::clamp(a[0], 0, 255), a2 = std::clamp(a[1], 0, 255), a3 = std::clamp(a[2], 0, 100),
               a4 = std::clamp(a[3], 0, 255), a5 = std::clamp(a[4], 0, 255);
-    TLegacyMapping m;
+    LegacyMapping m;
     auto set = [&m](int level, int effect, std::array<int, kParamSlotCount> p) {
         m.level = level;
         m.effect = effect;
@@ -187,7 +187,7 @@ TLegacyMapping LegacyEffectMap(int k, const std::array<int, kParamSlotCount>& a)
     return m;
 }
 
-TLegacyConversion LoadLegacyParameters(const QStringList& lines, TParameterTable& table) {
+LegacyConversion LoadLegacyParameters(const QStringList& lines, ParameterTable& table) {
     // The blocks start at the "[0]" that marks the file.
     qsizetype at = 0;
     while (at < lines.size()) {
@@ -212,21 +212,21 @@ TLegacyConversion LoadLegacyParameters(const QStringList& lines, TParameterTable
     if (at < lines.size() && ParseParamInt(TrimParamLine(lines.at(at)), menuNumber))
         selectedBlock = LegacyMenuBlock(menuNumber);
 
-    TLegacyConversion result;
-    auto write = [&table](const TLegacyMapping& m) {
-        if (TParameters* rec = table.Find(m.effect))
+    LegacyConversion result;
+    auto write = [&table](const LegacyMapping& m) {
+        if (Parameters* rec = table.Find(m.effect))
             for (int k = 1; k <= kParamSlotCount; ++k) rec->SetValue(k, m.values[size_t(k - 1)]);
     };
     for (int level = 1; level <= 3; ++level)
         for (int k = 0; k < int(blocks.size()); ++k) {
             if (k == selectedBlock) continue;
-            const TLegacyMapping m = LegacyEffectMap(k, blocks[size_t(k)].a);
+            const LegacyMapping m = LegacyEffectMap(k, blocks[size_t(k)].a);
             if (m.level != level) continue;
             write(m);
             ++result.converted;
         }
     if (selectedBlock >= 0 && selectedBlock < int(blocks.size())) {
-        const TLegacyMapping m = LegacyEffectMap(selectedBlock, blocks[size_t(selectedBlock)].a);
+        const LegacyMapping m = LegacyEffectMap(selectedBlock, blocks[size_t(selectedBlock)].a);
         if (m.level > 0) {
             write(m);
             ++result.converted;

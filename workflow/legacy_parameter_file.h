@@ -33,15 +33,15 @@ int Scale255To100(int v);
 int LegacyValueByCurve(int target, int mid, int knee);
 
 // One old effect's counterpart.
-struct TLegacyMapping {
+struct LegacyMapping {
     int level = 0;    // 0: no counterpart; 1..3: how closely it matches (3 best)
     int effect = -1;  // today's effect number, -1 without a counterpart
     std::array<int, kParamSlotCount> values{};  // each 0..100
 };
-TLegacyMapping LegacyEffectMap(int k, const std::array<int, kParamSlotCount>& a);
+LegacyMapping LegacyEffectMap(int k, const std::array<int, kParamSlotCount>& a);
 
 // What a converted file did.
-struct TLegacyConversion {
+struct LegacyConversion {
     int converted = 0;     // blocks written into the table
     int selectEffect = -1; // the effect of the selected old effect, -1 when none
     QString message;       // the report for the user, translated
@@ -50,6 +50,6 @@ struct TLegacyConversion {
 // Converts the lines of a 3.x file into `table` (values only, names untouched): level 1
 // mappings first, then 2, then 3, the selected old effect last, so a better match and,
 // within a level, a later block wins.
-TLegacyConversion LoadLegacyParameters(const QStringList& lines, TParameterTable& table);
+LegacyConversion LoadLegacyParameters(const QStringList& lines, ParameterTable& table);
 
 } // namespace tq

@@ -2,7 +2,7 @@
 
 namespace tq {
 
-bool TParamHistory::Record(const TParamSet& set) {
+bool ParamHistory::Record(const ParamSet& set) {
     if (idx_ >= 0 && idx_ < static_cast<int>(entries_.size()) && entries_[static_cast<size_t>(idx_)] == set)
         return false;
     entries_.resize(static_cast<size_t>(idx_ + 1));
@@ -15,24 +15,24 @@ bool TParamHistory::Record(const TParamSet& set) {
     return true;
 }
 
-int TParamHistory::FindStep(int delta) const {
+int ParamHistory::FindStep(int delta) const {
     const int i = idx_ + delta;
     return i >= 0 && i < static_cast<int>(entries_.size()) ? i : -1;
 }
 
-bool TParamHistory::Apply(int index) {
+bool ParamHistory::Apply(int index) {
     if (index < 0 || index >= static_cast<int>(entries_.size())) return false;
     idx_ = index;
     return true;
 }
 
-TParamHistory* TParamHistoryTable::Find(int effect) {
-    if (!TParameterTable::HoldsEffect(effect)) return nullptr;
+ParamHistory* ParamHistoryTable::Find(int effect) {
+    if (!ParameterTable::HoldsEffect(effect)) return nullptr;
     return &hist_[static_cast<size_t>(effect / 100)][static_cast<size_t>(effect % 100)];
 }
 
-const TParamHistory* TParamHistoryTable::Find(int effect) const {
-    return const_cast<TParamHistoryTable*>(this)->Find(effect);
+const ParamHistory* ParamHistoryTable::Find(int effect) const {
+    return const_cast<ParamHistoryTable*>(this)->Find(effect);
 }
 
 } // namespace tq

@@ -35,7 +35,7 @@ int KeySlot(QStringView key, QStringView stem) {
 
 } // namespace
 
-QByteArray FormatParameterFile(const TParameterTable& table) {
+QByteArray FormatParameterFile(const ParameterTable& table) {
     // Every line is ASCII, so the text is put together as bytes.
     QByteArray text = QByteArrayLiteral("\xEF\xBB\xBF");
     text.reserve(8 * 1024);
@@ -45,7 +45,7 @@ QByteArray FormatParameterFile(const TParameterTable& table) {
     text += '\n';
     for (int c = 0; c < kParamCategoryCount; ++c)
         for (int i = 0; i < kParamIndexCount; ++i) {
-            const TParameters& rec = table.Params[size_t(c)][size_t(i)];
+            const Parameters& rec = table.Params[size_t(c)][size_t(i)];
             bool any = false;
             for (int k = 1; k <= kParamSlotCount; ++k) any |= rec.HasSlider(k);
             if (!any) continue;
@@ -73,9 +73,9 @@ QStringList ParameterFileLines(const QByteArray& bytes) {
     return QString::fromUtf8(view).split(u'\n');
 }
 
-TParameterFileContents ParseParameterFile(const QStringList& lines) {
-    TParameterFileContents file;
-    TParamFileSection* current = nullptr;
+ParameterFileContents ParseParameterFile(const QStringList& lines) {
+    ParameterFileContents file;
+    ParamFileSection* current = nullptr;
     for (const QString& raw : lines) {
         const QStringView line = TrimParamLine(raw);
         if (line.isEmpty() || line.startsWith(u'#')) continue;
@@ -100,13 +100,13 @@ TParameterFileContents ParseParameterFile(const QStringList& lines) {
         }
         if (!current) continue;
         if (const int k = KeySlot(key, u"Name")) {
-            TParamFileSlot& slot = current->bySlot[size_t(k - 1)];
+            ParamFileSlot& slot = current->bySlot[size_t(k - 1)];
             slot.nameGiven = true;
             slot.name = value.toString();
         } else if (const int k2 = KeySlot(key, u"Value")) {
             int v = 0;
             if (!ParseParamInt(value, v)) continue;
-            TParamFileSlot& slot = current->bySlot[size_t(k2 - 1)];
+            ParamFileSlot& slot = current->bySlot[size_t(k2 - 1)];
             slot.valueGiven = true;
             slot.value = v;
         }
@@ -114,14 +114,14 @@ TParameterFileContents ParseParameterFile(const QStringList& lines) {
     return file;
 }
 
-void ApplyParameterFile(const TParameterFileContents& contents, TParameterTable& table) {
+void ApplyParameterFile(const ParameterFileContents& contents, ParameterTable& table) {
     for (int c = 0; c < kParamCategoryCount; ++c)
         for (int i = 0; i < kParamIndexCount; ++i) {
-            const TParamFileSection& section = contents.sections[size_t(c)][size_t(i)];
+            const ParamFileSection& section = contents.sections[size_t(c)][size_t(i)];
             if (!section.present) continue;
-            TParameters& rec = table.Params[size_t(c)][size_t(i)];
+            Parameters& rec = table.Params[size_t(c)][size_t(i)];
             for (int k = 1; k <= kParamSlotCount; ++k) {
-                const TParamFileSlot& slot = section.bySlot[size_t(k - 1)];
+                const ParamFileSlot& slot = section.bySlot[size_t(k - 1)];
                 if (!rec.HasSlider(k) || !slot.valueGiven) continue;
                 if (contents.version < 2 && (!slot.nameGiven || !SameTextAscii(slot.name, rec.Name(k)))) continue;
                 rec.SetValue(k, std::clamp(slot.value, 0, 100));
@@ -129,12 +129,12 @@ void ApplyParameterFile(const TParameterFileContents& contents, TParameterTable&
         }
 }
 
-TParameterLoadResult LoadParameterFile(const QString& path, TParameterTable& table) {
-    TParameterLoadResult result;
+ParameterLoadResult LoadParameterFile(const QString& path, ParameterTable& table) {
+    ParameterLoadResult result;
     const QFileInfo info(path);
     if (!info.exists()) return result;
     auto refuse = [&result](const QString& message) {
-        result.kind = TParameterLoadResult::Refused;
+        result.kind = ParameterLoadResult::Refused;
         result.message = message;
         return result;
     };
@@ -164,13 +164,13 @@ TParameterLoadResult LoadParameterFile(const QString& path, TParameterTable& tab
             return refuse(Translate(QStringLiteral("The parameter file has a line that is too long.")));
 
     if (IsLegacyParameterFile(lines)) {
-        const TLegacyConversion conversion = LoadLegacyParameters(lines, table);
-        result.kind = TParameterLoadResult::Converted;
+        const LegacyConversion conversion = LoadLegacyParameters(lines, table);
+        result.kind = ParameterLoadResult::Converted;
         result.message = conversion.message;
         result.selectEffect = conversion.selectEffect;
         return result;
     }
-    const TParameterFileContents contents = ParseParameterFile(lines);
+    const ParameterFileContents contents = ParseParameterFile(lines);
     if (contents.version > kParameterFileVersion) {
         QString text = Translate(QStringLiteral("Unsupported parameter file version %d (maximum supported: %d)."));
         for (const int n : {contents.version, kParameterFileVersion}) {
@@ -180,11 +180,11 @@ TParameterLoadResult LoadParameterFile(const QString& path, TParameterTable& tab
         return refuse(text);
     }
     ApplyParameterFile(contents, table);
-    result.kind = TParameterLoadResult::Applied;
+    result.kind = ParameterLoadResult::Applied;
     return result;
 }
 
-void SaveParameterFile(const QString& path, const TParameterTable& table, const FileContentWriter& writer) {
+void SaveParameterFile(const QString& path, const ParameterTable& table, const FileContentWriter& writer) {
     ReplaceFileContents(path, FormatParameterFile(table), writer);
 }
 

@@ -21,25 +21,25 @@ inline constexpr qint64 kParameterFileMaxBytes = qint64(1) << 20;
 inline constexpr int kParameterFileMaxLineLength = 4096;
 
 // What a file says, before anything is applied.
-struct TParamFileSlot {
+struct ParamFileSlot {
     bool nameGiven = false;
     QString name;
     bool valueGiven = false;
     int value = 0;
 };
-struct TParamFileSection {
+struct ParamFileSection {
     bool present = false;
-    std::array<TParamFileSlot, kParamSlotCount> bySlot{};
+    std::array<ParamFileSlot, kParamSlotCount> bySlot{};
 };
-struct TParameterFileContents {
+struct ParameterFileContents {
     int version = 1;
-    std::array<std::array<TParamFileSection, kParamIndexCount>, kParamCategoryCount> sections{};
+    std::array<std::array<ParamFileSection, kParamIndexCount>, kParamCategoryCount> sections{};
 };
 
 // The text of a parameter file for `table` (UTF-8 with a byte-order mark, lines ended
 // by line feeds): the header, then one section per effect with at least one slider,
 // holding the values of the slots that have one.
-QByteArray FormatParameterFile(const TParameterTable& table);
+QByteArray FormatParameterFile(const ParameterTable& table);
 
 // The file's bytes as lines: UTF-8 (a leading byte-order mark dropped), split at line
 // feeds. Carriage returns stay; the readers trim them away.
@@ -47,17 +47,17 @@ QStringList ParameterFileLines(const QByteArray& bytes);
 
 // Reads the lines of a version 1 or 2 file. Malformed lines, unknown keys, sections
 // outside the table and values that are not integers are skipped.
-TParameterFileContents ParseParameterFile(const QStringList& lines);
+ParameterFileContents ParseParameterFile(const QStringList& lines);
 
 // Writes the file's values into `table`: for each present section and slot the file
 // gave a value for, when the effect has that slider, the value held to 0..100. A
 // version 1 file also needs the slot's name in the file to equal the slider's name
 // (ASCII case ignored). Names are never taken from the file. The version is not
 // checked here.
-void ApplyParameterFile(const TParameterFileContents& contents, TParameterTable& table);
+void ApplyParameterFile(const ParameterFileContents& contents, ParameterTable& table);
 
 // The outcome of loading a file.
-struct TParameterLoadResult {
+struct ParameterLoadResult {
     enum Kind {
         Missing,    // no such file: nothing happened, nothing to say
         Applied,    // a version 1 or 2 file was applied
@@ -73,11 +73,11 @@ struct TParameterLoadResult {
 // version 1 or 2. A file above version 2, one that cannot be read, one over
 // kParameterFileMaxBytes or with a line over kParameterFileMaxLineLength characters is
 // refused and `table` is left as it was.
-TParameterLoadResult LoadParameterFile(const QString& path, TParameterTable& table);
+ParameterLoadResult LoadParameterFile(const QString& path, ParameterTable& table);
 
 // Replaces (or creates) the file at `path` with FormatParameterFile(table), through a
 // temporary file renamed over it; `writer` as for ReplaceFileContents. Throws Exception
 // on failure, leaving an existing file as it was.
-void SaveParameterFile(const QString& path, const TParameterTable& table, const FileContentWriter& writer = {});
+void SaveParameterFile(const QString& path, const ParameterTable& table, const FileContentWriter& writer = {});
 
 } // namespace tq

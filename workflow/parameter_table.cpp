@@ -7,7 +7,7 @@ namespace {
 
 // One factory record: effect number, then slider name and default per slot. A null
 // name leaves the slot without a slider (value 0).
-struct TFactoryRow {
+struct FactoryRow {
     int effect;
     struct Slot {
         const char* name;
@@ -15,9 +15,9 @@ struct TFactoryRow {
     } cells[kParamSlotCount];
 };
 
-constexpr TFactoryRow::Slot kNone{nullptr, 0};
+constexpr FactoryRow::Slot kNone{nullptr, 0};
 
-constexpr TFactoryRow kFactoryRows[] = {
+constexpr FactoryRow kFactoryRows[] = {
     // Sketch & Drawing
     {100, {{"edge threshold", 20}, {"edge darkness", 50}, {"brightness", 65}, {"contrast", 5}, {"color intensity", 80}}},
     {101, {{"min stroke size", 10}, {"max stroke size", 40}, {"number of strokes", 30}, {"color intensity", 0},
@@ -86,11 +86,11 @@ constexpr TFactoryRow kFactoryRows[] = {
 // The classic painters 600-611 share one set; 601 starts with a larger brush.
 constexpr int kClassicPaintersFirst = 600;
 constexpr int kClassicPaintersLast = 611;
-constexpr TFactoryRow::Slot kClassicPainterSlots[kParamSlotCount] = {
+constexpr FactoryRow::Slot kClassicPainterSlots[kParamSlotCount] = {
     {"brush size", 30}, {"level of details", 60}, {"color", 50}, {"relief", 50}, {"canvas texture", 50}};
 
-TParameters MakeRecord(const TFactoryRow::Slot (&cells)[kParamSlotCount]) {
-    TParameters r;
+Parameters MakeRecord(const FactoryRow::Slot (&cells)[kParamSlotCount]) {
+    Parameters r;
     for (int k = 0; k < kParamSlotCount; ++k) {
         if (cells[k].name == nullptr) continue;
         r.SetValue(k + 1, cells[k].value);
@@ -107,7 +107,7 @@ TParameters MakeRecord(const TFactoryRow::Slot (&cells)[kParamSlotCount]) {
 
 } // namespace
 
-int TParameters::Value(int slot) const {
+int Parameters::Value(int slot) const {
     switch (slot) {
     case 1: return Value1;
     case 2: return Value2;
@@ -118,7 +118,7 @@ int TParameters::Value(int slot) const {
     }
 }
 
-void TParameters::SetValue(int slot, int value) {
+void Parameters::SetValue(int slot, int value) {
     switch (slot) {
     case 1: Value1 = value; break;
     case 2: Value2 = value; break;
@@ -129,7 +129,7 @@ void TParameters::SetValue(int slot, int value) {
     }
 }
 
-QString TParameters::Name(int slot) const {
+QString Parameters::Name(int slot) const {
     switch (slot) {
     case 1: return Name1;
     case 2: return Name2;
@@ -140,59 +140,59 @@ QString TParameters::Name(int slot) const {
     }
 }
 
-bool TParameterTable::HoldsEffect(int effect) {
+bool ParameterTable::HoldsEffect(int effect) {
     return effect >= 0 && effect / 100 < kParamCategoryCount && effect % 100 < kParamIndexCount;
 }
 
-TParameters* TParameterTable::Find(int effect) {
+Parameters* ParameterTable::Find(int effect) {
     if (!HoldsEffect(effect)) return nullptr;
     return &Params[effect / 100][effect % 100];
 }
 
-const TParameters* TParameterTable::Find(int effect) const {
+const Parameters* ParameterTable::Find(int effect) const {
     if (!HoldsEffect(effect)) return nullptr;
     return &Params[effect / 100][effect % 100];
 }
 
-void TParameterTable::InitializeParameters() {
-    for (const TFactoryRow& row : kFactoryRows) *Find(row.effect) = MakeRecord(row.cells);
+void ParameterTable::InitializeParameters() {
+    for (const FactoryRow& row : kFactoryRows) *Find(row.effect) = MakeRecord(row.cells);
     for (int effect = kClassicPaintersFirst; effect <= kClassicPaintersLast; ++effect)
         *Find(effect) = MakeRecord(kClassicPainterSlots);
     Find(601)->Value1 = 40;
 }
 
-bool TParameterTable::ResetEffect(int effect) {
-    TParameters* record = Find(effect);
+bool ParameterTable::ResetEffect(int effect) {
+    Parameters* record = Find(effect);
     if (record == nullptr) return false;
     // The fresh record is what InitializeParameters makes of this table: an effect
     // without factory sliders keeps its own record.
-    TParameterTable fresh = *this;
+    ParameterTable fresh = *this;
     fresh.InitializeParameters();
     *record = *fresh.Find(effect);
     return true;
 }
 
-bool TParameterTable::ResetSlider(int effect, int slot) {
-    TParameters* record = Find(effect);
+bool ParameterTable::ResetSlider(int effect, int slot) {
+    Parameters* record = Find(effect);
     if (record == nullptr || slot < 1 || slot > kParamSlotCount) return false;
-    TParameterTable fresh = *this;
+    ParameterTable fresh = *this;
     fresh.InitializeParameters();
     record->SetValue(slot, fresh.Find(effect)->Value(slot));
     return true;
 }
 
-const TParameterTable& FactoryParameterTable() {
-    static const TParameterTable table = [] {
-        TParameterTable t;
+const ParameterTable& FactoryParameterTable() {
+    static const ParameterTable table = [] {
+        ParameterTable t;
         t.InitializeParameters();
         return t;
     }();
     return table;
 }
 
-TParameters FactoryParameters(int effect) {
-    const TParameters* r = FactoryParameterTable().Find(effect);
-    return r != nullptr ? *r : TParameters{};
+Parameters FactoryParameters(int effect) {
+    const Parameters* r = FactoryParameterTable().Find(effect);
+    return r != nullptr ? *r : Parameters{};
 }
 
 int SliderToParamValue(double position) {

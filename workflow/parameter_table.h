@@ -16,7 +16,7 @@ inline constexpr int kParamSlotCount = 5;       // sliders 1..5
 // One effect's record. An empty NameK means the effect has no slider K; ValueK then
 // still holds a number without meaning. Names are English: they are translated only
 // where they are shown.
-struct TParameters {
+struct Parameters {
     int Value1 = 0, Value2 = 0, Value3 = 0, Value4 = 0, Value5 = 0;
     QString Name1, Name2, Name3, Name4, Name5;
 
@@ -26,23 +26,23 @@ struct TParameters {
     QString Name(int slot) const;
     // True when slot 1..5 has a slider (a name).
     bool HasSlider(int slot) const { return !Name(slot).isEmpty(); }
-    // The five values in slot order (the engine's TEffectParams).
+    // The five values in slot order (the engine's EffectParams).
     std::array<int, kParamSlotCount> Values() const { return {Value1, Value2, Value3, Value4, Value5}; }
 
-    bool operator==(const TParameters&) const = default;
+    bool operator==(const Parameters&) const = default;
 };
 
 // The whole table. A new table is empty (empty names, zero values) until
 // InitializeParameters fills it, as at start-up.
-class TParameterTable {
+class ParameterTable {
 public:
-    std::array<std::array<TParameters, kParamIndexCount>, kParamCategoryCount> Params{};
+    std::array<std::array<Parameters, kParamIndexCount>, kParamCategoryCount> Params{};
 
     // True for 0 <= effect, effect div 100 <= 9 and effect mod 100 <= 19.
     static bool HoldsEffect(int effect);
     // The record of `effect`, or nullptr when the table has no place for it.
-    TParameters* Find(int effect);
-    const TParameters* Find(int effect) const;
+    Parameters* Find(int effect);
+    const Parameters* Find(int effect) const;
 
     // Writes the factory names and defaults of every effect that has sliders. Only
     // those records are written: every other record keeps what it holds.
@@ -55,14 +55,14 @@ public:
     // for an effect without a place or a slot outside 1..5.
     bool ResetSlider(int effect, int slot);
 
-    bool operator==(const TParameterTable&) const = default;
+    bool operator==(const ParameterTable&) const = default;
 };
 
 // A table as InitializeParameters leaves an empty one (built once, shared).
-const TParameterTable& FactoryParameterTable();
+const ParameterTable& FactoryParameterTable();
 // The factory record of `effect`: empty names and zero values for an effect without
 // sliders or outside the table.
-TParameters FactoryParameters(int effect);
+Parameters FactoryParameters(int effect);
 
 // A slider position (0..100, fractional while dragging) as a parameter value: the
 // nearest integer, ties to the even neighbour.

@@ -6,13 +6,13 @@ QString SeedPromptText(bool fixedSeedOn, int fixedSeed, int lastSeed) {
     return QString::number(fixedSeedOn ? fixedSeed : lastSeed);
 }
 
-TSeedAnswer ParseSeedAnswer(const QString& answer) {
+SeedAnswer ParseSeedAnswer(const QString& answer) {
     const QString t = answer.trimmed();
-    if (t.isEmpty()) return {TSeedAnswer::Automatic, 0};
+    if (t.isEmpty()) return {SeedAnswer::Automatic, 0};
     bool ok = false;
     const int v = t.toInt(&ok, 10);
-    if (!ok) return {TSeedAnswer::Invalid, 0};
-    return {TSeedAnswer::Fixed, v};
+    if (!ok) return {SeedAnswer::Invalid, 0};
+    return {SeedAnswer::Fixed, v};
 }
 
 } // namespace tq

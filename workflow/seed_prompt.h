@@ -5,7 +5,7 @@
 
 namespace tq {
 
-struct TSeedAnswer {
+struct SeedAnswer {
     enum Kind { Automatic, Fixed, Invalid } kind = Invalid;
     int seed = 0;  // the seed for Fixed
 };
@@ -16,6 +16,6 @@ QString SeedPromptText(bool fixedSeedOn, int fixedSeed, int lastSeed);
 
 // The answer, trimmed: empty makes the seed automatic, a whole number (32-bit) fixes
 // it, anything else is invalid (nothing changes).
-TSeedAnswer ParseSeedAnswer(const QString& answer);
+SeedAnswer ParseSeedAnswer(const QString& answer);
 
 } // namespace tq

@@ -17,19 +17,19 @@ double SteadyMs() {
 
 } // namespace
 
-TCanvasView::TCanvasView(QSizeF viewportSize, Clock clock)
+CanvasView::CanvasView(QSizeF viewportSize, Clock clock)
     : FClock(clock ? std::move(clock) : Clock(SteadyMs)),
       FViewportSize(viewportSize),
       FPaintBoxSize(viewportSize) {
     FDividerX = viewportSize.width() / 2.0;
 }
 
-void TCanvasView::SetPictures(std::optional<QSize> result, std::optional<QSize> source) {
+void CanvasView::SetPictures(std::optional<QSize> result, std::optional<QSize> source) {
     FResultSize = result;
     FSourceSize = source;
 }
 
-QRectF TCanvasView::ImageScreenRect() const {
+QRectF CanvasView::ImageScreenRect() const {
     if (!FResultSize) return QRectF();
     const double w = FResultSize->width() * FZoomFactor;
     const double h = FResultSize->height() * FZoomFactor;
@@ -41,11 +41,11 @@ QRectF TCanvasView::ImageScreenRect() const {
     return QRectF(FPanOffset.x(), FPanOffset.y(), w, h);
 }
 
-QPointF TCanvasView::ImageOrigin() const {
+QPointF CanvasView::ImageOrigin() const {
     return FResultSize ? ImageScreenRect().topLeft() : FPanOffset;
 }
 
-QRectF TCanvasView::SourceScreenRect() const {
+QRectF CanvasView::SourceScreenRect() const {
     const QRectF r = ImageScreenRect();
     if (!FSourceSize) return r;
     QRectF s(0, 0, FSourceSize->width() * FZoomFactor, FSourceSize->height() * FZoomFactor);
@@ -53,11 +53,11 @@ QRectF TCanvasView::SourceScreenRect() const {
     return s;
 }
 
-QPointF TCanvasView::PictureToCanvas(QPointF p) const { return ImageOrigin() + p * FZoomFactor; }
+QPointF CanvasView::PictureToCanvas(QPointF p) const { return ImageOrigin() + p * FZoomFactor; }
 
-QPointF TCanvasView::CanvasToPicture(QPointF c) const { return (c - ImageOrigin()) / FZoomFactor; }
+QPointF CanvasView::CanvasToPicture(QPointF c) const { return (c - ImageOrigin()) / FZoomFactor; }
 
-void TCanvasView::UpdatePaintBoxSize() {
+void CanvasView::UpdatePaintBoxSize() {
     if (!FResultSize) return;
     const double zw = std::floor(FResultSize->width() * FZoomFactor);
     const double zh = std::floor(FResultSize->height() * FZoomFactor);
@@ -66,19 +66,19 @@ void TCanvasView::UpdatePaintBoxSize() {
     FViewportPos.setY(std::clamp(FViewportPos.y(), 0.0, std::max(0.0, zh - FViewportSize.height())));
 }
 
-void TCanvasView::MaterialiseLayout() {
+void CanvasView::MaterialiseLayout() {
     if (!FResultSize) return;
     FPanOffset = ImageScreenRect().topLeft();
     FLayoutImgW = FResultSize->width();
     FLayoutImgH = FResultSize->height();
 }
 
-void TCanvasView::RedrawCanvas() {
+void CanvasView::RedrawCanvas() {
     if (Repaint) Repaint();
     if (ManualBrushUpdatePan) ManualBrushUpdatePan();
 }
 
-void TCanvasView::CalculateBestFitAndCenter() {
+void CanvasView::CalculateBestFitAndCenter() {
     if (!FResultSize) return;
     const double w = FResultSize->width();
     const double h = FResultSize->height();
@@ -94,7 +94,7 @@ void TCanvasView::CalculateBestFitAndCenter() {
     RedrawCanvas();
 }
 
-void TCanvasView::FullSizeAndCenter() {
+void CanvasView::FullSizeAndCenter() {
     if (!FResultSize) return;
     const double w = FResultSize->width();
     const double h = FResultSize->height();
@@ -109,7 +109,7 @@ void TCanvasView::FullSizeAndCenter() {
     RedrawCanvas();
 }
 
-void TCanvasView::CenterImageInPaintBox() {
+void CanvasView::CenterImageInPaintBox() {
     if (!FResultSize) return;
     FPanOffset = QPointF((FPaintBoxSize.width() - FResultSize->width() * FZoomFactor) / 2.0,
                          (FPaintBoxSize.height() - FResultSize->height() * FZoomFactor) / 2.0);
@@ -118,7 +118,7 @@ void TCanvasView::CenterImageInPaintBox() {
     RedrawCanvas();
 }
 
-void TCanvasView::RefitAfterResize() {
+void CanvasView::RefitAfterResize() {
     if (FResultSize) {
         CalculateBestFitAndCenter();
         UpdateDivider();

@@ -31,17 +31,17 @@ namespace tq {
 
 // Where the divider bar goes: a 3-wide bar centred on the divider over the visible
 // part of the picture, or hidden.
-struct TSplitterPlace {
+struct SplitterPlace {
     bool Visible = false;
     QRectF Bounds;
 };
 
-class TCanvasView {
+class CanvasView {
 public:
     // A monotonic clock in milliseconds.
     using Clock = std::function<double()>;
 
-    explicit TCanvasView(QSizeF viewportSize, Clock clock = {});
+    explicit CanvasView(QSizeF viewportSize, Clock clock = {});
 
     // ----- Hooks -----
     // Asks the paint box to repaint.
@@ -117,7 +117,7 @@ public:
     // the divider.
     void ToggleSplitView();
     bool SplitView() const { return FSplitView; }
-    const TSplitterPlace& Splitter() const { return FSplitter; }
+    const SplitterPlace& Splitter() const { return FSplitter; }
 
     // ----- Zooming (canvas_zoom.cpp) -----
     // The one place a zoom input changes the view: the picture point under `anchor`
@@ -192,11 +192,11 @@ private:
     // Divider
     bool FSplitView = false;
     bool FDragging = false;
-    TSplitterPlace FSplitter;
+    SplitterPlace FSplitter;
 
     // Zoom gesture
-    TZoomStreak FZoomStreak;
-    TWheelNotches FWheelNotches;
+    ZoomStreak FZoomStreak;
+    WheelNotches FWheelNotches;
     bool FZoomDebounceRunning = false;
     bool FZoomCoalesceRunning = false;
     bool FZoomRedrawPending = false;
@@ -212,7 +212,7 @@ private:
     // Pan
     bool FIsPanning = false;
     QPointF FLastMousePos;
-    TPanSamples FPanSamples;
+    PanSamples FPanSamples;
     bool FPanGlideRunning = false;
     QPointF FPanGlideV0;
     double FPanGlideStart = 0;

@@ -7,11 +7,11 @@
 
 namespace tq {
 
-QPointF TCanvasView::ViewportCenter() const {
+QPointF CanvasView::ViewportCenter() const {
     return FViewportPos + QPointF(FViewportSize.width() / 2.0, FViewportSize.height() / 2.0);
 }
 
-bool TCanvasView::ApplyZoomAt(double targetZoom, QPointF anchor, double dividerFrac) {
+bool CanvasView::ApplyZoomAt(double targetZoom, QPointF anchor, double dividerFrac) {
     if (!(FZoomFactor > 0)) return false;
     StopPanInertia();
     const double z = ClampZoom(targetZoom);
@@ -40,21 +40,21 @@ bool TCanvasView::ApplyZoomAt(double targetZoom, QPointF anchor, double dividerF
     return true;
 }
 
-bool TCanvasView::StepZoom(int direction, QPointF anchor) {
+bool CanvasView::StepZoom(int direction, QPointF anchor) {
     return ApplyZoomAt(FZoomStreak.NextZoomLevel(FZoomFactor, direction, Now()), anchor, CaptureDividerFrac());
 }
 
-bool TCanvasView::ZoomIn() {
+bool CanvasView::ZoomIn() {
     if (!HasBothPictures()) return false;
     return StepZoom(+1, ViewportCenter());
 }
 
-bool TCanvasView::ZoomOut() {
+bool CanvasView::ZoomOut() {
     if (!HasBothPictures()) return false;
     return StepZoom(-1, ViewportCenter());
 }
 
-bool TCanvasView::MouseWheel(int verticalDelta, QPointF anchor) {
+bool CanvasView::MouseWheel(int verticalDelta, QPointF anchor) {
     if (!HasBothPictures() || verticalDelta == 0) return false;
     CancelPan();
     const int steps = FWheelNotches.Add(verticalDelta);
@@ -64,7 +64,7 @@ bool TCanvasView::MouseWheel(int verticalDelta, QPointF anchor) {
     return zoomed;
 }
 
-bool TCanvasView::ZoomRepeatStep(int direction) {
+bool CanvasView::ZoomRepeatStep(int direction) {
     if (!HasBothPictures()) return false;
     const double now = Now();
     if (!FZoomRepeatTick) FZoomRepeatTick = now;
@@ -74,18 +74,18 @@ bool TCanvasView::ZoomRepeatStep(int direction) {
     return ApplyZoomAt(target, ViewportCenter(), CaptureDividerFrac());
 }
 
-void TCanvasView::ZoomButtonDown() {
+void CanvasView::ZoomButtonDown() {
     FZoomButtonRepeated = false;
     FZoomRepeatTick = Now();
 }
 
-int TCanvasView::ZoomButtonRepeatTick(int direction) {
+int CanvasView::ZoomButtonRepeatTick(int direction) {
     FZoomButtonRepeated = true;
     ZoomRepeatStep(direction);
     return 24;
 }
 
-bool TCanvasView::ZoomButtonClick(int direction) {
+bool CanvasView::ZoomButtonClick(int direction) {
     if (FZoomButtonRepeated) {
         FZoomButtonRepeated = false;
         return false;
@@ -93,7 +93,7 @@ bool TCanvasView::ZoomButtonClick(int direction) {
     return direction > 0 ? ZoomIn() : ZoomOut();
 }
 
-void TCanvasView::ZoomCoalesceTick() {
+void CanvasView::ZoomCoalesceTick() {
     if (FZoomRedrawPending) {
         FZoomRedrawPending = false;
         RedrawCanvas();
@@ -102,12 +102,12 @@ void TCanvasView::ZoomCoalesceTick() {
     }
 }
 
-bool TCanvasView::ViewUnchangedSinceLastZoom() const {
+bool CanvasView::ViewUnchangedSinceLastZoom() const {
     return std::abs(FZoomFactor - FZoomLastZoom) <= 1e-6 && std::abs(FPanOffset.x() - FZoomLastPan.x()) <= 0.001 &&
            std::abs(FPanOffset.y() - FZoomLastPan.y()) <= 0.001;
 }
 
-void TCanvasView::FinishGesture() {
+void CanvasView::FinishGesture() {
     const bool unchanged = ViewUnchangedSinceLastZoom();
     UpdatePaintBoxSize();
     if (unchanged) FPanOffset = FViewportPos + FZoomAnchor - FZoomImagePoint * FZoomFactor;
@@ -120,7 +120,7 @@ void TCanvasView::FinishGesture() {
     RedrawCanvas();
 }
 
-void TCanvasView::ZoomDebounceTick() {
+void CanvasView::ZoomDebounceTick() {
     FZoomDebounceRunning = false;
     FZoomCoalesceRunning = false;
     FZoomRedrawPending = false;
@@ -128,7 +128,7 @@ void TCanvasView::ZoomDebounceTick() {
     FinishGesture();
 }
 
-void TCanvasView::SettleZoom() {
+void CanvasView::SettleZoom() {
     if (!FZooming && !FZoomDebounceRunning && !FZoomCoalesceRunning) return;
     FZoomDebounceRunning = false;
     FZoomCoalesceRunning = false;

@@ -4,7 +4,7 @@
 
 namespace tq {
 
-void TCaretPulse::Tick() {
+void CaretPulse::Tick() {
     const float next = FOpacityTarget > opacity ? opacity + kStep : opacity - kStep;
     opacity = std::clamp(next, 0.0f, 1.0f);
     // The float steps never land exactly on the ends; the last step is clamped onto them.

@@ -4,7 +4,7 @@
 // in and out in halves of 50 ticks.
 namespace tq {
 
-struct TCaretPulse {
+struct CaretPulse {
     static constexpr int kIntervalMs = 50;
     static constexpr float kStep = 0.02f;
 

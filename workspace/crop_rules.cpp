@@ -49,15 +49,15 @@ QPointF SizePillPos(const QRectF& selection, QSizeF pill, double canvasHeight) {
     return QPointF(selection.x() + (selection.width() - pill.width()) / 2, y);
 }
 
-std::optional<QRectF> DragCropEdge(const QRectF& selection, TCropEdge edge, double at) {
+std::optional<QRectF> DragCropEdge(const QRectF& selection, CropEdge edge, double at) {
     QRectF r = selection;
     switch (edge) {
-        case TCropEdge::Top: r.setTop(at); break;
-        case TCropEdge::Bottom: r.setBottom(at); break;
-        case TCropEdge::Left: r.setLeft(at); break;
-        case TCropEdge::Right: r.setRight(at); break;
+        case CropEdge::Top: r.setTop(at); break;
+        case CropEdge::Bottom: r.setBottom(at); break;
+        case CropEdge::Left: r.setLeft(at); break;
+        case CropEdge::Right: r.setRight(at); break;
     }
-    const bool vertical = edge == TCropEdge::Top || edge == TCropEdge::Bottom;
+    const bool vertical = edge == CropEdge::Top || edge == CropEdge::Bottom;
     if ((vertical ? r.height() : r.width()) < 20) return std::nullopt;
     return r;
 }

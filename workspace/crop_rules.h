@@ -33,11 +33,11 @@ QPointF CropToolbarPos(const QRectF& selection, QSizeF toolbar);
 // inside the selection's bottom edge when it would reach below `canvasHeight`.
 QPointF SizePillPos(const QRectF& selection, QSizeF pill, double canvasHeight);
 
-enum class TCropEdge { Top, Bottom, Left, Right };
+enum class CropEdge { Top, Bottom, Left, Right };
 // The selection with `edge` moved to the pointer coordinate `at` (y for top and
 // bottom, x for left and right); none when the selection would get less than 20
 // units high (top, bottom) or wide (left, right).
-std::optional<QRectF> DragCropEdge(const QRectF& selection, TCropEdge edge, double at);
+std::optional<QRectF> DragCropEdge(const QRectF& selection, CropEdge edge, double at);
 
 // The cursor over the selection at `local` (relative to its top-left): a diagonal
 // resize cursor within 10 units of a corner, the move cursor inside, else none.

@@ -30,8 +30,8 @@ ISkImage MakeProxyImage(const ISkImage& picture, int longEdge) {
     return snapshot ? snapshot : picture;
 }
 
-TZoomProxyResult BuildZoomProxies(const TZoomProxyBuild& build) {
-    TZoomProxyResult r;
+ZoomProxyResult BuildZoomProxies(const ZoomProxyBuild& build) {
+    ZoomProxyResult r;
     r.build = build;
     r.proxyImage = MakeProxyImage(build.image, build.longEdge);
     if (!build.source)
@@ -43,19 +43,19 @@ TZoomProxyResult BuildZoomProxies(const TZoomProxyBuild& build) {
     return r;
 }
 
-TVectViewTick VectViewTimerTick(bool closeRequested, bool viewPending, bool zooming) {
-    if (closeRequested || !viewPending) return TVectViewTick::Stop;
-    if (zooming) return TVectViewTick::TryAgainLater;
-    return TVectViewTick::StartBuild;
+VectViewTick VectViewTimerTick(bool closeRequested, bool viewPending, bool zooming) {
+    if (closeRequested || !viewPending) return VectViewTick::Stop;
+    if (zooming) return VectViewTick::TryAgainLater;
+    return VectViewTick::StartBuild;
 }
 
-ISkImage TZoomProxies::ZoomProxyFor(const ISkImage& picture) const {
+ISkImage ZoomProxies::ZoomProxyFor(const ISkImage& picture) const {
     if (picture && imageOwner_ == picture && proxyImage_) return proxyImage_;
     if (picture && sourceOwner_ == picture && proxySource_) return proxySource_;
     return picture;
 }
 
-bool TZoomProxies::Current(const ISkImage& result, const ISkImage& source, int proxyLongEdge) const {
+bool ZoomProxies::Current(const ISkImage& result, const ISkImage& source, int proxyLongEdge) const {
     if (!result) return false;
     if (!proxyImage_ || imageOwner_ != result) return false;
     if (longEdge_ != proxyLongEdge) return false;
@@ -63,19 +63,19 @@ bool TZoomProxies::Current(const ISkImage& result, const ISkImage& source, int p
     return true;
 }
 
-TZoomProxyTick TZoomProxies::TimerTick(bool zooming, bool effectRunning, bool hasResult) const {
-    if (zooming || effectRunning) return TZoomProxyTick::TryAgainLater;
-    if (!hasResult) return TZoomProxyTick::Stop;
-    if (building_) return TZoomProxyTick::TryAgainLater;
-    return TZoomProxyTick::StartBuild;
+ZoomProxyTick ZoomProxies::TimerTick(bool zooming, bool effectRunning, bool hasResult) const {
+    if (zooming || effectRunning) return ZoomProxyTick::TryAgainLater;
+    if (!hasResult) return ZoomProxyTick::Stop;
+    if (building_) return ZoomProxyTick::TryAgainLater;
+    return ZoomProxyTick::StartBuild;
 }
 
-TZoomProxyBuild TZoomProxies::Begin(int longEdge, const ISkImage& result, const ISkImage& source) {
+ZoomProxyBuild ZoomProxies::Begin(int longEdge, const ISkImage& result, const ISkImage& source) {
     building_ = true;
     return {longEdge, result, source, guard_.Issue()};
 }
 
-bool TZoomProxies::Land(const TZoomProxyResult& r, const ISkImage& currentResult, const ISkImage& currentSource) {
+bool ZoomProxies::Land(const ZoomProxyResult& r, const ISkImage& currentResult, const ISkImage& currentSource) {
     building_ = false;
     if (!guard_.IsCurrent(r.build.ticket)) return false;
     if (currentResult != r.build.image || currentSource != r.build.source) return false;
@@ -87,7 +87,7 @@ bool TZoomProxies::Land(const TZoomProxyResult& r, const ISkImage& currentResult
     return true;
 }
 
-void TZoomProxies::Store(const ISkImage& proxyImage, const ISkImage& image, const ISkImage& proxySource,
+void ZoomProxies::Store(const ISkImage& proxyImage, const ISkImage& image, const ISkImage& proxySource,
                          const ISkImage& source, int longEdge) {
     guard_.Advance();
     proxyImage_ = proxyImage;
@@ -97,12 +97,12 @@ void TZoomProxies::Store(const ISkImage& proxyImage, const ISkImage& image, cons
     longEdge_ = longEdge;
 }
 
-void TZoomProxies::Close() {
+void ZoomProxies::Close() {
     guard_.Close();
     proxyImage_ = imageOwner_ = proxySource_ = sourceOwner_ = nullptr;
 }
 
-ISkImage GesturePicture(const ISkImage& picture, const TZoomProxies& proxies, double zoomFactor) {
+ISkImage GesturePicture(const ISkImage& picture, const ZoomProxies& proxies, double zoomFactor) {
     ISkImage proxy = proxies.ZoomProxyFor(picture);
     if (!picture || proxy == picture) return picture;
     return zoomFactor * proxy->width() > picture->width() ? picture : proxy;

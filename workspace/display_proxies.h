@@ -32,38 +32,38 @@ ISkImage MakeProxyImage(const ISkImage& picture, int longEdge);
 
 // What a zoom-proxy build works on: the pictures and long edge captured when it
 // starts, and the ticket that decides whether its result is kept.
-struct TZoomProxyBuild {
+struct ZoomProxyBuild {
     int longEdge = 0;
     ISkImage image;   // LImg: the result picture
     ISkImage source;  // LSrc: the source picture (nil when there was none)
-    TRenderGuard::Ticket ticket = 0;
+    RenderGuard::Ticket ticket = 0;
 };
 
-struct TZoomProxyResult {
-    TZoomProxyBuild build;
+struct ZoomProxyResult {
+    ZoomProxyBuild build;
     ISkImage proxyImage;   // LPrevImg
     ISkImage proxySource;  // LPrevSrc: nil without a source, the same proxy when source is result
 };
 
 // The worker's part of a build; touches nothing but its inputs.
-TZoomProxyResult BuildZoomProxies(const TZoomProxyBuild& build);
+ZoomProxyResult BuildZoomProxies(const ZoomProxyBuild& build);
 
 // What the zoom-proxy timer's tick does.
-enum class TZoomProxyTick {
+enum class ZoomProxyTick {
     TryAgainLater,  // re-enable the timer (gesture, effect or build running)
     Stop,           // nothing to build
     StartBuild,     // Begin() and run the build on a worker
 };
 
 // What the vector-view timer's tick does.
-enum class TVectViewTick {
+enum class VectViewTick {
     Stop,           // closing, or no view request pending
     TryAgainLater,  // a zoom gesture runs
     StartBuild,     // start the background raster of the vector view
 };
-TVectViewTick VectViewTimerTick(bool closeRequested, bool viewPending, bool zooming);
+VectViewTick VectViewTimerTick(bool closeRequested, bool viewPending, bool zooming);
 
-class TZoomProxies {
+class ZoomProxies {
 public:
     // The proxy made from this picture (result proxy first, then source proxy), else
     // the picture itself.
@@ -75,16 +75,16 @@ public:
 
     // The timer's decision; stale proxies restart the timer at every paint at rest
     // (EnsureZoomProxies), so the build starts 250 ms after the last such paint.
-    TZoomProxyTick TimerTick(bool zooming, bool effectRunning, bool hasResult) const;
+    ZoomProxyTick TimerTick(bool zooming, bool effectRunning, bool hasResult) const;
 
     // Starts a build: marks it running and captures its inputs.
-    TZoomProxyBuild Begin(int longEdge, const ISkImage& result, const ISkImage& source);
+    ZoomProxyBuild Begin(int longEdge, const ISkImage& result, const ISkImage& source);
 
     // The build's landing on the main thread. The proxies are stored only when the
     // pictures shown now are still the ones the build captured and its ticket is
     // current; otherwise they are discarded and the next paint at rest asks again.
     // True when stored.
-    bool Land(const TZoomProxyResult& result, const ISkImage& currentResult, const ISkImage& currentSource);
+    bool Land(const ZoomProxyResult& result, const ISkImage& currentResult, const ISkImage& currentSource);
 
     // Proxies another part of the window built itself, with the pictures they belong
     // to; a build still running can no longer store over them.
@@ -106,11 +106,11 @@ private:
     ISkImage proxySource_, sourceOwner_;  // FZoomPreviewSource, FZoomPreviewSourceOwner
     int longEdge_ = 0;                    // FZoomPreviewLongEdge
     bool building_ = false;               // FZoomPreviewBuilding
-    TRenderGuard guard_;
+    RenderGuard guard_;
 };
 
 // The picture drawn during a zoom gesture: the picture's zoom proxy, or the full
 // picture when the zoom factor times the proxy's width exceeds the picture's width.
-ISkImage GesturePicture(const ISkImage& picture, const TZoomProxies& proxies, double zoomFactor);
+ISkImage GesturePicture(const ISkImage& picture, const ZoomProxies& proxies, double zoomFactor);
 
 } // namespace tq

@@ -35,24 +35,24 @@ int StepFineRotateTrack(int value, double x, double width, double thumb) {
     return ClampTrack(x < thumbCentre ? value - 1 : value + 1);
 }
 
-std::optional<TFineRotDial> FineRotDialGeometry(const QRectF& pictureRect, QSizeF paintBox, double sceneScale) {
+std::optional<FineRotDial> FineRotDialGeometry(const QRectF& pictureRect, QSizeF paintBox, double sceneScale) {
     const double s = sceneScale > 0 ? sceneScale : 1.0;
     const double radius = std::min(573 / s, std::min(paintBox.width(), paintBox.height()) / 2 - 24);
     if (radius < 40) return std::nullopt;
-    return TFineRotDial{pictureRect.center(), radius};
+    return FineRotDial{pictureRect.center(), radius};
 }
 
-QPointF FineRotDialHandle(const TFineRotDial& dial, int trackValue) {
+QPointF FineRotDialHandle(const FineRotDial& dial, int trackValue) {
     const double theta = trackValue / 10.0 * std::numbers::pi / 180;
     return dial.centre + dial.radius * QPointF(std::cos(theta), std::sin(theta));
 }
 
-bool FineRotDialHit(const TFineRotDial& dial, int trackValue, QPointF p) {
+bool FineRotDialHit(const FineRotDial& dial, int trackValue, QPointF p) {
     const QPointF d = p - FineRotDialHandle(dial, trackValue);
     return d.x() * d.x() + d.y() * d.y() <= 18.0 * 18.0;
 }
 
-int FineRotDialValueAt(const TFineRotDial& dial, QPointF p) {
+int FineRotDialValueAt(const FineRotDial& dial, QPointF p) {
     const double angle = std::atan2(p.y() - dial.centre.y(), p.x() - dial.centre.x()) * 180 / std::numbers::pi;
     return ClampTrack(RoundEven(angle * 10));
 }

@@ -26,19 +26,19 @@ int FineRotTrackValueFine(int startValue, double startX, double x);
 // A click on the track: one unit toward the click from the thumb's centre.
 int StepFineRotateTrack(int value, double x, double width, double thumb);
 
-struct TFineRotDial {
+struct FineRotDial {
     QPointF centre;
     double radius = 0;
 };
 // The dial around the picture's canvas rectangle: radius Min(573 / s, Min(paint box
 // sides) / 2 - 24); none below 40.
-std::optional<TFineRotDial> FineRotDialGeometry(const QRectF& pictureRect, QSizeF paintBox, double sceneScale);
+std::optional<FineRotDial> FineRotDialGeometry(const QRectF& pictureRect, QSizeF paintBox, double sceneScale);
 // The handle at the track value's angle on the circle (0 degrees: right of the centre).
-QPointF FineRotDialHandle(const TFineRotDial& dial, int trackValue);
+QPointF FineRotDialHandle(const FineRotDial& dial, int trackValue);
 // Within 18 units of the handle.
-bool FineRotDialHit(const TFineRotDial& dial, int trackValue, QPointF p);
+bool FineRotDialHit(const FineRotDial& dial, int trackValue, QPointF p);
 // The track value of a pointer dragging the handle: its direction from the centre,
 // in tenths of a degree, clamped.
-int FineRotDialValueAt(const TFineRotDial& dial, QPointF p);
+int FineRotDialValueAt(const FineRotDial& dial, QPointF p);
 
 } // namespace tq

@@ -7,8 +7,8 @@
 
 namespace tq {
 
-TLensWindow LensSourceWindow(int pictureWidth, int pictureHeight, QPointF magnify, QSizeF lensSize) {
-    TLensWindow win;
+LensWindow LensSourceWindow(int pictureWidth, int pictureHeight, QPointF magnify, QSizeF lensSize) {
+    LensWindow win;
     if (pictureWidth < 1 || pictureHeight < 1) return win;
     const double pw = pictureWidth, ph = pictureHeight;
     win.scale = std::max({1.0, lensSize.width() / pw, lensSize.height() / ph});
@@ -54,7 +54,7 @@ float LensVisibleRadiusSq(double radius, QSizeF lensSize) {
     return static_cast<float>(r * r);
 }
 
-void GalleryLensRow(const TLensPass& pass, int y) {
+void GalleryLensRow(const LensPass& pass, int y) {
     const int w = pass.width, h = pass.height;
     const float invW = 1.0f / w, invH = 1.0f / h;
     uint32_t* out = pass.dst + size_t(y) * w;
@@ -82,7 +82,7 @@ void GalleryLensRow(const TLensPass& pass, int y) {
     }
 }
 
-void RunLensPass(const TLensPass& pass) {
+void RunLensPass(const LensPass& pass) {
     if (!pass.src || !pass.dst || pass.width < 1 || pass.height < 1) return;
     ParallelFor(0, pass.height, [&](int y) { GalleryLensRow(pass, y); });
 }

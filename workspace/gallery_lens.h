@@ -17,11 +17,11 @@ namespace tq {
 // size divided by `scale` = max(1, lens width / picture width, lens height / picture
 // height), centred on the pointed picture point and kept inside the picture; at scale
 // 1 its origin is on whole pixels.
-struct TLensWindow {
+struct LensWindow {
     QRectF source;       // in picture pixels
     double scale = 1.0;  // lens units per picture pixel
 };
-TLensWindow LensSourceWindow(int pictureWidth, int pictureHeight, QPointF magnify, QSizeF lensSize);
+LensWindow LensSourceWindow(int pictureWidth, int pictureHeight, QPointF magnify, QSizeF lensSize);
 
 // Bilinear sample of premultiplied words (row-major, width x height) at (x, y), with
 // 8-bit weights: coordinates are clamped into the picture, the weights are
@@ -30,7 +30,7 @@ uint32_t LensSample(const uint32_t* pixels, int width, int height, float x, floa
 
 // The distortion of a width x height buffer. `visibleRadiusSq` is the squared radius,
 // in units of the buffer's size, outside which output pixels are transparent.
-struct TLensPass {
+struct LensPass {
     const uint32_t* src = nullptr;
     uint32_t* dst = nullptr;
     int width = 0, height = 0;
@@ -42,8 +42,8 @@ float LensVisibleRadiusSq(double radius, QSizeF lensSize);
 // = u² + v², the sample is taken at factor k = 0.75 + 0.5 r² (the middle is magnified
 // by 4/3); where the fringe f = 0.025 k r² moves a sample by a quarter pixel or more,
 // red comes from factor k + f and blue from k - f, each at most the pixel's alpha.
-void GalleryLensRow(const TLensPass& pass, int y);
+void GalleryLensRow(const LensPass& pass, int y);
 // Every row, in parallel on the thread pool.
-void RunLensPass(const TLensPass& pass);
+void RunLensPass(const LensPass& pass);
 
 } // namespace tq

@@ -19,9 +19,9 @@ QImage MakeGalleryThumbnail(const QImage& picture, int edge) {
     return ResizeImage(src, w, h, ResampleFilter::Mitchell);
 }
 
-std::vector<TGalleryAddition> GalleryAdditionsForSave(const ISkImage& displayImg, const ISkImage& sourceImg,
+std::vector<GalleryAddition> GalleryAdditionsForSave(const ISkImage& displayImg, const ISkImage& sourceImg,
                                                       bool isSourceChange) {
-    std::vector<TGalleryAddition> out;
+    std::vector<GalleryAddition> out;
     if (isSourceChange) {
         if (sourceImg) out.push_back({sourceImg, true});
         if (displayImg && ImagesDiffer(sourceImg, displayImg, 1000)) out.push_back({displayImg, false});
@@ -31,24 +31,24 @@ std::vector<TGalleryAddition> GalleryAdditionsForSave(const ISkImage& displayImg
     return out;
 }
 
-TGalleryStore::TGalleryStore() : TGalleryStore(Limits{}) {}
+GalleryStore::GalleryStore() : GalleryStore(Limits{}) {}
 
-TGalleryStore::TGalleryStore(Limits limits)
-    : limits_(limits), self_(std::make_shared<TGalleryStore*>(this)) {
-    encoder_ = [](const ISkImage& p) { return EncodeHistoryImage(p, TImageHistory::kJpegQuality); };
+GalleryStore::GalleryStore(Limits limits)
+    : limits_(limits), self_(std::make_shared<GalleryStore*>(this)) {
+    encoder_ = [](const ISkImage& p) { return EncodeHistoryImage(p, ImageHistory::kJpegQuality); };
     decoder_ = [](const QByteArray& d) { return DecodeHistoryImage(d); };
     runner_ = [](std::function<QByteArray()> work, std::function<void(QByteArray)> done) { done(work()); };
 }
 
-TGalleryStore::~TGalleryStore() { *self_ = nullptr; }
+GalleryStore::~GalleryStore() { *self_ = nullptr; }
 
-void TGalleryStore::SetEncoder(Encoder encoder) { encoder_ = std::move(encoder); }
-void TGalleryStore::SetDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
-void TGalleryStore::SetJobRunner(JobRunner runner) { runner_ = std::move(runner); }
+void GalleryStore::SetEncoder(Encoder encoder) { encoder_ = std::move(encoder); }
+void GalleryStore::SetDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
+void GalleryStore::SetJobRunner(JobRunner runner) { runner_ = std::move(runner); }
 
-bool TGalleryStore::Add(const ISkImage& picture, bool isSource, const QString& fileName, int32_t vectStamp) {
+bool GalleryStore::Add(const ISkImage& picture, bool isSource, const QString& fileName, int32_t vectStamp) {
     if (!picture || picture->isNull()) return false;
-    TGalleryItem item;
+    GalleryItem item;
     item.key = nextKey_++;
     item.thumbnail = MakeGalleryThumbnail(*picture, kThumbEdge);
     item.width = picture->width();
@@ -62,40 +62,40 @@ bool TGalleryStore::Add(const ISkImage& picture, bool isSource, const QString& f
     return true;
 }
 
-ISkImage TGalleryStore::Picture(int index) const {
+ISkImage GalleryStore::Picture(int index) const {
     if (!ValidIndex(index)) return nullptr;
-    const TGalleryItem& item = Item(index);
+    const GalleryItem& item = Item(index);
     if (item.picture) return item.picture;
     if (item.encoded.isEmpty()) return nullptr;
     return decoder_(item.encoded);
 }
 
-void TGalleryStore::Clear() { items_.clear(); }
+void GalleryStore::Clear() { items_.clear(); }
 
-int64_t TGalleryStore::HeldBytes() const {
+int64_t GalleryStore::HeldBytes() const {
     int64_t bytes = 0;
-    for (const TGalleryItem& item : items_) {
+    for (const GalleryItem& item : items_) {
         bytes += item.thumbnail.sizeInBytes() + item.encoded.size();
         if (item.picture) bytes += item.picture->sizeInBytes();
     }
     return bytes;
 }
 
-int64_t TGalleryStore::EncodedBytes() const {
+int64_t GalleryStore::EncodedBytes() const {
     int64_t bytes = 0;
-    for (const TGalleryItem& item : items_) bytes += item.encoded.size();
+    for (const GalleryItem& item : items_) bytes += item.encoded.size();
     return bytes;
 }
 
-void TGalleryStore::Settle() {
+void GalleryStore::Settle() {
     // Items past the newest few hand their picture to an encoder.
     for (size_t i = static_cast<size_t>(std::max(0, limits_.keptDecoded)); i < items_.size(); ++i) {
-        TGalleryItem& item = items_[i];
+        GalleryItem& item = items_[i];
         if (!item.picture || item.encoding) continue;
         item.encoding = true;
         const ISkImage picture = item.picture;
         const Encoder encoder = encoder_;
-        const std::weak_ptr<TGalleryStore*> weak = self_;
+        const std::weak_ptr<GalleryStore*> weak = self_;
         const uint64_t key = item.key;
         runner_([picture, encoder] { return encoder(picture); },
                 [weak, key](QByteArray data) {
@@ -111,8 +111,8 @@ void TGalleryStore::Settle() {
     }
 }
 
-void TGalleryStore::EncodingDone(uint64_t key, const QByteArray& data) {
-    const auto it = std::find_if(items_.begin(), items_.end(), [key](const TGalleryItem& i) { return i.key == key; });
+void GalleryStore::EncodingDone(uint64_t key, const QByteArray& data) {
+    const auto it = std::find_if(items_.begin(), items_.end(), [key](const GalleryItem& i) { return i.key == key; });
     if (it == items_.end()) return;
     it->encoding = false;
     // A failed encoding keeps the picture decoded rather than losing it.

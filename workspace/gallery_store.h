@@ -24,7 +24,7 @@
 
 namespace tq {
 
-struct TGalleryItem {
+struct GalleryItem {
     uint64_t key = 0;     // never reused within a store
     QImage thumbnail;     // premultiplied, fitted into kThumbEdge²
     int width = 0, height = 0;
@@ -36,7 +36,7 @@ struct TGalleryItem {
     bool encoding = false;
 };
 
-class TGalleryStore {
+class GalleryStore {
 public:
     static constexpr int kThumbEdge = 204;
     struct Limits {
@@ -49,11 +49,11 @@ public:
     // The default runs both at once on the caller's thread.
     using JobRunner = std::function<void(std::function<QByteArray()> work, std::function<void(QByteArray)> done)>;
 
-    TGalleryStore();
-    explicit TGalleryStore(Limits limits);
-    ~TGalleryStore();
-    TGalleryStore(const TGalleryStore&) = delete;
-    TGalleryStore& operator=(const TGalleryStore&) = delete;
+    GalleryStore();
+    explicit GalleryStore(Limits limits);
+    ~GalleryStore();
+    GalleryStore(const GalleryStore&) = delete;
+    GalleryStore& operator=(const GalleryStore&) = delete;
 
     void SetEncoder(Encoder encoder);
     void SetDecoder(Decoder decoder);
@@ -64,7 +64,7 @@ public:
     bool Add(const ISkImage& picture, bool isSource, const QString& fileName = QString(), int32_t vectStamp = 0);
     int Count() const { return static_cast<int>(items_.size()); }
     bool ValidIndex(int index) const { return index >= 0 && index < Count(); }
-    const TGalleryItem& Item(int index) const { return items_[static_cast<size_t>(index)]; }
+    const GalleryItem& Item(int index) const { return items_[static_cast<size_t>(index)]; }
     // The full picture of item `index`: held, or decoded from its copy (a fresh
     // picture each time); nil for an invalid index or an item that kept only its
     // thumbnail.
@@ -86,10 +86,10 @@ private:
     Encoder encoder_;
     Decoder decoder_;
     JobRunner runner_;
-    std::vector<TGalleryItem> items_;
+    std::vector<GalleryItem> items_;
     uint64_t nextKey_ = 1;
     // Lets finished encodings tell whether the store still exists.
-    std::shared_ptr<TGalleryStore*> self_;
+    std::shared_ptr<GalleryStore*> self_;
 };
 
 // The thumbnail of a picture: fitted into edge x edge (aspect kept, never enlarged)
@@ -99,11 +99,11 @@ QImage MakeGalleryThumbnail(const QImage& picture, int edge);
 // What one saved state adds to the gallery, in the order to add (each goes to the
 // front): with a source change, the source when given, then the result when given and
 // different from the source (1000 samples); otherwise the result when given.
-struct TGalleryAddition {
+struct GalleryAddition {
     ISkImage picture;
     bool isSource = false;
 };
-std::vector<TGalleryAddition> GalleryAdditionsForSave(const ISkImage& displayImg, const ISkImage& sourceImg,
+std::vector<GalleryAddition> GalleryAdditionsForSave(const ISkImage& displayImg, const ISkImage& sourceImg,
                                                       bool isSourceChange);
 
 } // namespace tq

@@ -49,8 +49,8 @@ ISkImage DrawnInto(const QImage& src, const QRectF& to, int width, int height, R
 
 } // namespace
 
-THqTarget HqTargetFor(QSize picture, int W, int H) {
-    THqTarget t;
+HqTarget HqTargetFor(QSize picture, int W, int H) {
+    HqTarget t;
     if (picture.isEmpty() || W < 1 || H < 1) return t;
     t.width = W;
     t.height = H;
@@ -153,13 +153,13 @@ ISkImage BuildHqImage(double box, const ISkImage& picture, int W, int H) {
     return DrawnInto(*cur, QRectF(0, 0, W, H), W, H, ResampleFilter::Bilinear);
 }
 
-THqChoice THqCopies::CopyFor(const ISkImage& picture, int W, int H, const ISkImage& result,
-                             const ISkImage& source, const TZoomProxies& proxies) {
-    THqChoice choice{picture, std::nullopt};
+HqChoice HqCopies::CopyFor(const ISkImage& picture, int W, int H, const ISkImage& result,
+                             const ISkImage& source, const ZoomProxies& proxies) {
+    HqChoice choice{picture, std::nullopt};
     if (!picture) return choice;
-    const THqTarget target = HqTargetFor(picture->size(), W, H);
+    const HqTarget target = HqTargetFor(picture->size(), W, H);
     if (target.drawPicture) return choice;
-    const THqSlot slot = (picture == source && source != result) ? kHqSourceSlot : kHqResultSlot;
+    const HqSlot slot = (picture == source && source != result) ? kHqSourceSlot : kHqResultSlot;
     Slot& s = slots_[slot];
     if (s.owner == picture && HqCacheFits(target.width, target.height, s.copy)) {
         choice.draw = s.copy;
@@ -170,12 +170,12 @@ THqChoice THqCopies::CopyFor(const ISkImage& picture, int W, int H, const ISkIma
         s.building = true;
         DebugLogFmt("HqDownscale: build %dx%d box=%.2f source=%s", target.width, target.height, target.box,
                     slot == kHqSourceSlot ? "True" : "False");
-        choice.build = THqBuild{picture, target.width, target.height, target.box, slot};
+        choice.build = HqBuild{picture, target.width, target.height, target.box, slot};
     }
     return choice;
 }
 
-bool THqCopies::Land(const THqBuild& build, const ISkImage& built) {
+bool HqCopies::Land(const HqBuild& build, const ISkImage& built) {
     Slot& s = slots_[build.slot];
     s.building = false;
     DebugLogFmt("HqDownscale: landed (%s)", built ? "True" : "False");
@@ -185,7 +185,7 @@ bool THqCopies::Land(const THqBuild& build, const ISkImage& built) {
     return !closed_;
 }
 
-void THqCopies::Close() {
+void HqCopies::Close() {
     closed_ = true;
     for (Slot& s : slots_) s.copy = s.owner = nullptr;
 }

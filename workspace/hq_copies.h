@@ -16,15 +16,15 @@
 
 namespace tq {
 
-enum THqSlot { kHqResultSlot = 0, kHqSourceSlot = 1 };
+enum HqSlot { kHqResultSlot = 0, kHqSourceSlot = 1 };
 
 // How a picture of `picture` size shown on W × H device pixels is drawn at rest.
-struct THqTarget {
+struct HqTarget {
     bool drawPicture = true;  // drawn directly, no copy: about 1:1 (W < 1.01 × width) or magnified over 1.3
     int width = 0, height = 0;  // size of the copy
     double box = 0;             // magnification 1.01..1.3 (the copy then has the picture's size); 0 when downscaling
 };
-THqTarget HqTargetFor(QSize picture, int W, int H);
+HqTarget HqTargetFor(QSize picture, int W, int H);
 
 // A copy fits a target when it is not smaller and at most about 10 % larger:
 // W ≤ copy width ≤ W + 1 + W div 10, and the same for the height. Nil never fits.
@@ -46,41 +46,41 @@ bool DownscaleNeedsPrefilter(double scale, const ISkImage& picture);
 ISkImage BuildHqImage(double box, const ISkImage& picture, int W, int H);
 
 // A build the window is to start on a worker.
-struct THqBuild {
+struct HqBuild {
     ISkImage picture;  // LImage
     int width = 0, height = 0;  // LW, LH
     double box = 0;             // LBox
-    THqSlot slot = kHqResultSlot;
+    HqSlot slot = kHqResultSlot;
 };
 
-struct THqChoice {
+struct HqChoice {
     ISkImage draw;                 // what to draw now
-    std::optional<THqBuild> build;  // a build to start now, if any
+    std::optional<HqBuild> build;  // a build to start now, if any
 };
 
-class THqCopies {
+class HqCopies {
 public:
     // The best copy to draw now for `picture` shown on W × H device pixels: the
     // picture itself when no copy is wanted, a fitting copy of it, or meanwhile its
     // zoom proxy (else the picture), with a build to start when none runs for the slot.
     // The slot is the source slot when the picture is the source and the source is not
     // the result; otherwise the result slot.
-    THqChoice CopyFor(const ISkImage& picture, int W, int H, const ISkImage& result, const ISkImage& source,
-                      const TZoomProxies& proxies);
+    HqChoice CopyFor(const ISkImage& picture, int W, int H, const ISkImage& result, const ISkImage& source,
+                      const ZoomProxies& proxies);
 
     // The build's landing on the main thread, with its copy (nil when none was made).
     // A copy is stored with its picture as owner even when that picture is no longer
     // shown: it is never drawn then, as its owner does not match. True when the canvas
     // is to be repainted (a copy was stored and the window is not being destroyed).
-    bool Land(const THqBuild& build, const ISkImage& built);
+    bool Land(const HqBuild& build, const ISkImage& built);
 
     // The window is being destroyed: copies released; later landings store nothing
     // and ask for no repaint.
     void Close();
 
-    bool Building(THqSlot slot) const { return slots_[slot].building; }
-    const ISkImage& Copy(THqSlot slot) const { return slots_[slot].copy; }
-    const ISkImage& Owner(THqSlot slot) const { return slots_[slot].owner; }
+    bool Building(HqSlot slot) const { return slots_[slot].building; }
+    const ISkImage& Copy(HqSlot slot) const { return slots_[slot].copy; }
+    const ISkImage& Owner(HqSlot slot) const { return slots_[slot].owner; }
 
 private:
     struct Slot {

@@ -83,7 +83,7 @@ QByteArray EncodeEraserMask(const ISkImage& mask) {
 // maximum; they end when the history goes, after finishing the work still queued.
 // Plain threads and standard locks, so the hand-over of every job is visible to the
 // race checkers.
-class TImageHistory::Workers {
+class ImageHistory::Workers {
 public:
     explicit Workers(int maxThreads) : max_(maxThreads) {}
     ~Workers() {
@@ -150,10 +150,10 @@ private:
 
 // All state lives here, shared with the encoding tasks and reached weakly by the
 // queued commits, so neither outlives what it touches.
-struct TImageHistory::Core {
+struct ImageHistory::Core {
     // The ring, guarded by ringMutex.
     mutable std::mutex ringMutex;
-    std::array<TSnapshot, kCapacity> buffer;
+    std::array<HistorySnapshot, kCapacity> buffer;
     int saveIndex = -1;
     int cursor = -1;
     int count = 0;
@@ -169,22 +169,22 @@ struct TImageHistory::Core {
     std::condition_variable readyCond;
     int nextSeq = 0;
     int nextCommit = 0;
-    std::map<int, TSaveJob> ready;
+    std::map<int, SaveJob> ready;
     Identity pendingSource;      // source last handed to a job with the order to encode it
 
     // One commit pass at a time.
     std::mutex commitMutex;
 
     mutable std::mutex configMutex;
-    TImageSavedEvent onImageSaved;
-    THistoryEncoder encoder;
-    TVectStampSource vectStamp;
+    ImageSavedEvent onImageSaved;
+    HistoryEncoder encoder;
+    VectStampSource vectStamp;
 
     int OldestIndex() const { return (saveIndex - (count - 1) + kCapacity) % kCapacity; }
 
     int PendingLocked() const { return nextSeq - nextCommit; }
 
-    THistoryEncoder Encoder() const {
+    HistoryEncoder Encoder() const {
         std::lock_guard<std::mutex> lock(configMutex);
         if (encoder) return encoder;
         return EncodeHistoryImage;
@@ -193,7 +193,7 @@ struct TImageHistory::Core {
     void CommitReadySaves() {
         std::lock_guard<std::mutex> commitLock(commitMutex);
         for (;;) {
-            TSaveJob job;
+            SaveJob job;
             {
                 std::lock_guard<std::mutex> lock(readyMutex);
                 auto it = ready.find(nextCommit);
@@ -206,8 +206,8 @@ struct TImageHistory::Core {
     }
 
     // Commits one job (the one under nextCommit) and uses up its sequence number.
-    void CommitSaveJob(TSaveJob job) {
-        std::optional<TSnapshot> entry = PrepareEntry(job);
+    void CommitSaveJob(SaveJob job) {
+        std::optional<HistorySnapshot> entry = PrepareEntry(job);
         std::lock_guard<std::mutex> ringLock(ringMutex);
         if (entry) Insert(std::move(*entry), job.SourceImg);
         std::lock_guard<std::mutex> lock(readyMutex);
@@ -216,7 +216,7 @@ struct TImageHistory::Core {
 
     // Everything of a commit that needs no ring update; nothing when the state is not
     // stored.
-    std::optional<TSnapshot> PrepareEntry(TSaveJob& job) {
+    std::optional<HistorySnapshot> PrepareEntry(SaveJob& job) {
         const ISkImage& display = job.DisplayImg;
         const ISkImage& source = job.SourceImg;
         if (!display || display->width() < 1 || display->height() < 1) return std::nullopt;
@@ -227,7 +227,7 @@ struct TImageHistory::Core {
             std::lock_guard<std::mutex> lock(ringMutex);
             newSource = !SameIdentity(lastSource, source) || count == 0;
         }
-        const THistoryEncoder encode = Encoder();
+        const HistoryEncoder encode = Encoder();
         auto encodeNow = [&](const ISkImage& image) {
             try {
                 return encode(image, kJpegQuality);
@@ -236,22 +236,22 @@ struct TImageHistory::Core {
             }
         };
 
-        TSnapshot s;
+        HistorySnapshot s;
         s.DisplayData = job.DisplayData.isEmpty() ? encodeNow(display) : job.DisplayData;
         if (s.DisplayData.isEmpty()) return std::nullopt;
 
-        s.SnapshotType = TSnapshotType::stEffectChange;
+        s.SnapshotType = SnapshotKind::stEffectChange;
         if (newSource && source) {
             s.SourceData = job.SourceData.isEmpty() ? encodeNow(source) : job.SourceData;
             if (!s.SourceData.isEmpty())
-                s.SnapshotType = TSnapshotType::stSourceChange;
+                s.SnapshotType = SnapshotKind::stSourceChange;
             else
                 newSource = false;
         } else {
             newSource = false;
         }
 
-        TVectStampSource stampOf;
+        VectStampSource stampOf;
         {
             std::lock_guard<std::mutex> lock(configMutex);
             stampOf = vectStamp;
@@ -262,17 +262,17 @@ struct TImageHistory::Core {
         s.EraserData = job.EraserData;
         if (s.EraserData.isEmpty() && job.EraserMask) s.EraserData = EncodeEraserMask(job.EraserMask);
         s.Effect = job.Effect;
-        s.EffectParams = job.EffectParams;
+        s.Params = job.Params;
         return s;
     }
 
     // Under ringMutex.
-    void Insert(TSnapshot entry, const ISkImage& source) {
+    void Insert(HistorySnapshot entry, const ISkImage& source) {
         if (count > 0 && cursor != saveIndex) {
             // States were undone: the ones after the cursor go.
             const int newCount = (cursor - OldestIndex() + kCapacity) % kCapacity + 1;
             for (int slot = (cursor + 1) % kCapacity;; slot = (slot + 1) % kCapacity) {
-                buffer[slot] = TSnapshot();
+                buffer[slot] = HistorySnapshot();
                 if (slot == saveIndex) break;
             }
             saveIndex = cursor;
@@ -280,7 +280,7 @@ struct TImageHistory::Core {
             cachedSourceImg = nullptr;
             cachedSourceIndex = -1;
         }
-        if (entry.SnapshotType == TSnapshotType::stSourceChange) lastSource = source;
+        if (entry.SnapshotType == SnapshotKind::stSourceChange) lastSource = source;
         entry.Timestamp = QDateTime::currentDateTime();
         const int slot = (saveIndex + 1) % kCapacity;
         if (slot == cachedSourceIndex) {
@@ -296,17 +296,17 @@ struct TImageHistory::Core {
 
 // Encoding has its own threads, so it neither waits for nor holds the threads of the
 // effects; two at least, so one slow encoding never holds up the next.
-TImageHistory::TImageHistory()
+ImageHistory::ImageHistory()
     : core_(std::make_shared<Core>()),
       workers_(std::make_unique<Workers>(std::clamp(QThread::idealThreadCount(), 2, 4))) {}
 
-TImageHistory::~TImageHistory() {
+ImageHistory::~ImageHistory() {
     Flush();
     Clear();
     workers_.reset();  // waits for any encoding still running
 }
 
-void TImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
+void ImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
                          const ISkImage& eraserMask) {
     if (!displayImg) return;
     if (IsMainThread()) core_->CommitReadySaves();
@@ -327,17 +327,17 @@ void TImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
     }
 
     const int effect = LastEffectNumber();
-    const TEffectParams params = LastEffectParams();
-    const THistoryEncoder encode = core_->Encoder();
+    const EffectParams params = LastEffectParams();
+    const HistoryEncoder encode = core_->Encoder();
     std::shared_ptr<Core> core = core_;
     workers_->Run([core, seq, needSource, display = displayImg, source = sourceImg,
                   mask = eraserMask, effect, params, encode] {
-        TSaveJob job;
+        SaveJob job;
         job.DisplayImg = display;
         job.SourceImg = source;
         job.EraserMask = mask;
         job.Effect = effect;
-        job.EffectParams = params;
+        job.Params = params;
         // A failed encoding leaves the data empty; the commit then tries once more.
         try {
             job.DisplayData = encode(display, kJpegQuality);
@@ -364,7 +364,7 @@ void TImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
         }
     });
 
-    TImageSavedEvent handler;
+    ImageSavedEvent handler;
     {
         std::lock_guard<std::mutex> lock(core_->configMutex);
         handler = core_->onImageSaved;
@@ -372,17 +372,17 @@ void TImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
     if (handler) handler(displayImg, sourceImg, needSource);
 }
 
-int TImageHistory::PendingSaves() const {
+int ImageHistory::PendingSaves() const {
     std::lock_guard<std::mutex> lock(core_->readyMutex);
     return core_->PendingLocked();
 }
 
-int TImageHistory::ReadySaves() const {
+int ImageHistory::ReadySaves() const {
     std::lock_guard<std::mutex> lock(core_->readyMutex);
     return static_cast<int>(core_->ready.size());
 }
 
-void TImageHistory::Flush() {
+void ImageHistory::Flush() {
     if (!IsMainThread()) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushTimeoutMs);
     for (;;) {
@@ -396,15 +396,15 @@ void TImageHistory::Flush() {
     }
 }
 
-bool TImageHistory::Undo(ISkImage& displayImg, ISkImage& sourceImg) {
+bool ImageHistory::Undo(ISkImage& displayImg, ISkImage& sourceImg) {
     return Restore(true, displayImg, sourceImg);
 }
 
-bool TImageHistory::Redo(ISkImage& displayImg, ISkImage& sourceImg) {
+bool ImageHistory::Redo(ISkImage& displayImg, ISkImage& sourceImg) {
     return Restore(false, displayImg, sourceImg);
 }
 
-bool TImageHistory::Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg) {
+bool ImageHistory::Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg) {
     displayImg = nullptr;
     sourceImg = nullptr;
     Flush();
@@ -418,12 +418,12 @@ bool TImageHistory::Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg
     } else {
         if (c.cursor != c.saveIndex) c.cursor = (c.cursor + 1) % kCapacity;
     }
-    const TSnapshot& entry = c.buffer[c.cursor];
+    const HistorySnapshot& entry = c.buffer[c.cursor];
 
     displayImg = DecodeHistoryImage(entry.DisplayData);
     c.lastRestoredVectStamp = entry.VectStamp;
-    SetLastEffect(entry.Effect, entry.EffectParams[0], entry.EffectParams[1], entry.EffectParams[2],
-                  entry.EffectParams[3], entry.EffectParams[4]);
+    SetLastEffect(entry.Effect, entry.Params[0], entry.Params[1], entry.Params[2],
+                  entry.Params[3], entry.Params[4]);
     c.lastRestoredEraserMask = DecodeEraserMask(entry.EraserData);
 
     if (displayImg && !entry.ContentRect.isEmpty() &&
@@ -434,7 +434,7 @@ bool TImageHistory::Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg
     int found = -1;
     for (int back = 0, span = (c.cursor - oldest + kCapacity) % kCapacity; back <= span; ++back) {
         const int slot = (c.cursor - back + kCapacity) % kCapacity;
-        if (c.buffer[slot].SnapshotType == TSnapshotType::stSourceChange) {
+        if (c.buffer[slot].SnapshotType == SnapshotKind::stSourceChange) {
             found = slot;
             break;
         }
@@ -469,7 +469,7 @@ bool TImageHistory::Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg
     return true;
 }
 
-bool TImageHistory::CanUndo() const {
+bool ImageHistory::CanUndo() const {
     const Core& c = *core_;
     std::lock_guard<std::mutex> ringLock(c.ringMutex);
     int pending;
@@ -481,7 +481,7 @@ bool TImageHistory::CanUndo() const {
     return c.count >= 2 && c.cursor != c.OldestIndex();
 }
 
-bool TImageHistory::CanRedo() const {
+bool ImageHistory::CanRedo() const {
     const Core& c = *core_;
     std::lock_guard<std::mutex> ringLock(c.ringMutex);
     int pending;
@@ -492,19 +492,19 @@ bool TImageHistory::CanRedo() const {
     return pending == 0 && c.count >= 2 && c.cursor != c.saveIndex;
 }
 
-int64_t TImageHistory::MemoryUsedBytes() const {
+int64_t ImageHistory::MemoryUsedBytes() const {
     std::lock_guard<std::mutex> lock(core_->ringMutex);
     int64_t total = 0;
-    for (const TSnapshot& s : core_->buffer)
+    for (const HistorySnapshot& s : core_->buffer)
         total += s.DisplayData.size() + s.SourceData.size() + s.EraserData.size();
     return total;
 }
 
-void TImageHistory::Clear() {
+void ImageHistory::Clear() {
     Flush();
     Core& c = *core_;
     std::lock_guard<std::mutex> lock(c.ringMutex);
-    for (TSnapshot& s : c.buffer) s = TSnapshot();
+    for (HistorySnapshot& s : c.buffer) s = HistorySnapshot();
     c.lastRestoredEraserMask = nullptr;
     c.saveIndex = c.cursor = -1;
     c.count = 0;
@@ -513,25 +513,25 @@ void TImageHistory::Clear() {
     c.cachedSourceIndex = -1;
 }
 
-int TImageHistory::Count() const {
+int ImageHistory::Count() const {
     std::lock_guard<std::mutex> lock(core_->ringMutex);
     return core_->count;
 }
 
-ISkImage TImageHistory::LastRestoredEraserMask() const {
+ISkImage ImageHistory::LastRestoredEraserMask() const {
     std::lock_guard<std::mutex> lock(core_->ringMutex);
     return core_->lastRestoredEraserMask;
 }
 
-int32_t TImageHistory::LastRestoredVectStamp() const {
+int32_t ImageHistory::LastRestoredVectStamp() const {
     std::lock_guard<std::mutex> lock(core_->ringMutex);
     return core_->lastRestoredVectStamp;
 }
 
-std::vector<TSnapshot> TImageHistory::Entries() const {
+std::vector<HistorySnapshot> ImageHistory::Entries() const {
     const Core& c = *core_;
     std::lock_guard<std::mutex> lock(c.ringMutex);
-    std::vector<TSnapshot> out;
+    std::vector<HistorySnapshot> out;
     if (c.count == 0) return out;
     out.reserve(c.count);
     for (int i = 0, slot = c.OldestIndex(); i < c.count; ++i, slot = (slot + 1) % kCapacity)
@@ -539,22 +539,22 @@ std::vector<TSnapshot> TImageHistory::Entries() const {
     return out;
 }
 
-TImageSavedEvent TImageHistory::OnImageSaved() const {
+ImageSavedEvent ImageHistory::OnImageSaved() const {
     std::lock_guard<std::mutex> lock(core_->configMutex);
     return core_->onImageSaved;
 }
 
-void TImageHistory::SetOnImageSaved(TImageSavedEvent handler) {
+void ImageHistory::SetOnImageSaved(ImageSavedEvent handler) {
     std::lock_guard<std::mutex> lock(core_->configMutex);
     core_->onImageSaved = std::move(handler);
 }
 
-void TImageHistory::SetEncoder(THistoryEncoder encoder) {
+void ImageHistory::SetEncoder(HistoryEncoder encoder) {
     std::lock_guard<std::mutex> lock(core_->configMutex);
     core_->encoder = std::move(encoder);
 }
 
-void TImageHistory::SetVectStampSource(TVectStampSource source) {
+void ImageHistory::SetVectStampSource(VectStampSource source) {
     std::lock_guard<std::mutex> lock(core_->configMutex);
     core_->vectStamp = std::move(source);
 }

@@ -25,27 +25,27 @@
 
 namespace tq {
 
-enum class TSnapshotType {
+enum class SnapshotKind {
     stEffectChange = 0,  // the entry stores no source picture
     stSourceChange = 1,  // the entry stores the source picture in force from it on
 };
 
 // One ring entry.
-struct TSnapshot {
+struct HistorySnapshot {
     QByteArray DisplayData;  // the result picture, encoded (JPEG or PNG)
     QByteArray SourceData;   // the source picture, encoded; empty for stEffectChange
-    TSnapshotType SnapshotType = TSnapshotType::stEffectChange;
+    SnapshotKind SnapshotType = SnapshotKind::stEffectChange;
     QDateTime Timestamp;     // wall-clock time of the commit
     int32_t VectStamp = 0;   // stamp of the vector result of this result picture, 0 when none
     QRect ContentRect;       // where the picture lies inside the result picture
     QByteArray EraserData;   // the smart eraser's mask, PNG; empty when none
     int32_t Effect = -1;     // last effect run when the state was saved (-1 none)
-    TEffectParams EffectParams{};
+    EffectParams Params{};
     bool SourceIsDisplay = false;  // the source given to Save was the result picture itself
 };
 
 // One save on its way to the ring.
-struct TSaveJob {
+struct SaveJob {
     ISkImage DisplayImg;
     ISkImage SourceImg;
     ISkImage EraserMask;
@@ -53,31 +53,31 @@ struct TSaveJob {
     QByteArray SourceData;
     QByteArray EraserData;
     int32_t Effect = -1;
-    TEffectParams EffectParams{};
+    EffectParams Params{};
 };
 
 // Fired by Save on the caller's thread, before any encoding is done.
-using TImageSavedEvent =
+using ImageSavedEvent =
     std::function<void(const ISkImage& displayImg, const ISkImage& sourceImg, bool isSourceChange)>;
 
 // Picture and quality to bytes; used for result and source pictures.
-using THistoryEncoder = std::function<QByteArray(const ISkImage& image, int quality)>;
+using HistoryEncoder = std::function<QByteArray(const ISkImage& image, int quality)>;
 
 // The vector-result stamp that belongs to a result picture, 0 when none.
-using TVectStampSource = std::function<int32_t(const ISkImage& image)>;
+using VectStampSource = std::function<int32_t(const ISkImage& image)>;
 
-class TImageHistory {
+class ImageHistory {
 public:
     static constexpr int kCapacity = 100;
     static constexpr int kJpegQuality = 92;
     // Flush gives up after this long; the saves still pending commit later in turn.
     static constexpr int kFlushTimeoutMs = 30000;
 
-    TImageHistory();
+    ImageHistory();
     // Flush, Clear, then waits for any encoder still running.
-    ~TImageHistory();
-    TImageHistory(const TImageHistory&) = delete;
-    TImageHistory& operator=(const TImageHistory&) = delete;
+    ~ImageHistory();
+    ImageHistory(const ImageHistory&) = delete;
+    ImageHistory& operator=(const ImageHistory&) = delete;
 
     // Records a new state. Main thread. Nothing happens for a nil result picture.
     void Save(const ISkImage& displayImg, const ISkImage& sourceImg,
@@ -106,15 +106,15 @@ public:
     ISkImage LastRestoredEraserMask() const;
     int32_t LastRestoredVectStamp() const;
     // The entries held, oldest first (copies; the byte arrays are shared).
-    std::vector<TSnapshot> Entries() const;
+    std::vector<HistorySnapshot> Entries() const;
 
-    TImageSavedEvent OnImageSaved() const;
-    void SetOnImageSaved(TImageSavedEvent handler);
+    ImageSavedEvent OnImageSaved() const;
+    void SetOnImageSaved(ImageSavedEvent handler);
     // Replaces the encoder of result and source pictures (EncodeHistoryImage when
     // unset). Set before the first Save.
-    void SetEncoder(THistoryEncoder encoder);
+    void SetEncoder(HistoryEncoder encoder);
     // Where the stamp of the vector result comes from (none: every stamp is 0).
-    void SetVectStampSource(TVectStampSource source);
+    void SetVectStampSource(VectStampSource source);
 
 private:
     struct Core;

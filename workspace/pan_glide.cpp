@@ -5,7 +5,7 @@
 
 namespace tq {
 
-bool TCanvasView::StartPan(QPointF pos) {
+bool CanvasView::StartPan(QPointF pos) {
     if (!FResultSize) return false;
     SettleZoom();
     StopPanInertia();
@@ -16,7 +16,7 @@ bool TCanvasView::StartPan(QPointF pos) {
     return true;
 }
 
-void TCanvasView::PanStep(QPointF pos, bool leftHeld) {
+void CanvasView::PanStep(QPointF pos, bool leftHeld) {
     if (!FIsPanning) return;
     if (!leftHeld) {
         FIsPanning = false;
@@ -30,7 +30,7 @@ void TCanvasView::PanStep(QPointF pos, bool leftHeld) {
     PanBy(delta);
 }
 
-void TCanvasView::EndPan(QPointF pos) {
+void CanvasView::EndPan(QPointF pos) {
     if (!FIsPanning) return;
     FIsPanning = false;
     const QPointF delta = pos - FLastMousePos;
@@ -42,18 +42,18 @@ void TCanvasView::EndPan(QPointF pos) {
     StartPanInertia();
 }
 
-void TCanvasView::CancelPan() {
+void CanvasView::CancelPan() {
     FIsPanning = false;
 }
 
-void TCanvasView::PanBy(QPointF delta) {
+void CanvasView::PanBy(QPointF delta) {
     FPanOffset += delta;
     if (FSplitView) FDividerX += delta.x();
     UpdateDivider();
     if (Repaint) Repaint();
 }
 
-void TCanvasView::StartPanInertia() {
+void CanvasView::StartPanInertia() {
     const std::optional<QPointF> v = GlideStartVelocity(FPanSamples.PanReleaseVelocity(Now()));
     if (!v || !FResultSize) {
         StopPanInertia();
@@ -65,7 +65,7 @@ void TCanvasView::StartPanInertia() {
     FPanGlideRunning = true;
 }
 
-void TCanvasView::PanInertiaTick() {
+void CanvasView::PanInertiaTick() {
     if (!FPanGlideRunning) return;
     const double elapsed = Now() - FPanGlideStart;
     const QPointF d = GlideDistance(FPanGlideV0, elapsed);
@@ -76,7 +76,7 @@ void TCanvasView::PanInertiaTick() {
     if (elapsed >= kPanGlideMs || !(overlap.width() > 0 && overlap.height() > 0)) StopPanInertia();
 }
 
-void TCanvasView::RecenterView() {
+void CanvasView::RecenterView() {
     if (!FResultSize) return;
     SettleZoom();
     StopPanInertia();

@@ -5,13 +5,13 @@
 
 namespace tq {
 
-void TPanSamples::ResetPanSamples() {
+void PanSamples::ResetPanSamples() {
     FSamples = {};
     FPanSampleNext = 0;
     FPanMoveTick.reset();
 }
 
-void TPanSamples::RecordPanSample(QPointF delta, double nowMs) {
+void PanSamples::RecordPanSample(QPointF delta, double nowMs) {
     if (FPanMoveTick) {
         FSamples[FPanSampleNext] = Entry{delta, nowMs - *FPanMoveTick, true};
         FPanSampleNext = (FPanSampleNext + 1) % kSize;
@@ -19,7 +19,7 @@ void TPanSamples::RecordPanSample(QPointF delta, double nowMs) {
     FPanMoveTick = nowMs;
 }
 
-QPointF TPanSamples::PanReleaseVelocity(double nowMs) const {
+QPointF PanSamples::PanReleaseVelocity(double nowMs) const {
     QPointF v(0, 0);
     if (!FPanMoveTick) return v;
     double age = nowMs - *FPanMoveTick;

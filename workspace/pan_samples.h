@@ -17,7 +17,7 @@ constexpr double kPanGlideMaxSpeed = 1.5;
 // A glide lasts one second.
 constexpr double kPanGlideMs = 1000.0;
 
-class TPanSamples {
+class PanSamples {
 public:
     static constexpr int kSize = 64;
 

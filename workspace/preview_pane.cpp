@@ -19,14 +19,14 @@ int ClampPreviewStart(int start, int side, double extent) {
     return start;
 }
 
-std::optional<TProgressRing> PreviewProgressRing(const QRectF& percentLabel, int percent) {
+std::optional<ProgressRing> PreviewProgressRing(const QRectF& percentLabel, int percent) {
     if (percent <= 0 || percent >= 100) return std::nullopt;
-    return TProgressRing{percentLabel.center(), percentLabel.height() / 2 + 10, -90, percent / 100.0 * 360};
+    return ProgressRing{percentLabel.center(), percentLabel.height() / 2 + 10, -90, percent / 100.0 * 360};
 }
 
-QSizeF TPreviewPane::Extent() const { return QSizeF(pane_.width() / zoom_, pane_.height() / zoom_); }
+QSizeF PreviewPane::Extent() const { return QSizeF(pane_.width() / zoom_, pane_.height() / zoom_); }
 
-QRectF TPreviewPane::DrawRegion(QSize picture) {
+QRectF PreviewPane::DrawRegion(QSize picture) {
     if (picture.isEmpty()) return QRectF();
     const QSizeF extent = Extent();
     startX_ = ClampPreviewStart(startX_, picture.width(), extent.width());
@@ -34,24 +34,24 @@ QRectF TPreviewPane::DrawRegion(QSize picture) {
     return QRectF(QPointF(startX_, startY_), extent);
 }
 
-void TPreviewPane::PictureOpened(QSize picture) {
+void PreviewPane::PictureOpened(QSize picture) {
     startX_ = picture.width() / 2 - 100;
     startY_ = picture.height() / 2 - 100;
     zoom_ = 1.0f;
     DrawRegion(picture);
 }
 
-TPreviewReaction TPreviewPane::Press(QPointF pos) {
+PreviewReaction PreviewPane::Press(QPointF pos) {
     lastPos_ = pos;
-    TPreviewReaction r;
+    PreviewReaction r;
     r.bumpGeneration = true;
     r.stopUpdateTimer = true;
     r.capturePointer = true;
     return r;
 }
 
-TPreviewReaction TPreviewPane::Move(QPointF pos, bool leftButton, QSize picture, int64_t nowMs) {
-    TPreviewReaction r;
+PreviewReaction PreviewPane::Move(QPointF pos, bool leftButton, QSize picture, int64_t nowMs) {
+    PreviewReaction r;
     if (!leftButton || picture.isEmpty()) return r;
     const QPointF d = (pos - lastPos_) / zoom_;
     const QSizeF extent = Extent();
@@ -72,25 +72,25 @@ TPreviewReaction TPreviewPane::Move(QPointF pos, bool leftButton, QSize picture,
     return r;
 }
 
-TPreviewReaction TPreviewPane::Release() {
-    TPreviewReaction r;
+PreviewReaction PreviewPane::Release() {
+    PreviewReaction r;
     r.startUpdateTimer = !debounce_.Running();
     return r;
 }
 
-TPreviewReaction TPreviewPane::ZoomTo(double zoom, QSize picture, int64_t nowMs) {
+PreviewReaction PreviewPane::ZoomTo(double zoom, QSize picture, int64_t nowMs) {
     zoom_ = static_cast<float>(zoom);
     DrawRegion(picture);
     debounce_.Restart(nowMs);
-    TPreviewReaction r;
+    PreviewReaction r;
     r.redraw = true;
     r.zoomLabelChanged = true;
     r.debounceRestarted = true;
     return r;
 }
 
-TPreviewReaction TPreviewPane::Wheel(int delta, QSize picture, int64_t nowMs) {
-    TPreviewReaction r;
+PreviewReaction PreviewPane::Wheel(int delta, QSize picture, int64_t nowMs) {
+    PreviewReaction r;
     if (!picture.isEmpty()) {
         const double factor = delta >= 1 ? 1.1 : 0.90909094;
         r = ZoomTo(std::clamp(double(zoom_) * factor, double(kPreviewZoomMin), double(kPreviewZoomMax)), picture,
@@ -100,21 +100,21 @@ TPreviewReaction TPreviewPane::Wheel(int delta, QSize picture, int64_t nowMs) {
     return r;
 }
 
-TPreviewReaction TPreviewPane::ZoomInClick(QSize picture, int64_t nowMs) {
+PreviewReaction PreviewPane::ZoomInClick(QSize picture, int64_t nowMs) {
     return ZoomTo(std::min(double(kPreviewZoomMax), double(zoom_) * 1.2), picture, nowMs);
 }
 
-TPreviewReaction TPreviewPane::ZoomOutClick(QSize picture, int64_t nowMs) {
+PreviewReaction PreviewPane::ZoomOutClick(QSize picture, int64_t nowMs) {
     return ZoomTo(std::max(double(kPreviewZoomMin), double(zoom_) / 1.2), picture, nowMs);
 }
 
-TPreviewReaction TPreviewPane::ResetZoomClick(QSize picture, int64_t nowMs) { return ZoomTo(1.0, picture, nowMs); }
+PreviewReaction PreviewPane::ResetZoomClick(QSize picture, int64_t nowMs) { return ZoomTo(1.0, picture, nowMs); }
 
-QString TPreviewPane::ZoomLabelText() const { return QString::number(RoundI(double(zoom_) * 100)) + QLatin1Char('%'); }
+QString PreviewPane::ZoomLabelText() const { return QString::number(RoundI(double(zoom_) * 100)) + QLatin1Char('%'); }
 
-TPreviewReaction TPreviewPane::DebounceFired(bool manualBrushApplying, bool hasResult, int selectedEffect) {
+PreviewReaction PreviewPane::DebounceFired(bool manualBrushApplying, bool hasResult, int selectedEffect) {
     debounce_.Stop();
-    TPreviewReaction r;
+    PreviewReaction r;
     if (!manualBrushApplying && hasResult && selectedEffect != -1) {
         r.bumpGeneration = true;
         r.startUpdateTimer = true;

@@ -35,17 +35,17 @@ int ClampPreviewStart(int start, int side, double extent);
 // arc centred on the label with radius label height / 2 + 10, starting at 12 o'clock
 // (−90°) and sweeping percent / 100 × 360° clockwise. None at 0 % and below, and at
 // 100 % and above.
-struct TProgressRing {
+struct ProgressRing {
     QPointF centre;
     double radius = 0;
     double startDegrees = -90;
     double sweepDegrees = 0;
 };
-std::optional<TProgressRing> PreviewProgressRing(const QRectF& percentLabel, int percent);
+std::optional<ProgressRing> PreviewProgressRing(const QRectF& percentLabel, int percent);
 
 // The debounce timer: restarting it (disable, then enable) postpones it; it fires once
 // `kPreviewDebounceMs` after the last restart, and its handler stops it.
-class TPreviewDebounce {
+class PreviewDebounce {
 public:
     void Restart(int64_t nowMs) { running_ = true; startedMs_ = nowMs; }
     void Stop() { running_ = false; }
@@ -60,7 +60,7 @@ private:
 };
 
 // What the window does after an input on the pane.
-struct TPreviewReaction {
+struct PreviewReaction {
     bool redraw = false;            // DrawZoomedPreview
     bool bumpGeneration = false;    // increment FPreviewGeneration: a running preview is stale
     bool debounceRestarted = false; // the debounce timer was restarted (Debounce().DueAtMs())
@@ -71,9 +71,9 @@ struct TPreviewReaction {
     bool handled = false;           // a wheel event is marked handled
 };
 
-class TPreviewPane {
+class PreviewPane {
 public:
-    explicit TPreviewPane(QSizeF paneSize = QSizeF(kPreviewPaneSide, kPreviewPaneSide)) : pane_(paneSize) {}
+    explicit PreviewPane(QSizeF paneSize = QSizeF(kPreviewPaneSide, kPreviewPaneSide)) : pane_(paneSize) {}
 
     void SetPaneSize(QSizeF size) { pane_ = size; }
     QSizeF PaneSize() const { return pane_; }
@@ -84,7 +84,7 @@ public:
     void SetStart(int x, int y) { startX_ = x; startY_ = y; }  // the engine writes its clamped start back
     int64_t LastPanTime() const { return lastPanTime_; }       // FLastPanTime
     QPointF LastPos() const { return lastPos_; }               // PreviewLastPos
-    const TPreviewDebounce& Debounce() const { return debounce_; }
+    const PreviewDebounce& Debounce() const { return debounce_; }
 
     // The region's extent in source pixels: pane size / zoom (not rounded).
     QSizeF Extent() const;
@@ -99,31 +99,31 @@ public:
     void PictureOpened(QSize picture);
 
     // Dragging the region; `picture` is the result picture's size, empty for none.
-    TPreviewReaction Press(QPointF pos);
-    TPreviewReaction Move(QPointF pos, bool leftButton, QSize picture, int64_t nowMs);
-    TPreviewReaction Release();
+    PreviewReaction Press(QPointF pos);
+    PreviewReaction Move(QPointF pos, bool leftButton, QSize picture, int64_t nowMs);
+    PreviewReaction Release();
 
     // Zooming the pane; the region keeps its top-left corner, the clamps apply.
-    TPreviewReaction Wheel(int delta, QSize picture, int64_t nowMs);
-    TPreviewReaction ZoomInClick(QSize picture, int64_t nowMs);
-    TPreviewReaction ZoomOutClick(QSize picture, int64_t nowMs);
-    TPreviewReaction ResetZoomClick(QSize picture, int64_t nowMs);  // Label22 or the pill itself
+    PreviewReaction Wheel(int delta, QSize picture, int64_t nowMs);
+    PreviewReaction ZoomInClick(QSize picture, int64_t nowMs);
+    PreviewReaction ZoomOutClick(QSize picture, int64_t nowMs);
+    PreviewReaction ResetZoomClick(QSize picture, int64_t nowMs);  // Label22 or the pill itself
     QString ZoomLabelText() const;  // Round(zoom × 100) + "%"
 
     // The debounce timer's tick: stops the timer; the preview is started for the new
     // region (generation bumped, UpdatePreviewTimer enabled) only when the manual brush
     // is not applying its effect, a result picture exists and an effect is selected.
-    TPreviewReaction DebounceFired(bool manualBrushApplying, bool hasResult, int selectedEffect);
+    PreviewReaction DebounceFired(bool manualBrushApplying, bool hasResult, int selectedEffect);
 
 private:
-    TPreviewReaction ZoomTo(double zoom, QSize picture, int64_t nowMs);
+    PreviewReaction ZoomTo(double zoom, QSize picture, int64_t nowMs);
 
     QSizeF pane_;
     float zoom_ = 1.0f;
     int startX_ = 0, startY_ = 0;
     QPointF lastPos_;
     int64_t lastPanTime_ = 0;
-    TPreviewDebounce debounce_;
+    PreviewDebounce debounce_;
 };
 
 } // namespace tq

@@ -28,24 +28,24 @@ QString PrintProblem(int printerCount, int dpiX, int dpiY) {
     return {};
 }
 
-TPrintPageLayout PrintPageLayout(TPrintScaleMode mode, QSizeF page, double dpiX, double dpiY, double marginMm,
+PrintPageLayout LayOutPrintPage(PrintScaleMode mode, QSizeF page, double dpiX, double dpiY, double marginMm,
                                  QSize picture, int imageDpi) {
-    TPrintPageLayout out;
+    PrintPageLayout out;
     const double mx = dpiX / kMmPerInch * marginMm;
     const double my = dpiY / kMmPerInch * marginMm;
     out.area = NoRoomAsEmpty(QRectF(QPointF(mx, my), QPointF(page.width() - mx, page.height() - my)));
     if (!HasRoom(out.area, picture)) return out;
     const double iw = picture.width(), ih = picture.height();
     switch (mode) {
-        case TPrintScaleMode::StretchToFill: out.picture = out.area; break;
-        case TPrintScaleMode::OriginalSize: {
+        case PrintScaleMode::StretchToFill: out.picture = out.area; break;
+        case PrintScaleMode::OriginalSize: {
             // Each axis at its own resolution, so that a printer with oblong dots
             // still prints the picture at its true proportions.
             const double dpi = PrintImageDpi(imageDpi);
             out.picture = CentredAt(QPointF(page.width() / 2, page.height() / 2), iw * dpiX / dpi, ih * dpiY / dpi);
             break;
         }
-        case TPrintScaleMode::BestFit: {
+        case PrintScaleMode::BestFit: {
             const double s = std::min(out.area.width() / iw, out.area.height() / ih);
             const double w = iw * s, h = ih * s;
             const QPointF c = out.area.center();
@@ -56,9 +56,9 @@ TPrintPageLayout PrintPageLayout(TPrintScaleMode mode, QSizeF page, double dpiX,
     return out;
 }
 
-TPrintPreviewLayout PrintPreviewLayout(TPrintScaleMode mode, QSizeF preview, QSizeF pageMm, double marginMm,
+PrintPreviewLayout LayOutPrintPreview(PrintScaleMode mode, QSizeF preview, QSizeF pageMm, double marginMm,
                                        QSize picture, int imageDpi) {
-    TPrintPreviewLayout out;
+    PrintPreviewLayout out;
     if (pageMm.width() <= 0 || pageMm.height() <= 0) return out;
     const double u =
         std::min((preview.width() - 40) / pageMm.width(), (preview.height() - 40) / pageMm.height());
@@ -70,13 +70,13 @@ TPrintPreviewLayout PrintPreviewLayout(TPrintScaleMode mode, QSizeF preview, QSi
     if (!HasRoom(out.area, picture)) return out;
     const double iw = picture.width(), ih = picture.height();
     switch (mode) {
-        case TPrintScaleMode::StretchToFill: out.picture = out.area; break;
-        case TPrintScaleMode::OriginalSize: {
+        case PrintScaleMode::StretchToFill: out.picture = out.area; break;
+        case PrintScaleMode::OriginalSize: {
             const double c = kMmPerInch / PrintImageDpi(imageDpi) * u;
             out.picture = CentredAt(out.area.center(), iw * c, ih * c);
             break;
         }
-        case TPrintScaleMode::BestFit: {
+        case PrintScaleMode::BestFit: {
             const double c = std::min(out.area.width() / iw, out.area.height() / ih);
             out.picture = CentredAt(out.area.center(), iw * c, ih * c);
             break;

@@ -10,7 +10,7 @@
 namespace tq {
 
 // In the order of the scaling list.
-enum class TPrintScaleMode { BestFit = 0, StretchToFill = 1, OriginalSize = 2 };
+enum class PrintScaleMode { BestFit = 0, StretchToFill = 1, OriginalSize = 2 };
 
 // The picture's resolution for "Original Size": 96 when the box holds less than 1.
 double PrintImageDpi(int imageDpi);
@@ -19,7 +19,7 @@ double PrintImageDpi(int imageDpi);
 // message ("No printers", "Invalid DPI": below 11 dots per inch on either axis).
 QString PrintProblem(int printerCount, int dpiX, int dpiY);
 
-struct TPrintPageLayout {
+struct PrintPageLayout {
     QRectF area;     // the page inside the margins
     QRectF picture;  // where the picture is drawn (may reach beyond `area`)
 };
@@ -29,10 +29,10 @@ struct TPrintPageLayout {
 // half of the fitted width and height to whole pixels to place the left and top
 // edges; "Original Size" is centred on the page. `picture` is empty when the
 // margins leave no room or the picture has no pixels.
-TPrintPageLayout PrintPageLayout(TPrintScaleMode mode, QSizeF page, double dpiX, double dpiY, double marginMm,
+PrintPageLayout LayOutPrintPage(PrintScaleMode mode, QSizeF page, double dpiX, double dpiY, double marginMm,
                                  QSize picture, int imageDpi);
 
-struct TPrintPreviewLayout {
+struct PrintPreviewLayout {
     QRectF paper;    // the sheet, centred in the preview
     QRectF area;     // the sheet inside the margins
     QRectF picture;  // where the picture is drawn (clipped to `area` when painted)
@@ -40,7 +40,7 @@ struct TPrintPreviewLayout {
 
 // On the preview of `preview` units: the sheet of `pageMm` millimetres scaled to
 // leave 20 units on each side at least; margin and picture follow on that scale.
-TPrintPreviewLayout PrintPreviewLayout(TPrintScaleMode mode, QSizeF preview, QSizeF pageMm, double marginMm,
+PrintPreviewLayout LayOutPrintPreview(PrintScaleMode mode, QSizeF preview, QSizeF pageMm, double marginMm,
                                        QSize picture, int imageDpi);
 
 } // namespace tq

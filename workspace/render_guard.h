@@ -8,7 +8,7 @@
 
 namespace tq {
 
-class TRenderGuard {
+class RenderGuard {
 public:
     using Ticket = uint64_t;
 

@@ -6,9 +6,9 @@
 
 namespace tq {
 
-enum class TResizeBox { Width = 0, WidthPercent = 1, Height = 2, HeightPercent = 3 };
+enum class ResizeBox { Width = 0, WidthPercent = 1, Height = 2, HeightPercent = 3 };
 
-class TResizeSizes {
+class ResizeSizes {
 public:
     static constexpr double kMaxPixels = 20000;
     static constexpr double kMaxPercent = 1000;
@@ -20,16 +20,16 @@ public:
     // sides; a value beyond them is clamped and then every box, the edited one too,
     // is rewritten. Without the lock only the edited box's partner (pixels and
     // percent of the same side) changes, unclamped.
-    void Edit(TResizeBox edited, double value, bool locked);
+    void Edit(ResizeBox edited, double value, bool locked);
 
-    double Value(TResizeBox box) const { return values_[int(box)]; }
+    double Value(ResizeBox box) const { return values_[int(box)]; }
     double AspectRatio() const { return aspect_; }
     // The size OK confirms: the pixel boxes truncated.
-    int ConfirmedWidth() const { return int(Value(TResizeBox::Width)); }
-    int ConfirmedHeight() const { return int(Value(TResizeBox::Height)); }
+    int ConfirmedWidth() const { return int(Value(ResizeBox::Width)); }
+    int ConfirmedHeight() const { return int(Value(ResizeBox::Height)); }
 
 private:
-    void Set(TResizeBox box, double v) { values_[int(box)] = v; }
+    void Set(ResizeBox box, double v) { values_[int(box)] = v; }
     std::array<double, 4> values_{};
     int width_ = 0, height_ = 0;
     double aspect_ = 1;

@@ -11,7 +11,7 @@ namespace {
 constexpr double kSplitterWidth = 3.0;
 }
 
-QRectF TCanvasView::DividerTrack() const {
+QRectF CanvasView::DividerTrack() const {
     const QRectF r = ImageScreenRect();
     if (r.isEmpty()) return QRectF();
     const QRectF t = r.intersected(ViewportRect());
@@ -19,19 +19,19 @@ QRectF TCanvasView::DividerTrack() const {
     return QRectF();
 }
 
-double TCanvasView::CaptureDividerFrac() const {
+double CanvasView::CaptureDividerFrac() const {
     const QRectF r = ImageScreenRect();
     if (r.width() <= 0) return 0.5;
     return std::clamp((FDividerX - r.left()) / r.width(), 0.0, 1.0);
 }
 
-void TCanvasView::RestoreDividerFrac(double fraction) {
+void CanvasView::RestoreDividerFrac(double fraction) {
     const QRectF r = ImageScreenRect();
     if (r.width() > 0) FDividerX = r.left() + fraction * r.width();
     UpdateDivider();
 }
 
-void TCanvasView::UpdateDivider() {
+void CanvasView::UpdateDivider() {
     const QRectF t = DividerTrack();
     if (FResultSize && FSplitView && !t.isEmpty()) {
         FDividerX = std::clamp(FDividerX, t.left(), t.right());
@@ -42,26 +42,26 @@ void TCanvasView::UpdateDivider() {
     }
 }
 
-void TCanvasView::CenterDivider() {
+void CanvasView::CenterDivider() {
     const QRectF r = ImageScreenRect();
     if (!r.isEmpty()) FDividerX = r.center().x();
     UpdateDivider();
 }
 
-void TCanvasView::SetDividerX(double x) {
+void CanvasView::SetDividerX(double x) {
     FDividerX = x;
     UpdateDivider();
     if (Repaint) Repaint();
 }
 
-void TCanvasView::SetSplitView(bool on) {
+void CanvasView::SetSplitView(bool on) {
     FSplitView = on;
     FSplitter.Visible = on;
     if (on) UpdateDivider();
     if (Repaint) Repaint();
 }
 
-void TCanvasView::ToggleSplitView() {
+void CanvasView::ToggleSplitView() {
     if (!FResultSize) return;
     FSplitView = !FSplitView;
     if (!FSplitView) {

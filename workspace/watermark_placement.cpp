@@ -4,15 +4,15 @@
 
 namespace tq {
 
-TWmPlacement InitialWatermarkPlacement(QSize wm, int resultW, QPointF centre) {
-    TWmPlacement p;
+WmPlacement InitialWatermarkPlacement(QSize wm, int resultW, QPointF centre) {
+    WmPlacement p;
     p.scale = std::min(1.0, 0.25 * resultW / wm.width());
     p.pos = centre - QPointF(wm.width(), wm.height()) * p.scale / 2;
     return p;
 }
 
-TWmMemory RememberWatermarkPlacement(const TWmPlacement& p, QSize wm, QSize result) {
-    TWmMemory m;
+WmMemory RememberWatermarkPlacement(const WmPlacement& p, QSize wm, QSize result) {
+    WmMemory m;
     m.centre = QPointF((p.pos.x() + wm.width() * p.scale / 2) / result.width(),
                        (p.pos.y() + wm.height() * p.scale / 2) / result.height());
     m.relW = wm.width() * p.scale / result.width();
@@ -21,12 +21,12 @@ TWmMemory RememberWatermarkPlacement(const TWmPlacement& p, QSize wm, QSize resu
     return m;
 }
 
-TWmPlacement RestoreWatermarkPlacement(const TWmMemory& m, QSize wm, QSize result) {
+WmPlacement RestoreWatermarkPlacement(const WmMemory& m, QSize wm, QSize result) {
     const double W = wm.width(), H = wm.height();
     double s = m.relW * result.width() / W;
     s = std::max(s, 12.0 / W);
     s = std::min(s, 2.0 * result.width() / W);
-    TWmPlacement p;
+    WmPlacement p;
     p.scale = s;
     p.pos = QPointF(m.centre.x() * result.width() - W * s / 2, m.centre.y() * result.height() - H * s / 2);
     p.alpha = m.alpha;

@@ -10,7 +10,7 @@
 
 namespace tq {
 
-struct TWmPlacement {
+struct WmPlacement {
     QPointF pos;        // top-left of the unturned watermark
     double scale = 1;   // result pixels per watermark pixel
     double alpha = 1;   // opacity 0..1
@@ -18,7 +18,7 @@ struct TWmPlacement {
 };
 
 // What is remembered of a placed watermark, relative to the result's size.
-struct TWmMemory {
+struct WmMemory {
     QPointF centre;     // fractions of the result's width and height
     double relW = 0;    // width as a fraction of the result's width
     double alpha = 1;
@@ -27,13 +27,13 @@ struct TWmMemory {
 
 // A newly loaded watermark of size `wm` on a result of width `resultW`: scale
 // Min(1, resultW / 4 / width), centred on `centre`, opacity 1, no turn.
-TWmPlacement InitialWatermarkPlacement(QSize wm, int resultW, QPointF centre);
+WmPlacement InitialWatermarkPlacement(QSize wm, int resultW, QPointF centre);
 
-TWmMemory RememberWatermarkPlacement(const TWmPlacement& p, QSize wm, QSize result);
+WmMemory RememberWatermarkPlacement(const WmPlacement& p, QSize wm, QSize result);
 // The remembered placement on a result of size `result`: the same relative width,
 // but at least 12 pixels and at most twice the result's width, about the same
 // relative centre.
-TWmPlacement RestoreWatermarkPlacement(const TWmMemory& m, QSize wm, QSize result);
+WmPlacement RestoreWatermarkPlacement(const WmMemory& m, QSize wm, QSize result);
 
 // The scale while a corner is dragged: start scale + (2 * growth / zoom) / width, the
 // width kept at least 12 pixels and, with a result (`resultW` > 0), at most twice its

@@ -17,7 +17,7 @@ QString ZoomLabelText(double zoom) {
     return QString::number(RoundHalfEven(zoom * 100.0)) + QStringLiteral("%");
 }
 
-double TZoomStreak::NextZoomLevel(double zoom, int direction, double nowMs) {
+double ZoomStreak::NextZoomLevel(double zoom, int direction, double nowMs) {
     const int dir = direction > 0 ? 1 : -1;
     if (!FHasLastTick || dir != FZoomInputDirection || nowMs - FZoomInputLastTick > kZoomStreakMs)
         FZoomInputStreak = 1;
@@ -31,7 +31,7 @@ double TZoomStreak::NextZoomLevel(double zoom, int direction, double nowMs) {
     return dir > 0 ? zoom * (1.0 + s) : zoom / (1.0 + s);
 }
 
-int TWheelNotches::Add(int verticalDelta) {
+int WheelNotches::Add(int verticalDelta) {
     FPending += verticalDelta;
     const int steps = FPending / kWheelNotch;  // toward zero: the rest keeps its sign
     FPending -= steps * kWheelNotch;

@@ -23,7 +23,7 @@ QString ZoomLabelText(double zoom);
 // the first step of a streak multiplies by 1.12, the second by 1.15, the third by
 // 1.18 and every further one by 1.20 (or divides, outward). A change of direction or
 // more than 700 ms since the previous step starts a new streak.
-class TZoomStreak {
+class ZoomStreak {
 public:
     // The zoom after one step from `zoom` in `direction` (+1 in, otherwise out) at `nowMs`.
     double NextZoomLevel(double zoom, int direction, double nowMs);
@@ -40,7 +40,7 @@ private:
 // The rest is kept for the next event, so a fine-grained wheel or a touchpad zooms
 // once per 120 units however the units arrive. An event without vertical delta does
 // nothing.
-class TWheelNotches {
+class WheelNotches {
 public:
     // The number of steps this delta completes: positive in, negative out.
     int Add(int verticalDelta);

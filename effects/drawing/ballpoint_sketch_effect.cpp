@@ -492,7 +492,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     bool drawnInBase = false;
     if (total >= 1) {
         const int passes = wholeLayers ? 8 : 1;
-        std::vector<const TPenStroke*> order[4];
+        std::vector<const PenStroke*> order[4];
         PenStrokePainter painters[4];
         for (int s = 0; s < 4; ++s) {
             if (passes > 1) {
@@ -509,7 +509,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             }
             for (int l = s; l < kSketchLists; l += 4)
                 for (int i = 0; i < b.lists[l].Count; ++i) order[s].push_back(&b.lists[l].Items[i]);
-            const std::vector<const TPenStroke*>& list = order[s];
+            const std::vector<const PenStroke*>& list = order[s];
             painters[s] = [&list](QPainter& p, uint32_t i) { DrawSketchStroke(p, *list[i]); };
         }
         std::vector<std::vector<PenBandJob>> jobs(passes);
@@ -517,7 +517,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
         int64_t jobStrokes = 0;
         for (int r = 0; r < passes; ++r) {
             for (int s = 0; s < 4; ++s) {
-                const std::vector<const TPenStroke*>& list = order[s];
+                const std::vector<const PenStroke*>& list = order[s];
                 const size_t N = list.size();
                 AddPenBandJobs(jobs[r], bandLists, &LayerPix[s], h, kBandRows, N * r / passes, N * (r + 1) / passes,
                                [&list](size_t i, float& top, float& bottom) { SketchStrokeExtent(*list[i], top, bottom); },
@@ -525,7 +525,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             }
             for (const PenBandJob& j : jobs[r]) jobStrokes += static_cast<int64_t>(j.count);
         }
-        TPenDrawCtx ctx;
+        PenDrawCtx ctx;
         BandScratch scratch;  // shared by the passes
         int lastPercent = 40;
         auto slice = [&] {
@@ -566,7 +566,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
             }
         }
     }
-    for (TPenStrokeList& l : b.lists) Release(l.Items);
+    for (PenStrokeList& l : b.lists) Release(l.Items);
     progress(90);
     CheckCancellation();
 

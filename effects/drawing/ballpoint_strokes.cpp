@@ -22,7 +22,7 @@ constexpr int kLineMin = 31;  // line darkness a contour follows
 
 } // namespace
 
-void TPenStrokeList::Append(const TPenStroke& s) {
+void PenStrokeList::Append(const PenStroke& s) {
     if (Count == static_cast<int>(Items.size())) Items.resize(std::max(2 * Count, 1024));
     Items[Count++] = s;
 }
@@ -190,7 +190,7 @@ void SketchBuilder::AddSketchStroke(float a, float b, float c) {
     const float e0 = TrimTone(mx, my, -vx, -vy, half), e1 = TrimTone(mx, my, vx, vy, half);
     if (e0 + e1 < 1.0f) return;
     const float bow = (0.05f * Looseness + 0.01f) * 2.0f * (rnd() - 0.5f) * (e0 + e1);
-    TPenStroke s;
+    PenStroke s;
     s.X0 = mx - e0 * vx;
     s.Y0 = my - e0 * vy;
     s.X1 = mx + e1 * vx;
@@ -406,7 +406,7 @@ void SketchBuilder::EmitContour(const std::vector<float>& xs, const std::vector<
         lineSum += static_cast<float>(MaxLine3x3(xs[i], ys[i]));
         widthSum += static_cast<float>(MaxWidth3x3(xs[i], ys[i]));
     }
-    TPenStroke s;
+    PenStroke s;
     s.A = std::min(MaxAlpha, lineSum / n / 255.0f * 1.7f *
                                  (1.0f + 0.7f * 2.0f * (ValueNoise(13, midX, midY, NoiseScale) - 0.5f)));
     if (s.A < 0.03f) return;
@@ -443,7 +443,7 @@ bool TailEnd(float x, float y, float cx, float cy, float e, float& tx, float& ty
 
 } // namespace
 
-void DrawSketchStroke(QPainter& p, const TPenStroke& s) {
+void DrawSketchStroke(QPainter& p, const PenStroke& s) {
     // Pens of a pixel or less go through HairlinePen (Qt's own pixels, without the
     // lock Qt takes for them), the others through the painter.
     const bool thinLine = HairlinePen::Handles(s.W);
@@ -482,12 +482,12 @@ void DrawSketchStroke(QPainter& p, const TPenStroke& s) {
     }
 }
 
-bool SketchStrokeIsWide(const TPenStroke& s) {
+bool SketchStrokeIsWide(const PenStroke& s) {
     if (!WidePen(s.W)) return false;
     return !(s.E0 > 0.0f || s.E1 > 0.0f) || WidePen(0.75f * s.W);
 }
 
-void SketchStrokeExtent(const TPenStroke& s, float& top, float& bottom) {
+void SketchStrokeExtent(const PenStroke& s, float& top, float& bottom) {
     top = std::min({s.Y0, s.CY, s.Y1});
     bottom = std::max({s.Y0, s.CY, s.Y1});
     float tx, ty;

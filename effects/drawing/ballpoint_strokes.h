@@ -15,7 +15,7 @@
 
 namespace tq {
 
-struct TPenStroke {
+struct PenStroke {
     float X0, Y0;  // start
     float CX, CY;  // control point
     float X1, Y1;  // end
@@ -26,13 +26,13 @@ struct TPenStroke {
 
 // The strokes in plane memory: huge pages once large, so the builder, which runs
 // on one thread, does not fault in fresh 4 KiB pages one by one as the list grows.
-struct TPenStrokeList {
-    WorkPlane<TPenStroke> Items;
+struct PenStrokeList {
+    WorkPlane<PenStroke> Items;
     int Count = 0;
-    void Append(const TPenStroke& s);
+    void Append(const PenStroke& s);
 };
 
-using TPenDrawCtx = TPHDrawCtx;
+using PenDrawCtx = PHDrawCtx;
 
 // Value noise: a 32-bit hash of the lattice point, in [0, 1).
 float NoiseHash(uint32_t seed, int32_t ix, int32_t iy);
@@ -59,7 +59,7 @@ public:
     const float* Lum = nullptr;         // adjusted tone 0..1
     const uint8_t* LineMap = nullptr;   // line darkness 0..255 at centre lines
     const uint8_t* WidthMap = nullptr;  // line width at centre-line pixels
-    TPenStrokeList lists[kSketchLists];
+    PenStrokeList lists[kSketchLists];
 
     // Derives the stroke constants from Scale and Looseness.
     void Setup();
@@ -104,10 +104,10 @@ private:
 };
 
 // Draws one stroke with its tails (anti-aliased, round caps) on `p`.
-void DrawSketchStroke(QPainter& p, const TPenStroke& s);
+void DrawSketchStroke(QPainter& p, const PenStroke& s);
 // True when every pen the stroke is drawn with is wider than a pixel (WidePen).
-bool SketchStrokeIsWide(const TPenStroke& s);
+bool SketchStrokeIsWide(const PenStroke& s);
 // The rows a stroke (with tails and width) reaches.
-void SketchStrokeExtent(const TPenStroke& s, float& top, float& bottom);
+void SketchStrokeExtent(const PenStroke& s, float& top, float& bottom);
 
 } // namespace tq

@@ -59,10 +59,10 @@ LargeArray<uint8_t> Luminance(const QImage& blurred, int w, int h) {
 
 } // namespace
 
-TContourParams ContourParamsFor(int lineDetail, int lineWeight, int width, int height) {
+ContourParams ContourParamsFor(int lineDetail, int lineWeight, int width, int height) {
     const int ld = Clamp(lineDetail, 0, 100);
     const int lw = Clamp(lineWeight, 0, 100);
-    TContourParams c;
+    ContourParams c;
     if (ld <= 50) c.THigh = 800 - 12 * ld;
     else c.THigh = std::max(20, RoundI((1000.0 - 18.0 * (ld - 50)) / 5.0));  // 200 - 3.6 (ld - 50)
     c.TLow = (3 * c.THigh) / 10;
@@ -117,7 +117,7 @@ size_t MaskSize(int width, int height) {
 void BuildInto(const QImage& blurred, int width, int height, int lineDetail, int lineWeight, uint8_t* mask) {
     const int W = width, H = height;
     const size_t count = static_cast<size_t>(W) * H;
-    const TContourParams P = ContourParamsFor(lineDetail, lineWeight, W, H);
+    const ContourParams P = ContourParamsFor(lineDetail, lineWeight, W, H);
     const int detail = Clamp(lineDetail, 0, 100);
     auto at = [W](int x, int y) { return static_cast<size_t>(y) * W + x; };
 

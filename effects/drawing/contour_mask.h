@@ -15,7 +15,7 @@
 namespace tq {
 
 // Settings derived from the two parameters and the picture size.
-struct TContourParams {
+struct ContourParams {
     int THigh = 0;           // high threshold
     int TLow = 0;            // low threshold
     float K = 0;             // strong factor against the local mean
@@ -27,7 +27,7 @@ struct TContourParams {
     int MinChain = 0;        // shortest chain kept
     int R = 0;               // radius of the local-mean window
 };
-TContourParams ContourParamsFor(int lineDetail, int lineWeight, int width, int height);
+ContourParams ContourParamsFor(int lineDetail, int lineWeight, int width, int height);
 
 // Fills `mask` with exactly width * height entries (row-major). `source` is drawn
 // at (0, 0) unscaled (parts outside it count as transparent, i.e. black).

@@ -164,7 +164,7 @@ struct Tile {
 // `tick`, when given, is called every 256 strokes (the calling thread's progress
 // and cancellation, while it draws jobs itself); what it throws passes on.
 // `count` says whether the strokes add to ctx.Drawn (one tile of a job does).
-void PaintJobStrokes(QPainter& p, const PenBandJob& job, Tile tile, bool whole, bool count, TPHDrawCtx& ctx,
+void PaintJobStrokes(QPainter& p, const PenBandJob& job, Tile tile, bool whole, bool count, PHDrawCtx& ctx,
                      const std::function<void()>* tick) {
     p.setRenderHint(QPainter::Antialiasing, true);
     size_t done = 0;
@@ -190,7 +190,7 @@ void PaintJobStrokes(QPainter& p, const PenBandJob& job, Tile tile, bool whole, 
     if (count) ctx.Drawn.fetch_add(static_cast<int64_t>(done));
 }
 
-void DrawBandJob(const PenBandJob& job, Tile tile, uint32_t* rows, TPHDrawCtx& ctx, BandScratch& pool,
+void DrawBandJob(const PenBandJob& job, Tile tile, uint32_t* rows, PHDrawCtx& ctx, BandScratch& pool,
                  const std::function<void()>* tick = nullptr) {
     const QImage& surface = *job.surface;
     const int w = surface.width();
@@ -240,7 +240,7 @@ constexpr int kMinTileColumns = 128;
 
 } // namespace
 
-void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice,
+void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, PHDrawCtx& ctx, const std::function<void()>& slice,
                     BandScratch* scratch) {
     if (jobs.empty()) return;
     BandScratch ownPool;
@@ -398,7 +398,7 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const 
 constexpr size_t kFillChunk = size_t(1) << 18;
 
 void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int count, int w, int h, int slabRows,
-                          const char* failure, TPHDrawCtx& ctx, const std::function<void()>& slice,
+                          const char* failure, PHDrawCtx& ctx, const std::function<void()>& slice,
                           const std::function<void(int, int, const PenLayerSlab&)>& composite,
                           BandScratch* scratch) {
     slabRows = std::max(1, slabRows);
@@ -508,7 +508,7 @@ constexpr int kStrokeGrain = 64;  // strokes a task of the parallel stroke work 
 constexpr float kThrFactor[4] = {1.0f, 0.7f, 0.48f, 0.3f};
 constexpr float kAngleDeg[4] = {45.0f, -45.0f, 0.0f, 90.0f};
 
-struct TPHStroke {
+struct PHStroke {
     int P0;
     int N;
     float W;
@@ -517,8 +517,8 @@ struct TPHStroke {
 
 // Stroke and point storage in plane memory: huge pages where large, so the serial
 // sizing does not fault in fresh 4 KiB pages one by one.
-struct TPHStrokeList {
-    WorkPlane<TPHStroke> Items;
+struct PHStrokeList {
+    WorkPlane<PHStroke> Items;
     int Count = 0;
     WorkPlane<QPointF> Pts;
     int PtCount = 0;
@@ -626,7 +626,7 @@ struct HatchBuilder {
     // The pending strokes of layers 0 .. 3 into out[0 .. 3], in order: each is
     // trimmed at the edges, and the ones still long enough get their colour and
     // points. The layers' strokes are worked on together, in parallel.
-    void FinishLayers(TPHStrokeList* out) const {
+    void FinishLayers(PHStrokeList* out) const {
         int base[5] = {0};
         for (int k = 0; k < 4; ++k) base[k + 1] = base[k] + static_cast<int>(pendingOf[k].size());
         const int n = base[4];
@@ -660,7 +660,7 @@ struct HatchBuilder {
         });
         WorkPlane<int> slot(n);
         for (int k = 0; k < 4; ++k) {
-            TPHStrokeList& o = out[k];
+            PHStrokeList& o = out[k];
             int count = 0;
             size_t points = 0;
             for (int i = base[k]; i < base[k + 1]; ++i)
@@ -678,7 +678,7 @@ struct HatchBuilder {
                 slot[i] = -1;
                 if (s.points == 0) continue;
                 slot[i] = o.Count;
-                o.Items[o.Count] = TPHStroke{o.PtCount, s.points, pendingOf[k][i - base[k]].width, s.color};
+                o.Items[o.Count] = PHStroke{o.PtCount, s.points, pendingOf[k][i - base[k]].width, s.color};
                 o.PtCount += s.points;
                 o.Count += 1;
             }
@@ -784,8 +784,8 @@ template <typename T, typename A> void Release(std::vector<T, A>& v) { std::vect
 
 // How far a stroke reaches across the columns (or down the rows): its points'
 // extent widened by its pen width.
-void StrokeReach(const TPHStrokeList& L, size_t i, bool columns, float& lo, float& hi) {
-    const TPHStroke& s = L.Items[i];
+void StrokeReach(const PHStrokeList& L, size_t i, bool columns, float& lo, float& hi) {
+    const PHStroke& s = L.Items[i];
     const auto at = [&](int j) {
         const QPointF& q = L.Pts[s.P0 + j];
         return static_cast<float>(columns ? q.x() : q.y());
@@ -1001,7 +1001,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
     b.GapLen = 2.5f * Scale;
     b.StepLen = 2.5f * Scale;
     b.LookAhead = std::max(3.0f, 5.0f * Scale);
-    TPHStrokeList lists[4];
+    PHStrokeList lists[4];
     // The walk of the hatch lines at the first spacing, which reads only the widened
     // tone levels: the strokes' trimming, colours and points come later (FinishLayers).
     auto walkLayers = [&](float factor) {
@@ -1066,7 +1066,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                 return n;
             },
             kStrokeCap, "PenHatch");
-        for (const TPHStrokeList& l : lists) total += l.Count;
+        for (const PHStrokeList& l : lists) total += l.Count;
     }
     LevelMap.reset();
     LevelCopy.reset();
@@ -1151,12 +1151,12 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         std::function<void(size_t, float&, float&)> columns[4];
         int64_t jobStrokes = 0;
         for (int k = 0; k < 4; ++k) {
-            const TPHStrokeList& L = lists[k];
+            const PHStrokeList& L = lists[k];
             if (L.Count < 1) continue;
             columns[k] = [&L](size_t i, float& left, float& right) { StrokeReach(L, i, true, left, right); };
             const size_t firstJob = jobs.size();
             painters[k] = [&L](QPainter& p, uint32_t i, int top, int bottom) {
-                const TPHStroke& s = L.Items[i];
+                const PHStroke& s = L.Items[i];
                 const QPointF* points = L.Pts.data() + s.P0;
                 if (HairlinePen::Handles(s.W)) {
                     // Qt's own pixels for a pen of a pixel or less, without its lock.
@@ -1191,7 +1191,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
         }
         for (const PenBandJob& j : jobs) jobStrokes += static_cast<int64_t>(j.count);
         
-        TPHDrawCtx ctx;
+        PHDrawCtx ctx;
         const int slabRows = static_cast<int>(
             std::max<int64_t>(8 * bandRows, kSlabPixels / w / bandRows * bandRows));
         DrawPenLayersInSlabs(std::move(jobs), LevelPix, 4, w, h, slabRows, "PenHatch: hatch read-back failed", ctx,
@@ -1204,7 +1204,7 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
                              },
                              composite);
     }
-    for (TPHStrokeList& l : lists) {
+    for (PHStrokeList& l : lists) {
         Release(l.Items);
         Release(l.Pts);
     }

@@ -33,7 +33,7 @@ int RunStrokeCap(const std::function<int64_t(float spacingFactor)>& build, int64
 
 // Shared by the draw tasks of one drawing: the effect sets Abort to stop them; they
 // add the strokes they drew to Drawn.
-struct TPHDrawCtx {
+struct PHDrawCtx {
     std::atomic<bool> Abort{false};
     std::atomic<int64_t> Drawn{0};
 };
@@ -128,7 +128,7 @@ void AddPenBandJobs(std::vector<PenBandJob>& jobs, std::vector<std::vector<uint3
 // them from being copied or reassigned until the call returns. `scratch`, when
 // given, supplies the bands' scratch pictures (else one made for the call): a
 // drawing done in several calls passes the same one to reuse the memory.
-void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, TPHDrawCtx& ctx, const std::function<void()>& slice,
+void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, PHDrawCtx& ctx, const std::function<void()>& slice,
                     BandScratch* scratch = nullptr);
 
 // The rows y0 .. y1 - 1 of layer surfaces drawn a slab at a time: Row(k, y) is row
@@ -153,7 +153,7 @@ struct PenLayerSlab {
 // layers are null again on return. A surface that cannot be made throws
 // Exception(failure).
 void DrawPenLayersInSlabs(std::vector<PenBandJob> jobs, QImage* layers, int count, int w, int h, int slabRows,
-                          const char* failure, TPHDrawCtx& ctx, const std::function<void()>& slice,
+                          const char* failure, PHDrawCtx& ctx, const std::function<void()>& slice,
                           const std::function<void(int y0, int y1, const PenLayerSlab&)>& composite,
                           BandScratch* scratch = nullptr);
 

@@ -76,7 +76,7 @@ PencilTextureTable BuildPencilTextureTable(const QImage& texture) {
 }
 
 QImage PencilTextureImage() {
-    const std::shared_ptr<TForm3> repository = Form3();
+    const std::shared_ptr<PictureRepository> repository = Repository();
     if (!repository) return QImage();
     const ISkImage texture = repository->PencilTexture.Get();
     return texture ? *texture : QImage();

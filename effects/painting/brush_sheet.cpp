@@ -15,9 +15,9 @@ std::atomic<int> g_brushCount{kDefaultBrushCount};
 int GlobalBrushCount() { return g_brushCount.load(); }
 
 void PrepareBrushSheet(int effect, const CustomBrushSheets& custom) {
-    const std::shared_ptr<TForm3> form = Form3();
+    const std::shared_ptr<PictureRepository> form = Repository();
     if (!form) return;
-    auto use = [&](const QImage& customSheet, bool on, TPictureSlot& builtIn) {
+    auto use = [&](const QImage& customSheet, bool on, PictureSlot& builtIn) {
         const ISkImage sheet = on && !customSheet.isNull() ? MakeImage(customSheet) : builtIn.Get();
         form->Brushes.Set(sheet);
         return on && !customSheet.isNull();
@@ -39,7 +39,7 @@ void PrepareBrushSheet(int effect, const CustomBrushSheets& custom) {
 BrushSheetOfRun TakeBrushSheet() {
     BrushSheetOfRun taken;
     Synchronize([&] {
-        if (const std::shared_ptr<TForm3> form = Form3()) taken.sheet = form->Brushes.Get();
+        if (const std::shared_ptr<PictureRepository> form = Repository()) taken.sheet = form->Brushes.Get();
         taken.brushCount = GlobalBrushCount();
     });
     return taken;

@@ -2,7 +2,7 @@
 // The brush sheet of the stamp-painting effects (302 Oil pastel, 303 Watercolor
 // splashes, 304 Impasto brushstrokes, 307 Stochastic painting). Before one of them
 // runs, the engine calls its brush-sheet hook on the main thread; the hook puts the
-// sheet the effect reads into the repository's working slot (Form3()->Brushes) and,
+// sheet the effect reads into the repository's working slot (Repository()->Brushes) and,
 // for 304, the number of brushes to use.
 #include "gfx/image.h"
 

@@ -276,7 +276,7 @@ void Ollivander(const ISkImage& source, QImage& dest, int P1, int P2, int P3, in
     computeErrors();
 
     // Brush work: only cells near the manual brush's path.
-    const TBrushWork work = GetBrushWork();
+    const BrushWork work = GetBrushWork();
     const bool hasWork = !work.Dist.empty() && work.Cols > 0 && work.Rows > 0;
     std::vector<uint8_t> mask;
     double maskFrac = 1.0;

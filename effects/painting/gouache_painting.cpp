@@ -232,7 +232,7 @@ void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P
     const GouacheStrokeValues sv = GouacheStrokeValuesFor(P2, P4);
     const int strokeAmp = sv.strokeAmp;
 
-    const TBrushWork work = GetBrushWork();
+    const BrushWork work = GetBrushWork();
     const bool hasWork = !work.Dist.empty() && work.Cols > 0 && work.Rows > 0;
     auto workDist = [&](int x, int y) {
         const int bx = std::clamp(x / 16, 0, work.Cols - 1), by = std::clamp(y / 16, 0, work.Rows - 1);

@@ -125,7 +125,7 @@ void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
     const QImage gradSmall = workSrc.scaled(gradW, gradH, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                                  .convertToFormat(kPixelFormat);
     RequireAllocated(gradSmall);
-    const std::vector<TGradientInfo> gradient = GradientMapOf(gradSmall);
+    const std::vector<GradientInfo> gradient = GradientMapOf(gradSmall);
 
     // The brushes: the working sheet's first cells, as many as the brush count says
     // (read on the main thread before the run); cells beyond the sheet stay empty.
@@ -172,7 +172,7 @@ void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
         }
         for (int i = 0; i < halves; ++i) seeds[i] = runRandom.Step();
 
-        auto inMap = [&](int x, int y) -> const TGradientInfo& {
+        auto inMap = [&](int x, int y) -> const GradientInfo& {
             const int gx = static_cast<int>(static_cast<int64_t>(x) * gradW / workW);
             const int gy = static_cast<int>(static_cast<int64_t>(y) * gradH / workH);
             return gradient[static_cast<size_t>(std::min(gy, gradH - 1)) * gradW + std::min(gx, gradW - 1)];
@@ -213,7 +213,7 @@ void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
                 if (PixA(K) <= 9 || brushCount == 0) return;
                 if (doClear && !skipCheck && !pass.stochastic && StampDistance(K, workRows(y)[x]) < pass.skipLimit)
                     return;
-                const TGradientInfo& g = inMap(x, y);
+                const GradientInfo& g = inMap(x, y);
                 const double A = g.Magnitude >= 16 ? g.Angle + M_PI / 2 : 2 * M_PI * rng.NextReal();
                 const int sy0 = std::max(s0, C - y), sy1 = std::min(s1, workH - 1 - (y - C));
                 const int sx0 = std::max(s0, C - x), sx1 = std::min(s1, workW - 1 - (x - C));

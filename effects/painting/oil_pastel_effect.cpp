@@ -94,7 +94,7 @@ void NewRandomStrokes_BestOfN(const ISkImage& source, QImage& dest, int p1, int 
     const std::vector<BrushStamp> brushes =
         CutSheetStamps(TakeBrushSheet().sheet, kCellSide, kAtlasColumns, -1, true);
     const int brushCount = static_cast<int>(brushes.size());
-    const TBrushWork work = GetBrushWork();
+    const BrushWork work = GetBrushWork();
     const bool hasGrid = !work.Dist.empty() && work.Cols > 0 && work.Rows > 0;
 
     RowWriter paint(dest);

@@ -31,7 +31,7 @@ void CopyAlpha(const QImage& picture, std::vector<uint8_t>& alpha, int& w, int& 
 }
 
 ISkImage RepositoryTip(const QString& name) {
-    const std::shared_ptr<TForm3> repository = Form3();
+    const std::shared_ptr<PictureRepository> repository = Repository();
     if (!repository || name.isEmpty()) return nullptr;
     if (name.compare(QLatin1String("PaintBrushSim.png"), Qt::CaseInsensitive) == 0)
         return repository->PaintBrushSim.Get();

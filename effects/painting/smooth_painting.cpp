@@ -165,7 +165,7 @@ void TemplateMatching(const ISkImage& source, QImage& dest, int P1, int P2, int 
     auto cancelled = [] { return IsEffectCancelled(); };
     if (HasEffectHost() && cancelled()) return;
     if (!source || source->isNull() || dest.isNull()) return;
-    const std::shared_ptr<TForm3> repository = Form3();
+    const std::shared_ptr<PictureRepository> repository = Repository();
     const ISkImage atlas = repository ? repository->TemplateMatchingBrushes.Get() : nullptr;
     if (!atlas || atlas->isNull()) return;
 

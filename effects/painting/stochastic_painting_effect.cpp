@@ -125,7 +125,7 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
     CheckCancellation();
 
     // The marks from the template sheet; without one nothing is painted.
-    const std::shared_ptr<TForm3> form = Form3();
+    const std::shared_ptr<PictureRepository> form = Repository();
     const ISkImage sheet = form ? form->TemplateMatchingBrushes.Get() : nullptr;
     if (!sheet || sheet->isNull()) return;
     const std::vector<BrushStamp> marks = CutMarks(

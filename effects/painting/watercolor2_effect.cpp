@@ -61,7 +61,7 @@ inline int Clamp254(int v) { return v < 0 ? 0 : (v > 254 ? 254 : v); }
 void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
-    if (const std::shared_ptr<TForm3> repository = Form3()) {
+    if (const std::shared_ptr<PictureRepository> repository = Repository()) {
         const ISkImage texture = repository->VCLwatercolortexture.Get();
         LoadWatercolorTexturePixels(texture ? *texture : QImage());
     }

@@ -52,9 +52,9 @@ int SplashColorThreshold(int size, int minSize, int maxSize, int p4, bool doClea
     return thresh;
 }
 
-std::vector<TGradientInfo> GradientMapOf(const QImage& small) {
+std::vector<GradientInfo> GradientMapOf(const QImage& small) {
     const int w = small.width(), h = small.height();
-    std::vector<TGradientInfo> map(static_cast<size_t>(std::max(0, w)) * std::max(0, h));
+    std::vector<GradientInfo> map(static_cast<size_t>(std::max(0, w)) * std::max(0, h));
     auto L = [&](int x, int y) {
         const uint32_t p = ConstRow(small, y)[x];
         return (11 * static_cast<int>(PixB(p)) + 30 * static_cast<int>(PixR(p)) + 59 * static_cast<int>(PixG(p))) / 100;
@@ -65,7 +65,7 @@ std::vector<TGradientInfo> GradientMapOf(const QImage& small) {
                            (2 * L(x - 1, y) + L(x - 1, y - 1) + L(x - 1, y + 1));
             const int gy = (2 * L(x, y + 1) + L(x - 1, y + 1) + L(x + 1, y + 1)) -
                            (2 * L(x, y - 1) + L(x - 1, y - 1) + L(x + 1, y - 1));
-            TGradientInfo& g = map[static_cast<size_t>(y) * w + x];
+            GradientInfo& g = map[static_cast<size_t>(y) * w + x];
             g.Magnitude = static_cast<uint8_t>(std::min(255, std::abs(gx) + std::abs(gy)));
             g.Angle = static_cast<float>(std::atan2(gy, gx));
         }
@@ -111,7 +111,7 @@ void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int
     const int SW = std::min(W, 256), SH = std::max(1, RoundI(static_cast<double>(SW) / W * H));
     const QImage small = src.scaled(SW, SH, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(kPixelFormat);
     RequireAllocated(small);
-    const std::vector<TGradientInfo> gradient = GradientMapOf(small);
+    const std::vector<GradientInfo> gradient = GradientMapOf(small);
 
     StampScratch scratch(kScratch);
     const int C = scratch.Centre();
@@ -122,7 +122,7 @@ void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int
     for (size_t i = 0; i < stamps.size(); ++i) angles[i] = StampAxisAngle(stamps[i]);
     const int stampCount = static_cast<int>(stamps.size());
 
-    const TBrushWork work = GetBrushWork();
+    const BrushWork work = GetBrushWork();
     const bool hasGrid = !work.Dist.empty() && work.Cols > 0 && work.Rows > 0;
     MarkPhase(QStringLiteral("setup"));
 
@@ -131,7 +131,7 @@ void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int
     auto direction = [&](int x, int y) {
         const int gx = std::min<int64_t>(SW - 1, static_cast<int64_t>(x) * SW / W);
         const int gy = std::min<int64_t>(SH - 1, static_cast<int64_t>(y) * SH / H);
-        const TGradientInfo& g = gradient[static_cast<size_t>(gy) * SW + gx];
+        const GradientInfo& g = gradient[static_cast<size_t>(gy) * SW + gx];
         if (g.Magnitude >= 16) return g.Angle + M_PI / 2;
         return Random(360) * M_PI / 180.0;
     };

@@ -27,13 +27,13 @@ int SplashPassSize(int p, int N, int minSize, int maxSize);
 int SplashColorThreshold(int size, int minSize, int maxSize, int p4, bool doClear);
 
 // Direction of the edges of a picture on a reduced copy.
-struct TGradientInfo {
+struct GradientInfo {
     float Angle = 0;        // radians, of the brightness gradient
     uint8_t Magnitude = 0;  // min(255, |gx| + |gy|) of the Sobel sums
 };
 
 // Gradient of `small` (premultiplied, usually a reduced copy of the source) by the
 // Sobel sums of L = (11 B + 30 R + 59 G) div 100; border entries stay 0.
-std::vector<TGradientInfo> GradientMapOf(const QImage& small);
+std::vector<GradientInfo> GradientMapOf(const QImage& small);
 
 } // namespace tq

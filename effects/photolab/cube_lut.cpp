@@ -120,7 +120,7 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
     CubeLut lut;
     int n = 0;
     int64_t wanted = 0;
-    std::vector<TLUTRGBf> entries;
+    std::vector<LUTRGBf> entries;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find_first_of("\r\n", pos);
@@ -148,7 +148,7 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
             std::string_view p[4];
             if (Split(line, p, 4) >= 4) {
                 const float fallback = isMin ? 0.0f : 1.0f;
-                TLUTRGBf& d = isMin ? lut.domainMin : lut.domainMax;
+                LUTRGBf& d = isMin ? lut.domainMin : lut.domainMax;
                 d = {NumberOr(p[1], fallback), NumberOr(p[2], fallback), NumberOr(p[3], fallback)};
             }
             continue;
@@ -161,7 +161,7 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
     }
     if (n == 0 || static_cast<int64_t>(entries.size()) != wanted) return CubeLut{};
     lut.size = n;
-    lut.entries = std::make_shared<const std::vector<TLUTRGBf>>(std::move(entries));
+    lut.entries = std::make_shared<const std::vector<LUTRGBf>>(std::move(entries));
     return lut;
 }
 
@@ -222,7 +222,7 @@ CubeLutSampler MakeCubeLutSampler(const CubeLut& lut, float intensity) {
         const size_t count = lut.entries->size();
         auto padded = std::make_shared<std::vector<float>>(count * 4);
         for (size_t i = 0; i < count; ++i) {
-            const TLUTRGBf& e = s.lut[i];
+            const LUTRGBf& e = s.lut[i];
             float* p = padded->data() + i * 4;
             p[0] = e.R, p[1] = e.G, p[2] = e.B, p[3] = 0;
         }
@@ -248,17 +248,17 @@ inline uint8_t ToByte(float v) {
 
 } // namespace
 
-TLUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b) {
+LUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b) {
     const CubeLutSampler::AxisStep& ar = s.axisR[r];
     const CubeLutSampler::AxisStep& ag = s.axisG[g];
     const CubeLutSampler::AxisStep& ab = s.axisB[b];
     const float dr = ar.frac, dg = ag.frac, db = ab.frac;
-    const TLUTRGBf* c000 = s.lut + (ar.offset + ag.offset + ab.offset);
+    const LUTRGBf* c000 = s.lut + (ar.offset + ag.offset + ab.offset);
     const int sr = ar.step, sg = ag.step, sb = ab.step;
-    const TLUTRGBf& c111 = c000[sr + sg + sb];
+    const LUTRGBf& c111 = c000[sr + sg + sb];
     // The tetrahedron holding the point: its two middle corners and three weights.
-    const TLUTRGBf* a;
-    const TLUTRGBf* m;
+    const LUTRGBf* a;
+    const LUTRGBf* m;
     float w1, w2, w3;
     if (dr >= dg) {
         if (dg >= db) {
@@ -277,7 +277,7 @@ TLUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b) {
             a = c000 + sg, m = c000 + sr + sg, w1 = dg, w2 = dr, w3 = db;
         }
     }
-    TLUTRGBf out;
+    LUTRGBf out;
     out.R = c000->R + (a->R - c000->R) * w1 + (m->R - a->R) * w2 + (c111.R - m->R) * w3;
     out.G = c000->G + (a->G - c000->G) * w1 + (m->G - a->G) * w2 + (c111.G - m->G) * w3;
     out.B = c000->B + (a->B - c000->B) * w1 + (m->B - a->B) * w2 + (c111.B - m->B) * w3;
@@ -299,7 +299,7 @@ void CubeLutRowPlain(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst
             g = std::min(255u, g * 255u / a);
             b = std::min(255u, b * 255u / a);
         }
-        const TLUTRGBf c = CubeLutColour(s, r, g, b);
+        const LUTRGBf c = CubeLutColour(s, r, g, b);
         int ro = ToByte(c.R), go = ToByte(c.G), bo = ToByte(c.B);
         if (blend) {
             ro = ClampByte(RoundSmall(s.intensity * static_cast<float>(ro - r) + static_cast<float>(r)));

@@ -13,7 +13,7 @@
 namespace tq {
 
 // One table entry: an output colour in 0..1 as written in the file.
-struct TLUTRGBf {
+struct LUTRGBf {
     float R = 0, G = 0, B = 0;
 };
 
@@ -21,9 +21,9 @@ struct TLUTRGBf {
 // size 0 means "no table" (invalid or empty text).
 struct CubeLut {
     int size = 0;
-    std::shared_ptr<const std::vector<TLUTRGBf>> entries;
-    TLUTRGBf domainMin{0, 0, 0};
-    TLUTRGBf domainMax{1, 1, 1};
+    std::shared_ptr<const std::vector<LUTRGBf>> entries;
+    LUTRGBf domainMin{0, 0, 0};
+    LUTRGBf domainMax{1, 1, 1};
 };
 
 constexpr int kCubeMinSize = 2;
@@ -43,8 +43,8 @@ CubeLut ParseCubeLUTFile(const QString& path);
 
 // The per-run constants of the lookup.
 struct CubeLutSampler {
-    std::shared_ptr<const std::vector<TLUTRGBf>> table;  // keeps `lut` alive
-    const TLUTRGBf* lut = nullptr;
+    std::shared_ptr<const std::vector<LUTRGBf>> table;  // keeps `lut` alive
+    const LUTRGBf* lut = nullptr;
     int n = 0;
     float domainMinR = 0, domainMinG = 0, domainMinB = 0;
     float invDomainR = 1, invDomainG = 1, invDomainB = 1;
@@ -78,6 +78,6 @@ void CubeLutRowPlain(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst
 bool CubeLutRowIsVectorised();
 
 // The interpolated colour (0..1 per channel, not clamped) for un-premultiplied bytes.
-TLUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b);
+LUTRGBf CubeLutColour(const CubeLutSampler& s, int r, int g, int b);
 
 } // namespace tq

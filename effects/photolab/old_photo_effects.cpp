@@ -58,7 +58,7 @@ struct TextureLuma {
 };
 
 std::optional<TextureLuma> FilmTextureLuma() {
-    const std::shared_ptr<TForm3> form = Form3();
+    const std::shared_ptr<PictureRepository> form = Repository();
     if (!form) return std::nullopt;
     const ISkImage picture = form->OldFilmTexture.Get();
     if (!picture || picture->width() <= 0 || picture->height() <= 0) return std::nullopt;

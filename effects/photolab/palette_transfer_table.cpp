@@ -49,7 +49,7 @@ double LinearToSRGB(double x) {
 
 double SafeCubeRoot(double x) { return x <= 0 ? 0 : std::cbrt(x); }
 
-TOKLab LinearRGBToOKLab(double r, double g, double b) {
+OKLab LinearRGBToOKLab(double r, double g, double b) {
     const double l = SafeCubeRoot(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
     const double m = SafeCubeRoot(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
     const double s = SafeCubeRoot(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
@@ -76,24 +76,24 @@ double ByteToLinear(int v) { return Tables().linear[v & 255]; }
 int LatticeIndex(int v) { return Tables().index[v & 255]; }
 float LatticeFrac(int v) { return Tables().frac[v & 255]; }
 
-std::vector<TOKLab> RGBBytesToOKLab(const PixelSample& sample) {
+std::vector<OKLab> RGBBytesToOKLab(const PixelSample& sample) {
     const ByteTables& t = Tables();
     const size_t n = sample.size() / 3;
-    std::vector<TOKLab> out(n);
+    std::vector<OKLab> out(n);
     for (size_t k = 0; k < n; ++k)
         out[k] = LinearRGBToOKLab(t.linear[sample[3 * k]], t.linear[sample[3 * k + 1]], t.linear[sample[3 * k + 2]]);
     return out;
 }
 
-TOKLabPalette ExtractPaletteOKLab(const std::vector<TOKLab>& points, int K, double chromaWeight) {
-    TOKLabPalette result;
+OKLabPalette ExtractPaletteOKLab(const std::vector<OKLab>& points, int K, double chromaWeight) {
+    OKLabPalette result;
     const int n = static_cast<int>(points.size());
     K = std::min(K, n);
     if (K <= 0) return result;
 
     // Farthest-point seeding from the point nearest the mean.
-    TOKLab mean;
-    for (const TOKLab& p : points) {
+    OKLab mean;
+    for (const OKLab& p : points) {
         mean.L += p.L;
         mean.a += p.a;
         mean.b += p.b;
@@ -110,7 +110,7 @@ TOKLabPalette ExtractPaletteOKLab(const std::vector<TOKLab>& points, int K, doub
             first = i;
         }
     }
-    std::vector<TOKLab> centres{points[first]};
+    std::vector<OKLab> centres{points[first]};
     std::vector<double> D(n);
     for (int i = 0; i < n; ++i) D[i] = PaletteDistance(points[i], centres[0]);
     while (static_cast<int>(centres.size()) < K) {
@@ -139,7 +139,7 @@ TOKLabPalette ExtractPaletteOKLab(const std::vector<TOKLab>& points, int K, doub
             }
             owner[i] = bestC;
         }
-        std::vector<TOKLab> sums(K);
+        std::vector<OKLab> sums(K);
         std::vector<double> wsum(K, 0.0);
         std::fill(counts.begin(), counts.end(), 0);
         for (int i = 0; i < n; ++i) {
@@ -162,7 +162,7 @@ TOKLabPalette ExtractPaletteOKLab(const std::vector<TOKLab>& points, int K, doub
     return result;
 }
 
-std::array<double, 17> LightnessQuantiles(const std::vector<TOKLab>& points) {
+std::array<double, 17> LightnessQuantiles(const std::vector<OKLab>& points) {
     std::array<double, 17> q{};
     const int n = static_cast<int>(points.size());
     if (n == 0) return q;
@@ -181,7 +181,7 @@ std::array<double, 17> LightnessQuantiles(const std::vector<TOKLab>& points) {
     return q;
 }
 
-double ToneMapLightness(const TPaletteMapping& m, double x) {
+double ToneMapLightness(const PaletteMapping& m, double x) {
     const auto& qs = m.SrcCurve;
     const auto& qr = m.RefCurve;
     double y;
@@ -197,7 +197,7 @@ double ToneMapLightness(const TPaletteMapping& m, double x) {
     return std::clamp(x + (y - x) * m.CurveStrength, 0.0, 1.0);
 }
 
-std::array<double, 4> MapPaletteChroma(const TPaletteMapping& m, const TOKLab& colour) {
+std::array<double, 4> MapPaletteChroma(const PaletteMapping& m, const OKLab& colour) {
     std::array<double, 4> out{};
     const int S = static_cast<int>(m.Src.Colors.size());
     const int R = static_cast<int>(m.Ref.Colors.size());
@@ -240,8 +240,8 @@ std::array<double, 4> MapPaletteChroma(const TPaletteMapping& m, const TOKLab& c
 bool BuildPaletteTransferModel(PaletteTransferModel& model, const PixelSample& sourceSample,
                                const PixelSample& referenceSample, int numColors, int distribution,
                                int lightShadow, int saturation) {
-    std::vector<TOKLab> src = RGBBytesToOKLab(sourceSample);
-    const std::vector<TOKLab> ref = RGBBytesToOKLab(referenceSample);
+    std::vector<OKLab> src = RGBBytesToOKLab(sourceSample);
+    const std::vector<OKLab> ref = RGBBytesToOKLab(referenceSample);
     if (src.empty() || ref.empty()) return false;
 
     numColors = std::clamp(numColors, 0, 100);
@@ -250,7 +250,7 @@ bool BuildPaletteTransferModel(PaletteTransferModel& model, const PixelSample& s
     saturation = std::clamp(saturation, 0, 100);
     const double dist = distribution / 100.0;
     model.saturation = saturation / 50.0;
-    TPaletteMapping& m = model.mapping;
+    PaletteMapping& m = model.mapping;
     m = {};
     m.CurveStrength = lightShadow / 100.0;
     m.SrcCurve = LightnessQuantiles(src);
@@ -265,7 +265,7 @@ bool BuildPaletteTransferModel(PaletteTransferModel& model, const PixelSample& s
     const double off = qr[8] - T[8];
     for (int k = 0; k <= 16; ++k) m.RefCurve[k] = std::clamp(T[k] + off, 0.0, 1.0);
 
-    for (TOKLab& p : src) p.L = ToneMapLightness(m, p.L);
+    for (OKLab& p : src) p.L = ToneMapLightness(m, p.L);
 
     m.Src = ExtractPaletteOKLab(src, 20, 0.0);
     m.Ref = ExtractPaletteOKLab(ref, RoundEven(numColors / 100.0 * 14) + 2, 12.0);
@@ -327,7 +327,7 @@ bool BuildPaletteTransferModel(PaletteTransferModel& model, const PixelSample& s
     m.Sigma = std::max(1e-9, 0.35 * nearestSum / S);
 
     double rho = 0;
-    for (const TOKLab& p : ref) rho += p.a * p.a + p.b * p.b;
+    for (const OKLab& p : ref) rho += p.a * p.a + p.b * p.b;
     rho = std::sqrt(rho / static_cast<double>(ref.size()));
 
     // Chroma scale measured on every fourth source point.
@@ -350,7 +350,7 @@ bool BuildPaletteTransferModel(PaletteTransferModel& model, const PixelSample& s
 }
 
 std::array<double, 3> TransferColour(const PaletteTransferModel& model, double r, double g, double b) {
-    const TOKLab lab = LinearRGBToOKLab(SRGBToLinear(r), SRGBToLinear(g), SRGBToLinear(b));
+    const OKLab lab = LinearRGBToOKLab(SRGBToLinear(r), SRGBToLinear(g), SRGBToLinear(b));
     const double L = ToneMapLightness(model.mapping, lab.L);
     const std::array<double, 4> c = MapPaletteChroma(model.mapping, {L, lab.a, lab.b});
     const double a = (model.scale * c[0] + c[2]) * model.saturation;
@@ -372,13 +372,13 @@ std::array<double, 3> TransferColour(const PaletteTransferModel& model, double r
 }
 
 std::vector<uint32_t> ReferenceSwatches(const PaletteTransferModel& model) {
-    const TOKLabPalette& ref = model.mapping.Ref;
+    const OKLabPalette& ref = model.mapping.Ref;
     std::vector<int> order(ref.Colors.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return ref.Colors[x].L < ref.Colors[y].L; });
     std::vector<uint32_t> palette;
     for (int j : order) {
-        const TOKLab& c = ref.Colors[j];
+        const OKLab& c = ref.Colors[j];
         double r, g, b;
         OKLabToLinearRGB(c.L, c.a, c.b, r, g, b);
         const uint32_t R8 = static_cast<uint32_t>(RoundEven(LinearToSRGB(r) * 255));

@@ -9,12 +9,12 @@
 
 namespace tq {
 
-struct TOKLab {
+struct OKLab {
     double L = 0, a = 0, b = 0;
 };
 
-struct TOKLabPalette {
-    std::vector<TOKLab> Colors;
+struct OKLabPalette {
+    std::vector<OKLab> Colors;
     std::vector<double> Weights;  // fraction of the input points each colour stands for
 };
 
@@ -30,7 +30,7 @@ constexpr int kTransferTableSize = kTransferLattice * kTransferLattice * kTransf
 double SRGBToLinear(double x);
 double LinearToSRGB(double x);
 double SafeCubeRoot(double x);
-TOKLab LinearRGBToOKLab(double r, double g, double b);
+OKLab LinearRGBToOKLab(double r, double g, double b);
 // Returns whether each linear component lies in -0.0001..1.0001; the components are
 // written in every case.
 bool OKLabToLinearRGB(double L, double a, double b, double& r, double& g, double& bl);
@@ -41,32 +41,32 @@ double ByteToLinear(int v);
 int LatticeIndex(int v);
 float LatticeFrac(int v);
 
-std::vector<TOKLab> RGBBytesToOKLab(const PixelSample& sample);
+std::vector<OKLab> RGBBytesToOKLab(const PixelSample& sample);
 
 // Weighted k-means in OKLab with farthest-point seeding (14 iterations); each point
 // weighs 1 + chromaWeight * chroma. Only centres that kept points are returned.
-TOKLabPalette ExtractPaletteOKLab(const std::vector<TOKLab>& points, int K, double chromaWeight);
+OKLabPalette ExtractPaletteOKLab(const std::vector<OKLab>& points, int K, double chromaWeight);
 
 // 17 lightness quantiles (0, 1/16, .. 1) with linear interpolation.
-std::array<double, 17> LightnessQuantiles(const std::vector<TOKLab>& points);
+std::array<double, 17> LightnessQuantiles(const std::vector<OKLab>& points);
 
 // The builder's working record.
-struct TPaletteMapping {
+struct PaletteMapping {
     std::array<double, 17> SrcCurve{};
     std::array<double, 17> RefCurve{};
     double CurveStrength = 0;
-    TOKLabPalette Src;
+    OKLabPalette Src;
     double Sigma = 1e-9;
-    TOKLabPalette Ref;
+    OKLabPalette Ref;
     std::vector<double> Plan;  // Src rows x Ref columns, every row sums to 1
 };
 
-double ToneMapLightness(const TPaletteMapping& m, double L);
+double ToneMapLightness(const PaletteMapping& m, double L);
 // Target a, target b, residual a, residual b.
-std::array<double, 4> MapPaletteChroma(const TPaletteMapping& m, const TOKLab& colour);
+std::array<double, 4> MapPaletteChroma(const PaletteMapping& m, const OKLab& colour);
 
 // The palette distance: lightness differences count 0.6.
-inline double PaletteDistance(const TOKLab& p, const TOKLab& q) {
+inline double PaletteDistance(const OKLab& p, const OKLab& q) {
     const double dL = p.L - q.L, da = p.a - q.a, db = p.b - q.b;
     return 0.6 * dL * dL + da * da + db * db;
 }
@@ -74,7 +74,7 @@ inline double PaletteDistance(const TOKLab& p, const TOKLab& q) {
 // What the table is built from: the lightness curve and the palettes with their
 // plan, the chroma scale and the saturation factor.
 struct PaletteTransferModel {
-    TPaletteMapping mapping;
+    PaletteMapping mapping;
     double scale = 1;
     double saturation = 1;
 };

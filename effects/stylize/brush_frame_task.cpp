@@ -60,7 +60,7 @@ void RunFrameTask(uint32_t borderColor, int borderWidth, int brushSize, uint32_t
                 picture = h.CurrentImage();
                 source = h.SourceImage();
             });
-            if (std::shared_ptr<TForm3> form = Form3()) atlas = form->TemplateMatchingBrushes.Get();
+            if (std::shared_ptr<PictureRepository> form = Repository()) atlas = form->TemplateMatchingBrushes.Get();
         });
         if (picture && source && atlas) {
             LcgRandom rng{seed};

@@ -11,14 +11,14 @@
 
 namespace tq {
 
-bool TSFDContext::BboxAllTilesEmpty(int x0, int y0, int x1, int y1) const {
+bool SFDContext::BboxAllTilesEmpty(int x0, int y0, int x1, int y1) const {
     for (int ty = y0 / 16; ty <= y1 / 16; ++ty)
         for (int tx = x0 / 16; tx <= x1 / 16; ++tx)
             if (TileCoveredCount[ty * TilesX + tx] > 0) return false;
     return true;
 }
 
-void TSFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, float half, float contourFrac) const {
+void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, float half, float contourFrac) const {
     float m = 1.42f * half;
     if (m > w / 2.0f - 1) m = std::max(1.0f, w / 2.0f - 1);
     if (m > h / 2.0f - 1) m = std::max(1.0f, h / 2.0f - 1);
@@ -53,7 +53,7 @@ void TSFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, fl
     }
 }
 
-void TSFDContext::BuildEdgeMap() {
+void SFDContext::BuildEdgeMap() {
     EdgeMap.assign(static_cast<size_t>(w) * h, 0.0f);
     auto L = [this](int x, int y) {
         const uint32_t p = Pixel(x, y);
@@ -80,7 +80,7 @@ void TSFDContext::BuildEdgeMap() {
         for (float& e : EdgeMap) e /= mx;
 }
 
-void TSFDContext::CollectContourPoints() {
+void SFDContext::CollectContourPoints() {
     ContourPts.clear();
     ContourPts.reserve(4096);
     for (int y = 1; y < h - 1; y += 3)
@@ -89,7 +89,7 @@ void TSFDContext::CollectContourPoints() {
     ContourCount = static_cast<int>(ContourPts.size());
 }
 
-void TSFDContext::InitTiles() {
+void SFDContext::InitTiles() {
     TilesX = (w + 15) / 16;
     TilesY = (h + 15) / 16;
     const int n = TilesX * TilesY;
@@ -106,7 +106,7 @@ void TSFDContext::InitTiles() {
     CoveredCount = 0;
 }
 
-void TSFDContext::CompactOpenTiles() {
+void SFDContext::CompactOpenTiles() {
     int i = 0;
     while (i < OpenTilesCount) {
         const int t = OpenTiles[i];
@@ -119,7 +119,7 @@ void TSFDContext::CompactOpenTiles() {
     }
 }
 
-void TSFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float colorTolSq) {
+void SFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float colorTolSq) {
     const int S = w + 1;
     const size_t size = static_cast<size_t>(S) * (h + 1);
     std::vector<int64_t> edge(size, 0);
@@ -213,12 +213,12 @@ void QuickSortDescending(std::vector<T>& a, int lo, int hi, Key key) {
 
 } // namespace
 
-void SortUniformCenters(std::vector<TSFDUniformCenter>& a, int lo, int hi) {
-    QuickSortDescending(a, lo, hi, [](const TSFDUniformCenter& c) { return c.MaxHalf; });
+void SortUniformCenters(std::vector<SFDUniformCenter>& a, int lo, int hi) {
+    QuickSortDescending(a, lo, hi, [](const SFDUniformCenter& c) { return c.MaxHalf; });
 }
 
-void SortCandidates(std::vector<TSFDCandidate>& a, int lo, int hi) {
-    QuickSortDescending(a, lo, hi, [](const TSFDCandidate& c) { return c.Score; });
+void SortCandidates(std::vector<SFDCandidate>& a, int lo, int hi) {
+    QuickSortDescending(a, lo, hi, [](const SFDCandidate& c) { return c.Score; });
 }
 
 } // namespace tq

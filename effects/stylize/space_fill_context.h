@@ -9,23 +9,23 @@
 
 namespace tq {
 
-struct TSFDPoint {
+struct SFDPoint {
     int32_t X = 0, Y = 0;
 };
 
-struct TSFDUniformCenter {
+struct SFDUniformCenter {
     int32_t X = 0, Y = 0;  // centre pixel
     float MaxHalf = 0;     // half-size of the largest uniform square around it
 };
 
 // One tested shape: centre, size, orientation, mean colour and score.
-struct TSFDCandidate {
+struct SFDCandidate {
     float X = 0, Y = 0, Half = 0, CosR = 1, SinR = 0;
     uint8_t R8 = 0, G8 = 0, B8 = 0;
     float Score = 0;
 };
 
-class TSFDContext {
+class SFDContext {
 public:
     int w = 0, h = 0;
     std::vector<const uint8_t*> SrcRows;  // BGRA premultiplied rows of the working picture
@@ -36,11 +36,11 @@ public:
     std::vector<int32_t> TileCoveredCount;
     std::vector<int32_t> TileArea;        // pixels of each tile inside the picture
     int TilesX = 0, TilesY = 0;
-    std::vector<TSFDPoint> ContourPts;
+    std::vector<SFDPoint> ContourPts;
     int ContourCount = 0;
     std::vector<int32_t> OpenTiles;
     int OpenTilesCount = 0;
-    std::vector<TSFDUniformCenter> UniformCenters;
+    std::vector<SFDUniformCenter> UniformCenters;
     int UniformCount = 0;
     int UniformCursor = 0;
     int64_t CoveredCount = 0;             // pixels covered by shapes or the transparency exclusion
@@ -104,7 +104,7 @@ public:
 
 // Descending quicksorts whose pivots come from the run's random generator, so equal
 // keys leave in no fixed order.
-void SortUniformCenters(std::vector<TSFDUniformCenter>& a, int lo, int hi);
-void SortCandidates(std::vector<TSFDCandidate>& a, int lo, int hi);
+void SortUniformCenters(std::vector<SFDUniformCenter>& a, int lo, int hi);
+void SortCandidates(std::vector<SFDCandidate>& a, int lo, int hi);
 
 } // namespace tq

@@ -23,8 +23,8 @@
 
 namespace tq {
 
-TSFDSizes SpaceFillSizes(int p1, int p2, int p3, int p4, int p5, int w, int h, bool preview) {
-    TSFDSizes s;
+SFDSizes SpaceFillSizes(int p1, int p2, int p3, int p4, int p5, int w, int h, bool preview) {
+    SFDSizes s;
     s.trialsBase = 180 * p1 + 500;
     s.minHalf = p2 / 100.0f * 6.5f + 1.5f;
     s.maxHalf = std::min(p3 / 100.0f * 58.0f + 2.0f, 0.45f * static_cast<float>(std::min(w, h)));
@@ -45,11 +45,11 @@ void ClearTo(QImage& img, bool transparent) { img.fill(transparent ? QColor(Qt::
 
 } // namespace
 
-void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerDest, int p1, int p2, int p3, int p4,
+void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& callerDest, int p1, int p2, int p3, int p4,
                      int p5, bool preview) {
     if (!source || source->isNull() || callerDest.isNull()) return;
     if (source->width() < 4 || source->height() < 4) return;
-    const bool mosaic = kind == TSFDShapeKind::Square;
+    const bool mosaic = kind == SFDShapeKind::Square;
 
     // Working size; a preview works on an enlarged copy of its crop.
     const int w0 = callerDest.width(), h0 = callerDest.height();
@@ -96,10 +96,10 @@ void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerD
     }
     src.reset();
 
-    TSFDRun run;
+    SFDRun run;
     run.kind = kind;
     run.markPhases = mosaic;
-    TSFDContext& ctx = run.ctx;
+    SFDContext& ctx = run.ctx;
     ctx.w = w;
     ctx.h = h;
     ctx.SrcRows.resize(h);
@@ -111,7 +111,7 @@ void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerD
     }
     run.total = static_cast<int64_t>(w) * h;
 
-    const TSFDSizes sizes = SpaceFillSizes(p1, p2, p3, p4, p5, w, h, preview);
+    const SFDSizes sizes = SpaceFillSizes(p1, p2, p3, p4, p5, w, h, preview);
     run.trialsBase = sizes.trialsBase;
     run.minHalf = sizes.minHalf;
     run.maxHalf = sizes.maxHalf;
@@ -139,7 +139,7 @@ void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerD
 
     // Mosaic in a brushed-tile run: only the cells near the brush work.
     if (mosaic) {
-        const TBrushWork bw = GetBrushWork();
+        const BrushWork bw = GetBrushWork();
         if (bw.Cols > 0 && bw.Rows > 0 && static_cast<int>(bw.Dist.size()) >= bw.Cols * bw.Rows) {
             const int limit = static_cast<int>(std::ceil(run.maxHalf * 3 * 1.42f)) + 32;
             auto inside = [&](int x, int y) {
@@ -221,11 +221,11 @@ void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerD
     unitTriangle.lineTo(-0.5, -0.8660254);
     unitTriangle.closeSubpath();
 
-    run.DrawShape = [&](const TSFDCandidate& c) {
+    run.DrawShape = [&](const SFDCandidate& c) {
         const QColor fill = QColor::fromRgb(c.R8, c.G8, c.B8);
         const double hs = c.Half + 0.1;
         switch (kind) {
-        case TSFDShapeKind::Square: {
+        case SFDShapeKind::Square: {
             const QTransform M(c.CosR, c.SinR, -c.SinR, c.CosR, c.X, c.Y);
             painter.setTransform(M);
             painter.fillRect(QRectF(-hs, -hs, 2 * hs, 2 * hs), fill);
@@ -239,7 +239,7 @@ void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerD
             }
             break;
         }
-        case TSFDShapeKind::Disc:
+        case SFDShapeKind::Disc:
             painter.setBrush(fill);
             painter.drawEllipse(QPointF(c.X, c.Y), hs, hs);
             if (drawContours) {
@@ -248,7 +248,7 @@ void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerD
                 contourPainter.drawEllipse(QPointF(c.X, c.Y), c.Half, c.Half);
             }
             break;
-        case TSFDShapeKind::Triangle: {
+        case SFDShapeKind::Triangle: {
             const QTransform M(hs * c.CosR, hs * c.SinR, -hs * c.SinR, hs * c.CosR, c.X, c.Y);
             painter.setTransform(M);
             painter.fillPath(unitTriangle, fill);
@@ -325,16 +325,16 @@ void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& callerD
 }
 
 void SpaceFillingDots(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
-    RunSpaceFilling(TSFDShapeKind::Square, source, dest, p1, p2, p3, p4, p5, preview);
+    RunSpaceFilling(SFDShapeKind::Square, source, dest, p1, p2, p3, p4, p5, preview);
 }
 
 void SpaceFillingCircles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
-    RunSpaceFilling(TSFDShapeKind::Disc, source, dest, p1, p2, p3, p4, p5, preview);
+    RunSpaceFilling(SFDShapeKind::Disc, source, dest, p1, p2, p3, p4, p5, preview);
 }
 
 void SpaceFillingTriangles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                            bool preview) {
-    RunSpaceFilling(TSFDShapeKind::Triangle, source, dest, p1, p2, p3, p4, p5, preview);
+    RunSpaceFilling(SFDShapeKind::Triangle, source, dest, p1, p2, p3, p4, p5, preview);
 }
 
 } // namespace tq

@@ -10,7 +10,7 @@
 
 namespace tq {
 
-struct TSFDSizes {
+struct SFDSizes {
     int trialsBase = 0;
     float minHalf = 0, maxHalf = 0;
     float colorTolSq = 0;
@@ -18,10 +18,10 @@ struct TSFDSizes {
 };
 // The slider mapping on a working picture of w x h (in a preview the enlarged one);
 // a full run divides both sizes by 1.5.
-TSFDSizes SpaceFillSizes(int p1, int p2, int p3, int p4, int p5, int w, int h, bool preview);
+SFDSizes SpaceFillSizes(int p1, int p2, int p3, int p4, int p5, int w, int h, bool preview);
 
 // One call of a space-filling effect with the given shape kind.
-void RunSpaceFilling(TSFDShapeKind kind, const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                      bool preview);
 
 } // namespace tq

@@ -25,18 +25,18 @@ struct KindConstants {
     float K1, edgeCap, K2, K3, F;
 };
 
-KindConstants ConstantsFor(TSFDShapeKind kind) {
+KindConstants ConstantsFor(SFDShapeKind kind) {
     switch (kind) {
-    case TSFDShapeKind::Disc: return {0.55f, 0.9f, 3.5f, 2.0f, 1.6f};
+    case SFDShapeKind::Disc: return {0.55f, 0.9f, 3.5f, 2.0f, 1.6f};
     default: return {0.5f, 0.85f, 2.5f, 1.5f, 1.0f};
     }
 }
 
 // The symmetry angle of the kind (0: no orientation).
-float SymmetryAngle(TSFDShapeKind kind) {
+float SymmetryAngle(SFDShapeKind kind) {
     switch (kind) {
-    case TSFDShapeKind::Square: return kHalfPi;
-    case TSFDShapeKind::Triangle: return kTwoThirdsPi;
+    case SFDShapeKind::Square: return kHalfPi;
+    case SFDShapeKind::Triangle: return kTwoThirdsPi;
     default: return 0;
     }
 }
@@ -47,7 +47,7 @@ int64_t Goal(float fraction, int64_t total) {
 
 uint32_t NonZero(uint32_t s) { return s == 0 ? 1u : s; }
 
-void Place(TSFDRun& run, const TSFDCandidate& c) {
+void Place(SFDRun& run, const SFDCandidate& c) {
     MarkShapeCovered(run.ctx, run.kind, c.X, c.Y, c.Half, c.CosR, c.SinR);
     if (run.DrawShape) run.DrawShape(c);
 }
@@ -67,14 +67,14 @@ int RotationsFor(int q, float half) {
     return q;
 }
 
-void PlaceUniformIslands(TSFDRun& run, float hiHalf, float loHalf) {
-    TSFDContext& ctx = run.ctx;
+void PlaceUniformIslands(SFDRun& run, float hiHalf, float loHalf) {
+    SFDContext& ctx = run.ctx;
     if (ctx.UniformCount == 0) return;
     uint32_t state = NonZero(run.seed + 104729u);
     const float sym = SymmetryAngle(run.kind);
     int placed = 0;
     while (ctx.UniformCursor < ctx.UniformCount) {
-        const TSFDUniformCenter& u = ctx.UniformCenters[ctx.UniformCursor];
+        const SFDUniformCenter& u = ctx.UniformCenters[ctx.UniformCursor];
         const float c = u.MaxHalf;
         if (c >= hiHalf) {
             ++ctx.UniformCursor;
@@ -86,12 +86,12 @@ void PlaceUniformIslands(TSFDRun& run, float hiHalf, float loHalf) {
         if (ctx.IsCovered(u.X, u.Y)) continue;
         float cosR = 1, sinR = 0;
         if (sym > 0) {
-            const float a = TSFDContext::RngFloat(state) * sym;
+            const float a = SFDContext::RngFloat(state) * sym;
             cosR = std::cos(a);
             sinR = std::sin(a);
         }
         if (!ShapeIsFree(ctx, run.kind, cx, cy, c, cosR, sinR)) continue;
-        TSFDCandidate cand;
+        SFDCandidate cand;
         if (!EvaluateShape(ctx, run.kind, cx, cy, c, cosR, sinR, 0.9f, run.colorTolSq, cand)) continue;
         Place(run, cand);
         run.started = true;
@@ -100,11 +100,11 @@ void PlaceUniformIslands(TSFDRun& run, float hiHalf, float loHalf) {
     if (placed > 0) ctx.CompactOpenTiles();
 }
 
-int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float contourFrac, float edgeRejectLevel,
+int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float contourFrac, float edgeRejectLevel,
                 float tolerance) {
-    TSFDContext& ctx = run.ctx;
+    SFDContext& ctx = run.ctx;
     const int workers = std::max(1, run.NumWorkers);
-    const int numRot = run.kind == TSFDShapeKind::Disc ? 1 : RotationsFor(run.q, half);
+    const int numRot = run.kind == SFDShapeKind::Disc ? 1 : RotationsFor(run.q, half);
     std::vector<float> rotCos(numRot, 1.0f), rotSin(numRot, 0.0f);
     const float sym = SymmetryAngle(run.kind);
     if (numRot > 1)
@@ -114,7 +114,7 @@ int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float cont
             rotSin[j] = std::sin(a);
         }
     const bool randomOrientation = sym > 0 && numRot == 1 && half > 2;
-    std::vector<std::vector<TSFDCandidate>> workerCands(workers);
+    std::vector<std::vector<SFDCandidate>> workerCands(workers);
     std::vector<int> workerCounts(workers, 0);
     const EffectContext runContext = ThreadEffectContext();
     int placed = 0, misses = 0;
@@ -123,7 +123,7 @@ int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float cont
         if (ctx.CoveredCount >= Goal(kCoverageGoal, run.total)) break;
         auto shareOf = [&](int k) { return trials / workers + (k == workers - 1 ? trials % workers : 0); };
         for (int k = 0; k < workers; ++k) {
-            workerCands[k].assign(static_cast<size_t>(std::max(0, shareOf(k))) + 64, TSFDCandidate());
+            workerCands[k].assign(static_cast<size_t>(std::max(0, shareOf(k))) + 64, SFDCandidate());
             workerCounts[k] = 0;
         }
         ParallelFor(0, workers, [&](int k) {
@@ -131,14 +131,14 @@ int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float cont
             const AdoptedEffectContext adopted(runContext);
             const int n = shareOf(k);
             uint32_t state = NonZero(static_cast<uint32_t>(k) * 7919u + run.seed + static_cast<uint32_t>(subPass) * 31337u + 7919u);
-            std::vector<TSFDCandidate>& buf = workerCands[k];
+            std::vector<SFDCandidate>& buf = workerCands[k];
             int& count = workerCounts[k];
             for (int i = 0; i < n; ++i) {
                 if (i % 512 == 0 && IsEffectCancelled()) break;
                 float X = 0, Y = 0;
                 ctx.PickSeed(150, state, X, Y, half, contourFrac);
-                if (run.kind == TSFDShapeKind::Disc) {
-                    TSFDCandidate c;
+                if (run.kind == SFDShapeKind::Disc) {
+                    SFDCandidate c;
                     if (EvaluateShape(ctx, run.kind, X, Y, half, 1, 0, edgeRejectLevel, tolerance, c)) buf[count++] = c;
                     continue;
                 }
@@ -150,11 +150,11 @@ int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float cont
                         cosR = rotCos[j];
                         sinR = rotSin[j];
                     } else if (randomOrientation) {
-                        const float a = TSFDContext::RngFloat(state) * sym;
+                        const float a = SFDContext::RngFloat(state) * sym;
                         cosR = std::cos(a);
                         sinR = std::sin(a);
                     }
-                    TSFDCandidate c;
+                    SFDCandidate c;
                     if (EvaluateShape(ctx, run.kind, X, Y, half, cosR, sinR, edgeRejectLevel, tolerance, c) &&
                         c.Score > best) {
                         if (slot < 0) slot = count++;
@@ -170,13 +170,13 @@ int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float cont
             if (++misses > 2) break;
             continue;
         }
-        std::vector<TSFDCandidate> all;
+        std::vector<SFDCandidate> all;
         all.reserve(count);
         for (int k = 0; k < workers; ++k)
             all.insert(all.end(), workerCands[k].begin(), workerCands[k].begin() + workerCounts[k]);
         if (count >= 2) SortCandidates(all, 0, count - 1);
         int placedNow = 0;
-        for (const TSFDCandidate& c : all)
+        for (const SFDCandidate& c : all)
             if (ShapeIsFree(ctx, run.kind, c.X, c.Y, c.Half, c.CosR, c.SinR)) {
                 Place(run, c);
                 ++placedNow;
@@ -194,8 +194,8 @@ int RunSizePass(TSFDRun& run, int trials, int lo, int hi, float half, float cont
     return placed;
 }
 
-void RescuePass(TSFDRun& run) {
-    TSFDContext& ctx = run.ctx;
+void RescuePass(SFDRun& run) {
+    SFDContext& ctx = run.ctx;
     if (ctx.CoveredCount >= Goal(kRescueGoal, run.total)) return;
     const int step = std::max(1, RoundI(2.0f * run.minHalf));
     uint32_t state = NonZero(run.seed + 57781u);
@@ -206,20 +206,20 @@ void RescuePass(TSFDRun& run) {
             if (ctx.IsCovered(x, y)) continue;
             const float cx = x + 0.5f, cy = y + 0.5f;
             float half = 0;
-            if (run.kind == TSFDShapeKind::Square) half = (0.8f + 0.4f * TSFDContext::RngFloat(state)) * run.minHalf;
+            if (run.kind == SFDShapeKind::Square) half = (0.8f + 0.4f * SFDContext::RngFloat(state)) * run.minHalf;
             for (int attempt = 0; attempt < 7; ++attempt) {
                 float cosR = 1, sinR = 0;
-                if (run.kind == TSFDShapeKind::Disc)
-                    half = (0.8f + 0.4f * TSFDContext::RngFloat(state)) * run.minHalf;
-                else if (run.kind == TSFDShapeKind::Triangle)
-                    half = (1.0f + 0.2f * TSFDContext::RngFloat(state)) * run.minHalf;
+                if (run.kind == SFDShapeKind::Disc)
+                    half = (0.8f + 0.4f * SFDContext::RngFloat(state)) * run.minHalf;
+                else if (run.kind == SFDShapeKind::Triangle)
+                    half = (1.0f + 0.2f * SFDContext::RngFloat(state)) * run.minHalf;
                 if (sym > 0) {
-                    const float a = TSFDContext::RngFloat(state) * sym;
+                    const float a = SFDContext::RngFloat(state) * sym;
                     cosR = std::cos(a);
                     sinR = std::sin(a);
                 }
                 if (!ShapeIsFree(ctx, run.kind, cx, cy, half, cosR, sinR)) continue;
-                TSFDCandidate c;
+                SFDCandidate c;
                 if (!EvaluateShape(ctx, run.kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, c)) continue;
                 if (run.DrawShape) run.DrawShape(c);
                 MarkShapeCovered(ctx, run.kind, cx, cy, half, cosR, sinR);
@@ -236,8 +236,8 @@ void RescuePass(TSFDRun& run) {
     if (placed > 0) ctx.CompactOpenTiles();
 }
 
-void RunSpaceFillLevels(TSFDRun& run) {
-    TSFDContext& ctx = run.ctx;
+void RunSpaceFillLevels(SFDRun& run) {
+    SFDContext& ctx = run.ctx;
     const KindConstants k = ConstantsFor(run.kind);
     const int N = SpaceFillLevelCount(run.maxHalf, run.minHalf);
     float half = run.maxHalf;

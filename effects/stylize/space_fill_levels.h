@@ -11,9 +11,9 @@
 namespace tq {
 
 // Everything one run of the schedule works with.
-struct TSFDRun {
-    TSFDShapeKind kind = TSFDShapeKind::Square;
-    TSFDContext ctx;
+struct SFDRun {
+    SFDShapeKind kind = SFDShapeKind::Square;
+    SFDContext ctx;
     float maxHalf = 0, minHalf = 0;  // largest and smallest shape size
     int trialsBase = 0;              // seeds per level before the level factors
     float colorTolSq = 0;            // squared colour tolerance
@@ -26,7 +26,7 @@ struct TSFDRun {
     float fracInside = 1, contourKeep = 1;
     bool markPhases = false;         // phase timing marks (mosaic)
     // Paints an accepted shape; reports progress (0..99) with an intermediate picture.
-    std::function<void(const TSFDCandidate&)> DrawShape;
+    std::function<void(const SFDCandidate&)> DrawShape;
     std::function<void(int progress)> Feedback;
     int levelsRun = 0;               // levels entered, for the record
 };
@@ -36,11 +36,11 @@ int SpaceFillLevelCount(float maxHalf, float minHalf);
 // Orientations tried per seed at size `half` with the quality's rotations q.
 int RotationsFor(int q, float half);
 
-void PlaceUniformIslands(TSFDRun& run, float hiHalf, float loHalf);
-int RunSizePass(TSFDRun& run, int trials, int progressLo, int progressHi, float half, float contourFrac,
+void PlaceUniformIslands(SFDRun& run, float hiHalf, float loHalf);
+int RunSizePass(SFDRun& run, int trials, int progressLo, int progressHi, float half, float contourFrac,
                 float edgeRejectLevel, float colorTolSq);
-void RescuePass(TSFDRun& run);
+void RescuePass(SFDRun& run);
 // The level loop, then the rescue pass.
-void RunSpaceFillLevels(TSFDRun& run);
+void RunSpaceFillLevels(SFDRun& run);
 
 } // namespace tq

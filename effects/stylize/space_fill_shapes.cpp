@@ -51,22 +51,22 @@ bool PointInTriangle(float px, float py, float cx, float cy, float half, float c
     return !(neg && pos);
 }
 
-TSFDBox ShapeBox(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
+SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                  bool forEvaluation) {
-    TSFDBox b;
+    SFDBox b;
     if (half <= 2) {
         b.x0 = static_cast<int>(std::ceil(cx - half - 1));
         b.x1 = static_cast<int>(std::floor(cx + half));
         b.y0 = static_cast<int>(std::ceil(cy - half - 1));
         b.y1 = static_cast<int>(std::floor(cy + half));
-    } else if (kind == TSFDShapeKind::Triangle && forEvaluation) {
+    } else if (kind == SFDShapeKind::Triangle && forEvaluation) {
         const Corners c = TriangleCorners(cx, cy, half, cosR, sinR);
         b.x0 = static_cast<int>(std::floor(std::min({c.ax, c.bx, c.cx})));
         b.x1 = static_cast<int>(std::ceil(std::max({c.ax, c.bx, c.cx})));
         b.y0 = static_cast<int>(std::floor(std::min({c.ay, c.by, c.cy})));
         b.y1 = static_cast<int>(std::ceil(std::max({c.ay, c.by, c.cy})));
     } else {
-        const int e = kind == TSFDShapeKind::Square
+        const int e = kind == SFDShapeKind::Square
                           ? static_cast<int>(std::ceil(half * (std::fabs(cosR) + std::fabs(sinR))))
                           : static_cast<int>(std::ceil(half));
         b.x0 = static_cast<int>(std::floor(cx)) - e;
@@ -81,21 +81,21 @@ TSFDBox ShapeBox(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy,
     return b;
 }
 
-bool ShapeContainsPixel(TSFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR) {
+bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR) {
     if (half <= 2) return true;
     const float px = x + 0.5f, py = y + 0.5f;
     switch (kind) {
-    case TSFDShapeKind::Square: return PointInSquare(px, py, cx, cy, half, cosR, sinR);
-    case TSFDShapeKind::Disc: return PointInCircle(px, py, cx, cy, half);
-    case TSFDShapeKind::Triangle: return PointInTriangle(px, py, cx, cy, half, cosR, sinR);
+    case SFDShapeKind::Square: return PointInSquare(px, py, cx, cy, half, cosR, sinR);
+    case SFDShapeKind::Disc: return PointInCircle(px, py, cx, cy, half);
+    case SFDShapeKind::Triangle: return PointInTriangle(px, py, cx, cy, half, cosR, sinR);
     }
     return false;
 }
 
-bool EvaluateShape(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
-                   float edgeReject, float colorTolSq, TSFDCandidate& out) {
+bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
+                   float edgeReject, float colorTolSq, SFDCandidate& out) {
     out.Score = 0;
-    const TSFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true);
+    const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true);
     if (b.Empty()) return false;
     const int64_t boxPixels = static_cast<int64_t>(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
     if (ctx.SatStride >= 1 && half >= 6 && boxPixels >= 4) {
@@ -148,32 +148,32 @@ bool EvaluateShape(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float c
     return true;
 }
 
-bool TSFDContext::EvaluateSquare(float cx, float cy, float half, float cosR, float sinR, float edgeReject,
+bool SFDContext::EvaluateSquare(float cx, float cy, float half, float cosR, float sinR, float edgeReject,
                                  float colorTolSq, uint8_t& r8, uint8_t& g8, uint8_t& b8, float& score) const {
-    TSFDCandidate c;
-    const bool ok = EvaluateShape(*this, TSFDShapeKind::Square, cx, cy, half, cosR, sinR, edgeReject, colorTolSq, c);
+    SFDCandidate c;
+    const bool ok = EvaluateShape(*this, SFDShapeKind::Square, cx, cy, half, cosR, sinR, edgeReject, colorTolSq, c);
     r8 = c.R8, g8 = c.G8, b8 = c.B8, score = c.Score;
     return ok;
 }
 
-bool TSFDContext::EvaluateCircle(float cx, float cy, float half, float edgeReject, float colorTolSq, uint8_t& r8,
+bool SFDContext::EvaluateCircle(float cx, float cy, float half, float edgeReject, float colorTolSq, uint8_t& r8,
                                  uint8_t& g8, uint8_t& b8, float& score) const {
-    TSFDCandidate c;
-    const bool ok = EvaluateShape(*this, TSFDShapeKind::Disc, cx, cy, half, 1, 0, edgeReject, colorTolSq, c);
+    SFDCandidate c;
+    const bool ok = EvaluateShape(*this, SFDShapeKind::Disc, cx, cy, half, 1, 0, edgeReject, colorTolSq, c);
     r8 = c.R8, g8 = c.G8, b8 = c.B8, score = c.Score;
     return ok;
 }
 
-bool TSFDContext::EvaluateTriangle(float cx, float cy, float half, float cosR, float sinR, float edgeReject,
+bool SFDContext::EvaluateTriangle(float cx, float cy, float half, float cosR, float sinR, float edgeReject,
                                    float colorTolSq, uint8_t& r8, uint8_t& g8, uint8_t& b8, float& score) const {
-    TSFDCandidate c;
-    const bool ok = EvaluateShape(*this, TSFDShapeKind::Triangle, cx, cy, half, cosR, sinR, edgeReject, colorTolSq, c);
+    SFDCandidate c;
+    const bool ok = EvaluateShape(*this, SFDShapeKind::Triangle, cx, cy, half, cosR, sinR, edgeReject, colorTolSq, c);
     r8 = c.R8, g8 = c.G8, b8 = c.B8, score = c.Score;
     return ok;
 }
 
-bool ShapeIsFree(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
-    const TSFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
+bool ShapeIsFree(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
+    const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
     if (b.Empty() || ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1)) return true;
     for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x)
@@ -181,8 +181,8 @@ bool ShapeIsFree(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy,
     return true;
 }
 
-void MarkShapeCovered(TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
-    const TSFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
+void MarkShapeCovered(SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
+    const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
     for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x)
             if (!ctx.IsCovered(x, y) && ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) {

@@ -5,7 +5,7 @@
 
 namespace tq {
 
-enum class TSFDShapeKind { Square, Disc, Triangle };
+enum class SFDShapeKind { Square, Disc, Triangle };
 
 // Inside tests of a point (pixel centres are x + 0.5, y + 0.5). Half is half the
 // side of a square, the radius of a disc, the centre-to-corner distance of a
@@ -15,24 +15,24 @@ bool PointInCircle(float px, float py, float cx, float cy, float half);
 bool PointInTriangle(float px, float py, float cx, float cy, float half, float cosR, float sinR);
 
 // Pixel rectangle (inclusive, clipped to the picture); empty when x1 < x0 or y1 < y0.
-struct TSFDBox {
+struct SFDBox {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool Empty() const { return x1 < x0 || y1 < y0; }
 };
 // The box a shape's pixels are looked for in. `forEvaluation` selects the triangle's
 // tight box (corner extremes) instead of its centre box; shapes with half <= 2 use
 // the small box of all their pixels.
-TSFDBox ShapeBox(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
+SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                  bool forEvaluation);
 // Whether pixel (x, y) belongs to the shape (every pixel of the box for half <= 2).
-bool ShapeContainsPixel(TSFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR);
+bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR);
 
-bool EvaluateShape(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
-                   float edgeReject, float colorTolSq, TSFDCandidate& out);
+bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
+                   float edgeReject, float colorTolSq, SFDCandidate& out);
 
 // No covered pixel lies inside the shape.
-bool ShapeIsFree(const TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR);
+bool ShapeIsFree(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR);
 // Marks the shape's free pixels covered and counts them.
-void MarkShapeCovered(TSFDContext& ctx, TSFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR);
+void MarkShapeCovered(SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR);
 
 } // namespace tq

@@ -40,7 +40,7 @@ QPen StrokePen(const QColor& colour, float width) {
 
 class TileFigure {
 public:
-    TileFigure(QPainter& p, const TTruchetTileSet& tile, uint32_t ink, uint32_t gap, float s)
+    TileFigure(QPainter& p, const TruchetTileSet& tile, uint32_t ink, uint32_t gap, float s)
         : p_(p), tile_(tile), ink_(ink), gap_(gap), S(s) {
         B = std::clamp(tile.Bands, 1, 8);
         c = Unit(tile.Curvature);
@@ -336,7 +336,7 @@ private:
     }
 
     QPainter& p_;
-    const TTruchetTileSet& tile_;
+    const TruchetTileSet& tile_;
     uint32_t ink_, gap_;
     float S;
     int B = 1;
@@ -350,7 +350,7 @@ private:
 
 } // namespace
 
-void DrawTruchetTile(QPainter& canvas, const TTruchetTileSet& tile, uint32_t ink, uint32_t gap, float size) {
+void DrawTruchetTile(QPainter& canvas, const TruchetTileSet& tile, uint32_t ink, uint32_t gap, float size) {
     if (!(size > 0)) return;
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
@@ -358,7 +358,7 @@ void DrawTruchetTile(QPainter& canvas, const TTruchetTileSet& tile, uint32_t ink
     canvas.restore();
 }
 
-void DrawTruchetCell(QPainter& canvas, const QRectF& rect, const TTruchetTileSet& tile, int orientation, uint32_t ink,
+void DrawTruchetCell(QPainter& canvas, const QRectF& rect, const TruchetTileSet& tile, int orientation, uint32_t ink,
                      uint32_t back) {
     const double side = std::min(rect.width(), rect.height());
     if (!(side > 0)) return;

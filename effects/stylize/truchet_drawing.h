@@ -14,13 +14,13 @@ namespace tq {
 // Draws the tile's figure into the square (0, 0)-(size, size) of the painter's
 // current coordinates. Colours are 0xAARRGGBB words, not premultiplied; `gap` is used
 // only by the weave kind. The painter's state is the same afterwards.
-void DrawTruchetTile(QPainter& canvas, const TTruchetTileSet& tile, uint32_t ink, uint32_t gap, float size);
+void DrawTruchetTile(QPainter& canvas, const TruchetTileSet& tile, uint32_t ink, uint32_t gap, float size);
 
 // Draws the tile into the top-left square of `rect` (side = the shorter side), turned
 // by (orientation and 3) quarter turns clockwise, over `back` when that is not fully
 // transparent, clipped (antialiased) to `rect` grown by half a pixel. Nothing for an
 // empty rectangle.
-void DrawTruchetCell(QPainter& canvas, const QRectF& rect, const TTruchetTileSet& tile, int orientation, uint32_t ink,
+void DrawTruchetCell(QPainter& canvas, const QRectF& rect, const TruchetTileSet& tile, int orientation, uint32_t ink,
                      uint32_t back);
 
 } // namespace tq

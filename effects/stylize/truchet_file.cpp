@@ -105,14 +105,14 @@ float Unit(const QString& field, float fallback) {
     return static_cast<float>(std::clamp(v, 0.0, 1.0));
 }
 
-std::optional<TTruchetTileSet> ParseRow(const QString& line) {
+std::optional<TruchetTileSet> ParseRow(const QString& line) {
     const QStringList f = SplitFields(line);
     if (f.size() < 8) return std::nullopt;
     const std::optional<int32_t> kind = ParseInt(f[1]);
     if (!kind || *kind < 0 || *kind >= kTruchetKindCount) return std::nullopt;
-    TTruchetTileSet t;
+    TruchetTileSet t;
     t.Name = f[0];
-    t.Kind = static_cast<TTruchetKind>(*kind);
+    t.Kind = static_cast<TruchetKind>(*kind);
     t.Bands = std::clamp(ParseInt(f[2]).value_or(1), 1, 8);
     t.Weight = Unit(f[3], 0.1f);
     t.Curvature = Unit(f[4], 0.46f);
@@ -126,11 +126,11 @@ std::optional<TTruchetTileSet> ParseRow(const QString& line) {
 
 } // namespace
 
-QByteArray TruchetTileSetText(const std::vector<TTruchetTileSet>& tiles) {
+QByteArray TruchetTileSetText(const std::vector<TruchetTileSet>& tiles) {
     QByteArray out("\xEF\xBB\xBF");
     out += kTruchetFileHeader;
     out += '\n';
-    for (const TTruchetTileSet& t : tiles) {
+    for (const TruchetTileSet& t : tiles) {
         QString name = t.Name;
         name.replace(u'|', u' ');
         // A line break would cut the row in two.
@@ -150,7 +150,7 @@ QByteArray TruchetTileSetText(const std::vector<TTruchetTileSet>& tiles) {
     return out;
 }
 
-bool SaveTruchetTileSet(const QString& fileName, const std::vector<TTruchetTileSet>& tiles) {
+bool SaveTruchetTileSet(const QString& fileName, const std::vector<TruchetTileSet>& tiles) {
     if (tiles.empty()) return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -162,8 +162,8 @@ bool SaveTruchetTileSet(const QString& fileName, const std::vector<TTruchetTileS
     return file.commit();
 }
 
-std::vector<TTruchetTileSet> ParseTruchetTileSet(const QByteArray& bytes) {
-    std::vector<TTruchetTileSet> tiles;
+std::vector<TruchetTileSet> ParseTruchetTileSet(const QByteArray& bytes) {
+    std::vector<TruchetTileSet> tiles;
     QByteArray body = bytes;
     if (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
     QString text = QString::fromUtf8(body);
@@ -173,12 +173,12 @@ std::vector<TTruchetTileSet> ParseTruchetTileSet(const QByteArray& bytes) {
     for (const QString& line : lines) {
         const QString trimmed = TrimControl(line);
         if (trimmed.isEmpty() || IsHeader(trimmed)) continue;
-        if (std::optional<TTruchetTileSet> t = ParseRow(line)) tiles.push_back(std::move(*t));
+        if (std::optional<TruchetTileSet> t = ParseRow(line)) tiles.push_back(std::move(*t));
     }
     return tiles;
 }
 
-bool LoadTruchetTileSet(const QString& fileName, std::vector<TTruchetTileSet>& tiles) {
+bool LoadTruchetTileSet(const QString& fileName, std::vector<TruchetTileSet>& tiles) {
     tiles.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return false;

@@ -22,16 +22,16 @@ bool SameIgnoringAsciiCase(const QString& a, const QString& b) {
 
 } // namespace
 
-QString TruchetKindName(TTruchetKind kind) {
+QString TruchetKindName(TruchetKind kind) {
     const int k = static_cast<int>(kind);
     if (k < 0 || k >= kTruchetKindCount) return QStringLiteral("Truchet");
     return QString::fromLatin1(kKindNames[k]);
 }
 
-bool TruchetKindFromName(const QString& name, TTruchetKind& kind) {
+bool TruchetKindFromName(const QString& name, TruchetKind& kind) {
     for (int k = 0; k < kTruchetKindCount; ++k) {
         if (SameIgnoringAsciiCase(name, QString::fromLatin1(kKindNames[k]))) {
-            kind = static_cast<TTruchetKind>(k);
+            kind = static_cast<TruchetKind>(k);
             return true;
         }
     }
@@ -39,9 +39,9 @@ bool TruchetKindFromName(const QString& name, TTruchetKind& kind) {
     return false;
 }
 
-TTruchetTileSet MakeTruchetTile(const QString& name, TTruchetKind kind, int bands, float weight, float curvature,
+TruchetTileSet MakeTruchetTile(const QString& name, TruchetKind kind, int bands, float weight, float curvature,
                                 float fill) {
-    TTruchetTileSet t;
+    TruchetTileSet t;
     t.Name = name;
     t.Kind = kind;
     t.Bands = bands;
@@ -54,7 +54,7 @@ TTruchetTileSet MakeTruchetTile(const QString& name, TTruchetKind kind, int band
     return t;
 }
 
-std::vector<TTruchetTileSet> DefaultTruchetTiles() {
+std::vector<TruchetTileSet> DefaultTruchetTiles() {
     return {
         MakeTruchetTile(QStringLiteral("Triangles"), tkTriangle, 1, 0.0f, 0.5f, 1.0f),
         MakeTruchetTile(QStringLiteral("Diagonals"), tkDiagonal, 1, 0.12f, 0.0f, 0.0f),

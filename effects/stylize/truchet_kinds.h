@@ -8,17 +8,17 @@
 namespace tq {
 
 // The display name of a kind; "Truchet" for a value outside the known kinds.
-QString TruchetKindName(TTruchetKind kind);
+QString TruchetKindName(TruchetKind kind);
 
 // Finds the kind whose display name equals `name`, ASCII letters compared without
 // case, no trimming. Without a match `kind` becomes tkArc and the result is false.
-bool TruchetKindFromName(const QString& name, TTruchetKind& kind);
+bool TruchetKindFromName(const QString& name, TruchetKind& kind);
 
 // A description with the given shape values, Jitter 1, Seed 1 and EdgeWeight 0.
-TTruchetTileSet MakeTruchetTile(const QString& name, TTruchetKind kind, int bands, float weight, float curvature,
+TruchetTileSet MakeTruchetTile(const QString& name, TruchetKind kind, int bands, float weight, float curvature,
                                 float fill);
 
 // The 15 built-in descriptions, "Triangles" first (a new list each call).
-std::vector<TTruchetTileSet> DefaultTruchetTiles();
+std::vector<TruchetTileSet> DefaultTruchetTiles();
 
 } // namespace tq

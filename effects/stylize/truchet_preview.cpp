@@ -13,7 +13,7 @@
 
 namespace tq {
 
-void DrawTruchetTilePreview(QPainter& canvas, const QRectF& rect, const TTruchetTileSet& tile, int cols, int rows,
+void DrawTruchetTilePreview(QPainter& canvas, const QRectF& rect, const TruchetTileSet& tile, int cols, int rows,
                             uint32_t ink, uint32_t back, bool toneRamp) {
     cols = std::max(cols, 1);
     rows = std::max(rows, 1);
@@ -22,7 +22,7 @@ void DrawTruchetTilePreview(QPainter& canvas, const QRectF& rect, const TTruchet
     DrawWithSoftClip(canvas, rect, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         if ((back >> 24) != 0) p.fillRect(rect, QColor::fromRgba(back));
-        std::vector<TTruchetTileSet> columnTile(static_cast<size_t>(cols), tile);
+        std::vector<TruchetTileSet> columnTile(static_cast<size_t>(cols), tile);
         std::vector<uint32_t> columnInk(static_cast<size_t>(cols), ink);
         for (int r = 0; r < rows; ++r) {
             for (int q = 0; q < cols; ++q) {

@@ -12,7 +12,7 @@ namespace tq {
 
 // Draws cols x rows square cells (at least 1 x 1) from the top-left corner of
 // `rect`, clipped (antialiased) to it, over `back` when that is not transparent.
-void DrawTruchetTilePreview(QPainter& canvas, const QRectF& rect, const TTruchetTileSet& tile, int cols, int rows,
+void DrawTruchetTilePreview(QPainter& canvas, const QRectF& rect, const TruchetTileSet& tile, int cols, int rows,
                             uint32_t ink, uint32_t back, bool toneRamp);
 
 } // namespace tq

@@ -57,7 +57,7 @@ uint32_t CellInk(float mR, float mG, float mB, float coverage, float amount, flo
 
 } // namespace
 
-void BuildOrientationTemplates(TruchetTemplates& templates, const TTruchetTileSet& tile, int n) {
+void BuildOrientationTemplates(TruchetTemplates& templates, const TruchetTileSet& tile, int n) {
     for (auto& t : templates) t.clear();
     n = std::max(n, 2);
     const int side = 8 * n;
@@ -129,11 +129,11 @@ int ChooseOrientation(const TruchetTemplates& templates, const std::vector<float
 void TruchetTiles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || dest.isNull() || source->width() < 2 || source->height() < 2) return;
     CheckCancellation();
-    TTruchetTileSet base = DefaultTruchetTiles().front();
+    TruchetTileSet base = DefaultTruchetTiles().front();
     int anchorX = 0, anchorY = 0;
     Synchronize([&] {
         HostDo([&](IEffectHost& h) {
-            TTruchetTileSet chosen;
+            TruchetTileSet chosen;
             if (h.StoredTruchet(chosen)) base = chosen;
             if (preview) {
                 const QPoint s = h.PreviewStart();
@@ -225,7 +225,7 @@ void TruchetTiles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
                 values[static_cast<size_t>(i)] =
                     subCount[i] > 0 ? 1.0f - subSum[i] / (subCount[i] * 255.0f) : 1.0f - L;
             const uint32_t ink = CellInk(mR, mG, mB, coverageFor(t), amount, darkLimit, maxLight);
-            const TTruchetTileSet tile = AdaptTileToTone(base, t, k);
+            const TruchetTileSet tile = AdaptTileToTone(base, t, k);
             const uint32_t h = CellHash(hashSeed, gx0 + col, gy0 + row);
             int o = 0;
             if (CellChance(h, base.Jitter)) {

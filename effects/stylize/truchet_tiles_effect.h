@@ -16,7 +16,7 @@ void TruchetTiles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
 // The tile's darkness on an n x n grid (n at least 2), normalised to zero mean and
 // unit length, in the four orientations; all empty for a flat tile.
 using TruchetTemplates = std::array<std::vector<float>, 4>;
-void BuildOrientationTemplates(TruchetTemplates& templates, const TTruchetTileSet& tile, int n);
+void BuildOrientationTemplates(TruchetTemplates& templates, const TruchetTileSet& tile, int n);
 
 // The orientation whose template matches `values` best, or -1 when the values are
 // too uniform (deviation per value below minDeviation) or no orientation stands out

@@ -16,9 +16,9 @@ float Clamp01(float v) { return v > 0 ? std::min(v, 1.0f) : 0.0f; }
 
 } // namespace
 
-TTruchetTileSet AdaptTileToTone(const TTruchetTileSet& tile, float tone, float weightScale) {
+TruchetTileSet AdaptTileToTone(const TruchetTileSet& tile, float tone, float weightScale) {
     const float t = Clamp01(tone), k = weightScale;
-    TTruchetTileSet out = tile;
+    TruchetTileSet out = tile;
     out.Weight = Clamp01((1.45f * t + 0.3f) * tile.Weight * k);
     out.EdgeWeight = Clamp01(0.3f * tile.Weight * k);
     switch (tile.Kind) {
@@ -32,7 +32,7 @@ TTruchetTileSet AdaptTileToTone(const TTruchetTileSet& tile, float tone, float w
     return out;
 }
 
-float MeasureTileCoverage(const TTruchetTileSet& tile, int size) {
+float MeasureTileCoverage(const TruchetTileSet& tile, int size) {
     const int n = std::clamp(size, 8, 96);
     QImage surface = MakeSurface(n, n);
     if (surface.isNull()) return 1.0f;

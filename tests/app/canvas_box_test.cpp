@@ -43,13 +43,13 @@ protected:
         canvas = form->SkPaintBox1;
         ASSERT_EQ(View().FZoomFactor, 1.0);
     }
-    const TCanvasView& View() const { return canvas->View(); }
+    const CanvasView& View() const { return canvas->View(); }
     QPointF ViewportCentre() const {
         return View().ViewportPos() + QPointF(View().ViewportSize().width() / 2, View().ViewportSize().height() / 2);
     }
 
     QTemporaryDir files;
-    TCanvasBox* canvas = nullptr;
+    CanvasBox* canvas = nullptr;
 };
 
 TEST_F(CanvasTest, TheWheelZoomsAboutThePointerAndTheGestureEnds) {
@@ -226,11 +226,11 @@ struct FakeTool : ICanvasPointerTool {
 class CanvasPointerTest : public CanvasTest {
 protected:
     void TearDown() override {
-        for (int s = 0; s < kCanvasToolSlotCount; ++s) canvas->SetPointerTool(TCanvasToolSlot(s), nullptr);
+        for (int s = 0; s < kCanvasToolSlotCount; ++s) canvas->SetPointerTool(CanvasToolSlot(s), nullptr);
         CanvasTest::TearDown();
     }
     // A tool over the picture's pixels (300, 50)..(360, 110), in `slot`.
-    FakeTool& Install(TCanvasToolSlot slot) {
+    FakeTool& Install(CanvasToolSlot slot) {
         const QRectF box(View().PictureToCanvas(QPointF(300, 50)), View().PictureToCanvas(QPointF(360, 110)));
         tools.push_back(std::make_unique<FakeTool>(box));
         canvas->SetPointerTool(slot, tools.back().get());
@@ -264,7 +264,7 @@ TEST_F(CanvasPointerTest, APressGoesToTheFirstRuleThatMatches) {
     for (const Case& c : cases) {
         canvas->SetPictures(result, source);
         canvas->FullSizeAndCenter();
-        FakeTool& tool = Install(TCanvasToolSlot::TextOverlay);
+        FakeTool& tool = Install(CanvasToolSlot::TextOverlay);
         const QPointF at = c.onTool ? OnTool() : OffTool();
         // Off centre, so that a recentring shows.
         const QPointF moved = View().FPanOffset + QPointF(17, 9);
@@ -279,12 +279,12 @@ TEST_F(CanvasPointerTest, APressGoesToTheFirstRuleThatMatches) {
         EXPECT_FALSE(View().IsPanning()) << c.name;
         EXPECT_FALSE(canvas->RightPreview()) << c.name;
         EXPECT_FALSE(tool.dragging) << c.name;
-        canvas->SetPointerTool(TCanvasToolSlot::TextOverlay, nullptr);
+        canvas->SetPointerTool(CanvasToolSlot::TextOverlay, nullptr);
     }
 }
 
 TEST_F(CanvasPointerTest, APanPausesOverAnOverlayAndCatchesUpOutside) {
-    FakeTool& tool = Install(TCanvasToolSlot::Watermark);
+    FakeTool& tool = Install(CanvasToolSlot::Watermark);
     const QPointF start = OffTool();
     const QPointF pan0 = View().FPanOffset;
     Press(start, Qt::LeftButton);
@@ -305,8 +305,8 @@ TEST_F(CanvasPointerTest, APanPausesOverAnOverlayAndCatchesUpOutside) {
 }
 
 TEST_F(CanvasPointerTest, AToolsDragTakesTheMovesUntilTheRelease) {
-    FakeTool& text = Install(TCanvasToolSlot::TextOverlay);
-    FakeTool& mark = Install(TCanvasToolSlot::Watermark);  // same box: the text comes first
+    FakeTool& text = Install(CanvasToolSlot::TextOverlay);
+    FakeTool& mark = Install(CanvasToolSlot::Watermark);  // same box: the text comes first
     const QPointF pan0 = View().FPanOffset;
     Press(OnTool(), Qt::LeftButton);
     EXPECT_EQ(text.presses.size(), 1);
@@ -322,8 +322,8 @@ TEST_F(CanvasPointerTest, AToolsDragTakesTheMovesUntilTheRelease) {
 }
 
 TEST_F(CanvasPointerTest, TheEndOfADialDragIsAllItsReleaseDoes) {
-    FakeTool& dial = Install(TCanvasToolSlot::FineRotationDial);
-    FakeTool& text = Install(TCanvasToolSlot::TextOverlay);
+    FakeTool& dial = Install(CanvasToolSlot::FineRotationDial);
+    FakeTool& text = Install(CanvasToolSlot::TextOverlay);
     dial.releaseIsMine = true;
     // Left button up over the dial: its hand cursor, before the overlays.
     SendMouse(canvas, QEvent::MouseMove, OnTool(), Qt::NoButton, Qt::NoButton);
@@ -354,7 +354,7 @@ TEST_F(CanvasPointerTest, ADoubleClickOpensTheFullScreenViewUnlessAToolKeepsIt) 
     EXPECT_FALSE(doubleClick());
     EXPECT_EQ(opened, 1);
     // The text tool's window is open: no full-screen view.
-    FakeTool& text = Install(TCanvasToolSlot::TextOverlay);
+    FakeTool& text = Install(CanvasToolSlot::TextOverlay);
     text.windowOpen = true;
     doubleClick();
     EXPECT_EQ(opened, 1);

@@ -63,18 +63,18 @@ protected:
     }
     // Build jobs are kept here until the test runs them (on the main thread).
     void HoldJobs() {
-        canvas->Copies().RunInBackground = [this](TCanvasCopies::Job job) { held.push_back(std::move(job)); };
+        canvas->Copies().RunInBackground = [this](CanvasCopies::Job job) { held.push_back(std::move(job)); };
     }
     void RunHeldJobs() {
-        std::vector<TCanvasCopies::Job> jobs;
+        std::vector<CanvasCopies::Job> jobs;
         jobs.swap(held);
         for (auto& job : jobs) job();
     }
     // One paint pass now (into a grab: it does not wait for the window's exposure).
     void Paint() { canvas->grab(); }
     QPointF Centre() const { return QPointF(canvas->width() / 2.0, canvas->height() / 2.0); }
-    const TZoomProxies& Proxies() const { return canvas->Copies().Proxies(); }
-    const THqCopies& Hq() const { return canvas->Copies().HqCopies(); }
+    const ZoomProxies& Proxies() const { return canvas->Copies().Proxies(); }
+    const HqCopies& Hq() const { return canvas->Copies().SharpCopies(); }
     const ISkImage& ResultCopy() const { return Hq().Copy(kHqResultSlot); }
     // The device-pixel size of the result picture on the canvas.
     QSize DisplayedSize() const {
@@ -84,8 +84,8 @@ protected:
     }
 
     QTemporaryDir files;
-    TCanvasBox* canvas = nullptr;
-    std::vector<TCanvasCopies::Job> held;
+    CanvasBox* canvas = nullptr;
+    std::vector<CanvasCopies::Job> held;
     int opened = 0;
 };
 

@@ -33,13 +33,13 @@ inline void SendWheel(QWidget* w, QPointF pos, int angleDelta) {
 }
 
 // The canvas point (widget coordinates) where the picture pixel (px, py) shows.
-inline QPointF WidgetPointOfPixel(const TCanvasBox* canvas, int px, int py) {
-    const TCanvasView& v = canvas->View();
+inline QPointF WidgetPointOfPixel(const CanvasBox* canvas, int px, int py) {
+    const CanvasView& v = canvas->View();
     return v.CanvasToViewport(v.PictureToCanvas(QPointF(px + 0.5, py + 0.5)));
 }
 
 // The colour the canvas shows at a widget point (from a grab of the widget).
-inline QRgb ShownAt(TCanvasBox* canvas, QPointF widgetPoint) {
+inline QRgb ShownAt(CanvasBox* canvas, QPointF widgetPoint) {
     const QImage shot = canvas->grab().toImage();
     return shot.pixel(int(widgetPoint.x()), int(widgetPoint.y()));
 }

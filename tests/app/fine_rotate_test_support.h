@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ShowSettled();
-        win = form->FineRotateWindow;
+        win = form->fineRotateWindow;
         ASSERT_NE(win, nullptr);
     }
     void Show(const ISkImage& picture, const ISkImage& source = nullptr) {
@@ -53,7 +53,7 @@ protected:
         QMouseEvent e(type, local, local + QPointF(1000, 1000), button, held, mods);
         QCoreApplication::sendEvent(target, &e);
     }
-    TFineRotateWindow* win = nullptr;
+    FineRotateWindow* win = nullptr;
 };
 
 } // namespace tq::testing

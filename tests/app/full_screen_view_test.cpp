@@ -20,7 +20,7 @@ QImage Flat(int w, int h, QRgb colour) {
 }
 
 TEST(FullScreenForm, TheReductionIsCachedForItsSize) {
-    TFullScreenForm view(MakeImage(Flat(6000, 4000, 0xFF336699)));
+    FullScreenView view(MakeImage(Flat(6000, 4000, 0xFF336699)));
     const ISkImage first = view.ScaledImageFor(1500, 1000);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), QSize(1500, 1000));
@@ -38,7 +38,7 @@ TEST_F(FullScreenWindowTest, ADoubleClickOnThePictureOpensItOverTheDisplay) {
     form->VUvImage = form->VUvSourceImage = MakeImage(Flat(300, 200, 0xFF336699));
     form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
     int shown = 0;
-    form->RunFullScreen = [&](TFullScreenForm& view) {
+    form->RunFullScreen = [&](FullScreenView& view) {
         ++shown;
         EXPECT_EQ(view.Picture(), form->VUvImage);
         EXPECT_EQ(view.geometry(), form->screen()->geometry());

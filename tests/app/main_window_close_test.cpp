@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, DestroyingTheWindowStopsRunningWorkAndUninstallsTheHost) 
     ASSERT_EQ(ActiveEffectWorkers(), 1);
     form.reset();
     EXPECT_FALSE(HasEffectHost());
-    EXPECT_EQ(Form1(), nullptr);
+    EXPECT_EQ(MainWindowInstance(), nullptr);
     EXPECT_EQ(ActiveEffectWorkers(), 0);
     SetTestEffectProc(kTestEffect, nullptr);
 }
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, ACloseRequestedDuringTeardownAsksNothing) {
     form->FImageDirty = true;
     // A worker keeps the teardown serving the event loop; a close arrives meanwhile,
     // then the worker ends.
-    TForm1* window = form.get();
+    MainWindow* window = form.get();
     window->BeginBackgroundWorker();
     QTimer::singleShot(0, window, [window] { window->close(); });
     QTimer::singleShot(0, window, [window] { window->EndBackgroundWorker(); });
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, ACloseRequestedDuringTeardownAsksNothing) {
 TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     SetSetting("language", "de");
     SetSetting("theme", "dark");
-    const TThemeMode theme = ThemeMode();
+    const ThemeMode theme = CurrentThemeMode();
     form->setGeometry(40, 30, 1300, 900);
     const QRect geometry = form->geometry();
     form->SetCurrentImage(SmallPicture());
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     // Kept: settings, language, theme and the window's size and place.
     EXPECT_EQ(GetSetting("language"), "de");
     EXPECT_EQ(GetSetting("theme"), "dark");
-    EXPECT_EQ(ThemeMode(), theme);
+    EXPECT_EQ(CurrentThemeMode(), theme);
     EXPECT_EQ(GetCurrentLanguage(), "en");
     EXPECT_EQ(form->geometry(), geometry);
 }
@@ -206,12 +206,12 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
 TEST_F(MainWindowTest, FullResetIsRefusedWhileAnyWorkRunsOrWhenDeclined) {
     struct Case {
         const char* what;
-        std::function<void(TForm1&)> start, stop;
+        std::function<void(MainWindow&)> start, stop;
     } cases[] = {
-        {"effect", [](TForm1& f) { f.FCurrentEffectNumber = 301; }, [](TForm1& f) { f.FCurrentEffectNumber = -1; }},
-        {"script", [](TForm1& f) { f.FScriptRunning = true; }, [](TForm1& f) { f.FScriptRunning = false; }},
-        {"batch", [](TForm1& f) { f.FBatchRunning = true; }, [](TForm1& f) { f.FBatchRunning = false; }},
-        {"worker", [](TForm1& f) { f.FBackgroundWorkers = 1; }, [](TForm1& f) { f.FBackgroundWorkers = 0; }},
+        {"effect", [](MainWindow& f) { f.FCurrentEffectNumber = 301; }, [](MainWindow& f) { f.FCurrentEffectNumber = -1; }},
+        {"script", [](MainWindow& f) { f.FScriptRunning = true; }, [](MainWindow& f) { f.FScriptRunning = false; }},
+        {"batch", [](MainWindow& f) { f.FBatchRunning = true; }, [](MainWindow& f) { f.FBatchRunning = false; }},
+        {"worker", [](MainWindow& f) { f.FBackgroundWorkers = 1; }, [](MainWindow& f) { f.FBackgroundWorkers = 0; }},
     };
     const ISkImage picture = SmallPicture();
     for (const Case& c : cases) {

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ShowSettled();
-        tool = form->CropTool();
+        tool = form->Crop();
         ASSERT_NE(tool, nullptr);
     }
     void Show(const QImage& result, const QImage& source, double zoom) {
@@ -39,7 +39,7 @@ protected:
         form->FHistory->Flush();
         return form->FHistory->Count();
     }
-    TCropTool* tool = nullptr;
+    CropTool* tool = nullptr;
 };
 
 TEST_F(CropTest, OpeningNeedsAPictureAndNoEffectAndASecondClickCloses) {
@@ -67,7 +67,7 @@ TEST_F(CropTest, OpeningNeedsAPictureAndNoEffectAndASecondClickCloses) {
 TEST_F(CropTest, ABigPictureIsFittedAndTheFirstFrameLiesOneUnitInside) {
     Show(Pattern(3000, 2000), Pattern(3000, 2000), 1.0);
     form->Label5Click();
-    const TCanvasView& view = form->SkPaintBox1->View();
+    const CanvasView& view = form->SkPaintBox1->View();
     const QSizeF vp = view.ViewportSize();
     EXPECT_NEAR(view.FZoomFactor, std::min(vp.width() / 3000, vp.height() / 2000), 1e-12);
     const QRectF picture = view.ImageScreenRect();

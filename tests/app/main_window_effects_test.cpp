@@ -81,7 +81,7 @@ protected:
         form->UpdatePreviewTimer->stop();
         ASSERT_TRUE(WaitForEffectWorkers(10000));
         g_runs = 0;
-        form->FParamHist = TParamHistoryTable{};
+        form->FParamHist = ParamHistoryTable{};
         form->UpdateParamHistoryIcons();
     }
     std::array<int, 5> Sliders() const {
@@ -170,17 +170,17 @@ TEST_F(EffectsWindowTest, ContourWindowGoesWithItsSwitch) {
     form->ListBoxItemClick(5, 0);
     form->ContourSwitchClick();
     EXPECT_TRUE(form->FDrawContourChecked);
-    EXPECT_TRUE(form->ContourColorWindow->isVisible());
+    EXPECT_TRUE(form->contourColorWindow->isVisible());
     form->ListBoxItemClick(3, 0);  // no contour switch: the window hides, the switch stays on
-    EXPECT_FALSE(form->ContourColorWindow->isVisible());
+    EXPECT_FALSE(form->contourColorWindow->isVisible());
     EXPECT_TRUE(form->FDrawContourChecked);
     form->ListBoxItemClick(5, 2);
     form->ContourSwitchClick();
     EXPECT_FALSE(form->FDrawContourChecked);
-    EXPECT_FALSE(form->ContourColorWindow->isVisible());
+    EXPECT_FALSE(form->contourColorWindow->isVisible());
     // The window's bottom stays 8 above the client area's.
     form->ContourSwitchClick();
-    const QRect g = form->ContourColorWindow->geometry();
+    const QRect g = form->contourColorWindow->geometry();
     EXPECT_LE(g.bottom() + 1, form->height() - 8);
     EXPECT_GE(g.top(), 8);
 }
@@ -239,7 +239,7 @@ TEST_F(EffectsWindowTest, ADragGivesOnePreviewAfterRelease) {
     EXPECT_FALSE(form->UpdatePreviewTimer->isActive());
     EXPECT_EQ(g_runs.load(), 1);
     EXPECT_EQ(form->Params.Find(100)->Value1, 34);
-    const TParamHistory* hist = form->FParamHist.Find(100);
+    const ParamHistory* hist = form->FParamHist.Find(100);
     ASSERT_EQ(hist->Entries().size(), 1u);
     EXPECT_EQ(hist->Entry(0)[0], 34);
 }
@@ -265,7 +265,7 @@ TEST_F(EffectsWindowTest, ParameterUndoAndRedoInThePanel) {
     EXPECT_EQ(Sliders(), b);
     SetSliders({44, 44, 44, 44, 44});
     PreviewTick();
-    const TParamHistory* hist = form->FParamHist.Find(100);
+    const ParamHistory* hist = form->FParamHist.Find(100);
     ASSERT_EQ(hist->Entries().size(), 3u);  // a, b, the new set: c is gone
     EXPECT_EQ(hist->Entry(2)[0], 44);
     EXPECT_FALSE(form->ParamIcons[1]->property("enabledLook").toBool());
@@ -285,11 +285,11 @@ TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
     int shown = 0;
     bool pausedWhileShown = false;
     QString title;
-    form->RunPauseDialog = [&](TPauseForm* dialog) {
+    form->RunPauseDialog = [&](PauseForm* dialog) {
         ++shown;
         pausedWhileShown = EffectsPaused();
         title = dialog->windowTitle();
-        return int(TPauseForm::Abort);
+        return int(PauseForm::Abort);
     };
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
@@ -313,9 +313,9 @@ TEST_F(EffectsWindowTest, PauseDialogAnswers) {
     form->SaveCurrentImage = [&] { ++saves; };
     // Save, then an Esc that reaches the dialog at once, then a later resume.
     std::vector<std::pair<int, qint64>> answers = {
-        {TPauseForm::Yes, 1000}, {TPauseForm::Cancel, 100}, {TPauseForm::Cancel, 900}};
+        {PauseForm::Yes, 1000}, {PauseForm::Cancel, 100}, {PauseForm::Cancel, 900}};
     size_t next = 0;
-    form->RunPauseDialog = [&](TPauseForm*) {
+    form->RunPauseDialog = [&](PauseForm*) {
         const auto [result, after] = answers[next++];
         now += after;
         return result;
@@ -326,14 +326,14 @@ TEST_F(EffectsWindowTest, PauseDialogAnswers) {
     EXPECT_FALSE(form->FCancel.load());  // resumed
     EXPECT_FALSE(EffectsPaused());
     // Interrupt with no effect running sets nothing.
-    answers = {{TPauseForm::Abort, 10}};
+    answers = {{PauseForm::Abort, 10}};
     next = 0;
     form->AskInterruptProcessing();
     EXPECT_FALSE(form->FCancel.load());
 }
 
 TEST_F(EffectsWindowTest, PauseDialogButtons) {
-    TPauseForm* dialog = CreatePauseWindow(form.get());
+    PauseForm* dialog = CreatePauseWindow(form.get());
     EXPECT_EQ(dialog->width(), 324);
     EXPECT_EQ(dialog->height(), 246);
     EXPECT_EQ(dialog->Buttons[0]->text(), "Interrupt processing");
@@ -341,11 +341,11 @@ TEST_F(EffectsWindowTest, PauseDialogButtons) {
     EXPECT_EQ(dialog->Buttons[1]->text(), "Save current image");
     EXPECT_EQ(dialog->Buttons[2]->text(), "Resume processing");
     QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });  // Esc
-    EXPECT_EQ(dialog->exec(), int(TPauseForm::Cancel));
+    EXPECT_EQ(dialog->exec(), int(PauseForm::Cancel));
     QTimer::singleShot(0, dialog, [dialog] { dialog->Buttons[0]->click(); });
-    EXPECT_EQ(dialog->exec(), int(TPauseForm::Abort));
+    EXPECT_EQ(dialog->exec(), int(PauseForm::Abort));
     QTimer::singleShot(0, dialog, [dialog] { dialog->Buttons[1]->click(); });
-    EXPECT_EQ(dialog->exec(), int(TPauseForm::Yes));
+    EXPECT_EQ(dialog->exec(), int(PauseForm::Yes));
     delete dialog;
 }
 
@@ -409,7 +409,7 @@ TEST_F(EffectsWindowTest, UndoWaitsWhileAnEffectRuns) {
     OpenPicture();
     form->Label8Click();
     SetTestEffectProc(103, EndlessEffect);
-    form->RunPauseDialog = [&](TPauseForm*) { return int(TPauseForm::Abort); };
+    form->RunPauseDialog = [&](PauseForm*) { return int(PauseForm::Abort); };
     const ISkImage turned = form->VUvImage;
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));

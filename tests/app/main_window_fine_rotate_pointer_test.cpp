@@ -96,8 +96,8 @@ TEST_F(FineRotatePointerTest, AClickOnTheTrackStepsOneTenthTowardIt) {
 TEST_F(FineRotatePointerTest, TheDialHandleTurnsThePictureAndStaysInStepWithTrackAndBox) {
     Show(MakeImage(FineRotPattern(300, 200)));
     form->LabelFineRotateClick();
-    TCanvasBox* canvas = form->SkPaintBox1;
-    const TCanvasView& view = canvas->View();
+    CanvasBox* canvas = form->SkPaintBox1;
+    const CanvasView& view = canvas->View();
     const auto dial = form->FineRotDialGeometry();
     ASSERT_TRUE(dial);
     const QPointF c = view.ImageScreenRect().center();
@@ -165,7 +165,7 @@ TEST_F(FineRotatePointerTest, TheLivePreviewShowsTheTurnedProxiesUntilTheFullQua
     EXPECT_DOUBLE_EQ(form->FFineRot->FFineRotLiveAngle, 180.0);
     EXPECT_EQ(form->FFineRot->FFineRotBaseProxyOwner, picture);
     EXPECT_EQ(form->VUvImage, picture);
-    const TCanvasView& view = form->SkPaintBox1->View();
+    const CanvasView& view = form->SkPaintBox1->View();
     const QRectF r = view.ImageScreenRect().translated(-view.ViewportPos());
     const QImage shown = form->SkPaintBox1->grab().toImage();
     const QColor left = shown.pixelColor(QPointF(r.left() + r.width() * 0.25 + 3, r.top() + r.height() * 0.3 + 3).toPoint());

@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, EdgeStripsResizeTheirOwnEdge) {
     form->setGeometry(100, 100, 1200, 900);
     const QRect start = form->geometry();
     struct Case {
-        TRectControl* strip;
+        RectControl* strip;
         QPointF move;
         QRect expected;
     } cases[] = {

@@ -49,7 +49,7 @@ protected:
         return std::abs(qRed(a) - qRed(b)) <= 4 && std::abs(qGreen(a) - qGreen(b)) <= 4 &&
                std::abs(qBlue(a) - qBlue(b)) <= 4 && qAlpha(a) == qAlpha(b);
     }
-    TGalleryThumbnail* Thumb(int index) {
+    GalleryThumbnail* Thumb(int index) {
         const auto thumbs = form->GalleryThumbnails();
         return index < int(thumbs.size()) ? thumbs[size_t(index)] : nullptr;
     }
@@ -60,8 +60,8 @@ protected:
         form->VUvImage = MakeImage(img);
         form->SaveHistorySnapshot();
     }
-    void RightClickRow(int thumb, TRectControl* row) {
-        TGalleryThumbnail* t = Thumb(thumb);
+    void RightClickRow(int thumb, RectControl* row) {
+        GalleryThumbnail* t = Thumb(thumb);
         ASSERT_NE(t, nullptr);
         SendMouse(t, QEvent::MouseButtonPress, {50, 50}, Qt::RightButton, Qt::RightButton);
         ASSERT_TRUE(form->FGalleryContextMenu->isVisible());
@@ -183,9 +183,9 @@ TEST_F(MainWindowGalleryTest, AddFromFile) {
 TEST_F(MainWindowGalleryTest, MagnifierOverAHoveredThumbnail) {
     ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed, {900, 600})));
     form->HistoryToggle->click();
-    TGalleryThumbnail* t = Thumb(0);
+    GalleryThumbnail* t = Thumb(0);
     SendMouse(t, QEvent::MouseMove, {25.5, 76.5}, Qt::NoButton, Qt::NoButton);
-    TGalleryLensPopup* popup = form->FGalleryPopup;
+    GalleryLensPopup* popup = form->FGalleryPopup;
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(form->FGalleryPopupImageIndex, 0);
     EXPECT_EQ(popup->MagnifyPos(), QPointF(0.25, 0.75));

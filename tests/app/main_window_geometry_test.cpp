@@ -42,7 +42,7 @@ protected:
         form->VUvSourceImage = MakeImage(source);
         form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
     }
-    TFrame2* Panel() const { return form->OverlayContainer() ? form->OverlayContainer()->findChild<TFrame2*>() : nullptr; }
+    ResizePanel* Panel() const { return form->OverlayContainer() ? form->OverlayContainer()->findChild<ResizePanel*>() : nullptr; }
     bool PanelClosed() {
         return ServeUntil([&] { return !form->SidePanelOpen() && !Panel(); });
     }
@@ -109,7 +109,7 @@ TEST_F(GeometryTest, TheResizePanelResamplesToTheConfirmedSize) {
         Show(Flat(4000, 3000, 0xFF336699), Flat(4000, 3000, 0xFF996633));
         const int history = HistoryCount();
         form->Label6Click();
-        TFrame2* panel = Panel();
+        ResizePanel* panel = Panel();
         ASSERT_NE(panel, nullptr) << c.name;
         EXPECT_TRUE(form->SidePanelOpen());
         EXPECT_EQ(panel->NumberBox1->value(), 4000);
@@ -135,7 +135,7 @@ TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
     const ISkImage before = form->VUvImage;
     for (const char* how : {"zero", "cancel", "escape"}) {
         form->Label6Click();
-        TFrame2* panel = Panel();
+        ResizePanel* panel = Panel();
         ASSERT_NE(panel, nullptr) << how;
         if (QString(how) == "zero") {
             panel->chkLockAspectRatio->setChecked(false);
@@ -161,10 +161,10 @@ TEST_F(GeometryTest, OnePanelAtATimeAndNoneWithoutAPictureOrWhileAnEffectRuns) {
     EXPECT_FALSE(form->SidePanelOpen());
     form->FCurrentEffectNumber = -1;
     form->Label6Click();
-    TFrame2* first = Panel();
+    ResizePanel* first = Panel();
     ASSERT_NE(first, nullptr);
     form->ShowResizeFrame();
-    EXPECT_EQ(form->OverlayContainer()->findChildren<TFrame2*>().size(), 1);
+    EXPECT_EQ(form->OverlayContainer()->findChildren<ResizePanel*>().size(), 1);
     // The host covers the window, with the snapshot behind the panel.
     EXPECT_EQ(form->OverlayContainer()->geometry(), form->rect());
     EXPECT_NE(form->OverlayContainer()->findChild<QWidget*>("OverlayBackdrop"), nullptr);

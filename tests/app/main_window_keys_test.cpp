@@ -91,7 +91,7 @@ protected:
         form->UpdatePreviewTimer->stop();
         ASSERT_TRUE(ServeUntilPoolIdle());
     }
-    TMainMenu& Menu() { return *form->MainMenu(); }
+    MainMenu& Menu() { return *form->Menu(); }
     QWidget* Container() { return form->findChild<QWidget*>("MenuContainer"); }
     static uint32_t Colour(QLabel* l) { return l->palette().color(QPalette::WindowText).rgba(); }
     QStringList Highlighted() {
@@ -310,8 +310,8 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     form->CloseOverlay();
 
     Letter('F');
-    ASSERT_NE(form->FineRotateWindow, nullptr);
-    EXPECT_TRUE(form->FineRotateWindow->isVisible());
+    ASSERT_NE(form->fineRotateWindow, nullptr);
+    EXPECT_TRUE(form->fineRotateWindow->isVisible());
     form->FineRotateCancelButtonClick();
     ASSERT_TRUE(ServeUntilPoolIdle());
 
@@ -377,9 +377,9 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
 
     // Ctrl+P opens the print window over the picture; again, it closes it.
     Letter('P', Qt::ControlModifier);
-    EXPECT_TRUE(form->PrintWindow->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->printWindow->isVisibleTo(form.get()));
     Letter('P', Qt::ControlModifier);
-    EXPECT_FALSE(form->PrintWindow->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->printWindow->isVisibleTo(form.get()));
 
     const bool light = IsLightTheme();
     Letter('M');
@@ -389,7 +389,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(IsLightTheme(), light);
 
     int resets = 0;
-    QObject::connect(form.get(), &TForm1::FullResetDone, [&] { ++resets; });
+    QObject::connect(form.get(), &MainWindow::FullResetDone, [&] { ++resets; });
     Letter('N', Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(ServeUntil([&] { return resets == 1; }));
     ASSERT_TRUE(ServeUntilPoolIdle());
@@ -434,9 +434,9 @@ TEST_F(KeysWindowTest, TheTextWindowsSizeBoxKeepsAAndCtrlA) {
     OpenPicture();
     form->Label9Click();
     ASSERT_TRUE(form->TextWindowVisible());
-    form->TextWindow->NumberBox1->setFocus();
+    form->textWindow->NumberBox1->setFocus();
     QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), form->TextWindow->NumberBox1);
+    ASSERT_EQ(QApplication::focusWidget(), form->textWindow->NumberBox1);
     QStringList dialogs;
     form->RunModal = [&](QDialog& d) {
         dialogs.push_back(d.metaObject()->className());
@@ -490,17 +490,17 @@ TEST_F(KeysWindowTest, AFocusedEditKeepsItsLettersButNotTheCommandKeys) {
 TEST_F(KeysWindowTest, EnterAppliesAndEscLeavesTheCrop) {
     OpenPicture();
     form->Label5Click();
-    ASSERT_TRUE(form->CropTool()->IsOpen());
+    ASSERT_TRUE(form->Crop()->IsOpen());
     Press(Qt::Key_Escape);
-    EXPECT_FALSE(form->CropTool()->IsOpen());
+    EXPECT_FALSE(form->Crop()->IsOpen());
     EXPECT_TRUE(form->FCancel.load());  // Esc with nothing running sets the cancel flag
     form->Label5Click();
-    const TCanvasView& view = form->SkPaintBox1->View();
+    const CanvasView& view = form->SkPaintBox1->View();
     const double z = view.FZoomFactor;
     const QPointF origin = view.ImageOrigin();
-    form->CropTool()->SetSelection(QRectF(origin.x() + 10 * z, origin.y() + 10 * z, 20 * z, 16 * z));
+    form->Crop()->SetSelection(QRectF(origin.x() + 10 * z, origin.y() + 10 * z, 20 * z, 16 * z));
     Press(Qt::Key_Return);
-    EXPECT_FALSE(form->CropTool()->IsOpen());
+    EXPECT_FALSE(form->Crop()->IsOpen());
     EXPECT_EQ(form->VUvImage->size(), QSize(20, 16));
 }
 
@@ -510,10 +510,10 @@ TEST_F(KeysWindowTest, EscDuringAnEffectPausesItAndShowsThePauseDialog) {
     OpenPicture();
     int shown = 0;
     bool pausedWhileShown = false;
-    form->RunPauseDialog = [&](TPauseForm*) {
+    form->RunPauseDialog = [&](PauseForm*) {
         ++shown;
         pausedWhileShown = EffectsPaused();
-        return int(TPauseForm::Abort);
+        return int(PauseForm::Abort);
     };
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
@@ -545,7 +545,7 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     Press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->bnMainMenu);
-    TRectControl* ring = form->FocusRing();
+    RectControl* ring = form->FocusRing();
     EXPECT_TRUE(ring->isVisible());
     EXPECT_EQ(ring->parentWidget(), form->bnMainMenu->parentWidget());
     EXPECT_EQ(ring->geometry(), form->bnMainMenu->geometry().adjusted(-2, -2, 2, 2));

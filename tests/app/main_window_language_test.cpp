@@ -51,12 +51,12 @@ QList<QPair<QString, QString>> WindowTexts(QWidget* root) {
     return texts;
 }
 
-struct TTextState {
+struct TextState {
     QString text, hint;
 };
 
-QHash<QWidget*, TTextState> Snapshot(QWidget* root) {
-    QHash<QWidget*, TTextState> s;
+QHash<QWidget*, TextState> Snapshot(QWidget* root) {
+    QHash<QWidget*, TextState> s;
     for (QWidget* w : root->findChildren<QWidget*>()) s.insert(w, {GetControlText(w), w->toolTip()});
     return s;
 }
@@ -143,7 +143,7 @@ QStringList Overflowing(QWidget* root) {
 }
 
 TEST_F(MainWindowLanguageTest, EveryLanguageTranslatesTheWholeWindowFitsItAndSwitchesBack) {
-    const QHash<QWidget*, TTextState> english = Snapshot(form.get());
+    const QHash<QWidget*, TextState> english = Snapshot(form.get());
     const QString galleryTab = form->HistoryToggle->text();
     for (const char* c : LanguageCodes) {
         const QString code = QString::fromLatin1(c);
@@ -190,19 +190,19 @@ TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
         form->SwitchLanguage(code);
 
         form->ShowResizeFrame();
-        auto* resize = form->findChild<TFrame2*>();
+        auto* resize = form->findChild<ResizePanel*>();
         ASSERT_NE(resize, nullptr);
         ExpectTranslatedAndFitting(resize, code);
         form->CloseOverlay();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_EQ(form->findChild<TFrame2*>(), nullptr);
+        ASSERT_EQ(form->findChild<ResizePanel*>(), nullptr);
 
         form->LabelFineRotateClick();
-        ASSERT_TRUE(form->FineRotateWindow->isVisible());
-        ExpectTranslatedAndFitting(form->FineRotateWindow, code);
+        ASSERT_TRUE(form->fineRotateWindow->isVisible());
+        ExpectTranslatedAndFitting(form->fineRotateWindow, code);
         form->FineRotateCancelButtonClick();
 
-        std::unique_ptr<TPauseForm> pause(CreatePauseWindow(form.get()));
+        std::unique_ptr<PauseForm> pause(CreatePauseWindow(form.get()));
         pause->show();
         ExpectTranslatedAndFitting(pause.get(), code);
         pause->hide();
@@ -210,7 +210,7 @@ TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
 }
 
 // Menu items whose text runs into the shortcut key at the right of their row.
-QStringList ItemsOverKeys(TMainMenu* menu) {
+QStringList ItemsOverKeys(MainMenu* menu) {
     QStringList out;
     for (QLabel* item : menu->Items()) {
         auto* key = item->parentWidget()->findChild<QLabel*>(item->objectName() + QStringLiteral("Key"));
@@ -226,12 +226,12 @@ QStringList ItemsOverKeys(TMainMenu* menu) {
 
 TEST_F(MainWindowLanguageTest, MenuItemsKeepClearOfTheirKeysInEveryLanguage) {
     form->bnMainMenuClick();
-    ASSERT_TRUE(form->MainMenu()->IsOpen());
+    ASSERT_TRUE(form->Menu()->IsOpen());
     for (const char* c : LanguageCodes) {
         SCOPED_TRACE(c);
         form->SwitchLanguage(QString::fromLatin1(c));
-        EXPECT_EQ(ItemsOverKeys(form->MainMenu()), QStringList());
-        EXPECT_EQ(Overflowing(form->MainMenu()->Container()), QStringList());
+        EXPECT_EQ(ItemsOverKeys(form->Menu()), QStringList());
+        EXPECT_EQ(Overflowing(form->Menu()->Container()), QStringList());
     }
 }
 
@@ -297,7 +297,7 @@ TEST_F(MainWindowLanguageTest, TextsChangedByTheProgramAreRememberedAnew) {
 }
 
 TEST_F(MainWindowLanguageTest, UnknownCodeLeavesEverythingEnglish) {
-    const QHash<QWidget*, TTextState> english = Snapshot(form.get());
+    const QHash<QWidget*, TextState> english = Snapshot(form.get());
     form->SwitchLanguage(QStringLiteral("xx"));
     EXPECT_EQ(GetCurrentLanguage(), QStringLiteral("xx"));
     for (auto it = english.begin(); it != english.end(); ++it)
@@ -339,7 +339,7 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
 
     bool translateLine = false;
     for (const QString& l : LogMessages())
-        translateLine |= l.startsWith(QStringLiteral("  TranslateComponent(TForm1 \"Form1\"): ")) &&
+        translateLine |= l.startsWith(QStringLiteral("  TranslateComponent(MainWindow \"Form1\"): ")) &&
                          l.endsWith(QStringLiteral(" entries")) && !l.endsWith(QStringLiteral("dict=0 entries"));
     EXPECT_TRUE(translateLine);
 }

@@ -76,7 +76,7 @@ protected:
         form->FHistory->Flush();
         return form->FHistory->Count();
     }
-    const TCanvasView& View() const { return form->SkPaintBox1->View(); }
+    const CanvasView& View() const { return form->SkPaintBox1->View(); }
 
     QTemporaryDir files;
     QString chosen;
@@ -112,7 +112,7 @@ TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) 
     EXPECT_EQ(View().ImageScreenRect(), QRectF((vp.width() - 300) / 2, (vp.height() - 200) / 2, 300, 200));
 
     // The canvas shows the picture there: red left, blue right, the workspace around it.
-    TCanvasBox* canvas = form->SkPaintBox1;
+    CanvasBox* canvas = form->SkPaintBox1;
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 75, 100)), kRed));
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 225, 100)), kBlue));
     const QRectF r = View().ImageScreenRect();
@@ -193,7 +193,7 @@ TEST_F(MainWindowOpenTest, TheFileOnTheCommandLineOpensWhenTheWindowFirstShows) 
     ASSERT_TRUE(form->VUvImage);
     EXPECT_EQ(View().ResultSize(), QSize(64, 48));
     EXPECT_TRUE(form->DropZoneRect->isHidden());
-    TCanvasBox* canvas = form->SkPaintBox1;
+    CanvasBox* canvas = form->SkPaintBox1;
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 10, 24)), kBlue));
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 50, 24)), kRed));
 }
@@ -265,7 +265,7 @@ TEST_F(MainWindowOpenTest, ASuccessfulOpenForgetsTheLastEffectAndEndsSplitView) 
 }
 
 TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
-    CreateForm3();
+    CreateRepository();
     ShowSettled();
     chosen = Write("before.png", Halves(50, 50, kRed, kRed), "PNG");
     form->OpenLabelClick();
@@ -278,7 +278,7 @@ TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
     form->FCurrentEffectNumber = -1;
 
     form->DefaultImageButton->click();
-    const ISkImage builtIn = Form3()->DefaultImage.Get();
+    const ISkImage builtIn = Repository()->DefaultImage.Get();
     ASSERT_TRUE(builtIn);
     EXPECT_EQ(form->VUvImage, builtIn);
     EXPECT_EQ(form->VUvSourceImage, builtIn);

@@ -87,7 +87,7 @@ TEST_F(ParamFilesWindowTest, LoadIconAppliesTheFileToTheTableAndTheSliders) {
 
 TEST_F(ParamFilesWindowTest, NewerVersionIsReportedAndNothingChanges) {
     form->SelectEffectByNumber(100);
-    const TParameterTable before = form->Params;
+    const ParameterTable before = form->Params;
     LoadFile("FormatVersion=3\n[Effect_1_0]\nValue1=99\n");
     EXPECT_EQ(messages, QStringList{"Unsupported parameter file version 3 (maximum supported: 2)."});
     EXPECT_EQ(form->Params, before);
@@ -125,7 +125,7 @@ TEST_F(ParamFilesWindowTest, SaveIconWritesWhatTheSlidersShow) {
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(dialogs[0].startsWith("Save Parameters|Tintoramique parameters (*.tqk)")) << dialogs[0].toStdString();
     EXPECT_EQ(messages, QStringList{"Parameters saved successfully!"});
-    TParameterTable expected = FactoryParameterTable();
+    ParameterTable expected = FactoryParameterTable();
     expected.Find(100)->Value1 = 33;
     EXPECT_EQ(Read(chosen), FormatParameterFile(expected));
     EXPECT_EQ(form->Params.Find(100)->Value1, 33);

@@ -45,7 +45,7 @@ protected:
         return false;
     }
 
-    TParamIconFader* fader = nullptr;
+    ParamIconFader* fader = nullptr;
 };
 
 TEST_F(ParamIconsWindowTest, IconsStartDimAndTicksAloneChangeNothing) {

@@ -29,7 +29,7 @@ using testing::SendWheel;
 constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
 
 // The colour the pane shows at a pane point (from a grab of the widget).
-QRgb PaneShows(TPreviewPaneBox* pane, QPoint at) {
+QRgb PaneShows(PreviewPaneBox* pane, QPoint at) {
     const QImage shot = pane->grab().toImage();
     const double ratio = shot.devicePixelRatio();
     return shot.pixel(int(at.x() * ratio), int(at.y() * ratio));
@@ -58,7 +58,7 @@ protected:
     QColor Background() const { return ToQColor(ThemeColor(0xFF111827)); }
 
     QTemporaryDir files;
-    TPreviewPaneBox* pane = nullptr;
+    PreviewPaneBox* pane = nullptr;
 };
 
 TEST_F(PreviewPaneWindowTest, AnOpenedPictureShowsItsMiddleRegionAtFullSize) {
@@ -255,7 +255,7 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
     f.write("no picture here");
     f.close();
     QStringList landed;
-    QObject::connect(form.get(), &TForm1::PictureLoadLanded, form.get(),
+    QObject::connect(form.get(), &MainWindow::PictureLoadLanded, form.get(),
                      [&](const QString& file, bool) { landed << file; });
 
     form->LoadLargeImage(first);
@@ -289,7 +289,7 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
 }
 
 TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding) {
-    CreateForm3();
+    CreateRepository();
     const QString file = Write("late.png", Halves(1600, 1200, kRed, kRed));
     form->LoadLargeImage(file);
     form->DefaultImageButton->click();
@@ -297,7 +297,7 @@ TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->FSourceFileName.isEmpty());  // still the built-in picture
-    EXPECT_EQ(form->VUvImage, Form3()->DefaultImage.Get());
+    EXPECT_EQ(form->VUvImage, Repository()->DefaultImage.Get());
 
     // The canvas's own background work (a sharp copy of the built-in picture) ends
     // first: a full reset waits for no job and is refused while one runs.

@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ShowSettled();
-        win = form->PrintWindow;
+        win = form->printWindow;
         ASSERT_NE(win, nullptr);
         ASSERT_TRUE(outDir.isValid());
         win->InstalledPrinters = [this] { return printers; };
@@ -75,7 +75,7 @@ protected:
         return items;
     }
 
-    TPrintWindow* win = nullptr;
+    PrintWindow* win = nullptr;
     QStringList printers;
     QTemporaryDir outDir;
     QString pdfName;
@@ -146,7 +146,7 @@ TEST_F(PrintWindowTest, PrinterListEndsWithPdfAndKeepsTheChoice) {
     // Scaling items are there, "Best Fit" first.
     ASSERT_EQ(win->cbScaleMode->count(), 3);
     EXPECT_EQ(win->cbScaleMode->itemText(2), QStringLiteral("Original Size"));
-    EXPECT_EQ(win->ScaleMode(), TPrintScaleMode::BestFit);
+    EXPECT_EQ(win->ScaleMode(), PrintScaleMode::BestFit);
 }
 
 TEST_F(PrintWindowTest, ImageDpiOnlyForOriginalSizeAndKept) {

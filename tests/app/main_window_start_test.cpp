@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, SilentUpdateCheckIsDrawnOnlyWithTheSetting) {
         int started;
     } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}};
     for (const Case& c : cases) {
-        TForm1 window;
+        MainWindow window;
         int hookCalls = 0;
         window.Check4UpdateHook = [&](bool manual) {
             EXPECT_FALSE(manual);

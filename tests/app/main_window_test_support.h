@@ -25,7 +25,7 @@ protected:
         SetSettingsBaseFolderForTesting(settingsDir.path());
         ResetAdvancedSettingsForTesting();
         ApplyLanguageTexts(QStringLiteral("en"));
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         form->AskYesNo = [this](const QString& text) {
             questions << text;
             return answer;
@@ -83,7 +83,7 @@ protected:
 
     QTemporaryDir settingsDir;
     QTemporaryDir pictureDir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     QStringList questions, messages;
     bool answer = true;
 };

@@ -38,7 +38,7 @@ protected:
         form->SkPaintBox1->FullSizeAndCenter();
         form->SaveHistorySnapshot();
         o = form->FOverlays;
-        w = form->TextWindow;
+        w = form->textWindow;
         ASSERT_NE(o, nullptr);
         ASSERT_NE(w, nullptr);
     }
@@ -48,7 +48,7 @@ protected:
     }
     // Pointer events on the canvas at canvas points.
     void Mouse(QEvent::Type type, QPointF canvasPoint, Qt::MouseButtons held) {
-        TCanvasBox* canvas = form->SkPaintBox1;
+        CanvasBox* canvas = form->SkPaintBox1;
         const QPointF local = canvasPoint - canvas->View().ViewportPos();
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, local, canvas->mapToGlobal(local), button, held, Qt::NoModifier);
@@ -75,8 +75,8 @@ protected:
     }
 
     ISkImage picture;
-    TOverlayTools* o = nullptr;
-    TTextWindow* w = nullptr;
+    OverlayTools* o = nullptr;
+    TextWindow* w = nullptr;
 };
 
 TEST_F(TextToolTest, ATextIsTypedStyledTurnedWithShiftAndCommitted) {

@@ -22,17 +22,17 @@ namespace {
 
 using testing::AuditWindow;
 using testing::ContrastRatio;
-using testing::TAuditItem;
+using testing::AuditItem;
 
 constexpr double kMinContrast = 2.4;
 
 // The logo and the signature are pictures with their own design colours.
-bool IsBrandPicture(const TAuditItem& item) {
+bool IsBrandPicture(const AuditItem& item) {
     return item.name.endsWith(QLatin1String("/TQLogo")) || item.name.endsWith(QLatin1String("/signature"));
 }
 // A primary button's text colour comes from its style (dark slate on the accent in
 // both themes), not from the text map.
-bool IsPrimaryButton(const TAuditItem& item) {
+bool IsPrimaryButton(const AuditItem& item) {
     return item.widget->property("styleLookup").toString() == QLatin1String("primarybuttonstyle");
 }
 
@@ -56,7 +56,7 @@ protected:
     // Every visible text and icon below the contrast bound, one line each.
     QStringList LowContrast(QWidget* only = nullptr) {
         QStringList low;
-        for (const TAuditItem& item : AuditWindow(form.get(), only)) {
+        for (const AuditItem& item : AuditWindow(form.get(), only)) {
             if (IsBrandPicture(item)) continue;
             const double ratio = item.isText ? std::min(item.inkRatio(), item.drawnRatio()) : item.drawnRatio();
             if (ratio < kMinContrast)
@@ -69,7 +69,7 @@ protected:
     // Text colour of every visible text, and tint of every theme-tinted icon, by path.
     QMap<QString, QRgb> Inks() {
         QMap<QString, QRgb> inks;
-        for (const TAuditItem& item : AuditWindow(form.get())) {
+        for (const AuditItem& item : AuditWindow(form.get())) {
             // The sun (dark) and the moon (light) are checked on their own.
             if (IsPrimaryButton(item) || item.widget->objectName() == QLatin1String("Sunsvg") ||
                 item.widget->objectName() == QLatin1String("moonsvg"))
@@ -114,7 +114,7 @@ TEST(ThemeAuditTest, CatchesALightGreyTextOnALightPlate) {
     QCoreApplication::processEvents();
     const auto items = AuditWindow(&plate);
     ASSERT_EQ(items.size(), 2u);
-    for (const TAuditItem& item : items) {
+    for (const AuditItem& item : items) {
         EXPECT_EQ(item.plate, QColor(0xF1, 0xF2, 0xF2)) << item.name.toStdString();
         if (item.name.endsWith(QLatin1String("grey"))) {
             EXPECT_LT(item.inkRatio(), kMinContrast);
@@ -150,7 +150,7 @@ TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
     QCoreApplication::processEvents();
 
     form->Label5Click();
-    QWidget* toolbar = form->CropTool()->CropToolbar;
+    QWidget* toolbar = form->Crop()->CropToolbar;
     ASSERT_TRUE(toolbar->isVisible());
     EXPECT_EQ(AuditWindow(form.get(), toolbar).size(), 2u) << "the cross and the tick";
     EXPECT_EQ(LowContrast(toolbar), QStringList());
@@ -166,14 +166,14 @@ TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
     ServeUntil([&] { return form->findChild<QPushButton*>(QStringLiteral("CloseBtn")) == nullptr; });
 
     form->LabelFineRotateClick();
-    ASSERT_TRUE(form->FineRotateWindow->isVisible());
-    EXPECT_EQ(LowContrast(form->FineRotateWindow), QStringList());
+    ASSERT_TRUE(form->fineRotateWindow->isVisible());
+    EXPECT_EQ(LowContrast(form->fineRotateWindow), QStringList());
     form->FineRotateCancelButtonClick();
 
     form->Label9Click();
     ASSERT_TRUE(form->TextWindowVisible());
     QCoreApplication::processEvents();
-    EXPECT_EQ(LowContrast(form->TextWindow), QStringList());
+    EXPECT_EQ(LowContrast(form->textWindow), QStringList());
     form->CancelTextButtonClick();
 }
 

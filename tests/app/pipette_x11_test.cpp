@@ -48,11 +48,11 @@ protected:
     // Opens the canvas colour dialog, starts a pick, lets `act` end it, answers OK.
     uint32_t PickWith(const std::function<void()>& act, QList<bool>* picks) {
         form->RunModal = [&](QDialog& d) {
-            auto& f = dynamic_cast<TCanvasColorForm&>(d);
+            auto& f = dynamic_cast<CanvasColorForm&>(d);
             f.setWindowModality(Qt::ApplicationModal);  // as exec() shows it
             f.show();
             EXPECT_NE(f.FPipette, nullptr);
-            if (!f.FPipette) return int(TAdvWindow::kCancel);
+            if (!f.FPipette) return int(AdvWindow::kCancel);
             f.FPipette->OnPick = [picks](bool on) { picks->append(on); };
             f.FPipette->PipetteButtonClick();
             EXPECT_TRUE(ServeUntil([&] {

@@ -38,14 +38,14 @@ protected:
 
 TEST_F(DialogScreenshots, AdvancedSettings) {
     AdvContourColor = 0xFF1E88E5u;
-    TAdvParamsForm f(form.get());
+    AdvParamsForm f(form.get());
     f.Build();
     Shoot(&f, QStringLiteral("advanced_settings.png"), 0);
 }
 
 TEST_F(DialogScreenshots, CanvasColour) {
     AdvCanvasColor = 0xFFC8A97Eu;
-    TCanvasColorForm f(form.get());
+    CanvasColorForm f(form.get());
     f.Build();
     Shoot(&f, QStringLiteral("canvas_colour.png"), 0);
 }

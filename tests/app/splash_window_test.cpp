@@ -11,16 +11,16 @@ namespace {
 
 TEST(SplashAnimationTest, DelaysDurationsAndEndValues) {
     struct Case {
-        TSplashAnim anim;
+        SplashAnim anim;
         double seconds, value;
     } cases[] = {
-        {TSplashAnim::PaintBox, 0.1, 0.0},      {TSplashAnim::PaintBox, 1.85, 0.5},
-        {TSplashAnim::PaintBox, 9.0, 1.0},      {TSplashAnim::LabelShadow, 1.0, 0.0},
-        {TSplashAnim::LabelShadow, 3.6, 0.85},  {TSplashAnim::VersionLabel, 2.35, 0.5},
-        {TSplashAnim::ShadowEffect, 1.5, 0.4},  {TSplashAnim::BackSwirl, 0.0, 0.4},
-        {TSplashAnim::BackSwirl, 2.5, 1.0},     {TSplashAnim::InnerGlow, 1.25, 1.0},
-        {TSplashAnim::InnerGlow, 2.5, 0.0},     {TSplashAnim::Rectangle1, 4.0, 1.0},
-        {TSplashAnim::Rectangle1, 4.75, 0.5},   {TSplashAnim::Rectangle1, 5.5, 0.0},
+        {SplashAnim::PaintBox, 0.1, 0.0},      {SplashAnim::PaintBox, 1.85, 0.5},
+        {SplashAnim::PaintBox, 9.0, 1.0},      {SplashAnim::LabelShadow, 1.0, 0.0},
+        {SplashAnim::LabelShadow, 3.6, 0.85},  {SplashAnim::VersionLabel, 2.35, 0.5},
+        {SplashAnim::ShadowEffect, 1.5, 0.4},  {SplashAnim::BackSwirl, 0.0, 0.4},
+        {SplashAnim::BackSwirl, 2.5, 1.0},     {SplashAnim::InnerGlow, 1.25, 1.0},
+        {SplashAnim::InnerGlow, 2.5, 0.0},     {SplashAnim::Rectangle1, 4.0, 1.0},
+        {SplashAnim::Rectangle1, 4.75, 0.5},   {SplashAnim::Rectangle1, 5.5, 0.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(SplashAnimationValue(c.anim, c.seconds), c.value, 1e-9)
@@ -29,7 +29,7 @@ TEST(SplashAnimationTest, DelaysDurationsAndEndValues) {
 
 TEST(SplashWindowTest, HandOverShowsTheMainWindowAndLeavesTheSplashFadedOut) {
     QWidget main;
-    TForm2 splash;
+    SplashWindow splash;
     EXPECT_EQ(splash.size(), QSize(512, 512));
     EXPECT_EQ(splash.Timer1->interval(), 5500);
     EXPECT_TRUE(splash.Timer1->isActive());
@@ -41,21 +41,21 @@ TEST(SplashWindowTest, HandOverShowsTheMainWindowAndLeavesTheSplashFadedOut) {
     EXPECT_TRUE(splash.HandedOver());
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(splash.isVisible());
-    EXPECT_EQ(splash.Value(TSplashAnim::Rectangle1), 0.0);
-    EXPECT_EQ(splash.Value(TSplashAnim::LabelShadow), 0.85);
-    EXPECT_EQ(splash.Value(TSplashAnim::InnerGlow), 0.0);
+    EXPECT_EQ(splash.Value(SplashAnim::Rectangle1), 0.0);
+    EXPECT_EQ(splash.Value(SplashAnim::LabelShadow), 0.85);
+    EXPECT_EQ(splash.Value(SplashAnim::InnerGlow), 0.0);
 }
 
 TEST(SplashWindowTest, ReshownSplashIsOpaqueCentredAndClosesOnEscOnly) {
     QWidget main;
     main.setGeometry(100, 80, 1200, 900);
     main.show();
-    TForm2 splash;
+    SplashWindow splash;
     splash.SetMainWindow(&main);
     splash.Timer1Timer();
     splash.ShowOver(&main);
     EXPECT_TRUE(splash.isVisible());
-    EXPECT_EQ(splash.Value(TSplashAnim::Rectangle1), 1.0);
+    EXPECT_EQ(splash.Value(SplashAnim::Rectangle1), 1.0);
     const QRect g = main.frameGeometry();
     EXPECT_EQ(splash.x(), g.left() + (g.width() - 512) / 2);
     EXPECT_EQ(splash.y(), g.top() + (g.height() - 512) / 2);

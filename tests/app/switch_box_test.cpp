@@ -11,7 +11,7 @@ namespace tq::testing {
 namespace {
 
 TEST(SwitchBoxTest, TheThumbGlidesLinearlyBetweenItsRests) {
-    TSwitchBox sw(QStringLiteral("Erase background"));
+    SwitchBox sw(QStringLiteral("Erase background"));
     sw.resize(208, 22);
     EXPECT_EQ(sw.ThumbX(), 1.0);
     EXPECT_EQ(sw.TrackColor().rgba(), 0x2EFFFFFFu);
@@ -49,7 +49,7 @@ class SwitchWindowTest : public MainWindowTest {};
 TEST_F(SwitchWindowTest, EverySwitchOfTheParameterPanelIsADrawnSwitch) {
     for (QCheckBox* c : {form->EraseBackgroundSwitch, form->AddTextureSwitch, form->ContourSwitch,
                          form->PathsOnlySwitch, form->VectorStrokesSwitch})
-        EXPECT_NE(qobject_cast<TSwitchBox*>(c), nullptr) << c->objectName().toStdString();
+        EXPECT_NE(qobject_cast<SwitchBox*>(c), nullptr) << c->objectName().toStdString();
 }
 
 } // namespace

@@ -49,7 +49,7 @@ inline double ContrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-struct TAuditItem {
+struct AuditItem {
     QWidget* widget = nullptr;
     QString name;        // object-name path from the window, e.g. "Form1/.../Label8"
     bool isText = false; // a text (else an icon)
@@ -111,8 +111,8 @@ inline QColor AuditDrawnInk(const QImage& shot, const QRect& r, const QColor& pl
 
 // Every visible, enabled text and icon of `window` (or only those under `only`),
 // measured on one rendering of the window.
-inline std::vector<TAuditItem> AuditWindow(QWidget* window, QWidget* only = nullptr) {
-    std::vector<TAuditItem> items;
+inline std::vector<AuditItem> AuditWindow(QWidget* window, QWidget* only = nullptr) {
+    std::vector<AuditItem> items;
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const double dpr = shot.devicePixelRatio() > 0 ? shot.devicePixelRatio() : 1.0;
     const QRect bounds = shot.rect();
@@ -132,7 +132,7 @@ inline std::vector<TAuditItem> AuditWindow(QWidget* window, QWidget* only = null
                                        int(inWindow.height() * dpr))
                                      .intersected(bounds);
                 if (!px.isEmpty()) {
-                    TAuditItem item;
+                    AuditItem item;
                     item.widget = w;
                     item.name = AuditPath(w, window);
                     item.isText = !text.isEmpty();

@@ -23,7 +23,7 @@ namespace {
 // window's plates do.
 class PlateWidget : public QWidget {
 public:
-    PlateWidget(QWidget* parent, TAlphaColor fill, double radius, TAlphaColor stroke = 0, double strokeWidth = 0)
+    PlateWidget(QWidget* parent, AlphaColor fill, double radius, AlphaColor stroke = 0, double strokeWidth = 0)
         : QWidget(parent), radius_(radius) {
         setProperty("fillColor", ToQColor(fill));
         if (stroke) {
@@ -50,7 +50,7 @@ private:
 // A tinted icon (a small gear-like glyph) whose tint is the "tintColor" property.
 class TintIcon : public QWidget {
 public:
-    TintIcon(QWidget* parent, TAlphaColor tint) : QWidget(parent) { setProperty("tintColor", ToQColor(tint)); }
+    TintIcon(QWidget* parent, AlphaColor tint) : QWidget(parent) { setProperty("tintColor", ToQColor(tint)); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -231,7 +231,7 @@ QImage Render(QWidget* w) {
     return w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-TAlphaColor PixelAt(const QImage& img, QWidget* w, QPoint local, QWidget* root) {
+AlphaColor PixelAt(const QImage& img, QWidget* w, QPoint local, QWidget* root) {
     const QPoint p = w->mapTo(root, local) * img.devicePixelRatio();
     return img.pixel(p) | 0xFF000000u;
 }
@@ -241,11 +241,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(tmp_.isValid());
         SetSettingsBaseFolderForTesting(tmp_.path());
-        SetThemeMode(TThemeMode::tmDark);
+        SetThemeMode(ThemeMode::tmDark);
         ApplyStyle();
     }
     void TearDown() override {
-        SetThemeMode(TThemeMode::tmDark);
+        SetThemeMode(ThemeMode::tmDark);
         ApplyStyle();
     }
     QTemporaryDir tmp_;
@@ -266,7 +266,7 @@ TEST_F(ThemeSwitch, DarkToLightToDarkRestoresEveryColourAndPixel) {
     EXPECT_EQ(PixelAt(dark, t.floating, {300, 190}, &t.root), 0xFF2D3B51u);
     EXPECT_EQ(PixelAt(dark, &t.root, {5, 330}, &t.root), 0xFF111827u);
 
-    SwitchTheme(TThemeMode::tmLight, t.Roots());
+    SwitchTheme(ThemeMode::tmLight, t.Roots());
     t.AfterSwitch(true);
     const QImage light = Render(&t.root);
     light.save(QStringLiteral(TM_BUILD_DIR "/theme_light.png"));
@@ -292,7 +292,7 @@ TEST_F(ThemeSwitch, DarkToLightToDarkRestoresEveryColourAndPixel) {
     EXPECT_EQ(t.signature->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
               BlackSignature());
 
-    SwitchTheme(TThemeMode::tmDark, t.Roots());
+    SwitchTheme(ThemeMode::tmDark, t.Roots());
     t.AfterSwitch(false);
     EXPECT_EQ(GetSetting("theme"), QStringLiteral("dark"));
     EXPECT_EQ(ColourSnapshot(&t.root), darkColours);
@@ -353,7 +353,7 @@ TEST(ThemeStyleSheets, PaletteMapsOnlyItsOwnRoles) {
 }
 
 TEST(ThemeStyleSheets, BothStylesAreEmbeddedWithTheButtonStyles) {
-    for (TThemeMode mode : {TThemeMode::tmDark, TThemeMode::tmLight}) {
+    for (ThemeMode mode : {ThemeMode::tmDark, ThemeMode::tmLight}) {
         SetThemeMode(mode);
         const QString sheet = ThemeStyleSheet();
         for (const char* lookup : {"mybuttonstyle", "primarybuttonstyle", "ghostbuttonstyle", "menuviewstyle"})
@@ -361,7 +361,7 @@ TEST(ThemeStyleSheets, BothStylesAreEmbeddedWithTheButtonStyles) {
         EXPECT_TRUE(sheet.contains("border-radius: 15px"));
         EXPECT_TRUE(sheet.contains("\"Inter\""));
     }
-    SetThemeMode(TThemeMode::tmDark);
+    SetThemeMode(ThemeMode::tmDark);
 }
 
 TEST(ThemeSignatureLabel, KeepsTheBlackDesignAcrossSwitches) {

@@ -102,12 +102,12 @@ protected:
         Shoot(QStringLiteral("crop"));
         form->Cancel1Click();
         form->LabelFineRotateClick();
-        form->FineRotateWindow->SetTrackValue(117);
+        form->fineRotateWindow->SetTrackValue(117);
         form->FineRotatePreview(false);
         Shoot(QStringLiteral("rotation"));
         form->FineRotateCancelButtonClick();
         form->Label9Click();
-        form->TextWindow->TextToolEdit->setText(QStringLiteral("Tintoramique"));
+        form->textWindow->TextToolEdit->setText(QStringLiteral("Tintoramique"));
         Shoot(QStringLiteral("text"));
         form->CancelTextButtonClick();
         form->bnMainMenuClick();

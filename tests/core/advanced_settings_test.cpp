@@ -22,9 +22,9 @@ struct Snap {
     QString suffix, batchFormat;
     bool aa;
     int svgSize;
-    TAlphaColor contour;
+    AlphaColor contour;
     float width;
-    TAlphaColor canvas;
+    AlphaColor canvas;
     bool update;
     int cores, seed;
     bool seedOn;
@@ -172,7 +172,7 @@ TEST_F(AdvancedSettingsTest, SeedGoesThroughTheConnectedAccessors) {
 }
 
 TEST_F(AdvancedSettingsTest, StoreWritesEveryKeyInOrder) {
-    EXPECT_FALSE(TAdvParamsFields::FromGlobals().Store());
+    EXPECT_FALSE(AdvParamsFields::FromGlobals().Store());
     EXPECT_EQ(ReadRaw(), QByteArray("\xEF\xBB\xBF"
                                     "jpegquality=90\n"
                                     "dpi=300\n"
@@ -194,7 +194,7 @@ TEST_F(AdvancedSettingsTest, LoadedValuesAreWrittenBackInCanonicalForm) {
     SetSetting("svgopensize", "0");
     SetSetting("seed", " 42");
     LoadAdvancedSettings();
-    EXPECT_FALSE(TAdvParamsFields::FromGlobals().Store());
+    EXPECT_FALSE(AdvParamsFields::FromGlobals().Store());
     EXPECT_EQ(GetSetting("contourcolor"), "#FF0000");
     EXPECT_EQ(GetSetting("contourwidth"), "2.5");
     EXPECT_EQ(GetSetting("batchformat"), ".png");
@@ -205,7 +205,7 @@ TEST_F(AdvancedSettingsTest, LoadedValuesAreWrittenBackInCanonicalForm) {
 struct StoreCase {
     const char* name;
     std::function<void()> before;              // globals before the dialog opens
-    std::function<void(TAdvParamsFields&)> edit;  // what the user changes
+    std::function<void(AdvParamsFields&)> edit;  // what the user changes
     std::function<void(Snap&)> expect;         // changes from the state before
     bool preview;
     const char* key = nullptr;                 // optionally, a key and the text stored
@@ -271,7 +271,7 @@ TEST_F(AdvancedSettingsTest, StoreValidatesTheFields) {
         ResetAdvancedSettingsForTesting();
         c.before();
         Snap expected = Snap::Now();
-        TAdvParamsFields fields = TAdvParamsFields::FromGlobals();
+        AdvParamsFields fields = AdvParamsFields::FromGlobals();
         c.edit(fields);
         EXPECT_EQ(fields.Store(), c.preview);
         c.expect(expected);
@@ -289,23 +289,23 @@ TEST_F(AdvancedSettingsTest, FieldsShowTheGlobals) {
     AdvContourWidth = 0.25f;
     SetSettingsSeed(true, -9);
     AdvCores = 3;
-    const TAdvParamsFields f = TAdvParamsFields::FromGlobals();
+    const AdvParamsFields f = AdvParamsFields::FromGlobals();
     EXPECT_EQ(f.FormatIndex, 3);
-    EXPECT_EQ(f.SizeIndex, TAdvParamsFields::kSizeOther);
+    EXPECT_EQ(f.SizeIndex, AdvParamsFields::kSizeOther);
     EXPECT_EQ(f.SizeText, "3000");
     EXPECT_EQ(f.ColorText, "#0A0B0C");
     EXPECT_EQ(f.WidthText, "0.25");
     EXPECT_EQ(f.SeedText, "-9");
     EXPECT_EQ(f.CoresIndex, 3);
     AdvSvgOpenSize = 2048;
-    EXPECT_EQ(TAdvParamsFields::FromGlobals().SizeIndex, 2);
+    EXPECT_EQ(AdvParamsFields::FromGlobals().SizeIndex, 2);
 }
 
 TEST_F(AdvancedSettingsTest, ApplyPushesIntoTheirUsers) {
     bool aa = true;
-    TAlphaColor color = 0;
+    AlphaColor color = 0;
     float width = 0;
-    SetSvgSettingsApplyHook([&](bool a, TAlphaColor c, float w) { aa = a; color = c; width = w; });
+    SetSvgSettingsApplyHook([&](bool a, AlphaColor c, float w) { aa = a; color = c; width = w; });
     AdvCores = 3;
     AdvSvgOpenSize = 2048;
     AdvAntialiasing = false;
@@ -321,7 +321,7 @@ TEST_F(AdvancedSettingsTest, ApplyPushesIntoTheirUsers) {
 }
 
 TEST(AdvancedSettingsHelpers, ParseHexColorAndColorToHex) {
-    struct Case { const char* text; bool ok; TAlphaColor color; };
+    struct Case { const char* text; bool ok; AlphaColor color; };
     const Case cases[] = {
         {"#FF8000", true, 0xFFFF8000}, {"ff8000", true, 0xFFFF8000}, {"  #aBcDeF ", true, 0xFFABCDEF},
         {"", true, 0}, {"   ", true, 0}, {"#000000", true, 0xFF000000}, {"#f80", false, 0}, {"shape", false, 0},
@@ -330,7 +330,7 @@ TEST(AdvancedSettingsHelpers, ParseHexColorAndColorToHex) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        TAlphaColor color = 0x12345678;
+        AlphaColor color = 0x12345678;
         EXPECT_EQ(ParseHexColor(c.text, color), c.ok);
         EXPECT_EQ(color, c.color);
     }

@@ -11,7 +11,7 @@ namespace tq {
 namespace {
 
 TEST(SteamClock, LongerRequestWinsAndShorterNeverCuts) {
-    TSteamClock steam;
+    SteamClock steam;
     EXPECT_TRUE(steam.Start(30000));
     EXPECT_EQ(steam.TicksLeft(), 300);
     for (int i = 0; i < 50; ++i) steam.Tick(false);
@@ -28,7 +28,7 @@ TEST(SteamClock, LongerRequestWinsAndShorterNeverCuts) {
 }
 
 TEST(SteamClock, PausesDuringBackgroundWorkAndRunsOut) {
-    TSteamClock steam;
+    SteamClock steam;
     steam.Start(300);  // three ticks
     EXPECT_TRUE(steam.Tick(false));
     EXPECT_FLOAT_EQ(steam.Progress(), 0.0125f);
@@ -46,7 +46,7 @@ TEST(SteamClock, PausesDuringBackgroundWorkAndRunsOut) {
 }
 
 TEST(SteamClock, OneCycleIsEightyTicks) {
-    TSteamClock steam;
+    SteamClock steam;
     steam.Start(10000);
     for (int i = 0; i < 40; ++i) steam.Tick(false);
     EXPECT_NEAR(steam.Progress(), 0.5f, 1e-4);

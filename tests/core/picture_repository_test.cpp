@@ -76,8 +76,8 @@ QByteArray ZipBytes(const QString& path, const std::vector<std::pair<QString, QB
 QRgb PixelAt(const ISkImage& img, int x, int y) { return img->pixel(x, y); }
 
 // The repository of the program, made once for the tests that only read it.
-TForm3& Repo() {
-    static TForm3 repo;
+PictureRepository& Repo() {
+    static PictureRepository repo;
     return repo;
 }
 
@@ -117,7 +117,7 @@ TEST_F(BrushFiles, ZipHasBrushArchivesOnlyWithoutPngBrushes) {
 }
 
 TEST_F(BrushFiles, ZipWithPngsAndBrushPackYieldsThePngsOnly) {
-    TForm3& repo = Repo();
+    PictureRepository& repo = Repo();
     std::vector<QString> messages;
     repo.ShowMessage = [&](const QString& m) { messages.push_back(m); };
     // The .afbrushes member would give a message if it were read; with PNGs present it is not.
@@ -127,7 +127,7 @@ TEST_F(BrushFiles, ZipWithPngsAndBrushPackYieldsThePngsOnly) {
                                {"__MACOSX/._one.png", SolidPng(8, 8, Qt::green)},  // junk, though decodable
                                {"sub/Two.PNG", SolidPng(6, 9, Qt::blue)},
                                {"notes.txt", "hello"}});
-    TBrushList list;
+    BrushList list;
     EXPECT_EQ(repo.LoadBrushBitmaps({Path("pack.zip")}, list), 2);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->size(), QSize(8, 8));
@@ -145,7 +145,7 @@ TEST_F(BrushFiles, TwoHundredPngFilesAppendAHundredAndFifty) {
         files << Path(QStringLiteral("tip%1.png").arg(i));
         WriteFile(files.back(), png);
     }
-    TBrushList list{MakeImage(QImage(3, 3, QImage::Format_ARGB32))};  // earlier tips are not counted
+    BrushList list{MakeImage(QImage(3, 3, QImage::Format_ARGB32))};  // earlier tips are not counted
     std::vector<int> seen;
     const int added = Repo().LoadBrushBitmaps(files, list, [&](int n) {
         seen.push_back(n);
@@ -162,7 +162,7 @@ TEST_F(BrushFiles, ProgressReturningFalseStopsAfterOneTip) {
     MakeZip(Path("pack.zip"), {{"a.png", png}, {"b.png", png}, {"c.png", png}});
     WriteFile(Path("d.png"), png);
     for (const QStringList& files : {QStringList{Path("pack.zip"), Path("d.png")}, QStringList{Path("d.png"), Path("pack.zip")}}) {
-        TBrushList list;
+        BrushList list;
         int calls = 0;
         EXPECT_EQ(Repo().LoadBrushBitmaps(files, list, [&](int) { ++calls; return false; }), 1);
         EXPECT_EQ(calls, 1);
@@ -175,7 +175,7 @@ TEST_F(BrushFiles, UnreadableAndOversizedPicturesAreSkipped) {
     WriteFile(Path("huge.png"), PngDeclaring(40000, 40000));
     WriteFile(Path("good.png"), SolidPng(7, 3, Qt::black));
     MakeZip(Path("pack.zip"), {{"bad.png", "\x89PNG broken"}, {"huge.png", PngDeclaring(5000, 5000)}, {"ok.png", SolidPng(2, 2, Qt::black)}});
-    TBrushList list;
+    BrushList list;
     std::vector<int> seen;
     const int added = Repo().LoadBrushBitmaps(
         {Path("garbage.png"), Path("huge.png"), Path("missing.png"), Path("pack.zip"), Path("good.png"), Path("x.txt")}, list,
@@ -194,7 +194,7 @@ TEST_F(BrushFiles, LoadingTipsLeavesTheProcessWideReaderLimitAlone) {
     MakeZip(Path("pack.zip"), {{"ok.png", SolidPng(2, 2, Qt::black)}});
     const int before = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(2048);
-    TBrushList list;
+    BrushList list;
     EXPECT_EQ(Repo().LoadBrushBitmaps({Path("good.png"), Path("pack.zip")}, list, [](int) { return true; }), 2);
     EXPECT_EQ(QImageReader::allocationLimit(), 2048);
     QImageReader::setAllocationLimit(before);
@@ -204,18 +204,18 @@ TEST_F(BrushFiles, LargeTipsAreKeptAtMostKeptSide) {
     QImage big(3000, 750, QImage::Format_ARGB32);
     big.fill(Qt::black);
     WriteFile(Path("big.png"), PngBytes(big));
-    TBrushList list;
+    BrushList list;
     ASSERT_EQ(Repo().LoadBrushBitmaps({Path("big.png")}, list), 1);
-    EXPECT_EQ(list[0]->size(), QSize(TForm3::kMaxKeptTipSide, TForm3::kMaxKeptTipSide / 4));
+    EXPECT_EQ(list[0]->size(), QSize(PictureRepository::kMaxKeptTipSide, PictureRepository::kMaxKeptTipSide / 4));
 }
 
 TEST_F(BrushFiles, UnsupportedAffinityPackShowsTheFormatMessage) {
-    TForm3& repo = Repo();
+    PictureRepository& repo = Repo();
     std::vector<QString> messages;
     repo.ShowMessage = [&](const QString& m) { messages.push_back(m); };
     WriteFile(Path("Soft Brushes.afbrushes"), "not really");
     MakeZip(Path("packs.zip"), {{"inner/Dry.afbrushes", "nope"}, {"other.abr", "8BIM"}});
-    TBrushList list;
+    BrushList list;
     EXPECT_EQ(repo.LoadBrushBitmaps({Path("Soft Brushes.afbrushes"), Path("packs.zip")}, list), 0);
     EXPECT_TRUE(repo.BrushErrorShown);
     EXPECT_EQ(messages, (std::vector<QString>{".afbrushes format not supported\nSoft Brushes.afbrushes",
@@ -229,7 +229,7 @@ TEST_F(BrushFiles, UnsupportedAffinityPackShowsTheFormatMessage) {
 TEST_F(BrushFiles, ArchiveThatCannotBeOpenedRaises) {
     WriteFile(Path("broken.zip"), "PK but not really");
     WriteFile(Path("first.png"), SolidPng(4, 4, Qt::black));
-    TBrushList list;
+    BrushList list;
     EXPECT_THROW(Repo().LoadBrushBitmaps({Path("first.png"), Path("broken.zip")}, list), Exception);
     EXPECT_EQ(list.size(), 1u);  // what was read before stays appended
 }
@@ -238,16 +238,16 @@ TEST_F(BrushFiles, ArchiveThatCannotBeOpenedRaises) {
 // Brush sheet
 
 TEST(BrushSheet, EmptyListLeavesTheSheetAlone) {
-    TForm3 repo;
+    PictureRepository repo;
     const ISkImage before = repo.Brushes.Get();
     EXPECT_EQ(repo.BuildBrushRepository({}), 0);
     EXPECT_EQ(repo.Brushes.Get(), before);
 }
 
 TEST(BrushSheet, NineTipsMakeTwoRowsWithTheNinthFirstInRowTwo) {
-    TForm3 repo;
+    PictureRepository repo;
     const ISkImage defaults = repo.DefaultBrushes.Get();
-    TBrushList tips;
+    BrushList tips;
     for (int i = 0; i < 9; ++i) {
         QImage tip(64, 64, QImage::Format_ARGB32);
         tip.fill(QColor(20 * i, 255 - 20 * i, 7 * i));
@@ -266,7 +266,7 @@ TEST(BrushSheet, NineTipsMakeTwoRowsWithTheNinthFirstInRowTwo) {
 }
 
 TEST(BrushSheet, WideTipIsScaledToFitAndCentred) {
-    TForm3 repo;
+    PictureRepository repo;
     QImage tip(512, 128, QImage::Format_ARGB32);
     tip.fill(Qt::black);
     ASSERT_EQ(repo.BuildBrushRepository({MakeImage(tip)}), 1);
@@ -283,7 +283,7 @@ TEST(BrushSheet, WideTipIsScaledToFitAndCentred) {
 }
 
 TEST(BrushSheet, AWorkerKeepsTheSheetItTookWhileTheSheetIsReplaced) {
-    TForm3 repo;
+    PictureRepository repo;
     QImage red(32, 32, QImage::Format_ARGB32);
     red.fill(Qt::red);
     repo.BuildBrushRepository({MakeImage(red)});
@@ -291,7 +291,7 @@ TEST(BrushSheet, AWorkerKeepsTheSheetItTookWhileTheSheetIsReplaced) {
     const QImage copy = taken->copy();
     QImage blue(32, 32, QImage::Format_ARGB32);
     blue.fill(Qt::blue);
-    std::thread replacer([&] { repo.BuildBrushRepository(TBrushList(12, MakeImage(blue))); });
+    std::thread replacer([&] { repo.BuildBrushRepository(BrushList(12, MakeImage(blue))); });
     replacer.join();
     EXPECT_EQ(*taken, copy);
     EXPECT_EQ(repo.Brushes.Get()->height(), 512);
@@ -301,7 +301,7 @@ TEST(BrushSheet, AWorkerKeepsTheSheetItTookWhileTheSheetIsReplaced) {
 // Textures and the embedded archive
 
 TEST(WatercolorTable, HoldsRoundedGreyLevelsByRowAndColumn) {
-    TForm3 repo;
+    PictureRepository repo;
     QImage tex(3, 2, QImage::Format_ARGB32);
     const QRgb colours[2][3] = {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
                                 {qRgb(10, 20, 30), qRgb(255, 255, 255), qRgb(200, 100, 50)}};
@@ -327,7 +327,7 @@ TEST(WatercolorTable, HoldsRoundedGreyLevelsByRowAndColumn) {
 }
 
 TEST(EmbeddedArchive, ALoadingFailureStopsThereAndKeepsTheRest) {
-    TForm3 repo;
+    PictureRepository repo;
     QTemporaryDir dir;
     auto jpeg = [](int w, int h) {
         QImage img(w, h, QImage::Format_RGB32);
@@ -358,24 +358,24 @@ TEST(EmbeddedArchive, ALoadingFailureStopsThereAndKeepsTheRest) {
 
 struct Expected {
     const char* name;
-    const TPictureSlot TForm3::*slot;
+    const PictureSlot PictureRepository::*slot;
     int w, h;
 };
 
 TEST(BuiltInPictures, EveryPictureExistsAtItsSize) {
-    TForm3& repo = Repo();
+    PictureRepository& repo = Repo();
     const Expected expected[] = {
-        {"DefaultImage", &TForm3::DefaultImage, 600, 400},
-        {"Frame", &TForm3::Frame, 2244, 2424},
-        {"Brushes", &TForm3::Brushes, 2048, 1536},
-        {"DefaultBrushes", &TForm3::DefaultBrushes, 2048, 1536},
-        {"WatercolorBrushes", &TForm3::WatercolorBrushes, 2048, 768},
-        {"PencilTexture", &TForm3::PencilTexture, 512, 166},
-        {"TemplateMatchingBrushes", &TForm3::TemplateMatchingBrushes, 1250, 2000},
-        {"PastelBrushes", &TForm3::PastelBrushes, 2048, 512},
-        {"PaintBrushSim", &TForm3::PaintBrushSim, 80, 80},
-        {"PaintBrushSim2", &TForm3::PaintBrushSim2, 54, 56},
-        {"PaintBrushSim3", &TForm3::PaintBrushSim3, 38, 39},
+        {"DefaultImage", &PictureRepository::DefaultImage, 600, 400},
+        {"Frame", &PictureRepository::Frame, 2244, 2424},
+        {"Brushes", &PictureRepository::Brushes, 2048, 1536},
+        {"DefaultBrushes", &PictureRepository::DefaultBrushes, 2048, 1536},
+        {"WatercolorBrushes", &PictureRepository::WatercolorBrushes, 2048, 768},
+        {"PencilTexture", &PictureRepository::PencilTexture, 512, 166},
+        {"TemplateMatchingBrushes", &PictureRepository::TemplateMatchingBrushes, 1250, 2000},
+        {"PastelBrushes", &PictureRepository::PastelBrushes, 2048, 512},
+        {"PaintBrushSim", &PictureRepository::PaintBrushSim, 80, 80},
+        {"PaintBrushSim2", &PictureRepository::PaintBrushSim2, 54, 56},
+        {"PaintBrushSim3", &PictureRepository::PaintBrushSim3, 38, 39},
     };
     for (const Expected& e : expected) {
         const ISkImage p = (repo.*e.slot).Get();
@@ -518,7 +518,7 @@ TEST(BuiltInPictures, BrushSheetsHoldOneMarkPerCell) {
     CheckSheet(Repo().DefaultBrushes.Get(), 40, "DefaultBrushes");
     CheckSheet(Repo().WatercolorBrushes.Get(), 24, "WatercolorBrushes");
     CheckSheet(Repo().PastelBrushes.Get(), 16, "PastelBrushes");
-    for (const TPictureSlot* tip : {&Repo().PaintBrushSim, &Repo().PaintBrushSim2, &Repo().PaintBrushSim3}) {
+    for (const PictureSlot* tip : {&Repo().PaintBrushSim, &Repo().PaintBrushSim2, &Repo().PaintBrushSim3}) {
         const ISkImage t = tip->Get();
         int solid = 0, clear = 0;
         for (int y = 0; y < t->height(); ++y)
@@ -553,7 +553,7 @@ TEST(BuiltInPictures, PencilTextureFollowsTheRampItIsIndexedBy) {
 }
 
 TEST(BuiltInPictures, SlotsDecodeOnceForAllThreads) {
-    TForm3 repo;
+    PictureRepository repo;
     std::vector<ISkImage> got(6);
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i) threads.emplace_back([&, i] { got[i] = repo.TemplateMatchingBrushes.Get(); });
@@ -563,19 +563,19 @@ TEST(BuiltInPictures, SlotsDecodeOnceForAllThreads) {
 }
 
 TEST(BuiltInPictures, TheProgramWideRepositoryIsMadeOnce) {
-    const bool existed = Form3() != nullptr;
-    const auto a = CreateForm3();
-    EXPECT_EQ(CreateForm3(), a);
-    EXPECT_EQ(Form3(), a);
+    const bool existed = Repository() != nullptr;
+    const auto a = CreateRepository();
+    EXPECT_EQ(CreateRepository(), a);
+    EXPECT_EQ(Repository(), a);
     if (!existed) {
-        FreeForm3();
-        EXPECT_EQ(Form3(), nullptr);
+        FreeRepository();
+        EXPECT_EQ(Repository(), nullptr);
     }
 }
 
 // Renders every built-in picture into one sheet in the build folder for review.
 TEST(BuiltInPictures, ContactSheet) {
-    TForm3& repo = Repo();
+    PictureRepository& repo = Repo();
     std::vector<std::pair<QString, ISkImage>> all = {
         {"DefaultImage", repo.DefaultImage.Get()},
         {"WatercolorTexture", repo.WatercolorTexture.Get()},

@@ -5,8 +5,8 @@
 namespace tq {
 namespace {
 
-TKeyModifiers Mods(const char* s) {
-    TKeyModifiers m;
+KeyModifiers Mods(const char* s) {
+    KeyModifiers m;
     for (const char* p = s; *p; ++p) {
         if (*p == 's') m.shift = true;
         if (*p == 'c') m.ctrl = true;
@@ -22,84 +22,84 @@ struct Row {
     int key;
     const char* mods;
     bool edit;
-    TShortcut expected;
+    Shortcut expected;
 };
 
 // The table, row by row, with the conditions' edges (a modifier short, an edit focused).
 TEST(ShortcutTable, EveryRowAndItsConditions) {
     const Row rows[] = {
-        {Letter('Q'), "c", false, TShortcut::Quit},
-        {Letter('Q'), "", false, TShortcut::None},
-        {Letter('O'), "c", true, TShortcut::Open},
-        {Letter('O'), "a", false, TShortcut::Open},  // Alt is a command modifier too
-        {Letter('S'), "cs", false, TShortcut::ScriptEditor},
-        {Letter('S'), "c", true, TShortcut::Save},
-        {Letter('S'), "", false, TShortcut::SplitView},
-        {Letter('S'), "", true, TShortcut::None},
-        {Letter('S'), "s", false, TShortcut::SplitView},
-        {Letter('P'), "c", false, TShortcut::Print},
-        {Letter('P'), "", false, TShortcut::None},
-        {Letter('C'), "c", true, TShortcut::Copy},
-        {Letter('C'), "", false, TShortcut::Coffee},
-        {Letter('C'), "", true, TShortcut::None},
-        {Letter('V'), "c", true, TShortcut::Paste},
-        {Letter('V'), "", false, TShortcut::None},
-        {Letter('Z'), "c", true, TShortcut::Undo},
-        {Letter('Z'), "cs", false, TShortcut::Redo},
-        {Letter('Z'), "", false, TShortcut::None},
-        {Letter('R'), "c", false, TShortcut::Resize},
-        {Letter('R'), "", false, TShortcut::RotateRight},
-        {Letter('R'), "", true, TShortcut::None},
-        {Letter('L'), "cs", false, TShortcut::ExportLanguages},
-        {Letter('L'), "as", false, TShortcut::LanguagePopup},  // Alt+Shift is not the Ctrl key
-        {Letter('L'), "c", false, TShortcut::LanguagePopup},
-        {Letter('L'), "", false, TShortcut::RotateLeft},
-        {Letter('L'), "", true, TShortcut::None},
-        {Letter('F'), "c", false, TShortcut::FitToView},
-        {Letter('F'), "", false, TShortcut::FineRotate},
-        {Letter('M'), "", false, TShortcut::SwitchTheme},
-        {Letter('M'), "c", false, TShortcut::None},
-        {Letter('A'), "", false, TShortcut::AdvancedSettings},
-        {Letter('A'), "", true, TShortcut::None},
-        {Letter('B'), "c", false, TShortcut::Batch},
-        {Letter('B'), "", false, TShortcut::None},
-        {Letter('E'), "c", false, TShortcut::ScriptEditorItem},
-        {Letter('E'), "", false, TShortcut::AutoEnhance},
-        {Letter('E'), "", true, TShortcut::None},
-        {Letter('U'), "", false, TShortcut::UpdateCheck},
-        {Letter('U'), "c", false, TShortcut::None},
-        {Letter('N'), "cs", false, TShortcut::FullReset},
-        {Letter('N'), "as", false, TShortcut::ClearCanvas},
-        {Letter('N'), "c", false, TShortcut::ClearCanvas},
-        {Letter('N'), "", false, TShortcut::None},
-        {Letter('W'), "cas", false, TShortcut::SelectEffect612},
-        {Letter('W'), "cas", true, TShortcut::None},
-        {Letter('W'), "ca", false, TShortcut::None},
-        {Letter('I'), "cas", false, TShortcut::SelectEffect613},
-        {Letter('I'), "cs", false, TShortcut::None},
-        {48, "c", false, TShortcut::Zoom100},
-        {96, "a", true, TShortcut::Zoom100},
-        {48, "", false, TShortcut::None},
-        {187, "", false, TShortcut::ZoomIn},
-        {187, "", true, TShortcut::None},
-        {187, "c", true, TShortcut::ZoomIn},
-        {107, "", false, TShortcut::ZoomIn},
-        {189, "", false, TShortcut::ZoomOut},
-        {109, "c", true, TShortcut::ZoomOut},
-        {54, "", false, TShortcut::ZoomOut},
-        {54, "", true, TShortcut::None},
-        {112, "", true, TShortcut::Help},
-        {113, "c", false, TShortcut::About},
-        {121, "", true, TShortcut::MainMenu},
-        {122, "", false, TShortcut::None},  // F11 stays the full-screen switch
-        {123, "s", false, TShortcut::Swap},
-        {36, "", false, TShortcut::Recenter},
-        {36, "", true, TShortcut::None},
-        {36, "c", false, TShortcut::None},
-        {13, "", true, TShortcut::Enter},
-        {27, "", true, TShortcut::Escape},
-        {Letter('G'), "", false, TShortcut::None},
-        {0, "", false, TShortcut::None},
+        {Letter('Q'), "c", false, Shortcut::Quit},
+        {Letter('Q'), "", false, Shortcut::None},
+        {Letter('O'), "c", true, Shortcut::Open},
+        {Letter('O'), "a", false, Shortcut::Open},  // Alt is a command modifier too
+        {Letter('S'), "cs", false, Shortcut::ScriptEditor},
+        {Letter('S'), "c", true, Shortcut::Save},
+        {Letter('S'), "", false, Shortcut::SplitView},
+        {Letter('S'), "", true, Shortcut::None},
+        {Letter('S'), "s", false, Shortcut::SplitView},
+        {Letter('P'), "c", false, Shortcut::Print},
+        {Letter('P'), "", false, Shortcut::None},
+        {Letter('C'), "c", true, Shortcut::Copy},
+        {Letter('C'), "", false, Shortcut::Coffee},
+        {Letter('C'), "", true, Shortcut::None},
+        {Letter('V'), "c", true, Shortcut::Paste},
+        {Letter('V'), "", false, Shortcut::None},
+        {Letter('Z'), "c", true, Shortcut::Undo},
+        {Letter('Z'), "cs", false, Shortcut::Redo},
+        {Letter('Z'), "", false, Shortcut::None},
+        {Letter('R'), "c", false, Shortcut::Resize},
+        {Letter('R'), "", false, Shortcut::RotateRight},
+        {Letter('R'), "", true, Shortcut::None},
+        {Letter('L'), "cs", false, Shortcut::ExportLanguages},
+        {Letter('L'), "as", false, Shortcut::LanguagePopup},  // Alt+Shift is not the Ctrl key
+        {Letter('L'), "c", false, Shortcut::LanguagePopup},
+        {Letter('L'), "", false, Shortcut::RotateLeft},
+        {Letter('L'), "", true, Shortcut::None},
+        {Letter('F'), "c", false, Shortcut::FitToView},
+        {Letter('F'), "", false, Shortcut::FineRotate},
+        {Letter('M'), "", false, Shortcut::SwitchTheme},
+        {Letter('M'), "c", false, Shortcut::None},
+        {Letter('A'), "", false, Shortcut::AdvancedSettings},
+        {Letter('A'), "", true, Shortcut::None},
+        {Letter('B'), "c", false, Shortcut::Batch},
+        {Letter('B'), "", false, Shortcut::None},
+        {Letter('E'), "c", false, Shortcut::ScriptEditorItem},
+        {Letter('E'), "", false, Shortcut::AutoEnhance},
+        {Letter('E'), "", true, Shortcut::None},
+        {Letter('U'), "", false, Shortcut::UpdateCheck},
+        {Letter('U'), "c", false, Shortcut::None},
+        {Letter('N'), "cs", false, Shortcut::FullReset},
+        {Letter('N'), "as", false, Shortcut::ClearCanvas},
+        {Letter('N'), "c", false, Shortcut::ClearCanvas},
+        {Letter('N'), "", false, Shortcut::None},
+        {Letter('W'), "cas", false, Shortcut::SelectEffect612},
+        {Letter('W'), "cas", true, Shortcut::None},
+        {Letter('W'), "ca", false, Shortcut::None},
+        {Letter('I'), "cas", false, Shortcut::SelectEffect613},
+        {Letter('I'), "cs", false, Shortcut::None},
+        {48, "c", false, Shortcut::Zoom100},
+        {96, "a", true, Shortcut::Zoom100},
+        {48, "", false, Shortcut::None},
+        {187, "", false, Shortcut::ZoomIn},
+        {187, "", true, Shortcut::None},
+        {187, "c", true, Shortcut::ZoomIn},
+        {107, "", false, Shortcut::ZoomIn},
+        {189, "", false, Shortcut::ZoomOut},
+        {109, "c", true, Shortcut::ZoomOut},
+        {54, "", false, Shortcut::ZoomOut},
+        {54, "", true, Shortcut::None},
+        {112, "", true, Shortcut::Help},
+        {113, "c", false, Shortcut::About},
+        {121, "", true, Shortcut::MainMenu},
+        {122, "", false, Shortcut::None},  // F11 stays the full-screen switch
+        {123, "s", false, Shortcut::Swap},
+        {36, "", false, Shortcut::Recenter},
+        {36, "", true, Shortcut::None},
+        {36, "c", false, Shortcut::None},
+        {13, "", true, Shortcut::Enter},
+        {27, "", true, Shortcut::Escape},
+        {Letter('G'), "", false, Shortcut::None},
+        {0, "", false, Shortcut::None},
     };
     for (const Row& r : rows)
         EXPECT_EQ(ShortcutFor(r.key, Mods(r.mods), r.edit), r.expected)
@@ -141,13 +141,13 @@ TEST(ShortcutTable, CharacterFallbackOnlyWithoutAKeyNumber) {
     EXPECT_EQ(EffectiveKeyCode(112, QStringLiteral("s")), 112);
     // "+" typed with no key number zooms in; "=" without modifier zooms unless an
     // edit has the focus.
-    EXPECT_EQ(ShortcutFor(EffectiveKeyCode(0, QStringLiteral("+")), {}, false), TShortcut::ZoomIn);
-    EXPECT_EQ(ShortcutFor(EffectiveKeyCode(0, QStringLiteral("_")), {}, false), TShortcut::ZoomOut);
-    EXPECT_EQ(ShortcutFor(EffectiveKeyCode(0, QStringLiteral("=")), {}, true), TShortcut::None);
+    EXPECT_EQ(ShortcutFor(EffectiveKeyCode(0, QStringLiteral("+")), {}, false), Shortcut::ZoomIn);
+    EXPECT_EQ(ShortcutFor(EffectiveKeyCode(0, QStringLiteral("_")), {}, false), Shortcut::ZoomOut);
+    EXPECT_EQ(ShortcutFor(EffectiveKeyCode(0, QStringLiteral("=")), {}, true), Shortcut::None);
 }
 
 TEST(ShortcutTable, ModifiersFromTheToolkit) {
-    const TKeyModifiers m = ModifiersOf(Qt::ShiftModifier | Qt::AltModifier);
+    const KeyModifiers m = ModifiersOf(Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_TRUE(m.shift);
     EXPECT_TRUE(m.alt);
     EXPECT_FALSE(m.ctrl);
@@ -158,10 +158,10 @@ TEST(ShortcutTable, ModifiersFromTheToolkit) {
 
 TEST(EscapeKey, RulesInTheirOrder) {
     // A running effect is paused and asked about; nothing else.
-    TEscapeState s;
+    EscapeState s;
     s.effectRunning = true;
     s.cropVisible = s.donationVisible = s.textWindowVisible = true;
-    TEscapePlan p = PlanEscape(s);
+    EscapePlan p = PlanEscape(s);
     EXPECT_TRUE(p.askInterrupt && p.consumed);
     EXPECT_FALSE(p.setCancel || p.cancelText || p.leaveCrop || p.closeDonation);
     // During a batch the flag is set instead.
@@ -198,9 +198,9 @@ TEST(EscapeKey, RulesInTheirOrder) {
 }
 
 TEST(EnterKey, RulesInTheirOrder) {
-    TEnterState s;
+    EnterState s;
     s.textToolOpen = s.cropVisible = s.donationVisible = true;
-    TEnterPlan p = PlanEnter(s);
+    EnterPlan p = PlanEnter(s);
     EXPECT_TRUE(p.commitText && p.consumed);
     EXPECT_FALSE(p.applyCrop || p.openDonation);
     s.textToolOpen = false;

@@ -23,7 +23,7 @@ TEST(TabStopOrder, RowsFormWithinFourteenUnits) {
 
 TEST(TabStopOrder, CoveredStopsFoldIntoTheirShape) {
     int handlerA = 0, handlerB = 0;
-    const std::vector<TStopShape> stops = {
+    const std::vector<StopShape> stops = {
         {QRectF(0, 0, 200, 40), true, &handlerA},    // 0 clickable rectangle
         {QRectF(10, 10, 20, 20), false, nullptr},    // 1 icon on it
         {QRectF(40, 5, 150, 30), false, &handlerB},  // 2 caption on it

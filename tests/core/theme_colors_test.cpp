@@ -13,7 +13,7 @@ namespace {
 
 // The table as designed: dark colour, light colour, light colour in use.
 struct PairRow {
-    TAlphaColor dark, light, inUse;
+    AlphaColor dark, light, inUse;
 };
 constexpr PairRow kPairTable[kThemePairCount] = {
     {0x111827, 0xE8ECF2, 0xD1D4DA}, {0x0C1624, 0xE2E7EF, 0xCBD0D7}, {0x06121E, 0xDCE2EB, 0xC6CBD3},
@@ -25,7 +25,7 @@ constexpr PairRow kPairTable[kThemePairCount] = {
 
 class ThemeModeGuard : public testing::Test {
 protected:
-    void TearDown() override { SetThemeMode(TThemeMode::tmDark); }
+    void TearDown() override { SetThemeMode(ThemeMode::tmDark); }
 };
 
 TEST(ThemeColors, ScaleRgbUsesSinglePrecisionFactorAndHalfEvenRounding) {
@@ -53,9 +53,9 @@ TEST(ThemeColors, PairTableAndLightColoursInUse) {
 
 TEST(ThemeColors, EveryPairMapsDarkToLightAndBackWithAlphaKept) {
     for (const auto& row : kPairTable) {
-        for (TAlphaColor alpha : {0xFF000000u, 0xF0000000u, 0x14000000u}) {
-            const TAlphaColor dark = alpha | row.dark;
-            const TAlphaColor light = MapThemeColor(dark, true);
+        for (AlphaColor alpha : {0xFF000000u, 0xF0000000u, 0x14000000u}) {
+            const AlphaColor dark = alpha | row.dark;
+            const AlphaColor light = MapThemeColor(dark, true);
             EXPECT_EQ(light, alpha | row.inUse) << std::hex << dark;
             EXPECT_EQ(MapThemeColor(light, false), dark) << std::hex << dark;
             // Mapping twice in the same direction changes nothing more.
@@ -67,9 +67,9 @@ TEST(ThemeColors, EveryPairMapsDarkToLightAndBackWithAlphaKept) {
 
 TEST(ThemeColors, MapThemeColorOutsideThePairs) {
     struct Case {
-        TAlphaColor in;
+        AlphaColor in;
         bool toLight;
-        TAlphaColor out;
+        AlphaColor out;
     };
     const Case cases[] = {
         {0xFFFFFFFF, true, 0xFFFFFFFF},   // opaque white: no pair, not translucent
@@ -87,9 +87,9 @@ TEST(ThemeColors, MapThemeColorOutsideThePairs) {
 
 TEST(ThemeColors, MapTextColor) {
     struct Case {
-        TAlphaColor in;
+        AlphaColor in;
         bool toLight;
-        TAlphaColor out;
+        AlphaColor out;
     };
     const Case cases[] = {
         {0xFFD5D5D5, true, 0xFF2A3744},   // light grey text
@@ -119,13 +119,13 @@ TEST(ThemeColors, MapTextColor) {
 }
 
 TEST_F(ThemeModeGuard, CurrentModeHelpers) {
-    SetThemeMode(TThemeMode::tmDark);
+    SetThemeMode(ThemeMode::tmDark);
     EXPECT_EQ(ThemeColor(0xFF314158), 0xFF314158u);
     EXPECT_EQ(ThemeTextColor(0xFFD5D5D5), 0xFFD5D5D5u);
     EXPECT_EQ(ThemeFrameColor(0xF0314158), 0xF0314158u);
     EXPECT_EQ(ThemeStyleName(), QStringLiteral("CORVANE_DARK"));
 
-    SetThemeMode(TThemeMode::tmLight);
+    SetThemeMode(ThemeMode::tmLight);
     EXPECT_EQ(ThemeColor(0xFF314158), 0xFFF1F2F2u);
     EXPECT_EQ(ThemeTextColor(0xFFD5D5D5), 0xFF2A3744u);
     EXPECT_EQ(ThemeFrameColor(0xF0314158), 0xF0D1D4DAu);
@@ -155,22 +155,22 @@ TEST_F(ThemeStore, LoadThemeVariants) {
     struct Case {
         const char* setting;  // nullptr: absent
         const char* legacy;   // nullptr: no legacy file
-        TThemeMode expected;
+        ThemeMode expected;
     };
     const Case cases[] = {
-        {nullptr, nullptr, TThemeMode::tmDark},
-        {"light", nullptr, TThemeMode::tmLight},
-        {"  Light \t", nullptr, TThemeMode::tmLight},
-        {"LIGHT", nullptr, TThemeMode::tmLight},
-        {"white", nullptr, TThemeMode::tmDark},
-        {"lights", nullptr, TThemeMode::tmDark},
-        {"dark", nullptr, TThemeMode::tmDark},
-        {nullptr, "light", TThemeMode::tmLight},
-        {nullptr, "\xEF\xBB\xBF Light\r\n", TThemeMode::tmLight},  // byte-order mark, CR LF
-        {nullptr, "light\nsecond line", TThemeMode::tmDark},      // whole text must be "light"
-        {nullptr, "dark", TThemeMode::tmDark},
-        {"dark", "light", TThemeMode::tmDark},  // the setting wins over the legacy file
-        {"   ", "light", TThemeMode::tmLight},  // a blank setting counts as empty
+        {nullptr, nullptr, ThemeMode::tmDark},
+        {"light", nullptr, ThemeMode::tmLight},
+        {"  Light \t", nullptr, ThemeMode::tmLight},
+        {"LIGHT", nullptr, ThemeMode::tmLight},
+        {"white", nullptr, ThemeMode::tmDark},
+        {"lights", nullptr, ThemeMode::tmDark},
+        {"dark", nullptr, ThemeMode::tmDark},
+        {nullptr, "light", ThemeMode::tmLight},
+        {nullptr, "\xEF\xBB\xBF Light\r\n", ThemeMode::tmLight},  // byte-order mark, CR LF
+        {nullptr, "light\nsecond line", ThemeMode::tmDark},      // whole text must be "light"
+        {nullptr, "dark", ThemeMode::tmDark},
+        {"dark", "light", ThemeMode::tmDark},  // the setting wins over the legacy file
+        {"   ", "light", ThemeMode::tmLight},  // a blank setting counts as empty
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "setting=" << (c.setting ? c.setting : "<none>")
@@ -179,34 +179,34 @@ TEST_F(ThemeStore, LoadThemeVariants) {
         QFile::remove(LegacyThemeFileName());
         if (c.legacy) WriteLegacy(c.legacy);
         // LoadTheme starts from dark whatever the mode was.
-        SetThemeMode(c.expected == TThemeMode::tmDark ? TThemeMode::tmLight : TThemeMode::tmDark);
+        SetThemeMode(c.expected == ThemeMode::tmDark ? ThemeMode::tmLight : ThemeMode::tmDark);
         LoadTheme();
-        EXPECT_EQ(ThemeMode(), c.expected);
+        EXPECT_EQ(CurrentThemeMode(), c.expected);
     }
 
     // A legacy file in UTF-16 with its byte-order mark.
     SetSetting("theme", QString());
     WriteLegacy(QByteArray("\xFF\xFEL\0i\0g\0h\0t\0\n\0", 14));
     LoadTheme();
-    EXPECT_EQ(ThemeMode(), TThemeMode::tmLight);
+    EXPECT_EQ(CurrentThemeMode(), ThemeMode::tmLight);
 }
 
 TEST_F(ThemeStore, LegacyLightIsCarriedIntoTheSettingAndTheFileIsLeftAlone) {
     SetSetting("theme", QString());
     WriteLegacy("light");
     LoadTheme();
-    ASSERT_EQ(ThemeMode(), TThemeMode::tmLight);
+    ASSERT_EQ(CurrentThemeMode(), ThemeMode::tmLight);
     SaveTheme();
     EXPECT_EQ(GetSetting("theme", "?"), QStringLiteral("light"));
     QFile f(LegacyThemeFileName());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("light"));
 
-    SetThemeMode(TThemeMode::tmDark);
+    SetThemeMode(ThemeMode::tmDark);
     SaveTheme();
     EXPECT_EQ(GetSetting("theme", "?"), QStringLiteral("dark"));
     LoadTheme();
-    EXPECT_EQ(ThemeMode(), TThemeMode::tmDark);
+    EXPECT_EQ(CurrentThemeMode(), ThemeMode::tmDark);
 }
 
 TEST(ThemeSignature, GammaTable) {
@@ -261,7 +261,7 @@ TEST(ThemeLogo, LightModeInksTheWhiteLettersAndDeepensTheAccent) {
 }
 
 TEST_F(ThemeModeGuard, EmptyPreviewBackgroundFollowsThemeAndScalesItsCorners) {
-    for (TThemeMode mode : {TThemeMode::tmDark, TThemeMode::tmLight}) {
+    for (ThemeMode mode : {ThemeMode::tmDark, ThemeMode::tmLight}) {
         SetThemeMode(mode);
         QImage bmp(100, 100, QImage::Format_ARGB32_Premultiplied);
         bmp.fill(Qt::red);

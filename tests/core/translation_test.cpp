@@ -53,14 +53,14 @@ int TrailingBlanks(const QString& s) {
   return n;
 }
 
-struct TGivenLines {
+struct GivenLines {
   const char* Code;
   const char* Line1;
   const char* Line44;
   const char* Line195;
 };
 
-const TGivenLines kGivenLines[] = {
+const GivenLines kGivenLines[] = {
     {"zh", "打开图像", "      钢笔 && 墨水", "正在处理第 %d 张图像，共 %d 张..."},
     {"de", "Bild öffnen", "      Feder && Tinte", "Bild %d von %d wird verarbeitet..."},
     {"en", "Open image", "      Pen && Ink", "Processing image %d of %d..."},
@@ -77,9 +77,9 @@ const TGivenLines kGivenLines[] = {
     {"uk", "Відкрити зображення", "      Перо && Чорнило", "Обробка зображення %d з %d..."},
 };
 
-void PrintTo(const TGivenLines& lines, std::ostream* os) { *os << lines.Code; }
+void PrintTo(const GivenLines& lines, std::ostream* os) { *os << lines.Code; }
 
-class LanguageListTest : public ::testing::TestWithParam<TGivenLines> {
+class LanguageListTest : public ::testing::TestWithParam<GivenLines> {
  protected:
   void TearDown() override { ApplyLanguageTexts(QStringLiteral("en")); }
 };
@@ -189,13 +189,13 @@ TEST(LanguageTableTest, UnknownCodeHasNoList) {
   EXPECT_TRUE(LoadLanguageList(QStringLiteral("../lang/en")).isEmpty());
 }
 
-struct TLocaleCase {
+struct LocaleCase {
   const char* Locale;
   const char* Code;
 };
 
 TEST(SystemLanguageTest, LocaleNameMapsToLanguageCode) {
-  const TLocaleCase cases[] = {
+  const LocaleCase cases[] = {
       {"pt_BR", "pt"}, {"pt-BR", "pt"}, {"sv_SE", "en"}, {"sv", "en"},
       {"de", "de"},    {"DE_de", "de"}, {"zh-Hans-CN", "zh"}, {"uk_UA.UTF-8", "uk"},
       {"fr_CA", "fr"}, {"", "en"},      {"C", "en"},      {"e", "en"},
@@ -335,11 +335,11 @@ TEST_F(LanguageExportTest, WithoutAFolderBesideTheProgramNothingIsWritten) {
   const QString above = root_.filePath(QStringLiteral("app/Languages"));
   ASSERT_TRUE(QDir().mkpath(above));
   const auto result = ExportLanguages(programFolder_);
-  EXPECT_EQ(result.status, TLanguageExportResult::Status::NoFolder);
+  EXPECT_EQ(result.status, LanguageExportResult::Status::NoFolder);
   EXPECT_TRUE(result.Folder.isEmpty());
   EXPECT_TRUE(result.Written.isEmpty());
   EXPECT_TRUE(QDir(above).isEmpty());
-  EXPECT_EQ(ExportLanguages(QString()).status, TLanguageExportResult::Status::NoFolder);
+  EXPECT_EQ(ExportLanguages(QString()).status, LanguageExportResult::Status::NoFolder);
 }
 
 TEST_F(LanguageExportTest, WritesEveryListAsUtf8WithLineFeeds) {
@@ -366,8 +366,8 @@ TEST_F(LanguageExportTest, WritesEveryListAsUtf8WithLineFeeds) {
   }
   EXPECT_EQ(result.Written.size(), kLanguageCount - missing);
   EXPECT_EQ(result.Errors.size(), missing);
-  EXPECT_EQ(result.status, missing == 0 ? TLanguageExportResult::Status::Exported
-                                        : TLanguageExportResult::Status::Failed);
+  EXPECT_EQ(result.status, missing == 0 ? LanguageExportResult::Status::Exported
+                                        : LanguageExportResult::Status::Failed);
   EXPECT_EQ(LanguageExportMessage(result),
             QStringLiteral("All 14 language files exported to:\n") + result.Folder);
 }
@@ -377,7 +377,7 @@ TEST_F(LanguageExportTest, WriteErrorsAreReportedNotThrown) {
   // A folder in place of a file: no process can write it, whatever its rights.
   ASSERT_TRUE(QDir().mkpath(QDir(target).filePath(QStringLiteral("German strings.txt"))));
   const auto result = ExportLanguages(programFolder_);
-  EXPECT_EQ(result.status, TLanguageExportResult::Status::Failed);
+  EXPECT_EQ(result.status, LanguageExportResult::Status::Failed);
   ASSERT_FALSE(result.Errors.isEmpty());
   EXPECT_TRUE(result.Errors.join(QLatin1Char('\n')).contains(QStringLiteral("German strings.txt")));
   EXPECT_TRUE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("English strings.txt"))));

@@ -14,7 +14,7 @@ namespace {
 TEST(EffectTable, TheEngineFindsEveryDrawingEffectByItsNumber) {
     const struct {
         int number;
-        TEffectProc proc;
+        EffectProc proc;
     } expected[] = {
         {100, PencilSketch}, {101, Pencil6}, {102, DynamicPencil}, {103, Crosshatch}, {104, PenHatch},
         {200, blackandwhiteInk}, {201, Stippling}, {202, MarkerRenderingEffect}, {203, ComicPrintHalftone},
@@ -27,7 +27,7 @@ TEST(EffectTable, TheEngineFindsEveryDrawingEffectByItsNumber) {
 
 TEST(EffectTable, EachNumberOnceWithARoutine) {
     std::set<int> seen;
-    for (const TEffectTableEntry& e : BuiltInEffectTable()) {
+    for (const EffectTableEntry& e : BuiltInEffectTable()) {
         EXPECT_TRUE(seen.insert(e.number).second) << "listed twice: " << e.number;
         EXPECT_NE(e.proc, nullptr) << e.number;
     }

@@ -155,19 +155,19 @@ TEST(Seeds, FixedSeedWinsAndIsRecorded) {
 }
 
 TEST(BrushWork, OnlyThePublisherSeesIt) {
-    TBrushWork w;
+    BrushWork w;
     w.Dist = {0, 5, 10, 20};
     w.Cols = 2;
     w.Rows = 2;
     SetBrushWork(w);
     EXPECT_EQ(GetBrushWork().Dist.size(), 4u);
-    TBrushWork seen;
+    BrushWork seen;
     std::thread other([&] { seen = GetBrushWork(); });
     other.join();
     EXPECT_TRUE(seen.Dist.empty());
     EXPECT_FLOAT_EQ(BrushWorkCoverage(w, 10), 0.75f);
-    EXPECT_FLOAT_EQ(BrushWorkCoverage(TBrushWork{}, 10), 1.0f);
-    SetBrushWork(TBrushWork{});
+    EXPECT_FLOAT_EQ(BrushWorkCoverage(BrushWork{}, 10), 1.0f);
+    SetBrushWork(BrushWork{});
 }
 
 TEST(PhaseTiming, MarksOnlyOnTheTimingThread) {

@@ -101,7 +101,7 @@ TEST_F(EffectRunTest, FullRunInstallsResultWithOneSnapshot) {
     EXPECT_EQ(host.historySnapshots, 1);
     EXPECT_EQ(host.currentEffect, -1);
     EXPECT_EQ(LastEffectNumber(), kTestEffect);
-    EXPECT_EQ(LastEffectParams(), (TEffectParams{1, 2, 3, 4, 5}));
+    EXPECT_EQ(LastEffectParams(), (EffectParams{1, 2, 3, 4, 5}));
     EXPECT_TRUE(host.progress.contains(101));
 }
 
@@ -129,7 +129,7 @@ TEST_F(EffectRunTest, FailingEffectRollsBack) {
     Drain();
     EXPECT_EQ(host.current, before);
     EXPECT_EQ(LastEffectNumber(), 7);
-    EXPECT_EQ(LastEffectParams(), (TEffectParams{9, 9, 9, 9, 9}));
+    EXPECT_EQ(LastEffectParams(), (EffectParams{9, 9, 9, 9, 9}));
     EXPECT_EQ(host.currentEffect, -1);
     EXPECT_EQ(host.failures, QStringList{"Exception: boom"});
     EXPECT_EQ(host.historySnapshots, 0);
@@ -322,7 +322,7 @@ void CancelsItself(const ISkImage&, QImage&, int, int, int, int, int, bool) {
 
 struct ThrowCase {
     const char* name;
-    TEffectProc proc;
+    EffectProc proc;
     const char* why;  // the failure message's text in parentheses
 };
 } // namespace
@@ -343,7 +343,7 @@ TEST_F(EffectRunTest, AnyExceptionOfAnEffectRollsBackAndCountsTheWorkerOut) {
         EXPECT_EQ(ActiveEffectWorkers(), 0) << c.name;
         EXPECT_EQ(host.current, before) << c.name;
         EXPECT_EQ(LastEffectNumber(), 7) << c.name;
-        EXPECT_EQ(LastEffectParams(), (TEffectParams{9, 8, 7, 6, 5})) << c.name;
+        EXPECT_EQ(LastEffectParams(), (EffectParams{9, 8, 7, 6, 5})) << c.name;
         EXPECT_EQ(host.currentEffect, -1) << c.name;
         EXPECT_EQ(host.failures, QStringList{c.why}) << c.name;
 
@@ -372,7 +372,7 @@ public:
 
 struct StepCase {
     const char* step;    // the host call that throws
-    TEffectProc proc;
+    EffectProc proc;
     bool preview;
     const char* firstFailure;  // nullptr: no failure message
 };

@@ -87,7 +87,7 @@ public:
     void ShowMessage(const QString& t) override { messages << t; Record("ShowMessage " + t); }
     void EffectFailed(const QString& why) override { failures << why; Record("EffectFailed " + why); }
     void SaveHistorySnapshot() override { ++historySnapshots; Record("SaveHistorySnapshot"); }
-    void NotePaletteKnifeResult(int, const TEffectParams&) override { Record("NotePaletteKnifeResult"); }
+    void NotePaletteKnifeResult(int, const EffectParams&) override { Record("NotePaletteKnifeResult"); }
     bool CloseRequested() override { return closeRequested; }
     void ClearCloseRequestAndClose() override { closeRequested = false; ++closes; Record("Close"); }
     bool Destroying() override { return false; }

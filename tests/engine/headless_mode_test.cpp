@@ -271,7 +271,7 @@ TEST(HeadlessModeInProcess, AnythingThrownIsTheRunsFailure) {
     QTemporaryDir dir;
     const QString d = dir.path();
     struct Case {
-        tq::TEffectProc proc;
+        tq::EffectProc proc;
         QString status;
     } cases[] = {
         {ThrowsAnInteger, "ERROR Exception: unknown exception"},

@@ -120,9 +120,9 @@ TEST(DetectSkewAngle, VerticalsWinWhenFamiliesDisagree) {
 TEST(FitSegments, EmptyAndSingleFamilies) {
     float angle = -1, weight = -1, spread = -1;
     EXPECT_FALSE(FitSegments(nullptr, 0, angle, weight, spread));
-    const TSeg zero[] = {{2, 0, 0}, {3, 10, 0}};
+    const Seg zero[] = {{2, 0, 0}, {3, 10, 0}};
     EXPECT_FALSE(FitSegments(zero, 2, angle, weight, spread));
-    const TSeg one[] = {{1.5f, 40, 300}};
+    const Seg one[] = {{1.5f, 40, 300}};
     ASSERT_TRUE(FitSegments(one, 1, angle, weight, spread));
     EXPECT_FLOAT_EQ(angle, 1.5f);
     EXPECT_FLOAT_EQ(weight, 300);
@@ -132,7 +132,7 @@ TEST(FitSegments, EmptyAndSingleFamilies) {
 TEST(FitSegments, DampsOutliersAndAbsorbsAPerspectiveSlope) {
     float angle, weight, spread;
     // Ten agreeing segments and one stray one.
-    std::vector<TSeg> segs;
+    std::vector<Seg> segs;
     for (int i = 0; i < 10; ++i) segs.push_back({2.0f + 0.05f * (i % 3 - 1), -200.0f + 40 * i, 200});
     segs.push_back({12.0f, 30, 200});
     ASSERT_TRUE(FitSegments(segs, angle, weight, spread));

@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(DefaultSaveNameTest, OpenedJpegWithTheDefaultSuffixSetting) {
-    const TDefaultSaveName n = DefaultSaveName("/pictures/holiday/Photo.JPEG", 103, kFifties, false);
+    const DefaultSaveName n = MakeDefaultSaveName("/pictures/holiday/Photo.JPEG", 103, kFifties, false);
     EXPECT_EQ(n.folder, "/pictures/holiday");
     EXPECT_EQ(n.fileName, "Photo" + EffectSuffix(103, kFifties) + ".jpg");
     EXPECT_EQ(n.fileName, "Photo_TQ.jpg");
@@ -37,15 +37,15 @@ TEST_F(DefaultSaveNameTest, OpenedJpegWithTheDefaultSuffixSetting) {
 }
 
 TEST_F(DefaultSaveNameTest, SuffixSettingGoesBetweenNameAndExtension) {
-    const TDefaultSaveName n = DefaultSaveName("/pictures/Photo.JPEG", 103, kFifties, false, "_x");
+    const DefaultSaveName n = MakeDefaultSaveName("/pictures/Photo.JPEG", 103, kFifties, false, "_x");
     EXPECT_EQ(n.FilePath(), "/pictures/Photo_x.jpg");
     EXPECT_EQ(n.formatIndex, 0);
 
     // The same through the settings store.
     SetSetting("suffix", "_x");
-    EXPECT_EQ(DefaultSaveName("/pictures/Photo.JPEG", 103, kFifties, false).FilePath(), "/pictures/Photo_x.jpg");
+    EXPECT_EQ(MakeDefaultSaveName("/pictures/Photo.JPEG", 103, kFifties, false).FilePath(), "/pictures/Photo_x.jpg");
     SetSetting("suffix", "_{effect}_{parameters}");
-    EXPECT_EQ(DefaultSaveName("/pictures/Photo.JPEG", 103, kFifties, false).fileName,
+    EXPECT_EQ(MakeDefaultSaveName("/pictures/Photo.JPEG", 103, kFifties, false).fileName,
               "Photo_Crosshatch_50, 50, 50, 50, 50.jpg");
 }
 
@@ -81,7 +81,7 @@ TEST_F(DefaultSaveNameTest, ExtensionAndPreselectedFormat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        const TDefaultSaveName n = DefaultSaveName(c.source, 103, kFifties, c.vector, "_TQ");
+        const DefaultSaveName n = MakeDefaultSaveName(c.source, 103, kFifties, c.vector, "_TQ");
         EXPECT_EQ(n.fileName, QString::fromLatin1(c.fileName));
         EXPECT_EQ(n.formatIndex, c.format);
         EXPECT_EQ(DefaultSaveExtension(c.source, c.vector), QString::fromLatin1(c.fileName).mid(
@@ -102,33 +102,33 @@ TEST_F(DefaultSaveNameTest, FolderOfTheOpenedFile) {
         {"relative/dir/Photo.jpg", "relative/dir", "relative/dir/Photo_TQ.jpg"},
     };
     for (const Case& c : cases) {
-        const TDefaultSaveName n = DefaultSaveName(c.source, 103, kFifties, false, "_TQ");
+        const DefaultSaveName n = MakeDefaultSaveName(c.source, 103, kFifties, false, "_TQ");
         EXPECT_EQ(n.folder, QString::fromLatin1(c.folder)) << c.source;
         EXPECT_EQ(n.FilePath(), QString::fromLatin1(c.path)) << c.source;
     }
 }
 
 TEST_F(DefaultSaveNameTest, NoOpenedFile) {
-    const TDefaultSaveName png = DefaultSaveName("", 103, kFifties, false, "_{effect}");
+    const DefaultSaveName png = MakeDefaultSaveName("", 103, kFifties, false, "_{effect}");
     EXPECT_EQ(png.folder, "");
     EXPECT_EQ(png.fileName, "Tintoramique_image.png");
     EXPECT_EQ(png.FilePath(), "Tintoramique_image.png");
     EXPECT_EQ(png.formatIndex, 1);
-    const TDefaultSaveName svg = DefaultSaveName("", 103, kFifties, true, "_{effect}");
+    const DefaultSaveName svg = MakeDefaultSaveName("", 103, kFifties, true, "_{effect}");
     EXPECT_EQ(svg.fileName, "Tintoramique_image.svg");
     EXPECT_EQ(svg.formatIndex, 3);
 }
 
 TEST_F(DefaultSaveNameTest, SuffixOfTheLastEffect) {
     // No effect ran yet (-1): the setting with empty name and values.
-    EXPECT_EQ(DefaultSaveName("/p/Cat.png", -1, kFifties, false, "_{effect}x").fileName, "Cat_x.png");
-    EXPECT_EQ(DefaultSaveName("/p/Cat.png", -1, kFifties, false, "_TQ").fileName, "Cat_TQ.png");
+    EXPECT_EQ(MakeDefaultSaveName("/p/Cat.png", -1, kFifties, false, "_{effect}x").fileName, "Cat_x.png");
+    EXPECT_EQ(MakeDefaultSaveName("/p/Cat.png", -1, kFifties, false, "_TQ").fileName, "Cat_TQ.png");
     // Named slots only; the name's slash is dropped.
-    EXPECT_EQ(DefaultSaveName("/p/Cat.png", 200, std::array<int, 5>{50, 50, 0, 9, 9}, false,
+    EXPECT_EQ(MakeDefaultSaveName("/p/Cat.png", 200, std::array<int, 5>{50, 50, 0, 9, 9}, false,
                               "_{effect}_{parameters}")
                   .fileName,
               "Cat_Black & White_50, 50, 0.png");
-    EXPECT_EQ(DefaultSaveName("/p/Cat.png", 402, kFifties, false, "_{effect}").fileName, "Cat_Vintage  Sepia.png");
+    EXPECT_EQ(MakeDefaultSaveName("/p/Cat.png", 402, kFifties, false, "_{effect}").fileName, "Cat_Vintage  Sepia.png");
 }
 
 TEST_F(DefaultSaveNameTest, ExtensionReplacedForTheChosenFormat) {

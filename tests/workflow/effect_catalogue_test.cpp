@@ -110,7 +110,7 @@ TEST_F(EffectCatalogueTest, EveryEffectHasItsPlaceAndNames) {
     for (size_t n = 0; n < std::size(kCatalogueRows); ++n) {
         const CatalogueRow& row = kCatalogueRows[n];
         SCOPED_TRACE(row.number);
-        const TEffectCatalogueEntry* e = FindEffectEntry(row.number);
+        const EffectCatalogueEntry* e = FindEffectEntry(row.number);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->category, row.category);
         EXPECT_EQ(e->index, row.index);
@@ -252,7 +252,7 @@ TEST_F(EffectCatalogueTest, SuffixUsesTheTranslatedName) {
 }
 
 TEST_F(EffectCatalogueTest, SuffixFollowsTheGivenTableNames) {
-    TParameterTable t = FactoryParameterTable();
+    ParameterTable t = FactoryParameterTable();
     t.Find(103)->Name2 = "";
     t.Find(715)->Name5 = "extra";
     const std::array<int, 5> p{1, 2, 3, 4, 5};
@@ -313,7 +313,7 @@ TEST_F(EffectCatalogueTest, PanelFactsFollowTheEffect) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        const TEffectPanelLayout l = EffectPanelLayout(c.effect);
+        const EffectPanelLayout l = PanelLayoutFor(c.effect);
         EXPECT_EQ(l.contourSwitch, c.contour);
         EXPECT_EQ(l.pathsOnlySwitch, c.pathsOnly);
         EXPECT_EQ(l.vectorStrokesSwitch, c.vectorStrokes);

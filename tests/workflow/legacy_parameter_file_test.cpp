@@ -37,7 +37,7 @@ class LegacyParameterFileTest : public ::testing::Test {
 protected:
     void SetUp() override { table.InitializeParameters(); }
     Five V(int effect) const { return table.Find(effect)->Values(); }
-    TParameterTable table;
+    ParameterTable table;
 };
 
 TEST_F(LegacyParameterFileTest, RecognisedByItsFirstBlockHeader) {
@@ -58,8 +58,8 @@ TEST_F(LegacyParameterFileTest, LoadingConvertsTheFileAndSelectsItsEffect) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[0]\n128\n100\n40\n255\n64\n1\n");
     f.close();
-    const TParameterLoadResult r = LoadParameterFile(path, table);
-    EXPECT_EQ(r.kind, TParameterLoadResult::Converted);
+    const ParameterLoadResult r = LoadParameterFile(path, table);
+    EXPECT_EQ(r.kind, ParameterLoadResult::Converted);
     EXPECT_EQ(r.selectEffect, 100);
     EXPECT_EQ(r.message, Converted(1));
     // a1 128 held to 100; 100 / 2; 255 / 2.55; 64 / 1.28; a3.
@@ -68,7 +68,7 @@ TEST_F(LegacyParameterFileTest, LoadingConvertsTheFileAndSelectsItsEffect) {
 
 TEST_F(LegacyParameterFileTest, BetterMatchWinsOverLaterBlock) {
     // Blocks 8 (level 3) and 9 (level 1) both become 301.
-    const TLegacyConversion c =
+    const LegacyConversion c =
         LoadLegacyParameters(LegacyLines(10, {{8, {28, 30, 40, 51, 0}}, {9, {56, 60, 70, 102, 0}}}), table);
     EXPECT_EQ(V(301), (Five{10, 30, 20, 50, 40}));
     // Blocks 0, 4, 5, 7, 8 and 9 have counterparts; nothing was selected.
@@ -82,7 +82,7 @@ TEST_F(LegacyParameterFileTest, BetterMatchWinsOverLaterBlock) {
 
 TEST_F(LegacyParameterFileTest, SelectedBlockIsWrittenLast) {
     // Menu number 16 is block 9: selected, its level 1 beats block 8's level 3.
-    const TLegacyConversion c =
+    const LegacyConversion c =
         LoadLegacyParameters(LegacyLines(10, {{8, {28, 30, 40, 51, 0}}, {9, {56, 60, 70, 102, 0}}}, "16"), table);
     EXPECT_EQ(V(301), (Five{20, 60, 40, 50, 70}));
     EXPECT_EQ(c.selectEffect, 301);
@@ -91,7 +91,7 @@ TEST_F(LegacyParameterFileTest, SelectedBlockIsWrittenLast) {
 
 TEST_F(LegacyParameterFileTest, NoFilterSelectionBecomesThePhotoAdjustment) {
     // Menu number 7 has no block of its own: it stands for block 14, "No filter".
-    const TLegacyConversion c = LoadLegacyParameters(LegacyLines(15, {{14, {128, 127, 50, 127, 0}}}, "7"), table);
+    const LegacyConversion c = LoadLegacyParameters(LegacyLines(15, {{14, {128, 127, 50, 127, 0}}}, "7"), table);
     EXPECT_EQ(c.selectEffect, 401);
     EXPECT_EQ(V(401), (Five{50, 50, 50, 0, 50}));
     // Blocks 0, 4, 5, 7, 8, 9, 10, 11 and 12, then 14, which replaces 12's values for 401.
@@ -101,12 +101,12 @@ TEST_F(LegacyParameterFileTest, NoFilterSelectionBecomesThePhotoAdjustment) {
 TEST_F(LegacyParameterFileTest, SelectionWithoutCounterpartIsNamed) {
     const Five before = V(200);
     // Menu number 8 is block 3, "Pen & Ink sketch 1".
-    const TLegacyConversion c = LoadLegacyParameters(LegacyLines(4, {}, "8"), table);
+    const LegacyConversion c = LoadLegacyParameters(LegacyLines(4, {}, "8"), table);
     EXPECT_EQ(c.selectEffect, -1);
     EXPECT_EQ(c.message, Converted(1) + "\nThe selected effect \"Pen & Ink sketch 1\" has no equivalent in this version.");
     EXPECT_EQ(V(200), before);
     // A selected block beyond the blocks read is named the same way.
-    const TLegacyConversion beyond = LoadLegacyParameters(LegacyLines(2, {}, "33"), table);
+    const LegacyConversion beyond = LoadLegacyParameters(LegacyLines(2, {}, "33"), table);
     EXPECT_EQ(beyond.selectEffect, -1);
     EXPECT_EQ(beyond.message, Converted(1) + "\nThe selected effect \"Old photo\" has no equivalent in this version.");
     // A selected line that is not a number selects nothing and names nothing.
@@ -117,13 +117,13 @@ TEST_F(LegacyParameterFileTest, BlocksStopAtTheFirstHeaderThatDoesNotMatch) {
     QStringList lines = LegacyLines(4, {{0, {10, 20, 30, 40, 50}}});
     lines << "[04]" << "200" << "200" << "50" << "200" << "200" << "11";
     const Five before = V(311);
-    const TLegacyConversion c = LoadLegacyParameters(lines, table);
+    const LegacyConversion c = LoadLegacyParameters(lines, table);
     EXPECT_EQ(c.converted, 1);  // only block 0 of blocks 0..3 has a counterpart
     EXPECT_EQ(c.selectEffect, -1);
     EXPECT_EQ(c.message, Converted(1));
     EXPECT_EQ(V(311), before);
     // A block missing a line ends the blocks too; a broken number counts as 0.
-    const TLegacyConversion cut = LoadLegacyParameters({"[0]", "x", "8", "9", "0", "0", "[1]", "1", "2"}, table);
+    const LegacyConversion cut = LoadLegacyParameters({"[0]", "x", "8", "9", "0", "0", "[1]", "1", "2"}, table);
     EXPECT_EQ(cut.converted, 1);
     EXPECT_EQ(V(100), (Five{0, 4, 0, 0, 9}));
 }
@@ -134,7 +134,7 @@ TEST_F(LegacyParameterFileTest, OnlyThirtyTwoBlocksAreRead) {
     // The line after block 31 is "[32]": not a number, so nothing is selected.
     EXPECT_EQ(LoadLegacyParameters(lines, table).selectEffect, -1);
     lines = LegacyLines(32, {{31, {9, 8, 7, 0, 0}}}, "37");
-    const TLegacyConversion c = LoadLegacyParameters(lines, table);
+    const LegacyConversion c = LoadLegacyParameters(lines, table);
     EXPECT_EQ(c.selectEffect, 101);
     EXPECT_EQ(V(101), (Five{9, 8, 7, 0, 0}));
     EXPECT_EQ(c.converted, 24);  // 32 blocks, 8 without a counterpart
@@ -185,13 +185,13 @@ TEST(LegacyEffectMap, Conversions) {
         {31, {50, 60, 70, 51, 25}, 3, 101, {50, 60, 70, 20, 10}},
     };
     for (const Row& r : rows) {
-        const TLegacyMapping m = LegacyEffectMap(r.k, r.a);
+        const LegacyMapping m = LegacyEffectMap(r.k, r.a);
         EXPECT_EQ(m.level, r.level) << r.k;
         EXPECT_EQ(m.effect, r.effect) << r.k;
         EXPECT_EQ(m.values, r.expected) << "block " << r.k << " a1 " << r.a[0];
     }
     for (int k : {1, 2, 3, 6, 13, 16, 23, 29, 32, -1}) {
-        const TLegacyMapping m = LegacyEffectMap(k, {50, 50, 50, 50, 50});
+        const LegacyMapping m = LegacyEffectMap(k, {50, 50, 50, 50, 50});
         EXPECT_EQ(m.level, 0) << k;
         EXPECT_EQ(m.effect, -1) << k;
     }

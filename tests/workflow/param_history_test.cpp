@@ -5,10 +5,10 @@
 namespace tq {
 namespace {
 
-TParamSet Set(int v) { return {v, v + 1, v + 2, v + 3, v + 4}; }
+ParamSet Set(int v) { return {v, v + 1, v + 2, v + 3, v + 4}; }
 
 TEST(ParamHistory, FirstSetLeavesNothingToUndoOrRedo) {
-    TParamHistory h;
+    ParamHistory h;
     EXPECT_EQ(h.Idx(), -1);
     EXPECT_FALSE(h.CanUndo());
     EXPECT_TRUE(h.Record({30, 40, 40, 100, 20}));
@@ -19,7 +19,7 @@ TEST(ParamHistory, FirstSetLeavesNothingToUndoOrRedo) {
 }
 
 TEST(ParamHistory, RepeatedSetIsRecordedOnce) {
-    TParamHistory h;
+    ParamHistory h;
     EXPECT_TRUE(h.Record({30, 40, 40, 100, 20}));
     EXPECT_FALSE(h.Record({30, 40, 40, 100, 20}));
     EXPECT_EQ(h.Entries().size(), 1u);
@@ -30,7 +30,7 @@ TEST(ParamHistory, RepeatedSetIsRecordedOnce) {
 }
 
 TEST(ParamHistory, NewSetAfterUndoCutsRedo) {
-    TParamHistory h;
+    ParamHistory h;
     h.Record(Set(1));
     h.Record(Set(2));
     h.Record(Set(3));
@@ -49,7 +49,7 @@ TEST(ParamHistory, NewSetAfterUndoCutsRedo) {
 
 TEST(ParamHistory, RecordingTheSetStoodOnAfterUndoKeepsRedo) {
     // Stepping back applies a set; the preview that follows stores the same values.
-    TParamHistory h;
+    ParamHistory h;
     h.Record(Set(1));
     h.Record(Set(2));
     h.Apply(h.FindStep(-1));
@@ -59,7 +59,7 @@ TEST(ParamHistory, RecordingTheSetStoodOnAfterUndoKeepsRedo) {
 }
 
 TEST(ParamHistory, KeepsAtMostTwoHundredSets) {
-    TParamHistory h;
+    ParamHistory h;
     for (int i = 0; i < 200; ++i) h.Record(Set(i));
     EXPECT_EQ(h.Entries().size(), 200u);
     EXPECT_EQ(h.Entry(0), Set(0));
@@ -71,7 +71,7 @@ TEST(ParamHistory, KeepsAtMostTwoHundredSets) {
 }
 
 TEST(ParamHistory, StepsOutsideTheEntriesAreRefused) {
-    TParamHistory h;
+    ParamHistory h;
     EXPECT_EQ(h.FindStep(-1), -1);
     EXPECT_EQ(h.FindStep(+1), -1);
     EXPECT_FALSE(h.Apply(-1));  // undo of an empty history
@@ -85,7 +85,7 @@ TEST(ParamHistory, StepsOutsideTheEntriesAreRefused) {
 }
 
 TEST(ParamHistoryTable, EachEffectKeepsItsOwnHistory) {
-    TParamHistoryTable t;
+    ParamHistoryTable t;
     ASSERT_NE(t.Find(100), nullptr);
     ASSERT_NE(t.Find(601), nullptr);
     t.Find(100)->Record(Set(1));

@@ -32,11 +32,11 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
     }
     // Loads `text` as a file into the factory table.
-    TParameterLoadResult Load(const char* text) { return LoadParameterFile(Write(QByteArray(text)), table); }
+    ParameterLoadResult Load(const char* text) { return LoadParameterFile(Write(QByteArray(text)), table); }
     int V(int effect, int slot) const { return table.Find(effect)->Value(slot); }
 
     QTemporaryDir dir;
-    TParameterTable table;
+    ParameterTable table;
 };
 
 TEST_F(ParameterFileTest, FactoryFileHasOneSectionPerEffectWithSliders) {
@@ -69,28 +69,28 @@ TEST_F(ParameterFileTest, FactoryFileHasOneSectionPerEffectWithSliders) {
 }
 
 TEST_F(ParameterFileTest, SavedValuesComeBack) {
-    TParameterTable changed = table;
+    ParameterTable changed = table;
     changed.Find(100)->SetValue(1, 0);
     changed.Find(306)->SetValue(2, 100);
     changed.Find(614)->SetValue(5, 7);
     const QString path = dir.filePath("round.tqk");
     SaveParameterFile(path, changed);
-    const TParameterLoadResult r = LoadParameterFile(path, table);
-    EXPECT_EQ(r.kind, TParameterLoadResult::Applied);
+    const ParameterLoadResult r = LoadParameterFile(path, table);
+    EXPECT_EQ(r.kind, ParameterLoadResult::Applied);
     EXPECT_TRUE(r.message.isEmpty());
     EXPECT_EQ(table, changed);
 }
 
 TEST_F(ParameterFileTest, FormatVersionCountsOnlyBeforeTheFirstSection) {
     // Version 2 (key in lower case): a value without a name is taken.
-    EXPECT_EQ(Load("formatversion=2\n[Effect_2_2]\nValue3=12\n").kind, TParameterLoadResult::Applied);
+    EXPECT_EQ(Load("formatversion=2\n[Effect_2_2]\nValue3=12\n").kind, ParameterLoadResult::Applied);
     EXPECT_EQ(V(202, 3), 12);
     // The same line inside a section is ignored: version 1 needs the name.
     Load("[Effect_2_2]\nFormatVersion=2\nValue3=13\n");
     EXPECT_EQ(V(202, 3), 12);
     // ... and a version above 2 there refuses nothing.
     EXPECT_EQ(Load("[Effect_2_2]\nFormatVersion=3\nValue3=14\nName3=stroke length\n").kind,
-              TParameterLoadResult::Applied);
+              ParameterLoadResult::Applied);
     EXPECT_EQ(V(202, 3), 14);
     // After an invalid header there is no section, so the version counts again.
     Load("[Effect_2_2]\n[Bogus]\nFormatVersion=2\n[Effect_2_2]\nValue3=15\n");
@@ -158,23 +158,23 @@ TEST_F(ParameterFileTest, ByteOrderMarkAndCarriageReturnsAreRead) {
 }
 
 TEST_F(ParameterFileTest, NewerVersionIsRefusedWithNothingApplied) {
-    const TParameterTable before = table;
-    const TParameterLoadResult r = Load("FormatVersion=3\n[Effect_1_0]\nValue1=99\n");
-    EXPECT_EQ(r.kind, TParameterLoadResult::Refused);
+    const ParameterTable before = table;
+    const ParameterLoadResult r = Load("FormatVersion=3\n[Effect_1_0]\nValue1=99\n");
+    EXPECT_EQ(r.kind, ParameterLoadResult::Refused);
     EXPECT_EQ(r.message, "Unsupported parameter file version 3 (maximum supported: 2).");
     EXPECT_EQ(table, before);
 }
 
 TEST_F(ParameterFileTest, MissingFileDoesNothing) {
-    const TParameterTable before = table;
-    const TParameterLoadResult r = LoadParameterFile(dir.filePath("none.tqk"), table);
-    EXPECT_EQ(r.kind, TParameterLoadResult::Missing);
+    const ParameterTable before = table;
+    const ParameterLoadResult r = LoadParameterFile(dir.filePath("none.tqk"), table);
+    EXPECT_EQ(r.kind, ParameterLoadResult::Missing);
     EXPECT_TRUE(r.message.isEmpty());
     EXPECT_EQ(table, before);
 }
 
 TEST_F(ParameterFileTest, OversizedFilesAndLinesAreRefused) {
-    const TParameterTable before = table;
+    const ParameterTable before = table;
     struct Row {
         QByteArray text;
         const char* message;
@@ -187,28 +187,28 @@ TEST_F(ParameterFileTest, OversizedFilesAndLinesAreRefused) {
          "The parameter file has a line that is too long."},
     };
     for (const Row& r : rows) {
-        const TParameterLoadResult result = LoadParameterFile(Write(r.text), table);
-        EXPECT_EQ(result.kind, TParameterLoadResult::Refused);
+        const ParameterLoadResult result = LoadParameterFile(Write(r.text), table);
+        EXPECT_EQ(result.kind, ParameterLoadResult::Refused);
         EXPECT_EQ(result.message, r.message);
         EXPECT_EQ(table, before);
     }
     // At the limits the file is read.
     const QByteArray atLimit = valid + "# " + QByteArray(kParameterFileMaxLineLength - 2, 'x') + "\n";
     const QByteArray padded = atLimit + QByteArray(kParameterFileMaxBytes - atLimit.size(), '\n');
-    EXPECT_EQ(LoadParameterFile(Write(padded), table).kind, TParameterLoadResult::Applied);
+    EXPECT_EQ(LoadParameterFile(Write(padded), table).kind, ParameterLoadResult::Applied);
     EXPECT_EQ(V(100, 1), 99);
 }
 
 TEST_F(ParameterFileTest, FolderInPlaceOfTheFileIsRefused) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.tqk"));
-    const TParameterLoadResult r = LoadParameterFile(dir.filePath("folder.tqk"), table);
-    EXPECT_EQ(r.kind, TParameterLoadResult::Refused);
+    const ParameterLoadResult r = LoadParameterFile(dir.filePath("folder.tqk"), table);
+    EXPECT_EQ(r.kind, ParameterLoadResult::Refused);
     EXPECT_EQ(r.message, "The parameter file could not be read.");
 }
 
 TEST_F(ParameterFileTest, FailedWriteLeavesTheOldFile) {
     const QString path = Write("old contents\n", "kept.tqk");
-    TParameterTable changed = table;
+    ParameterTable changed = table;
     changed.Find(100)->SetValue(1, 1);
     // The disk fills up half way through.
     const FileContentWriter halfThenFail = [](QIODevice& device, const QByteArray& bytes) {

@@ -75,7 +75,7 @@ const FactoryRow kFactoryDefaults[] = {
     {614, {{"simplification", 50}, {"level of details", 50}, {"darkening", 50}, {"color", 0}, {"canvas texture", 50}}},
 };
 
-void ExpectRecord(const TParameters& r, const FactoryRow& row) {
+void ExpectRecord(const Parameters& r, const FactoryRow& row) {
     SCOPED_TRACE(row.effect);
     const QString names[5] = {r.Name1, r.Name2, r.Name3, r.Name4, r.Name5};
     const int values[5] = {r.Value1, r.Value2, r.Value3, r.Value4, r.Value5};
@@ -85,18 +85,18 @@ void ExpectRecord(const TParameters& r, const FactoryRow& row) {
     }
 }
 
-TParameterTable Initialized() {
-    TParameterTable t;
+ParameterTable Initialized() {
+    ParameterTable t;
     t.InitializeParameters();
     return t;
 }
 
 TEST(ParameterTable, InitializeParametersWritesEveryFactoryRecord) {
-    const TParameterTable t = Initialized();
+    const ParameterTable t = Initialized();
     std::set<int> listed;
     for (const FactoryRow& row : kFactoryDefaults) {
         listed.insert(row.effect);
-        const TParameters* r = t.Find(row.effect);
+        const Parameters* r = t.Find(row.effect);
         ASSERT_NE(r, nullptr) << row.effect;
         ExpectRecord(*r, row);
         ExpectRecord(FactoryParameters(row.effect), row);
@@ -107,12 +107,12 @@ TEST(ParameterTable, InitializeParametersWritesEveryFactoryRecord) {
     for (int c = 0; c < 10; ++c)
         for (int i = 0; i < 20; ++i) {
             if (listed.count(c * 100 + i)) continue;
-            EXPECT_EQ(t.Params[c][i], TParameters{}) << c * 100 + i;
+            EXPECT_EQ(t.Params[c][i], Parameters{}) << c * 100 + i;
         }
 }
 
 TEST(ParameterTable, SlidersFollowTheNames) {
-    const TParameterTable t = Initialized();
+    const ParameterTable t = Initialized();
     struct Case {
         int effect;
         bool sliders[5];
@@ -127,7 +127,7 @@ TEST(ParameterTable, SlidersFollowTheNames) {
 }
 
 TEST(ParameterTable, SlotsMapToTheirFields) {
-    TParameters r;
+    Parameters r;
     r.SetValue(1, 11);
     r.SetValue(2, 22);
     r.SetValue(3, 33);
@@ -156,7 +156,7 @@ TEST(ParameterTable, SlotsMapToTheirFields) {
 }
 
 TEST(ParameterTable, PlacesFollowCategoryAndIndex) {
-    TParameterTable t;
+    ParameterTable t;
     struct Case {
         int effect;
         int c, i;  // -1: no place
@@ -164,8 +164,8 @@ TEST(ParameterTable, PlacesFollowCategoryAndIndex) {
     const Case cases[] = {{0, 0, 0},     {19, 0, 19},  {20, -1, -1}, {103, 1, 3},   {611, 6, 11},
                           {999, -1, -1}, {919, 9, 19}, {-1, -1, -1}, {1000, -1, -1}, {-100, -1, -1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(TParameterTable::HoldsEffect(c.effect), c.c >= 0) << c.effect;
-        TParameters* r = t.Find(c.effect);
+        EXPECT_EQ(ParameterTable::HoldsEffect(c.effect), c.c >= 0) << c.effect;
+        Parameters* r = t.Find(c.effect);
         if (c.c < 0) {
             EXPECT_EQ(r, nullptr) << c.effect;
             EXPECT_EQ(std::as_const(t).Find(c.effect), nullptr) << c.effect;
@@ -177,7 +177,7 @@ TEST(ParameterTable, PlacesFollowCategoryAndIndex) {
 }
 
 TEST(ParameterTable, InitializingAgainRestoresOnlyTheListedEffects) {
-    TParameterTable t = Initialized();
+    ParameterTable t = Initialized();
     t.Find(601)->Value1 = 7;
     t.Find(601)->Name2 = "changed";
     t.Find(900)->Value3 = 12;          // a frame operation: not a factory record
@@ -190,9 +190,9 @@ TEST(ParameterTable, InitializingAgainRestoresOnlyTheListedEffects) {
 }
 
 TEST(ParameterTable, ResetEffectRestoresOneRecord) {
-    TParameterTable t = Initialized();
+    ParameterTable t = Initialized();
     for (int effect : {600, 601}) {
-        TParameters& r = *t.Find(effect);
+        Parameters& r = *t.Find(effect);
         r.Value1 = r.Value2 = r.Value3 = r.Value4 = r.Value5 = 1;
     }
     t.Find(601)->Name4 = "";
@@ -207,14 +207,14 @@ TEST(ParameterTable, ResetEffectRestoresOneRecord) {
     // change nothing.
     ASSERT_TRUE(t.ResetEffect(900));
     EXPECT_EQ(t.Find(900)->Value1, 5);
-    const TParameterTable before = t;
+    const ParameterTable before = t;
     for (int effect : {-1, 120, 1000}) EXPECT_FALSE(t.ResetEffect(effect)) << effect;
     EXPECT_EQ(t, before);
 }
 
 TEST(ParameterTable, ResetSliderRestoresOneValue) {
-    TParameterTable t = Initialized();
-    TParameters& r = *t.Find(200);
+    ParameterTable t = Initialized();
+    Parameters& r = *t.Find(200);
     r.Value1 = r.Value2 = r.Value3 = r.Value4 = r.Value5 = 99;
     r.Name3 = "";  // only the value is reset
     ASSERT_TRUE(t.ResetSlider(200, 3));
@@ -223,7 +223,7 @@ TEST(ParameterTable, ResetSliderRestoresOneValue) {
     ASSERT_TRUE(t.ResetSlider(200, 1));
     EXPECT_EQ(r.Values(), (std::array<int, 5>{50, 99, 0, 99, 99}));
 
-    const TParameterTable before = t;
+    const ParameterTable before = t;
     EXPECT_FALSE(t.ResetSlider(200, 0));
     EXPECT_FALSE(t.ResetSlider(200, 6));
     EXPECT_FALSE(t.ResetSlider(-5, 1));
@@ -232,7 +232,7 @@ TEST(ParameterTable, ResetSliderRestoresOneValue) {
 }
 
 TEST(ParameterTable, FactoryRecordOfAnEffectWithoutSlidersIsEmpty) {
-    for (int effect : {-1, 0, 105, 750, 900, 901, 1000}) EXPECT_EQ(FactoryParameters(effect), TParameters{}) << effect;
+    for (int effect : {-1, 0, 105, 750, 900, 901, 1000}) EXPECT_EQ(FactoryParameters(effect), Parameters{}) << effect;
 }
 
 TEST(ParameterTable, SliderPositionsRoundHalfToEven) {

@@ -14,25 +14,25 @@ TEST(SeedPrompt, StartsWithTheFixedSeedElseTheLastOne) {
 TEST(SeedPrompt, Answers) {
     struct Row {
         const char* answer;
-        TSeedAnswer::Kind kind;
+        SeedAnswer::Kind kind;
         int seed;
     };
     const Row rows[] = {
-        {" 17 ", TSeedAnswer::Fixed, 17},
-        {"0", TSeedAnswer::Fixed, 0},
-        {"-42", TSeedAnswer::Fixed, -42},
-        {"2147483647", TSeedAnswer::Fixed, 2147483647},
-        {"", TSeedAnswer::Automatic, 0},
-        {"   ", TSeedAnswer::Automatic, 0},
-        {"abc", TSeedAnswer::Invalid, 0},
-        {"1.5", TSeedAnswer::Invalid, 0},
-        {"12 34", TSeedAnswer::Invalid, 0},
-        {"2147483648", TSeedAnswer::Invalid, 0},
+        {" 17 ", SeedAnswer::Fixed, 17},
+        {"0", SeedAnswer::Fixed, 0},
+        {"-42", SeedAnswer::Fixed, -42},
+        {"2147483647", SeedAnswer::Fixed, 2147483647},
+        {"", SeedAnswer::Automatic, 0},
+        {"   ", SeedAnswer::Automatic, 0},
+        {"abc", SeedAnswer::Invalid, 0},
+        {"1.5", SeedAnswer::Invalid, 0},
+        {"12 34", SeedAnswer::Invalid, 0},
+        {"2147483648", SeedAnswer::Invalid, 0},
     };
     for (const Row& r : rows) {
-        const TSeedAnswer a = ParseSeedAnswer(QString::fromLatin1(r.answer));
+        const SeedAnswer a = ParseSeedAnswer(QString::fromLatin1(r.answer));
         EXPECT_EQ(a.kind, r.kind) << r.answer;
-        if (r.kind == TSeedAnswer::Fixed) {
+        if (r.kind == SeedAnswer::Fixed) {
             EXPECT_EQ(a.seed, r.seed) << r.answer;
         }
     }

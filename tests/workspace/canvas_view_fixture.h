@@ -15,7 +15,7 @@ struct ViewRig {
     int repaints = 0;
     int brushUpdates = 0;
     int zoomInputs = 0;
-    TCanvasView view;
+    CanvasView view;
 
     explicit ViewRig(QSizeF viewport = QSizeF(800, 600)) : view(viewport, [this] { return now; }) {
         view.Repaint = [this] { ++repaints; };

@@ -11,7 +11,7 @@ using namespace tq;
 namespace {
 
 // The point of the viewport (0, 0 at its top-left) where a picture point is shown.
-QPointF OnScreen(const TCanvasView& v, QPointF picturePoint) {
+QPointF OnScreen(const CanvasView& v, QPointF picturePoint) {
     return v.CanvasToViewport(v.PictureToCanvas(picturePoint));
 }
 

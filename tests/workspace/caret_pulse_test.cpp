@@ -7,7 +7,7 @@ namespace tq {
 namespace {
 
 TEST(CaretPulse, FadesInAndOutInFiftyTickHalves) {
-    TCaretPulse pulse;
+    CaretPulse pulse;
     pulse.opacity = 0.7f;
     pulse.FOpacityTarget = 0.0f;
     pulse.Start();

@@ -69,18 +69,18 @@ TEST(CropRules, TheToolbarSitsAboveThePillBelowOrInside) {
 TEST(CropRules, EdgeDragsKeepTwentyUnitsAcross) {
     const QRectF sel(100, 100, 200, 100);
     struct Case {
-        TCropEdge edge;
+        CropEdge edge;
         double at;
         std::optional<QRectF> expected;
     } cases[] = {
-        {TCropEdge::Top, 50, QRectF(100, 50, 200, 150)},
-        {TCropEdge::Top, 180, QRectF(100, 180, 200, 20)},
-        {TCropEdge::Top, 181, std::nullopt},
-        {TCropEdge::Bottom, 119, std::nullopt},
-        {TCropEdge::Bottom, 120, QRectF(100, 100, 200, 20)},
-        {TCropEdge::Left, 281, std::nullopt},
-        {TCropEdge::Right, 400, QRectF(100, 100, 300, 100)},
-        {TCropEdge::Right, 110, std::nullopt},
+        {CropEdge::Top, 50, QRectF(100, 50, 200, 150)},
+        {CropEdge::Top, 180, QRectF(100, 180, 200, 20)},
+        {CropEdge::Top, 181, std::nullopt},
+        {CropEdge::Bottom, 119, std::nullopt},
+        {CropEdge::Bottom, 120, QRectF(100, 100, 200, 20)},
+        {CropEdge::Left, 281, std::nullopt},
+        {CropEdge::Right, 400, QRectF(100, 100, 300, 100)},
+        {CropEdge::Right, 110, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(DragCropEdge(sel, c.edge, c.at), c.expected) << int(c.edge) << " " << c.at;
 }

@@ -78,13 +78,13 @@ TEST(DisplayProxies, MakeProxyImageSamplesNearestPixelsAndLeavesFittingPicturesA
 
 TEST(DisplayProxies, ABuildStoresProxiesForTheCapturedPicturesOnly) {
     const ISkImage result = Flat(1500, 1000), source = Flat(1500, 1000, qRgb(1, 2, 3));
-    TZoomProxies proxies;
+    ZoomProxies proxies;
     EXPECT_EQ(proxies.ZoomProxyFor(result), result);
     EXPECT_FALSE(proxies.Current(result, source, 1024));
 
-    const TZoomProxyBuild build = proxies.Begin(1024, result, source);
+    const ZoomProxyBuild build = proxies.Begin(1024, result, source);
     EXPECT_TRUE(proxies.Building());
-    const TZoomProxyResult built = BuildZoomProxies(build);
+    const ZoomProxyResult built = BuildZoomProxies(build);
     ASSERT_TRUE(built.proxyImage && built.proxySource);
     EXPECT_EQ(built.proxyImage->size(), QSize(1024, 683));
     EXPECT_EQ(built.proxySource->size(), QSize(1024, 683));
@@ -105,15 +105,15 @@ TEST(DisplayProxies, ABuildStoresProxiesForTheCapturedPicturesOnly) {
 
 TEST(DisplayProxies, SourceThatIsTheResultSharesItsProxyAndNoSourceGivesNone) {
     const ISkImage picture = Flat(1250, 500);
-    TZoomProxies proxies;
-    TZoomProxyResult same = BuildZoomProxies(proxies.Begin(1024, picture, picture));
+    ZoomProxies proxies;
+    ZoomProxyResult same = BuildZoomProxies(proxies.Begin(1024, picture, picture));
     EXPECT_EQ(same.proxySource, same.proxyImage);
     EXPECT_EQ(same.proxyImage->size(), QSize(1024, 410));  // 409.6
-    TZoomProxyResult none = BuildZoomProxies(proxies.Begin(1024, picture, nullptr));
+    ZoomProxyResult none = BuildZoomProxies(proxies.Begin(1024, picture, nullptr));
     EXPECT_EQ(none.proxySource, nullptr);
     // A picture that fits is its own proxy.
     const ISkImage small = Flat(1000, 800);
-    TZoomProxyResult own = BuildZoomProxies(proxies.Begin(1024, small, small));
+    ZoomProxyResult own = BuildZoomProxies(proxies.Begin(1024, small, small));
     EXPECT_EQ(own.proxyImage, small);
     EXPECT_EQ(own.proxySource, small);
 }
@@ -133,8 +133,8 @@ TEST(DisplayProxies, ALandingAfterThePicturesChangedOrTheWindowClosedIsDiscarded
         {"window being destroyed", result, source, true, false},
     };
     for (const auto& c : cases) {
-        TZoomProxies proxies;
-        const TZoomProxyResult built = BuildZoomProxies(proxies.Begin(1024, result, source));
+        ZoomProxies proxies;
+        const ZoomProxyResult built = BuildZoomProxies(proxies.Begin(1024, result, source));
         if (c.closed) proxies.Close();
         EXPECT_EQ(proxies.Land(built, c.currentResult, c.currentSource), c.stored) << c.name;
         EXPECT_FALSE(proxies.Building()) << c.name;
@@ -145,8 +145,8 @@ TEST(DisplayProxies, ALandingAfterThePicturesChangedOrTheWindowClosedIsDiscarded
 
 TEST(DisplayProxies, ABuildStartedBeforeProxiesWereStoredDirectlyCannotReplaceThem) {
     const ISkImage result = Flat(1500, 1000), source = Flat(1500, 1000);
-    TZoomProxies proxies;
-    const TZoomProxyResult built = BuildZoomProxies(proxies.Begin(1024, result, source));
+    ZoomProxies proxies;
+    const ZoomProxyResult built = BuildZoomProxies(proxies.Begin(1024, result, source));
     const ISkImage ownImage = Flat(1024, 683), ownSource = Flat(1024, 683);
     proxies.Store(ownImage, result, ownSource, source, 1250);
     EXPECT_FALSE(proxies.Land(built, result, source));
@@ -157,7 +157,7 @@ TEST(DisplayProxies, ABuildStartedBeforeProxiesWereStoredDirectlyCannotReplaceTh
 }
 
 TEST(DisplayProxies, TheTimerWaitsForGesturesEffectsAndRunningBuilds) {
-    using Tick = TZoomProxyTick;
+    using Tick = ZoomProxyTick;
     const struct {
         bool zooming, effect, hasResult, building;
         Tick tick;
@@ -172,7 +172,7 @@ TEST(DisplayProxies, TheTimerWaitsForGesturesEffectsAndRunningBuilds) {
     };
     const ISkImage picture = Flat(10, 10);
     for (const auto& c : cases) {
-        TZoomProxies proxies;
+        ZoomProxies proxies;
         if (c.building) proxies.Begin(1024, picture, picture);
         EXPECT_EQ(proxies.TimerTick(c.zooming, c.effect, c.hasResult), c.tick)
             << c.zooming << c.effect << c.hasResult << c.building;
@@ -180,7 +180,7 @@ TEST(DisplayProxies, TheTimerWaitsForGesturesEffectsAndRunningBuilds) {
 }
 
 TEST(DisplayProxies, TheVectorViewRasterWaitsForTheGestureToEnd) {
-    using Tick = TVectViewTick;
+    using Tick = VectViewTick;
     const struct {
         bool closing, pending, zooming;
         Tick tick;
@@ -197,7 +197,7 @@ TEST(DisplayProxies, TheVectorViewRasterWaitsForTheGestureToEnd) {
 
 TEST(DisplayProxies, AGestureDrawsTheProxyUntilZoomTimesProxyWidthExceedsThePictureWidth) {
     const ISkImage picture = Flat(6144, 1), proxy = Flat(2048, 1);
-    TZoomProxies proxies;
+    ZoomProxies proxies;
     proxies.Store(proxy, picture, nullptr, nullptr, 2048);
     const struct {
         double zoom;

@@ -139,7 +139,7 @@ TEST(LensSourceWindowTest, KeptInsideThePicture) {
         {110, 220, {0.5, 0.5}, {0, 55, 110, 110}, 4.0},
     };
     for (const WindowCase& c : cases) {
-        const TLensWindow win = LensSourceWindow(c.pw, c.ph, c.magnify, lens);
+        const LensWindow win = LensSourceWindow(c.pw, c.ph, c.magnify, lens);
         EXPECT_DOUBLE_EQ(win.scale, c.scale) << c.pw << "x" << c.ph;
         EXPECT_EQ(win.source, c.expected) << c.pw << "x" << c.ph << " at " << c.magnify.x() << "," << c.magnify.y();
     }

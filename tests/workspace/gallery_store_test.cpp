@@ -55,10 +55,10 @@ TEST(GalleryAdditionsTest, WhatEachSavedStateAdds) {
 
 TEST(GalleryStoreTest, CountsAfterOpenAndEachEffect) {
     // The history's save hook feeds the gallery as the window does.
-    TImageHistory history;
-    TGalleryStore gallery;
+    ImageHistory history;
+    GalleryStore gallery;
     history.SetOnImageSaved([&](const ISkImage& display, const ISkImage& source, bool sourceChange) {
-        for (const TGalleryAddition& a : GalleryAdditionsForSave(display, source, sourceChange))
+        for (const GalleryAddition& a : GalleryAdditionsForSave(display, source, sourceChange))
             gallery.Add(a.picture, a.isSource, a.isSource ? QStringLiteral("/pictures/photo.jpg") : QString());
     });
     const ISkImage photo = Filled(40, 30, 0xFF336699);
@@ -87,7 +87,7 @@ TEST(GalleryStoreTest, CountsAfterOpenAndEachEffect) {
 }
 
 TEST(GalleryStoreTest, ThumbnailsFitTheBoxAndKeepTheShape) {
-    TGalleryStore gallery;
+    GalleryStore gallery;
     gallery.Add(Filled(1000, 500, 0xFF00FF00), false);
     gallery.Add(Filled(300, 900, 0xFF00FF00), false);
     gallery.Add(Filled(50, 20, 0xFF00FF00), false);
@@ -100,7 +100,7 @@ TEST(GalleryStoreTest, ThumbnailsFitTheBoxAndKeepTheShape) {
 }
 
 TEST(GalleryStoreTest, OlderItemsAreHeldEncodedAndDecodedOnUse) {
-    TGalleryStore gallery;
+    GalleryStore gallery;
     const ISkImage a = Filled(64, 48, 0xFF2040C0), b = Filled(64, 48, 0xFFC04020), c = Filled(64, 48, 0xFF808080);
     gallery.Add(a, true);
     gallery.Add(b, false);
@@ -124,7 +124,7 @@ TEST(GalleryStoreTest, OlderItemsAreHeldEncodedAndDecodedOnUse) {
 }
 
 TEST(GalleryStoreTest, TransparencySurvivesTheEncodedCopy) {
-    TGalleryStore gallery;
+    GalleryStore gallery;
     gallery.Add(Filled(16, 16, qPremultiply(qRgba(255, 0, 0, 128))), false);
     gallery.Add(Filled(16, 16, 0xFF000000), false);
     gallery.Add(Filled(16, 16, 0xFF000000), false);
@@ -136,7 +136,7 @@ TEST(GalleryStoreTest, TransparencySurvivesTheEncodedCopy) {
 TEST(GalleryStoreTest, EncodingsRunningLateLandOnTheirOwnItem) {
     // Encodings finish later, in reverse order; a cleared store ignores them.
     std::vector<std::pair<std::function<QByteArray()>, std::function<void(QByteArray)>>> jobs;
-    TGalleryStore gallery;
+    GalleryStore gallery;
     gallery.SetJobRunner([&](std::function<QByteArray()> work, std::function<void(QByteArray)> done) {
         jobs.emplace_back(std::move(work), std::move(done));
     });
@@ -157,7 +157,7 @@ TEST(GalleryStoreTest, EncodingsRunningLateLandOnTheirOwnItem) {
     jobs[0].second(jobs[0].first());
     EXPECT_EQ(gallery.Count(), 0);
     // An encoding ending after the store is gone does nothing.
-    auto store = std::make_unique<TGalleryStore>();
+    auto store = std::make_unique<GalleryStore>();
     std::function<void(QByteArray)> late;
     store->SetJobRunner([&](std::function<QByteArray()>, std::function<void(QByteArray)> done) { late = done; });
     for (int i = 0; i < 3; ++i) store->Add(Filled(8, 8, 0xFF000000), false);
@@ -168,12 +168,12 @@ TEST(GalleryStoreTest, EncodingsRunningLateLandOnTheirOwnItem) {
 
 TEST(GalleryStoreTest, ManyRunsOnALargePictureStayWithinTheBound) {
     // 30 effect runs on a 2000 x 1500 picture: 360 MB if every picture were kept.
-    TGalleryStore::Limits limits;
+    GalleryStore::Limits limits;
     limits.encodedBudget = int64_t(24) << 20;
-    TGalleryStore gallery(limits);
+    GalleryStore gallery(limits);
     const int w = 2000, h = 1500, runs = 30;
     const int64_t picture = int64_t(w) * h * 4;
-    const int64_t thumb = int64_t(TGalleryStore::kThumbEdge) * 153 * 4;  // 204 x 153
+    const int64_t thumb = int64_t(GalleryStore::kThumbEdge) * 153 * 4;  // 204 x 153
     int64_t largest = 0;
     for (int run = 0; run < runs; ++run) {
         gallery.Add(Noise(w, h, run), run == 0);

@@ -75,7 +75,7 @@ TEST(HqCopies, TargetTable) {
         {500, 0, true, {}, 0},
     };
     for (const auto& c : cases) {
-        const THqTarget t = HqTargetFor(QSize(1000, 800), c.W, c.H);
+        const HqTarget t = HqTargetFor(QSize(1000, 800), c.W, c.H);
         EXPECT_EQ(t.drawPicture, c.direct) << c.W << " x " << c.H;
         if (c.direct) continue;
         EXPECT_EQ(QSize(t.width, t.height), c.copy) << c.W << " x " << c.H;
@@ -178,10 +178,10 @@ TEST(HqCopies, BuildReturnsThePictureWhenNothingIsToBeDone) {
 
 TEST(HqCopies, OneBuildPerSlotAndTheCopyIsUsedOnceItLands) {
     const ISkImage result = Flat(400, 300), source = Flat(400, 300);
-    const TZoomProxies noProxies;
-    THqCopies hq;
+    const ZoomProxies noProxies;
+    HqCopies hq;
 
-    THqChoice first = hq.CopyFor(result, 200, 150, result, source, noProxies);
+    HqChoice first = hq.CopyFor(result, 200, 150, result, source, noProxies);
     EXPECT_EQ(first.draw, result);  // meanwhile the picture (it has no proxy)
     ASSERT_TRUE(first.build);
     EXPECT_EQ(first.build->picture, result);
@@ -192,7 +192,7 @@ TEST(HqCopies, OneBuildPerSlotAndTheCopyIsUsedOnceItLands) {
 
     // A second paint in a row starts nothing more; the source slot is separate.
     EXPECT_FALSE(hq.CopyFor(result, 200, 150, result, source, noProxies).build);
-    const THqChoice src = hq.CopyFor(source, 200, 150, result, source, noProxies);
+    const HqChoice src = hq.CopyFor(source, 200, 150, result, source, noProxies);
     ASSERT_TRUE(src.build);
     EXPECT_EQ(src.build->slot, kHqSourceSlot);
 
@@ -205,8 +205,8 @@ TEST(HqCopies, OneBuildPerSlotAndTheCopyIsUsedOnceItLands) {
         bool copy;
     } targets[] = {{200, 150, true}, {190, 140, true}, {182, 137, true}, {180, 150, false}, {201, 150, false}};
     for (const auto& t : targets) {
-        THqCopies again = hq;
-        const THqChoice c = again.CopyFor(result, t.W, t.H, result, source, noProxies);
+        HqCopies again = hq;
+        const HqChoice c = again.CopyFor(result, t.W, t.H, result, source, noProxies);
         EXPECT_EQ(c.draw, t.copy ? built : result) << t.W << " x " << t.H;
         EXPECT_EQ(c.build.has_value(), !t.copy) << t.W << " x " << t.H;
     }
@@ -214,19 +214,19 @@ TEST(HqCopies, OneBuildPerSlotAndTheCopyIsUsedOnceItLands) {
 
 TEST(HqCopies, NoCopyIsWantedAtAboutOneToOneOrWhenClearlyMagnified) {
     const ISkImage result = Flat(400, 300);
-    THqCopies hq;
+    HqCopies hq;
     for (int W : {400, 403, 521, 2000}) {
-        const THqChoice c = hq.CopyFor(result, W, W * 3 / 4, result, result, TZoomProxies());
+        const HqChoice c = hq.CopyFor(result, W, W * 3 / 4, result, result, ZoomProxies());
         EXPECT_EQ(c.draw, result) << W;
         EXPECT_FALSE(c.build) << W;
     }
     EXPECT_FALSE(hq.Building(kHqResultSlot));
     // Slightly magnified: a copy of the picture's own size with the magnification.
-    const THqChoice c = hq.CopyFor(result, 480, 360, result, result, TZoomProxies());
+    const HqChoice c = hq.CopyFor(result, 480, 360, result, result, ZoomProxies());
     ASSERT_TRUE(c.build);
     EXPECT_EQ(QSize(c.build->width, c.build->height), QSize(400, 300));
     EXPECT_DOUBLE_EQ(c.build->box, 1.2);
-    EXPECT_EQ(hq.CopyFor(nullptr, 100, 100, result, result, TZoomProxies()).draw, nullptr);
+    EXPECT_EQ(hq.CopyFor(nullptr, 100, 100, result, result, ZoomProxies()).draw, nullptr);
 }
 
 TEST(HqCopies, TheSourceSlotIsUsedOnlyForASourceThatIsNotTheResult) {
@@ -234,7 +234,7 @@ TEST(HqCopies, TheSourceSlotIsUsedOnlyForASourceThatIsNotTheResult) {
     const struct {
         const char* name;
         ISkImage picture, result, source;
-        THqSlot slot;
+        HqSlot slot;
     } cases[] = {
         {"result", a, a, b, kHqResultSlot},
         {"source", b, a, b, kHqSourceSlot},
@@ -242,8 +242,8 @@ TEST(HqCopies, TheSourceSlotIsUsedOnlyForASourceThatIsNotTheResult) {
         {"no source", a, a, nullptr, kHqResultSlot},
     };
     for (const auto& c : cases) {
-        THqCopies hq;
-        const THqChoice choice = hq.CopyFor(c.picture, 100, 75, c.result, c.source, TZoomProxies());
+        HqCopies hq;
+        const HqChoice choice = hq.CopyFor(c.picture, 100, 75, c.result, c.source, ZoomProxies());
         ASSERT_TRUE(choice.build) << c.name;
         EXPECT_EQ(choice.build->slot, c.slot) << c.name;
     }
@@ -251,23 +251,23 @@ TEST(HqCopies, TheSourceSlotIsUsedOnlyForASourceThatIsNotTheResult) {
 
 TEST(HqCopies, MeanwhileTheZoomProxyIsDrawn) {
     const ISkImage result = Flat(400, 300), proxy = Flat(100, 75);
-    TZoomProxies proxies;
+    ZoomProxies proxies;
     proxies.Store(proxy, result, nullptr, nullptr, 1024);
-    THqCopies hq;
+    HqCopies hq;
     EXPECT_EQ(hq.CopyFor(result, 200, 150, result, nullptr, proxies).draw, proxy);
 }
 
 TEST(HqCopies, ACopyForAPictureNoLongerShownIsNeverDrawn) {
     const ISkImage old = Flat(400, 300), now = Flat(400, 300);
-    THqCopies hq;
-    const THqChoice started = hq.CopyFor(old, 200, 150, old, old, TZoomProxies());
+    HqCopies hq;
+    const HqChoice started = hq.CopyFor(old, 200, 150, old, old, ZoomProxies());
     ASSERT_TRUE(started.build);
     // The picture is replaced while the build runs: no second build for the busy slot.
-    EXPECT_FALSE(hq.CopyFor(now, 200, 150, now, now, TZoomProxies()).build);
+    EXPECT_FALSE(hq.CopyFor(now, 200, 150, now, now, ZoomProxies()).build);
     const ISkImage built = Flat(200, 150);
     EXPECT_TRUE(hq.Land(*started.build, built));
     EXPECT_EQ(hq.Owner(kHqResultSlot), old);
-    const THqChoice next = hq.CopyFor(now, 200, 150, now, now, TZoomProxies());
+    const HqChoice next = hq.CopyFor(now, 200, 150, now, now, ZoomProxies());
     EXPECT_EQ(next.draw, now);
     ASSERT_TRUE(next.build);
     EXPECT_EQ(next.build->picture, now);
@@ -275,14 +275,14 @@ TEST(HqCopies, ACopyForAPictureNoLongerShownIsNeverDrawn) {
 
 TEST(HqCopies, AFailedBuildFreesItsSlotAndClosingStopsStoresAndRepaints) {
     const ISkImage result = Flat(400, 300);
-    THqCopies hq;
-    const THqChoice failed = hq.CopyFor(result, 200, 150, result, result, TZoomProxies());
+    HqCopies hq;
+    const HqChoice failed = hq.CopyFor(result, 200, 150, result, result, ZoomProxies());
     ASSERT_TRUE(failed.build);
     EXPECT_FALSE(hq.Land(*failed.build, nullptr));
     EXPECT_FALSE(hq.Building(kHqResultSlot));
     EXPECT_EQ(hq.Copy(kHqResultSlot), nullptr);
 
-    const THqChoice late = hq.CopyFor(result, 200, 150, result, result, TZoomProxies());
+    const HqChoice late = hq.CopyFor(result, 200, 150, result, result, ZoomProxies());
     ASSERT_TRUE(late.build);
     hq.Close();
     EXPECT_FALSE(hq.Land(*late.build, Flat(200, 150)));

@@ -34,9 +34,9 @@ int StateOf(const QImage& img) {
 }
 int StateOf(const ISkImage& img) { return img ? StateOf(*img) : -1; }
 
-std::vector<int> EntryStates(const TImageHistory& h) {
+std::vector<int> EntryStates(const ImageHistory& h) {
     std::vector<int> states;
-    for (const TSnapshot& s : h.Entries()) states.push_back(StateOf(DecodeHistoryImage(s.DisplayData)));
+    for (const HistorySnapshot& s : h.Entries()) states.push_back(StateOf(DecodeHistoryImage(s.DisplayData)));
     return states;
 }
 
@@ -66,7 +66,7 @@ public:
         }
         cv_.notify_all();
     }
-    THistoryEncoder Encoder() {
+    HistoryEncoder Encoder() {
         return [this](const ISkImage& img, int quality) {
             std::unique_lock<std::mutex> lock(m_);
             if (std::find(held_.begin(), held_.end(), img.get()) != held_.end())
@@ -91,7 +91,7 @@ bool IsJpeg(const QByteArray& data) { return data.startsWith("\xFF\xD8"); }
 // ---- the ring: saving, stepping, truncating ------------------------------------------
 
 TEST(ImageHistory, OneSaveCannotBeUndone) {
-    TImageHistory h;
+    ImageHistory h;
     h.Save(StatePicture(1), StatePicture(1));
     h.Flush();
     EXPECT_EQ(h.Count(), 1);
@@ -104,7 +104,7 @@ TEST(ImageHistory, OneSaveCannotBeUndone) {
 }
 
 TEST(ImageHistory, TwoSavesUndoStopsOnTheFirstAndRedoOnTheNewest) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage src = StatePicture(7);
     h.Save(StatePicture(1), src);
     h.Save(StatePicture(2), src);
@@ -131,7 +131,7 @@ TEST(ImageHistory, TwoSavesUndoStopsOnTheFirstAndRedoOnTheNewest) {
 }
 
 TEST(ImageHistory, HundredAndOneSavesKeepTheNewestHundred) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage src = StatePicture(200);
     for (int i = 0; i < 101; ++i) h.Save(StatePicture(i), src);
     h.Flush();
@@ -151,7 +151,7 @@ TEST(ImageHistory, HundredAndOneSavesKeepTheNewestHundred) {
 }
 
 TEST(ImageHistory, SaveAfterUndoDropsTheStatesAfterTheCursor) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage src = StatePicture(50);
     for (int i = 1; i <= 3; ++i) h.Save(StatePicture(i), src);
     h.Flush();
@@ -169,7 +169,7 @@ TEST(ImageHistory, SaveAfterUndoDropsTheStatesAfterTheCursor) {
 }
 
 TEST(ImageHistory, TruncationAcrossTheRingEndKeepsTheRightStates) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage src = StatePicture(250);
     for (int i = 0; i < 105; ++i) h.Save(StatePicture(i), src);  // newest slot wrapped to 4
     h.Flush();
@@ -189,7 +189,7 @@ TEST(ImageHistory, TruncationAcrossTheRingEndKeepsTheRightStates) {
 
 TEST(ImageHistory, AJobThatFinishesFirstStillEntersAfterTheEarlierSave) {
     EncodeGate gate;
-    TImageHistory h;
+    ImageHistory h;
     h.SetEncoder(gate.Encoder());
     ISkImage first = StatePicture(1), second = StatePicture(2), src = StatePicture(60);
     gate.Hold(first);
@@ -206,7 +206,7 @@ TEST(ImageHistory, AJobThatFinishesFirstStillEntersAfterTheEarlierSave) {
 
 TEST(ImageHistory, PendingSavesCountForUndoAndBlockRedo) {
     EncodeGate gate;
-    TImageHistory h;
+    ImageHistory h;
     h.SetEncoder(gate.Encoder());
     ISkImage src = StatePicture(61);
     h.Save(StatePicture(1), src);
@@ -236,7 +236,7 @@ TEST(ImageHistory, PendingSavesCountForUndoAndBlockRedo) {
 }
 
 TEST(ImageHistory, QueuedCommitLandsThroughTheEventLoopAndDoesNothingAfterFlush) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage src = StatePicture(62);
     h.Save(StatePicture(1), src);
     ASSERT_TRUE(WaitFor([&] {
@@ -255,7 +255,7 @@ TEST(ImageHistory, QueuedCommitLandsThroughTheEventLoopAndDoesNothingAfterFlush)
 
 TEST(ImageHistory, WithoutTheEventLoopFinishedSavesLandAtTheNextSave) {
     // A batch run saves state after state and never returns to the event loop.
-    TImageHistory h;
+    ImageHistory h;
     ISkImage src = StatePicture(63);
     h.Save(StatePicture(1), src);
     ASSERT_TRUE(WaitFor([&] { return h.ReadySaves() == 1; }));
@@ -267,7 +267,7 @@ TEST(ImageHistory, WithoutTheEventLoopFinishedSavesLandAtTheNextSave) {
 
 TEST(ImageHistory, QueuedCommitAfterTheHistoryIsGoneIsHarmless) {
     {
-        TImageHistory h;
+        ImageHistory h;
         h.Save(StatePicture(1), StatePicture(2));
     }  // the job's queued call outlives the history
     QCoreApplication::processEvents();
@@ -275,7 +275,7 @@ TEST(ImageHistory, QueuedCommitAfterTheHistoryIsGoneIsHarmless) {
 }
 
 TEST(ImageHistory, AStateThatEncodesToNothingIsSkippedAndLaterSavesCommit) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage bad = StatePicture(2);
     h.SetEncoder([bad](const ISkImage& img, int q) {
         return img == bad ? QByteArray() : EncodeHistoryImage(img, q);
@@ -290,7 +290,7 @@ TEST(ImageHistory, AStateThatEncodesToNothingIsSkippedAndLaterSavesCommit) {
 }
 
 TEST(ImageHistory, NilResultUsesNoSequenceNumberAndFiresNothing) {
-    TImageHistory h;
+    ImageHistory h;
     int fired = 0;
     h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool) { ++fired; });
     h.Save(nullptr, StatePicture(1));
@@ -301,7 +301,7 @@ TEST(ImageHistory, NilResultUsesNoSequenceNumberAndFiresNothing) {
 }
 
 TEST(ImageHistory, ClearEmptiesTheRingAndLaterSavesGoOn) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage src = StatePicture(64);
     h.Save(StatePicture(1), src);
     h.Save(StatePicture(2), src);
@@ -315,20 +315,20 @@ TEST(ImageHistory, ClearEmptiesTheRingAndLaterSavesGoOn) {
     EXPECT_EQ(EntryStates(h), (std::vector<int>{3, 4}));
     // The first entry after the reset stores the source again, although it is the same.
     ASSERT_EQ(h.Entries().size(), 2u);
-    EXPECT_EQ(h.Entries()[0].SnapshotType, TSnapshotType::stSourceChange);
+    EXPECT_EQ(h.Entries()[0].SnapshotType, SnapshotKind::stSourceChange);
     ISkImage d, s;
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(s), 64);
 }
 
 TEST(ImageHistory, MemoryUsedIsTheSumOfTheStoredBytes) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage mask = StatePicture(3);
     h.Save(StatePicture(1), StatePicture(65), mask);
     h.Save(StatePicture(2), StatePicture(66));
     h.Flush();
     int64_t sum = 0;
-    for (const TSnapshot& s : h.Entries()) sum += s.DisplayData.size() + s.SourceData.size() + s.EraserData.size();
+    for (const HistorySnapshot& s : h.Entries()) sum += s.DisplayData.size() + s.SourceData.size() + s.EraserData.size();
     EXPECT_GT(h.Entries()[0].EraserData.size(), 0);
     EXPECT_EQ(h.MemoryUsedBytes(), sum);
 }
@@ -336,7 +336,7 @@ TEST(ImageHistory, MemoryUsedIsTheSumOfTheStoredBytes) {
 // ---- sources -------------------------------------------------------------------------
 
 TEST(ImageHistory, TheSourceIsStoredOnlyWhenItChanges) {
-    TImageHistory h;
+    ImageHistory h;
     std::vector<bool> changes;
     h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool isSourceChange) {
         changes.push_back(isSourceChange);
@@ -348,13 +348,13 @@ TEST(ImageHistory, TheSourceIsStoredOnlyWhenItChanges) {
     h.Save(StatePicture(4), b);
     h.Flush();
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
-    std::vector<TSnapshotType> types;
+    std::vector<SnapshotKind> types;
     std::vector<bool> hasSource;
-    for (const TSnapshot& s : h.Entries()) {
+    for (const HistorySnapshot& s : h.Entries()) {
         types.push_back(s.SnapshotType);
         hasSource.push_back(!s.SourceData.isEmpty());
     }
-    using T = TSnapshotType;
+    using T = SnapshotKind;
     EXPECT_EQ(types, (std::vector<T>{T::stSourceChange, T::stEffectChange, T::stSourceChange, T::stEffectChange}));
     EXPECT_EQ(hasSource, (std::vector<bool>{true, false, true, false}));
 
@@ -371,7 +371,7 @@ TEST(ImageHistory, TheSourceIsStoredOnlyWhenItChanges) {
 }
 
 TEST(ImageHistory, ReselectingASourceAfterUndoStoresItAgain) {
-    TImageHistory h;
+    ImageHistory h;
     std::vector<bool> changes;
     h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool isSourceChange) {
         changes.push_back(isSourceChange);
@@ -398,7 +398,7 @@ TEST(ImageHistory, ReselectingASourceAfterUndoStoresItAgain) {
 }
 
 TEST(ImageHistory, SavingTheRestoredSourceStoresNothingNew) {
-    TImageHistory h;
+    ImageHistory h;
     std::vector<bool> changes;
     h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool isSourceChange) {
         changes.push_back(isSourceChange);
@@ -414,7 +414,7 @@ TEST(ImageHistory, SavingTheRestoredSourceStoresNothingNew) {
     h.Flush();
     EXPECT_EQ(changes, (std::vector<bool>{true, true, false}));
     ASSERT_EQ(h.Entries().size(), 2u);
-    EXPECT_EQ(h.Entries()[1].SnapshotType, TSnapshotType::stEffectChange);
+    EXPECT_EQ(h.Entries()[1].SnapshotType, SnapshotKind::stEffectChange);
     ASSERT_TRUE(h.Undo(d, s));
     ASSERT_TRUE(h.Redo(d, s));
     EXPECT_EQ(StateOf(d), 3);
@@ -422,7 +422,7 @@ TEST(ImageHistory, SavingTheRestoredSourceStoresNothingNew) {
 }
 
 TEST(ImageHistory, SourcePushedOutOfTheRingComesBackAsACopyOfTheResult) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage src = StatePicture(90);
     for (int i = 0; i < 101; ++i) h.Save(StatePicture(i), src);  // only the first stored the source
     h.Flush();
@@ -445,7 +445,7 @@ TEST(ImageHistory, SourcePushedOutOfTheRingComesBackAsACopyOfTheResult) {
 }
 
 TEST(ImageHistory, AResultThatIsAlsoTheSourceComesBackAsOnePicture) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage both = StatePicture(1);
     h.Save(both, both);
     h.Save(StatePicture(2), both);
@@ -459,7 +459,7 @@ TEST(ImageHistory, AResultThatIsAlsoTheSourceComesBackAsOnePicture) {
 }
 
 TEST(ImageHistory, OverwritingTheOldestSlotDropsItsDecodedSource) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage a = StatePicture(100), b = StatePicture(101);
     for (int i = 0; i < 100; ++i) h.Save(StatePicture(i), a);  // slot 0 holds source A
     h.Flush();
@@ -478,7 +478,7 @@ TEST(ImageHistory, OverwritingTheOldestSlotDropsItsDecodedSource) {
 // ---- what travels with a state -------------------------------------------------------
 
 TEST(ImageHistory, EffectMaskAreaAndVectorStampComeBackWithTheirState) {
-    TImageHistory h;
+    ImageHistory h;
     ISkImage first = StatePicture(1, 40, 30), second = StatePicture(2, 40, 30);
     h.SetVectStampSource([first](const ISkImage& img) { return img == first ? 17 : 0; });
     KeepPicture(first, QRect(5, 4, 20, 10));
@@ -497,7 +497,7 @@ TEST(ImageHistory, EffectMaskAreaAndVectorStampComeBackWithTheirState) {
     ISkImage d, s;
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(LastEffectNumber(), 103);
-    EXPECT_EQ(LastEffectParams(), (TEffectParams{1, 2, 3, 4, 5}));
+    EXPECT_EQ(LastEffectParams(), (EffectParams{1, 2, 3, 4, 5}));
     EXPECT_EQ(h.LastRestoredVectStamp(), 17);
     EXPECT_EQ(KeptRectFor(d), QRect(5, 4, 20, 10));
     ASSERT_NE(h.LastRestoredEraserMask(), nullptr);
@@ -547,7 +547,7 @@ TEST(HistoryEncoding, TransparencySurvivesUndoExactly) {
     img.setPixel(18, 23, qPremultiply(qRgba(240, 120, 60, 128)));
     ISkImage pic = MakeImage(img);
 
-    TImageHistory h;
+    ImageHistory h;
     h.Save(pic, pic);
     h.Save(StatePicture(5, 50, 40), pic);
     h.Flush();

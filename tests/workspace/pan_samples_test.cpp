@@ -37,7 +37,7 @@ TEST(PanSamples, ReleaseVelocityIsTheFastestWindowReachingBack350Ms) {
         {"no step: none", {}, 10, {0, 0}},
     };
     for (const auto& c : cases) {
-        TPanSamples samples;
+        PanSamples samples;
         samples.MarkPress(0);
         for (const Move& m : c.moves) samples.RecordPanSample(m.delta, m.atMs);
         EXPECT_TRUE(PointNear(samples.PanReleaseVelocity(c.releaseMs), c.want, 1e-9)) << c.name;
@@ -45,7 +45,7 @@ TEST(PanSamples, ReleaseVelocityIsTheFastestWindowReachingBack350Ms) {
 }
 
 TEST(PanSamples, RingKeepsOnlyTheLast64StepsAndResetEmptiesIt) {
-    TPanSamples samples;
+    PanSamples samples;
     samples.MarkPress(0);
     double t = 0;
     // Six fast steps, then 64 slow ones: only the slow ones remain.

@@ -11,8 +11,8 @@ namespace {
 const QSize kPicture(1000, 800);
 
 // A pane at zoom 1 with its region's top-left at (x, y).
-TPreviewPane PaneAt(int x, int y) {
-    TPreviewPane pane;
+PreviewPane PaneAt(int x, int y) {
+    PreviewPane pane;
     pane.SetStart(x, y);
     return pane;
 }
@@ -60,17 +60,17 @@ TEST(PreviewPane, StartIsClampedSoTheRegionStaysInThePicture) {
 }
 
 TEST(PreviewPane, DrawRegionClampsTheStartAndCoversTheExtent) {
-    TPreviewPane pane = PaneAt(900, -3);
+    PreviewPane pane = PaneAt(900, -3);
     EXPECT_EQ(pane.DrawRegion(kPicture), QRectF(775, 0, 225, 225));
     EXPECT_EQ(pane.StartX(), 775);
     EXPECT_EQ(pane.StartY(), 0);
     // No result picture: nothing is clamped or drawn.
-    TPreviewPane none = PaneAt(900, -3);
+    PreviewPane none = PaneAt(900, -3);
     EXPECT_TRUE(none.DrawRegion(QSize()).isEmpty());
     EXPECT_EQ(none.StartX(), 900);
     EXPECT_EQ(none.StartY(), -3);
     // A small picture shows whole at the top-left of the region.
-    TPreviewPane small = PaneAt(40, 40);
+    PreviewPane small = PaneAt(40, 40);
     EXPECT_EQ(small.DrawRegion(QSize(150, 120)), QRectF(0, 0, 225, 225));
 }
 
@@ -85,7 +85,7 @@ TEST(PreviewPane, OpeningAPictureCentresA200PixelSquareAtZoom1) {
         {{150, 120}, 0, 0},     // the start would be negative
     };
     for (const auto& c : cases) {
-        TPreviewPane pane;
+        PreviewPane pane;
         pane.ZoomInClick(QSize(), 0);
         pane.PictureOpened(c.picture);
         EXPECT_EQ(pane.ZoomFactor(), 1.0f);
@@ -95,8 +95,8 @@ TEST(PreviewPane, OpeningAPictureCentresA200PixelSquareAtZoom1) {
 }
 
 TEST(PreviewPane, DraggingMovesTheRegionWithTheHand) {
-    TPreviewPane pane = PaneAt(100, 100);
-    const TPreviewReaction press = pane.Press(QPointF(50, 50));
+    PreviewPane pane = PaneAt(100, 100);
+    const PreviewReaction press = pane.Press(QPointF(50, 50));
     EXPECT_TRUE(press.bumpGeneration);
     EXPECT_TRUE(press.stopUpdateTimer);
     EXPECT_TRUE(press.capturePointer);
@@ -113,7 +113,7 @@ TEST(PreviewPane, DraggingMovesTheRegionWithTheHand) {
     };
     int64_t now = 1000;
     for (const auto& s : steps) {
-        const TPreviewReaction r = pane.Move(s.pos, true, kPicture, now += 10);
+        const PreviewReaction r = pane.Move(s.pos, true, kPicture, now += 10);
         EXPECT_TRUE(r.redraw);
         EXPECT_EQ(pane.StartX(), s.x) << s.pos.x();
         EXPECT_EQ(pane.StartY(), s.y) << s.pos.y();
@@ -126,14 +126,14 @@ TEST(PreviewPane, DraggingMovesTheRegionWithTheHand) {
 }
 
 TEST(PreviewPane, DragDistanceIsDividedByThePaneZoom) {
-    TPreviewPane pane = PaneAt(100, 100);
+    PreviewPane pane = PaneAt(100, 100);
     pane.ZoomInClick(kPicture, 0);  // 120 %
     pane.Press(QPointF(0, 0));
     pane.Move(QPointF(12, -7), true, kPicture, 1000);  // 10 and -5.83 source pixels
     EXPECT_EQ(pane.StartX(), 90);
     EXPECT_EQ(pane.StartY(), 106);
     // At 500 % the region reaches the right and bottom edges.
-    TPreviewPane zoomed = PaneAt(100, 100);
+    PreviewPane zoomed = PaneAt(100, 100);
     for (int i = 0; i < 9; ++i) zoomed.ZoomInClick(kPicture, 0);
     ASSERT_EQ(zoomed.ZoomFactor(), 5.0f);
     zoomed.Press(QPointF(0, 0));
@@ -143,11 +143,11 @@ TEST(PreviewPane, DragDistanceIsDividedByThePaneZoom) {
 }
 
 TEST(PreviewPane, AContinuousDragRestartsThePreviewAtMostEvery200Ms) {
-    TPreviewPane pane = PaneAt(300, 300);
+    PreviewPane pane = PaneAt(300, 300);
     pane.Press(QPointF(0, 0));
     std::vector<int64_t> restarts;
     for (int64_t t = 1000; t <= 2000; t += 50) {
-        const TPreviewReaction r = pane.Move(QPointF(double(t - 1000) / 50, 0), true, kPicture, t);
+        const PreviewReaction r = pane.Move(QPointF(double(t - 1000) / 50, 0), true, kPicture, t);
         EXPECT_EQ(r.debounceRestarted, r.bumpGeneration) << t;
         if (r.bumpGeneration) restarts.push_back(t);
         EXPECT_EQ(pane.Debounce().Running(), true);
@@ -158,18 +158,18 @@ TEST(PreviewPane, AContinuousDragRestartsThePreviewAtMostEvery200Ms) {
     EXPECT_FALSE(pane.Release().startUpdateTimer);
     EXPECT_FALSE(pane.Debounce().Due(2999));
     EXPECT_TRUE(pane.Debounce().Due(3000));
-    const TPreviewReaction fired = pane.DebounceFired(false, true, 300);
+    const PreviewReaction fired = pane.DebounceFired(false, true, 300);
     EXPECT_TRUE(fired.bumpGeneration);
     EXPECT_TRUE(fired.startUpdateTimer);
     EXPECT_FALSE(pane.Debounce().Running());
 }
 
 TEST(PreviewPane, AReleaseWithoutARunningDebounceStartsThePreviewTimer) {
-    TPreviewPane pane = PaneAt(300, 300);
+    PreviewPane pane = PaneAt(300, 300);
     pane.Press(QPointF(0, 0));
     EXPECT_TRUE(pane.Release().startUpdateTimer);
     // A drag step within 200 ms of the previous restart leaves the debounce off.
-    TPreviewPane quick = PaneAt(300, 300);
+    PreviewPane quick = PaneAt(300, 300);
     quick.Press(QPointF(0, 0));
     quick.Move(QPointF(5, 0), true, kPicture, 150);  // the last restart counts from tick 0
     EXPECT_FALSE(quick.Debounce().Running());
@@ -200,9 +200,9 @@ TEST(PreviewPane, ZoomStepsAndTheirLimits) {
         {"reset", {In, In, WheelUp, Reset}, "100%"},
     };
     for (const auto& c : cases) {
-        TPreviewPane pane;
+        PreviewPane pane;
         for (Input in : c.inputs) {
-            TPreviewReaction r;
+            PreviewReaction r;
             switch (in) {
             case In: r = pane.ZoomInClick(kPicture, 0); break;
             case Out: r = pane.ZoomOutClick(kPicture, 0); break;
@@ -219,17 +219,17 @@ TEST(PreviewPane, ZoomStepsAndTheirLimits) {
     }
     // Wheel steps of delta 1 and above zoom in; the wheel is always handled but does
     // nothing without a result picture.
-    TPreviewPane pane;
+    PreviewPane pane;
     EXPECT_TRUE(pane.Wheel(1, kPicture, 0).handled);
     EXPECT_EQ(pane.ZoomLabelText(), QStringLiteral("110%"));
-    const TPreviewReaction none = pane.Wheel(120, QSize(), 0);
+    const PreviewReaction none = pane.Wheel(120, QSize(), 0);
     EXPECT_TRUE(none.handled);
     EXPECT_FALSE(none.redraw);
     EXPECT_EQ(pane.ZoomLabelText(), QStringLiteral("110%"));
 }
 
 TEST(PreviewPane, ZoomingKeepsTheTopLeftCornerWithinTheClamps) {
-    TPreviewPane pane = PaneAt(700, 500);
+    PreviewPane pane = PaneAt(700, 500);
     pane.ZoomInClick(kPicture, 0);  // extent 187.5: the corner stays
     EXPECT_EQ(pane.StartX(), 700);
     EXPECT_EQ(pane.StartY(), 500);
@@ -241,14 +241,14 @@ TEST(PreviewPane, ZoomingKeepsTheTopLeftCornerWithinTheClamps) {
     EXPECT_EQ(pane.StartX(), 676);
     EXPECT_EQ(pane.StartY(), 476);
     // Without a picture the zoom still changes, and no start is clamped.
-    TPreviewPane none = PaneAt(5000, 5000);
+    PreviewPane none = PaneAt(5000, 5000);
     none.ZoomOutClick(QSize(), 0);
     EXPECT_EQ(none.StartX(), 5000);
     EXPECT_EQ(none.ZoomLabelText(), QStringLiteral("83%"));
 }
 
 TEST(PreviewPane, EveryZoomChangeRestartsTheDebounce) {
-    TPreviewPane pane;
+    PreviewPane pane;
     pane.ZoomInClick(kPicture, 100);
     EXPECT_EQ(pane.Debounce().DueAtMs(), 1100);
     pane.Wheel(120, kPicture, 700);  // postpones it
@@ -273,9 +273,9 @@ TEST(PreviewPane, TheDebounceStartsAPreviewOnlyForASelectedEffectOnAPicture) {
         {false, true, -1, false},
     };
     for (const auto& c : cases) {
-        TPreviewPane pane;
+        PreviewPane pane;
         pane.ZoomInClick(kPicture, 0);
-        const TPreviewReaction r = pane.DebounceFired(c.brushApplying, c.hasResult, c.effect);
+        const PreviewReaction r = pane.DebounceFired(c.brushApplying, c.hasResult, c.effect);
         EXPECT_EQ(r.bumpGeneration, c.starts) << c.brushApplying << c.hasResult << c.effect;
         EXPECT_EQ(r.startUpdateTimer, c.starts) << c.brushApplying << c.hasResult << c.effect;
         EXPECT_FALSE(r.redraw);
@@ -284,7 +284,7 @@ TEST(PreviewPane, TheDebounceStartsAPreviewOnlyForASelectedEffectOnAPicture) {
 }
 
 TEST(PreviewPane, DebounceTimerFiresOnceTheIntervalPassedSinceTheLastRestart) {
-    TPreviewDebounce timer;
+    PreviewDebounce timer;
     EXPECT_FALSE(timer.Due(1'000'000));
     timer.Restart(100);
     EXPECT_FALSE(timer.Due(1099));

@@ -7,7 +7,7 @@
 namespace tq {
 namespace {
 
-using M = TPrintScaleMode;
+using M = PrintScaleMode;
 
 // A4 portrait at 300 dpi.
 const QSizeF kA4At300(2480, 3508);
@@ -55,22 +55,22 @@ TEST(PrintLayout, PicturePlacedOnThePage) {
          1604, 600, 300},
     };
     for (const Case& c : cases) {
-        const TPrintPageLayout l = PrintPageLayout(c.mode, c.page, c.dpiX, c.dpiY, c.marginMm, c.picture, c.imageDpi);
+        const PrintPageLayout l = LayOutPrintPage(c.mode, c.page, c.dpiX, c.dpiY, c.marginMm, c.picture, c.imageDpi);
         ExpectRect(l.picture, c.x, c.y, c.w, c.h, c.name);
     }
 }
 
 TEST(PrintLayout, MarginsLeaveThePrintableArea) {
     // 5 mm at 600 x 300 dpi: 118.11 across, 59.06 down.
-    const TPrintPageLayout l = PrintPageLayout(M::BestFit, QSizeF(4960, 3508), 600, 300, 5, {10, 10}, 300);
+    const PrintPageLayout l = LayOutPrintPage(M::BestFit, QSizeF(4960, 3508), 600, 300, 5, {10, 10}, 300);
     ExpectRect(l.area, 118.11, 59.06, 4960 - 236.22, 3508 - 118.11, "area");
     // Margins of 110 mm meet on a page 210 mm wide: nothing is printed.
     for (M mode : {M::BestFit, M::StretchToFill, M::OriginalSize}) {
-        const TPrintPageLayout none = PrintPageLayout(mode, kA4At300, 300, 300, 110, {3000, 2000}, 300);
+        const PrintPageLayout none = LayOutPrintPage(mode, kA4At300, 300, 300, 110, {3000, 2000}, 300);
         EXPECT_TRUE(none.area.isEmpty());
         EXPECT_TRUE(none.picture.isEmpty());
     }
-    EXPECT_TRUE(PrintPageLayout(M::BestFit, kA4At300, 300, 300, 10, {0, 0}, 300).picture.isEmpty());
+    EXPECT_TRUE(LayOutPrintPage(M::BestFit, kA4At300, 300, 300, 10, {0, 0}, 300).picture.isEmpty());
 }
 
 TEST(PrintLayout, PreviewOfTheSheet) {
@@ -91,16 +91,16 @@ TEST(PrintLayout, PreviewOfTheSheet) {
         {"original size, dpi 0", M::OriginalSize, {400, 200}, 0, 104.08, 136.29, 100.84, 50.42},
     };
     for (const Case& c : cases) {
-        const TPrintPreviewLayout l = PrintPreviewLayout(c.mode, preview, a4, 10, c.picture, c.imageDpi);
+        const PrintPreviewLayout l = LayOutPrintPreview(c.mode, preview, a4, 10, c.picture, c.imageDpi);
         ExpectRect(l.paper, 54.45, 20, 200.10, 283, c.name);
         ExpectRect(l.area, 63.98, 29.53, 181.04, 263.94, c.name);
         ExpectRect(l.picture, c.x, c.y, c.w, c.h, c.name);
     }
     // Landscape: the sheet 297 x 210 is held by the width, u = 269 / 297.
-    const TPrintPreviewLayout wide = PrintPreviewLayout(M::BestFit, preview, QSizeF(297, 210), 0, {10, 10}, 300);
+    const PrintPreviewLayout wide = LayOutPrintPreview(M::BestFit, preview, QSizeF(297, 210), 0, {10, 10}, 300);
     ExpectRect(wide.paper, 20, 66.40, 269, 190.20, "landscape");
     // A preview too small for a sheet shows none.
-    EXPECT_TRUE(PrintPreviewLayout(M::BestFit, QSizeF(40, 300), a4, 10, {10, 10}, 300).paper.isEmpty());
+    EXPECT_TRUE(LayOutPrintPreview(M::BestFit, QSizeF(40, 300), a4, 10, {10, 10}, 300).paper.isEmpty());
 }
 
 TEST(PrintLayout, WhatStopsPrinting) {

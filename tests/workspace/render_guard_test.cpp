@@ -5,7 +5,7 @@
 using namespace tq;
 
 TEST(RenderGuard, OnlyTheLatestTicketIsCurrentAndClosingEndsThemAll) {
-    TRenderGuard guard;
+    RenderGuard guard;
     const auto first = guard.Issue();
     EXPECT_TRUE(guard.IsCurrent(first));
     const auto again = guard.Issue();  // a second job started before anything changed

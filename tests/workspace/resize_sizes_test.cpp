@@ -6,7 +6,7 @@
 namespace tq {
 namespace {
 
-using B = TResizeBox;
+using B = ResizeBox;
 
 TEST(ResizeSizes, TheBoxesFollowTheEditedOne) {
     struct Case {
@@ -33,7 +33,7 @@ TEST(ResizeSizes, TheBoxesFollowTheEditedOne) {
         {"flat picture", 10, 0, B::Width, 20, true, 20, 200, 20, 200},
     };
     for (const Case& c : cases) {
-        TResizeSizes s;
+        ResizeSizes s;
         s.SetInitialSize(c.w, c.h);
         s.Edit(c.edited, c.value, c.locked);
         EXPECT_DOUBLE_EQ(s.Value(B::Width), c.width) << c.name;
@@ -44,7 +44,7 @@ TEST(ResizeSizes, TheBoxesFollowTheEditedOne) {
 }
 
 TEST(ResizeSizes, TheEditedBoxKeepsItsValueUnlessClampedAndOkTruncates) {
-    TResizeSizes s;
+    ResizeSizes s;
     s.SetInitialSize(300, 200);
     EXPECT_DOUBLE_EQ(s.Value(B::WidthPercent), 100);
     EXPECT_DOUBLE_EQ(s.Value(B::HeightPercent), 100);

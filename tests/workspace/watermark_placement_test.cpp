@@ -9,7 +9,7 @@ namespace {
 
 TEST(WatermarkPlacement, ANewWatermarkTakesAtMostAQuarterOfTheWidth) {
     // A 4000-pixel logo on a 1000-pixel result starts 250 pixels wide.
-    TWmPlacement p = InitialWatermarkPlacement(QSize(4000, 2000), 1000, QPointF(500, 400));
+    WmPlacement p = InitialWatermarkPlacement(QSize(4000, 2000), 1000, QPointF(500, 400));
     EXPECT_DOUBLE_EQ(p.scale * 4000, 250);
     EXPECT_EQ(p.pos, QPointF(375, 337.5));  // 250 x 125 about (500, 400)
     EXPECT_EQ(p.alpha, 1);
@@ -22,18 +22,18 @@ TEST(WatermarkPlacement, ANewWatermarkTakesAtMostAQuarterOfTheWidth) {
 
 TEST(WatermarkPlacement, TheRememberedPlacementIsRelativeAndClamped) {
     const QSize logo(4000, 2000);
-    TWmPlacement placed;
+    WmPlacement placed;
     placed.pos = QPointF(100, 200);
     placed.scale = 0.25;  // 1000 wide: a quarter of 4000
     placed.alpha = 0.6;
     placed.angle = -30;
-    const TWmMemory m = RememberWatermarkPlacement(placed, logo, QSize(4000, 3000));
+    const WmMemory m = RememberWatermarkPlacement(placed, logo, QSize(4000, 3000));
     EXPECT_NEAR(m.centre.x(), 0.15, 1e-12);
     EXPECT_NEAR(m.centre.y(), 0.15, 1e-12);
     EXPECT_DOUBLE_EQ(m.relW, 0.25);
 
     // Half the size: the same fraction.
-    TWmPlacement p = RestoreWatermarkPlacement(m, logo, QSize(2000, 1500));
+    WmPlacement p = RestoreWatermarkPlacement(m, logo, QSize(2000, 1500));
     EXPECT_DOUBLE_EQ(p.scale, 0.125);
     EXPECT_NEAR(p.pos.x(), 50, 1e-9);
     EXPECT_NEAR(p.pos.y(), 100, 1e-9);
@@ -45,7 +45,7 @@ TEST(WatermarkPlacement, TheRememberedPlacementIsRelativeAndClamped) {
     EXPECT_NEAR(p.pos.x(), 0, 1e-9);
     EXPECT_NEAR(p.pos.y(), 1.5, 1e-9);
     // Never more than twice the result's width.
-    TWmMemory wide;
+    WmMemory wide;
     wide.centre = QPointF(0.5, 0.5);
     wide.relW = 3.0;
     p = RestoreWatermarkPlacement(wide, QSize(50, 20), QSize(100, 80));

@@ -47,7 +47,7 @@ TEST(ZoomSteps, StepsGrowWithinAStreakAndRestartAfterPauseOrTurn) {
         {"direction 0 counts as outward", {{-1, 0, 1 / 1.12}, {0, 10, 1 / 1.15}}},
     };
     for (const auto& c : cases) {
-        TZoomStreak streak;
+        ZoomStreak streak;
         double zoom = 2.0;
         for (const Step& s : c.steps) {
             const double next = streak.NextZoomLevel(zoom, s.direction, s.atMs);
@@ -74,7 +74,7 @@ TEST(ZoomSteps, WheelTakesOneStepPerFullNotchAndKeepsTheRest) {
         {"fine touchpad deltas", {30, 30, 30, 30, 30}, {0, 0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
-        TWheelNotches notches;
+        WheelNotches notches;
         std::vector<int> got;
         for (int d : c.deltas) got.push_back(notches.Add(d));
         EXPECT_EQ(got, c.steps) << c.name;

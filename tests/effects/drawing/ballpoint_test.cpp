@@ -115,10 +115,10 @@ TEST(BallpointNoiseTest, InkAlphaFollowsOpacity) {
 TEST(BallpointStrokesTest, ContoursFollowAStraightLineWithoutWobbleWhenPrecise) {
     BuilderFixture f(300, 60, 0.0f, 30);
     f.b.TraceContours();
-    const TPenStrokeList& c = f.b.lists[8];
+    const PenStrokeList& c = f.b.lists[8];
     ASSERT_GE(c.Count, 3);  // the line is covered by several chains
     for (int i = 0; i < c.Count; ++i) {
-        const TPenStroke& s = c.Items[i];
+        const PenStroke& s = c.Items[i];
         EXPECT_NEAR(s.Y0, 30.0f, 1e-3);
         EXPECT_NEAR(s.Y1, 30.0f, 1e-3);
         EXPECT_NEAR(s.CY, 30.0f, 1e-3);
@@ -131,7 +131,7 @@ TEST(BallpointStrokesTest, ContoursFollowAStraightLineWithoutWobbleWhenPrecise) 
 TEST(BallpointStrokesTest, LooseContoursWobble) {
     BuilderFixture f(300, 60, 1.0f, 30);
     f.b.TraceContours();
-    const TPenStrokeList& c = f.b.lists[8];
+    const PenStrokeList& c = f.b.lists[8];
     ASSERT_GE(c.Count, 1);
     float off = 0;
     for (int i = 0; i < c.Count; ++i) off = std::max({off, std::fabs(c.Items[i].Y0 - 30.0f), std::fabs(c.Items[i].Y1 - 30.0f)});
@@ -144,10 +144,10 @@ TEST(BallpointStrokesTest, PreciseHatchingKeepsLengthWidthAndAngle) {
     BuilderFixture f(200, 160, 0.0f);
     std::vector<uint8_t> map(f.lum.size(), 1);
     f.b.SketchLayer(2, map.data(), 0, 38.0f, 10.0f, f.b.TailUnit, 4.0f);
-    const TPenStrokeList& l = f.b.lists[2];
+    const PenStrokeList& l = f.b.lists[2];
     ASSERT_GT(l.Count, 10);
     for (int i = 0; i < l.Count; ++i) {
-        const TPenStroke& s = l.Items[i];
+        const PenStroke& s = l.Items[i];
         EXPECT_FLOAT_EQ(s.W, 0.9f);
         const float angle = std::atan2(s.Y1 - s.Y0, s.X1 - s.X0) * 180.0f / kPiF;
         EXPECT_NEAR(angle, 38.0f, 15.01f);
@@ -169,10 +169,10 @@ TEST(BallpointStrokesTest, StrokeEndsStopBeforeADifferentTone) {
         for (int x = 100; x < 200; ++x) f.lum[static_cast<size_t>(y) * 200 + x] = 0.9f;
     std::vector<uint8_t> map(f.lum.size(), 1);
     f.b.SketchLayer(0, map.data(), 0, 0.0f, 8.0f, f.b.TailUnit, 4.0f);
-    const TPenStrokeList& l = f.b.lists[0];
+    const PenStrokeList& l = f.b.lists[0];
     ASSERT_GT(l.Count, 0);
     for (int i = 0; i < l.Count; ++i) {
-        const TPenStroke& s = l.Items[i];
+        const PenStroke& s = l.Items[i];
         const float mx = (s.X0 + s.X1) / 2;
         if (mx < 90) {
             EXPECT_LT(std::max(s.X0, s.X1), 100.5f) << i;
@@ -366,11 +366,11 @@ TEST(PenSketchTest, BandedStrokeDrawingEqualsOnePainterOverTheWholeSurface) {
     const int w = 190, h = 210;
     uint32_t r = 99;
     auto rnd = [&r] { return HatchRandom(r); };
-    std::vector<TPenStroke> strokes;
+    std::vector<PenStroke> strokes;
     for (int i = 0; i < 1200; ++i) {
         const float x = rnd() * (w + 40) - 20, y = rnd() * (h + 40) - 20;
         const float dx = (rnd() - 0.5f) * 90, dy = (rnd() - 0.5f) * 90;
-        TPenStroke s{};
+        PenStroke s{};
         s.X0 = x;
         s.Y0 = y;
         s.X1 = x + dx;
@@ -388,7 +388,7 @@ TEST(PenSketchTest, BandedStrokeDrawingEqualsOnePainterOverTheWholeSurface) {
     {
         QPainter p(&plain);
         p.setRenderHint(QPainter::Antialiasing, true);
-        for (const TPenStroke& s : strokes) DrawSketchStroke(p, s);
+        for (const PenStroke& s : strokes) DrawSketchStroke(p, s);
     }
     const PenStrokePainter paint = [&strokes](QPainter& p, uint32_t i) { DrawSketchStroke(p, strokes[i]); };
     for (int bandRows : {64, 5}) {
@@ -401,7 +401,7 @@ TEST(PenSketchTest, BandedStrokeDrawingEqualsOnePainterOverTheWholeSurface) {
             AddPenBandJobs(jobs, lists, banded, bandRows, strokes.size() * pass / 3, strokes.size() * (pass + 1) / 3,
                            [&strokes](size_t i, float& top, float& bottom) { SketchStrokeExtent(strokes[i], top, bottom); },
                            paint);
-            TPenDrawCtx ctx;
+            PenDrawCtx ctx;
             RunPenDrawJobs(jobs, ctx, [] {});
         }
         int differing = 0;

@@ -49,7 +49,7 @@ TEST(ContourParams, TableValuesAtTheCornersAndPenSteps) {
         {99, 84, 24, 7, 2, 3, 1.52f, 0.993f, 0.936f},  // Round(2.52) = 3 falls back to 2
     };
     for (const Case& c : cases) {
-        const TContourParams p = ContourParamsFor(c.detail, c.weight, 500, 500);
+        const ContourParams p = ContourParamsFor(c.detail, c.weight, 500, 500);
         EXPECT_EQ(p.THigh, c.tHigh) << c.detail;
         EXPECT_EQ(p.TLow, c.tLow) << c.detail;
         EXPECT_EQ(p.T, c.t) << c.weight;
@@ -65,7 +65,7 @@ TEST(ContourParams, ChainLengthAndWindowFollowTheShorterSide) {
     struct Case { int w, h, minChain, r; };
     const Case cases[] = {{100, 100, 4, 6}, {4000, 1500, 5, 12}, {3000, 3000, 10, 14}, {2400, 719, 4, 6}, {900, 960, 4, 7}};
     for (const Case& c : cases) {
-        const TContourParams p = ContourParamsFor(50, 50, c.w, c.h);
+        const ContourParams p = ContourParamsFor(50, 50, c.w, c.h);
         EXPECT_EQ(p.MinChain, c.minChain) << c.w << "x" << c.h;
         EXPECT_EQ(p.R, c.r) << c.w << "x" << c.h;
     }

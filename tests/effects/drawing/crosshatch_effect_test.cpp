@@ -70,7 +70,7 @@ public:
     void ShowMessage(const QString&) override {}
     void EffectFailed(const QString&) override {}
     void SaveHistorySnapshot() override {}
-    void NotePaletteKnifeResult(int, const TEffectParams&) override {}
+    void NotePaletteKnifeResult(int, const EffectParams&) override {}
     bool CloseRequested() override { return false; }
     void ClearCloseRequestAndClose() override {}
     bool Destroying() override { return false; }

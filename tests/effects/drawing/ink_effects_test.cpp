@@ -28,7 +28,7 @@ using tq::testing::Photo;
 
 namespace {
 
-QImage RunEffect(TEffectProc proc, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+QImage RunEffect(EffectProc proc, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     proc(src, dest, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;

@@ -81,7 +81,7 @@ TEST(BandPainting, WideStrokesPaintedInTheBandsRowsEqualOnePainter) {
             [&set](size_t i) { return WidePen(set.widths[i]); });
         ASSERT_FALSE(jobs.empty());
         for (const PenBandJob& j : jobs) EXPECT_TRUE(j.ownRowsOnly);
-        TPHDrawCtx ctx;
+        PHDrawCtx ctx;
         RunPenDrawJobs(jobs, ctx, [] {});
         EXPECT_EQ(DifferingPixels(plain, banded), 0) << "bands of " << bandRows << " rows";
     }

@@ -92,7 +92,7 @@ TEST(PenBandTiles, TiledJobsEqualTheJobsPaintedWhole) {
                 strokesInJobs += j.count;
             }
             painted = 0;
-            TPHDrawCtx ctx;
+            PHDrawCtx ctx;
             RunPenDrawJobs(jobs, ctx, [] {});
             EXPECT_EQ(ctx.Drawn.load(), static_cast<int64_t>(strokesInJobs)) << c.name;
             if (tiled && !c.allWide) {

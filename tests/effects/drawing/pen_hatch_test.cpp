@@ -186,7 +186,7 @@ protected:
 TEST_F(PenDrawJobsTest, DrawsEveryStrokeAndCountsThem) {
     items_.resize(50);
     for (PenBandJob& j : jobs_) j.count = items_.size();
-    TPHDrawCtx ctx;
+    PHDrawCtx ctx;
     int slices = 0;
     RunPenDrawJobs(jobs_, ctx, [&] { ++slices; });
     EXPECT_EQ(painted_.load(), 16 * 50);
@@ -195,7 +195,7 @@ TEST_F(PenDrawJobsTest, DrawsEveryStrokeAndCountsThem) {
 }
 
 TEST_F(PenDrawJobsTest, AThrowingProgressStopsEveryTaskBeforeItPasses) {
-    TPHDrawCtx ctx;
+    PHDrawCtx ctx;
     EXPECT_THROW(RunPenDrawJobs(jobs_, ctx, [] { throw EAbort(); }), EAbort);
     EXPECT_TRUE(ctx.Abort.load());
     EXPECT_EQ(inFlight_.load(), 0);  // no task still drawing
@@ -207,7 +207,7 @@ TEST_F(PenDrawJobsTest, AThrowingProgressStopsEveryTaskBeforeItPasses) {
 
 TEST_F(PenDrawJobsTest, AFailingTaskFailsTheDrawingAndStopsTheOthers) {
     failAt_ = 300;
-    TPHDrawCtx ctx;
+    PHDrawCtx ctx;
     try {
         RunPenDrawJobs(jobs_, ctx, [] {});
         FAIL() << "the failure of a draw task was swallowed";
@@ -224,7 +224,7 @@ TEST_F(PenDrawJobsTest, SurfacesSharedWithPicturesAreDetachedBeforeDrawing) {
     for (PenBandJob& j : jobs_) j.count = items_.size();
     std::vector<ISkImage> pictures;
     for (QImage& s : surfaces_) pictures.push_back(MakeImage(s));
-    TPHDrawCtx ctx;
+    PHDrawCtx ctx;
     RunPenDrawJobs(jobs_, ctx, [] {});
     QImage white = MakeSurface(64, 256);
     white.fill(0xFFFFFFFFu);
@@ -251,7 +251,7 @@ TEST_F(PenDrawJobsTest, TheCallingThreadDrawsTooWithinTheEffectThreadCount) {
         p.fillRect(QRectF(i % 64, 0, 1, 1), Qt::black);
         painted_.fetch_add(1);
     };
-    TPHDrawCtx ctx;
+    PHDrawCtx ctx;
     RunPenDrawJobs(jobs_, ctx, [] {});
     SetCpuCountForTesting(0);
     EXPECT_EQ(painted_.load(), 16 * 50);
@@ -284,7 +284,7 @@ TEST(PenDrawBandsTest, BandedHatchDrawingEqualsOnePainterOverTheWholeSurface) {
         std::vector<std::vector<uint32_t>> lists;
         AddPenBandJobs(jobs, lists, banded, bandRows, 0, set.strokes.size(),
                        [&set](size_t i, float& top, float& bottom) { set.Extent(i, top, bottom); }, paint);
-        TPHDrawCtx ctx;
+        PHDrawCtx ctx;
         RunPenDrawJobs(jobs, ctx, [] {});
         int differing = 0, worst = 0;
         for (int y = 0; y < h; ++y)

@@ -54,7 +54,7 @@ TEST(PenLayerSlabsTest, SlabsDrawTheSameLayersAsWholeSurfaces) {
         bool ownRows = false, scratch = false;
         for (const PenBandJob& j : jobs) (j.ownRowsOnly ? ownRows : scratch) = true;
         ASSERT_TRUE(ownRows && scratch);  // both ways of painting a band are covered
-        TPHDrawCtx ctx;
+        PHDrawCtx ctx;
         RunPenDrawJobs(jobs, ctx, [] {});
     }
 
@@ -70,7 +70,7 @@ TEST(PenLayerSlabsTest, SlabsDrawTheSameLayersAsWholeSurfaces) {
         for (int k : {0, 2}) got[k] = MakeSurface(w, h);
         int nextRow = 0;
         bool layer1Null = true;
-        TPHDrawCtx ctx;
+        PHDrawCtx ctx;
         BandScratch scratch;
         DrawPenLayersInSlabs(std::move(jobs), layers, 3, w, h, slabRows, "slab failed", ctx, [] {},
                              [&](int y0, int y1, const PenLayerSlab& slab) {

@@ -162,7 +162,7 @@ TEST(PolylineStretchForRows, BandsStrokingTheirStretchesEqualOnePainterOverTheWh
                     job.paintRows = &rows;
                     EXPECT_EQ(job.ownRowsOnly, !thin);
                 }
-                TPHDrawCtx ctx;
+                PHDrawCtx ctx;
                 RunPenDrawJobs(jobs, ctx, [] {});
                 int differing = 0;
                 for (int y = 0; y < h; ++y)

@@ -50,14 +50,14 @@ ISkImage BlackWhite(int w, int h) {
     return MakeImage(img);
 }
 
-QImage RunEffect(TEffectProc proc, const ISkImage& src, Params p, bool preview = false) {
+QImage RunEffect(EffectProc proc, const ISkImage& src, Params p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     proc(src, dest, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
 }
 
 // Runs with the program's generator at `seed`, as a run under a fixed seed does.
-QImage RunSeeded(TEffectProc proc, const ISkImage& src, Params p, uint32_t seed, bool preview = false) {
+QImage RunSeeded(EffectProc proc, const ISkImage& src, Params p, uint32_t seed, bool preview = false) {
     SetRandSeed(seed);
     return RunEffect(proc, src, p, preview);
 }
@@ -200,14 +200,14 @@ TEST_F(PencilTest, SketchReadsTheRepositoryTextureOrFallsBack) {
     const Params p{100, 30, 50, 50, 0};
     QImage flat = MakeSurface(src->width(), src->height());
     PencilSketchWithTexture(src, flat, p[0], p[1], p[2], p[3], p[4], false, BuildPencilTextureTable(QImage()));
-    if (!Form3()) {
+    if (!Repository()) {
         EXPECT_EQ(RunEffect(PencilSketch, src, p), flat);  // no repository: the flat table
     }
-    CreateForm3();
+    CreateRepository();
     const QImage texture = PencilTextureImage();
     EXPECT_EQ(texture.size(), QSize(512, 166));
     const QImage grained = RunEffect(PencilSketch, src, p);
-    FreeForm3();
+    FreeRepository();
     EXPECT_NE(grained, flat);
     QImage same = MakeSurface(src->width(), src->height());
     PencilSketchWithTexture(src, same, p[0], p[1], p[2], p[3], p[4], false, BuildPencilTextureTable(texture));
@@ -535,9 +535,9 @@ TEST_F(PencilTest, PreviewsEndWithAnUnthrottledPush) {
     const Params p{20, 30, 10, 50, 50};
     SetFixedSeed(true, 123);
     for (int effect : {100, 101, 102}) {
-        const TEffectProc proc = effect == 100 ? TEffectProc(PencilSketch)
-                                 : effect == 101 ? TEffectProc(Pencil6)
-                                                 : TEffectProc(DynamicPencil);
+        const EffectProc proc = effect == 100 ? EffectProc(PencilSketch)
+                                 : effect == 101 ? EffectProc(Pencil6)
+                                                 : EffectProc(DynamicPencil);
         const QImage expected = RunSeeded(proc, src, p, 123, true);
         PushRecordingHost host;
         LastProgressTick = TickCount32();
@@ -560,7 +560,7 @@ TEST_F(PencilTest, CancelledFullRunsAbort) {
     tq::testing::FakeHost host;
     host.cancel = true;
     const ISkImage src = Photo("camera.png", 60);
-    for (TEffectProc proc : {TEffectProc(PencilSketch), TEffectProc(Pencil6), TEffectProc(DynamicPencil)}) {
+    for (EffectProc proc : {EffectProc(PencilSketch), EffectProc(Pencil6), EffectProc(DynamicPencil)}) {
         QImage dest = MakeSurface(src->width(), src->height());
         EXPECT_THROW(proc(src, dest, 20, 30, 50, 50, 50, false), EAbort);
     }

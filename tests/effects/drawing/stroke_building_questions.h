@@ -31,7 +31,7 @@ public:
     }
 };
 
-inline int StrokeBuildingQuestions(TEffectProc effect, std::array<int, 5> p) {
+inline int StrokeBuildingQuestions(EffectProc effect, std::array<int, 5> p) {
     StrokeBuildingQuestionsHost host;
     host.eraseBackground = true;
     QImage dark = MakeSurface(600, 400);

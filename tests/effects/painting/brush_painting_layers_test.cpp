@@ -36,7 +36,7 @@ TEST(BrushPaintingLayers, OverAFlatPictureStrokesOfTheSourceColourCoverIt) {
     // The shown picture is flat grey, the source a photograph: the layered strokes
     // bring the grey far closer to the photograph, and nothing of the grey is cleared
     // away (no pixel turns transparent).
-    CreateForm3();
+    CreateRepository();
     SetFixedSeed(true, 12);
     const ISkImage src = Photo("coffee.png", 150);
     const ISkImage grey = Flat(src->width(), src->height(), qRgb(128, 128, 128));

@@ -116,11 +116,11 @@ TEST(BrushStamps, CuttingStopsAtTheSheetEdgeAndSkipsEmptyCells) {
 }
 
 TEST(StampBrushSheet, EachEffectGetsItsSheet) {
-    const std::shared_ptr<TForm3> form = CreateForm3();
+    const std::shared_ptr<PictureRepository> form = CreateRepository();
     CustomBrushSheets none;
     struct Case {
         int effect;
-        TPictureSlot* builtIn;
+        PictureSlot* builtIn;
     } cases[] = {{302, &form->PastelBrushes}, {303, &form->WatercolorBrushes}, {304, &form->DefaultBrushes},
                  {307, &form->DefaultBrushes}};
     for (const Case& c : cases) {
@@ -156,7 +156,7 @@ TEST(StampBrushSheet, EachEffectGetsItsSheet) {
 }
 
 TEST(StampBrushSheet, TheEngineHookIsInstalledForHeadlessRuns) {
-    const std::shared_ptr<TForm3> form = CreateForm3();
+    const std::shared_ptr<PictureRepository> form = CreateRepository();
     ASSERT_TRUE(Hooks().prepareBrushSheet);
     form->Brushes.Set(nullptr);
     Hooks().prepareBrushSheet(303);

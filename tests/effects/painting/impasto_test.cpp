@@ -128,7 +128,7 @@ TEST(Impasto, PassTable) {
 }
 
 TEST(Impasto, UnderFiftyPixelsTheStartCanvasStays) {
-    CreateForm3();
+    CreateRepository();
     FixedSeedScope seed(1);
     for (const QSize size : {QSize(49, 400), QSize(400, 49)}) {
         const QImage out = RunEffect(304, Flat(size.width(), size.height(), qRgb(200, 10, 10)), {10, 50, 50, 50, 100});
@@ -137,7 +137,7 @@ TEST(Impasto, UnderFiftyPixelsTheStartCanvasStays) {
 }
 
 TEST(Impasto, AFixedSeedRepeatsAndThePoolDoesNotMatter) {
-    CreateForm3();
+    CreateRepository();
     // 450 x 299: 4 bands of 74 rows, halves of 37, apart for the passes below 22 pixels.
     const ISkImage src = Photo("chelsea.png", 450);
     QImage one, many, again, other;
@@ -165,7 +165,7 @@ TEST(Impasto, AFixedSeedRepeatsAndThePoolDoesNotMatter) {
 }
 
 TEST(Impasto, ACancelledRunReturnsNormallyWithTheStartCanvas) {
-    CreateForm3();
+    CreateRepository();
     FakeHost host;
     host.eraseBackground = true;
     host.cancel = true;
@@ -177,7 +177,7 @@ TEST(Impasto, ACancelledRunReturnsNormallyWithTheStartCanvas) {
 }
 
 TEST(Impasto, NoBrushesPaintNothing) {
-    const std::shared_ptr<TForm3> form = CreateForm3();
+    const std::shared_ptr<PictureRepository> form = CreateRepository();
     CustomBrushSheets custom;
     custom.on304 = true;
     custom.bitmap304 = MakeSurface(2048, 256);
@@ -194,7 +194,7 @@ TEST(Impasto, NoBrushesPaintNothing) {
 }
 
 TEST(Impasto, ACancelledFullRunKeepsThePreviousPicture) {
-    CreateForm3();
+    CreateRepository();
     FakeHost host;
     const ISkImage before = Photo("coffee.png", 120);
     host.source = before;

@@ -64,7 +64,7 @@ TEST(OilPastel, BrushSizeBoundsAndTheUpperOneWinsWhenTheyCross) {
 }
 
 TEST(OilPastel, PicturesUnder100PixelsLeaveTheDestinationUntouched) {
-    CreateForm3();
+    CreateRepository();
     FixedSeedScope seed(4);
     for (const QSize size : {QSize(99, 300), QSize(300, 99)}) {
         const ISkImage src = Flat(size.width(), size.height(), qRgb(200, 30, 30));
@@ -77,7 +77,7 @@ TEST(OilPastel, PicturesUnder100PixelsLeaveTheDestinationUntouched) {
 }
 
 TEST(OilPastel, PaintsTheSourceColoursAndAFixedSeedRepeats) {
-    CreateForm3();
+    CreateRepository();
     const ISkImage src = Photo("chelsea.png", 160);
     for (bool preview : {false, true}) {
         QImage first, second, other;
@@ -111,7 +111,7 @@ TEST(OilPastel, PaintsTheSourceColoursAndAFixedSeedRepeats) {
 }
 
 TEST(OilPastel, ACancelledRunEndsWithTheSilentAbort) {
-    CreateForm3();
+    CreateRepository();
     FakeHost host;
     host.cancel = true;
     const ISkImage src = Photo("chelsea.png", 160);
@@ -120,7 +120,7 @@ TEST(OilPastel, ACancelledRunEndsWithTheSilentAbort) {
 }
 
 TEST(OilPastel, TransparentPartsGiveValidPixels) {
-    CreateForm3();
+    CreateRepository();
     FixedSeedScope seed(8);
     QImage img = MakeSurface(140, 120);
     for (int y = 0; y < 120; ++y)

@@ -28,8 +28,8 @@ ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) 
 // The brush sheet comes from the picture repository, made for the run only: other
 // suites in this process run without one.
 struct RepositoryScope {
-    RepositoryScope() { CreateForm3(); }
-    ~RepositoryScope() { FreeForm3(); }
+    RepositoryScope() { CreateRepository(); }
+    ~RepositoryScope() { FreeRepository(); }
 };
 
 QImage Paint306(const ISkImage& src, int p1, int p2) {

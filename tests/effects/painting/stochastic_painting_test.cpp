@@ -59,7 +59,7 @@ TEST(StochasticPainting, OrientationMapHeight) {
 }
 
 TEST(StochasticPainting, AFlatMapOfHeightZeroStillPaints) {
-    CreateForm3();
+    CreateRepository();
     FixedSeedScope seed(2);
     const ISkImage src = Flat(3000, 5, qRgb(200, 40, 40));
     const QImage out = RunEffect(307, src, {3, 3, 100, 50, 100});
@@ -68,14 +68,14 @@ TEST(StochasticPainting, AFlatMapOfHeightZeroStillPaints) {
 }
 
 TEST(StochasticPainting, UnderFourHundredPixelsNoStrokeIsPainted) {
-    CreateForm3();
+    CreateRepository();
     FixedSeedScope seed(2);
     const QImage out = RunEffect(307, Flat(19, 21, qRgb(10, 20, 30)), {10, 50, 100, 50, 90});
     EXPECT_EQ(CountNot(out, 0xFFFFFFFFu), 0);  // the white start canvas, untouched
 }
 
 TEST(StochasticPainting, AFixedSeedRepeatsAndTheSeedDecides) {
-    CreateForm3();
+    CreateRepository();
     const ISkImage src = Photo("coffee.png", 160);
     for (bool preview : {false, true}) {
         QImage first, second, other;
@@ -99,7 +99,7 @@ TEST(StochasticPainting, TransparentPixelsAreNeverPainted) {
     // Erase background with a transparent hole: the ground is white in the picture's
     // shape and transparent in the hole, and no stroke centre or score lies there;
     // strokes from the edge may reach in, but its middle stays clear.
-    CreateForm3();
+    CreateRepository();
     FakeHost host;
     host.eraseBackground = true;
     QImage img = MakeSurface(120, 120);
@@ -120,7 +120,7 @@ TEST(StochasticPainting, TransparentPixelsAreNeverPainted) {
 }
 
 TEST(StochasticPainting, ACancelledRunEndsWithTheSilentAbort) {
-    CreateForm3();
+    CreateRepository();
     FakeHost host;
     host.cancel = true;
     const ISkImage src = Photo("coffee.png", 100);

@@ -84,7 +84,7 @@ TEST(WatercolorSplashes, GradientMapOfAnEdge) {
     QImage img = MakeSurface(4, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = x < 2 ? 0xFF000000u : 0xFFFFFFFFu;
-    const std::vector<TGradientInfo> g = GradientMapOf(img);
+    const std::vector<GradientInfo> g = GradientMapOf(img);
     ASSERT_EQ(g.size(), 12u);
     EXPECT_EQ(g[4 + 1].Magnitude, 255);
     EXPECT_EQ(g[4 + 2].Magnitude, 255);
@@ -94,7 +94,7 @@ TEST(WatercolorSplashes, GradientMapOfAnEdge) {
     QImage h = MakeSurface(3, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 3; ++x) reinterpret_cast<uint32_t*>(h.scanLine(y))[x] = y < 2 ? 0xFF000000u : 0xFFFFFFFFu;
-    const std::vector<TGradientInfo> gh = GradientMapOf(h);
+    const std::vector<GradientInfo> gh = GradientMapOf(h);
     EXPECT_EQ(gh[3 + 1].Magnitude, 255);
     EXPECT_FLOAT_EQ(gh[3 + 1].Angle, static_cast<float>(M_PI / 2));
     // L = (11 B + 30 R + 59 G) div 100: pure red gives 76 and a red edge 4 x 76 = 304,
@@ -110,7 +110,7 @@ TEST(WatercolorSplashes, GradientMapOfAnEdge) {
 }
 
 TEST(WatercolorSplashes, PicturesUnderTenPixelsLeaveTheDestinationUntouched) {
-    CreateForm3();
+    CreateRepository();
     FixedSeedScope seed(1);
     for (const QSize size : {QSize(9, 50), QSize(50, 9)}) {
         QImage dest = MakeSurface(size.width(), size.height());
@@ -122,7 +122,7 @@ TEST(WatercolorSplashes, PicturesUnderTenPixelsLeaveTheDestinationUntouched) {
 }
 
 TEST(WatercolorSplashes, AFixedSeedRepeatsAndTheSeedDecides) {
-    CreateForm3();
+    CreateRepository();
     const ISkImage src = Photo("astronaut.png", 128);
     for (bool preview : {false, true}) {
         QImage first, second, other;
@@ -145,7 +145,7 @@ TEST(WatercolorSplashes, AFixedSeedRepeatsAndTheSeedDecides) {
 }
 
 TEST(WatercolorSplashes, NoUsableBrushOrNoBrushedCellPaintsNothing) {
-    const std::shared_ptr<TForm3> form = CreateForm3();
+    const std::shared_ptr<PictureRepository> form = CreateRepository();
     FixedSeedScope seed(3);
     const ISkImage src = Photo("coffee.png", 120);
     // An atlas of empty cells.
@@ -155,19 +155,19 @@ TEST(WatercolorSplashes, NoUsableBrushOrNoBrushedCellPaintsNothing) {
     EXPECT_EQ(CountNot(dest, 0xFFFFFFFFu), 0);
     // A brush-work grid whose every cell lies far beyond reach.
     form->Brushes.Set(form->WatercolorBrushes.Get());
-    TBrushWork work;
+    BrushWork work;
     work.Cols = 8;
     work.Rows = 6;
     work.Dist.assign(48, 100000);
     SetBrushWork(work);
     QImage dest2 = MakeSurface(src->width(), src->height());
     NewDirectionalStrokesgood(src, dest2, 5, 20, 50, 50, 80, false);
-    SetBrushWork(TBrushWork());
+    SetBrushWork(BrushWork());
     EXPECT_EQ(CountNot(dest2, 0xFFFFFFFFu), 0);
 }
 
 TEST(WatercolorSplashes, ACancelledRunEndsWithTheSilentAbort) {
-    CreateForm3();
+    CreateRepository();
     FakeHost host;
     host.cancel = true;
     const ISkImage src = Photo("coffee.png", 100);

@@ -42,7 +42,7 @@ TEST(BuiltInLooks, ArchiveHoldsTheEighteenTablesInOrder) {
         // Every value a plain number in 0..1 (a "nan" would read as 0 here but not
         // in other programs).
         EXPECT_FALSE(text.contains("nan") || text.contains("inf")) << expected[i];
-        for (const TLUTRGBf& e : *lut.entries)
+        for (const LUTRGBf& e : *lut.entries)
             ASSERT_TRUE(e.R >= 0 && e.R <= 1 && e.G >= 0 && e.G <= 1 && e.B >= 0 && e.B <= 1) << expected[i];
     }
     zip_close(za);

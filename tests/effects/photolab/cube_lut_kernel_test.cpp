@@ -15,11 +15,11 @@ using namespace tq;
 namespace {
 
 // A table of random outputs, some outside 0..1 so that the clamping is reached.
-CubeLut RandomTable(int n, uint32_t seed, TLUTRGBf lo = {0, 0, 0}, TLUTRGBf hi = {1, 1, 1}) {
+CubeLut RandomTable(int n, uint32_t seed, LUTRGBf lo = {0, 0, 0}, LUTRGBf hi = {1, 1, 1}) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> value(-0.3f, 1.4f);
-    auto entries = std::make_shared<std::vector<TLUTRGBf>>(size_t(n) * n * n);
-    for (TLUTRGBf& e : *entries) e = {value(rng), value(rng), value(rng)};
+    auto entries = std::make_shared<std::vector<LUTRGBf>>(size_t(n) * n * n);
+    for (LUTRGBf& e : *entries) e = {value(rng), value(rng), value(rng)};
     CubeLut lut;
     lut.size = n;
     lut.entries = entries;

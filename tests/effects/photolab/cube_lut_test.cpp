@@ -169,7 +169,7 @@ TEST(CubeLutLookup, TetrahedralAgainstHandValues) {
                           {51, 204, 102}, {102, 204, 51}, {255, 255, 255}, {0, 0, 0}, {255, 0, 128}};
     for (const Case& c : cases) {
         const double expected = (c.r / 255.0 + 2 * c.g / 255.0 + 4 * c.b / 255.0) / 7.0;
-        const TLUTRGBf out = CubeLutColour(s, c.r, c.g, c.b);
+        const LUTRGBf out = CubeLutColour(s, c.r, c.g, c.b);
         EXPECT_NEAR(out.R, expected, 1e-5) << c.r << " " << c.g << " " << c.b;
         EXPECT_NEAR(out.G, 1 - expected, 1e-5);
         EXPECT_NEAR(out.B, 0.5, 1e-6);

@@ -54,11 +54,11 @@ TransferTable IdentityTable() {
 
 TEST(OKLab, KnownColoursAndRoundTrip) {
     // White and the sRGB red primary (published values).
-    const TOKLab white = LinearRGBToOKLab(1, 1, 1);
+    const OKLab white = LinearRGBToOKLab(1, 1, 1);
     EXPECT_NEAR(white.L, 1.0, 1e-6);
     EXPECT_NEAR(white.a, 0.0, 1e-6);
     EXPECT_NEAR(white.b, 0.0, 1e-6);
-    const TOKLab red = LinearRGBToOKLab(1, 0, 0);
+    const OKLab red = LinearRGBToOKLab(1, 0, 0);
     EXPECT_NEAR(red.L, 0.627955, 1e-5);
     EXPECT_NEAR(red.a, 0.224863, 1e-5);
     EXPECT_NEAR(red.b, 0.125846, 1e-5);
@@ -69,7 +69,7 @@ TEST(OKLab, KnownColoursAndRoundTrip) {
         for (int g = 0; g <= 10; ++g)
             for (int b = 0; b <= 10; ++b) {
                 const double lr = r / 10.0, lg = g / 10.0, lb = b / 10.0;
-                const TOKLab lab = LinearRGBToOKLab(lr, lg, lb);
+                const OKLab lab = LinearRGBToOKLab(lr, lg, lb);
                 double x, y, z;
                 EXPECT_TRUE(OKLabToLinearRGB(lab.L, lab.a, lab.b, x, y, z));
                 ASSERT_NEAR(x, lr, 1e-5);
@@ -106,10 +106,10 @@ TEST(OKLab, TransferCurvesAndByteTables) {
 }
 
 TEST(PaletteExtraction, KnownDistributions) {
-    const TOKLab p{0.3, 0.05, 0.0}, q{0.8, -0.1, 0.1};
-    std::vector<TOKLab> two(30, p);
+    const OKLab p{0.3, 0.05, 0.0}, q{0.8, -0.1, 0.1};
+    std::vector<OKLab> two(30, p);
     two.insert(two.end(), 10, q);
-    TOKLabPalette pal = ExtractPaletteOKLab(two, 2, 0.0);
+    OKLabPalette pal = ExtractPaletteOKLab(two, 2, 0.0);
     ASSERT_EQ(pal.Colors.size(), 2u);
     // The first centre is the point nearest the mean (p), then the farthest (q).
     EXPECT_NEAR(pal.Colors[0].L, 0.3, 1e-12);
@@ -120,13 +120,13 @@ TEST(PaletteExtraction, KnownDistributions) {
     EXPECT_DOUBLE_EQ(pal.Weights[1], 0.25);
 
     // More colours asked than points: one per point.
-    const std::vector<TOKLab> three{{0.1, 0, 0}, {0.5, 0.1, 0}, {0.9, 0, -0.1}};
+    const std::vector<OKLab> three{{0.1, 0, 0}, {0.5, 0.1, 0}, {0.9, 0, -0.1}};
     pal = ExtractPaletteOKLab(three, 10, 0.0);
     ASSERT_EQ(pal.Colors.size(), 3u);
     for (double w : pal.Weights) EXPECT_DOUBLE_EQ(w, 1.0 / 3);
 
     // Identical points: the empty clusters are dropped.
-    pal = ExtractPaletteOKLab(std::vector<TOKLab>(12, p), 3, 0.0);
+    pal = ExtractPaletteOKLab(std::vector<OKLab>(12, p), 3, 0.0);
     ASSERT_EQ(pal.Colors.size(), 1u);
     EXPECT_DOUBLE_EQ(pal.Weights[0], 1.0);
 
@@ -142,7 +142,7 @@ TEST(PaletteExtraction, KnownDistributions) {
 }
 
 TEST(PaletteExtraction, LightnessQuantiles) {
-    std::vector<TOKLab> pts;
+    std::vector<OKLab> pts;
     for (int k : {5, 16, 0, 9, 3, 12, 1, 7, 14, 2, 11, 4, 15, 6, 10, 8, 13}) pts.push_back({k / 16.0, 0, 0});
     std::array<double, 17> q = LightnessQuantiles(pts);
     for (int j = 0; j <= 16; ++j) EXPECT_NEAR(q[j], j / 16.0, 1e-12) << j;
@@ -159,7 +159,7 @@ TEST(PaletteExtraction, LightnessQuantiles) {
 }
 
 TEST(PaletteMapping, ToneCurve) {
-    TPaletteMapping m;
+    PaletteMapping m;
     for (int j = 0; j <= 16; ++j) {
         m.SrcCurve[j] = 0.1 + 0.05 * j;
         m.RefCurve[j] = 0.2 + 0.04 * j;
@@ -182,7 +182,7 @@ TEST(PaletteMapping, ToneCurve) {
 }
 
 TEST(PaletteMapping, ChromaFromPlanAndGates) {
-    TPaletteMapping m;
+    PaletteMapping m;
     m.Src.Colors = {{0.5, 0.0, 0.0}};
     m.Src.Weights = {1.0};
     m.Sigma = 1e-9;

@@ -26,7 +26,7 @@ using tq::testing::Photo;
 
 namespace {
 
-QImage RunFx(TEffectProc proc, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+QImage RunFx(EffectProc proc, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     proc(src, dest, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
@@ -232,7 +232,7 @@ TEST(OldPhoto, PreviewVignetteMatchesTheFullRun) {
     host.source = whole;
     const QRect crop(0, 0, 40, 30);  // the top-left corner
     host.previewStart = crop.topLeft();
-    for (TEffectProc proc : {VintageSepiaEffect, RetroFilmEffect}) {
+    for (EffectProc proc : {VintageSepiaEffect, RetroFilmEffect}) {
         const std::array<int, 5> p = proc == VintageSepiaEffect ? std::array<int, 5>{30, 70, 80, 0, 0}
                                                                   : std::array<int, 5>{30, 35, 60, 0, 80};
         const QImage full = RunFx(proc, whole, p);
@@ -248,7 +248,7 @@ TEST(OldPhoto, CancelledFullRunRaisesTheSilentAbort) {
     tq::testing::FakeHost host;
     host.cancel = true;
     const ISkImage src = Flat(16, 16, qRgb(90, 120, 30));
-    for (TEffectProc proc : {VintageSepiaEffect, RetroFilmEffect, OrtonFilterEffect}) {
+    for (EffectProc proc : {VintageSepiaEffect, RetroFilmEffect, OrtonFilterEffect}) {
         QImage dest = MakeSurface(16, 16);
         EXPECT_THROW(proc(src, dest, 50, 50, 50, 50, 50, false), EAbort);
     }

@@ -124,7 +124,7 @@ TEST(BrushFrame, PictureWithTransparencyGetsATransparentBorder) {
 }
 
 TEST(BrushFrameTask, FramesTheWindowsPicturesAndFreesTheRunningNumber) {
-    CreateForm3();
+    CreateRepository();
     FrameHost host;
     host.current = Photo("camera.png", 60);
     host.source = Photo("coffee.png", 60);
@@ -149,7 +149,7 @@ TEST(BrushFrameTask, FramesTheWindowsPicturesAndFreesTheRunningNumber) {
 }
 
 TEST(BrushFrameTask, MissingPictureCancelAndFailureLeaveThePicturesAlone) {
-    CreateForm3();
+    CreateRepository();
     {
         FrameHost host;  // no picture
         AddBrushstrokesFrame(0xFF000000u, 10, 40);

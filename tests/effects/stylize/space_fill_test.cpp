@@ -32,7 +32,7 @@ QImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
 }
 
 // A context over `img` (kept alive by the caller) with the analysis up to the tiles.
-void Analyse(TSFDContext& ctx, const QImage& img) {
+void Analyse(SFDContext& ctx, const QImage& img) {
     ctx.w = img.width();
     ctx.h = img.height();
     ctx.SrcRows.resize(ctx.h);
@@ -44,22 +44,22 @@ void Analyse(TSFDContext& ctx, const QImage& img) {
 
 TEST(SpaceFillGenerator, XorshiftStepsAndSmallRanges) {
     uint32_t s = 1;
-    TSFDContext::RngStep(s);
+    SFDContext::RngStep(s);
     EXPECT_EQ(s, 270369u);  // 1 ^ 1 << 13 = 8193; >> 17 adds nothing; ^ 8193 << 5
     uint32_t a = 1;
-    EXPECT_FLOAT_EQ(TSFDContext::RngFloat(a), static_cast<float>(270369.0 / 4294967295.0));
+    EXPECT_FLOAT_EQ(SFDContext::RngFloat(a), static_cast<float>(270369.0 / 4294967295.0));
     uint32_t b = 12345;
-    EXPECT_EQ(TSFDContext::RngInt(b, 1), 0);
-    EXPECT_EQ(TSFDContext::RngInt(b, 0), 0);
+    EXPECT_EQ(SFDContext::RngInt(b, 1), 0);
+    EXPECT_EQ(SFDContext::RngInt(b, 0), 0);
     EXPECT_EQ(b, 12345u);
     uint32_t c = 1;
-    EXPECT_EQ(TSFDContext::RngInt(c, 2), 270369 % 2);
+    EXPECT_EQ(SFDContext::RngInt(c, 2), 270369 % 2);
     EXPECT_EQ(c, 270369u);
 }
 
 TEST(SpaceFillAnalysis, FlatPictureHasNoEdgesAndIslandsEverywhere) {
     const QImage img = Picture(40, 40, [](int, int) { return 0xFF336699u; });
-    TSFDContext ctx;
+    SFDContext ctx;
     Analyse(ctx, img);
     for (float e : ctx.EdgeMap) ASSERT_EQ(e, 0.0f);
     EXPECT_EQ(ctx.ContourCount, 0);
@@ -87,7 +87,7 @@ TEST(SpaceFillAnalysis, FlatPictureHasNoEdgesAndIslandsEverywhere) {
 // next to the step; islands stop short of the step.
 TEST(SpaceFillAnalysis, StepEdgeMapContoursAndIslands) {
     const QImage img = Picture(40, 31, [](int x, int) { return x < 20 ? 0xFF000000u : 0xFFFFFFFFu; });
-    TSFDContext ctx;
+    SFDContext ctx;
     Analyse(ctx, img);
     EXPECT_FLOAT_EQ(ctx.EdgeMap[10 * 40 + 19], 1.0f);
     EXPECT_FLOAT_EQ(ctx.EdgeMap[10 * 40 + 20], 1.0f);
@@ -106,7 +106,7 @@ TEST(SpaceFillAnalysis, StepEdgeMapContoursAndIslands) {
 
 TEST(SpaceFillAnalysis, TilesAtTheBorderAndCompaction) {
     const QImage img = Picture(40, 20, [](int, int) { return 0xFF808080u; });
-    TSFDContext ctx;
+    SFDContext ctx;
     Analyse(ctx, img);
     ASSERT_EQ(ctx.TilesX, 3);
     ASSERT_EQ(ctx.TilesY, 2);
@@ -128,7 +128,7 @@ TEST(SpaceFillAnalysis, TilesAtTheBorderAndCompaction) {
 
 TEST(SpaceFillAnalysis, SeedOnFullyCoveredPictureEndsAfterAllTries) {
     const QImage img = Picture(32, 32, [](int, int) { return 0xFF808080u; });
-    TSFDContext ctx;
+    SFDContext ctx;
     Analyse(ctx, img);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) ctx.CoverPixel(x, y);
@@ -136,7 +136,7 @@ TEST(SpaceFillAnalysis, SeedOnFullyCoveredPictureEndsAfterAllTries) {
     EXPECT_EQ(ctx.OpenTilesCount, 0);
     // No contour points, no open tiles: two real draws per try.
     uint32_t state = 99, expect = 99;
-    for (int i = 0; i < 2 * 6; ++i) TSFDContext::RngStep(expect);
+    for (int i = 0; i < 2 * 6; ++i) SFDContext::RngStep(expect);
     float X = -1, Y = -1;
     ctx.PickSeed(5, state, X, Y, 3.0f, 0.0f);
     EXPECT_EQ(state, expect);
@@ -163,16 +163,16 @@ TEST(SpaceFillShapes, InsideTests) {
 
 TEST(SpaceFillShapes, BoundingBoxes) {
     const QImage img = Picture(64, 64, [](int, int) { return 0xFF808080u; });
-    TSFDContext ctx;
+    SFDContext ctx;
     Analyse(ctx, img);
-    const TSFDBox small = ShapeBox(ctx, TSFDShapeKind::Disc, 10.5f, 10.5f, 2, 1, 0, true);
+    const SFDBox small = ShapeBox(ctx, SFDShapeKind::Disc, 10.5f, 10.5f, 2, 1, 0, true);
     EXPECT_EQ(std::make_tuple(small.x0, small.y0, small.x1, small.y1), std::make_tuple(8, 8, 12, 12));
     const float c45 = std::cos(static_cast<float>(M_PI / 4)), s45 = std::sin(static_cast<float>(M_PI / 4));
-    const TSFDBox sq = ShapeBox(ctx, TSFDShapeKind::Square, 30.5f, 30.5f, 10, c45, s45, true);
+    const SFDBox sq = ShapeBox(ctx, SFDShapeKind::Square, 30.5f, 30.5f, 10, c45, s45, true);
     EXPECT_EQ(std::make_tuple(sq.x0, sq.x1), std::make_tuple(30 - 15, 31 + 15));
-    const TSFDBox clipped = ShapeBox(ctx, TSFDShapeKind::Disc, 2.5f, 60.5f, 8, 1, 0, false);
+    const SFDBox clipped = ShapeBox(ctx, SFDShapeKind::Disc, 2.5f, 60.5f, 8, 1, 0, false);
     EXPECT_EQ(std::make_tuple(clipped.x0, clipped.y0, clipped.x1, clipped.y1), std::make_tuple(0, 52, 11, 63));
-    const TSFDBox tri = ShapeBox(ctx, TSFDShapeKind::Triangle, 30, 30, 10, 1, 0, true);
+    const SFDBox tri = ShapeBox(ctx, SFDShapeKind::Triangle, 30, 30, 10, 1, 0, true);
     EXPECT_EQ(std::make_tuple(tri.x0, tri.y0, tri.x1, tri.y1), std::make_tuple(25, 21, 40, 39));
 }
 
@@ -182,25 +182,25 @@ TEST(SpaceFillShapes, EvaluationColourScoreAndRejections) {
         if (x < 32) return 0xFF405060u;
         return ((x + y) % 2) ? 0xFFFFFFFFu : 0xFF000000u;
     });
-    TSFDContext ctx;
+    SFDContext ctx;
     Analyse(ctx, img);
     ctx.EdgeMap.assign(ctx.EdgeMap.size(), 0.0f);  // judge colour alone
-    TSFDCandidate c;
-    ASSERT_TRUE(EvaluateShape(ctx, TSFDShapeKind::Disc, 15.5f, 20.5f, 7, 1, 0, 0.5f, 100, c));
+    SFDCandidate c;
+    ASSERT_TRUE(EvaluateShape(ctx, SFDShapeKind::Disc, 15.5f, 20.5f, 7, 1, 0, 0.5f, 100, c));
     EXPECT_EQ(std::make_tuple(c.R8, c.G8, c.B8), std::make_tuple(0x40, 0x50, 0x60));
     EXPECT_FLOAT_EQ(c.Score, 49.0f);  // variance 0: the whole half squared
-    EXPECT_FALSE(EvaluateShape(ctx, TSFDShapeKind::Disc, 47.5f, 20.5f, 7, 1, 0, 0.5f, 100, c));
+    EXPECT_FALSE(EvaluateShape(ctx, SFDShapeKind::Disc, 47.5f, 20.5f, 7, 1, 0, 0.5f, 100, c));
     // An edge sample above the limit rejects.
     ctx.EdgeMap[20 * 64 + 15] = 0.6f;
-    EXPECT_FALSE(EvaluateShape(ctx, TSFDShapeKind::Disc, 15.5f, 20.5f, 4, 1, 0, 0.5f, 100, c));
-    EXPECT_TRUE(EvaluateShape(ctx, TSFDShapeKind::Disc, 15.5f, 20.5f, 4, 1, 0, 0.7f, 100, c));
+    EXPECT_FALSE(EvaluateShape(ctx, SFDShapeKind::Disc, 15.5f, 20.5f, 4, 1, 0, 0.5f, 100, c));
+    EXPECT_TRUE(EvaluateShape(ctx, SFDShapeKind::Disc, 15.5f, 20.5f, 4, 1, 0, 0.7f, 100, c));
     // A covered sample rejects; the free test agrees.
     ctx.CoverPixel(16, 21);
-    EXPECT_FALSE(EvaluateShape(ctx, TSFDShapeKind::Disc, 15.5f, 20.5f, 4, 1, 0, 0.7f, 100, c));
-    EXPECT_FALSE(ShapeIsFree(ctx, TSFDShapeKind::Disc, 15.5f, 20.5f, 4, 1, 0));
-    EXPECT_TRUE(ShapeIsFree(ctx, TSFDShapeKind::Disc, 5.5f, 5.5f, 4, 1, 0));
+    EXPECT_FALSE(EvaluateShape(ctx, SFDShapeKind::Disc, 15.5f, 20.5f, 4, 1, 0, 0.7f, 100, c));
+    EXPECT_FALSE(ShapeIsFree(ctx, SFDShapeKind::Disc, 15.5f, 20.5f, 4, 1, 0));
+    EXPECT_TRUE(ShapeIsFree(ctx, SFDShapeKind::Disc, 5.5f, 5.5f, 4, 1, 0));
     // Tolerance below 1 counts as 1 in the score.
-    ASSERT_TRUE(EvaluateShape(ctx, TSFDShapeKind::Square, 8.5f, 50.5f, 3, 1, 0, 0.7f, 0.25f, c));
+    ASSERT_TRUE(EvaluateShape(ctx, SFDShapeKind::Square, 8.5f, 50.5f, 3, 1, 0, 0.7f, 0.25f, c));
     EXPECT_FLOAT_EQ(c.Score, 9.0f);
 }
 
@@ -211,23 +211,23 @@ TEST(SpaceFillShapes, BoxPrecheckRejectsNonUniformBoxes) {
         const float dx = x + 0.5f - 32, dy = y + 0.5f - 32;
         return dx * dx + dy * dy <= 10.5f * 10.5f ? 0xFF202020u : 0xFFE0E0E0u;
     });
-    TSFDContext ctx;
+    SFDContext ctx;
     Analyse(ctx, img);
     ctx.EdgeMap.assign(ctx.EdgeMap.size(), 0.0f);
-    TSFDCandidate c;
-    EXPECT_TRUE(EvaluateShape(ctx, TSFDShapeKind::Disc, 32, 32, 10, 1, 0, 0.5f, 100, c));  // no tables yet
+    SFDCandidate c;
+    EXPECT_TRUE(EvaluateShape(ctx, SFDShapeKind::Disc, 32, 32, 10, 1, 0, 0.5f, 100, c));  // no tables yet
     ctx.ComputeUniformIslands(2, 10, 100);
-    EXPECT_FALSE(EvaluateShape(ctx, TSFDShapeKind::Disc, 32, 32, 10, 1, 0, 0.5f, 100, c));
-    EXPECT_TRUE(EvaluateShape(ctx, TSFDShapeKind::Disc, 32, 32, 5, 1, 0, 0.5f, 100, c));  // below 6: no check
+    EXPECT_FALSE(EvaluateShape(ctx, SFDShapeKind::Disc, 32, 32, 10, 1, 0, 0.5f, 100, c));
+    EXPECT_TRUE(EvaluateShape(ctx, SFDShapeKind::Disc, 32, 32, 5, 1, 0, 0.5f, 100, c));  // below 6: no check
 }
 
 TEST(SpaceFillShapes, MarkingCountsEachPixelOnce) {
     const QImage img = Picture(40, 40, [](int, int) { return 0xFF808080u; });
-    TSFDContext ctx;
+    SFDContext ctx;
     Analyse(ctx, img);
-    MarkShapeCovered(ctx, TSFDShapeKind::Disc, 20.5f, 20.5f, 2, 1, 0);  // small box: 5 x 5
+    MarkShapeCovered(ctx, SFDShapeKind::Disc, 20.5f, 20.5f, 2, 1, 0);  // small box: 5 x 5
     EXPECT_EQ(ctx.CoveredCount, 25);
-    MarkShapeCovered(ctx, TSFDShapeKind::Disc, 21.5f, 20.5f, 2, 1, 0);  // overlaps by 20
+    MarkShapeCovered(ctx, SFDShapeKind::Disc, 21.5f, 20.5f, 2, 1, 0);  // overlaps by 20
     EXPECT_EQ(ctx.CoveredCount, 30);
     int64_t tiles = 0;
     for (int t : ctx.TileCoveredCount) tiles += t;
@@ -240,18 +240,18 @@ TEST(SpaceFillSchedule, LevelsShrinkBySevenPercent) {
     EXPECT_EQ(SpaceFillLevelCount(31.0f, 3.45f), 31);
     EXPECT_EQ(SpaceFillLevelCount(2.0f, 1.5f), 4);
     EXPECT_EQ(SpaceFillLevelCount(1.5f, 2.0f), 1);
-    const TSFDSizes full = SpaceFillSizes(20, 20, 80, 35, 25, 1000, 800, false);
+    const SFDSizes full = SpaceFillSizes(20, 20, 80, 35, 25, 1000, 800, false);
     EXPECT_NEAR(full.maxHalf, 32.27f, 0.005f);
     EXPECT_NEAR(full.minHalf, 1.87f, 0.005f);
     EXPECT_EQ(full.trialsBase, 4100);
     EXPECT_NEAR(full.colorTolSq, 2047.56f, 0.01f);
     EXPECT_EQ(full.q, 6);
     EXPECT_EQ(SpaceFillLevelCount(full.maxHalf, full.minHalf), 40);
-    const TSFDSizes corrected = SpaceFillSizes(20, 100, 0, 35, 35, 300, 200, true);
+    const SFDSizes corrected = SpaceFillSizes(20, 100, 0, 35, 35, 300, 200, true);
     EXPECT_FLOAT_EQ(corrected.maxHalf, 2.0f);
     EXPECT_FLOAT_EQ(corrected.minHalf, 1.5f);
     EXPECT_EQ(corrected.q, 8);
-    const TSFDSizes small = SpaceFillSizes(20, 20, 80, 35, 25, 60, 100, true);
+    const SFDSizes small = SpaceFillSizes(20, 20, 80, 35, 25, 60, 100, true);
     EXPECT_FLOAT_EQ(small.maxHalf, 27.0f);  // 0.45 x the smaller side
 }
 
@@ -266,8 +266,8 @@ TEST(SpaceFillSchedule, RotationsPerSeed) {
 // colour and marks them; it does nothing once 99.9 % is covered.
 TEST(SpaceFillSchedule, RescueFillsGaps) {
     const QImage img = Picture(48, 48, [](int, int) { return 0xFF2080C0u; });
-    TSFDRun run;
-    run.kind = TSFDShapeKind::Disc;
+    SFDRun run;
+    run.kind = SFDShapeKind::Disc;
     Analyse(run.ctx, img);
     run.minHalf = 1.0f;  // grid step 2; sizes 0.8 .. 1.2 cover 3 x 3 pixels
     run.total = 48 * 48;
@@ -283,8 +283,8 @@ TEST(SpaceFillSchedule, RescueFillsGaps) {
                 run.ctx.CoverPixel(x, y);
                 ++run.ctx.CoveredCount;
             }
-    std::vector<TSFDCandidate> drawn;
-    run.DrawShape = [&](const TSFDCandidate& c) { drawn.push_back(c); };
+    std::vector<SFDCandidate> drawn;
+    run.DrawShape = [&](const SFDCandidate& c) { drawn.push_back(c); };
     RescuePass(run);
     ASSERT_EQ(drawn.size(), 4u);
     const float centres[4][2] = {{8.5f, 8.5f}, {20.5f, 8.5f}, {8.5f, 20.5f}, {20.5f, 20.5f}};
@@ -297,8 +297,8 @@ TEST(SpaceFillSchedule, RescueFillsGaps) {
     }
     EXPECT_EQ(run.ctx.CoveredCount, 48 * 48);
 
-    TSFDRun full;
-    full.kind = TSFDShapeKind::Square;
+    SFDRun full;
+    full.kind = SFDShapeKind::Square;
     Analyse(full.ctx, img);
     full.minHalf = 2.0f;
     full.total = 48 * 48;
@@ -309,7 +309,7 @@ TEST(SpaceFillSchedule, RescueFillsGaps) {
                 ++full.ctx.CoveredCount;
             }
     int calls = 0;
-    full.DrawShape = [&](const TSFDCandidate&) { ++calls; };
+    full.DrawShape = [&](const SFDCandidate&) { ++calls; };
     RescuePass(full);  // 2303 of 2304 covered: above 99.9 %
     EXPECT_EQ(calls, 0);
 }
@@ -427,7 +427,7 @@ TEST(SpaceFillEffects, MosaicKeepsToTheBrushWork) {
     const ISkImage photo = tq::testing::Photo("coffee.png", 128);
     const ISkImage src = MakeSubset(photo, QRect(0, 0, 128, 64));
     RunSetup setup(3, 2);
-    TBrushWork work;
+    BrushWork work;
     work.Cols = 8;
     work.Rows = 4;
     for (int cy = 0; cy < 4; ++cy)
@@ -435,7 +435,7 @@ TEST(SpaceFillEffects, MosaicKeepsToTheBrushWork) {
     SetBrushWork(work);
     const QImage out = RunEffect(500, src, {0, 20, 80, 35, 25});
     const QImage circles = RunEffect(502, src, {0, 30, 80, 35, 25});
-    SetBrushWork(TBrushWork());
+    SetBrushWork(BrushWork());
     int shapes = 0;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) shapes += ConstRow(out, y)[x] != 0xFFFFFFFFu;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 
-QImage Cell(const TTruchetTileSet& tile, int side, int orientation = 0) {
+QImage Cell(const TruchetTileSet& tile, int side, int orientation = 0) {
     QImage img = MakeSurface(side, side);
     img.fill(kWhite);
     QPainter p(&img);
@@ -32,8 +32,8 @@ int DarkInRow(const QImage& img, int y) {
     return n;
 }
 
-TTruchetTileSet Tile(TTruchetKind kind, int bands, float weight, float curvature, float fill) {
-    TTruchetTileSet t = MakeTruchetTile("t", kind, bands, weight, curvature, fill);
+TruchetTileSet Tile(TruchetKind kind, int bands, float weight, float curvature, float fill) {
+    TruchetTileSet t = MakeTruchetTile("t", kind, bands, weight, curvature, fill);
     t.Jitter = 0;
     return t;
 }
@@ -101,7 +101,7 @@ TEST(TruchetDrawing, FaintMinimumFillsAndHairlinesAtWeightZero) {
     EXPECT_NEAR(Grey(Cell(Tile(tkTriangle, 1, 0, 0.5f, 0), 40), 5, 5), 250, 1);
     EXPECT_NEAR(Grey(Cell(Tile(tkBeads, 1, 0.2f, 0, 0), 40), 20, 1), 242, 1);
     // Kinds that always stroke draw a hairline at weight 0; petals and triangles do not.
-    for (TTruchetKind k : {tkDiagonal, tkArc, tkStep, tkSaw, tkChevron, tkHatch, tkWeave, tkSpiral, tkDiamond,
+    for (TruchetKind k : {tkDiagonal, tkArc, tkStep, tkSaw, tkChevron, tkHatch, tkWeave, tkSpiral, tkDiamond,
                            tkPinwheel, tkScale, tkFan}) {
         const float c = MeasureTileCoverage(Tile(k, 1, 0, 0.7f, 0), 64);
         EXPECT_GT(c, 0.004f) << int(k);
@@ -122,7 +122,7 @@ TEST(TruchetDrawing, ArcFamilyAndClampedValuesDrawTheSamePixels) {
 }
 
 TEST(TruchetDrawing, OrientationsTurnClockwiseAndUseTwoBits) {
-    const TTruchetTileSet t = Tile(tkTriangle, 1, 0, 0.5f, 1);
+    const TruchetTileSet t = Tile(tkTriangle, 1, 0, 0.5f, 1);
     const QImage turned = Cell(t, 40, 1);
     EXPECT_EQ(Grey(turned, 36, 3), 0);    // the filled half moved to the upper right
     EXPECT_EQ(Grey(turned, 3, 36), 255);
@@ -143,7 +143,7 @@ TEST(TruchetDrawing, EmptyRectangleDrawsNothing) {
 }
 
 TEST(TruchetDrawing, EdgeWeightNarrowsLinesWhereTheyCrossTheBorder) {
-    TTruchetTileSet t = Tile(tkDiagonal, 2, 0.3f, 0, 0);  // lines x + y = 30 and x + y = 90
+    TruchetTileSet t = Tile(tkDiagonal, 2, 0.3f, 0, 0);  // lines x + y = 30 and x + y = 90
     const QImage uniform = Cell(t, 60);
     t.EdgeWeight = 0.05f;
     const QImage tapered = Cell(t, 60);

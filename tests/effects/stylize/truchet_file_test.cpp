@@ -11,7 +11,7 @@ using namespace tq;
 
 namespace {
 
-std::vector<TTruchetTileSet> Parse(const QByteArray& body) { return ParseTruchetTileSet(body); }
+std::vector<TruchetTileSet> Parse(const QByteArray& body) { return ParseTruchetTileSet(body); }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -25,17 +25,17 @@ TEST(TruchetKinds, NamesOfAllSeventeenKindsAndOutOfRange) {
                               "Steps",     "Sawtooth",  "Chevrons", "Hatching", "Weave", "Beads",
                               "Spirals",   "Rings",     "Pinwheel", "Scales",   "Fans"};
     for (int k = 0; k < 17; ++k) {
-        EXPECT_EQ(TruchetKindName(TTruchetKind(k)), QLatin1String(expected[k])) << k;
-        TTruchetKind back = tkTriangle;
+        EXPECT_EQ(TruchetKindName(TruchetKind(k)), QLatin1String(expected[k])) << k;
+        TruchetKind back = tkTriangle;
         EXPECT_TRUE(TruchetKindFromName(QLatin1String(expected[k]), back));
         EXPECT_EQ(int(back), k);
     }
-    EXPECT_EQ(TruchetKindName(TTruchetKind(17)), "Truchet");
-    EXPECT_EQ(TruchetKindName(TTruchetKind(200)), "Truchet");
+    EXPECT_EQ(TruchetKindName(TruchetKind(17)), "Truchet");
+    EXPECT_EQ(TruchetKindName(TruchetKind(200)), "Truchet");
 }
 
 TEST(TruchetKinds, NameLookupIgnoresAsciiCaseOnlyAndDoesNotTrim) {
-    TTruchetKind k = tkTriangle;
+    TruchetKind k = tkTriangle;
     EXPECT_TRUE(TruchetKindFromName("rings", k));
     EXPECT_EQ(k, tkDiamond);
     EXPECT_TRUE(TruchetKindFromName("MULTI-ARCS", k));
@@ -52,7 +52,7 @@ TEST(TruchetKinds, NameLookupIgnoresAsciiCaseOnlyAndDoesNotTrim) {
 TEST(TruchetKinds, FifteenBuiltInDescriptions) {
     struct Want {
         const char* name;
-        TTruchetKind kind;
+        TruchetKind kind;
         int bands;
         float weight, curvature, fill;
     };
@@ -66,7 +66,7 @@ TEST(TruchetKinds, FifteenBuiltInDescriptions) {
         {"Kites", tkChevron, 1, 0, 0.9f, 1},          {"Hatching", tkHatch, 4, 0.05f, 0, 0},
         {"Pebbles", tkBeads, 3, 0.2f, 0, 1},
     };
-    const std::vector<TTruchetTileSet> tiles = DefaultTruchetTiles();
+    const std::vector<TruchetTileSet> tiles = DefaultTruchetTiles();
     ASSERT_EQ(tiles.size(), 15u);
     for (size_t i = 0; i < 15; ++i) {
         SCOPED_TRACE(want[i].name);
@@ -83,10 +83,10 @@ TEST(TruchetKinds, FifteenBuiltInDescriptions) {
 }
 
 TEST(TruchetFile, WrittenTextHasBomHeaderAndFourDecimalRows) {
-    const std::vector<TTruchetTileSet> all = DefaultTruchetTiles();
-    TTruchetTileSet piped = MakeTruchetTile("a|b", tkFan, 2, 0.5f, 0.25f, 0.125f);
+    const std::vector<TruchetTileSet> all = DefaultTruchetTiles();
+    TruchetTileSet piped = MakeTruchetTile("a|b", tkFan, 2, 0.5f, 0.25f, 0.125f);
     piped.Seed = -7;
-    TTruchetTileSet unnamed = MakeTruchetTile("", tkWeave, 1, 0, 0, 0);
+    TruchetTileSet unnamed = MakeTruchetTile("", tkWeave, 1, 0, 0, 0);
     const QByteArray text = TruchetTileSetText({all[2], piped, unnamed});
     EXPECT_EQ(text, QByteArray("\xEF\xBB\xBFTintoramique Truchet tile set 1\n"
                                "Arcs|2|1|0.1800|0.4600|0.0000|1.0000|1|0.0000\n"
@@ -97,9 +97,9 @@ TEST(TruchetFile, WrittenTextHasBomHeaderAndFourDecimalRows) {
 TEST(TruchetFile, SaveThenLoadGivesTheBuiltInListBack) {
     QTemporaryDir dir;
     const QString path = dir.filePath("set.tqt");
-    const std::vector<TTruchetTileSet> all = DefaultTruchetTiles();
+    const std::vector<TruchetTileSet> all = DefaultTruchetTiles();
     ASSERT_TRUE(SaveTruchetTileSet(path, all));
-    std::vector<TTruchetTileSet> back;
+    std::vector<TruchetTileSet> back;
     ASSERT_TRUE(LoadTruchetTileSet(path, back));
     ASSERT_EQ(back.size(), all.size());
     for (size_t i = 0; i < all.size(); ++i) {
@@ -203,7 +203,7 @@ TEST(TruchetFile, LineEndsByteOrderMarkAndQuotedNames) {
 
 TEST(TruchetFile, FilesWithoutRowsTooLargeOrMissingAreRefused) {
     QTemporaryDir dir;
-    std::vector<TTruchetTileSet> tiles = DefaultTruchetTiles();
+    std::vector<TruchetTileSet> tiles = DefaultTruchetTiles();
     const QString headerOnly = dir.filePath("h.tqt");
     ASSERT_TRUE(WriteFile(headerOnly, "\xEF\xBB\xBFTintoramique Truchet tile set 1\n\n  \n"));
     EXPECT_FALSE(LoadTruchetTileSet(headerOnly, tiles));

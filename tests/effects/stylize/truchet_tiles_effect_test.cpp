@@ -23,8 +23,8 @@ namespace {
 class TileHost : public tq::testing::FakeHost {
 public:
     bool chosen = false;
-    TTruchetTileSet tile;
-    bool StoredTruchet(TTruchetTileSet& t) override {
+    TruchetTileSet tile;
+    bool StoredTruchet(TruchetTileSet& t) override {
         if (chosen) t = tile;
         return chosen;
     }
@@ -168,7 +168,7 @@ TEST(TruchetTilesEffect, DarkerPicturesGiveDarkerTiles) {
 }
 
 TEST(TruchetOrientation, TemplatesMatchTheTileDrawnInEachOrientation) {
-    const TTruchetTileSet tile = MakeTruchetTile("k", tkTriangle, 1, 0.1f, 0.7f, 1.0f);
+    const TruchetTileSet tile = MakeTruchetTile("k", tkTriangle, 1, 0.1f, 0.7f, 1.0f);
     TruchetTemplates templates;
     BuildOrientationTemplates(templates, tile, 6);
     ASSERT_EQ(templates[0].size(), 36u);

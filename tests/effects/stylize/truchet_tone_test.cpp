@@ -12,33 +12,33 @@
 using namespace tq;
 
 TEST(TruchetTone, AdaptationByKind) {
-    TTruchetTileSet arcs = MakeTruchetTile("a", tkArc, 2, 0.2f, 0.46f, 0.5f);
+    TruchetTileSet arcs = MakeTruchetTile("a", tkArc, 2, 0.2f, 0.46f, 0.5f);
     arcs.EdgeWeight = 0.9f;
-    const TTruchetTileSet dark = AdaptTileToTone(arcs, 1.0f, 1.0f);
+    const TruchetTileSet dark = AdaptTileToTone(arcs, 1.0f, 1.0f);
     EXPECT_FLOAT_EQ(dark.Weight, 0.35f);        // (1.45 + 0.3) x 0.2
     EXPECT_FLOAT_EQ(dark.EdgeWeight, 0.06f);    // 0.3 x 0.2, the tile's own replaced
     EXPECT_FLOAT_EQ(dark.Fill, 0.86f);          // 0.5 x (1.6 + 0.12)
     EXPECT_EQ(dark.Curvature, 0.46f);
     EXPECT_EQ(dark.Bands, 2);
     EXPECT_EQ(dark.Name, "a");
-    const TTruchetTileSet light = AdaptTileToTone(arcs, -4.0f, 2.0f);  // tone clamped to 0
+    const TruchetTileSet light = AdaptTileToTone(arcs, -4.0f, 2.0f);  // tone clamped to 0
     EXPECT_FLOAT_EQ(light.Weight, 0.12f);       // 0.3 x 0.2 x 2
     EXPECT_FLOAT_EQ(light.EdgeWeight, 0.12f);
     EXPECT_FLOAT_EQ(light.Fill, 0.06f);
 
-    const TTruchetTileSet none = AdaptTileToTone(arcs, 0.7f, 0.0f);
+    const TruchetTileSet none = AdaptTileToTone(arcs, 0.7f, 0.0f);
     EXPECT_EQ(none.Weight, 0.0f);
     EXPECT_EQ(none.EdgeWeight, 0.0f);
 
-    const TTruchetTileSet tri = DefaultTruchetTiles()[0];
+    const TruchetTileSet tri = DefaultTruchetTiles()[0];
     EXPECT_EQ(AdaptTileToTone(tri, 1.0f, 1.0f).Curvature, 1.0f);
     EXPECT_EQ(AdaptTileToTone(tri, 0.0f, 1.0f).Curvature, 0.0f);
     EXPECT_EQ(AdaptTileToTone(tri, 1.0f, 1.0f).Fill, 1.0f);   // triangles keep their fill
 
-    const TTruchetTileSet petal = MakeTruchetTile("p", tkPetal, 1, 0.1f, 0.46f, 0.4f);
+    const TruchetTileSet petal = MakeTruchetTile("p", tkPetal, 1, 0.1f, 0.46f, 0.4f);
     EXPECT_FLOAT_EQ(AdaptTileToTone(petal, 1.0f, 1.0f).Curvature, 0.805f);
     EXPECT_EQ(AdaptTileToTone(petal, 1.0f, 1.0f).Fill, 0.4f);
-    const TTruchetTileSet beads = MakeTruchetTile("b", tkBeads, 1, 0.1f, 0.3f, 0.4f);
+    const TruchetTileSet beads = MakeTruchetTile("b", tkBeads, 1, 0.1f, 0.3f, 0.4f);
     EXPECT_EQ(AdaptTileToTone(beads, 1.0f, 1.0f).Fill, 0.4f);
     EXPECT_EQ(AdaptTileToTone(beads, 1.0f, 1.0f).Curvature, 0.3f);
     // A kind without fill stays without.
@@ -46,7 +46,7 @@ TEST(TruchetTone, AdaptationByKind) {
 }
 
 TEST(TruchetTone, DarkerTonesCoverMore) {
-    for (const TTruchetTileSet& t : DefaultTruchetTiles()) {
+    for (const TruchetTileSet& t : DefaultTruchetTiles()) {
         SCOPED_TRACE(t.Name.toStdString());
         EXPECT_LT(MeasureTileCoverage(AdaptTileToTone(t, 0.1f, 1.0f), 48),
                   MeasureTileCoverage(AdaptTileToTone(t, 0.9f, 1.0f), 48));
@@ -79,7 +79,7 @@ TEST(TruchetCells, HashChanceAndQuarter) {
 TEST(TruchetPreview, ZeroColumnsAndRowsDrawOneCellOnTheShorterSide) {
     QImage img = MakeSurface(40, 20);
     QPainter p(&img);
-    TTruchetTileSet t = DefaultTruchetTiles()[0];
+    TruchetTileSet t = DefaultTruchetTiles()[0];
     t.Jitter = 0;
     DrawTruchetTilePreview(p, QRectF(0, 0, 40, 20), t, 0, 0, 0xFF000000u, 0xFF00FF00u, false);
     p.end();
