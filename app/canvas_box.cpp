@@ -21,7 +21,7 @@ namespace {
 constexpr double kCanvasCornerRadius = 15.0;
 
 // Draws the whole picture into `target` (canvas units).
-void DrawPicture(QPainter& p, const ISkImage& picture, const QRectF& target) {
+void DrawPicture(QPainter& p, const SharedPicture& picture, const QRectF& target) {
     if (!picture || picture->isNull()) return;
     p.drawImage(target, *picture, QRectF(picture->rect()));
 }
@@ -91,10 +91,10 @@ QTimer* CanvasBox::MakeTimer(const char* name, int intervalMs) {
     return t;
 }
 
-void CanvasBox::SetPictures(const ISkImage& result, const ISkImage& source) {
+void CanvasBox::SetPictures(const SharedPicture& result, const SharedPicture& source) {
     FResult = result;
     FSource = source;
-    const auto sizeOf = [](const ISkImage& p) -> std::optional<QSize> {
+    const auto sizeOf = [](const SharedPicture& p) -> std::optional<QSize> {
         if (!p || p->isNull()) return std::nullopt;
         return p->size();
     };
@@ -262,7 +262,7 @@ void CanvasBox::paintEvent(QPaintEvent*) {
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
     const DrawnPictures drawn = FCopies->PicturesToDraw(r.size(), s.size(), scale);
     FDrawnResult = drawn.result;
-    const ISkImage& shownSource = FSource ? drawn.source : drawn.result;
+    const SharedPicture& shownSource = FSource ? drawn.source : drawn.result;
 
     if (FRightPreview && FSource) {
         DrawPicture(p, drawn.source, s);

@@ -38,9 +38,9 @@ public:
 
     // The pictures shown (nil: none). The view keeps its layout; a picture of another
     // size shows centred until something lays the view out again.
-    void SetPictures(const ISkImage& result, const ISkImage& source);
-    const ISkImage& ResultPicture() const { return FResult; }
-    const ISkImage& SourcePicture() const { return FSource; }
+    void SetPictures(const SharedPicture& result, const SharedPicture& source);
+    const SharedPicture& ResultPicture() const { return FResult; }
+    const SharedPicture& SourcePicture() const { return FSource; }
 
     QColor FillColor() const { return FFill; }
     void SetFillColor(const QColor& c) {
@@ -80,7 +80,7 @@ public:
     const CanvasCopies& Copies() const { return *FCopies; }
     // What the last paint pass drew for the result picture (the picture itself, its
     // zoom proxy or its sharp copy); nil before the first pass with a picture.
-    const ISkImage& DrawnResult() const { return FDrawnResult; }
+    const SharedPicture& DrawnResult() const { return FDrawnResult; }
 
     // The divider bar (child of the canvas).
     QWidget* SplitterBar() const { return FSplitterBar; }
@@ -144,9 +144,9 @@ private:
     void PointerPressed(Qt::MouseButton button, QPointF p);
 
     CanvasView FView;
-    ISkImage FResult, FSource;
+    SharedPicture FResult, FSource;
     CanvasCopies* FCopies = nullptr;
-    ISkImage FDrawnResult;
+    SharedPicture FDrawnResult;
     QColor FFill;
     QWidget* FSplitterBar = nullptr;
     bool FRightPreview = false;

@@ -50,8 +50,8 @@ int CanvasCopies::LongEdgeNow() const {
 }
 
 DrawnPictures CanvasCopies::PicturesToDraw(QSizeF resultRect, QSizeF sourceRect, double deviceScale) {
-    const ISkImage& result = FCanvas.ResultPicture();
-    const ISkImage& source = FCanvas.SourcePicture();
+    const SharedPicture& result = FCanvas.ResultPicture();
+    const SharedPicture& source = FCanvas.SourcePicture();
     const CanvasView& view = FCanvas.View();
     if (view.FZooming) {
         return {GesturePicture(result, FProxies, view.FZoomFactor), GesturePicture(source, FProxies, view.FZoomFactor)};
@@ -59,8 +59,8 @@ DrawnPictures CanvasCopies::PicturesToDraw(QSizeF resultRect, QSizeF sourceRect,
     EnsureZoomProxies();
     if (IsEffectRunning()) return {result, source};
     // The source copy is asked for whether or not this pass shows the source.
-    ISkImage drawnResult = HqDownscaleFor(result, resultRect, deviceScale);
-    ISkImage drawnSource = HqDownscaleFor(source, sourceRect, deviceScale);
+    SharedPicture drawnResult = HqDownscaleFor(result, resultRect, deviceScale);
+    SharedPicture drawnSource = HqDownscaleFor(source, sourceRect, deviceScale);
     return {std::move(drawnResult), std::move(drawnSource)};
 }
 
@@ -105,7 +105,7 @@ void CanvasCopies::LandZoomProxies(const ZoomProxyResult& result) {
 // ---------------------------------------------------------------------------------
 // Sharp copies
 
-ISkImage CanvasCopies::HqDownscaleFor(const ISkImage& picture, QSizeF rect, double deviceScale) {
+SharedPicture CanvasCopies::HqDownscaleFor(const SharedPicture& picture, QSizeF rect, double deviceScale) {
     if (!picture) return picture;
     const int w = RoundI(rect.width() * deviceScale), h = RoundI(rect.height() * deviceScale);
     HqChoice choice = FHq.CopyFor(picture, w, h, FCanvas.ResultPicture(), FCanvas.SourcePicture(), FProxies);
@@ -116,18 +116,18 @@ ISkImage CanvasCopies::HqDownscaleFor(const ISkImage& picture, QSizeF rect, doub
 void CanvasCopies::StartHqBuild(const HqBuild& build) {
     ++FCountedHqBuilds;
     if (BackgroundWorkerStarted) BackgroundWorkerStarted();
-    RunThenLand<ISkImage>(
-        [build]() -> ISkImage {
+    RunThenLand<SharedPicture>(
+        [build]() -> SharedPicture {
             try {
                 return BuildHqImage(build.box, build.picture, build.width, build.height);
             } catch (...) {
                 return nullptr;  // no copy: the proxy or the picture stays drawn
             }
         },
-        [build, round = FHqRound](CanvasCopies& self, const ISkImage& built) { self.LandHqCopy(build, built, round); });
+        [build, round = FHqRound](CanvasCopies& self, const SharedPicture& built) { self.LandHqCopy(build, built, round); });
 }
 
-void CanvasCopies::LandHqCopy(const HqBuild& build, const ISkImage& built, int round) {
+void CanvasCopies::LandHqCopy(const HqBuild& build, const SharedPicture& built, int round) {
     if (FHq.Land(build, built)) FCanvas.update();
     if (round != FHqRound) return;  // dropped: its count ended then
     --FCountedHqBuilds;

@@ -22,7 +22,7 @@ class CanvasBox;
 
 // The pictures one paint pass draws for the result and the source picture.
 struct DrawnPictures {
-    ISkImage result, source;
+    SharedPicture result, source;
 };
 
 class CanvasCopies : public QObject {
@@ -75,9 +75,9 @@ private:
     void ZoomPreviewTimerTimer();
     void LandZoomProxies(const ZoomProxyResult& result);
     // The best copy of `picture` to draw now on W × H device pixels.
-    ISkImage HqDownscaleFor(const ISkImage& picture, QSizeF rect, double deviceScale);
+    SharedPicture HqDownscaleFor(const SharedPicture& picture, QSizeF rect, double deviceScale);
     void StartHqBuild(const HqBuild& build);
-    void LandHqCopy(const HqBuild& build, const ISkImage& built, int round);
+    void LandHqCopy(const HqBuild& build, const SharedPicture& built, int round);
     // Runs `work` in the background and `land` with its result on the main thread,
     // unless this object is gone by then.
     template <typename Result>

@@ -89,13 +89,13 @@ namespace tq {
 
 // The fine-rotation tool's pictures and flags, kept by the main window.
 struct FineRotState {
-    ISkImage FFineRotBaseImage, FFineRotBaseSource;    // the unturned pictures
-    ISkImage FFineRotEntryImage, FFineRotEntrySource;  // shown when the window opened
-    ISkImage FFineRotPreviewImage, FFineRotPreviewSource;
+    SharedPicture FFineRotBaseImage, FFineRotBaseSource;    // the unturned pictures
+    SharedPicture FFineRotEntryImage, FFineRotEntrySource;  // shown when the window opened
+    SharedPicture FFineRotPreviewImage, FFineRotPreviewSource;
     double FFineRotPreviewAngle = 0;
     bool FFineRotPreviewHighQuality = false;
     bool FFineRotPreviewAutoCrop = false;
-    ISkImage FFineRotPrevImage, FFineRotPrevSource;  // produced by the last apply
+    SharedPicture FFineRotPrevImage, FFineRotPrevSource;  // produced by the last apply
     double FFineRotAngle = 0;                        // applied angle, relative to the base
     int FFineRotHQGen = 0;
     bool FFineRotHQBusy = false;
@@ -103,7 +103,7 @@ struct FineRotState {
     bool FFineRotLive = false;
     double FFineRotLiveAngle = 0;
     // Display proxies of the base pictures and the pictures they were made from.
-    ISkImage FFineRotBaseProxy, FFineRotBaseProxyOwner, FFineRotSourceProxy, FFineRotSourceProxyOwner;
+    SharedPicture FFineRotBaseProxy, FFineRotBaseProxyOwner, FFineRotSourceProxy, FFineRotSourceProxyOwner;
     // 1 when the pending vector result belonged to the base picture, else 0.
     int FFineRotBaseVectStamp = 0;
     // The dial's handle is being dragged on the canvas.

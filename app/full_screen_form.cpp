@@ -12,7 +12,7 @@
 
 namespace tq {
 
-FullScreenView::FullScreenView(const ISkImage& image, QWidget* parent)
+FullScreenView::FullScreenView(const SharedPicture& image, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FImage(image) {
     setObjectName(QStringLiteral("FullScreenForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -23,7 +23,7 @@ FullScreenView::FullScreenView(const ISkImage& image, QWidget* parent)
     setAutoFillBackground(true);
 }
 
-ISkImage FullScreenView::ScaledImageFor(int W, int H) {
+SharedPicture FullScreenView::ScaledImageFor(int W, int H) {
     if (!FImage) return FImage;
     const std::vector<QSize> steps = FullScreenReductionSteps(FImage->size(), W, H);
     if (steps.empty()) return FImage;
@@ -58,7 +58,7 @@ void FullScreenView::paintEvent(QPaintEvent*) {
     }
     double scale = devicePixelRatioF();
     if (scale <= 0) scale = 1;
-    const ISkImage shown =
+    const SharedPicture shown =
         ScaledImageFor(int(std::lround(target.width() * scale)), int(std::lround(target.height() * scale)));
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, *shown, QRectF(shown->rect()));

@@ -11,13 +11,13 @@ namespace tq {
 class FullScreenView : public QWidget {
     Q_OBJECT
 public:
-    explicit FullScreenView(const ISkImage& image, QWidget* parent = nullptr);
+    explicit FullScreenView(const SharedPicture& image, QWidget* parent = nullptr);
 
     // The picture reduced to W x H device pixels by halving, then one bilinear step;
     // the picture itself when no reduction is needed. The last reduction is cached.
-    ISkImage ScaledImageFor(int W, int H);
-    const ISkImage& CachedScaled() const { return FScaled; }
-    const ISkImage& Picture() const { return FImage; }
+    SharedPicture ScaledImageFor(int W, int H);
+    const SharedPicture& CachedScaled() const { return FScaled; }
+    const SharedPicture& Picture() const { return FImage; }
 
 signals:
     void Closed();
@@ -29,8 +29,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    ISkImage FImage;
-    ISkImage FScaled;
+    SharedPicture FImage;
+    SharedPicture FScaled;
 };
 
 } // namespace tq

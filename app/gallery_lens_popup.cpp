@@ -45,7 +45,7 @@ GalleryLensPopup::GalleryLensPopup(QWidget* parent) : QWidget(parent) {
     };
 }
 
-void GalleryLensPopup::SetPicture(const ISkImage& picture) {
+void GalleryLensPopup::SetPicture(const SharedPicture& picture) {
     picture_ = picture;
     update();
 }

@@ -21,8 +21,8 @@ public:
     explicit GalleryLensPopup(QWidget* parent);
 
     // The picture shown (nil: only the empty glass).
-    void SetPicture(const ISkImage& picture);
-    ISkImage Picture() const { return picture_; }
+    void SetPicture(const SharedPicture& picture);
+    SharedPicture Picture() const { return picture_; }
     // The pointer within the thumbnail, each coordinate 0..1.
     void SetMagnifyPos(QPointF pos);
     QPointF MagnifyPos() const { return magnify_; }
@@ -40,9 +40,9 @@ private:
     void BuildLens(const QRectF& source, double scale, QSize size);
     void BuildOverlay(QSize size, double radius);
 
-    ISkImage picture_;
+    SharedPicture picture_;
     QPointF magnify_{0.5, 0.5};
-    ISkImage lensKeyImage_;
+    SharedPicture lensKeyImage_;
     QPointF lensKeyOrigin_{-1, -1};
     QSize lensSize_;
     QImage lensImage_;  // the distorted lens picture

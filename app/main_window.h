@@ -180,9 +180,9 @@ public:
     void Timer1Timer();
 
     // ---- IEffectHost (main_window_host.cpp) ----
-    ISkImage CurrentImage() override;
-    void SetCurrentImage(const ISkImage& image) override;
-    ISkImage SourceImage() override;
+    SharedPicture CurrentImage() override;
+    void SetCurrentImage(const SharedPicture& image) override;
+    SharedPicture SourceImage() override;
     int CurrentEffectNumber() override { return FCurrentEffectNumber.load(); }
     void SetCurrentEffectNumber(int number) override;
     int SelectedEffectNumber() override { return FSelectedEffectNumber; }
@@ -219,14 +219,14 @@ public:
     bool DrawContours() override;
     uint32_t ContourColor() override;
     bool StoredTruchet(TruchetTileSet& tile) override;
-    void SetSourceImage(const ISkImage& image) override;
+    void SetSourceImage(const SharedPicture& image) override;
     void CalculateBestFitAndCenter() override;
     // The tile chosen in the tile-set panel (valid once one was chosen).
     bool StoredTruchetValid = false;
     TruchetTileSet StoredTruchetTile;
     // The LUT choice and the palette reference, any thread (main_window_colour_choices.cpp).
     LutChoice CurrentLut() override;
-    ISkImage PaletteReference() override;
+    SharedPicture PaletteReference() override;
     void ShowPaletteSwatches(const std::vector<uint32_t>& swatches) override;
     // Message box used by ShowMessage; tests replace it.
     std::function<void(const QString& text)> MessageBox;
@@ -267,7 +267,7 @@ public:
     void NoteImageSaved();
     void SpeedButton3Click();  // copy the result
     void SpeedButton4Click();  // paste as the new source and result
-    bool PasteFromClipboardToTQKSourceImage(ISkImage& image);
+    bool PasteFromClipboardToTQKSourceImage(SharedPicture& image);
     // The save dialog (title, proposed path, filter "description|*.ext") -> the chosen
     // path, empty when cancelled; a system dialog unless replaced (tests).
     std::function<QString(const QString& title, const QString& fileName, const QString& filter)> SaveFileDialog;
@@ -278,10 +278,10 @@ public:
     // The pending vector result, kept by the vectorize side when it is there: the
     // picture it belongs to (nil when there is none or it holds nothing), its SVG
     // writer, its rendering to a picture and the SVG text importer.
-    std::function<ISkImage()> VectorResultOwner;
+    std::function<SharedPicture()> VectorResultOwner;
     std::function<void(const QString& fileName, bool antiAlias)> SaveVectorResultSVG;
-    std::function<ISkImage(int width, int height, bool antiAlias)> RenderVectorResultToImage;
-    std::function<ISkImage(const QString& svgText)> LoadSVGText;
+    std::function<SharedPicture(int width, int height, bool antiAlias)> RenderVectorResultToImage;
+    std::function<SharedPicture(const QString& svgText)> LoadSVGText;
     // A vector result belongs to the result picture shown.
     bool VectorResultAvailable();
 
@@ -317,7 +317,7 @@ public:
     void FineRotateAutoButtonClick();
     void FineRotateCancelButtonClick();
     void FineRotateApplyButtonClick();
-    void FinishFineRotateApply(QPointF oldCentre, double angle, const ISkImage& newImage, const ISkImage& newSource);
+    void FinishFineRotateApply(QPointF oldCentre, double angle, const SharedPicture& newImage, const SharedPicture& newSource);
     // Re-bases on the shown pictures when they are not the tool's own; false without
     // pictures.
     bool FineRotEnsureBase();
@@ -422,16 +422,16 @@ public:
     void DoResizeImage(int newWidth, int newHeight);
     // The resize's landing: replaces the pictures unless they changed since
     // `fromImage`/`fromSource` were taken; closes the panel in every case.
-    void FinishResizeImage(const ISkImage& newImage, const ISkImage& newSource, const ISkImage& fromImage,
-                           const ISkImage& fromSource);
+    void FinishResizeImage(const SharedPicture& newImage, const SharedPicture& newSource, const SharedPicture& fromImage,
+                           const SharedPicture& fromSource);
     bool FQuarterTurnPending = false;
     // The vector result's own turn (degrees, clockwise; crop: the largest upright
     // rectangle inside) and re-render (the vectorize side sets them); the callback
     // gets the rendered picture, or nil when no vector result belongs to the picture.
     // Unset: the callback runs at once with nil.
-    std::function<void(const ISkImage& result, double angle, bool crop, std::function<void(const ISkImage&)> done)>
+    std::function<void(const SharedPicture& result, double angle, bool crop, std::function<void(const SharedPicture&)> done)>
         RotateVectorizeResultAsync;
-    std::function<void(const ISkImage& result, int width, int height, std::function<void(const ISkImage&)> done)>
+    std::function<void(const SharedPicture& result, int width, int height, std::function<void(const SharedPicture&)> done)>
         ResizeVectorizeResultAsync;
     // Runs the resize's pool job (QThreadPool unless replaced: tests hold it back).
     std::function<void(std::function<void()> job)> RunResizeJob;
@@ -644,8 +644,8 @@ public:
     // ---- Gallery strip, magnifier and thumbnail dragging (main_window_gallery.cpp) ----
     void BuildGallery();
     // The history's save hook: the new pictures join the gallery.
-    void HistoryImageSaved(const ISkImage& displayImg, const ISkImage& sourceImg, bool isSourceChange);
-    void AddThumbnailToGallery(const ISkImage& image, bool isSource, const QString& fileName);
+    void HistoryImageSaved(const SharedPicture& displayImg, const SharedPicture& sourceImg, bool isSourceChange);
+    void AddThumbnailToGallery(const SharedPicture& image, bool isSource, const QString& fileName);
     void BtnAddToGalleryClick();
     void RefreshGalleryHints();
     void ShowGalleryTooltip(const QString& text, QPoint windowPos);
@@ -654,10 +654,10 @@ public:
     void GallerySetAsSource();
     void GallerySetAsResult();
     // The picture of gallery item `index` (an SVG file it came from is read again).
-    ISkImage GalleryResultImage(int index);
+    SharedPicture GalleryResultImage(int index);
     void ShowGalleryContextMenu(int index, QPoint windowPos);
     void GalleryContextTimerTimer();
-    void ShowBlendDialog(const ISkImage& image);
+    void ShowBlendDialog(const SharedPicture& image);
     void HistoryToggleClick();
     void LayoutGalleryToggle();
     bool GalleryExpanded() const;
@@ -744,7 +744,7 @@ public:
     std::atomic<bool> FBatchRunning{false};
     std::atomic<bool> FDestroying{false};
     bool FImageDirty = false;
-    ISkImage VUvImage, VUvSourceImage;
+    SharedPicture VUvImage, VUvSourceImage;
     std::unique_ptr<ImageHistory> FHistory;  // the undo history
     QString FSourceFileName;
     QString FStartupFile;            // picture named on the command line (opened by FormShow)
@@ -763,7 +763,7 @@ public:
 
     QByteArray FLUTData;
     QString FLUTName, FLUTFilePath;
-    ISkImage FPaletteRefImage;
+    SharedPicture FPaletteRefImage;
     QString FPaletteRefPath;
     std::vector<uint32_t> FPaletteSwatches;
     std::mutex FColourChoiceLock;  // FLUT*, FPaletteRefImage for readers on workers
@@ -889,7 +889,7 @@ private:
     // Makes `picture` the source and result: view at 100 % and centred, split view
     // off, drop zone hidden, a history state. `previewInset` places the preview pane's
     // window (half the picture minus the inset).
-    void InstallNewPicture(const ISkImage& picture, int previewInset);
+    void InstallNewPicture(const SharedPicture& picture, int previewInset);
     // A decoded file comes back to the main thread (load number `load`).
     void FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded);
     // Another picture replaces the shown one: a load still decoding will not land.
@@ -911,7 +911,7 @@ private:
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();
     // Both pictures replaced: the zoom kept and the picture centred, one history state.
-    void ReplacePictures(const ISkImage& result, const ISkImage& source);
+    void ReplacePictures(const SharedPicture& result, const SharedPicture& source);
     QPointer<QWidget> FOverlay;
     // main_window_preview.cpp
     void WirePreviewPane();

@@ -20,13 +20,13 @@ namespace {
 // Pictures at least this large are read again reduced.
 constexpr qint64 kHugeReference = 50000001;
 
-ISkImage ReadReference(const QString& path) {
+SharedPicture ReadReference(const QString& path) {
     if (path.isEmpty()) {
         RegisterBuiltInPictures();
         return MakeImage(QImage(BuiltInPicturePath(QStringLiteral("PALETTEREF.png"))));
     }
     if (!QFileInfo::exists(path)) return nullptr;
-    ISkImage picture = DecodeImageFile(path);
+    SharedPicture picture = DecodeImageFile(path);
     if (picture && qint64(picture->width()) * picture->height() >= kHugeReference) {
         QImageReader reader(path);
         const QSize size = reader.size();
@@ -34,7 +34,7 @@ ISkImage ReadReference(const QString& path) {
             const double s = 1024.0 / std::max(size.width(), size.height());
             reader.setScaledSize(QSize(std::max(1, int(std::lround(s * size.width()))),
                                        std::max(1, int(std::lround(s * size.height())))));
-            if (ISkImage reduced = MakeImage(reader.read())) picture = reduced;
+            if (SharedPicture reduced = MakeImage(reader.read())) picture = reduced;
         }
     }
     return picture;
@@ -47,7 +47,7 @@ LutChoice MainWindow::CurrentLut() {
     return {FLUTFilePath, FLUTData, FLUTName};
 }
 
-ISkImage MainWindow::PaletteReference() {
+SharedPicture MainWindow::PaletteReference() {
     std::lock_guard<std::mutex> lock(FColourChoiceLock);
     return FPaletteRefImage;
 }
@@ -98,10 +98,10 @@ bool MainWindow::LoadEmbeddedLUT(const QString& name) {
 }
 
 bool MainWindow::LoadPaletteReference(const QString& path) {
-    const ISkImage picture = ReadReference(path);
+    const SharedPicture picture = ReadReference(path);
     if (!picture) return false;
     const double s = std::min(1.0, 512.0 / std::max(picture->width(), picture->height()));
-    ISkImage reference = picture;
+    SharedPicture reference = picture;
     if (s < 1)
         reference = MakeImage(ResizeImage(*picture, std::max(1, int(std::nearbyint(s * picture->width()))),
                                           std::max(1, int(std::nearbyint(s * picture->height()))),

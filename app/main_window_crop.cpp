@@ -49,8 +49,8 @@ void MainWindow::Check1Click() {
     const QRect onResult = cut.intersected(VUvImage->rect());
     // A frame off the picture cuts nothing: the tool stays open to be moved.
     if (onResult.isEmpty() || (VUvSourceImage && onSource.isEmpty())) return;
-    const ISkImage source = VUvSourceImage ? MakeSubset(VUvSourceImage, onSource) : nullptr;
-    const ISkImage result = MakeSubset(VUvImage, onResult);
+    const SharedPicture source = VUvSourceImage ? MakeSubset(VUvSourceImage, onSource) : nullptr;
+    const SharedPicture result = MakeSubset(VUvImage, onResult);
     if (!result || (VUvSourceImage && !source)) return;
     FCropTool->Close();
     HistoryRect->show();

@@ -46,9 +46,9 @@ void MainWindow::LabelEnhanceClick() {
     LabelEnhanceEnabled = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     BeginBackgroundWorker();
-    const ISkImage snapshot = VUvSourceImage;
+    const SharedPicture snapshot = VUvSourceImage;
     QThreadPool::globalInstance()->start([this, snapshot] {
-        ISkImage enhanced;
+        SharedPicture enhanced;
         QString failure;
         try {
             enhanced = AutoEnhanceImage(snapshot);
@@ -81,7 +81,7 @@ void MainWindow::ClearCanvasClick() {
     BeginBackgroundWorker();
     Button1->setEnabled(false);
     QThreadPool::globalInstance()->start([this, w, h, colour] {
-        ISkImage canvas;
+        SharedPicture canvas;
         QString failure;
         try {
             QImage surface = MakeSurface(w, h);

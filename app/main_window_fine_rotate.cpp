@@ -47,10 +47,10 @@ void RunThenLand(MainWindow* form, Work work, Land land) {
 }
 
 struct Turned {
-    ISkImage result, source;
+    SharedPicture result, source;
 };
 
-Turned TurnBoth(const ISkImage& base, const ISkImage& baseSource, double angle, bool crop) {
+Turned TurnBoth(const SharedPicture& base, const SharedPicture& baseSource, double angle, bool crop) {
     Turned t;
     try {
         t.result = RotateImageFine(base, float(angle), false, crop);
@@ -235,7 +235,7 @@ void MainWindow::FineRotatePreview(bool fast) {
     }
     s.FFineRotHQBusy = true;
     const int generation = ++s.FFineRotHQGen;
-    const ISkImage base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
+    const SharedPicture base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
     const bool crop = fineRotateWindow->AutoCrop();
     BeginBackgroundWorker();
     RunThenLand(
@@ -307,9 +307,9 @@ void MainWindow::FineRotateApplyButtonClick() {
     const bool reuse = s.FFineRotPreviewHighQuality && std::abs(s.FFineRotPreviewAngle - angle) < 0.0001 &&
                        s.FFineRotPreviewAutoCrop == crop && s.FFineRotPreviewImage && s.FFineRotPreviewSource &&
                        VUvImage == s.FFineRotPreviewImage;
-    const ISkImage base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
-    const ISkImage previewImage = reuse ? s.FFineRotPreviewImage : nullptr;
-    const ISkImage previewSource = reuse ? s.FFineRotPreviewSource : nullptr;
+    const SharedPicture base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
+    const SharedPicture previewImage = reuse ? s.FFineRotPreviewImage : nullptr;
+    const SharedPicture previewSource = reuse ? s.FFineRotPreviewSource : nullptr;
     setCursor(Qt::WaitCursor);
     DebugLog(QStringLiteral("FineRot.Apply: angle=%1 cached=%2 vectStamp=%3")
                  .arg(angle, 0, 'f', 2)
@@ -333,7 +333,7 @@ void MainWindow::FineRotateApplyButtonClick() {
         VectorResultOwner() == base) {
         QPointer<MainWindow> self(this);
         RotateVectorizeResultAsync(
-            base, angle, crop, [self, raster, centre, angle, crop, baseSource, previewSource](const ISkImage& rendered) {
+            base, angle, crop, [self, raster, centre, angle, crop, baseSource, previewSource](const SharedPicture& rendered) {
                 if (!self) return;
                 DebugLog(QStringLiteral("FineRot.Apply: vector render landed (%1)")
                              .arg(rendered ? QStringLiteral("True") : QStringLiteral("False")));
@@ -351,10 +351,10 @@ void MainWindow::FineRotateApplyButtonClick() {
                         try {
                             return RotateImageFine(baseSource, float(angle), false, crop);
                         } catch (...) {
-                            return ISkImage();
+                            return SharedPicture();
                         }
                     },
-                    [=](MainWindow& form, const ISkImage& source) {
+                    [=](MainWindow& form, const SharedPicture& source) {
                         form.FinishFineRotateApply(centre, angle, rendered, source);
                     });
             });
@@ -364,8 +364,8 @@ void MainWindow::FineRotateApplyButtonClick() {
     raster();
 }
 
-void MainWindow::FinishFineRotateApply(QPointF oldCentre, double angle, const ISkImage& newImage,
-                                   const ISkImage& newSource) {
+void MainWindow::FinishFineRotateApply(QPointF oldCentre, double angle, const SharedPicture& newImage,
+                                   const SharedPicture& newSource) {
     unsetCursor();
     DebugLog(QStringLiteral("FineRot.Apply: finish img=%1 src=%2")
                  .arg(newImage ? QStringLiteral("True") : QStringLiteral("False"))

@@ -55,7 +55,7 @@ private:
 
 // Draws `proxy` turned by `angle` degrees about `centre` into the rectangle of
 // `size` centred there, with nearest-neighbour sampling.
-void DrawTurned(QPainter& p, const ISkImage& proxy, QPointF centre, QSizeF size, double angle) {
+void DrawTurned(QPainter& p, const SharedPicture& proxy, QPointF centre, QSizeF size, double angle) {
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.translate(centre);

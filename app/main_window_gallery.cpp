@@ -154,7 +154,7 @@ void MainWindow::BuildGallery() {
                 qApp, [done = std::move(done), data = std::move(data)] { done(data); }, Qt::QueuedConnection);
         });
     });
-    FHistory->SetOnImageSaved([this](const ISkImage& display, const ISkImage& source, bool sourceChange) {
+    FHistory->SetOnImageSaved([this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
         HistoryImageSaved(display, source, sourceChange);
     });
     FGalleryEvents = std::make_unique<GalleryEvents>(this);
@@ -293,7 +293,7 @@ std::vector<GalleryThumbnail*> MainWindow::GalleryThumbnails() const {
     return thumbs;
 }
 
-void MainWindow::HistoryImageSaved(const ISkImage& displayImg, const ISkImage& sourceImg, bool isSourceChange) {
+void MainWindow::HistoryImageSaved(const SharedPicture& displayImg, const SharedPicture& sourceImg, bool isSourceChange) {
     FImageDirty = true;
     UpdateUndoRedoIcons();
     for (const GalleryAddition& a : GalleryAdditionsForSave(displayImg, sourceImg, isSourceChange))
@@ -311,7 +311,7 @@ QString GalleryTooltipText(const QString& shortName, int width, int height) {
 
 } // namespace
 
-void MainWindow::AddThumbnailToGallery(const ISkImage& image, bool isSource, const QString& fileName) {
+void MainWindow::AddThumbnailToGallery(const SharedPicture& image, bool isSource, const QString& fileName) {
     if (!image) return;
     if (!FlowLayoutGallery) {
         ShowMessage(QStringLiteral("FlowLayoutGallery is not assigned"));
@@ -377,7 +377,7 @@ void MainWindow::BtnAddToGalleryClick() {
         }
         if (chosen.isEmpty()) return;
         // An unreadable file adds nothing.
-        const ISkImage picture = DecodeImageFile(chosen);
+        const SharedPicture picture = DecodeImageFile(chosen);
         if (picture && !picture->isNull()) AddThumbnailToGallery(picture, false, chosen);
     } catch (const std::exception& e) {
         ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
@@ -490,12 +490,12 @@ void MainWindow::GalleryContextTimerTimer() {
     }
 }
 
-ISkImage MainWindow::GalleryResultImage(int index) {
+SharedPicture MainWindow::GalleryResultImage(int index) {
     if (!FGallery->ValidIndex(index)) return nullptr;
     // A picture that came from an SVG file is drawn from the file again when it is still there.
     const QString file = FGallery->Item(index).fileName;
     if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) && QFileInfo(file).isFile()) {
-        if (ISkImage again = DecodeImageFile(file); again && !again->isNull()) return again;
+        if (SharedPicture again = DecodeImageFile(file); again && !again->isNull()) return again;
     }
     return FGallery->Picture(index);
 }
@@ -504,7 +504,7 @@ void MainWindow::GallerySetAsSource() {
     FGalleryContextTimer->stop();
     FGalleryContextMenu->hide();
     if (!FGallery->ValidIndex(FContextMenuImageIndex) || !VUvImage) return;
-    const ISkImage picture = FGallery->Picture(FContextMenuImageIndex);
+    const SharedPicture picture = FGallery->Picture(FContextMenuImageIndex);
     if (!picture) return;
     VUvSourceImage = picture;
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
@@ -518,7 +518,7 @@ void MainWindow::GallerySetAsResult() {
     FGalleryContextTimer->stop();
     FGalleryContextMenu->hide();
     if (!FGallery->ValidIndex(FContextMenuImageIndex)) return;
-    const ISkImage picture = GalleryResultImage(FContextMenuImageIndex);
+    const SharedPicture picture = GalleryResultImage(FContextMenuImageIndex);
     if (!picture) return;
     VUvImage = picture;
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
@@ -530,7 +530,7 @@ void MainWindow::GallerySetAsResult() {
     FHistory->Save(VUvImage, VUvSourceImage);
 }
 
-void MainWindow::ShowBlendDialog(const ISkImage&) {
+void MainWindow::ShowBlendDialog(const SharedPicture&) {
     // Blending with the current picture belongs to the combine panel.
     NotAvailableYet();
 }
@@ -629,7 +629,7 @@ void MainWindow::DropGalleryThumbnail() {
         ShowBlendDialog(FGallery->Picture(index));
         return;
     }
-    const ISkImage picture = GalleryResultImage(index);
+    const SharedPicture picture = GalleryResultImage(index);
     if (!picture) return;
     DropPendingLoad();
     InstallNewPicture(picture, 100);

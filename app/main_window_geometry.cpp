@@ -30,7 +30,7 @@ QString SizeText(int w, int h) { return QStringLiteral("%1 x %2").arg(w).arg(h);
 
 } // namespace
 
-void MainWindow::ReplacePictures(const ISkImage& result, const ISkImage& source) {
+void MainWindow::ReplacePictures(const SharedPicture& result, const SharedPicture& source) {
     VUvImage = result;
     VUvSourceImage = source;
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
@@ -60,19 +60,19 @@ void MainWindow::RotateQuarter(bool clockwise) {
     const bool inWindow = fineRotateWindow->isVisible() && FineRotEnsureBase();
     double keepAngle = 0;
     if (inWindow) keepAngle = FineRotSetAsideForTurn();
-    const ISkImage result = VUvImage, source = VUvSourceImage;
+    const SharedPicture result = VUvImage, source = VUvSourceImage;
     const int angle = clockwise ? 90 : -90;
     setCursor(Qt::WaitCursor);
     FQuarterTurnPending = true;
     QPointer<MainWindow> self(this);
-    auto landed = [self, result, source, clockwise, inWindow, keepAngle](const ISkImage& vectorPicture) {
+    auto landed = [self, result, source, clockwise, inWindow, keepAngle](const SharedPicture& vectorPicture) {
         if (!self) return;
         MainWindow& form = *self;
         form.FQuarterTurnPending = false;
         form.unsetCursor();
         if (form.FDestroying.load()) return;
-        const ISkImage newSource = RotateImageQuarter(source, clockwise);
-        const ISkImage newResult = vectorPicture ? vectorPicture : RotateImageQuarter(result, clockwise);
+        const SharedPicture newSource = RotateImageQuarter(source, clockwise);
+        const SharedPicture newResult = vectorPicture ? vectorPicture : RotateImageQuarter(result, clockwise);
         if (!newSource || !newResult) {
             form.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
                                   SizeText(source->height(), source->width()));
@@ -103,13 +103,13 @@ void MainWindow::DoResizeImage(int newWidth, int newHeight) {
         return;
     }
     setCursor(Qt::WaitCursor);
-    const ISkImage result = VUvImage, source = VUvSourceImage;
+    const SharedPicture result = VUvImage, source = VUvSourceImage;
     QPointer<MainWindow> self(this);
-    auto resample = [self, result, source, newWidth, newHeight](const ISkImage& vectorPicture) {
+    auto resample = [self, result, source, newWidth, newHeight](const SharedPicture& vectorPicture) {
         if (!self) return;
         self->BeginBackgroundWorker();
         auto job = [self, result, source, vectorPicture, newWidth, newHeight] {
-            ISkImage newSource, newResult;
+            SharedPicture newSource, newResult;
             try {
                 newSource = ResizedImage(source, newWidth, newHeight);
                 newResult = vectorPicture ? vectorPicture
@@ -137,8 +137,8 @@ void MainWindow::DoResizeImage(int newWidth, int newHeight) {
         resample(nullptr);
 }
 
-void MainWindow::FinishResizeImage(const ISkImage& newImage, const ISkImage& newSource, const ISkImage& fromImage,
-                               const ISkImage& fromSource) {
+void MainWindow::FinishResizeImage(const SharedPicture& newImage, const SharedPicture& newSource, const SharedPicture& fromImage,
+                               const SharedPicture& fromSource) {
     unsetCursor();
     if (FDestroying.load()) return;
     CloseOverlayLater();

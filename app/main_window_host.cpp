@@ -17,21 +17,21 @@
 
 namespace tq {
 
-ISkImage MainWindow::CurrentImage() { return VUvImage; }
+SharedPicture MainWindow::CurrentImage() { return VUvImage; }
 
-void MainWindow::SetCurrentImage(const ISkImage& image) {
+void MainWindow::SetCurrentImage(const SharedPicture& image) {
     VUvImage = image;
     DropZoneRect->setVisible(!VUvImage);
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
     Image1->SetPictures(VUvImage, VUvSourceImage);
 }
 
-ISkImage MainWindow::SourceImage() { return VUvSourceImage; }
+SharedPicture MainWindow::SourceImage() { return VUvSourceImage; }
 
 // Read by the space-filling effects on the main thread, at the start of a run.
 bool MainWindow::DrawContours() { return FDrawContourChecked; }
 uint32_t MainWindow::ContourColor() { return FContourColor; }
-void MainWindow::SetSourceImage(const ISkImage& image) {
+void MainWindow::SetSourceImage(const SharedPicture& image) {
     VUvSourceImage = image;
     SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
     Image1->SetPictures(VUvImage, VUvSourceImage);

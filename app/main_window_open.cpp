@@ -186,7 +186,7 @@ void MainWindow::FinishLoadLargeImage(uint64_t load, const QString& fileName, co
 void MainWindow::DefaultImageButtonClick() {
     if (IsEffectRunning()) return;
     const std::shared_ptr<PictureRepository> repository = Repository();
-    const ISkImage picture = repository ? repository->DefaultImage.Get() : nullptr;
+    const SharedPicture picture = repository ? repository->DefaultImage.Get() : nullptr;
     if (!picture || picture->isNull()) {
         ShowPlainMessage(QStringLiteral("Failed to create Skia image from DefaultImage.Bitmap"));
         return;
@@ -197,9 +197,9 @@ void MainWindow::DefaultImageButtonClick() {
     SkPaintBox1->CalculateBestFitAndCenter();
 }
 
-void MainWindow::InstallNewPicture(const ISkImage& picture, int previewInset) {
+void MainWindow::InstallNewPicture(const SharedPicture& picture, int previewInset) {
     // The only step that can fail comes first, so a failure changes nothing.
-    const ISkImage installed = picture->format() == kPixelFormat ? picture : MakeImage(*picture);
+    const SharedPicture installed = picture->format() == kPixelFormat ? picture : MakeImage(*picture);
     if (!installed) throw std::bad_alloc();
     // No effect has been applied to the new picture.
     const EffectParams params = LastEffectParams();

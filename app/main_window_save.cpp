@@ -87,10 +87,10 @@ void MainWindow::SaveImageFile() {
             }
             SaveVectorResultSVG(fileName, FSvgAntiAlias);
         } else {
-            ISkImage picture = VUvImage;
+            SharedPicture picture = VUvImage;
             // A vector result saved without anti-aliasing is rendered again that way.
             if (vector && !FSvgAntiAlias && RenderVectorResultToImage) {
-                if (ISkImage rendered = RenderVectorResultToImage(VUvImage->width(), VUvImage->height(), false))
+                if (SharedPicture rendered = RenderVectorResultToImage(VUvImage->width(), VUvImage->height(), false))
                     picture = rendered;
             }
             EncodeImageToFile(picture, fileName, AdvJpegQuality, AdvDpi);
@@ -167,7 +167,7 @@ void MainWindow::NoteImageSaved() {
 
 void MainWindow::SpeedButton3Click() { CopyPictureToClipboard(QGuiApplication::clipboard(), VUvImage); }
 
-bool MainWindow::PasteFromClipboardToTQKSourceImage(ISkImage& image) {
+bool MainWindow::PasteFromClipboardToTQKSourceImage(SharedPicture& image) {
     image = nullptr;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
@@ -191,13 +191,13 @@ bool MainWindow::PasteFromClipboardToTQKSourceImage(ISkImage& image) {
 
 void MainWindow::SpeedButton4Click() {
     if (IsEffectRunning()) return;
-    ISkImage source;
+    SharedPicture source;
     if (!PasteFromClipboardToTQKSourceImage(source)) return;
     // A paste that left a vector result shows that very picture as the result; any
     // other gives the result a picture of its own, from a second reading.
-    ISkImage result = source;
+    SharedPicture result = source;
     if (!(VectorResultOwner && VectorResultOwner() == source)) {
-        ISkImage second;
+        SharedPicture second;
         if (PasteFromClipboardToTQKSourceImage(second)) result = second;
     }
     DropPendingLoad();

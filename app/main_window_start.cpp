@@ -61,7 +61,7 @@ void MainWindow::InitializationTimerTimer() {
     LayoutWindowButtons();
     // 3. Default texture: the repository's second texture.
     if (auto repo = Repository(); repo && repo->TextureList.Count() >= 2) {
-        if (ISkImage tex = repo->TextureList.Bitmap(1); tex && !tex->isNull()) StoredTextureBitmap = *tex;
+        if (SharedPicture tex = repo->TextureList.Bitmap(1); tex && !tex->isNull()) StoredTextureBitmap = *tex;
     }
     // 4. Effect data.
     GlobalBrushCount = 40;

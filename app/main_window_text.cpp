@@ -280,7 +280,7 @@ void MainWindow::LoadWatermarkBtnClick() {
     const QString chosen =
         OpenFileDialog ? OpenFileDialog(title, filter) : QFileDialog::getOpenFileName(this, title, QString(), filter);
     if (chosen.isEmpty()) return;
-    const ISkImage picture = DecodeImageFile(chosen);
+    const SharedPicture picture = DecodeImageFile(chosen);
     if (!picture) {
         ShowPlainMessage(Translate(QStringLiteral("Failed to load image: ")) + chosen);
         return;

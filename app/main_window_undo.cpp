@@ -42,7 +42,7 @@ void MainWindow::StepHistory(bool back) {
     if (IsEffectRunning() || !FHistory) return;
     const int oldW = VUvImage ? VUvImage->width() : 0;
     const int oldH = VUvImage ? VUvImage->height() : 0;
-    ISkImage display, source;
+    SharedPicture display, source;
     const bool restored = back ? FHistory->Undo(display, source) : FHistory->Redo(display, source);
     bool sourceChanged = false;
     if (restored) {

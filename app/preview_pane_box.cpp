@@ -106,7 +106,7 @@ double PreviewPaneBox::PillOpacity() const { return FPillOpacity->opacity(); }
 
 void PreviewPaneBox::SetPillOpacity(double opacity) { FPillOpacity->setOpacity(opacity); }
 
-void PreviewPaneBox::SetPictures(const ISkImage& result, const ISkImage& source) {
+void PreviewPaneBox::SetPictures(const SharedPicture& result, const SharedPicture& source) {
     FResult = result;
     FSource = source;
 }
@@ -127,7 +127,7 @@ void PreviewPaneBox::DrawZoomedPreview() {
     const QSize picture = ResultSize();
     if (picture.isEmpty()) return;
     const QRectF region = FPane.DrawRegion(picture);
-    const ISkImage& pixels = FSource && !FSource->isNull() ? FSource : FResult;
+    const SharedPicture& pixels = FSource && !FSource->isNull() ? FSource : FResult;
     const QSizeF pane = FPane.PaneSize();
     const double ratio = devicePixelRatioF();
     QImage bitmap = MakeSurface(std::max(1, RoundI(pane.width() * ratio)), std::max(1, RoundI(pane.height() * ratio)));

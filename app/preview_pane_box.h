@@ -35,7 +35,7 @@ public:
 
     // The window's pictures: the result's size bounds the region, the source's pixels
     // are drawn. Nothing is redrawn here.
-    void SetPictures(const ISkImage& result, const ISkImage& source);
+    void SetPictures(const SharedPicture& result, const SharedPicture& source);
     // A picture was opened: the region starts at half the picture minus `inset` on each
     // axis, at 100 %, clamped into the picture; the pane shows it.
     void ShowNewPicture(int inset);
@@ -79,7 +79,7 @@ private:
 
     PreviewPane FPane;
     Clock FClock;
-    ISkImage FResult, FSource;
+    SharedPicture FResult, FSource;
     QImage FShown;
     QImage FDecoration;  // inner shadow and rounded corners, cached per size and theme
     bool FDecorationLight = false;

@@ -292,7 +292,7 @@ void PrintWindow::SetOrientationLandscape(bool landscape) {
 
 void PrintWindow::PaintPreview(QPainter& p) {
     const QSizeF size = pbPreview->size();
-    const ISkImage picture = Picture ? Picture() : nullptr;
+    const SharedPicture picture = Picture ? Picture() : nullptr;
     if (size.width() < 1 || size.height() < 1 || !picture) return;
     if (FIsDraggingPrintWindow) p.setOpacity(kDragOpacity);
     p.fillRect(pbPreview->rect(), QColor::fromRgba(0x01314158));
@@ -331,7 +331,7 @@ void PrintWindow::PaintPreview(QPainter& p) {
 }
 
 void PrintWindow::bnPrintClick() {
-    const ISkImage picture = Picture ? Picture() : nullptr;
+    const SharedPicture picture = Picture ? Picture() : nullptr;
     if (!picture) return;
     int dpiX = 0, dpiY = 0;
     QSizeF page;

@@ -31,7 +31,7 @@ public:
     ~PrintWindow() override;
 
     // The picture to print, asked at every paint and print (nil: nothing to do).
-    std::function<ISkImage()> Picture;
+    std::function<SharedPicture()> Picture;
     // Shows a problem to the user (the text untranslated).
     std::function<void(const QString& text)> ReportError;
     // The PDF file to write; empty when the user gives up. Tests replace it.
@@ -96,7 +96,7 @@ private:
     bool FIsDraggingPrintWindow = false;
     QPointF FPrintWindowLastPos;
     // The preview's scaled copy of the picture and what it was made from.
-    ISkImage FScaledFrom;
+    SharedPicture FScaledFrom;
     QImage FScaled;
     friend class PrintPreviewBox;
 };

@@ -16,7 +16,7 @@ namespace tq::bench {
 
 class PreviewHost : public IEffectHost {
 public:
-    PreviewHost(ISkImage picture, int effect, double zoom, QSize pane, QPoint start)
+    PreviewHost(SharedPicture picture, int effect, double zoom, QSize pane, QPoint start)
         : picture_(std::move(picture)), effect_(effect), zoom_(zoom), pane_(pane), start_(start) {
         SetEffectHost(this);
         SetLargeBlockReuse(kInteractiveBlockReuseBytes);
@@ -28,9 +28,9 @@ public:
     PreviewHost(const PreviewHost&) = delete;
     PreviewHost& operator=(const PreviewHost&) = delete;
 
-    ISkImage CurrentImage() override { return picture_; }
-    void SetCurrentImage(const ISkImage&) override {}
-    ISkImage SourceImage() override { return picture_; }
+    SharedPicture CurrentImage() override { return picture_; }
+    void SetCurrentImage(const SharedPicture&) override {}
+    SharedPicture SourceImage() override { return picture_; }
     int CurrentEffectNumber() override { return -1; }
     void SetCurrentEffectNumber(int) override {}
     int SelectedEffectNumber() override { return effect_; }
@@ -66,7 +66,7 @@ public:
     bool Destroying() override { return false; }
 
 private:
-    ISkImage picture_;
+    SharedPicture picture_;
     int effect_;
     double zoom_;
     QSize pane_;

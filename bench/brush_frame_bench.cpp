@@ -12,12 +12,12 @@ using namespace tq;
 namespace {
 
 void BM_BrushstrokesFrame(benchmark::State& state) {
-    const ISkImage atlas = CreateRepository()->TemplateMatchingBrushes.Get();
+    const SharedPicture atlas = CreateRepository()->TemplateMatchingBrushes.Get();
     if (!atlas) {
         state.SkipWithError("no brush atlas");
         return;
     }
-    const ISkImage source = MakeImage(bench::BenchPicture());
+    const SharedPicture source = MakeImage(bench::BenchPicture());
     for (auto _ : state) {
         LcgRandom rng{12345};
         const BrushFrameResult r = PaintBrushFrame(source, atlas, 0xFFF4F0E8u, 60, 40, rng);

@@ -16,8 +16,8 @@ using namespace tq;
 namespace {
 
 // The benchmark photograph at `megapixels` and 4:3 (12 is the picture itself).
-ISkImage CanvasPicture(int megapixels) {
-    static std::map<int, ISkImage> pictures;
+SharedPicture CanvasPicture(int megapixels) {
+    static std::map<int, SharedPicture> pictures;
     auto it = pictures.find(megapixels);
     if (it == pictures.end()) {
         const QImage& base = bench::BenchPicture();
@@ -37,7 +37,7 @@ ISkImage CanvasPicture(int megapixels) {
 // fired and the builds have landed (a paint at rest restarts that timer). False when
 // that does not happen within a minute.
 bool SettleCopies(CanvasBox& canvas, QImage& target) {
-    const ISkImage& picture = canvas.ResultPicture();
+    const SharedPicture& picture = canvas.ResultPicture();
     const CanvasCopies& copies = canvas.Copies();
     const auto busy = [&] {
         return copies.FZoomPreviewTimer->isActive() || copies.Proxies().Building() ||
@@ -63,7 +63,7 @@ bool SettleCopies(CanvasBox& canvas, QImage& target) {
 // itself at 100 %), 1 = during a zoom gesture (the proxy), 2 = while an effect runs
 // (the picture itself, for comparison).
 static void BM_CanvasPaint(benchmark::State& state) {
-    const ISkImage picture = CanvasPicture(static_cast<int>(state.range(0)));
+    const SharedPicture picture = CanvasPicture(static_cast<int>(state.range(0)));
     const bool fitted = state.range(1) != 0;
     const int path = static_cast<int>(state.range(2));
     CanvasBox canvas;

@@ -8,9 +8,9 @@ using namespace tq;
 
 // A zoom proxy (long edge 2048) of the 12-megapixel benchmark picture.
 static void BM_MakeProxyImage(benchmark::State& state) {
-    const ISkImage picture = MakeImage(bench::BenchPicture());
+    const SharedPicture picture = MakeImage(bench::BenchPicture());
     for (auto _ : state) {
-        ISkImage proxy = MakeProxyImage(picture, 2048);
+        SharedPicture proxy = MakeProxyImage(picture, 2048);
         benchmark::DoNotOptimize(proxy);
     }
     bench::SetMegapixelsPerSecond(state, *picture);
@@ -20,10 +20,10 @@ BENCHMARK(BM_MakeProxyImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A high-quality display copy of the benchmark picture for a target of Arg x 3/4 Arg
 // device pixels (halving steps, the aliasing probe and the final step).
 static void BM_BuildHqImage(benchmark::State& state) {
-    const ISkImage picture = MakeImage(bench::BenchPicture());
+    const SharedPicture picture = MakeImage(bench::BenchPicture());
     const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
     for (auto _ : state) {
-        ISkImage copy = BuildHqImage(0, picture, w, h);
+        SharedPicture copy = BuildHqImage(0, picture, w, h);
         benchmark::DoNotOptimize(copy);
     }
     bench::SetMegapixelsPerSecond(state, *picture);
@@ -32,7 +32,7 @@ BENCHMARK(BM_BuildHqImage)->Arg(1500)->Arg(2600)->Unit(benchmark::kMillisecond)-
 
 // The aliasing probe alone on the benchmark picture at 0.6.
 static void BM_DownscaleNeedsPrefilter(benchmark::State& state) {
-    const ISkImage picture = MakeImage(bench::BenchPicture());
+    const SharedPicture picture = MakeImage(bench::BenchPicture());
     for (auto _ : state) benchmark::DoNotOptimize(DownscaleNeedsPrefilter(0.6, picture));
 }
 BENCHMARK(BM_DownscaleNeedsPrefilter)->Unit(benchmark::kMillisecond)->UseRealTime();

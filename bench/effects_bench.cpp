@@ -28,7 +28,7 @@ void BM_Effect(benchmark::State& state) {
         state.SkipWithError("effect not built");
         return;
     }
-    const ISkImage source = MakeImage(bench::BenchPicture());
+    const SharedPicture source = MakeImage(bench::BenchPicture());
     const auto p = bench::BenchParams();
     for (auto _ : state) {
         QImage dest = MakeSurface(source->width(), source->height());

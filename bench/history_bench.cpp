@@ -31,14 +31,14 @@ const QImage& HistoryPicture(int megapixels) {
 static void BM_HistorySave100States(benchmark::State& state) {
     constexpr int kStates = 100;
     const QImage& base = HistoryPicture(static_cast<int>(state.range(0)));
-    const ISkImage source = MakeImage(base);
+    const SharedPicture source = MakeImage(base);
     double saveCallSeconds = 0;
     int64_t memory = 0;
     for (auto _ : state) {
         ImageHistory history;
         for (int i = 0; i < kStates; ++i) {
             // Each state is a new picture object over the same pixels, as after an effect.
-            ISkImage result = MakeImage(base);
+            SharedPicture result = MakeImage(base);
             const auto t0 = std::chrono::steady_clock::now();
             history.Save(result, source);
             saveCallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -85,7 +85,7 @@ void BM_OneShot(benchmark::State& state) {
             state.SkipWithError("decode failed");
             return;
         }
-        const ISkImage source = MakeImage(decoded);
+        const SharedPicture source = MakeImage(decoded);
         QImage dest = MakeSurface(decoded.width(), decoded.height());
         ProcessEffectOnSurface(source, dest, effect, p[0], p[1], p[2], p[3], p[4], false);
         EncodePictureFile(dest, output, 80);
@@ -108,7 +108,7 @@ QRect PreviewRegion(const QImage& picture, int region) {
 // One preview run as the effect worker makes it: on a global-pool thread (Qt's
 // anti-aliased painting behaves differently there), with a fresh preview context.
 // The main thread serves the run's hand-overs meanwhile.
-void RunPreviewOnPool(const ISkImage& source, const QRect& crop, int effect, const std::array<int, 5>& p) {
+void RunPreviewOnPool(const SharedPicture& source, const QRect& crop, int effect, const std::array<int, 5>& p) {
     QEventLoop loop;
     std::exception_ptr error;
     QThreadPool::globalInstance()->start([&] {
@@ -118,7 +118,7 @@ void RunPreviewOnPool(const ISkImage& source, const QRect& crop, int effect, con
             ctx.isPreview = true;
             ctx.generation = 1;
             ctx.previewRect = crop;
-            const ISkImage part = MakeSubset(source, crop);
+            const SharedPicture part = MakeSubset(source, crop);
             QImage dest = MakeSurface(crop.width(), crop.height());
             ProcessEffectOnSurface(part, dest, effect, p[0], p[1], p[2], p[3], p[4], true);
             benchmark::DoNotOptimize(dest);
@@ -138,7 +138,7 @@ void BM_Preview(benchmark::State& state) {
         return;
     }
     EnsureBuiltInPictures();
-    const ISkImage source = MakeImage(bench::BenchPicture());
+    const SharedPicture source = MakeImage(bench::BenchPicture());
     const int region = static_cast<int>(state.range(1));
     const QRect crop = PreviewRegion(*source, region);
     const auto p = bench::BenchParams();
@@ -149,7 +149,7 @@ void BM_Preview(benchmark::State& state) {
         for (auto _ : state) RunPreviewOnPool(source, crop, effect, p);
     } else {
         // A picture of the crop's size open in the window, previewed whole.
-        const ISkImage own = MakeImage(source->copy(crop));
+        const SharedPicture own = MakeImage(source->copy(crop));
         const bench::PreviewHost host(own, effect, zoom, pane, QPoint(0, 0));
         for (auto _ : state) RunPreviewOnPool(own, own->rect(), effect, p);
     }

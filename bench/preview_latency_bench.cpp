@@ -31,7 +31,7 @@ MainWindow& Window() {
         SetSettingsBaseFolderForTesting(settings.path());
         SetLargeBlockReuse(kInteractiveBlockReuseBytes);  // as the windowed program sets it
         auto* f = new MainWindow();
-        const ISkImage picture = MakeImage(bench::BenchPicture());
+        const SharedPicture picture = MakeImage(bench::BenchPicture());
         f->VUvSourceImage = picture;
         f->SetCurrentImage(picture);
         return f;

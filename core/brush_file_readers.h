@@ -17,7 +17,7 @@
 namespace tq {
 
 // A list of brush tips; each tip is a picture whose alpha is the brush mark.
-using BrushList = std::vector<ISkImage>;
+using BrushList = std::vector<SharedPicture>;
 // Called after each appended tip; false asks the reader to stop.
 using BrushReport = std::function<bool()>;
 

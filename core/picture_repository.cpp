@@ -25,7 +25,7 @@ namespace tq {
 class LazyPicture {
 public:
     explicit LazyPicture(QString path) : path_(std::move(path)) {}
-    ISkImage Get() {
+    SharedPicture Get() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!done_) {
             done_ = true;
@@ -41,20 +41,20 @@ private:
     std::mutex mutex_;
     QString path_;
     bool done_ = false;
-    ISkImage picture_;
+    SharedPicture picture_;
 };
 
 // ---------------------------------------------------------------------------
 // Slots and lists
 
-ISkImage PictureSlot::Get() const {
+SharedPicture PictureSlot::Get() const {
     std::shared_ptr<LazyPicture> source;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!pending_) return picture_;
         source = pending_;
     }
-    ISkImage decoded = source->Get();  // outside the slot's lock: decoding takes a while
+    SharedPicture decoded = source->Get();  // outside the slot's lock: decoding takes a while
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_ == source) {
         picture_ = decoded;
@@ -63,14 +63,14 @@ ISkImage PictureSlot::Get() const {
     return picture_;
 }
 
-void PictureSlot::Set(ISkImage picture) {
+void PictureSlot::Set(SharedPicture picture) {
     std::lock_guard<std::mutex> lock(mutex_);
     picture_ = std::move(picture);
     pending_.reset();
 }
 
 bool PictureSlot::HasBitmap() const {
-    ISkImage p = Get();
+    SharedPicture p = Get();
     return p && p->width() > 0 && p->height() > 0;
 }
 
@@ -90,7 +90,7 @@ QString PictureList::Name(int index) const {
     return index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[index].name : QString();
 }
 
-ISkImage PictureList::Bitmap(int index) const {
+SharedPicture PictureList::Bitmap(int index) const {
     std::shared_ptr<PictureSlot> slot;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -119,7 +119,7 @@ std::vector<ImageListItem> PictureList::Items() const {
     return items;
 }
 
-int PictureList::Add(const QString& name, ISkImage bitmap) {
+int PictureList::Add(const QString& name, SharedPicture bitmap) {
     auto slot = std::make_shared<PictureSlot>();
     slot->Set(std::move(bitmap));
     std::lock_guard<std::mutex> lock(mutex_);
@@ -127,7 +127,7 @@ int PictureList::Add(const QString& name, ISkImage bitmap) {
     return static_cast<int>(entries_.size()) - 1;
 }
 
-void PictureList::SetBitmap(int index, ISkImage bitmap) {
+void PictureList::SetBitmap(int index, SharedPicture bitmap) {
     std::shared_ptr<PictureSlot> slot;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -215,7 +215,7 @@ ZipHandle OpenZipBytes(const QByteArray& bytes) {
     return ZipHandle(z);
 }
 
-ISkImage DecodeWithLimits(QImageReader& reader) {
+SharedPicture DecodeWithLimits(QImageReader& reader) {
     // Brush tips come as ordinary picture files; other readers Qt may have installed
     // (icon containers and the like) trust sizes in the file and are not offered
     // untrusted bytes.
@@ -244,7 +244,7 @@ ISkImage DecodeWithLimits(QImageReader& reader) {
 }
 
 // A JPEG or PNG member of the embedded archive.
-ISkImage DecodePicture(const QByteArray& bytes) {
+SharedPicture DecodePicture(const QByteArray& bytes) {
     QImage img;
     if (!img.loadFromData(bytes)) return nullptr;
     // In place where the formats allow (a JPEG's RGB32 only gains its opaque alpha):
@@ -255,7 +255,7 @@ ISkImage DecodePicture(const QByteArray& bytes) {
 
 }  // namespace
 
-ISkImage DecodeBrushPicture(const QByteArray& bytes) {
+SharedPicture DecodeBrushPicture(const QByteArray& bytes) {
     QBuffer buf;
     buf.setData(bytes);
     if (!buf.open(QIODevice::ReadOnly)) return nullptr;
@@ -263,7 +263,7 @@ ISkImage DecodeBrushPicture(const QByteArray& bytes) {
     return DecodeWithLimits(reader);
 }
 
-ISkImage DecodeBrushPictureFile(const QString& fileName) {
+SharedPicture DecodeBrushPictureFile(const QString& fileName) {
     QImageReader reader(fileName);
     return DecodeWithLimits(reader);
 }
@@ -346,13 +346,13 @@ void PictureRepository::LoadEmbeddedImagesFrom(const QByteArray& archive) {
     if (!zip) return;
     struct Target {
         QString member;
-        std::function<void(ISkImage)> put;
+        std::function<void(SharedPicture)> put;
         QByteArray bytes;
-        ISkImage picture;
+        SharedPicture picture;
     };
     std::vector<Target> targets;
     auto slot = [&](const char* member, PictureSlot& s) {
-        targets.push_back({QLatin1String(member), [&s](ISkImage p) { s.Set(std::move(p)); }, {}, {}});
+        targets.push_back({QLatin1String(member), [&s](SharedPicture p) { s.Set(std::move(p)); }, {}, {}});
     };
     slot("DefaultImage.jpg", DefaultImage);
     slot("WatercolorTexture.jpg", WatercolorTexture);
@@ -361,7 +361,7 @@ void PictureRepository::LoadEmbeddedImagesFrom(const QByteArray& archive) {
     slot("VCLwatercolortexture.jpg", VCLwatercolortexture);
     for (int i = 0, n = TextureList.Count(); i < n; ++i)
         targets.push_back({QStringLiteral("TL_") + TextureList.Name(i) + QStringLiteral(".jpg"),
-                           [this, i](ISkImage p) { TextureList.SetBitmap(i, std::move(p)); }, {}, {}});
+                           [this, i](SharedPicture p) { TextureList.SetBitmap(i, std::move(p)); }, {}, {}});
     // Read the members in order up to the first one missing, decode them side by side,
     // then fill the pictures in order up to the first failure.
     size_t readable = 0;
@@ -379,7 +379,7 @@ void PictureRepository::LoadEmbeddedImagesFrom(const QByteArray& archive) {
 }
 
 void PictureRepository::LoadTextures() {
-    const ISkImage texture = WatercolorTexture.Get();
+    const SharedPicture texture = WatercolorTexture.Get();
     if (!texture || texture->width() <= 0 || texture->height() <= 0) return;
     const int w = texture->width(), h = texture->height();
     auto table = std::make_shared<IntArray2D>(h, std::vector<int32_t>(w));
@@ -412,7 +412,7 @@ int PictureRepository::LoadBrushBitmaps(const QStringList& files, BrushList& bru
         if (!ok) stop = true;
         return ok;
     };
-    auto append = [&](ISkImage tip) {
+    auto append = [&](SharedPicture tip) {
         if (!tip) return;  // undecodable pictures are skipped
         brushList.push_back(std::move(tip));
         report();
@@ -491,7 +491,7 @@ int PictureRepository::BuildBrushRepository(const BrushList& brushList) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);  // the fast sampling
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (int i = 0; i < n; ++i) {
-            const ISkImage& tip = brushList[i];
+            const SharedPicture& tip = brushList[i];
             if (!tip || tip->width() <= 0 || tip->height() <= 0) continue;
             const double s = std::min(double(kAtlasCell) / tip->width(), double(kAtlasCell) / tip->height());
             const double w = s * tip->width(), h = s * tip->height();

@@ -8,7 +8,7 @@
 //
 // Pictures are shared between the main thread, which replaces some of them (the
 // working brush sheet, a loaded texture), and effect workers, which read them. Each
-// picture lives in a slot that hands out an immutable picture (ISkImage); replacing
+// picture lives in a slot that hands out an immutable picture (SharedPicture); replacing
 // a picture swaps the pointer under the slot's lock, so a worker keeps reading the
 // picture it took, whole, however the slot changes meanwhile.
 #include "core/brush_file_readers.h"
@@ -41,9 +41,9 @@ public:
     PictureSlot& operator=(const PictureSlot&) = delete;
 
     // The current picture (nil when there is none).
-    ISkImage Get() const;
+    SharedPicture Get() const;
     // Replaces the picture; readers that took the old one keep it.
-    void Set(ISkImage picture);
+    void Set(SharedPicture picture);
     // True when the slot holds a picture of positive width and height.
     bool HasBitmap() const;
 
@@ -53,14 +53,14 @@ private:
     void SetBuiltIn(std::shared_ptr<LazyPicture> source);
 
     mutable std::mutex mutex_;
-    mutable ISkImage picture_;
+    mutable SharedPicture picture_;
     mutable std::shared_ptr<LazyPicture> pending_;
 };
 
 // One item of an image list: its name and its picture (nil when empty).
 struct ImageListItem {
     QString Name;
-    ISkImage Bitmap;
+    SharedPicture Bitmap;
 };
 
 // A list of named pictures (the frame and texture galleries). Items are only ever
@@ -73,13 +73,13 @@ public:
 
     int Count() const;
     QString Name(int index) const;         // empty for an index out of range
-    ISkImage Bitmap(int index) const;      // nil for an index out of range
+    SharedPicture Bitmap(int index) const;      // nil for an index out of range
     int IndexOf(const QString& name) const;  // -1 when absent
     std::vector<ImageListItem> Items() const;
     // Appends an item and returns its index.
-    int Add(const QString& name, ISkImage bitmap);
+    int Add(const QString& name, SharedPicture bitmap);
     // Replaces the picture of an item (ignored for an index out of range).
-    void SetBitmap(int index, ISkImage bitmap);
+    void SetBitmap(int index, SharedPicture bitmap);
 
 private:
     friend class PictureRepository;
@@ -210,7 +210,7 @@ bool ZipHasBrushArchives(const QString& fileName);
 
 // Decodes a brush tip: nil when the data is not a picture or declares a size beyond
 // the limits above; a picture larger than kMaxKeptTipSide is scaled down to it.
-ISkImage DecodeBrushPicture(const QByteArray& bytes);
-ISkImage DecodeBrushPictureFile(const QString& fileName);
+SharedPicture DecodeBrushPicture(const QByteArray& bytes);
+SharedPicture DecodeBrushPictureFile(const QString& fileName);
 
 } // namespace tq

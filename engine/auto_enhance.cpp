@@ -126,7 +126,7 @@ void BuildToneCurve(const std::vector<int64_t>& hist, int64_t count, uint8_t lut
 
 } // namespace
 
-ISkImage AutoEnhanceImage(const ISkImage& source) {
+SharedPicture AutoEnhanceImage(const SharedPicture& source) {
     if (!source || source->isNull()) return source;
     const int W = source->width(), H = source->height();
     if (static_cast<int64_t>(W) * H == 0) return source;
@@ -255,7 +255,7 @@ ISkImage AutoEnhanceImage(const ISkImage& source) {
     return Snapshot(out);
 }
 
-double ImageDistance(const ISkImage& a, const ISkImage& b) {
+double ImageDistance(const SharedPicture& a, const SharedPicture& b) {
     if (!a || !b || a->isNull() || b->isNull() || a->size() != b->size()) return 0;
     double sum = 0;
     for (int y = 0; y < a->height(); y += 10) {

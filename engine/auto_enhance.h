@@ -11,12 +11,12 @@ namespace tq {
 // saturation lifted in the mid tones, local contrast added. A pure function of the
 // picture. Returns `source` itself when it is nil or empty or when no output
 // surface can be made.
-ISkImage AutoEnhanceImage(const ISkImage& source);
+SharedPicture AutoEnhanceImage(const SharedPicture& source);
 
 // Sum of the squared red, green and blue differences of the stored bytes over every
 // 10th row and column (0, 10, 20, ...). 0 when either picture is nil or the sizes
 // differ.
-double ImageDistance(const ISkImage& a, const ISkImage& b);
+double ImageDistance(const SharedPicture& a, const SharedPicture& b);
 
 // True when some pixel has an alpha of 11 or more; false for nil or a null image.
 bool HasVisiblePixels(const QImage* pixmap);

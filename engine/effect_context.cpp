@@ -179,7 +179,7 @@ void FinalEffectPush(const QImage& dest, bool preview) {
     }
 }
 
-void ShowEffectImage(const ISkImage& image, int percent) {
+void ShowEffectImage(const SharedPicture& image, int percent) {
     HostDo([&](IEffectHost& h) {
         if (h.Destroying()) return;
         if (!h.ManualBrushOpen()) {
@@ -197,7 +197,7 @@ void PreviewFrame(bool preview, int width, int height, int& ox, int& oy, int& fw
     if (!preview) return;
     Synchronize([&] {
         HostDo([&](IEffectHost& h) {
-            ISkImage src = h.SourceImage();
+            SharedPicture src = h.SourceImage();
             if (!src) return;
             fw = src->width();
             fh = src->height();

@@ -17,7 +17,7 @@ namespace tq {
 
 // An effect routine: draws the effect of `source` into `dest` (a transparent surface
 // of the source's size, premultiplied ARGB32). Reports only through these services.
-using EffectProc = void (*)(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+using EffectProc = void (*)(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                              bool preview);
 
 // Per-thread context; a new thread starts with everything zero or empty.
@@ -70,7 +70,7 @@ void PreviewProgressOnly(int percent);
 // hides the progress bar.
 void FinalEffectPush(const QImage& dest, bool preview);
 // Main thread only: installs an intermediate picture as the current image.
-void ShowEffectImage(const ISkImage& image, int percent);
+void ShowEffectImage(const SharedPicture& image, int percent);
 // Where the running effect's picture lies inside the whole picture.
 void PreviewFrame(bool preview, int width, int height, int& ox, int& oy, int& fw, int& fh);
 

@@ -43,9 +43,9 @@ public:
     virtual ~IEffectHost() = default;
 
     // Pictures (VUvImage, VUvSourceImage).
-    virtual ISkImage CurrentImage() = 0;
-    virtual void SetCurrentImage(const ISkImage& image) = 0;
-    virtual ISkImage SourceImage() = 0;
+    virtual SharedPicture CurrentImage() = 0;
+    virtual void SetCurrentImage(const SharedPicture& image) = 0;
+    virtual SharedPicture SourceImage() = 0;
 
     // Run state (FCurrentEffectNumber, -1 when idle).
     virtual int CurrentEffectNumber() = 0;
@@ -110,7 +110,7 @@ public:
     // Values the colour effects read once at the start of a run: any thread.
     virtual LutChoice CurrentLut() { return {}; }
     // The palette-transfer reference picture (nil when none is loaded).
-    virtual ISkImage PaletteReference() { return nullptr; }
+    virtual SharedPicture PaletteReference() { return nullptr; }
     // The shape-contour switch of the space-filling effects (FDrawContourChecked) and
     // the contour colour (FContourColor, 0xAARRGGBB; alpha is the contour opacity).
     virtual bool DrawContours() { return false; }
@@ -123,7 +123,7 @@ public:
     // Jobs that replace the pictures outside the effect engine (the brushstroke
     // frame): the source picture, the fit of the view, the note that the source
     // changed, and the count of background jobs a close waits for.
-    virtual void SetSourceImage(const ISkImage& image) { (void)image; }
+    virtual void SetSourceImage(const SharedPicture& image) { (void)image; }
     virtual void CalculateBestFitAndCenter() {}
     virtual void SourceImageChanged() {}
     virtual void BeginBackgroundWorker() {}

@@ -57,17 +57,17 @@ struct RunRequest {
     bool preview;
     int myGeneration = 0;
     EffectProc proc = nullptr;
-    ISkImage prevImage;
+    SharedPicture prevImage;
     int prevEffect = -1;
     EffectParams prevParams{};
 };
 
 // Worker state shared with its main-thread steps.
 struct WorkerState {
-    ISkImage localSource;
+    SharedPicture localSource;
     double zoom = 1.0;
     int displayW = 0, displayH = 0;
-    ISkImage result;
+    SharedPicture result;
 };
 
 bool Stale(const RunRequest& r) {
@@ -293,7 +293,7 @@ void EffectWorker(std::shared_ptr<RunRequest> req) {
     ctx.generation = r.myGeneration;
     try {
         [&] {
-            Synchronize([&] { w.localSource = HostGet(ISkImage(), [](IEffectHost& h) { return h.SourceImage(); }); });
+            Synchronize([&] { w.localSource = HostGet(SharedPicture(), [](IEffectHost& h) { return h.SourceImage(); }); });
             if (!w.localSource) return;
             if (r.preview ? (Stale(r) || IsEffectCancelled()) : IsEffectCancelled()) return;
             QImage dest;
@@ -327,7 +327,7 @@ void EffectWorker(std::shared_ptr<RunRequest> req) {
             if (r.preview) RunningPreviewCount++;
             try {
                 PrepareEffectRun(r.preview);
-                ISkImage kept = KeptPictureFor(r.effectNumber, r.preview);
+                SharedPicture kept = KeptPictureFor(r.effectNumber, r.preview);
                 r.proc(w.localSource, dest, r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.preview);
                 MultiplyKeptPicture(kept, dest);
             } catch (...) {

@@ -8,7 +8,7 @@
 
 namespace tq {
 
-void ProcessEffectOnSurface(const ISkImage& source, QImage& dest, int effectNumber, int p1, int p2, int p3,
+void ProcessEffectOnSurface(const SharedPicture& source, QImage& dest, int effectNumber, int p1, int p2, int p3,
                             int p4, int p5, bool preview) {
     ThreadEffectContext().isPreview = preview;
     const EngineHooks& hooks = Hooks();
@@ -22,7 +22,7 @@ void ProcessEffectOnSurface(const ISkImage& source, QImage& dest, int effectNumb
     if (preview) RunningPreviewCount++;
     try {
         PrepareEffectRun(preview);
-        ISkImage kept = KeptPictureFor(effectNumber, preview);
+        SharedPicture kept = KeptPictureFor(effectNumber, preview);
         proc(source, dest, p1, p2, p3, p4, p5, preview);
         MultiplyKeptPicture(kept, dest);
     } catch (...) {

@@ -10,7 +10,7 @@ namespace tq {
 // Runs effect `effectNumber` from `source` into `dest` (the source's size). A number
 // without a routine returns at once with `dest` untouched. Exceptions of the effect
 // (EAbort when cancelled) pass to the caller.
-void ProcessEffectOnSurface(const ISkImage& source, QImage& dest, int effectNumber, int p1, int p2, int p3,
+void ProcessEffectOnSurface(const SharedPicture& source, QImage& dest, int effectNumber, int p1, int p2, int p3,
                             int p4, int p5, bool preview);
 
 } // namespace tq

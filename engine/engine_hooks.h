@@ -14,7 +14,7 @@ struct EngineHooks {
     // True when the pending vector result has regions.
     std::function<bool()> vectorResultHasRegions;
     // Sets the picture the pending vector result belongs to.
-    std::function<void(const ISkImage&)> setVectorResultPicture;
+    std::function<void(const SharedPicture&)> setVectorResultPicture;
     // Whether the manual brush is collecting vector regions (BrushVectorCapture).
     std::function<bool()> brushVectorCapture;
     // Main-thread step before 302, 303, 304 and 307: prepares the working brush sheet.

@@ -183,7 +183,7 @@ WcTestOutcome RunWcTest(const QStringList& args, const std::function<void()>& be
         if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg") && ext != QLatin1String("png") &&
             ext != QLatin1String("webp"))
             Fail(QStringLiteral("Invalid extension"));
-        ISkImage source = MakeImage(decoded);
+        SharedPicture source = MakeImage(decoded);
         QImage dest = MakeSurface(decoded.width(), decoded.height());
         if (dest.isNull()) Fail(QStringLiteral("cannot allocate the destination surface"));
         if (beforeEffect) beforeEffect();

@@ -15,7 +15,7 @@
 namespace tq {
 
 namespace {
-thread_local ISkImage t_brushBase;
+thread_local SharedPicture t_brushBase;
 thread_local QPoint t_brushOffset;
 
 struct AreaEntry {
@@ -43,29 +43,29 @@ bool PreviewKeepsPicture(bool preview) {
 
 namespace {
 // The part of `cur` under `rect` (a preview crop), nil when they do not overlap.
-ISkImage PartUnder(const ISkImage& cur, const QRect& rect) {
+SharedPicture PartUnder(const SharedPicture& cur, const QRect& rect) {
     const QRect r = rect.intersected(cur->rect());
     if (r.isEmpty()) return nullptr;
-    ISkImage part = MakeImage(CopyPicture(*cur, r));
+    SharedPicture part = MakeImage(CopyPicture(*cur, r));
     if (!part) throw std::bad_alloc();
     return part;
 }
 } // namespace
 
-ISkImage CurrentPictureFor(bool preview, const QRect& rect) {
-    ISkImage cur = HostGet(ISkImage(), [](IEffectHost& h) { return h.CurrentImage(); });
+SharedPicture CurrentPictureFor(bool preview, const QRect& rect) {
+    SharedPicture cur = HostGet(SharedPicture(), [](IEffectHost& h) { return h.CurrentImage(); });
     if (!preview || !cur) return cur;
     return PartUnder(cur, rect);
 }
 
-ISkImage KeptPictureFor(int effectNumber, bool preview) {
+SharedPicture KeptPictureFor(int effectNumber, bool preview) {
     if (!EffectKeepsPicture(effectNumber)) return nullptr;
     const QRect pr = CurrentPreviewRect();
-    const ISkImage base = t_brushBase;
-    ISkImage kept;
+    const SharedPicture base = t_brushBase;
+    SharedPicture kept;
     Synchronize([&] {
         bool hosted = false, erase = true;
-        ISkImage cur;
+        SharedPicture cur;
         HostDo([&](IEffectHost& h) {
             hosted = true;
             erase = h.EraseBackground();
@@ -79,7 +79,7 @@ ISkImage KeptPictureFor(int effectNumber, bool preview) {
     return kept;
 }
 
-void MultiplyKeptPicture(const ISkImage& kept, QImage& dest) {
+void MultiplyKeptPicture(const SharedPicture& kept, QImage& dest) {
     if (!kept || dest.isNull()) return;
     // Without the copy the effect's output would be lost: fail instead (dest unchanged).
     const QImage output = CopyPicture(dest);
@@ -90,14 +90,14 @@ void MultiplyKeptPicture(const ISkImage& kept, QImage& dest) {
     p.drawImage(0, 0, output);
 }
 
-ISkImage BrushBasePicture() { return t_brushBase; }
+SharedPicture BrushBasePicture() { return t_brushBase; }
 QPoint BrushBaseOffset() { return t_brushOffset; }
-void SetBrushBasePicture(const ISkImage& picture, QPoint offset) {
+void SetBrushBasePicture(const SharedPicture& picture, QPoint offset) {
     t_brushBase = picture;
     t_brushOffset = offset;
 }
 
-void KeepPicture(const ISkImage& image, const QRect& rect) {
+void KeepPicture(const SharedPicture& image, const QRect& rect) {
     if (!image) return;
     std::lock_guard<std::mutex> lock(g_areaMutex);
     // Entries whose picture is gone can never be looked up again: drop them.
@@ -111,7 +111,7 @@ void KeepPicture(const ISkImage& image, const QRect& rect) {
     while (g_areas.size() > kMaxAreas) g_areas.pop_front();
 }
 
-QRect KeptRectFor(const ISkImage& image) {
+QRect KeptRectFor(const SharedPicture& image) {
     if (!image) return QRect(0, 0, 0, 0);
     std::lock_guard<std::mutex> lock(g_areaMutex);
     auto it = FindArea(image.get());

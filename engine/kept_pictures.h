@@ -13,24 +13,24 @@ bool EffectKeepsPicture(int effectNumber);
 bool PreviewKeepsPicture(bool preview);
 // Main thread: the current picture, or in a preview its part under `rect`. Throws
 // std::bad_alloc when the part cannot be copied.
-ISkImage CurrentPictureFor(bool preview, const QRect& rect);
+SharedPicture CurrentPictureFor(bool preview, const QRect& rect);
 // Worker: the picture to multiply the effect's output onto, or nil. Throws
 // std::bad_alloc when the part under a preview crop cannot be copied.
-ISkImage KeptPictureFor(int effectNumber, bool preview);
+SharedPicture KeptPictureFor(int effectNumber, bool preview);
 // White, the kept picture, then the destination's content multiplied over it.
 // Throws std::bad_alloc, leaving `dest` unchanged, when the memory cannot be had.
-void MultiplyKeptPicture(const ISkImage& kept, QImage& dest);
+void MultiplyKeptPicture(const SharedPicture& kept, QImage& dest);
 
 // The picture the manual brush's tile renderer draws over, and the crop's offset in
 // it. Both belong to the calling thread's run, so a preview on another thread never
 // sees them.
-ISkImage BrushBasePicture();
+SharedPicture BrushBasePicture();
 QPoint BrushBaseOffset();
-void SetBrushBasePicture(const ISkImage& picture, QPoint offset);
+void SetBrushBasePicture(const SharedPicture& picture, QPoint offset);
 
 // Registry of at most 64 pictures; entries hold their picture weakly.
-void KeepPicture(const ISkImage& image, const QRect& rect);
-QRect KeptRectFor(const ISkImage& image);
+void KeepPicture(const SharedPicture& image, const QRect& rect);
+QRect KeptRectFor(const SharedPicture& image);
 void ClearPictureAreas();
 
 } // namespace tq

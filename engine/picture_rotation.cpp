@@ -10,7 +10,7 @@
 
 namespace tq {
 
-ISkImage RotateImageQuarter(const ISkImage& image, bool clockwise) {
+SharedPicture RotateImageQuarter(const SharedPicture& image, bool clockwise) {
     if (!image || image->isNull()) return nullptr;
     const QImage& src = *image;
     const int w = src.width(), h = src.height();
@@ -87,7 +87,7 @@ QSize RotatedSize(int width, int height, float angleDeg, bool crop) {
     return {w, h};
 }
 
-ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool fast, bool crop) {
+SharedPicture RotateImageFine(const SharedPicture& image, float angleDeg, bool fast, bool crop) {
     if (!image) return nullptr;
     // A negligible turn, or an angle that is not a number, leaves the picture as is.
     if (std::fabs(angleDeg) < 0.001f || !std::isfinite(angleDeg)) return image;
@@ -106,11 +106,11 @@ ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool fast, bool 
     return Snapshot(dst);
 }
 
-ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool crop) {
+SharedPicture RotateImageFine(const SharedPicture& image, float angleDeg, bool crop) {
     return RotateImageFine(image, angleDeg, false, crop);
 }
 
-ISkImage ResizedImage(const ISkImage& image, int width, int height) {
+SharedPicture ResizedImage(const SharedPicture& image, int width, int height) {
     if (!image || image->isNull() || width <= 0 || height <= 0) return nullptr;
     return MakeImage(ResizeImage(*image, width, height, ResampleFilter::Mitchell));
 }

@@ -10,7 +10,7 @@ namespace tq {
 
 // The picture turned by exactly 90 degrees (a pixel transposition, W x H becomes
 // H x W). Nil for a nil or empty picture.
-ISkImage RotateImageQuarter(const ISkImage& image, bool clockwise);
+SharedPicture RotateImageQuarter(const SharedPicture& image, bool clockwise);
 
 // The size of `RotateImageFine`'s result for a W x H picture. Without `crop` the
 // bounding box of the turned picture, with it the largest upright rectangle inside
@@ -22,11 +22,11 @@ QSize RotatedSize(int width, int height, float angleDeg, bool crop);
 // the size `RotatedSize` gives, anti-aliased, with Mitchell cubic sampling (nearest
 // neighbour when `fast`). The same picture object when |angle| < 0.001 degrees or
 // the angle is not finite; nil for nil.
-ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool crop);
-ISkImage RotateImageFine(const ISkImage& image, float angleDeg, bool fast, bool crop);
+SharedPicture RotateImageFine(const SharedPicture& image, float angleDeg, bool crop);
+SharedPicture RotateImageFine(const SharedPicture& image, float angleDeg, bool fast, bool crop);
 
 // The picture scaled to exactly width x height (proportions not kept) with Mitchell
 // cubic sampling. Nil for a nil picture or a size that is not positive.
-ISkImage ResizedImage(const ISkImage& image, int width, int height);
+SharedPicture ResizedImage(const SharedPicture& image, int width, int height);
 
 } // namespace tq

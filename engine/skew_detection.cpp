@@ -104,10 +104,10 @@ bool FitSegments(const Seg* seg, int count, float& angle, float& weight, float& 
     return true;
 }
 
-float DetectSkewAngle(const ISkImage& image) {
+float DetectSkewAngle(const SharedPicture& image) {
     if (!image || image->isNull()) return 0;
     const int W = image->width(), H = image->height();
-    ISkImage work = image;
+    SharedPicture work = image;
     const int M = std::max(W, H);
     if (M > kMaxWorkingSide) {
         const float scale = static_cast<float>(kMaxWorkingSide) / M;

@@ -25,6 +25,6 @@ inline bool FitSegments(const std::vector<Seg>& segments, float& angle, float& w
 // The skew of the picture's content in degrees, positive when turned clockwise on
 // the screen: RotateImageFine by the negated value straightens it. 0 when the
 // picture is straight or no reliable measurement is possible.
-float DetectSkewAngle(const ISkImage& image);
+float DetectSkewAngle(const SharedPicture& image);
 
 } // namespace tq

@@ -31,7 +31,7 @@ std::vector<std::vector<int>> BitmapToLumaArray(const QImage& bitmap, int& mean)
     return table;
 }
 
-void ApplyTexture(ISkImage& image, const QImage& texture, int strength, float scale) {
+void ApplyTexture(SharedPicture& image, const QImage& texture, int strength, float scale) {
     if (!image || texture.isNull() || texture.width() == 0 || texture.height() == 0) return;
     int mean = 128;
     const auto tex = BitmapToLumaArray(texture, mean);
@@ -69,7 +69,7 @@ void ApplyTexture(ISkImage& image, const QImage& texture, int strength, float sc
             }
         }
     });
-    ISkImage result = MakeImage(surf);
+    SharedPicture result = MakeImage(surf);
     if (!result) throw std::bad_alloc();
     image = std::move(result);
 }

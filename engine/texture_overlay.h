@@ -17,6 +17,6 @@ std::vector<std::vector<int>> BitmapToLumaArray(const QImage& bitmap, int& mean)
 // `image` with a new picture; nothing happens for a nil image or empty texture.
 // Throws std::bad_alloc, leaving `image` as it was, when the memory for the new
 // picture cannot be had.
-void ApplyTexture(ISkImage& image, const QImage& texture, int strength, float scale);
+void ApplyTexture(SharedPicture& image, const QImage& texture, int strength, float scale);
 
 } // namespace tq

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const tq::ISkImage tip = tq::DecodeBrushPicture(bytes);
+    const tq::SharedPicture tip = tq::DecodeBrushPicture(bytes);
     if (!tip) return 0;
     if (tip->width() <= 0 || tip->height() <= 0) tq::fuzz::Fail("a tip without pixels");
     if (tip->width() > tq::PictureRepository::kMaxKeptTipSide || tip->height() > tq::PictureRepository::kMaxKeptTipSide)

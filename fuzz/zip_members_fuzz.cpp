@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (added != static_cast<int>(tips.size())) tq::fuzz::Fail("count differs from the tips appended");
     if (added > tq::PictureRepository::kMaxBrushCount) tq::fuzz::Fail("more tips than the limit");
-    for (const tq::ISkImage& tip : tips) {
+    for (const tq::SharedPicture& tip : tips) {
         if (!tip || tip->width() <= 0 || tip->height() <= 0) tq::fuzz::Fail("an empty tip was appended");
         if (tip->width() > tq::PictureRepository::kMaxKeptTipSide || tip->height() > tq::PictureRepository::kMaxKeptTipSide)
             tq::fuzz::Fail("a tip larger than the kept size");

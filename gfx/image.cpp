@@ -110,21 +110,21 @@ QImage ConvertToPixelFormat(QImage image) {
     return out;
 }
 
-ISkImage MakeImage(QImage image) {
+SharedPicture MakeImage(QImage image) {
     if (image.isNull()) return nullptr;
     if (image.format() != kPixelFormat) image = ConvertToPixelFormat(std::move(image));
     if (image.isNull()) return nullptr;
     return std::make_shared<const QImage>(std::move(image));
 }
 
-ISkImage MakeSubset(const ISkImage& image, const QRect& rect) {
+SharedPicture MakeSubset(const SharedPicture& image, const QRect& rect) {
     if (!image) return nullptr;
     QRect r = rect.intersected(image->rect());
     if (r.isEmpty()) return nullptr;
     return MakeImage(image->copy(r));
 }
 
-ISkImage WrapPixels(const uint32_t* pixels, int width, int height, int rowBytes) {
+SharedPicture WrapPixels(const uint32_t* pixels, int width, int height, int rowBytes) {
     if (!pixels || width <= 0 || height <= 0) return nullptr;
     return std::make_shared<const QImage>(reinterpret_cast<const uchar*>(pixels), width, height,
                                           rowBytes, kPixelFormat);

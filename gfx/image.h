@@ -1,5 +1,5 @@
 #pragma once
-// Picture handles. A picture (ISkImage) is an immutable QImage in
+// Picture handles. A picture (SharedPicture) is an immutable QImage in
 // Format_ARGB32_Premultiplied (bytes B, G, R, A) behind a shared pointer; nil is a
 // null pointer and "the same picture" means the same pointer. A surface is a
 // mutable QImage of the same format.
@@ -12,7 +12,7 @@
 
 namespace tq {
 
-using ISkImage = std::shared_ptr<const QImage>;
+using SharedPicture = std::shared_ptr<const QImage>;
 using Surface = QImage;
 
 constexpr QImage::Format kPixelFormat = QImage::Format_ARGB32_Premultiplied;
@@ -37,14 +37,14 @@ QImage ConvertToPixelFormat(QImage image);
 // Wraps a copy-on-write QImage as a picture, converting to the premultiplied format
 // (ConvertToPixelFormat: in place when `image` holds its pixels alone). A null
 // image, or a conversion that runs out of memory, gives nil.
-ISkImage MakeImage(QImage image);
-inline ISkImage Snapshot(const Surface& s) { return MakeImage(s); }
+SharedPicture MakeImage(QImage image);
+inline SharedPicture Snapshot(const Surface& s) { return MakeImage(s); }
 
 // The part of `image` inside `rect` (clipped); nil when nothing remains.
-ISkImage MakeSubset(const ISkImage& image, const QRect& rect);
+SharedPicture MakeSubset(const SharedPicture& image, const QRect& rect);
 
 // A picture over caller memory (no copy). The memory must outlive every use.
-ISkImage WrapPixels(const uint32_t* pixels, int width, int height, int rowBytes);
+SharedPicture WrapPixels(const uint32_t* pixels, int width, int height, int rowBytes);
 
 // Pixel words (BGRA bytes in memory = 0xAARRGGBB) premultiplied, row-major, tight.
 std::vector<uint32_t> ReadPixelsPremul(const QImage& image);

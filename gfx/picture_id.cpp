@@ -20,14 +20,14 @@ uint64_t gNext = 0;
 
 } // namespace
 
-uint64_t PictureId(const ISkImage& picture) {
+uint64_t PictureId(const SharedPicture& picture) {
     if (!picture) return 0;
     std::lock_guard<std::mutex> lock(gMutex);
     // A live entry is the same picture only when the weak handle still shares its
     // owner; an expired one belonged to a picture that is gone.
     auto it = gIds.find(picture.get());
     if (it != gIds.end()) {
-        const ISkImage held = it->second.picture.lock();
+        const SharedPicture held = it->second.picture.lock();
         if (held && !held.owner_before(picture) && !picture.owner_before(held)) return it->second.id;
     }
     // Forget the pictures that are gone before the registry grows.

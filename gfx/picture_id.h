@@ -9,6 +9,6 @@
 namespace tq {
 
 // The picture's id; 0 for nil. Any thread.
-uint64_t PictureId(const ISkImage& picture);
+uint64_t PictureId(const SharedPicture& picture);
 
 } // namespace tq

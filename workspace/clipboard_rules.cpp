@@ -44,14 +44,14 @@ PastedPictures PicturesFromPastedBitmap(const QImage& bitmap) {
     return out;
 }
 
-QMimeData* MimeDataForCopy(const ISkImage& picture) {
+QMimeData* MimeDataForCopy(const SharedPicture& picture) {
     if (!picture || picture->isNull()) return nullptr;
     auto* data = new QMimeData;
     data->setImageData(*picture);
     return data;
 }
 
-bool CopyPictureToClipboard(QClipboard* clipboard, const ISkImage& picture) {
+bool CopyPictureToClipboard(QClipboard* clipboard, const SharedPicture& picture) {
     if (!clipboard) return false;
     QMimeData* data = MimeDataForCopy(picture);
     if (!data) return false;

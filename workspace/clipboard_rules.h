@@ -33,17 +33,17 @@ PasteContent ReadPasteContent(const QMimeData* data);
 // equal pixels, each with pixel memory of its own, both from the one clipboard read.
 // Both nil for a null bitmap.
 struct PastedPictures {
-    ISkImage source;
-    ISkImage result;
+    SharedPicture source;
+    SharedPicture result;
 };
 PastedPictures PicturesFromPastedBitmap(const QImage& bitmap);
 
 // Copy: the picture as clipboard data holding it as a bitmap (caller owns it); null
 // for a nil picture.
-QMimeData* MimeDataForCopy(const ISkImage& picture);
+QMimeData* MimeDataForCopy(const SharedPicture& picture);
 
 // Puts the picture on the clipboard as a bitmap; nothing (false) for a nil picture or
 // no clipboard.
-bool CopyPictureToClipboard(QClipboard* clipboard, const ISkImage& picture);
+bool CopyPictureToClipboard(QClipboard* clipboard, const SharedPicture& picture);
 
 } // namespace tq

@@ -20,13 +20,13 @@ QSize ProxySize(QSize picture, int longEdge) {
     return w >= h ? QSize(longEdge, other(h)) : QSize(other(w), longEdge);
 }
 
-ISkImage MakeProxyImage(const ISkImage& picture, int longEdge) {
+SharedPicture MakeProxyImage(const SharedPicture& picture, int longEdge) {
     if (!picture) return picture;
     const QSize size = ProxySize(picture->size(), longEdge);
     if (size == picture->size()) return picture;
     QImage proxy = ResizeImage(*picture, size.width(), size.height(), ResampleFilter::Nearest);
     if (proxy.isNull()) return picture;
-    ISkImage snapshot = Snapshot(proxy);
+    SharedPicture snapshot = Snapshot(proxy);
     return snapshot ? snapshot : picture;
 }
 
@@ -49,13 +49,13 @@ VectViewTick VectViewTimerTick(bool closeRequested, bool viewPending, bool zoomi
     return VectViewTick::StartBuild;
 }
 
-ISkImage ZoomProxies::ZoomProxyFor(const ISkImage& picture) const {
+SharedPicture ZoomProxies::ZoomProxyFor(const SharedPicture& picture) const {
     if (picture && imageOwner_ == picture && proxyImage_) return proxyImage_;
     if (picture && sourceOwner_ == picture && proxySource_) return proxySource_;
     return picture;
 }
 
-bool ZoomProxies::Current(const ISkImage& result, const ISkImage& source, int proxyLongEdge) const {
+bool ZoomProxies::Current(const SharedPicture& result, const SharedPicture& source, int proxyLongEdge) const {
     if (!result) return false;
     if (!proxyImage_ || imageOwner_ != result) return false;
     if (longEdge_ != proxyLongEdge) return false;
@@ -70,12 +70,12 @@ ZoomProxyTick ZoomProxies::TimerTick(bool zooming, bool effectRunning, bool hasR
     return ZoomProxyTick::StartBuild;
 }
 
-ZoomProxyBuild ZoomProxies::Begin(int longEdge, const ISkImage& result, const ISkImage& source) {
+ZoomProxyBuild ZoomProxies::Begin(int longEdge, const SharedPicture& result, const SharedPicture& source) {
     building_ = true;
     return {longEdge, result, source, guard_.Issue()};
 }
 
-bool ZoomProxies::Land(const ZoomProxyResult& r, const ISkImage& currentResult, const ISkImage& currentSource) {
+bool ZoomProxies::Land(const ZoomProxyResult& r, const SharedPicture& currentResult, const SharedPicture& currentSource) {
     building_ = false;
     if (!guard_.IsCurrent(r.build.ticket)) return false;
     if (currentResult != r.build.image || currentSource != r.build.source) return false;
@@ -87,8 +87,8 @@ bool ZoomProxies::Land(const ZoomProxyResult& r, const ISkImage& currentResult, 
     return true;
 }
 
-void ZoomProxies::Store(const ISkImage& proxyImage, const ISkImage& image, const ISkImage& proxySource,
-                         const ISkImage& source, int longEdge) {
+void ZoomProxies::Store(const SharedPicture& proxyImage, const SharedPicture& image, const SharedPicture& proxySource,
+                         const SharedPicture& source, int longEdge) {
     guard_.Advance();
     proxyImage_ = proxyImage;
     imageOwner_ = image;
@@ -102,8 +102,8 @@ void ZoomProxies::Close() {
     proxyImage_ = imageOwner_ = proxySource_ = sourceOwner_ = nullptr;
 }
 
-ISkImage GesturePicture(const ISkImage& picture, const ZoomProxies& proxies, double zoomFactor) {
-    ISkImage proxy = proxies.ZoomProxyFor(picture);
+SharedPicture GesturePicture(const SharedPicture& picture, const ZoomProxies& proxies, double zoomFactor) {
+    SharedPicture proxy = proxies.ZoomProxyFor(picture);
     if (!picture || proxy == picture) return picture;
     return zoomFactor * proxy->width() > picture->width() ? picture : proxy;
 }

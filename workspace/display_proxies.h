@@ -28,21 +28,21 @@ QSize ProxySize(QSize picture, int longEdge);
 // A copy whose longer side is at most the long edge, sampled with nearest filtering.
 // Nil gives nil; a picture that already fits, or a copy that cannot be made, gives
 // the picture itself.
-ISkImage MakeProxyImage(const ISkImage& picture, int longEdge);
+SharedPicture MakeProxyImage(const SharedPicture& picture, int longEdge);
 
 // What a zoom-proxy build works on: the pictures and long edge captured when it
 // starts, and the ticket that decides whether its result is kept.
 struct ZoomProxyBuild {
     int longEdge = 0;
-    ISkImage image;   // LImg: the result picture
-    ISkImage source;  // LSrc: the source picture (nil when there was none)
+    SharedPicture image;   // LImg: the result picture
+    SharedPicture source;  // LSrc: the source picture (nil when there was none)
     RenderGuard::Ticket ticket = 0;
 };
 
 struct ZoomProxyResult {
     ZoomProxyBuild build;
-    ISkImage proxyImage;   // LPrevImg
-    ISkImage proxySource;  // LPrevSrc: nil without a source, the same proxy when source is result
+    SharedPicture proxyImage;   // LPrevImg
+    SharedPicture proxySource;  // LPrevSrc: nil without a source, the same proxy when source is result
 };
 
 // The worker's part of a build; touches nothing but its inputs.
@@ -67,43 +67,43 @@ class ZoomProxies {
 public:
     // The proxy made from this picture (result proxy first, then source proxy), else
     // the picture itself.
-    ISkImage ZoomProxyFor(const ISkImage& picture) const;
+    SharedPicture ZoomProxyFor(const SharedPicture& picture) const;
 
     // The proxies belong to the current pictures and the current long edge. False
     // without a result picture.
-    bool Current(const ISkImage& result, const ISkImage& source, int proxyLongEdge) const;
+    bool Current(const SharedPicture& result, const SharedPicture& source, int proxyLongEdge) const;
 
     // The timer's decision; stale proxies restart the timer at every paint at rest
     // (EnsureZoomProxies), so the build starts 250 ms after the last such paint.
     ZoomProxyTick TimerTick(bool zooming, bool effectRunning, bool hasResult) const;
 
     // Starts a build: marks it running and captures its inputs.
-    ZoomProxyBuild Begin(int longEdge, const ISkImage& result, const ISkImage& source);
+    ZoomProxyBuild Begin(int longEdge, const SharedPicture& result, const SharedPicture& source);
 
     // The build's landing on the main thread. The proxies are stored only when the
     // pictures shown now are still the ones the build captured and its ticket is
     // current; otherwise they are discarded and the next paint at rest asks again.
     // True when stored.
-    bool Land(const ZoomProxyResult& result, const ISkImage& currentResult, const ISkImage& currentSource);
+    bool Land(const ZoomProxyResult& result, const SharedPicture& currentResult, const SharedPicture& currentSource);
 
     // Proxies another part of the window built itself, with the pictures they belong
     // to; a build still running can no longer store over them.
-    void Store(const ISkImage& proxyImage, const ISkImage& image, const ISkImage& proxySource,
-               const ISkImage& source, int longEdge);
+    void Store(const SharedPicture& proxyImage, const SharedPicture& image, const SharedPicture& proxySource,
+               const SharedPicture& source, int longEdge);
 
     // The window is being destroyed: copies released, no landing stores any more.
     void Close();
 
     bool Building() const { return building_; }
-    const ISkImage& ProxyImage() const { return proxyImage_; }
-    const ISkImage& ProxyImageOwner() const { return imageOwner_; }
-    const ISkImage& ProxySource() const { return proxySource_; }
-    const ISkImage& ProxySourceOwner() const { return sourceOwner_; }
+    const SharedPicture& ProxyImage() const { return proxyImage_; }
+    const SharedPicture& ProxyImageOwner() const { return imageOwner_; }
+    const SharedPicture& ProxySource() const { return proxySource_; }
+    const SharedPicture& ProxySourceOwner() const { return sourceOwner_; }
     int LongEdge() const { return longEdge_; }
 
 private:
-    ISkImage proxyImage_, imageOwner_;    // FZoomPreviewImage, FZoomPreviewImageOwner
-    ISkImage proxySource_, sourceOwner_;  // FZoomPreviewSource, FZoomPreviewSourceOwner
+    SharedPicture proxyImage_, imageOwner_;    // FZoomPreviewImage, FZoomPreviewImageOwner
+    SharedPicture proxySource_, sourceOwner_;  // FZoomPreviewSource, FZoomPreviewSourceOwner
     int longEdge_ = 0;                    // FZoomPreviewLongEdge
     bool building_ = false;               // FZoomPreviewBuilding
     RenderGuard guard_;
@@ -111,6 +111,6 @@ private:
 
 // The picture drawn during a zoom gesture: the picture's zoom proxy, or the full
 // picture when the zoom factor times the proxy's width exceeds the picture's width.
-ISkImage GesturePicture(const ISkImage& picture, const ZoomProxies& proxies, double zoomFactor);
+SharedPicture GesturePicture(const SharedPicture& picture, const ZoomProxies& proxies, double zoomFactor);
 
 } // namespace tq

@@ -19,7 +19,7 @@ QImage MakeGalleryThumbnail(const QImage& picture, int edge) {
     return ResizeImage(src, w, h, ResampleFilter::Mitchell);
 }
 
-std::vector<GalleryAddition> GalleryAdditionsForSave(const ISkImage& displayImg, const ISkImage& sourceImg,
+std::vector<GalleryAddition> GalleryAdditionsForSave(const SharedPicture& displayImg, const SharedPicture& sourceImg,
                                                       bool isSourceChange) {
     std::vector<GalleryAddition> out;
     if (isSourceChange) {
@@ -35,7 +35,7 @@ GalleryStore::GalleryStore() : GalleryStore(Limits{}) {}
 
 GalleryStore::GalleryStore(Limits limits)
     : limits_(limits), self_(std::make_shared<GalleryStore*>(this)) {
-    encoder_ = [](const ISkImage& p) { return EncodeHistoryImage(p, ImageHistory::kJpegQuality); };
+    encoder_ = [](const SharedPicture& p) { return EncodeHistoryImage(p, ImageHistory::kJpegQuality); };
     decoder_ = [](const QByteArray& d) { return DecodeHistoryImage(d); };
     runner_ = [](std::function<QByteArray()> work, std::function<void(QByteArray)> done) { done(work()); };
 }
@@ -46,7 +46,7 @@ void GalleryStore::SetEncoder(Encoder encoder) { encoder_ = std::move(encoder); 
 void GalleryStore::SetDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
 void GalleryStore::SetJobRunner(JobRunner runner) { runner_ = std::move(runner); }
 
-bool GalleryStore::Add(const ISkImage& picture, bool isSource, const QString& fileName, int32_t vectStamp) {
+bool GalleryStore::Add(const SharedPicture& picture, bool isSource, const QString& fileName, int32_t vectStamp) {
     if (!picture || picture->isNull()) return false;
     GalleryItem item;
     item.key = nextKey_++;
@@ -62,7 +62,7 @@ bool GalleryStore::Add(const ISkImage& picture, bool isSource, const QString& fi
     return true;
 }
 
-ISkImage GalleryStore::Picture(int index) const {
+SharedPicture GalleryStore::Picture(int index) const {
     if (!ValidIndex(index)) return nullptr;
     const GalleryItem& item = Item(index);
     if (item.picture) return item.picture;
@@ -93,7 +93,7 @@ void GalleryStore::Settle() {
         GalleryItem& item = items_[i];
         if (!item.picture || item.encoding) continue;
         item.encoding = true;
-        const ISkImage picture = item.picture;
+        const SharedPicture picture = item.picture;
         const Encoder encoder = encoder_;
         const std::weak_ptr<GalleryStore*> weak = self_;
         const uint64_t key = item.key;

@@ -31,7 +31,7 @@ struct GalleryItem {
     bool isSource = false;
     QString fileName;     // full path it was added from; empty for pictures of the window
     int32_t vectStamp = 0;
-    ISkImage picture;     // the full picture while held decoded
+    SharedPicture picture;     // the full picture while held decoded
     QByteArray encoded;   // the full picture encoded, once it is no longer held decoded
     bool encoding = false;
 };
@@ -43,8 +43,8 @@ public:
         int keptDecoded = 2;
         int64_t encodedBudget = int64_t(256) << 20;
     };
-    using Encoder = std::function<QByteArray(const ISkImage& picture)>;
-    using Decoder = std::function<ISkImage(const QByteArray& data)>;
+    using Encoder = std::function<QByteArray(const SharedPicture& picture)>;
+    using Decoder = std::function<SharedPicture(const QByteArray& data)>;
     // Runs `work` (any thread) and then `done` with its result on the store's thread.
     // The default runs both at once on the caller's thread.
     using JobRunner = std::function<void(std::function<QByteArray()> work, std::function<void(QByteArray)> done)>;
@@ -61,14 +61,14 @@ public:
 
     // Inserts the picture at index 0 (nothing for nil or empty pictures). Returns false
     // when nothing was added.
-    bool Add(const ISkImage& picture, bool isSource, const QString& fileName = QString(), int32_t vectStamp = 0);
+    bool Add(const SharedPicture& picture, bool isSource, const QString& fileName = QString(), int32_t vectStamp = 0);
     int Count() const { return static_cast<int>(items_.size()); }
     bool ValidIndex(int index) const { return index >= 0 && index < Count(); }
     const GalleryItem& Item(int index) const { return items_[static_cast<size_t>(index)]; }
     // The full picture of item `index`: held, or decoded from its copy (a fresh
     // picture each time); nil for an invalid index or an item that kept only its
     // thumbnail.
-    ISkImage Picture(int index) const;
+    SharedPicture Picture(int index) const;
     // The vector stamp the item carries (0 for none or an invalid index).
     int32_t VectStamp(int index) const { return ValidIndex(index) ? Item(index).vectStamp : 0; }
     void Clear();
@@ -100,10 +100,10 @@ QImage MakeGalleryThumbnail(const QImage& picture, int edge);
 // front): with a source change, the source when given, then the result when given and
 // different from the source (1000 samples); otherwise the result when given.
 struct GalleryAddition {
-    ISkImage picture;
+    SharedPicture picture;
     bool isSource = false;
 };
-std::vector<GalleryAddition> GalleryAdditionsForSave(const ISkImage& displayImg, const ISkImage& sourceImg,
+std::vector<GalleryAddition> GalleryAdditionsForSave(const SharedPicture& displayImg, const SharedPicture& sourceImg,
                                                       bool isSourceChange);
 
 } // namespace tq

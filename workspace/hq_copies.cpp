@@ -40,7 +40,7 @@ QImage ClampedPatch(const QImage& src, int x, int y, int w, int h) {
 QRectF Whole(const QImage& img) { return QRectF(0, 0, img.width(), img.height()); }
 
 // The picture drawn into a new surface of the given size; nil when it cannot be made.
-ISkImage DrawnInto(const QImage& src, const QRectF& to, int width, int height, ResampleFilter filter) {
+SharedPicture DrawnInto(const QImage& src, const QRectF& to, int width, int height, ResampleFilter filter) {
     Surface s = MakeSurface(width, height);
     if (s.isNull()) return nullptr;
     DrawRect(s, src, Whole(src), to, filter);
@@ -65,7 +65,7 @@ HqTarget HqTargetFor(QSize picture, int W, int H) {
     return t;
 }
 
-bool HqCacheFits(int W, int H, const ISkImage& copy) {
+bool HqCacheFits(int W, int H, const SharedPicture& copy) {
     if (!copy) return false;
     const int w = copy->width(), h = copy->height();
     return W <= w && w <= W + 1 + W / 10 && H <= h && h <= H + 1 + H / 10;
@@ -82,7 +82,7 @@ std::vector<QSize> HqHalvingSteps(QSize picture, int W, int H) {
     return steps;
 }
 
-bool DownscaleNeedsPrefilter(double scale, const ISkImage& picture) {
+bool DownscaleNeedsPrefilter(double scale, const SharedPicture& picture) {
     if (!picture) return false;
     const int pw = picture->width(), ph = picture->height();
     const int S = std::min({pw, ph, 256});
@@ -133,10 +133,10 @@ bool DownscaleNeedsPrefilter(double scale, const ISkImage& picture) {
     return false;
 }
 
-ISkImage BuildHqImage(double box, const ISkImage& picture, int W, int H) {
+SharedPicture BuildHqImage(double box, const SharedPicture& picture, int W, int H) {
     if (!picture || W < 1 || H < 1) return nullptr;
     const bool magnifying = box > 1;
-    ISkImage cur = picture;
+    SharedPicture cur = picture;
     for (const QSize& step : HqHalvingSteps(picture->size(), W, H)) {
         cur = DrawnInto(*cur, QRectF(0, 0, step.width(), step.height()), step.width(), step.height(),
                         ResampleFilter::Bilinear);
@@ -153,8 +153,8 @@ ISkImage BuildHqImage(double box, const ISkImage& picture, int W, int H) {
     return DrawnInto(*cur, QRectF(0, 0, W, H), W, H, ResampleFilter::Bilinear);
 }
 
-HqChoice HqCopies::CopyFor(const ISkImage& picture, int W, int H, const ISkImage& result,
-                             const ISkImage& source, const ZoomProxies& proxies) {
+HqChoice HqCopies::CopyFor(const SharedPicture& picture, int W, int H, const SharedPicture& result,
+                             const SharedPicture& source, const ZoomProxies& proxies) {
     HqChoice choice{picture, std::nullopt};
     if (!picture) return choice;
     const HqTarget target = HqTargetFor(picture->size(), W, H);
@@ -175,7 +175,7 @@ HqChoice HqCopies::CopyFor(const ISkImage& picture, int W, int H, const ISkImage
     return choice;
 }
 
-bool HqCopies::Land(const HqBuild& build, const ISkImage& built) {
+bool HqCopies::Land(const HqBuild& build, const SharedPicture& built) {
     Slot& s = slots_[build.slot];
     s.building = false;
     DebugLogFmt("HqDownscale: landed (%s)", built ? "True" : "False");

@@ -28,7 +28,7 @@ HqTarget HqTargetFor(QSize picture, int W, int H);
 
 // A copy fits a target when it is not smaller and at most about 10 % larger:
 // W ≤ copy width ≤ W + 1 + W div 10, and the same for the height. Nil never fits.
-bool HqCacheFits(int W, int H, const ISkImage& copy);
+bool HqCacheFits(int W, int H, const SharedPicture& copy);
 
 // The halving steps a build takes before its final step: while the picture is at
 // least twice the target in both dimensions it becomes Max(W, w div 2) × Max(H, h div 2).
@@ -38,23 +38,23 @@ std::vector<QSize> HqHalvingSteps(QSize picture, int W, int H);
 // sampled with the cubic resampler at `scale` is compared with its 2 × 2 box-filtered
 // version sampled the same way; true when a patch's mean 4 × 4-block difference of
 // green exceeds 6. False for pictures under 16 pixels on their short side.
-bool DownscaleNeedsPrefilter(double scale, const ISkImage& picture);
+bool DownscaleNeedsPrefilter(double scale, const SharedPicture& picture);
 
 // Builds the copy of `picture` for a W × H target (worker thread). `box` > 1 is a
 // magnification: the answer then is the picture itself or its box-prefiltered
 // version, of the picture's own size. Nil when a surface cannot be made.
-ISkImage BuildHqImage(double box, const ISkImage& picture, int W, int H);
+SharedPicture BuildHqImage(double box, const SharedPicture& picture, int W, int H);
 
 // A build the window is to start on a worker.
 struct HqBuild {
-    ISkImage picture;  // LImage
+    SharedPicture picture;  // LImage
     int width = 0, height = 0;  // LW, LH
     double box = 0;             // LBox
     HqSlot slot = kHqResultSlot;
 };
 
 struct HqChoice {
-    ISkImage draw;                 // what to draw now
+    SharedPicture draw;                 // what to draw now
     std::optional<HqBuild> build;  // a build to start now, if any
 };
 
@@ -65,26 +65,26 @@ public:
     // zoom proxy (else the picture), with a build to start when none runs for the slot.
     // The slot is the source slot when the picture is the source and the source is not
     // the result; otherwise the result slot.
-    HqChoice CopyFor(const ISkImage& picture, int W, int H, const ISkImage& result, const ISkImage& source,
+    HqChoice CopyFor(const SharedPicture& picture, int W, int H, const SharedPicture& result, const SharedPicture& source,
                       const ZoomProxies& proxies);
 
     // The build's landing on the main thread, with its copy (nil when none was made).
     // A copy is stored with its picture as owner even when that picture is no longer
     // shown: it is never drawn then, as its owner does not match. True when the canvas
     // is to be repainted (a copy was stored and the window is not being destroyed).
-    bool Land(const HqBuild& build, const ISkImage& built);
+    bool Land(const HqBuild& build, const SharedPicture& built);
 
     // The window is being destroyed: copies released; later landings store nothing
     // and ask for no repaint.
     void Close();
 
     bool Building(HqSlot slot) const { return slots_[slot].building; }
-    const ISkImage& Copy(HqSlot slot) const { return slots_[slot].copy; }
-    const ISkImage& Owner(HqSlot slot) const { return slots_[slot].owner; }
+    const SharedPicture& Copy(HqSlot slot) const { return slots_[slot].copy; }
+    const SharedPicture& Owner(HqSlot slot) const { return slots_[slot].owner; }
 
 private:
     struct Slot {
-        ISkImage copy, owner;  // FHqImage/FHqImageOwner, FHqSource/FHqSourceOwner
+        SharedPicture copy, owner;  // FHqImage/FHqImageOwner, FHqSource/FHqSourceOwner
         bool building = false;  // FHqBuilding
     };
     Slot slots_[2];

@@ -28,7 +28,7 @@ namespace {
 // of one that is gone; an empty reference is "no picture".
 using Identity = std::weak_ptr<const QImage>;
 
-bool SameIdentity(const Identity& id, const ISkImage& image) {
+bool SameIdentity(const Identity& id, const SharedPicture& image) {
     return !id.owner_before(image) && !image.owner_before(id);
 }
 
@@ -42,7 +42,7 @@ QByteArray SaveToBytes(const QImage& image, const char* format, int quality) {
 
 } // namespace
 
-bool HasTransparency(const ISkImage& image) {
+bool HasTransparency(const SharedPicture& image) {
     if (!image || image->width() < 1 || image->height() < 1) return false;
     if (!image->hasAlphaChannel()) return false;
     if (image->format() == QImage::Format_ARGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)
@@ -52,29 +52,29 @@ bool HasTransparency(const ISkImage& image) {
     return HasTransparency(converted);
 }
 
-QByteArray EncodeHistoryImage(const ISkImage& image, int quality) {
+QByteArray EncodeHistoryImage(const SharedPicture& image, int quality) {
     if (!image || image->width() < 1 || image->height() < 1) return {};
     if (HasTransparency(image)) return SaveToBytes(*image, "PNG", -1);
     // Every pixel is opaque here, so the premultiplied words are the colours.
     return SaveToBytes(*image, "JPG", quality);
 }
 
-ISkImage DecodeHistoryImage(const QByteArray& data) {
+SharedPicture DecodeHistoryImage(const QByteArray& data) {
     if (data.isEmpty()) return nullptr;
     QImage decoded;
     if (!decoded.loadFromData(data)) return nullptr;
     return MakeImage(std::move(decoded));
 }
 
-ISkImage RasterCopyOfImage(const ISkImage& image) {
+SharedPicture RasterCopyOfImage(const SharedPicture& image) {
     if (!image) return nullptr;
     // A new picture object over the same (immutable) pixels.
     return MakeImage(*image);
 }
 
-ISkImage DecodeEraserMask(const QByteArray& data) { return DecodeHistoryImage(data); }
+SharedPicture DecodeEraserMask(const QByteArray& data) { return DecodeHistoryImage(data); }
 
-QByteArray EncodeEraserMask(const ISkImage& mask) {
+QByteArray EncodeEraserMask(const SharedPicture& mask) {
     if (!mask || mask->width() < 1 || mask->height() < 1) return {};
     return SaveToBytes(*mask, "PNG", -1);
 }
@@ -158,10 +158,10 @@ struct ImageHistory::Core {
     int cursor = -1;
     int count = 0;
     Identity lastSource;         // source of the last entry that stored one
-    ISkImage cachedSourceImg;
+    SharedPicture cachedSourceImg;
     int cachedSourceIndex = -1;  // slot the cached source was decoded from
     int32_t lastRestoredVectStamp = 0;
-    ISkImage lastRestoredEraserMask;
+    SharedPicture lastRestoredEraserMask;
 
     // Sequence numbers and finished jobs, guarded by readyMutex. Lock order: ringMutex
     // before readyMutex.
@@ -217,8 +217,8 @@ struct ImageHistory::Core {
     // Everything of a commit that needs no ring update; nothing when the state is not
     // stored.
     std::optional<HistorySnapshot> PrepareEntry(SaveJob& job) {
-        const ISkImage& display = job.DisplayImg;
-        const ISkImage& source = job.SourceImg;
+        const SharedPicture& display = job.DisplayImg;
+        const SharedPicture& source = job.SourceImg;
         if (!display || display->width() < 1 || display->height() < 1) return std::nullopt;
         if (source && (source->width() < 1 || source->height() < 1)) return std::nullopt;
 
@@ -228,7 +228,7 @@ struct ImageHistory::Core {
             newSource = !SameIdentity(lastSource, source) || count == 0;
         }
         const HistoryEncoder encode = Encoder();
-        auto encodeNow = [&](const ISkImage& image) {
+        auto encodeNow = [&](const SharedPicture& image) {
             try {
                 return encode(image, kJpegQuality);
             } catch (...) {
@@ -267,7 +267,7 @@ struct ImageHistory::Core {
     }
 
     // Under ringMutex.
-    void Insert(HistorySnapshot entry, const ISkImage& source) {
+    void Insert(HistorySnapshot entry, const SharedPicture& source) {
         if (count > 0 && cursor != saveIndex) {
             // States were undone: the ones after the cursor go.
             const int newCount = (cursor - OldestIndex() + kCapacity) % kCapacity + 1;
@@ -306,8 +306,8 @@ ImageHistory::~ImageHistory() {
     workers_.reset();  // waits for any encoding still running
 }
 
-void ImageHistory::Save(const ISkImage& displayImg, const ISkImage& sourceImg,
-                         const ISkImage& eraserMask) {
+void ImageHistory::Save(const SharedPicture& displayImg, const SharedPicture& sourceImg,
+                         const SharedPicture& eraserMask) {
     if (!displayImg) return;
     if (IsMainThread()) core_->CommitReadySaves();
 
@@ -396,15 +396,15 @@ void ImageHistory::Flush() {
     }
 }
 
-bool ImageHistory::Undo(ISkImage& displayImg, ISkImage& sourceImg) {
+bool ImageHistory::Undo(SharedPicture& displayImg, SharedPicture& sourceImg) {
     return Restore(true, displayImg, sourceImg);
 }
 
-bool ImageHistory::Redo(ISkImage& displayImg, ISkImage& sourceImg) {
+bool ImageHistory::Redo(SharedPicture& displayImg, SharedPicture& sourceImg) {
     return Restore(false, displayImg, sourceImg);
 }
 
-bool ImageHistory::Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg) {
+bool ImageHistory::Restore(bool undo, SharedPicture& displayImg, SharedPicture& sourceImg) {
     displayImg = nullptr;
     sourceImg = nullptr;
     Flush();
@@ -518,7 +518,7 @@ int ImageHistory::Count() const {
     return core_->count;
 }
 
-ISkImage ImageHistory::LastRestoredEraserMask() const {
+SharedPicture ImageHistory::LastRestoredEraserMask() const {
     std::lock_guard<std::mutex> lock(core_->ringMutex);
     return core_->lastRestoredEraserMask;
 }

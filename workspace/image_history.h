@@ -46,9 +46,9 @@ struct HistorySnapshot {
 
 // One save on its way to the ring.
 struct SaveJob {
-    ISkImage DisplayImg;
-    ISkImage SourceImg;
-    ISkImage EraserMask;
+    SharedPicture DisplayImg;
+    SharedPicture SourceImg;
+    SharedPicture EraserMask;
     QByteArray DisplayData;  // filled by the encoding thread; may be empty
     QByteArray SourceData;
     QByteArray EraserData;
@@ -58,13 +58,13 @@ struct SaveJob {
 
 // Fired by Save on the caller's thread, before any encoding is done.
 using ImageSavedEvent =
-    std::function<void(const ISkImage& displayImg, const ISkImage& sourceImg, bool isSourceChange)>;
+    std::function<void(const SharedPicture& displayImg, const SharedPicture& sourceImg, bool isSourceChange)>;
 
 // Picture and quality to bytes; used for result and source pictures.
-using HistoryEncoder = std::function<QByteArray(const ISkImage& image, int quality)>;
+using HistoryEncoder = std::function<QByteArray(const SharedPicture& image, int quality)>;
 
 // The vector-result stamp that belongs to a result picture, 0 when none.
-using VectStampSource = std::function<int32_t(const ISkImage& image)>;
+using VectStampSource = std::function<int32_t(const SharedPicture& image)>;
 
 class ImageHistory {
 public:
@@ -80,8 +80,8 @@ public:
     ImageHistory& operator=(const ImageHistory&) = delete;
 
     // Records a new state. Main thread. Nothing happens for a nil result picture.
-    void Save(const ISkImage& displayImg, const ISkImage& sourceImg,
-              const ISkImage& eraserMask = nullptr);
+    void Save(const SharedPicture& displayImg, const SharedPicture& sourceImg,
+              const SharedPicture& eraserMask = nullptr);
     // Saves handed out but not yet committed to the ring.
     int PendingSaves() const;
     // Finished encodings waiting for an earlier save to be committed first.
@@ -92,8 +92,8 @@ public:
 
     // Restore the previous / next state into fresh pictures; true when a result
     // picture was restored. Main thread.
-    bool Undo(ISkImage& displayImg, ISkImage& sourceImg);
-    bool Redo(ISkImage& displayImg, ISkImage& sourceImg);
+    bool Undo(SharedPicture& displayImg, SharedPicture& sourceImg);
+    bool Redo(SharedPicture& displayImg, SharedPicture& sourceImg);
     bool CanUndo() const;
     bool CanRedo() const;
 
@@ -103,7 +103,7 @@ public:
     void Clear();
 
     int Count() const;
-    ISkImage LastRestoredEraserMask() const;
+    SharedPicture LastRestoredEraserMask() const;
     int32_t LastRestoredVectStamp() const;
     // The entries held, oldest first (copies; the byte arrays are shared).
     std::vector<HistorySnapshot> Entries() const;
@@ -119,23 +119,23 @@ public:
 private:
     struct Core;
     class Workers;
-    bool Restore(bool undo, ISkImage& displayImg, ISkImage& sourceImg);
+    bool Restore(bool undo, SharedPicture& displayImg, SharedPicture& sourceImg);
 
     std::shared_ptr<Core> core_;
     std::unique_ptr<Workers> workers_;
 };
 
 // True when the picture has a pixel whose alpha is not 255 (false for nil or empty).
-bool HasTransparency(const ISkImage& image);
+bool HasTransparency(const SharedPicture& image);
 // Empty for nil or empty pictures; PNG when HasTransparency, else JPEG at `quality`.
-QByteArray EncodeHistoryImage(const ISkImage& image, int quality);
+QByteArray EncodeHistoryImage(const SharedPicture& image, int quality);
 // A fresh premultiplied picture of the decoded data; nil for empty or undecodable data.
-ISkImage DecodeHistoryImage(const QByteArray& data);
+SharedPicture DecodeHistoryImage(const QByteArray& data);
 // A fresh premultiplied copy of the picture (nil for nil).
-ISkImage RasterCopyOfImage(const ISkImage& image);
+SharedPicture RasterCopyOfImage(const SharedPicture& image);
 // The mask as decoded (nil for empty or undecodable data).
-ISkImage DecodeEraserMask(const QByteArray& data);
+SharedPicture DecodeEraserMask(const QByteArray& data);
 // The eraser mask as PNG (empty for nil).
-QByteArray EncodeEraserMask(const ISkImage& mask);
+QByteArray EncodeEraserMask(const SharedPicture& mask);
 
 } // namespace tq

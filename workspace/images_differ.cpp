@@ -34,9 +34,9 @@ std::vector<QPoint> ImagesDifferSamples(int width, int height, uint32_t idsXor, 
     return points;
 }
 
-uint32_t ImageSampleId(const ISkImage& image) { return static_cast<uint32_t>(PictureId(image)); }
+uint32_t ImageSampleId(const SharedPicture& image) { return static_cast<uint32_t>(PictureId(image)); }
 
-bool ImagesDiffer(const ISkImage& a, const ISkImage& b, int sampleCount) {
+bool ImagesDiffer(const SharedPicture& a, const SharedPicture& b, int sampleCount) {
     if (!a && !b) return false;
     if (!a || !b) return true;
     if (a == b) return false;

@@ -18,11 +18,11 @@ namespace tq {
 std::vector<QPoint> ImagesDifferSamples(int width, int height, uint32_t idsXor, int count);
 
 // The 32-bit identity that enters the sample sequence (0 for nil).
-uint32_t ImageSampleId(const ISkImage& image);
+uint32_t ImageSampleId(const SharedPicture& image);
 
 // Both nil: false; one nil: true; the same picture: false; other sizes: true; an
 // empty size: false. Otherwise the pixels at `sampleCount` sample points (limited to
 // 1..width * height) are compared; the first difference gives true.
-bool ImagesDiffer(const ISkImage& a, const ISkImage& b, int sampleCount);
+bool ImagesDiffer(const SharedPicture& a, const SharedPicture& b, int sampleCount);
 
 } // namespace tq

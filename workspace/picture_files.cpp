@@ -47,7 +47,7 @@ DecodedPicture DecodeImageFileChecked(const QString& fileName) {
     return out;
 }
 
-ISkImage DecodeImageFile(const QString& fileName) { return DecodeImageFileChecked(fileName).image; }
+SharedPicture DecodeImageFile(const QString& fileName) { return DecodeImageFileChecked(fileName).image; }
 
 QString OpenFailureMessage(const QString& fileName, PictureDecodeFailure failure) {
     if (failure == PictureDecodeFailure::TooLarge)
@@ -96,7 +96,7 @@ QByteArray EncodeImageToBytes(const QImage& picture, const QString& extension, i
     return bytes;
 }
 
-void EncodeImageToFile(const ISkImage& image, const QString& fileName, int jpegQuality, int dpi,
+void EncodeImageToFile(const SharedPicture& image, const QString& fileName, int jpegQuality, int dpi,
                        const FileContentWriter& writer) {
     const QString extension = DottedSuffix(fileName);
     if (KindOf(extension) == FileKind::Other) throw Exception("Invalid extension");

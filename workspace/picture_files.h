@@ -14,7 +14,7 @@ namespace tq {
 
 // One decode: the picture (nil on failure) and why it failed.
 struct DecodedPicture {
-    ISkImage image;
+    SharedPicture image;
     PictureDecodeFailure failure = PictureDecodeFailure::None;
 };
 
@@ -26,7 +26,7 @@ struct DecodedPicture {
 // format) is Undecodable. Raises nothing.
 DecodedPicture DecodeImageFileChecked(const QString& fileName);
 // The same, the picture alone: nil when the file gives none.
-ISkImage DecodeImageFile(const QString& fileName);
+SharedPicture DecodeImageFile(const QString& fileName);
 
 // The message a failed open shows, each text through Translate with the file name
 // appended: "Image too large for available memory: " for TooLarge, "Failed to load
@@ -51,7 +51,7 @@ QByteArray EncodeImageToBytes(const QImage& picture, const QString& extension, i
 // message is the file name when the picture is nil, the encoder fails or the write
 // fails; an existing file is then left as it was. An unsupported extension throws
 // Exception("Invalid extension") and writes nothing.
-void EncodeImageToFile(const ISkImage& image, const QString& fileName, int jpegQuality, int dpi,
+void EncodeImageToFile(const SharedPicture& image, const QString& fileName, int jpegQuality, int dpi,
                        const FileContentWriter& writer = {});
 
 } // namespace tq

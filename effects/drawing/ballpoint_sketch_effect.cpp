@@ -67,7 +67,7 @@ Plane Blurred(const Plane& plane, int w, int h, float sigma) {
 void PenSketchPushFeedback(QImage picture, int percent) {
     if (!HasEffectHost() || picture.isNull()) return;
     if (!picture.isDetached()) picture = picture.copy();
-    const ISkImage snap = MakeImage(std::move(picture));
+    const SharedPicture snap = MakeImage(std::move(picture));
     if (!snap) return;
     Queue([snap, percent] { ShowEffectImage(snap, percent); });
 }
@@ -135,10 +135,10 @@ QImage SketchFeedbackImage(const QImage& base, const QImage* surfaces, int count
     return out;
 }
 
-void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void PenSketch(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
-    const ISkImage raster = source->format() == kPixelFormat ? source : MakeImage(*source);
+    const SharedPicture raster = source->format() == kPixelFormat ? source : MakeImage(*source);
     if (!raster || raster->isNull()) return;
     const QImage& src = *raster;
     const int w = src.width(), h = src.height();
@@ -148,14 +148,14 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     const bool HasAlpha = HasTransparency(src);
 
     bool DoClear = true, Feedback = false;
-    ISkImage BaseImg;
+    SharedPicture BaseImg;
     int FullW = w, FullH = h;
     const QRect PR = CurrentPreviewRect();
-    const ISkImage brushBase = BrushBasePicture();
+    const SharedPicture brushBase = BrushBasePicture();
     if (HasEffectHost()) {
         Synchronize([&] {
             if (preview || brushBase) {
-                const ISkImage whole = HostGet(ISkImage(), [](IEffectHost& host) { return host.SourceImage(); });
+                const SharedPicture whole = HostGet(SharedPicture(), [](IEffectHost& host) { return host.SourceImage(); });
                 if (whole) {
                     FullW = whole->width();
                     FullH = whole->height();
@@ -266,7 +266,7 @@ void PenSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int
     CheckCancellation();
 
     if (p2 >= 1) {
-        ISkImage contourSource = raster;
+        SharedPicture contourSource = raster;
         if (HasAlpha) {
             QImage white = MakeSurface(w, h);
             RequireAllocated(white);  // no silent run without contours

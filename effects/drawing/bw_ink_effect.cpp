@@ -210,7 +210,7 @@ void BwInkMajority(std::vector<uint8_t>& ink, int w, int h) {
     }
 }
 
-void blackandwhiteInk(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int /*p5*/,
+void blackandwhiteInk(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int /*p5*/,
                       bool preview) {
     if (!source) return;
     CheckCancellation();

@@ -56,7 +56,7 @@ inline uint32_t Mul255(uint32_t a, uint32_t b) {
 // keeps the two apart.
 struct Feedback {
     std::mutex m;
-    ISkImage FeedbackSnap;
+    SharedPicture FeedbackSnap;
 };
 
 } // namespace
@@ -415,7 +415,7 @@ void ComicPrintDots(QImage& paper, const std::vector<ComicDot>& dots, const QCol
     });
 }
 
-void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void ComicPrintHalftone(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     if (source->width() < 2 || source->height() < 2) return;
@@ -517,7 +517,7 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
         if (!preview && HasEffectHost()) {
             // A copy of its own for the display (the paper takes the next ink);
             // without memory for it this layer is simply not shown.
-            const ISkImage snap = MakeImage(paper.copy());
+            const SharedPicture snap = MakeImage(paper.copy());
             if (snap) {
                 {
                     std::lock_guard<std::mutex> lock(feedback->m);
@@ -525,7 +525,7 @@ void ComicPrintHalftone(const ISkImage& source, QImage& dest, int p1, int p2, in
                 }
                 Queue([feedback] {
                     if (HostGet(true, [](IEffectHost& h) { return h.GetCancel(); })) return;
-                    ISkImage shown;
+                    SharedPicture shown;
                     {
                         std::lock_guard<std::mutex> lock(feedback->m);
                         shown = feedback->FeedbackSnap;

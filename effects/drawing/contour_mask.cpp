@@ -79,7 +79,7 @@ ContourParams ContourParamsFor(int lineDetail, int lineWeight, int width, int he
     return c;
 }
 
-void BuildContourMask(const ISkImage& source, int width, int height, int lineDetail, int lineWeight,
+void BuildContourMask(const SharedPicture& source, int width, int height, int lineDetail, int lineWeight,
                       std::vector<uint8_t>& mask) {
     if (width < 3 || height < 3 || !source || source->isNull()) {
         mask.assign((width > 0 && height > 0) ? static_cast<size_t>(width) * height : 0, 0);

@@ -34,7 +34,7 @@ ContourParams ContourParamsFor(int lineDetail, int lineWeight, int width, int he
 // `lineDetail` 0..100 lowers the thresholds and darkens the ink as it rises;
 // `lineWeight` 0..100 widens and darkens the pen. Calls CheckCancellation after the
 // gradients and after the linking; EAbort passes to the caller.
-void BuildContourMask(const ISkImage& source, int width, int height, int lineDetail, int lineWeight,
+void BuildContourMask(const SharedPicture& source, int width, int height, int lineDetail, int lineWeight,
                       std::vector<uint8_t>& mask);
 
 // The same for a caller that already holds the picture blurred with sigma 1 (edges

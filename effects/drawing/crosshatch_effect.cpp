@@ -602,7 +602,7 @@ void CHLayLayer(const CHField& field, int layer, float spacing, float maxLength,
     if (made < bound / 2) strokes.shrink_to_fit();
 }
 
-void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void Crosshatch(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
@@ -703,9 +703,9 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
     // The picture under the hatching: white paper, or the kept picture when the
     // user switched "Erase background" off.
     bool doClear = true;
-    ISkImage baseImage;
+    SharedPicture baseImage;
     const QRect pr = CurrentPreviewRect();
-    const ISkImage brushBase = BrushBasePicture();
+    const SharedPicture brushBase = BrushBasePicture();
     if (HasEffectHost()) {
         Synchronize([&] {
             if (preview && !PreviewKeepsPicture(preview)) return;
@@ -780,7 +780,7 @@ void Crosshatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, in
             const int percent = 40 + 10 * L;
             // The display gets pixels of its own: `work` is written again by the
             // next layer and the final pass.
-            const ISkImage snap = MakeImage(work.copy());
+            const SharedPicture snap = MakeImage(work.copy());
             if (snap) Queue([snap, percent] { ShowEffectImage(snap, percent); });
             CheckCancellation();
         }

@@ -1113,7 +1113,7 @@ int DynamicPencilIterations(int width, int height, int p1) {
     return RoundI(std::min(35.0, width / 200.0) * maxi * std::min(35.0, height / 200.0));
 }
 
-void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void DynamicPencil(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     CheckCancellation();
     if (!source || source->isNull() || dest.isNull()) return;
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
@@ -1200,7 +1200,7 @@ void DynamicPencil(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
                         QImage snapshot = dest.copy();
                         // No memory for a progress picture: skip this one.
                         if (!snapshot.isNull()) {
-                            const ISkImage shown = MakeImage(std::move(snapshot));
+                            const SharedPicture shown = MakeImage(std::move(snapshot));
                             Synchronize([&] { ShowEffectImage(shown, -1); });
                         }
                     }

@@ -246,7 +246,7 @@ uint32_t VividColor(uint32_t c) {
     return MakePix(PixA(c), shift(r), shift(g), shift(b));
 }
 
-void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void MarkerRenderingEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                            bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     const FeltTipSettings st = FeltTipSettingsFor(p1, p2, p3, p4, p5);
@@ -323,7 +323,7 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
     // Marker pass. Prepare the paper: white, or the kept picture to draw over.
     {
         const QRect previewRect = CurrentPreviewRect();
-        const ISkImage brushBase = BrushBasePicture();  // belongs to this thread's run
+        const SharedPicture brushBase = BrushBasePicture();  // belongs to this thread's run
         bool hostSeen = false;
         Synchronize([&] {
             HostDo([&](IEffectHost& h) {
@@ -336,7 +336,7 @@ void MarkerRenderingEffect(const ISkImage& source, QImage& dest, int p1, int p2,
                     dest.fill(0xFFFFFFFFu);
                 } else if (h.CurrentImage()) {
                     dest.fill(0u);
-                    const ISkImage under = brushBase ? brushBase : CurrentPictureFor(preview, previewRect);
+                    const SharedPicture under = brushBase ? brushBase : CurrentPictureFor(preview, previewRect);
                     if (under) QPainter(&dest).drawImage(0, 0, *under);
                 }
             });

@@ -852,10 +852,10 @@ void DilateMax(uint8_t* map, int w, int h, int r) {
     });
 }
 
-void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void PenHatch(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
-    const ISkImage raster = source->format() == kPixelFormat ? source : MakeImage(*source);
+    const SharedPicture raster = source->format() == kPixelFormat ? source : MakeImage(*source);
     if (!raster || raster->isNull()) return;
     const QImage& src = *raster;
     const int w = src.width(), h = src.height();
@@ -869,14 +869,14 @@ void PenHatch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int 
 
     // Where to draw: paper, or the kept picture when the user keeps it.
     bool DoClear = true;
-    ISkImage BaseImg;
+    SharedPicture BaseImg;
     int FullW = w, FullH = h;
     const QRect PR = CurrentPreviewRect();
-    const ISkImage brushBase = BrushBasePicture();
+    const SharedPicture brushBase = BrushBasePicture();
     if (HasEffectHost()) {
         Synchronize([&] {
             if (preview) {
-                const ISkImage whole = HostGet(ISkImage(), [](IEffectHost& host) { return host.SourceImage(); });
+                const SharedPicture whole = HostGet(SharedPicture(), [](IEffectHost& host) { return host.SourceImage(); });
                 if (whole) {
                     FullW = whole->width();
                     FullH = whole->height();

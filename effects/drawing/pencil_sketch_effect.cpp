@@ -78,11 +78,11 @@ PencilTextureTable BuildPencilTextureTable(const QImage& texture) {
 QImage PencilTextureImage() {
     const std::shared_ptr<PictureRepository> repository = Repository();
     if (!repository) return QImage();
-    const ISkImage texture = repository->PencilTexture.Get();
+    const SharedPicture texture = repository->PencilTexture.Get();
     return texture ? *texture : QImage();
 }
 
-void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void PencilSketchWithTexture(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                              bool preview, const PencilTextureTable& texture) {
     SetRandSeed(static_cast<uint32_t>(EffectSeed(1969)));
     if (!source || source->isNull() || dest.isNull()) return;
@@ -227,7 +227,7 @@ void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p
     }
 }
 
-void PencilSketch(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void PencilSketch(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     QImage texture;
     // Repository pictures belong to the main thread.
     Synchronize([&] { texture = PencilTextureImage(); });

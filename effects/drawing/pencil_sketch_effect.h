@@ -26,7 +26,7 @@ PencilTextureTable BuildPencilTextureTable(const QImage& texture);
 QImage PencilTextureImage();
 
 // Effect 100 with a given texture table. Seeds the random generator itself.
-void PencilSketchWithTexture(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void PencilSketchWithTexture(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                              bool preview, const PencilTextureTable& texture);
 
 } // namespace tq

@@ -1176,7 +1176,7 @@ int Pencil6Iterations(int width, int height, int p3, bool preview) {
     return RoundI(static_cast<double>(width) * height / 40000.0 * base) + 1;
 }
 
-void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview,
+void Pencil6Tuned(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview,
                   const Pencil6Tuning& tuning) {
     if (tuning.tries) *tuning.tries = 0;
     if (tuning.candidates) *tuning.candidates = 0;
@@ -1364,7 +1364,7 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
     run = StrokeSearch{};
 
     if (!preview && host) {
-        const ISkImage shown = MakeImage(drawing);
+        const SharedPicture shown = MakeImage(drawing);
         Synchronize([&] {
             ShowEffectImage(shown, -1);
             HostDo([](IEffectHost& h) { h.UpdateProgressBar(101); });
@@ -1380,21 +1380,21 @@ void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, 
     if (colourAmount > 0 && !colourInRows) {
         BlendImage(dest, src, QPoint(0, 0), BlendMode::Color, colourOpacity);
         if (!preview && host) {
-            const ISkImage shown = MakeImage(dest);
+            const SharedPicture shown = MakeImage(dest);
             Synchronize([&] { ShowEffectImage(shown, -1); });
         }
     }
     if (!preview && host) Synchronize([] { HostDo([](IEffectHost& h) { h.RedrawCanvas(); }); });
 }
 
-void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void Pencil6WithLookAhead(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                           bool preview, int lookAhead) {
     Pencil6Tuning tuning;
     tuning.lookAhead = lookAhead;
     Pencil6Tuned(source, dest, p1, p2, p3, p4, p5, preview, tuning);
 }
 
-void Pencil6(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void Pencil6(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     Pencil6Tuned(source, dest, p1, p2, p3, p4, p5, preview, Pencil6Tuning{});
 }
 

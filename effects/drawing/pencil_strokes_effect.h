@@ -37,11 +37,11 @@ struct Pencil6Tuning {
     int64_t* candidates = nullptr;
 };
 
-void Pencil6Tuned(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview,
+void Pencil6Tuned(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview,
                   const Pencil6Tuning& tuning);
 
 // The effect with a chosen look-ahead (see Pencil6Tuning::lookAhead).
-void Pencil6WithLookAhead(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void Pencil6WithLookAhead(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                           bool preview, int lookAhead);
 
 } // namespace tq

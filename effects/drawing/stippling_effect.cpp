@@ -42,7 +42,7 @@ void AddRGBOffsetAt(const DiffusionState& s, int dx, int dy) {
 
 int StipplingDotCell(int p2) { return std::max(1, RoundI(7.0 * p2 / 100.0) + 1); }
 
-void Stippling(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int /*p4*/, int /*p5*/,
+void Stippling(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int /*p4*/, int /*p5*/,
                bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     const int cell = StipplingDotCell(p2);

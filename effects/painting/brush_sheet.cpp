@@ -18,7 +18,7 @@ void PrepareBrushSheet(int effect, const CustomBrushSheets& custom) {
     const std::shared_ptr<PictureRepository> form = Repository();
     if (!form) return;
     auto use = [&](const QImage& customSheet, bool on, PictureSlot& builtIn) {
-        const ISkImage sheet = on && !customSheet.isNull() ? MakeImage(customSheet) : builtIn.Get();
+        const SharedPicture sheet = on && !customSheet.isNull() ? MakeImage(customSheet) : builtIn.Get();
         form->Brushes.Set(sheet);
         return on && !customSheet.isNull();
     };

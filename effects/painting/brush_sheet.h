@@ -37,7 +37,7 @@ int GlobalBrushCount();
 // The working sheet and the brush count as they are now, read on the main thread
 // (the run keeps what it took, whatever the window does with the sheet later).
 struct BrushSheetOfRun {
-    ISkImage sheet;
+    SharedPicture sheet;
     int brushCount = kDefaultBrushCount;
 };
 BrushSheetOfRun TakeBrushSheet();

@@ -35,7 +35,7 @@ BrushStamp MakeBrushStamp(std::vector<uint8_t> alpha, int side) {
     return stamp;
 }
 
-std::vector<BrushStamp> CutSheetStamps(const ISkImage& sheet, int cell, int columns, int maxCount, bool skipEmpty) {
+std::vector<BrushStamp> CutSheetStamps(const SharedPicture& sheet, int cell, int columns, int maxCount, bool skipEmpty) {
     std::vector<BrushStamp> stamps;
     if (!sheet || sheet->isNull() || cell <= 0 || columns <= 0) return stamps;
     const QImage img = sheet->format() == kPixelFormat ? *sheet : sheet->convertToFormat(kPixelFormat);
@@ -59,7 +59,7 @@ std::vector<BrushStamp> CutSheetStamps(const ISkImage& sheet, int cell, int colu
     return stamps;
 }
 
-ISkImage StampPicture(const BrushStamp& stamp) {
+SharedPicture StampPicture(const BrushStamp& stamp) {
     if (stamp.side <= 0) return nullptr;
     QImage img = MakeSurface(stamp.side, stamp.side);
     if (img.isNull()) return nullptr;

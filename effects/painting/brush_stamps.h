@@ -25,10 +25,10 @@ BrushStamp MakeBrushStamp(std::vector<uint8_t> alpha, int side);
 // `maxCount` cells when it is not negative. With `skipEmpty` cells without an alpha
 // of 11 or more are left out; otherwise every cell is kept (an empty one as a fully
 // transparent brush).
-std::vector<BrushStamp> CutSheetStamps(const ISkImage& sheet, int cell, int columns, int maxCount, bool skipEmpty);
+std::vector<BrushStamp> CutSheetStamps(const SharedPicture& sheet, int cell, int columns, int maxCount, bool skipEmpty);
 
 // The brush as a picture: white, with its alpha (for AlphaPrincipalAngle).
-ISkImage StampPicture(const BrushStamp& stamp);
+SharedPicture StampPicture(const BrushStamp& stamp);
 
 // Orientation in radians of a brush's alpha mass over the pixels with alpha >= 21
 // (0 when their alpha sum is below 1000).

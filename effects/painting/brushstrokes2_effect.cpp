@@ -74,7 +74,7 @@ inline uint32_t OffsetColour(uint32_t c, int j) {
 
 } // namespace
 
-void Ollivander(const ISkImage& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
+void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
     const QImage src = source->format() == kPixelFormat ? *source : ConvertToPixelFormat(*source);
@@ -97,7 +97,7 @@ void Ollivander(const ISkImage& source, QImage& dest, int P1, int P2, int P3, in
     // Starting canvas.
     bool doClear = false;
     const QRect PR = CurrentPreviewRect();
-    const ISkImage brushBase = BrushBasePicture();
+    const SharedPicture brushBase = BrushBasePicture();
     auto background = [&] {
         doClear = HostGet(true, [](IEffectHost& h) { return h.EraseBackground(); });
         if (doClear) {
@@ -105,7 +105,7 @@ void Ollivander(const ISkImage& source, QImage& dest, int P1, int P2, int P3, in
             return;
         }
         if (!HostGet(false, [](IEffectHost& h) { return h.CurrentImage() != nullptr; })) return;
-        const ISkImage base = brushBase ? brushBase : CurrentPictureFor(preview, PR);
+        const SharedPicture base = brushBase ? brushBase : CurrentPictureFor(preview, PR);
         dest.fill(0u);
         if (base) {
             QPainter p(&dest);
@@ -253,7 +253,7 @@ void Ollivander(const ISkImage& source, QImage& dest, int P1, int P2, int P3, in
             p.drawImage(QRect(0, 0, W, H), U, QRect(0, 0, uw, uh));
         }
         if (!preview && HasEffectHost()) {
-            const ISkImage feedback = MakeImage(dest.copy());
+            const SharedPicture feedback = MakeImage(dest.copy());
             if (feedback) Queue([feedback] { ShowEffectImage(feedback, -1); });
         }
     }
@@ -350,7 +350,7 @@ void Ollivander(const ISkImage& source, QImage& dest, int P1, int P2, int P3, in
             if (it % 5 == 0 && s == 0) {
                 push(RoundI(80.0 * it / 500) + 20);
                 if (!preview && it % 10 == 0 && HasEffectHost()) {
-                    const ISkImage temp = MakeImage(dest.copy());
+                    const SharedPicture temp = MakeImage(dest.copy());
                     if (temp) Queue([temp] { ShowEffectImage(temp, -1); });
                 }
             }

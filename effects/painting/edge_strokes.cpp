@@ -18,7 +18,7 @@ inline int Luma(uint32_t p) { return (59 * static_cast<int>(PixG(p)) + 30 * stat
 
 } // namespace
 
-void RenderEdgeStrokes(const ISkImage& source, QImage& target, int threshold, int darkness, int length) {
+void RenderEdgeStrokes(const SharedPicture& source, QImage& target, int threshold, int darkness, int length) {
     if (!source || source->isNull() || target.isNull()) return;
     if (threshold <= 0) threshold = 24;
     darkness = std::clamp(darkness, 0, 255);
@@ -95,7 +95,7 @@ void RenderEdgeStrokes(const ISkImage& source, QImage& target, int threshold, in
     p.drawImage(0, 0, layer);
 }
 
-void EdgeStrokeOverlay(const ISkImage& source, QImage& dest, int threshold, int darkness, int length, int mode,
+void EdgeStrokeOverlay(const SharedPicture& source, QImage& dest, int threshold, int darkness, int length, int mode,
                        int strength) {
     if (!source || source->isNull() || dest.isNull() || source->width() == 0 || source->height() == 0) return;
     QImage layer = MakeSurface(source->width(), source->height());

@@ -149,7 +149,7 @@ void SmoothRing(std::vector<int>& values, int n, double sigma) {
 
 } // namespace
 
-void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
+void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
     const QImage src = source->format() == kPixelFormat ? *source : ConvertToPixelFormat(*source);
@@ -208,7 +208,7 @@ void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P
     int fullW = w, fullH = h;
     if (HasEffectHost()) {
         Synchronize([&] {
-            const ISkImage full = HostGet(ISkImage(), [](IEffectHost& host) { return host.SourceImage(); });
+            const SharedPicture full = HostGet(SharedPicture(), [](IEffectHost& host) { return host.SourceImage(); });
             if (full) {
                 fullW = full->width();
                 fullH = full->height();
@@ -241,9 +241,9 @@ void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P
 
     // Starting canvas: Work is the destination itself.
     bool doClear = true;
-    ISkImage baseImage;
+    SharedPicture baseImage;
     const QRect PR = CurrentPreviewRect();
-    const ISkImage brushBase = BrushBasePicture();
+    const SharedPicture brushBase = BrushBasePicture();
     if (HasEffectHost()) {
         Synchronize([&] {
             if (preview && !PreviewKeepsPicture(preview)) return;
@@ -658,7 +658,7 @@ void GouachePainting(const ISkImage& source, QImage& dest, int P1, int P2, int P
                                              100 * painted / std::max<int64_t>(1, budget));
                 push(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
                 if (!preview && HasEffectHost()) {
-                    const ISkImage temp = MakeImage(dest.copy());
+                    const SharedPicture temp = MakeImage(dest.copy());
                     if (temp) Queue([temp] { ShowEffectImage(temp, -1); });
                 }
                 lastLive = NowMs();

@@ -100,7 +100,7 @@ bool Cancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCancel
 
 } // namespace
 
-void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     const QRect PR = CurrentPreviewRect();
@@ -363,7 +363,7 @@ void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
             SafeUpdatePreview(&dest, RoundI(a * 100.0 / std::max(1, N) + 1));
         } else {
             const int progress = RoundI(a * 100.0 / std::max(1, N));
-            const ISkImage snap = HasEffectHost() ? MakeImage(dest.copy()) : nullptr;
+            const SharedPicture snap = HasEffectHost() ? MakeImage(dest.copy()) : nullptr;
             if (snap)
                 Queue([snap, progress] {
                     if (!Cancelled()) ShowEffectImage(snap, progress);
@@ -371,7 +371,7 @@ void SystematicPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
         }
     }
     if (!preview && HasEffectHost()) {
-        const ISkImage finalImg = MakeImage(dest.copy());
+        const SharedPicture finalImg = MakeImage(dest.copy());
         if (finalImg) Queue([finalImg] { ShowEffectImage(finalImg, 101); });
     }
 }

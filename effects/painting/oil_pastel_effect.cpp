@@ -50,7 +50,7 @@ constexpr int kMaxCentreDraws = 1000;
 
 } // namespace
 
-void NewRandomStrokes_BestOfN(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                               bool preview) {
     CheckCancellation();
     if (!source || source->isNull() || dest.isNull()) return;
@@ -74,7 +74,7 @@ void NewRandomStrokes_BestOfN(const ISkImage& source, QImage& dest, int p1, int 
 
     double areaRatio = 1.0;
     if (preview) {
-        const ISkImage whole = HostGet(ISkImage(), [](IEffectHost& h) { return h.SourceImage(); });
+        const SharedPicture whole = HostGet(SharedPicture(), [](IEffectHost& h) { return h.SourceImage(); });
         if (whole && !whole->isNull() && whole->width() > 0 && whole->height() > 0)
             areaRatio = static_cast<double>(W) * H / (static_cast<double>(whole->width()) * whole->height());
     }
@@ -247,7 +247,7 @@ void NewRandomStrokes_BestOfN(const ISkImage& source, QImage& dest, int p1, int 
             } else {
                 SafeUpdateProgress(pct);
                 if ((s + 10) % 100 == 0 && HasEffectHost()) {
-                    const ISkImage snap = MakeImage(dest.copy());
+                    const SharedPicture snap = MakeImage(dest.copy());
                     CheckCancellation();
                     if (snap) Queue([snap] { ShowEffectImage(snap, -1); });
                 }

@@ -30,7 +30,7 @@ void CopyAlpha(const QImage& picture, std::vector<uint8_t>& alpha, int& w, int& 
     }
 }
 
-ISkImage RepositoryTip(const QString& name) {
+SharedPicture RepositoryTip(const QString& name) {
     const std::shared_ptr<PictureRepository> repository = Repository();
     if (!repository || name.isEmpty()) return nullptr;
     if (name.compare(QLatin1String("PaintBrushSim.png"), Qt::CaseInsensitive) == 0)
@@ -42,7 +42,7 @@ ISkImage RepositoryTip(const QString& name) {
     return nullptr;
 }
 
-bool HasSize(const ISkImage& image) { return image && !image->isNull() && image->width() > 0 && image->height() > 0; }
+bool HasSize(const SharedPicture& image) { return image && !image->isNull() && image->width() > 0 && image->height() > 0; }
 
 // Un-premultiplied channel of a premultiplied one, rounded.
 inline int Unpremul(int c, int a) { return a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a); }
@@ -52,12 +52,12 @@ inline uint32_t Premul(int c, int a) { return static_cast<uint32_t>((c * a + 127
 
 uint8_t ClampToByte(int value) { return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value)); }
 
-void LoadBrushAlpha(const ISkImage& image, std::vector<uint8_t>& alpha, int& w, int& h, const QString& name) {
+void LoadBrushAlpha(const SharedPicture& image, std::vector<uint8_t>& alpha, int& w, int& h, const QString& name) {
     if (HasSize(image)) {
         CopyAlpha(*image, alpha, w, h);
         return;
     }
-    if (const ISkImage tip = RepositoryTip(name); HasSize(tip)) {
+    if (const SharedPicture tip = RepositoryTip(name); HasSize(tip)) {
         CopyAlpha(*tip, alpha, w, h);
         return;
     }
@@ -70,7 +70,7 @@ void LoadBrushAlpha(const ISkImage& image, std::vector<uint8_t>& alpha, int& w, 
         }
 }
 
-void SharpenImage(const ISkImage& image, QImage* surface, int amount) {
+void SharpenImage(const SharedPicture& image, QImage* surface, int amount) {
     if (!surface || surface->isNull()) return;
     const QImage picture = image && !image->isNull()
                                ? (image->format() == kPixelFormat ? *image : image->convertToFormat(kPixelFormat))
@@ -129,7 +129,7 @@ void SharpenImage(const ISkImage& image, QImage* surface, int amount) {
     });
 }
 
-void VibrancePop(const ISkImage& image, QImage& dest, int vibrance, int saturation, int contrast, int skinProtect,
+void VibrancePop(const SharedPicture& image, QImage& dest, int vibrance, int saturation, int contrast, int skinProtect,
                  int amount, bool /*preview*/) {
     if (!image || image->isNull() || image->width() <= 0 || image->height() <= 0 || dest.isNull()) return;
     const QImage pic = image->format() == kPixelFormat ? *image : image->convertToFormat(kPixelFormat);
@@ -196,7 +196,7 @@ void VibrancePop(const ISkImage& image, QImage& dest, int vibrance, int saturati
     if (HasEffectHost()) Queue([] { HostDo([](IEffectHost& host) { host.RedrawCanvas(); }); });
 }
 
-void CopyImageRegionToBitmap(const ISkImage& image, QImage& bitmap, int x, int y) {
+void CopyImageRegionToBitmap(const SharedPicture& image, QImage& bitmap, int x, int y) {
     if (!image || image->isNull() || bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0) return;
     int w = bitmap.width(), h = bitmap.height();
     if (x + w > image->width()) w = image->width() - x;
@@ -212,7 +212,7 @@ void CopyImageRegionToBitmap(const ISkImage& image, QImage& bitmap, int x, int y
     for (int r = 0; r < h; ++r) std::memcpy(out(r), ConstRow(part, r), sizeof(uint32_t) * w);
 }
 
-float AlphaPrincipalAngle(const ISkImage& image) {
+float AlphaPrincipalAngle(const SharedPicture& image) {
     if (!image || image->isNull()) return 0.0f;
     const QImage img = image->format() == kPixelFormat ? *image : image->convertToFormat(kPixelFormat);
     if (img.isNull()) return 0.0f;

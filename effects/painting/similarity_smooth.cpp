@@ -124,7 +124,7 @@ void RunRows(int h, int threads, const std::function<void(int)>& row) {
 
 } // namespace
 
-void SimilaritySmoothSurface_MT(QImage& surface, const ISkImage& guide, int radius, int threshold, int passes,
+void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int radius, int threshold, int passes,
                                 bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,
                                 const std::function<void(float)>& onProgress, int downsample) {
     if (surface.isNull() || surface.width() == 0 || surface.height() == 0) return;

@@ -16,7 +16,7 @@ namespace tq {
 // each pass with p / passes; an exception from it ends the routine with the surface
 // unchanged. `downsample` 2 filters a half-size copy when the picture is large
 // enough for the window (never with a guide).
-void SimilaritySmoothSurface_MT(QImage& surface, const ISkImage& guide, int radius, int threshold, int passes,
+void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int radius, int threshold, int passes,
                                 bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,
                                 const std::function<void(float)>& onProgress, int downsample);
 

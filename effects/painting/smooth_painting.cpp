@@ -160,13 +160,13 @@ std::vector<BrushTemplate> BuildBrushTemplates(const QImage& atlas, int k, int s
 
 } // namespace
 
-void TemplateMatching(const ISkImage& source, QImage& dest, int P1, int P2, int /*P3*/, int /*P4*/, int /*P5*/,
+void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2, int /*P3*/, int /*P4*/, int /*P5*/,
                       bool preview) {
     auto cancelled = [] { return IsEffectCancelled(); };
     if (HasEffectHost() && cancelled()) return;
     if (!source || source->isNull() || dest.isNull()) return;
     const std::shared_ptr<PictureRepository> repository = Repository();
-    const ISkImage atlas = repository ? repository->TemplateMatchingBrushes.Get() : nullptr;
+    const SharedPicture atlas = repository ? repository->TemplateMatchingBrushes.Get() : nullptr;
     if (!atlas || atlas->isNull()) return;
 
     const SmoothPaintingSettings cfg = SmoothPaintingSettingsFor(P1, P2);
@@ -193,7 +193,7 @@ void TemplateMatching(const ISkImage& source, QImage& dest, int P1, int P2, int 
         if (silhouetteOnly && !silhouette) return;
         if (!force && NowMs() - lastDisplay < 1001) return;
         lastDisplay = NowMs();
-        const ISkImage snapshot = MakeImage(dest.copy());
+        const SharedPicture snapshot = MakeImage(dest.copy());
         if (snapshot && !cancelled()) Synchronize([&] { ShowEffectImage(snapshot, -1); });
         lastDisplay = NowMs();
     };

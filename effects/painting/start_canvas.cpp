@@ -10,7 +10,7 @@ namespace tq {
 
 namespace {
 
-void FillEmptyGround(QImage& dest, const ISkImage& shape, EmptyGround ground) {
+void FillEmptyGround(QImage& dest, const SharedPicture& shape, EmptyGround ground) {
     const bool transparent = shape && HasTransparency(*shape);
     if (!transparent) {
         dest.fill(0xFFFFFFFFu);
@@ -35,15 +35,15 @@ void FillEmptyGround(QImage& dest, const ISkImage& shape, EmptyGround ground) {
 
 } // namespace
 
-bool PrepareStartCanvas(QImage& dest, const ISkImage& source, bool preview, const QRect& previewRect,
+bool PrepareStartCanvas(QImage& dest, const SharedPicture& source, bool preview, const QRect& previewRect,
                         EmptyGround ground) {
     if (!HasEffectHost()) {
         FillEmptyGround(dest, source, ground);
         return true;
     }
     bool asked = false, doClear = true;
-    ISkImage windowSource, base;
-    const ISkImage brushBase = BrushBasePicture();
+    SharedPicture windowSource, base;
+    const SharedPicture brushBase = BrushBasePicture();
     Synchronize([&] {
         if (preview && !PreviewKeepsPicture(preview)) return;
         asked = true;

@@ -23,7 +23,7 @@ enum class EmptyGround {
 // Prepares `dest` and returns true when the painting starts from an empty ground
 // (DoClear), false when it is layered over the picture. Without a window the ground
 // is empty and its kind follows `source` in place of the window's source picture.
-bool PrepareStartCanvas(QImage& dest, const ISkImage& source, bool preview, const QRect& previewRect,
+bool PrepareStartCanvas(QImage& dest, const SharedPicture& source, bool preview, const QRect& previewRect,
                         EmptyGround ground);
 
 

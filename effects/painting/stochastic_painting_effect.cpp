@@ -87,7 +87,7 @@ int StochasticMapHeight(int width, int height) {
     return RoundI(static_cast<double>(mw) / width * height);
 }
 
-void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
@@ -126,7 +126,7 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
 
     // The marks from the template sheet; without one nothing is painted.
     const std::shared_ptr<PictureRepository> form = Repository();
-    const ISkImage sheet = form ? form->TemplateMatchingBrushes.Get() : nullptr;
+    const SharedPicture sheet = form ? form->TemplateMatchingBrushes.Get() : nullptr;
     if (!sheet || sheet->isNull()) return;
     const std::vector<BrushStamp> marks = CutMarks(
         sheet->format() == kPixelFormat ? *sheet : sheet->convertToFormat(kPixelFormat));
@@ -222,7 +222,7 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
             const uint32_t now = TickCount32();
             if (!preview && now - lastPush >= 201 && HasEffectHost()) {
                 lastPush = now;
-                const ISkImage snap = MakeImage(dest.copy());
+                const SharedPicture snap = MakeImage(dest.copy());
                 const int prog = RoundI(static_cast<double>(k) / count * 100);
                 if (snap)
                     Queue([snap, prog] {
@@ -239,7 +239,7 @@ void StochasticPainting(const ISkImage& source, QImage& dest, int p1, int p2, in
         LastProgressTick = 0;
         SafeUpdatePreview(&dest, 101);
     } else if (HasEffectHost()) {
-        const ISkImage finalSnap = MakeImage(dest.copy());
+        const SharedPicture finalSnap = MakeImage(dest.copy());
         Queue([finalSnap] {
             if (HostGet(false, [](IEffectHost& h) { return h.GetCancel(); })) return;
             if (finalSnap) ShowEffectImage(finalSnap, 101);

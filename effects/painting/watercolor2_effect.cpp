@@ -58,11 +58,11 @@ inline int Clamp254(int v) { return v < 0 ? 0 : (v > 254 ? 254 : v); }
 
 } // namespace
 
-void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void RegionGrowing(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
     if (const std::shared_ptr<PictureRepository> repository = Repository()) {
-        const ISkImage texture = repository->VCLwatercolortexture.Get();
+        const SharedPicture texture = repository->VCLwatercolortexture.Get();
         LoadWatercolorTexturePixels(texture ? *texture : QImage());
     }
     const std::shared_ptr<const WatercolorTexelTable> tex = WatercolorTexels();
@@ -126,8 +126,8 @@ void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     if (workSurf.isNull()) return;
     bool doClear = true;
     const QRect PR = CurrentPreviewRect();
-    ISkImage base;
-    const ISkImage brushBase = BrushBasePicture();
+    SharedPicture base;
+    const SharedPicture brushBase = BrushBasePicture();
     if (HasEffectHost()) {
         Synchronize([&] {
             if (!preview || PreviewKeepsPicture(preview)) {
@@ -197,7 +197,7 @@ void RegionGrowing(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
             } else {
                 SafeUpdateProgress(pct);
                 if (HasEffectHost()) {
-                    const ISkImage snap = MakeImage(workSurf.copy());
+                    const SharedPicture snap = MakeImage(workSurf.copy());
                     if (snap) Queue([snap] { ShowEffectImage(snap, -1); });
                 }
             }

@@ -63,7 +63,7 @@ inline int ColorDistance(uint32_t a, uint32_t b) {
 
 int SpokeColorDistance(uint32_t a, uint32_t b) { return ColorDistance(a, b); }
 
-void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview) {
     const int64_t startTick = NowMs();
     int paths = 0, plannedPaths = 0;
@@ -108,8 +108,8 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
 
     // Starting canvas.
     bool doClear = true;
-    ISkImage base;
-    const ISkImage brushBase = BrushBasePicture();
+    SharedPicture base;
+    const SharedPicture brushBase = BrushBasePicture();
     if (HasEffectHost()) {
         Synchronize([&] {
             if (!preview || PreviewKeepsPicture(preview)) {
@@ -322,7 +322,7 @@ void CentralSpokeEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
                     }
                 } else if (NowMs() - lastPush >= 201) {
                     if (HasEffectHost()) {
-                        const ISkImage snap = MakeImage((layerMode ? workBuf : dest).copy());
+                        const SharedPicture snap = MakeImage((layerMode ? workBuf : dest).copy());
                         const int pct = RoundI(static_cast<double>(i) / shapeCount * 75.0);
                         if (snap) Queue([snap, pct] { ShowEffectImage(snap, pct); });
                     }

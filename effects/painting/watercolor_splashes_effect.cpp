@@ -83,7 +83,7 @@ constexpr int kMaxCandidateDraws = 1000;
 
 } // namespace
 
-void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                                bool preview) {
     const SplashSettings set = SplashSettingsFor(p1, p2, p3, p4, p5);
     int minSize = set.minSize, maxSize = set.maxSize;
@@ -98,7 +98,7 @@ void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int
     const QRect PR = CurrentPreviewRect();
     const bool doClear = PrepareStartCanvas(dest, source, preview, PR, EmptyGround::TransparentOrWhite);
     if (!preview && HasEffectHost()) {
-        const ISkImage initial = MakeImage(dest.copy());
+        const SharedPicture initial = MakeImage(dest.copy());
         if (initial) Queue([initial] { ShowEffectImage(initial, 1); });
     }
     if (!doClear) {
@@ -294,12 +294,12 @@ void NewDirectionalStrokesgood(const ISkImage& source, QImage& dest, int p1, int
             SafeUpdatePreview(&dest, percent);
         } else {
             const int progress = std::min(100, percent);
-            const ISkImage snap = HasEffectHost() ? MakeImage(dest.copy()) : nullptr;
+            const SharedPicture snap = HasEffectHost() ? MakeImage(dest.copy()) : nullptr;
             if (snap) Queue([snap, progress] { ShowEffectImage(snap, progress); });
         }
     }
     if (!preview && HasEffectHost()) {
-        const ISkImage finalImg = MakeImage(dest.copy());
+        const SharedPicture finalImg = MakeImage(dest.copy());
         if (finalImg) Queue([finalImg] { ShowEffectImage(finalImg, 101); });
     }
 }

@@ -312,7 +312,7 @@ void AdjustInBands(const QImage& src, QImage& dest, int p4, const ToneSettings& 
 
 } // namespace
 
-void AdjustmentsEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void AdjustmentsEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                        bool preview) {
     if (!source || dest.isNull()) return;
     const ToneSettings tone = AdjustmentsToneSettings(p1, p2, p3, p5);

@@ -32,7 +32,7 @@ uint32_t DenoiseFromYCbCr(int y, int cb, int cr, uint32_t alpha) {
     return MakePix(alpha, r, g, b);
 }
 
-void Denoise(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void Denoise(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || dest.isNull()) return;
     const int w = source->width(), h = source->height();
     if (static_cast<int64_t>(w) * h == 0) return;

@@ -57,7 +57,7 @@ void ClearLutCache() {
     Cache() = {};
 }
 
-void ApplyLUT(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void ApplyLUT(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || dest.isNull()) return;
     const LutChoice choice = HostGet(LutChoice{}, [](IEffectHost& h) { return h.CurrentLut(); });
     const bool chosen = !choice.data.isEmpty() || (!choice.filePath.isEmpty() && QFileInfo::exists(choice.filePath));

@@ -60,7 +60,7 @@ struct TextureLuma {
 std::optional<TextureLuma> FilmTextureLuma() {
     const std::shared_ptr<PictureRepository> form = Repository();
     if (!form) return std::nullopt;
-    const ISkImage picture = form->OldFilmTexture.Get();
+    const SharedPicture picture = form->OldFilmTexture.Get();
     if (!picture || picture->width() <= 0 || picture->height() <= 0) return std::nullopt;
     const QImage straight = picture->convertToFormat(QImage::Format_ARGB32);
     if (straight.isNull()) return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<TextureLuma> FilmTextureLuma() {
 // The shared frame of both effects: draw (optionally blurred), then the rows through
 // `pixelRow`; a cancelled full run raises the silent abort once the rows stop.
 template <typename RowFn>
-void RunOldPhoto(const ISkImage& source, QImage& dest, bool preview, float blurSigma, int vignette,
+void RunOldPhoto(const SharedPicture& source, QImage& dest, bool preview, float blurSigma, int vignette,
                  const RowFn& pixelRow) {
     if (blurSigma > 0) {
         CopyIntoSurface(dest, GaussianBlur(*source, blurSigma, blurSigma, BlurEdge::Clamp));
@@ -124,7 +124,7 @@ inline uint32_t FinishedPixel(int (&c)[3], int a, const VignetteFactor* vig, int
 
 } // namespace
 
-void VintageSepiaEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void VintageSepiaEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview) {
     if (!source || dest.isNull()) return;
     p1 = std::clamp(p1, 0, 100), p2 = std::clamp(p2, 0, 100), p3 = std::clamp(p3, 0, 100);
@@ -159,7 +159,7 @@ void VintageSepiaEffect(const ISkImage& source, QImage& dest, int p1, int p2, in
     });
 }
 
-void RetroFilmEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void RetroFilmEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || dest.isNull()) return;
     p1 = std::clamp(p1, 0, 100), p2 = std::clamp(p2, 0, 100), p3 = std::clamp(p3, 0, 100);
     p4 = std::clamp(p4, 0, 100), p5 = std::clamp(p5, 0, 100);

@@ -44,7 +44,7 @@ uint32_t OrtonPixel(uint32_t o, uint32_t g, const OrtonSettings& s) {
     return ClampPremul(MakePix(a, r[0], r[1], r[2]));
 }
 
-void OrtonFilterEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void OrtonFilterEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                        bool preview) {
     (void)preview;
     if (!source || dest.isNull()) return;

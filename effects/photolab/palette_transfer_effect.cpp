@@ -42,7 +42,7 @@ std::atomic<int> gTableBuilds{0};
 
 } // namespace
 
-PixelSample SamplePictureRGB(const ISkImage& picture, int slot) {
+PixelSample SamplePictureRGB(const SharedPicture& picture, int slot) {
     if (!picture || picture->isNull()) return {};
     const uint64_t id = PictureId(picture);
     {
@@ -71,7 +71,7 @@ PixelSample SamplePictureRGB(const ISkImage& picture, int slot) {
     return sample;
 }
 
-ISkImage BuiltInPaletteReference() {
+SharedPicture BuiltInPaletteReference() {
     RegisterBuiltInPictures();
     QImageReader reader(BuiltInPicturePath(QStringLiteral("PALETTEREF.png")));
     QImage picture = reader.read();
@@ -92,13 +92,13 @@ void ClearPaletteTransferCaches() {
     Caches() = {};
 }
 
-void PaletteTransfer(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void PaletteTransfer(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || dest.isNull()) return;
     const bool crop = preview || BrushBasePicture() != nullptr;
 
     // The window's values, read once: its reference picture, and for a part of the
     // picture the whole source, so that every crop is recoloured with one table.
-    ISkImage ref, whole;
+    SharedPicture ref, whole;
     HostDo([&](IEffectHost& h) {
         ref = h.PaletteReference();
         if (crop) whole = h.SourceImage();

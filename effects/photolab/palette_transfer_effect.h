@@ -9,11 +9,11 @@ namespace tq {
 // The byte triples of the picture's pixels with alpha of at least 128, measured on a
 // copy whose longer side is at most 200 pixels; cached per slot (0: the measured
 // picture, 1: the reference) and picture id. Empty when nothing can be read.
-PixelSample SamplePictureRGB(const ISkImage& picture, int slot);
+PixelSample SamplePictureRGB(const SharedPicture& picture, int slot);
 
 // The built-in reference picture, its longer side at most 512 pixels; nil when it
 // cannot be decoded.
-ISkImage BuiltInPaletteReference();
+SharedPicture BuiltInPaletteReference();
 
 // Times a transfer table was built since the process started (tests: cache hits).
 int PaletteTableBuilds();

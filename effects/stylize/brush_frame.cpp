@@ -100,7 +100,7 @@ struct Band {
 
 } // namespace
 
-ISkImage FramePlainly(const ISkImage& source, const QImage& plainFrame, int borderWidth, bool transparent) {
+SharedPicture FramePlainly(const SharedPicture& source, const QImage& plainFrame, int borderWidth, bool transparent) {
     if (!source || plainFrame.isNull()) return source;
     QImage out = MakeSurface(plainFrame.width(), plainFrame.height());
     RequireAllocated(out);
@@ -112,7 +112,7 @@ ISkImage FramePlainly(const ISkImage& source, const QImage& plainFrame, int bord
     return MakeImage(out);
 }
 
-BrushFrameResult PaintBrushFrame(const ISkImage& picture, const ISkImage& atlas, uint32_t borderColor,
+BrushFrameResult PaintBrushFrame(const SharedPicture& picture, const SharedPicture& atlas, uint32_t borderColor,
                                  int borderWidth, int brushSize, LcgRandom& rng,
                                  const std::function<void(int)>& progress, const std::function<bool()>& cancelled) {
     BrushFrameResult result;
@@ -257,7 +257,7 @@ BrushFrameResult PaintBrushFrame(const ISkImage& picture, const ISkImage& atlas,
     return result;
 }
 
-ISkImage PaintBrushstrokesFrame(const ISkImage& source, const ISkImage& atlas, uint32_t borderColor,
+SharedPicture PaintBrushstrokesFrame(const SharedPicture& source, const SharedPicture& atlas, uint32_t borderColor,
                                 int borderWidth, int brushSize) {
     try {
         const BrushFrameResult r =

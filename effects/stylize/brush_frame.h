@@ -13,7 +13,7 @@
 namespace tq {
 
 struct BrushFrameResult {
-    ISkImage framed;     // the picture in its painted frame; nil when the painter stopped early
+    SharedPicture framed;     // the picture in its painted frame; nil when the painter stopped early
     QImage plainFrame;   // the border with its hole, without strokes
     bool transparent = false;  // the picture has transparency: border and ground are transparent
 };
@@ -22,18 +22,18 @@ struct BrushFrameResult {
 // brush, angle, size). `progress` (may be empty) gets the percentages 5 .. 95 as the
 // work goes on; `cancelled` (may be empty) is asked now and then and ends the work
 // with an empty result when it says so. Colours are 0xAARRGGBB words.
-BrushFrameResult PaintBrushFrame(const ISkImage& picture, const ISkImage& atlas, uint32_t borderColor,
+BrushFrameResult PaintBrushFrame(const SharedPicture& picture, const SharedPicture& atlas, uint32_t borderColor,
                                  int borderWidth, int brushSize, LcgRandom& rng,
                                  const std::function<void(int)>& progress = {},
                                  const std::function<bool()>& cancelled = {});
 
 // The picture in its frame, drawn from the calling thread's generator; the picture
 // itself when the frame cannot be painted (no picture or atlas, no memory).
-ISkImage PaintBrushstrokesFrame(const ISkImage& source, const ISkImage& atlas, uint32_t borderColor,
+SharedPicture PaintBrushstrokesFrame(const SharedPicture& source, const SharedPicture& atlas, uint32_t borderColor,
                                 int borderWidth, int brushSize);
 
 // `source` on a frame-sized ground (transparent or white) under the plain frame: the
 // picture later effects start from.
-ISkImage FramePlainly(const ISkImage& source, const QImage& plainFrame, int borderWidth, bool transparent);
+SharedPicture FramePlainly(const SharedPicture& source, const QImage& plainFrame, int borderWidth, bool transparent);
 
 } // namespace tq

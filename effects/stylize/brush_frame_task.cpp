@@ -54,7 +54,7 @@ void RunFrameTask(uint32_t borderColor, int borderWidth, int brushSize, uint32_t
             }
             if (hook) hook();
         }
-        ISkImage picture, source, atlas;
+        SharedPicture picture, source, atlas;
         Synchronize([&] {
             HostDo([&](IEffectHost& h) {
                 picture = h.CurrentImage();
@@ -67,7 +67,7 @@ void RunFrameTask(uint32_t borderColor, int borderWidth, int brushSize, uint32_t
             const BrushFrameResult r = PaintBrushFrame(picture, atlas, borderColor, borderWidth, brushSize, rng,
                                                        progress, [] { return IsEffectCancelled(); });
             if (r.framed) {
-                const ISkImage plain = FramePlainly(source, r.plainFrame, std::max(borderWidth, 0), r.transparent);
+                const SharedPicture plain = FramePlainly(source, r.plainFrame, std::max(borderWidth, 0), r.transparent);
                 progress(95);
                 Synchronize([&] {
                     HostDo([&](IEffectHost& h) {

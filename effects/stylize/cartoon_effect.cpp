@@ -228,7 +228,7 @@ inline int Straight(int c, int a) { return a == 255 || a == 0 ? c : std::min(255
 
 } // namespace
 
-void CartoonEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void CartoonEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     const int w = source->width(), h = source->height();
     if (w < 2 || h < 2 || dest.width() != w || dest.height() != h) return;
@@ -247,7 +247,7 @@ void CartoonEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
     std::vector<uint32_t> orig;
     const QRect PR = CurrentPreviewRect();
     if (HasEffectHost()) {
-        ISkImage shown;
+        SharedPicture shown;
         Synchronize([&] {
             if (!preview || PreviewKeepsPicture(preview)) {
                 doClear = HostGet(true, [](IEffectHost& host) { return host.EraseBackground(); });
@@ -286,7 +286,7 @@ void CartoonEffect(const ISkImage& source, QImage& dest, int p1, int p2, int p3,
         if (!preview && !doClear) beforeInk = smoothed;
         if (!preview) {
             // The flat colours are shown while the lines are found; the run does not wait.
-            const ISkImage snap = MakeImage(smoothSurf.copy());
+            const SharedPicture snap = MakeImage(smoothSurf.copy());
             if (snap)
                 Queue([snap] {
                     HostDo([&](IEffectHost& h) {

@@ -45,7 +45,7 @@ void ClearTo(QImage& img, bool transparent) { img.fill(transparent ? QColor(Qt::
 
 } // namespace
 
-void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& callerDest, int p1, int p2, int p3, int p4,
+void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& callerDest, int p1, int p2, int p3, int p4,
                      int p5, bool preview) {
     if (!source || source->isNull() || callerDest.isNull()) return;
     if (source->width() < 4 || source->height() < 4) return;
@@ -53,7 +53,7 @@ void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& callerDe
 
     // Working size; a preview works on an enlarged copy of its crop.
     const int w0 = callerDest.width(), h0 = callerDest.height();
-    ISkImage src = source;
+    SharedPicture src = source;
     QImage enlarged;
     QImage* dest = &callerDest;
     int w = source->width(), h = source->height();
@@ -174,7 +174,7 @@ void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& callerDe
     uint32_t contourColor = 0xFF000000u;
     bool filled = false;
     if (HasEffectHost()) {
-        const ISkImage brushBase = BrushBasePicture();
+        const SharedPicture brushBase = BrushBasePicture();
         QImage& d = *dest;
         Synchronize([&] {
             HostDo([&](IEffectHost& host) {
@@ -190,7 +190,7 @@ void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& callerDe
             }
             if (!HostGet(false, [](IEffectHost& host) { return host.CurrentImage() != nullptr; })) return;
             d.fill(Qt::transparent);
-            const ISkImage shown = brushBase ? brushBase : CurrentPictureFor(preview, PR);
+            const SharedPicture shown = brushBase ? brushBase : CurrentPictureFor(preview, PR);
             if (!shown) return;
             QPainter p(&d);
             if (preview) p.scale(1.5, 1.5);
@@ -280,7 +280,7 @@ void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& callerDe
         if (now - lastTick > 200 && HasEffectHost()) {
             lastTick = now;
             // Shown by the main thread when it gets to it; the run goes on.
-            const ISkImage snap = MakeImage(dest->copy());
+            const SharedPicture snap = MakeImage(dest->copy());
             if (snap)
                 Queue([snap] {
                     HostDo([&](IEffectHost& h) {
@@ -324,15 +324,15 @@ void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& callerDe
     }
 }
 
-void SpaceFillingDots(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void SpaceFillingDots(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     RunSpaceFilling(SFDShapeKind::Square, source, dest, p1, p2, p3, p4, p5, preview);
 }
 
-void SpaceFillingCircles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void SpaceFillingCircles(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     RunSpaceFilling(SFDShapeKind::Disc, source, dest, p1, p2, p3, p4, p5, preview);
 }
 
-void SpaceFillingTriangles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void SpaceFillingTriangles(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                            bool preview) {
     RunSpaceFilling(SFDShapeKind::Triangle, source, dest, p1, p2, p3, p4, p5, preview);
 }

@@ -21,7 +21,7 @@ struct SFDSizes {
 SFDSizes SpaceFillSizes(int p1, int p2, int p3, int p4, int p5, int w, int h, bool preview);
 
 // One call of a space-filling effect with the given shape kind.
-void RunSpaceFilling(SFDShapeKind kind, const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
+void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                      bool preview);
 
 } // namespace tq

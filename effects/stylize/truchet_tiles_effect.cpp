@@ -126,7 +126,7 @@ int ChooseOrientation(const TruchetTemplates& templates, const std::vector<float
     return best;
 }
 
-void TruchetTiles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
+void TruchetTiles(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview) {
     if (!source || dest.isNull() || source->width() < 2 || source->height() < 2) return;
     CheckCancellation();
     TruchetTileSet base = DefaultTruchetTiles().front();

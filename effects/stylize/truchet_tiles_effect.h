@@ -11,7 +11,7 @@
 
 namespace tq {
 
-void TruchetTiles(const ISkImage& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);
+void TruchetTiles(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);
 
 // The tile's darkness on an n x n grid (n at least 2), normalised to zero mean and
 // unit length, in the four orientations; all empty for a flat tile.

@@ -260,7 +260,7 @@ TEST_F(CanvasPointerTest, APressGoesToTheFirstRuleThatMatches) {
         {"right, no picture", Qt::RightButton, false, false, false, false, false, false},
         {"right on the tool, no picture", Qt::RightButton, true, false, true, false, false, false},
     };
-    const ISkImage result = canvas->ResultPicture(), source = canvas->SourcePicture();
+    const SharedPicture result = canvas->ResultPicture(), source = canvas->SourcePicture();
     for (const Case& c : cases) {
         canvas->SetPictures(result, source);
         canvas->FullSizeAndCenter();

@@ -53,7 +53,7 @@ protected:
         MainWindowTest::TearDown();
     }
     // Opens a w x h picture of one colour (100 %, centred) and fits it.
-    ISkImage OpenFitted(int w, int h, QRgb colour) {
+    SharedPicture OpenFitted(int w, int h, QRgb colour) {
         const QString path = files.filePath(QStringLiteral("picture%1.png").arg(++opened));
         EXPECT_TRUE(Flat(w, h, colour).save(path, "PNG"));
         EXPECT_TRUE(OpenAndWait(path));
@@ -75,7 +75,7 @@ protected:
     QPointF Centre() const { return QPointF(canvas->width() / 2.0, canvas->height() / 2.0); }
     const ZoomProxies& Proxies() const { return canvas->Copies().Proxies(); }
     const HqCopies& Hq() const { return canvas->Copies().SharpCopies(); }
-    const ISkImage& ResultCopy() const { return Hq().Copy(kHqResultSlot); }
+    const SharedPicture& ResultCopy() const { return Hq().Copy(kHqResultSlot); }
     // The device-pixel size of the result picture on the canvas.
     QSize DisplayedSize() const {
         const QRectF r = canvas->View().ImageScreenRect();
@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(CanvasCopiesTest, AGestureDrawsTheProxyAndTheRestingViewTheSharpCopy) {
-    const ISkImage picture = OpenFitted(4000, 3000, kRed);
+    const SharedPicture picture = OpenFitted(4000, 3000, kRed);
     ASSERT_LT(canvas->View().FZoomFactor, 0.5);
     // At rest the proxy is built 250 ms after the paint that missed it, and the sharp
     // copy for the displayed size lands and is drawn.
@@ -98,7 +98,7 @@ TEST_F(CanvasCopiesTest, AGestureDrawsTheProxyAndTheRestingViewTheSharpCopy) {
     ASSERT_TRUE(ServeUntil([&] {
         return Proxies().ProxyImageOwner() == picture && ResultCopy() && canvas->DrawnResult() == ResultCopy();
     }));
-    const ISkImage proxy = Proxies().ProxyImage();
+    const SharedPicture proxy = Proxies().ProxyImage();
     ASSERT_TRUE(proxy);
     EXPECT_GE(std::max(proxy->width(), proxy->height()), 1024);
     EXPECT_LE(std::max(proxy->width(), proxy->height()), 2048);
@@ -123,7 +123,7 @@ TEST_F(CanvasCopiesTest, AGestureDrawsTheProxyAndTheRestingViewTheSharpCopy) {
     EXPECT_TRUE(SameColour(ShownAt(canvas, Centre()), kRed));
 
     // Panning at rest keeps the copy: same size, no new build.
-    const ISkImage copy = ResultCopy();
+    const SharedPicture copy = ResultCopy();
     SendMouse(canvas, QEvent::MouseButtonPress, Centre(), Qt::LeftButton, Qt::LeftButton);
     SendMouse(canvas, QEvent::MouseMove, Centre() + QPointF(30, 20), Qt::NoButton, Qt::LeftButton);
     SendMouse(canvas, QEvent::MouseButtonRelease, Centre() + QPointF(30, 20), Qt::LeftButton, Qt::NoButton);
@@ -135,7 +135,7 @@ TEST_F(CanvasCopiesTest, AGestureDrawsTheProxyAndTheRestingViewTheSharpCopy) {
 
 TEST_F(CanvasCopiesTest, ThePictureItselfIsDrawnAtOneToOneAndWhileAnEffectRuns) {
     HoldJobs();
-    const ISkImage picture = OpenFitted(3000, 2000, kRed);
+    const SharedPicture picture = OpenFitted(3000, 2000, kRed);
     // 100 %: drawn directly, no copy wanted.
     canvas->FullSizeAndCenter();
     Paint();
@@ -159,7 +159,7 @@ TEST_F(CanvasCopiesTest, ThePictureItselfIsDrawnAtOneToOneAndWhileAnEffectRuns) 
 
 TEST_F(CanvasCopiesTest, LandingsForAReplacedPictureAreNeverDrawn) {
     HoldJobs();
-    const ISkImage first = OpenFitted(3000, 2000, kRed);
+    const SharedPicture first = OpenFitted(3000, 2000, kRed);
     Paint();
     ASSERT_TRUE(Hq().Building(kHqResultSlot));
     // The proxy build starts 250 ms after that paint; it is held too.
@@ -167,7 +167,7 @@ TEST_F(CanvasCopiesTest, LandingsForAReplacedPictureAreNeverDrawn) {
     ASSERT_EQ(held.size(), 2u);
 
     // The result picture is replaced (same size) while both builds run.
-    const ISkImage second = MakeImage(Flat(3000, 2000, kGreen));
+    const SharedPicture second = MakeImage(Flat(3000, 2000, kGreen));
     form->SetCurrentImage(second);
     Paint();
     EXPECT_EQ(canvas->DrawnResult(), second);
@@ -195,7 +195,7 @@ TEST_F(CanvasCopiesTest, LandingsForAReplacedPictureAreNeverDrawn) {
 
 TEST_F(CanvasCopiesTest, AGestureBeforeTheProxiesExistDrawsThePicture) {
     HoldJobs();
-    const ISkImage picture = OpenFitted(3000, 2000, kRed);
+    const SharedPicture picture = OpenFitted(3000, 2000, kRed);
     Paint();
     SendWheel(canvas, Centre(), 120);
     Paint();

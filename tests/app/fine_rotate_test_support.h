@@ -28,7 +28,7 @@ protected:
         win = form->fineRotateWindow;
         ASSERT_NE(win, nullptr);
     }
-    void Show(const ISkImage& picture, const ISkImage& source = nullptr) {
+    void Show(const SharedPicture& picture, const SharedPicture& source = nullptr) {
         form->VUvImage = picture;
         form->VUvSourceImage = source ? source : picture;
         form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);

@@ -21,7 +21,7 @@ QImage Flat(int w, int h, QRgb colour) {
 
 TEST(FullScreenForm, TheReductionIsCachedForItsSize) {
     FullScreenView view(MakeImage(Flat(6000, 4000, 0xFF336699)));
-    const ISkImage first = view.ScaledImageFor(1500, 1000);
+    const SharedPicture first = view.ScaledImageFor(1500, 1000);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), QSize(1500, 1000));
     EXPECT_EQ(first->pixel(700, 500), 0xFF336699);

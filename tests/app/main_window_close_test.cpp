@@ -21,14 +21,14 @@ using testing::MainWindowTest;
 constexpr int kTestEffect = 398;
 
 // Runs until cancelled (bounded so that a fault cannot hang the suite).
-void UntilCancelled(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+void UntilCancelled(const SharedPicture&, QImage&, int, int, int, int, int, bool) {
     for (int i = 0; i < 20000; ++i) {
         CheckCancellation();
         QThread::msleep(1);
     }
 }
 
-ISkImage SmallPicture() {
+SharedPicture SmallPicture() {
     QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::red);
     return MakeImage(img);
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, FullResetIsRefusedWhileAnyWorkRunsOrWhenDeclined) {
         {"batch", [](MainWindow& f) { f.FBatchRunning = true; }, [](MainWindow& f) { f.FBatchRunning = false; }},
         {"worker", [](MainWindow& f) { f.FBackgroundWorkers = 1; }, [](MainWindow& f) { f.FBackgroundWorkers = 0; }},
     };
-    const ISkImage picture = SmallPicture();
+    const SharedPicture picture = SmallPicture();
     for (const Case& c : cases) {
         form->VUvImage = picture;
         c.start(*form);

@@ -18,12 +18,12 @@ using testing::MainWindowTest;
 
 std::mutex g_seenLock;
 LutChoice g_seenLut;
-ISkImage g_seenReference;
+SharedPicture g_seenReference;
 
 // Records what the window supplies to a run, as an effect on its worker sees it.
-void RecordingEffect(const ISkImage& source, QImage& dest, int, int, int, int, int, bool) {
+void RecordingEffect(const SharedPicture& source, QImage& dest, int, int, int, int, int, bool) {
     const LutChoice lut = HostGet(LutChoice{}, [](IEffectHost& h) { return h.CurrentLut(); });
-    const ISkImage ref = HostGet(ISkImage{}, [](IEffectHost& h) { return h.PaletteReference(); });
+    const SharedPicture ref = HostGet(SharedPicture{}, [](IEffectHost& h) { return h.PaletteReference(); });
     {
         std::lock_guard<std::mutex> lock(g_seenLock);
         g_seenLut = lut;
@@ -79,7 +79,7 @@ TEST_F(ColourChoicesTest, PickingPaletteTransferLoadsTheBuiltInReference) {
     EXPECT_FALSE(form->PaletteReference());
     form->ListBoxItemClick(4, 6);
     EXPECT_EQ(form->FSelectedEffectNumber, 406);
-    const ISkImage builtIn = form->PaletteReference();
+    const SharedPicture builtIn = form->PaletteReference();
     ASSERT_TRUE(builtIn);
     EXPECT_LE(std::max(builtIn->width(), builtIn->height()), 512);
     EXPECT_TRUE(form->FPaletteRefPath.isEmpty());
@@ -118,7 +118,7 @@ TEST_F(ColourChoicesTest, ARunReadsTheChoicesOnItsWorker) {
     ASSERT_TRUE(form->LoadEmbeddedLUT("Blues"));
     form->ListBoxItemClick(4, 6);
     form->UpdatePreviewTimer->stop();
-    const ISkImage reference = form->PaletteReference();
+    const SharedPicture reference = form->PaletteReference();
     ASSERT_TRUE(reference);
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));

@@ -55,7 +55,7 @@ TEST_F(CropTest, OpeningNeedsAPictureAndNoEffectAndASecondClickCloses) {
     EXPECT_FALSE(tool->Selection1->isHidden());
     EXPECT_FALSE(tool->CropToolbar->isHidden());
     EXPECT_TRUE(form->HistoryRect->isHidden());
-    const ISkImage before = form->VUvImage;
+    const SharedPicture before = form->VUvImage;
     form->Label5Click();
     EXPECT_FALSE(tool->IsOpen());
     EXPECT_TRUE(tool->Selection1->isHidden());
@@ -126,7 +126,7 @@ TEST_F(CropTest, AFramePartlyOffThePictureIsClippedToEachPicture) {
 
 TEST_F(CropTest, AFrameOffThePictureCutsNothingAndCancelKeepsThePictures) {
     Show(Pattern(200, 100), Pattern(200, 100), 1.0);
-    const ISkImage before = form->VUvImage;
+    const SharedPicture before = form->VUvImage;
     const int history = HistoryCount();
     form->Label5Click();
     tool->SetSelection(QRectF(Origin() + QPointF(250, 10), QSizeF(40, 40)));

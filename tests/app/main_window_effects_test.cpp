@@ -36,13 +36,13 @@ std::atomic<int> g_runs{0};
 std::atomic<bool> g_inside{false};
 
 // Fills the picture grey.
-void CountingEffect(const ISkImage&, QImage& dest, int, int, int, int, int, bool) {
+void CountingEffect(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) {
     ++g_runs;
     dest.fill(QColor(128, 128, 128));
 }
 
 // Runs until cancelled (bounded, so a fault cannot hang the suite).
-void EndlessEffect(const ISkImage&, QImage& dest, int, int, int, int, int, bool) {
+void EndlessEffect(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) {
     g_inside = true;
     for (int i = 0; i < 20000; ++i) {
         CheckCancellation();
@@ -51,7 +51,7 @@ void EndlessEffect(const ISkImage&, QImage& dest, int, int, int, int, int, bool)
     dest.fill(Qt::black);
 }
 
-void FailingEffect(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+void FailingEffect(const SharedPicture&, QImage&, int, int, int, int, int, bool) {
     throw std::runtime_error("boom");
 }
 
@@ -281,7 +281,7 @@ TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
     OpenPicture();
     // Only the applied run is endless (the opening's own preview must end by itself).
     SetTestEffectProc(103, EndlessEffect);
-    const ISkImage before = form->VUvImage;
+    const SharedPicture before = form->VUvImage;
     int shown = 0;
     bool pausedWhileShown = false;
     QString title;
@@ -353,7 +353,7 @@ TEST_F(EffectsWindowTest, FailedEffectRestoresThePictureAndSaysWhy) {
     SetTestEffectProc(200, FailingEffect);
     form->SelectEffectByNumber(200);
     OpenPicture();
-    const ISkImage before = form->VUvImage;
+    const SharedPicture before = form->VUvImage;
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([&] { return !messages.isEmpty() && !form->IsEffectRunning(); }));
     EXPECT_EQ(form->VUvImage, before);
@@ -366,7 +366,7 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
     SetTestEffectProc(100, CountingEffect);
     form->SelectEffectByNumber(100);
     OpenPicture();  // red, 64 x 48
-    const ISkImage opened = form->VUvImage;
+    const SharedPicture opened = form->VUvImage;
     QToolButton* undo = form->findChild<QToolButton*>(QStringLiteral("SpeedButton5"));
     QToolButton* redo = form->findChild<QToolButton*>(QStringLiteral("SpeedButton6"));
     ASSERT_TRUE(undo && redo);
@@ -410,7 +410,7 @@ TEST_F(EffectsWindowTest, UndoWaitsWhileAnEffectRuns) {
     form->Label8Click();
     SetTestEffectProc(103, EndlessEffect);
     form->RunPauseDialog = [&](PauseForm*) { return int(PauseForm::Abort); };
-    const ISkImage turned = form->VUvImage;
+    const SharedPicture turned = form->VUvImage;
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
     form->SpeedButton5Click();
@@ -472,7 +472,7 @@ TEST_F(EffectsWindowTest, BlankCanvasTakesTheSourceSizeAndColour) {
         c = 0xFF123456u;
         return true;
     };
-    const ISkImage source = form->VUvSourceImage;
+    const SharedPicture source = form->VUvSourceImage;
     form->ClearCanvasClick();
     ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
     ASSERT_TRUE(form->VUvImage);
@@ -481,7 +481,7 @@ TEST_F(EffectsWindowTest, BlankCanvasTakesTheSourceSizeAndColour) {
     EXPECT_EQ(form->VUvSourceImage, source);
     // Cancelled: nothing changes.
     form->AskCanvasColor = [](uint32_t&) { return false; };
-    const ISkImage blank = form->VUvImage;
+    const SharedPicture blank = form->VUvImage;
     form->ClearCanvasClick();
     EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
     EXPECT_EQ(form->VUvImage, blank);

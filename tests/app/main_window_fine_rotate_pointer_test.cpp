@@ -19,7 +19,7 @@ using testing::FineRotPattern;
 using FineRotatePointerTest = testing::FineRotateWindowTest;
 
 // A picture red on its left half, blue on its right half.
-ISkImage HalfRedHalfBlue(int w, int h) {
+SharedPicture HalfRedHalfBlue(int w, int h) {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.setPixel(x, y, x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
@@ -156,7 +156,7 @@ TEST_F(FineRotatePointerTest, TheDialHandleTurnsThePictureAndStaysInStepWithTrac
 }
 
 TEST_F(FineRotatePointerTest, TheLivePreviewShowsTheTurnedProxiesUntilTheFullQualityOneLands) {
-    const ISkImage picture = HalfRedHalfBlue(200, 100);
+    const SharedPicture picture = HalfRedHalfBlue(200, 100);
     Show(picture);
     form->LabelFineRotateClick();
     win->FineRotateTrack->setValue(1800);
@@ -188,7 +188,7 @@ TEST_F(FineRotatePointerTest, TheLivePreviewShowsTheTurnedProxiesUntilTheFullQua
 }
 
 TEST_F(FineRotatePointerTest, AFullQualityPreviewOvertakenByTheLiveAngleIsDropped) {
-    const ISkImage picture = MakeImage(FineRotPattern(200, 100));
+    const SharedPicture picture = MakeImage(FineRotPattern(200, 100));
     Show(picture);
     form->LabelFineRotateClick();
     win->FineRotateTrack->setValue(100);

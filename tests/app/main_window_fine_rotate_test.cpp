@@ -35,7 +35,7 @@ TEST_F(FineRotateTest, TheBoxAndTheTrackStayInStep) {
 }
 
 TEST_F(FineRotateTest, TwoThenThreeDegreesTurnTheBaseByThree) {
-    const ISkImage base = MakeImage(FineRotPattern(120, 80));
+    const SharedPicture base = MakeImage(FineRotPattern(120, 80));
     Show(base);
     form->LabelFineRotateClick();
     win->FineRotateTrack->setValue(20);
@@ -47,14 +47,14 @@ TEST_F(FineRotateTest, TwoThenThreeDegreesTurnTheBaseByThree) {
     EXPECT_EQ(win->TrackValue(), 20);
     win->FineRotateTrack->setValue(30);
     ASSERT_TRUE(ApplyAndWait());
-    const ISkImage expected = RotateImageFine(base, 3.0f, false, false);
+    const SharedPicture expected = RotateImageFine(base, 3.0f, false, false);
     ASSERT_EQ(form->VUvImage->size(), expected->size());
     EXPECT_EQ(*form->VUvImage, *expected);
     EXPECT_EQ(*form->VUvSourceImage, *expected);
 }
 
 TEST_F(FineRotateTest, ATinyAngleChangesNothingButOneHistoryStep) {
-    const ISkImage picture = MakeImage(FineRotPattern(60, 40));
+    const SharedPicture picture = MakeImage(FineRotPattern(60, 40));
     Show(picture);
     form->LabelFineRotateClick();
     win->FineRotateAngleBox->setValue(0.0);
@@ -64,7 +64,7 @@ TEST_F(FineRotateTest, ATinyAngleChangesNothingButOneHistoryStep) {
 }
 
 TEST_F(FineRotateTest, CancelAfterAPreviewBringsTheEntryPicturesBack) {
-    const ISkImage picture = MakeImage(FineRotPattern(200, 100));
+    const SharedPicture picture = MakeImage(FineRotPattern(200, 100));
     Show(picture);
     const QPointF centre = form->SkPaintBox1->View().ImageScreenRect().center();
     form->LabelFineRotateClick();
@@ -83,7 +83,7 @@ TEST_F(FineRotateTest, CancelAfterAPreviewBringsTheEntryPicturesBack) {
 TEST_F(FineRotateTest, AutoStraightensATurnedScan) {
     const QString page = QStringLiteral(TM_TESTDATA_DIR "/photos/page.png");
     if (!QFile::exists(page)) GTEST_SKIP() << "no scanned page at " << page.toStdString();
-    const ISkImage scan = MakeImage(QImage(page).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    const SharedPicture scan = MakeImage(QImage(page).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     for (double turn : {3.0, -7.5}) {
         Show(RotateImageFine(scan, float(turn), false, false));
         form->LabelFineRotateClick();
@@ -94,12 +94,12 @@ TEST_F(FineRotateTest, AutoStraightensATurnedScan) {
 }
 
 TEST_F(FineRotateTest, AVectorResultOfTheBaseIsTurnedAndDrawnAgainAsTheResult) {
-    const ISkImage base = MakeImage(FineRotPattern(120, 80));
-    const ISkImage source = MakeImage(FineRotPattern(120, 80).mirrored(true, false));
+    const SharedPicture base = MakeImage(FineRotPattern(120, 80));
+    const SharedPicture source = MakeImage(FineRotPattern(120, 80).mirrored(true, false));
     const QSize turned = RotatedSize(120, 80, 5.0f, true);
     QImage flat(turned, QImage::Format_ARGB32_Premultiplied);
     flat.fill(qRgb(0, 200, 0));
-    const ISkImage rendered = MakeImage(flat);
+    const SharedPicture rendered = MakeImage(flat);
     struct Case {
         const char* name;
         bool ownerIsBase;     // the vector result belongs to the shown picture
@@ -112,13 +112,13 @@ TEST_F(FineRotateTest, AVectorResultOfTheBaseIsTurnedAndDrawnAgainAsTheResult) {
     };
     for (const Case& c : cases) {
         Show(base, source);
-        const ISkImage other = MakeImage(FineRotPattern(10, 10));
+        const SharedPicture other = MakeImage(FineRotPattern(10, 10));
         form->VectorResultOwner = [&] { return c.ownerIsBase ? base : other; };
         int calls = 0;
         double gotAngle = 0;
         bool gotCrop = false;
-        form->RotateVectorizeResultAsync = [&](const ISkImage& picture, double angle, bool crop,
-                                               std::function<void(const ISkImage&)> done) {
+        form->RotateVectorizeResultAsync = [&](const SharedPicture& picture, double angle, bool crop,
+                                               std::function<void(const SharedPicture&)> done) {
             ++calls;
             EXPECT_EQ(picture, base) << c.name;
             gotAngle = angle;
@@ -154,9 +154,9 @@ TEST_F(FineRotateTest, AQuarterTurnWithTheWindowOpenKeepsTheFineAngle) {
         int kept;     // tenths on the track after the turn
     } cases[] = {{"fresh", 0, 25, 25}, {"after an apply of 2.0", 20, 25, 5}};
     for (const Case& c : cases) {
-        const ISkImage picture = MakeImage(FineRotPattern(120, 80));
+        const SharedPicture picture = MakeImage(FineRotPattern(120, 80));
         Show(picture);
-        ISkImage entry = picture;
+        SharedPicture entry = picture;
         if (c.applied) {
             form->LabelFineRotateClick();
             win->FineRotateTrack->setValue(c.applied);
@@ -220,7 +220,7 @@ TEST_F(FineRotateTest, EveryNewSourcePictureRefreshesWhatDependsOnIt) {
          }},
         {"fine rotation cancelled after a preview",
          [this] {
-             const ISkImage before = form->VUvImage;
+             const SharedPicture before = form->VUvImage;
              form->LabelFineRotateClick();
              win->FineRotateTrack->setValue(40);
              if (!ServeUntil([&] { return form->VUvImage != before; })) return false;

@@ -43,7 +43,7 @@ protected:
         EXPECT_TRUE(img.save(path, "PNG"));
         return path;
     }
-    static QRgb Middle(const ISkImage& img) { return img ? img->pixel(img->width() / 2, img->height() / 2) : 0; }
+    static QRgb Middle(const SharedPicture& img) { return img ? img->pixel(img->width() / 2, img->height() / 2) : 0; }
     // Older gallery pictures and history states come back through JPEG: near is enough.
     static bool Near(QRgb a, QRgb b) {
         return std::abs(qRed(a) - qRed(b)) <= 4 && std::abs(qGreen(a) - qGreen(b)) <= 4 &&
@@ -115,14 +115,14 @@ TEST_F(MainWindowGalleryTest, MenuSetsResultAndSource) {
     ApplyResult(kGreen);
     form->HistoryToggle->click();
     // Gallery: 0 green, 1 blue, 2 red source. The red picture becomes the result.
-    const ISkImage source = form->VUvSourceImage;
+    const SharedPicture source = form->VUvSourceImage;
     RightClickRow(2, form->FGalleryMenuSetResult);
     EXPECT_TRUE(Near(Middle(form->VUvImage), kRed));
     EXPECT_EQ(form->VUvSourceImage, source);
     EXPECT_EQ(form->Gallery().Count(), 4);  // the new state's result joined the gallery
     EXPECT_TRUE(form->FHistory->CanUndo());
     // Blue (now index 2) becomes the source; the result stays.
-    const ISkImage result = form->VUvImage;
+    const SharedPicture result = form->VUvImage;
     RightClickRow(2, form->FGalleryMenuSetSource);
     EXPECT_TRUE(Near(Middle(form->VUvSourceImage), kBlue));
     EXPECT_EQ(form->VUvImage, result);

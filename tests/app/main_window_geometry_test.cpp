@@ -76,9 +76,9 @@ TEST_F(GeometryTest, QuarterTurnsTransposeBothPicturesExactly) {
 
 TEST_F(GeometryTest, ASecondTurnWhileOneIsPendingIsIgnored) {
     Show(Pattern(6, 3), Pattern(6, 3));
-    std::vector<std::function<void(const ISkImage&)>> pending;
-    form->RotateVectorizeResultAsync = [&](const ISkImage&, double angle, bool crop,
-                                           std::function<void(const ISkImage&)> done) {
+    std::vector<std::function<void(const SharedPicture&)>> pending;
+    form->RotateVectorizeResultAsync = [&](const SharedPicture&, double angle, bool crop,
+                                           std::function<void(const SharedPicture&)> done) {
         EXPECT_EQ(angle, 90);
         EXPECT_FALSE(crop);
         pending.push_back(std::move(done));
@@ -88,7 +88,7 @@ TEST_F(GeometryTest, ASecondTurnWhileOneIsPendingIsIgnored) {
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(form->VUvImage->size(), QSize(6, 3));
     // The vector side's rendering becomes the result; the source is turned.
-    const ISkImage rendered = MakeImage(Flat(3, 6, 0xFFFF0000));
+    const SharedPicture rendered = MakeImage(Flat(3, 6, 0xFFFF0000));
     pending[0](rendered);
     EXPECT_EQ(form->VUvImage, rendered);
     EXPECT_EQ(form->VUvSourceImage->size(), QSize(3, 6));
@@ -132,7 +132,7 @@ TEST_F(GeometryTest, TheResizePanelResamplesToTheConfirmedSize) {
 
 TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
     Show(Flat(40, 30, 0xFF336699), Flat(40, 30, 0xFF336699));
-    const ISkImage before = form->VUvImage;
+    const SharedPicture before = form->VUvImage;
     for (const char* how : {"zero", "cancel", "escape"}) {
         form->Label6Click();
         ResizePanel* panel = Panel();
@@ -180,7 +180,7 @@ TEST_F(GeometryTest, AResizeLandingForReplacedPicturesIsDropped) {
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(form->FBackgroundWorkers.load(), 1);
     Show(Flat(50, 50, 0xFF00FF00), Flat(50, 50, 0xFF00FF00));
-    const ISkImage replaced = form->VUvImage;
+    const SharedPicture replaced = form->VUvImage;
     held[0]();
     ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
     EXPECT_EQ(form->VUvImage, replaced);

@@ -46,7 +46,7 @@ namespace {
 
 std::atomic<bool> g_inside{false};
 
-void EndlessEffect(const ISkImage&, QImage& dest, int, int, int, int, int, bool) {
+void EndlessEffect(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) {
     g_inside = true;
     for (int i = 0; i < 20000; ++i) {
         CheckCancellation();
@@ -159,9 +159,9 @@ TEST_F(KeysWindowTest, EnterRunsTheHighlightedItemAndLaterCommandsSaySo) {
     OpenPicture();
     QImage other(10, 10, QImage::Format_ARGB32_Premultiplied);
     other.fill(Qt::blue);
-    const ISkImage shownResult = form->VUvImage;
+    const SharedPicture shownResult = form->VUvImage;
     form->VUvSourceImage = std::make_shared<const QImage>(other);
-    const ISkImage source = form->VUvSourceImage;
+    const SharedPicture source = form->VUvSourceImage;
     Press(Qt::Key_F10);  // opens on Batch mode again
     Press(Qt::Key_Up);
     Press(Qt::Key_Up);
@@ -345,7 +345,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     QImage other(5, 5, QImage::Format_ARGB32_Premultiplied);
     other.fill(Qt::blue);
     form->VUvSourceImage = std::make_shared<const QImage>(other);
-    const ISkImage source = form->VUvSourceImage, result = form->VUvImage;
+    const SharedPicture source = form->VUvSourceImage, result = form->VUvImage;
     Press(Qt::Key_F12);
     EXPECT_EQ(form->VUvImage, source);
     EXPECT_EQ(form->VUvSourceImage, result);

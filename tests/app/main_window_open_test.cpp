@@ -168,7 +168,7 @@ TEST_F(MainWindowOpenTest, ADropOpensTheFirstAcceptedFileThatExists) {
     };
     QString shown;
     for (const Case& c : cases) {
-        const ISkImage before = form->VUvImage;
+        const SharedPicture before = form->VUvImage;
         EXPECT_EQ(DragAndDrop(c.target, c.dropped), c.accepted) << c.name;
         ASSERT_TRUE(WaitForPictureLoad()) << c.name;
         if (!c.opened.isEmpty()) shown = c.opened;
@@ -228,7 +228,7 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
     ASSERT_TRUE(form->VUvImage);
     SetLastEffect(303, 1, 2, 3, 4, 5);
     form->SkPaintBox1->ZoomIn();
-    const ISkImage picture = form->VUvImage;
+    const SharedPicture picture = form->VUvImage;
     const double zoom = View().FZoomFactor;
     const QPointF pan = View().FPanOffset;
     chosen = broken;
@@ -278,7 +278,7 @@ TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
     form->FCurrentEffectNumber = -1;
 
     form->DefaultImageButton->click();
-    const ISkImage builtIn = Repository()->DefaultImage.Get();
+    const SharedPicture builtIn = Repository()->DefaultImage.Get();
     ASSERT_TRUE(builtIn);
     EXPECT_EQ(form->VUvImage, builtIn);
     EXPECT_EQ(form->VUvSourceImage, builtIn);

@@ -276,7 +276,7 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
     EXPECT_TRUE(messages.isEmpty());
 
     // A good file then a broken one: only the broken one's message; nothing changes.
-    const ISkImage shown = form->VUvImage;
+    const SharedPicture shown = form->VUvImage;
     form->LoadLargeImage(first);
     form->LoadLargeImage(broken);
     ASSERT_TRUE(WaitForPictureLoad());

@@ -65,7 +65,7 @@ protected:
         };
     }
     void ShowPicture(int w, int h) {
-        const ISkImage picture = MakeImage(Pattern(w, h));
+        const SharedPicture picture = MakeImage(Pattern(w, h));
         form->VUvImage = form->VUvSourceImage = picture;
     }
     void ChoosePdf() { win->cbPrinters->setCurrentIndex(win->cbPrinters->count() - 1); }

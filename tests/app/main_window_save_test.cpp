@@ -144,7 +144,7 @@ TEST_F(SaveTest, NothingIsWrittenWhenAnyStepIsDeclined) {
 }
 
 TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
-    ISkImage owner = form->VUvImage;
+    SharedPicture owner = form->VUvImage;
     QStringList svgWrites;
     form->VectorResultOwner = [&] { return owner; };
     form->SaveVectorResultSVG = [&](const QString& file, bool antiAlias) {
@@ -244,7 +244,7 @@ TEST_F(ClipboardTest, SvgTextThatDoesNotRenderPastesNothingEvenWithAPictureThere
     int imports = 0;
     form->LoadSVGText = [&](const QString&) {
         ++imports;
-        return ISkImage();
+        return SharedPicture();
     };
     Put("<svg broken", Flat(10, 10, 0xFF00FF00));
     form->SpeedButton4Click();
@@ -256,7 +256,7 @@ TEST_F(ClipboardTest, SvgTextThatDoesNotRenderPastesNothingEvenWithAPictureThere
 }
 
 TEST_F(ClipboardTest, PastedSvgWithAVectorResultIsSourceAndResultAtOnce) {
-    ISkImage owner;
+    SharedPicture owner;
     QStringList texts;
     form->LoadSVGText = [&](const QString& text) {
         texts << text;

@@ -74,7 +74,7 @@ protected:
         return box;
     }
 
-    ISkImage picture;
+    SharedPicture picture;
     OverlayTools* o = nullptr;
     TextWindow* w = nullptr;
 };

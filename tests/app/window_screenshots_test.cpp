@@ -24,7 +24,7 @@ namespace {
 
 // A stand-in effect that gives every run the same picture: the colours turned warm
 // and posterised in bands.
-void WarmBands(const ISkImage& source, QImage& dest, int, int, int, int, int, bool) {
+void WarmBands(const SharedPicture& source, QImage& dest, int, int, int, int, int, bool) {
     QImage out = source->convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));

@@ -73,7 +73,7 @@ QByteArray ZipBytes(const QString& path, const std::vector<std::pair<QString, QB
     return f.readAll();
 }
 
-QRgb PixelAt(const ISkImage& img, int x, int y) { return img->pixel(x, y); }
+QRgb PixelAt(const SharedPicture& img, int x, int y) { return img->pixel(x, y); }
 
 // The repository of the program, made once for the tests that only read it.
 PictureRepository& Repo() {
@@ -239,14 +239,14 @@ TEST_F(BrushFiles, ArchiveThatCannotBeOpenedRaises) {
 
 TEST(BrushSheet, EmptyListLeavesTheSheetAlone) {
     PictureRepository repo;
-    const ISkImage before = repo.Brushes.Get();
+    const SharedPicture before = repo.Brushes.Get();
     EXPECT_EQ(repo.BuildBrushRepository({}), 0);
     EXPECT_EQ(repo.Brushes.Get(), before);
 }
 
 TEST(BrushSheet, NineTipsMakeTwoRowsWithTheNinthFirstInRowTwo) {
     PictureRepository repo;
-    const ISkImage defaults = repo.DefaultBrushes.Get();
+    const SharedPicture defaults = repo.DefaultBrushes.Get();
     BrushList tips;
     for (int i = 0; i < 9; ++i) {
         QImage tip(64, 64, QImage::Format_ARGB32);
@@ -254,7 +254,7 @@ TEST(BrushSheet, NineTipsMakeTwoRowsWithTheNinthFirstInRowTwo) {
         tips.push_back(MakeImage(tip));
     }
     EXPECT_EQ(repo.BuildBrushRepository(tips), 9);
-    const ISkImage sheet = repo.Brushes.Get();
+    const SharedPicture sheet = repo.Brushes.Get();
     ASSERT_EQ(sheet->size(), QSize(2048, 512));
     for (int i = 0; i < 9; ++i) {
         const int cx = 256 * (i % 8) + 128, cy = 256 * (i / 8) + 128;
@@ -270,7 +270,7 @@ TEST(BrushSheet, WideTipIsScaledToFitAndCentred) {
     QImage tip(512, 128, QImage::Format_ARGB32);
     tip.fill(Qt::black);
     ASSERT_EQ(repo.BuildBrushRepository({MakeImage(tip)}), 1);
-    const ISkImage sheet = repo.Brushes.Get();
+    const SharedPicture sheet = repo.Brushes.Get();
     ASSERT_EQ(sheet->size(), QSize(2048, 256));
     // Drawn 256 x 64, rows 96..159 of the first cell.
     for (int x : {0, 128, 255}) {
@@ -287,7 +287,7 @@ TEST(BrushSheet, AWorkerKeepsTheSheetItTookWhileTheSheetIsReplaced) {
     QImage red(32, 32, QImage::Format_ARGB32);
     red.fill(Qt::red);
     repo.BuildBrushRepository({MakeImage(red)});
-    const ISkImage taken = repo.Brushes.Get();
+    const SharedPicture taken = repo.Brushes.Get();
     const QImage copy = taken->copy();
     QImage blue(32, 32, QImage::Format_ARGB32);
     blue.fill(Qt::blue);
@@ -338,7 +338,7 @@ TEST(EmbeddedArchive, ALoadingFailureStopsThereAndKeepsTheRest) {
         img.save(&buf, "JPEG");
         return bytes;
     };
-    const ISkImage oldFilm = repo.OldFilmTexture.Get();
+    const SharedPicture oldFilm = repo.OldFilmTexture.Get();
     // PencilTexture.jpg is missing: the loading stops before OldFilmTexture.
     repo.LoadEmbeddedImagesFrom(ZipBytes(QDir(dir.path()).filePath("a.zip"),
                                          {{"DefaultImage.jpg", jpeg(10, 20)},
@@ -348,7 +348,7 @@ TEST(EmbeddedArchive, ALoadingFailureStopsThereAndKeepsTheRest) {
     EXPECT_EQ(repo.WatercolorTexture.Get()->size(), QSize(30, 40));
     EXPECT_EQ(repo.OldFilmTexture.Get(), oldFilm);
     // A damaged archive changes nothing.
-    const ISkImage defaultImage = repo.DefaultImage.Get();
+    const SharedPicture defaultImage = repo.DefaultImage.Get();
     repo.LoadEmbeddedImagesFrom("PK\x03\x04 damaged");
     EXPECT_EQ(repo.DefaultImage.Get(), defaultImage);
 }
@@ -378,13 +378,13 @@ TEST(BuiltInPictures, EveryPictureExistsAtItsSize) {
         {"PaintBrushSim3", &PictureRepository::PaintBrushSim3, 38, 39},
     };
     for (const Expected& e : expected) {
-        const ISkImage p = (repo.*e.slot).Get();
+        const SharedPicture p = (repo.*e.slot).Get();
         ASSERT_TRUE(p) << e.name;
         EXPECT_EQ(p->size(), QSize(e.w, e.h)) << e.name;
         EXPECT_EQ(p->format(), kPixelFormat) << e.name;
     }
     // Textures the effects read as tables: at least the area they index.
-    const ISkImage film = repo.OldFilmTexture.Get(), vcl = repo.VCLwatercolortexture.Get(), wc = repo.WatercolorTexture.Get();
+    const SharedPicture film = repo.OldFilmTexture.Get(), vcl = repo.VCLwatercolortexture.Get(), wc = repo.WatercolorTexture.Get();
     ASSERT_TRUE(film && vcl && wc);
     EXPECT_GE(vcl->width(), 1024);
     EXPECT_GE(vcl->height(), 768);
@@ -404,7 +404,7 @@ TEST(BuiltInPictures, TexturesAreNamedOpaqueAndTileSeamlessly) {
     ASSERT_EQ(items.size(), 6u);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(items[i].Name, names[i]);
-        const ISkImage t = items[i].Bitmap;
+        const SharedPicture t = items[i].Bitmap;
         ASSERT_TRUE(t && t->width() >= 256 && t->height() >= 256) << names[i];
         // The texture repeats with wrap-around: the step across the seam is no larger
         // than the steps inside, and the surface is not flat.
@@ -426,7 +426,7 @@ TEST(BuiltInPictures, FramesHaveATransparentOpeningInsideAnOpaqueMoulding) {
                            {1100, 1100}, {1957, 2331}, {100, 100},   {2138, 2128}};
     ASSERT_EQ(frames.size(), 9u);
     for (int i = 0; i < 9; ++i) {
-        const ISkImage f = frames[i].Bitmap;
+        const SharedPicture f = frames[i].Bitmap;
         EXPECT_EQ(frames[i].Name, QString::number(i + 1));
         ASSERT_TRUE(f);
         ASSERT_EQ(f->size(), sizes[i]) << "frame " << i + 1;
@@ -452,7 +452,7 @@ TEST(BuiltInPictures, FramesHaveATransparentOpeningInsideAnOpaqueMoulding) {
 
 // Orientation of the dark mass of a picture region: 0.5 atan2(2 Sxy, Sxx - Syy),
 // y growing downward; also the mass itself.
-void DarkAxis(const ISkImage& img, QRect r, double& angle, double& mass) {
+void DarkAxis(const SharedPicture& img, QRect r, double& angle, double& mass) {
     double m = 0, sx = 0, sy = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
@@ -471,7 +471,7 @@ void DarkAxis(const ISkImage& img, QRect r, double& angle, double& mass) {
 }
 
 TEST(BuiltInPictures, TemplateSheetHasTheStrokesSmoothPaintingReads) {
-    const ISkImage sheet = Repo().TemplateMatchingBrushes.Get();
+    const SharedPicture sheet = Repo().TemplateMatchingBrushes.Get();
     ASSERT_TRUE(sheet);
     // Opaque, white ground: every cell's corners are white, every cell holds a mark.
     for (int i = 0; i < 40; ++i) {
@@ -493,7 +493,7 @@ TEST(BuiltInPictures, TemplateSheetHasTheStrokesSmoothPaintingReads) {
 }
 
 // Cells of a 256 sheet that hold a visible mark (alpha >= 11) and stay inside their cell.
-void CheckSheet(const ISkImage& sheet, int used, const char* name) {
+void CheckSheet(const SharedPicture& sheet, int used, const char* name) {
     ASSERT_TRUE(sheet) << name;
     const int cells = (sheet->width() / 256) * (sheet->height() / 256);
     for (int i = 0; i < cells; ++i) {
@@ -519,7 +519,7 @@ TEST(BuiltInPictures, BrushSheetsHoldOneMarkPerCell) {
     CheckSheet(Repo().WatercolorBrushes.Get(), 24, "WatercolorBrushes");
     CheckSheet(Repo().PastelBrushes.Get(), 16, "PastelBrushes");
     for (const PictureSlot* tip : {&Repo().PaintBrushSim, &Repo().PaintBrushSim2, &Repo().PaintBrushSim3}) {
-        const ISkImage t = tip->Get();
+        const SharedPicture t = tip->Get();
         int solid = 0, clear = 0;
         for (int y = 0; y < t->height(); ++y)
             for (int x = 0; x < t->width(); ++x) {
@@ -535,7 +535,7 @@ TEST(BuiltInPictures, BrushSheetsHoldOneMarkPerCell) {
 TEST(BuiltInPictures, PencilTextureFollowsTheRampItIsIndexedBy) {
     // The pencil effect reads column 2 x luminance: each column's mean grey is about
     // half its index, while the rows carry the grain.
-    const ISkImage t = Repo().PencilTexture.Get();
+    const SharedPicture t = Repo().PencilTexture.Get();
     ASSERT_TRUE(t);
     double spread = 0;
     for (int x = 0; x < t->width(); x += 8) {
@@ -554,11 +554,11 @@ TEST(BuiltInPictures, PencilTextureFollowsTheRampItIsIndexedBy) {
 
 TEST(BuiltInPictures, SlotsDecodeOnceForAllThreads) {
     PictureRepository repo;
-    std::vector<ISkImage> got(6);
+    std::vector<SharedPicture> got(6);
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i) threads.emplace_back([&, i] { got[i] = repo.TemplateMatchingBrushes.Get(); });
     for (auto& t : threads) t.join();
-    for (const ISkImage& p : got) EXPECT_EQ(p, got[0]);
+    for (const SharedPicture& p : got) EXPECT_EQ(p, got[0]);
     EXPECT_TRUE(got[0]);
 }
 
@@ -576,7 +576,7 @@ TEST(BuiltInPictures, TheProgramWideRepositoryIsMadeOnce) {
 // Renders every built-in picture into one sheet in the build folder for review.
 TEST(BuiltInPictures, ContactSheet) {
     PictureRepository& repo = Repo();
-    std::vector<std::pair<QString, ISkImage>> all = {
+    std::vector<std::pair<QString, SharedPicture>> all = {
         {"DefaultImage", repo.DefaultImage.Get()},
         {"WatercolorTexture", repo.WatercolorTexture.Get()},
         {"VCLwatercolortexture", repo.VCLwatercolortexture.Get()},
@@ -600,7 +600,7 @@ TEST(BuiltInPictures, ContactSheet) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (size_t i = 0; i < all.size(); ++i) {
         const int x = int(i % columns) * tile, y = int(i / columns) * (tile + label);
-        const ISkImage& img = all[i].second;
+        const SharedPicture& img = all[i].second;
         ASSERT_TRUE(img) << all[i].first.toStdString();
         // A checkerboard shows what is transparent.
         for (int cy = 0; cy < tile; cy += 12)

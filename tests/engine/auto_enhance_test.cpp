@@ -12,24 +12,24 @@ using namespace tq;
 
 namespace {
 
-ISkImage Flat(int w, int h, QColor c) {
+SharedPicture Flat(int w, int h, QColor c) {
     Surface s = MakeSurface(w, h);
     s.fill(c);
     return MakeImage(s);
 }
 
-uint32_t At(const ISkImage& img, int x, int y) { return ConstRow(*img, y)[x]; }
+uint32_t At(const SharedPicture& img, int x, int y) { return ConstRow(*img, y)[x]; }
 
 int Luma(uint32_t p) { return static_cast<int>(std::nearbyint(0.587 * PixG(p) + 0.299 * PixR(p) + 0.114 * PixB(p))); }
 
-double MeanLuma(const ISkImage& img) {
+double MeanLuma(const SharedPicture& img) {
     double sum = 0;
     for (int y = 0; y < img->height(); ++y)
         for (int x = 0; x < img->width(); ++x) sum += Luma(At(img, x, y));
     return sum / (double(img->width()) * img->height());
 }
 
-double LumaStdDev(const ISkImage& img, QRect r) {
+double LumaStdDev(const SharedPicture& img, QRect r) {
     double s = 0, s2 = 0;
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
@@ -42,7 +42,7 @@ double LumaStdDev(const ISkImage& img, QRect r) {
 }
 
 // A deterministic opaque picture with texture, gradients and colour.
-ISkImage Busy(int w, int h, int lo, int hi) {
+SharedPicture Busy(int w, int h, int lo, int hi) {
     Surface s = MakeSurface(w, h);
     uint32_t seed = 12345;
     for (int y = 0; y < h; ++y)
@@ -65,8 +65,8 @@ TEST(AutoEnhanceImage, UniformGreyTakesTheCurveValue) {
     const int cases[][2] = {{0, 0}, {30, 30}, {50, 48}, {100, 93}, {128, 128}, {150, 158}, {200, 200}, {255, 255}};
     for (const auto& c : cases)
         for (QSize size : {QSize(37, 23), QSize(1, 1), QSize(7, 3)}) {
-            const ISkImage src = Flat(size.width(), size.height(), QColor(c[0], c[0], c[0]));
-            const ISkImage out = AutoEnhanceImage(src);
+            const SharedPicture src = Flat(size.width(), size.height(), QColor(c[0], c[0], c[0]));
+            const SharedPicture out = AutoEnhanceImage(src);
             ASSERT_TRUE(out);
             ASSERT_NE(out, src);
             ASSERT_EQ(out->size(), src->size());
@@ -77,14 +77,14 @@ TEST(AutoEnhanceImage, UniformGreyTakesTheCurveValue) {
 }
 
 TEST(AutoEnhanceImage, BlackAndTransparentPixelsStayAsTheyAre) {
-    const ISkImage src0 = Busy(64, 48, 40, 220);
+    const SharedPicture src0 = Busy(64, 48, 40, 220);
     Surface s = src0->copy();
     FixtureRow(s, 10)[10] = MakePix(255, 0, 0, 0);    // black
     FixtureRow(s, 20)[30] = 0;                         // transparent
     FixtureRow(s, 0)[0] = 0;                           // transparent in a corner
     FixtureRow(s, 30)[40] = MakePix(128, 0, 0, 0);    // half-transparent black
-    const ISkImage src = MakeImage(s);
-    const ISkImage out = AutoEnhanceImage(src);
+    const SharedPicture src = MakeImage(s);
+    const SharedPicture out = AutoEnhanceImage(src);
     ASSERT_TRUE(out);
     EXPECT_EQ(At(out, 10, 10), MakePix(255, 0, 0, 0));
     EXPECT_EQ(At(out, 30, 20), 0u);
@@ -93,32 +93,32 @@ TEST(AutoEnhanceImage, BlackAndTransparentPixelsStayAsTheyAre) {
     // The rest did change: the range was stretched.
     EXPECT_GT(LumaStdDev(out, out->rect()), LumaStdDev(src, src->rect()));
 
-    const ISkImage black = AutoEnhanceImage(Flat(16, 16, Qt::black));
+    const SharedPicture black = AutoEnhanceImage(Flat(16, 16, Qt::black));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(At(black, x, y), MakePix(255, 0, 0, 0));
 }
 
 TEST(AutoEnhanceImage, EmptyOrNilPictureIsReturnedItself) {
     EXPECT_EQ(AutoEnhanceImage(nullptr), nullptr);
-    const ISkImage empty = std::make_shared<const QImage>();
+    const SharedPicture empty = std::make_shared<const QImage>();
     EXPECT_EQ(AutoEnhanceImage(empty), empty);
 }
 
 // A dull picture gets its range stretched; an already bright one (mean luma about
 // 200) whose curve would brighten it keeps roughly its mean brightness.
 TEST(AutoEnhanceImage, StretchesDullPicturesAndSparesBrightOnes) {
-    const ISkImage dull = Busy(120, 90, 90, 160);
-    const ISkImage dullOut = AutoEnhanceImage(dull);
+    const SharedPicture dull = Busy(120, 90, 90, 160);
+    const SharedPicture dullOut = AutoEnhanceImage(dull);
     EXPECT_GT(LumaStdDev(dullOut, dullOut->rect()), 1.5 * LumaStdDev(dull, dull->rect()));
 
     // Mostly bright with a few black and white pixels, so that the range already
     // spans 0..255 and the curve alone would brighten it.
     Surface b = Busy(120, 90, 175, 225)->copy();
     for (int y = 0; y < 90; ++y) FixtureRow(b, y)[0] = MakePix(255, 0, 0, 0), FixtureRow(b, y)[119] = 0xFFFFFFFF;
-    const ISkImage bright = MakeImage(b);
+    const SharedPicture bright = MakeImage(b);
     const double meanIn = MeanLuma(bright);
     ASSERT_NEAR(meanIn, 200, 5);
-    const ISkImage brightOut = AutoEnhanceImage(bright);
+    const SharedPicture brightOut = AutoEnhanceImage(bright);
     EXPECT_NEAR(MeanLuma(brightOut), meanIn, 3);
 }
 
@@ -133,8 +133,8 @@ TEST(AutoEnhanceImage, SmoothsNoiseInBlueSkyOnly) {
             FixtureRow(s, y)[x] = x < 80 ? MakePix(255, 70 + n, 110 + n, 200 + n)    // sky blue
                                   : MakePix(255, 130 + n, 130 + n, 130 + n);  // grey
         }
-    const ISkImage src = MakeImage(s);
-    const ISkImage out = AutoEnhanceImage(src);
+    const SharedPicture src = MakeImage(s);
+    const SharedPicture out = AutoEnhanceImage(src);
     const QRect sky(10, 10, 60, 60), grey(90, 10, 60, 60);
     ASSERT_NEAR(LumaStdDev(src, sky), LumaStdDev(src, grey), 0.2);
     EXPECT_LT(LumaStdDev(out, sky), 0.3 * LumaStdDev(out, grey));
@@ -148,10 +148,10 @@ TEST(AutoEnhanceImage, WritesValidPremultipliedPixelsAndIsRepeatable) {
             const uint32_t a = 20 + (x * 7 + y * 3) % 236;
             FixtureRow(s, y)[x] = Premultiply(MakePix(a, (x * 11) % 256, (y * 17 + x) % 256, (x * y + 200) % 256));
         }
-    const ISkImage src = MakeImage(s);
+    const SharedPicture src = MakeImage(s);
     const QImage before = src->copy();
-    const ISkImage a = AutoEnhanceImage(src);
-    const ISkImage b = AutoEnhanceImage(src);
+    const SharedPicture a = AutoEnhanceImage(src);
+    const SharedPicture b = AutoEnhanceImage(src);
     EXPECT_TRUE(IsValidPremultiplied(*a));
     EXPECT_EQ(*a, *b);
     EXPECT_EQ(*src, before);
@@ -162,8 +162,8 @@ TEST(AutoEnhanceImage, WritesValidPremultipliedPixelsAndIsRepeatable) {
 TEST(AutoEnhanceImage, EnhancesARealPhotograph) {
     QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png"));
     ASSERT_FALSE(photo.isNull());
-    const ISkImage src = MakeImage(photo);
-    const ISkImage out = AutoEnhanceImage(src);
+    const SharedPicture src = MakeImage(photo);
+    const SharedPicture out = AutoEnhanceImage(src);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->size(), src->size());
     EXPECT_TRUE(IsValidPremultiplied(*out));
@@ -172,7 +172,7 @@ TEST(AutoEnhanceImage, EnhancesARealPhotograph) {
 }
 
 TEST(ImageDistance, SumsSquaredColourDifferencesOnATenPixelGrid) {
-    const ISkImage a = Flat(25, 21, QColor(10, 20, 30));
+    const SharedPicture a = Flat(25, 21, QColor(10, 20, 30));
     EXPECT_EQ(ImageDistance(a, a), 0.0);
     EXPECT_EQ(ImageDistance(a, nullptr), 0.0);
     EXPECT_EQ(ImageDistance(nullptr, a), 0.0);

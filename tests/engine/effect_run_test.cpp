@@ -31,12 +31,12 @@ constexpr int kWorkerBoundMs = 120000;
 std::atomic<int> g_started{0};
 std::atomic<bool> g_release{false};
 
-void FillGrey(const ISkImage&, QImage& dest, int, int, int, int, int, bool) {
+void FillGrey(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) {
     g_started++;
     dest.fill(QColor(128, 128, 128));
 }
 // Waits inside the routine until released (checking for a stale preview meanwhile).
-void Slow(const ISkImage&, QImage& dest, int, int, int, int, int, bool) {
+void Slow(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) {
     g_started++;
     while (!g_release.load()) {
         CheckCancellation();
@@ -44,9 +44,9 @@ void Slow(const ISkImage&, QImage& dest, int, int, int, int, int, bool) {
     }
     dest.fill(Qt::red);
 }
-void Fails(const ISkImage&, QImage&, int, int, int, int, int, bool) { throw Exception("boom"); }
+void Fails(const SharedPicture&, QImage&, int, int, int, int, int, bool) { throw Exception("boom"); }
 
-ISkImage Picture(int w, int h, QColor c) {
+SharedPicture Picture(int w, int h, QColor c) {
     QImage img = MakeSurface(w, h);
     img.fill(c);
     return MakeImage(img);
@@ -123,7 +123,7 @@ TEST_F(EffectRunTest, NoPictureShowsMessage) {
 
 TEST_F(EffectRunTest, FailingEffectRollsBack) {
     SetLastEffect(7, 9, 9, 9, 9, 9);
-    const ISkImage before = host.current;
+    const SharedPicture before = host.current;
     SetTestEffectProc(kTestEffect, Fails);
     ProcessEffect(kTestEffect, 1, 1, 1, 1, 1, false);
     Drain();
@@ -161,7 +161,7 @@ TEST_F(EffectRunTest, UnknownNumbersEndSilently) {
 
 TEST_F(EffectRunTest, CancelKeepsPictureAsIsWithOneSnapshot) {
     SetTestEffectProc(kTestEffect, Slow);
-    const ISkImage before = host.current;
+    const SharedPicture before = host.current;
     ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
     while (g_started.load() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     host.cancel = true;
@@ -243,7 +243,7 @@ struct CropCase {
 
 namespace {
 QRect g_seenRect, g_seenVisible;
-void RecordRect(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+void RecordRect(const SharedPicture&, QImage&, int, int, int, int, int, bool) {
     g_seenRect = CurrentPreviewRect();
     g_seenVisible = ThreadEffectContext().visibleRect;
 }
@@ -285,7 +285,7 @@ TEST(PreviewCrop, GeometryTable) {
 namespace {
 std::atomic<bool> g_inside{false};
 // Asks the main thread for something while the host is being removed.
-void HandsOverLate(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+void HandsOverLate(const SharedPicture&, QImage&, int, int, int, int, int, bool) {
     g_inside = true;
     while (!g_release.load()) QThread::msleep(1);
     int ox, oy, fw, fh;
@@ -311,11 +311,11 @@ TEST(EffectHost, RemovingTheHostServesPendingHandOvers) {
 // ---- Exceptions never leave a worker -------------------------------------------
 
 namespace {
-void ThrowsInt(const ISkImage&, QImage&, int, int, int, int, int, bool) { throw 42; }
-void ThrowsStd(const ISkImage&, QImage&, int, int, int, int, int, bool) { throw std::runtime_error("odd"); }
-void ThrowsBadAlloc(const ISkImage&, QImage&, int, int, int, int, int, bool) { throw std::bad_alloc(); }
+void ThrowsInt(const SharedPicture&, QImage&, int, int, int, int, int, bool) { throw 42; }
+void ThrowsStd(const SharedPicture&, QImage&, int, int, int, int, int, bool) { throw std::runtime_error("odd"); }
+void ThrowsBadAlloc(const SharedPicture&, QImage&, int, int, int, int, int, bool) { throw std::bad_alloc(); }
 // Cancels its own full run, so the run ends through "keep as is".
-void CancelsItself(const ISkImage&, QImage&, int, int, int, int, int, bool) {
+void CancelsItself(const SharedPicture&, QImage&, int, int, int, int, int, bool) {
     HostDo([](IEffectHost& h) { h.SetCancel(true); });
     CheckCancellation();
 }
@@ -336,7 +336,7 @@ TEST_F(EffectRunTest, AnyExceptionOfAnEffectRollsBackAndCountsTheWorkerOut) {
     for (const ThrowCase& c : cases) {
         SetLastEffect(7, 9, 8, 7, 6, 5);
         host.failures.clear();
-        const ISkImage before = host.current;
+        const SharedPicture before = host.current;
         SetTestEffectProc(kTestEffect, c.proc);
         ProcessEffect(kTestEffect, 1, 1, 1, 1, 1, false);
         Drain();
@@ -473,7 +473,7 @@ TEST(EffectRunTexture, AStalePreviewShowsNothing) {
 
 TEST_F(EffectRunTest, NoMemoryForTheTextureKeepsThePictureAndFailsTheRun) {
     SetLastEffect(7, 1, 2, 3, 4, 5);
-    const ISkImage before = host.current;
+    const SharedPicture before = host.current;
     host.texture = StoredTexture{true, Stripes(8, 8), 100, 1.0f};
     SetTestEffectProc(kTestEffect, FillGrey);
     FailPictureCopiesForTesting(1);
@@ -499,7 +499,7 @@ TEST_F(EffectRunTest, NoMemoryForTheTextureKeepsThePictureAndFailsTheRun) {
 TEST_F(EffectRunTest, NoMemoryToLayStrokesOverTheKeptPictureFailsTheRun) {
     constexpr int kPencil = 100;  // keeps the picture under its strokes
     SetTestEffectProc(kPencil, FillGrey);
-    const ISkImage before = host.current;
+    const SharedPicture before = host.current;
     FailPictureCopiesForTesting(1);
     ProcessEffect(kPencil, 0, 0, 0, 0, 0, false);
     Drain();

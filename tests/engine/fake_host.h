@@ -16,7 +16,7 @@ public:
     FakeHost() { SetEffectHost(this); }
     ~FakeHost() override { SetEffectHost(nullptr); }
 
-    ISkImage current, source;
+    SharedPicture current, source;
     int currentEffect = -1;
     int selectedEffect = -1;
     bool backgroundWork = false;
@@ -39,7 +39,7 @@ public:
     int closes = 0;
     StoredTexture texture;
     LutChoice lut;
-    ISkImage paletteReference;
+    SharedPicture paletteReference;
     bool drawContours = false;
     uint32_t contourColor = 0xFF000000u;
 
@@ -52,9 +52,9 @@ public:
         return calls_;
     }
 
-    ISkImage CurrentImage() override { return current; }
-    void SetCurrentImage(const ISkImage& image) override { current = image; Record("SetCurrentImage"); }
-    ISkImage SourceImage() override { return source; }
+    SharedPicture CurrentImage() override { return current; }
+    void SetCurrentImage(const SharedPicture& image) override { current = image; Record("SetCurrentImage"); }
+    SharedPicture SourceImage() override { return source; }
     int CurrentEffectNumber() override { return currentEffect; }
     void SetCurrentEffectNumber(int n) override { currentEffect = n; Record(QStringLiteral("SetCurrentEffectNumber %1").arg(n)); }
     int SelectedEffectNumber() override { return selectedEffect; }
@@ -92,7 +92,7 @@ public:
     void ClearCloseRequestAndClose() override { closeRequested = false; ++closes; Record("Close"); }
     bool Destroying() override { return false; }
     LutChoice CurrentLut() override { return lut; }
-    ISkImage PaletteReference() override { return paletteReference; }
+    SharedPicture PaletteReference() override { return paletteReference; }
     bool DrawContours() override { return drawContours; }
     uint32_t ContourColor() override { return contourColor; }
 

@@ -258,8 +258,8 @@ namespace {
 
 constexpr int kThrowingEffect = 9601;
 
-void ThrowsAnInteger(const tq::ISkImage&, QImage&, int, int, int, int, int, bool) { throw 42; }
-void ThrowsALogicError(const tq::ISkImage&, QImage&, int, int, int, int, int, bool) {
+void ThrowsAnInteger(const tq::SharedPicture&, QImage&, int, int, int, int, int, bool) { throw 42; }
+void ThrowsALogicError(const tq::SharedPicture&, QImage&, int, int, int, int, int, bool) {
     throw std::logic_error("broken invariant");
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr int kRecordingEffect = 9602;
 std::string g_events;
 
-void RecordsItsRun(const tq::ISkImage&, QImage&, int, int, int, int, int, bool) { g_events += "effect;"; }
+void RecordsItsRun(const tq::SharedPicture&, QImage&, int, int, int, int, int, bool) { g_events += "effect;"; }
 
 const QString kPhoto = QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png");
 

@@ -13,7 +13,7 @@ using namespace tq;
 using tq::testing::FakeHost;
 
 namespace {
-ISkImage Flat(int w, int h, QColor c) {
+SharedPicture Flat(int w, int h, QColor c) {
     QImage i = MakeSurface(w, h);
     i.fill(c);
     return MakeImage(i);
@@ -22,7 +22,7 @@ ISkImage Flat(int w, int h, QColor c) {
 
 TEST(PictureAreas, SixtyFourWithRecency) {
     ClearPictureAreas();
-    std::vector<ISkImage> pics;
+    std::vector<SharedPicture> pics;
     for (int i = 0; i < 65; ++i) pics.push_back(Flat(10 + i, 10, Qt::white));
     for (int i = 0; i < 64; ++i) KeepPicture(pics[i], QRect(i, i, 5, 5));
     // Looking up the first keeps it; the second is evicted by the 65th instead.
@@ -42,7 +42,7 @@ TEST(PictureAreas, EntriesDoNotKeepPicturesAlive) {
     ClearPictureAreas();
     std::weak_ptr<const QImage> weak;
     {
-        ISkImage p = Flat(5, 5, Qt::red);
+        SharedPicture p = Flat(5, 5, Qt::red);
         weak = p;
         KeepPicture(p, QRect(0, 0, 1, 1));
     }
@@ -94,7 +94,7 @@ TEST(KeptPicture, WhichEffectsKeepAndWhen) {
     host.eraseBackground = false;
     // Preview crop partly outside the current picture: only the overlap.
     ThreadEffectContext().previewRect = QRect(30, 30, 40, 40);
-    ISkImage part = KeptPictureFor(200, true);
+    SharedPicture part = KeptPictureFor(200, true);
     ASSERT_TRUE(part);
     EXPECT_EQ(part->size(), QSize(20, 10));
     ThreadEffectContext() = EffectContext{};
@@ -103,10 +103,10 @@ TEST(KeptPicture, WhichEffectsKeepAndWhen) {
 TEST(KeptPicture, BrushBaseBelongsToItsThread) {
     FakeHost host;
     host.current = Flat(50, 40, Qt::green);
-    ISkImage base = Flat(8, 8, Qt::yellow);
+    SharedPicture base = Flat(8, 8, Qt::yellow);
     SetBrushBasePicture(base, QPoint(3, 4));
     EXPECT_EQ(KeptPictureFor(101, false), base);
-    ISkImage seen;
+    SharedPicture seen;
     std::thread other([&] { seen = BrushBasePicture(); });
     other.join();
     EXPECT_EQ(seen, nullptr);

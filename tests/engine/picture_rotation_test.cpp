@@ -13,7 +13,7 @@ using namespace tq;
 namespace {
 
 // Every pixel different, some semi-transparent, all valid premultiplied.
-ISkImage Pattern(int w, int h) {
+SharedPicture Pattern(int w, int h) {
     Surface s = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -23,15 +23,15 @@ ISkImage Pattern(int w, int h) {
     return MakeImage(s);
 }
 
-ISkImage Flat(int w, int h, QColor c) {
+SharedPicture Flat(int w, int h, QColor c) {
     Surface s = MakeSurface(w, h);
     s.fill(c);
     return MakeImage(s);
 }
 
-uint32_t At(const ISkImage& img, int x, int y) { return ConstRow(*img, y)[x]; }
+uint32_t At(const SharedPicture& img, int x, int y) { return ConstRow(*img, y)[x]; }
 
-bool SamePixels(const ISkImage& a, const ISkImage& b) {
+bool SamePixels(const SharedPicture& a, const SharedPicture& b) {
     if (a->size() != b->size()) return false;
     for (int y = 0; y < a->height(); ++y)
         for (int x = 0; x < a->width(); ++x)
@@ -49,16 +49,16 @@ TEST(RotateImageQuarter, TurnsAThreeByTwoPictureExactly) {
     Surface s = MakeSurface(3, 2);
     FixtureRow(s, 0)[0] = a, FixtureRow(s, 0)[1] = b, FixtureRow(s, 0)[2] = c;
     FixtureRow(s, 1)[0] = d, FixtureRow(s, 1)[1] = e, FixtureRow(s, 1)[2] = f;
-    const ISkImage src = MakeImage(s);
+    const SharedPicture src = MakeImage(s);
 
-    const ISkImage cw = RotateImageQuarter(src, true);
+    const SharedPicture cw = RotateImageQuarter(src, true);
     ASSERT_TRUE(cw);
     ASSERT_EQ(cw->size(), QSize(2, 3));
     const uint32_t cwWant[3][2] = {{d, a}, {e, b}, {f, c}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x) EXPECT_EQ(At(cw, x, y), cwWant[y][x]) << x << "," << y;
 
-    const ISkImage ccw = RotateImageQuarter(src, false);
+    const SharedPicture ccw = RotateImageQuarter(src, false);
     ASSERT_TRUE(ccw);
     ASSERT_EQ(ccw->size(), QSize(2, 3));
     const uint32_t ccwWant[3][2] = {{c, f}, {b, e}, {a, d}};
@@ -68,9 +68,9 @@ TEST(RotateImageQuarter, TurnsAThreeByTwoPictureExactly) {
 
 TEST(RotateImageQuarter, TurnsAreLosslessAndInverse) {
     // Wider than a band of rows so that the parallel split is exercised.
-    const ISkImage src = Pattern(203, 71);
+    const SharedPicture src = Pattern(203, 71);
     for (bool clockwise : {true, false}) {
-        ISkImage cur = src;
+        SharedPicture cur = src;
         for (int k = 0; k < 4; ++k) {
             cur = RotateImageQuarter(cur, clockwise);
             ASSERT_TRUE(cur);
@@ -145,12 +145,12 @@ TEST(RotatedSize, CropFitsInsideAndBoxHoldsTheTurnedPicture) {
 }
 
 TEST(RotateImageFine, NegligibleAngleGivesTheSamePicture) {
-    const ISkImage src = Pattern(20, 10);
+    const SharedPicture src = Pattern(20, 10);
     for (float a : {0.0f, 0.0005f, -0.0005f, 0.00099f})
         for (bool crop : {false, true}) EXPECT_EQ(RotateImageFine(src, a, crop), src) << a;
     EXPECT_EQ(RotateImageFine(src, std::nanf(""), false), src);
     EXPECT_EQ(RotateImageFine(src, INFINITY, true), src);
-    const ISkImage turned = RotateImageFine(src, 0.001f, false);
+    const SharedPicture turned = RotateImageFine(src, 0.001f, false);
     ASSERT_TRUE(turned);
     EXPECT_NE(turned, src);
     EXPECT_EQ(RotateImageFine(nullptr, 10, false), nullptr);
@@ -159,11 +159,11 @@ TEST(RotateImageFine, NegligibleAngleGivesTheSamePicture) {
 
 TEST(RotateImageFine, FlatPictureKeepsItsInteriorAndGetsTransparentCorners) {
     const QColor colour(90, 160, 30, 255);
-    const ISkImage src = Flat(120, 80, colour);
+    const SharedPicture src = Flat(120, 80, colour);
     const uint32_t v = At(src, 0, 0);
     for (float a : {7.5f, -20.0f, 100.0f})
         for (bool crop : {false, true}) {
-            const ISkImage out = RotateImageFine(src, a, crop);
+            const SharedPicture out = RotateImageFine(src, a, crop);
             ASSERT_TRUE(out);
             EXPECT_EQ(out->size(), RotatedSize(120, 80, a, crop));
             EXPECT_TRUE(IsValidPremultiplied(*out));
@@ -194,7 +194,7 @@ TEST(RotateImageFine, FlatPictureKeepsItsInteriorAndGetsTransparentCorners) {
 // Positive angles turn clockwise on the screen: a quarter turn with nearest
 // sampling is the lossless clockwise quarter turn.
 TEST(RotateImageFine, PositiveAngleTurnsClockwise) {
-    const ISkImage src = Pattern(31, 17);
+    const SharedPicture src = Pattern(31, 17);
     for (bool crop : {false, true}) {
         EXPECT_TRUE(SamePixels(RotateImageFine(src, 90, true, crop), RotateImageQuarter(src, true))) << crop;
         EXPECT_TRUE(SamePixels(RotateImageFine(src, -90, true, crop), RotateImageQuarter(src, false))) << crop;
@@ -207,10 +207,10 @@ TEST(RotateImageFine, DotLandsWhereTheTurnAboutTheCentrePutsIt) {
     s.fill(Qt::black);
     for (int y = 50; y < 54; ++y)
         for (int x = 120; x < 124; ++x) FixtureRow(s, y)[x] = 0xFFFFFFFF;
-    const ISkImage src = MakeImage(s);
+    const SharedPicture src = MakeImage(s);
     for (float a : {25.0f, -40.0f})
         for (bool crop : {false, true}) {
-            const ISkImage out = RotateImageFine(src, a, crop);
+            const SharedPicture out = RotateImageFine(src, a, crop);
             double sw = 0, sx = 0, sy = 0;
             for (int y = 0; y < out->height(); ++y)
                 for (int x = 0; x < out->width(); ++x) {
@@ -227,10 +227,10 @@ TEST(RotateImageFine, DotLandsWhereTheTurnAboutTheCentrePutsIt) {
 }
 
 TEST(ResizedImage, StretchesToTheExactSize) {
-    const ISkImage flat = Flat(40, 30, QColor(10, 200, 90, 128));
+    const SharedPicture flat = Flat(40, 30, QColor(10, 200, 90, 128));
     const uint32_t v = At(flat, 0, 0);
     for (QSize s : {QSize(1, 1), QSize(120, 7), QSize(9, 300), QSize(40, 30)}) {
-        const ISkImage out = ResizedImage(flat, s.width(), s.height());
+        const SharedPicture out = ResizedImage(flat, s.width(), s.height());
         ASSERT_TRUE(out);
         EXPECT_NE(out, flat);
         ASSERT_EQ(out->size(), s);
@@ -242,7 +242,7 @@ TEST(ResizedImage, StretchesToTheExactSize) {
     half.fill(Qt::black);
     for (int y = 0; y < 40; ++y)
         for (int x = 20; x < 40; ++x) FixtureRow(half, y)[x] = 0xFFFFFFFF;
-    const ISkImage wide = ResizedImage(MakeImage(half), 160, 10);
+    const SharedPicture wide = ResizedImage(MakeImage(half), 160, 10);
     EXPECT_EQ(PixG(At(wide, 70, 5)), 0);
     EXPECT_EQ(PixG(At(wide, 90, 5)), 255);
     EXPECT_EQ(ResizedImage(nullptr, 10, 10), nullptr);

@@ -17,7 +17,7 @@ namespace {
 // Dark bands across a light picture (edges between bands are the straight lines),
 // drawn turned by `angle` about the centre; the picture is larger than needed and
 // the turn is drawn directly, so no picture border becomes an edge.
-ISkImage RuledPicture(int w, int h, float angle, bool vertical, int period = 60, int band = 24) {
+SharedPicture RuledPicture(int w, int h, float angle, bool vertical, int period = 60, int band = 24) {
     Surface s = MakeSurface(w, h);
     s.fill(QColor(235, 235, 235));
     QPainter p(&s);
@@ -33,7 +33,7 @@ ISkImage RuledPicture(int w, int h, float angle, bool vertical, int period = 60,
     return MakeImage(s);
 }
 
-ISkImage LoadPhoto(const char* name) {
+SharedPicture LoadPhoto(const char* name) {
     QImage img(QStringLiteral(TM_TESTDATA_DIR "/photos/") + QString::fromLatin1(name));
     return img.isNull() ? nullptr : MakeImage(img);
 }
@@ -86,13 +86,13 @@ TEST(DetectSkewAngle, IgnoresLinesOutsideTheFamiliesAndShortEdges) {
 // picture (tripod column, tower, horizon) measures about upright, and the turn
 // shows up in the measure with its sign.
 TEST(DetectSkewAngle, FollowsATurnedPhotograph) {
-    const ISkImage photo = LoadPhoto("camera.png");
+    const SharedPicture photo = LoadPhoto("camera.png");
     ASSERT_TRUE(photo);
-    const ISkImage part = MakeSubset(photo, QRect(256, 0, 256, 512));
+    const SharedPicture part = MakeSubset(photo, QRect(256, 0, 256, 512));
     const float base = DetectSkewAngle(part);
     EXPECT_NEAR(base, 0.0f, 0.3);
     for (float a : {3.0f, -3.0f}) {
-        const ISkImage turned = RotateImageFine(part, a, true);
+        const SharedPicture turned = RotateImageFine(part, a, true);
         EXPECT_NEAR(DetectSkewAngle(turned), a, 0.4) << a;
     }
 }

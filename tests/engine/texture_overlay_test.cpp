@@ -9,7 +9,7 @@
 using namespace tq;
 
 namespace {
-ISkImage Flat(int w, int h, QColor c) {
+SharedPicture Flat(int w, int h, QColor c) {
     QImage i = MakeSurface(w, h);
     i.fill(c);
     return MakeImage(i);
@@ -37,13 +37,13 @@ TEST(TextureOverlay, LumaTableAndMean) {
 }
 
 TEST(TextureOverlay, UniformTextureOrZeroStrengthChangesNothing) {
-    ISkImage img = Flat(20, 10, QColor(100, 150, 200));
-    const ISkImage orig = img;
+    SharedPicture img = Flat(20, 10, QColor(100, 150, 200));
+    const SharedPicture orig = img;
     QImage uni(8, 8, QImage::Format_ARGB32);
     uni.fill(QColor(90, 90, 90));
     ApplyTexture(img, uni, 100, 1.0f);
     EXPECT_EQ(*img, *orig);
-    ISkImage img2 = orig;
+    SharedPicture img2 = orig;
     ApplyTexture(img2, Stripes(8, 8), 0, 1.0f);
     EXPECT_NE(img2, orig);  // a new picture...
     EXPECT_EQ(*img2, *orig);  // ...with the same pixels
@@ -53,7 +53,7 @@ TEST(TextureOverlay, TransparentPixelsUntouchedAndOutputValid) {
     QImage base = MakeSurface(16, 4);
     base.fill(QColor(40, 40, 40, 120));
     FixtureRow(base, 0)[0] = 0;
-    ISkImage img = MakeImage(base);
+    SharedPicture img = MakeImage(base);
     ApplyTexture(img, Stripes(4, 4), 100, 1.0f);
     EXPECT_EQ(ConstRow(*img, 0)[0], 0u);
     EXPECT_TRUE(IsValidPremultiplied(*img));
@@ -65,19 +65,19 @@ TEST(TextureOverlay, ScaleSetsThePeriod) {
     QImage ramp(100, 100, QImage::Format_ARGB32);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) ramp.setPixel(x, y, qRgb(x * 2, x * 2, x * 2));
-    ISkImage img = Flat(200, 4, QColor(128, 128, 128));
+    SharedPicture img = Flat(200, 4, QColor(128, 128, 128));
     SetRandSeed(1);
     ApplyTexture(img, ramp, 100, 0.5f);
     for (int x = 0; x < 150; ++x) EXPECT_EQ(img->pixel(x, 1), img->pixel(x + 50, 1)) << x;
     // A scale so small that the period rounds to 0 gives a period of 1: uniform.
-    ISkImage tiny = Flat(10, 2, QColor(128, 128, 128));
+    SharedPicture tiny = Flat(10, 2, QColor(128, 128, 128));
     ApplyTexture(tiny, ramp, 100, 0.001f);
     EXPECT_EQ(tiny->pixel(0, 0), tiny->pixel(7, 1));
 }
 
 TEST(TextureOverlay, NoMemoryForTheNewPictureKeepsThePicture) {
-    const ISkImage orig = Flat(20, 10, QColor(100, 150, 200));
-    ISkImage img = orig;
+    const SharedPicture orig = Flat(20, 10, QColor(100, 150, 200));
+    SharedPicture img = orig;
     FailPictureCopiesForTesting(1);
     EXPECT_THROW(ApplyTexture(img, Stripes(8, 8), 100, 1.0f), std::bad_alloc);
     FailPictureCopiesForTesting(0);

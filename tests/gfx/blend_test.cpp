@@ -140,7 +140,7 @@ TEST(Blend, BandLoopsOnASurfaceSharedWithAPictureLeaveThePictureAlone) {
         for (int round = 0; round < 10; ++round) {
             QImage surface = MakeSurface(300, 200);
             surface.fill(QColor(200, 100, 50));
-            const ISkImage shown = MakeImage(surface);
+            const SharedPicture shown = MakeImage(surface);
             writers[i](surface);
             EXPECT_NE(ConstRow(surface, 150)[250], MakePix(255, 200, 100, 50)) << "writer " << i;
             for (int y = 0; y < 200; y += 7)

@@ -10,7 +10,7 @@ TEST(Image, MakeImageConvertsAndNullStaysNil) {
     EXPECT_EQ(MakeImage(QImage()), nullptr);
     QImage rgb(4, 3, QImage::Format_RGB32);
     rgb.fill(QColor(10, 20, 30));
-    ISkImage img = MakeImage(rgb);
+    SharedPicture img = MakeImage(rgb);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->format(), kPixelFormat);
     EXPECT_EQ(ConstRow(*img, 0)[0], MakePix(255, 10, 20, 30));
@@ -22,8 +22,8 @@ TEST(Image, MakeImageConvertsAndNullStaysNil) {
 TEST(Image, SubsetClipsAndEmptyIsNil) {
     QImage base = MakeSurface(10, 10);
     base.setPixel(5, 5, MakePix(255, 1, 2, 3));
-    ISkImage img = MakeImage(base);
-    ISkImage sub = MakeSubset(img, QRect(5, 5, 20, 20));
+    SharedPicture img = MakeImage(base);
+    SharedPicture sub = MakeSubset(img, QRect(5, 5, 20, 20));
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->size(), QSize(5, 5));
     EXPECT_EQ(ConstRow(*sub, 0)[0], MakePix(255, 1, 2, 3));
@@ -44,7 +44,7 @@ TEST(Image, PremultiplyRoundTripsAndClampKeepsValid) {
 
 TEST(Image, WrapPixelsDoesNotCopy) {
     std::vector<uint32_t> mem(6, MakePix(255, 1, 1, 1));
-    ISkImage img = WrapPixels(mem.data(), 3, 2, 12);
+    SharedPicture img = WrapPixels(mem.data(), 3, 2, 12);
     ASSERT_TRUE(img);
     mem[4] = MakePix(255, 9, 9, 9);
     EXPECT_EQ(ConstRow(*img, 1)[1], MakePix(255, 9, 9, 9));
@@ -57,7 +57,7 @@ TEST(Image, RowWriterDetachesOnceBeforeBandThreadsWrite) {
     for (int round = 0; round < 20; ++round) {
         QImage work = MakeSurface(64, 256);
         work.fill(0xFF102030u);
-        const ISkImage shown = MakeImage(work);  // shares work's pixels
+        const SharedPicture shown = MakeImage(work);  // shares work's pixels
         ASSERT_EQ(shown->constBits(), work.constBits());
         const RowWriter rows(work);
         EXPECT_NE(shown->constBits(), work.constBits());

@@ -137,7 +137,7 @@ TEST(LargeImage, ConversionIntoLargeMemoryKeepsThePictureDescription) {
 
 TEST(LargeImage, MakeImageLeavesAPictureItSharesUnchanged) {
     const QImage argb = EveryAlphaAndColour(QImage::Format_ARGB32);
-    const ISkImage picture = MakeImage(argb);
+    const SharedPicture picture = MakeImage(argb);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->format(), kPixelFormat);
     EXPECT_EQ(argb.format(), QImage::Format_ARGB32);

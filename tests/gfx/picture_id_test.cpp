@@ -8,7 +8,7 @@
 using namespace tq;
 
 namespace {
-ISkImage Small() {
+SharedPicture Small() {
     QImage img(4, 4, kPixelFormat);
     img.fill(0);
     return MakeImage(img);
@@ -17,8 +17,8 @@ ISkImage Small() {
 
 TEST(PictureId, OnePerPictureNeverReused) {
     EXPECT_EQ(PictureId(nullptr), 0u);
-    const ISkImage a = Small();
-    const ISkImage sameA = a;
+    const SharedPicture a = Small();
+    const SharedPicture sameA = a;
     EXPECT_NE(PictureId(a), 0u);
     EXPECT_EQ(PictureId(a), PictureId(sameA));
     EXPECT_NE(PictureId(a), PictureId(Small()));
@@ -26,7 +26,7 @@ TEST(PictureId, OnePerPictureNeverReused) {
     // gets a new id.
     std::set<uint64_t> ids{PictureId(a)};
     for (int k = 0; k < 500; ++k) {
-        const ISkImage p = Small();
+        const SharedPicture p = Small();
         EXPECT_TRUE(ids.insert(PictureId(p)).second) << k;
         EXPECT_EQ(PictureId(p), PictureId(p));
     }

@@ -117,7 +117,7 @@ TEST(ClipboardRules, CopyOfNoPictureDoesNothing) {
 }
 
 TEST(ClipboardRules, ACopiedPicturePastesBackWithItsAlpha) {
-    const ISkImage picture = MakeImage(TwoPixels());
+    const SharedPicture picture = MakeImage(TwoPixels());
     const std::unique_ptr<QMimeData> data(MimeDataForCopy(picture));
     ASSERT_TRUE(data);
     const PasteContent fromData = ReadPasteContent(data.get());

@@ -8,7 +8,7 @@ using namespace tq;
 
 namespace {
 
-ISkImage Flat(int w, int h, QRgb colour = qRgb(40, 80, 120)) {
+SharedPicture Flat(int w, int h, QRgb colour = qRgb(40, 80, 120)) {
     QImage img(w, h, kPixelFormat);
     img.fill(colour);
     return MakeImage(img);
@@ -55,15 +55,15 @@ TEST(DisplayProxies, ProxySizeKeepsTheAspectAndAtLeastOnePixel) {
 
 TEST(DisplayProxies, MakeProxyImageSamplesNearestPixelsAndLeavesFittingPicturesAlone) {
     EXPECT_EQ(MakeProxyImage(nullptr, 1024), nullptr);
-    const ISkImage small = Flat(1024, 700);
+    const SharedPicture small = Flat(1024, 700);
     EXPECT_EQ(MakeProxyImage(small, 1024), small);  // no copy made
 
     // 4096 x 2: red holds the column (mod 256), green the row.
     QImage img(4096, 2, kPixelFormat);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4096; ++x) img.setPixel(x, y, qRgb(x % 256, y * 100, 7));
-    const ISkImage picture = MakeImage(img);
-    const ISkImage proxy = MakeProxyImage(picture, 2048);
+    const SharedPicture picture = MakeImage(img);
+    const SharedPicture proxy = MakeProxyImage(picture, 2048);
     ASSERT_TRUE(proxy);
     ASSERT_EQ(proxy->size(), QSize(2048, 1));
     // Proxy pixel i covers picture columns 2i and 2i+1; the nearest sample is at the
@@ -77,7 +77,7 @@ TEST(DisplayProxies, MakeProxyImageSamplesNearestPixelsAndLeavesFittingPicturesA
 }
 
 TEST(DisplayProxies, ABuildStoresProxiesForTheCapturedPicturesOnly) {
-    const ISkImage result = Flat(1500, 1000), source = Flat(1500, 1000, qRgb(1, 2, 3));
+    const SharedPicture result = Flat(1500, 1000), source = Flat(1500, 1000, qRgb(1, 2, 3));
     ZoomProxies proxies;
     EXPECT_EQ(proxies.ZoomProxyFor(result), result);
     EXPECT_FALSE(proxies.Current(result, source, 1024));
@@ -99,12 +99,12 @@ TEST(DisplayProxies, ABuildStoresProxiesForTheCapturedPicturesOnly) {
     EXPECT_FALSE(proxies.Current(nullptr, nullptr, 1024));
     EXPECT_EQ(proxies.ZoomProxyFor(result), built.proxyImage);
     EXPECT_EQ(proxies.ZoomProxyFor(source), built.proxySource);
-    const ISkImage other = Flat(1500, 1000);
+    const SharedPicture other = Flat(1500, 1000);
     EXPECT_EQ(proxies.ZoomProxyFor(other), other);
 }
 
 TEST(DisplayProxies, SourceThatIsTheResultSharesItsProxyAndNoSourceGivesNone) {
-    const ISkImage picture = Flat(1250, 500);
+    const SharedPicture picture = Flat(1250, 500);
     ZoomProxies proxies;
     ZoomProxyResult same = BuildZoomProxies(proxies.Begin(1024, picture, picture));
     EXPECT_EQ(same.proxySource, same.proxyImage);
@@ -112,17 +112,17 @@ TEST(DisplayProxies, SourceThatIsTheResultSharesItsProxyAndNoSourceGivesNone) {
     ZoomProxyResult none = BuildZoomProxies(proxies.Begin(1024, picture, nullptr));
     EXPECT_EQ(none.proxySource, nullptr);
     // A picture that fits is its own proxy.
-    const ISkImage small = Flat(1000, 800);
+    const SharedPicture small = Flat(1000, 800);
     ZoomProxyResult own = BuildZoomProxies(proxies.Begin(1024, small, small));
     EXPECT_EQ(own.proxyImage, small);
     EXPECT_EQ(own.proxySource, small);
 }
 
 TEST(DisplayProxies, ALandingAfterThePicturesChangedOrTheWindowClosedIsDiscarded) {
-    const ISkImage result = Flat(1500, 1000), source = Flat(1500, 1000), next = Flat(1500, 1000);
+    const SharedPicture result = Flat(1500, 1000), source = Flat(1500, 1000), next = Flat(1500, 1000);
     const struct {
         const char* name;
-        ISkImage currentResult, currentSource;
+        SharedPicture currentResult, currentSource;
         bool closed;
         bool stored;
     } cases[] = {
@@ -144,10 +144,10 @@ TEST(DisplayProxies, ALandingAfterThePicturesChangedOrTheWindowClosedIsDiscarded
 }
 
 TEST(DisplayProxies, ABuildStartedBeforeProxiesWereStoredDirectlyCannotReplaceThem) {
-    const ISkImage result = Flat(1500, 1000), source = Flat(1500, 1000);
+    const SharedPicture result = Flat(1500, 1000), source = Flat(1500, 1000);
     ZoomProxies proxies;
     const ZoomProxyResult built = BuildZoomProxies(proxies.Begin(1024, result, source));
-    const ISkImage ownImage = Flat(1024, 683), ownSource = Flat(1024, 683);
+    const SharedPicture ownImage = Flat(1024, 683), ownSource = Flat(1024, 683);
     proxies.Store(ownImage, result, ownSource, source, 1250);
     EXPECT_FALSE(proxies.Land(built, result, source));
     EXPECT_EQ(proxies.ZoomProxyFor(result), ownImage);
@@ -170,7 +170,7 @@ TEST(DisplayProxies, TheTimerWaitsForGesturesEffectsAndRunningBuilds) {
         {false, false, false, true, Tick::Stop},
         {false, false, true, true, Tick::TryAgainLater},
     };
-    const ISkImage picture = Flat(10, 10);
+    const SharedPicture picture = Flat(10, 10);
     for (const auto& c : cases) {
         ZoomProxies proxies;
         if (c.building) proxies.Begin(1024, picture, picture);
@@ -196,7 +196,7 @@ TEST(DisplayProxies, TheVectorViewRasterWaitsForTheGestureToEnd) {
 }
 
 TEST(DisplayProxies, AGestureDrawsTheProxyUntilZoomTimesProxyWidthExceedsThePictureWidth) {
-    const ISkImage picture = Flat(6144, 1), proxy = Flat(2048, 1);
+    const SharedPicture picture = Flat(6144, 1), proxy = Flat(2048, 1);
     ZoomProxies proxies;
     proxies.Store(proxy, picture, nullptr, nullptr, 2048);
     const struct {
@@ -205,7 +205,7 @@ TEST(DisplayProxies, AGestureDrawsTheProxyUntilZoomTimesProxyWidthExceedsThePict
     } cases[] = {{0.1, false}, {1, false}, {2.99, false}, {3, false}, {3.01, true}, {10, true}};
     for (const auto& c : cases)
         EXPECT_EQ(GesturePicture(picture, proxies, c.zoom), c.full ? picture : proxy) << c.zoom;
-    const ISkImage without = Flat(6144, 1);  // no proxy of its own
+    const SharedPicture without = Flat(6144, 1);  // no proxy of its own
     EXPECT_EQ(GesturePicture(without, proxies, 0.5), without);
     EXPECT_EQ(GesturePicture(nullptr, proxies, 1), nullptr);
 }

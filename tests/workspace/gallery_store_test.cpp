@@ -12,14 +12,14 @@ using namespace tq;
 
 namespace {
 
-ISkImage Filled(int w, int h, QRgb colour) {
+SharedPicture Filled(int w, int h, QRgb colour) {
     QImage img(w, h, kPixelFormat);
     img.fill(colour);
     return MakeImage(img);
 }
 
 // Noise compresses badly, so its encoded copies are large.
-ISkImage Noise(int w, int h, uint32_t seed) {
+SharedPicture Noise(int w, int h, uint32_t seed) {
     QImage img(w, h, kPixelFormat);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y) {
@@ -30,7 +30,7 @@ ISkImage Noise(int w, int h, uint32_t seed) {
 }
 
 TEST(GalleryAdditionsTest, WhatEachSavedStateAdds) {
-    const ISkImage photo = Filled(8, 6, 0xFF204060), result = Filled(8, 6, 0xFFFFFFFF);
+    const SharedPicture photo = Filled(8, 6, 0xFF204060), result = Filled(8, 6, 0xFFFFFFFF);
     // Opening: source and result are the same picture: one source thumbnail.
     auto adds = GalleryAdditionsForSave(photo, photo, true);
     ASSERT_EQ(adds.size(), 1u);
@@ -57,16 +57,16 @@ TEST(GalleryStoreTest, CountsAfterOpenAndEachEffect) {
     // The history's save hook feeds the gallery as the window does.
     ImageHistory history;
     GalleryStore gallery;
-    history.SetOnImageSaved([&](const ISkImage& display, const ISkImage& source, bool sourceChange) {
+    history.SetOnImageSaved([&](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
         for (const GalleryAddition& a : GalleryAdditionsForSave(display, source, sourceChange))
             gallery.Add(a.picture, a.isSource, a.isSource ? QStringLiteral("/pictures/photo.jpg") : QString());
     });
-    const ISkImage photo = Filled(40, 30, 0xFF336699);
+    const SharedPicture photo = Filled(40, 30, 0xFF336699);
     history.Save(photo, photo);
     ASSERT_EQ(gallery.Count(), 1);
     EXPECT_TRUE(gallery.Item(0).isSource);
     EXPECT_EQ(gallery.Item(0).fileName, QStringLiteral("/pictures/photo.jpg"));
-    std::vector<ISkImage> results;
+    std::vector<SharedPicture> results;
     for (int run = 1; run <= 4; ++run) {
         results.push_back(Filled(40, 30, qRgb(run * 40, 0, 0)));
         history.Save(results.back(), photo);
@@ -78,7 +78,7 @@ TEST(GalleryStoreTest, CountsAfterOpenAndEachEffect) {
     // Newest first; the source is the oldest; each index still shows its own picture.
     EXPECT_TRUE(gallery.Item(4).isSource);
     for (int i = 0; i < 4; ++i) {
-        const ISkImage p = gallery.Picture(i);
+        const SharedPicture p = gallery.Picture(i);
         ASSERT_TRUE(p);
         EXPECT_NEAR(qRed(p->pixel(5, 5)), (4 - i) * 40, 2) << i;
     }
@@ -101,7 +101,7 @@ TEST(GalleryStoreTest, ThumbnailsFitTheBoxAndKeepTheShape) {
 
 TEST(GalleryStoreTest, OlderItemsAreHeldEncodedAndDecodedOnUse) {
     GalleryStore gallery;
-    const ISkImage a = Filled(64, 48, 0xFF2040C0), b = Filled(64, 48, 0xFFC04020), c = Filled(64, 48, 0xFF808080);
+    const SharedPicture a = Filled(64, 48, 0xFF2040C0), b = Filled(64, 48, 0xFFC04020), c = Filled(64, 48, 0xFF808080);
     gallery.Add(a, true);
     gallery.Add(b, false);
     EXPECT_EQ(gallery.Item(1).picture, a);
@@ -111,7 +111,7 @@ TEST(GalleryStoreTest, OlderItemsAreHeldEncodedAndDecodedOnUse) {
     EXPECT_EQ(gallery.Item(1).picture, b);
     EXPECT_FALSE(gallery.Item(2).picture);
     EXPECT_FALSE(gallery.Item(2).encoded.isEmpty());
-    const ISkImage back = gallery.Picture(2);
+    const SharedPicture back = gallery.Picture(2);
     ASSERT_TRUE(back);
     EXPECT_NE(back, a);
     EXPECT_EQ(back->size(), QSize(64, 48));
@@ -128,7 +128,7 @@ TEST(GalleryStoreTest, TransparencySurvivesTheEncodedCopy) {
     gallery.Add(Filled(16, 16, qPremultiply(qRgba(255, 0, 0, 128))), false);
     gallery.Add(Filled(16, 16, 0xFF000000), false);
     gallery.Add(Filled(16, 16, 0xFF000000), false);
-    const ISkImage back = gallery.Picture(2);
+    const SharedPicture back = gallery.Picture(2);
     ASSERT_TRUE(back);
     EXPECT_EQ(qAlpha(back->pixel(3, 3)), 128);
 }

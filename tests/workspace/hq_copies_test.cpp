@@ -10,14 +10,14 @@ using namespace tq;
 
 namespace {
 
-ISkImage Flat(int w, int h, QRgb colour = qRgb(51, 102, 204)) {
+SharedPicture Flat(int w, int h, QRgb colour = qRgb(51, 102, 204)) {
     QImage img(w, h, kPixelFormat);
     img.fill(colour);
     return MakeImage(img);
 }
 
 // One-pixel black and white squares: the worst case for aliasing.
-ISkImage Checker(int w, int h) {
+SharedPicture Checker(int w, int h) {
     QImage img(w, h, kPixelFormat);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
@@ -25,7 +25,7 @@ ISkImage Checker(int w, int h) {
 }
 
 // One-pixel black and white columns.
-ISkImage Stripes(int w, int h) {
+SharedPicture Stripes(int w, int h) {
     QImage img(w, h, kPixelFormat);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
@@ -33,7 +33,7 @@ ISkImage Stripes(int w, int h) {
 }
 
 // Smooth ramps: green follows the column, red the row.
-ISkImage Ramp(int w, int h) {
+SharedPicture Ramp(int w, int h) {
     QImage img(w, h, kPixelFormat);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(y % 256, x % 256, 90));
@@ -41,7 +41,7 @@ ISkImage Ramp(int w, int h) {
 }
 
 // Smallest and largest green of the pixels `border` or more pixels inside the edges.
-std::pair<int, int> GreenRange(const ISkImage& img, int border = 0) {
+std::pair<int, int> GreenRange(const SharedPicture& img, int border = 0) {
     int lo = 255, hi = 0;
     for (int y = border; y < img->height() - border; ++y)
         for (int x = border; x < img->width() - border; ++x) {
@@ -120,7 +120,7 @@ TEST(HqCopies, HalvingStopsBeforeThePictureIsUnderTwiceTheTarget) {
 TEST(HqCopies, TheProbeFindsAliasingOnlyInFineDetail) {
     const struct {
         const char* name;
-        ISkImage picture;
+        SharedPicture picture;
         double scale;
         bool needs;
     } cases[] = {
@@ -139,15 +139,15 @@ TEST(HqCopies, TheProbeFindsAliasingOnlyInFineDetail) {
 
 TEST(HqCopies, BuildHalvesThenResamplesToTheTarget) {
     // Flat colour survives halving and the final cubic step unchanged.
-    const ISkImage flat = Flat(1000, 800);
-    const ISkImage copy = BuildHqImage(0, flat, 240, 190);
+    const SharedPicture flat = Flat(1000, 800);
+    const SharedPicture copy = BuildHqImage(0, flat, 240, 190);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->size(), QSize(240, 190));
     for (uint32_t p : ReadPixelsPremul(*copy)) ASSERT_EQ(p, 0xFF3366CCu);
 
     // One-pixel columns: each halving averages pairs of columns into grey (a nearest
     // pick would keep black or white).
-    const ISkImage stripes = BuildHqImage(0, Stripes(1000, 800), 240, 190);
+    const SharedPicture stripes = BuildHqImage(0, Stripes(1000, 800), 240, 190);
     ASSERT_TRUE(stripes);
     EXPECT_EQ(stripes->size(), QSize(240, 190));
     const auto [lo, hi] = GreenRange(stripes, 1);
@@ -159,7 +159,7 @@ TEST(HqCopies, BuildPrefiltersAFinalStepThatWouldAlias) {
     // 512 -> 257 takes no halving; the cubic step alone would beat against the squares.
     // The prefilter averages 2 x 2 squares into grey everywhere but on the first row
     // and column, which average with the edge repeated.
-    const ISkImage copy = BuildHqImage(0, Checker(512, 512), 257, 257);
+    const SharedPicture copy = BuildHqImage(0, Checker(512, 512), 257, 257);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->size(), QSize(257, 257));
     const auto [lo, hi] = GreenRange(copy, 1);
@@ -168,7 +168,7 @@ TEST(HqCopies, BuildPrefiltersAFinalStepThatWouldAlias) {
 }
 
 TEST(HqCopies, BuildReturnsThePictureWhenNothingIsToBeDone) {
-    const ISkImage flat = Flat(100, 80);
+    const SharedPicture flat = Flat(100, 80);
     EXPECT_EQ(BuildHqImage(0, flat, 100, 80), flat);    // already fits
     EXPECT_EQ(BuildHqImage(0, flat, 200, 200), flat);
     EXPECT_EQ(BuildHqImage(1.2, flat, 100, 80), flat);  // magnified, nothing to alias
@@ -177,7 +177,7 @@ TEST(HqCopies, BuildReturnsThePictureWhenNothingIsToBeDone) {
 }
 
 TEST(HqCopies, OneBuildPerSlotAndTheCopyIsUsedOnceItLands) {
-    const ISkImage result = Flat(400, 300), source = Flat(400, 300);
+    const SharedPicture result = Flat(400, 300), source = Flat(400, 300);
     const ZoomProxies noProxies;
     HqCopies hq;
 
@@ -196,7 +196,7 @@ TEST(HqCopies, OneBuildPerSlotAndTheCopyIsUsedOnceItLands) {
     ASSERT_TRUE(src.build);
     EXPECT_EQ(src.build->slot, kHqSourceSlot);
 
-    const ISkImage built = Flat(200, 150);
+    const SharedPicture built = Flat(200, 150);
     EXPECT_TRUE(hq.Land(*first.build, built));
     EXPECT_FALSE(hq.Building(kHqResultSlot));
     EXPECT_TRUE(hq.Building(kHqSourceSlot));
@@ -213,7 +213,7 @@ TEST(HqCopies, OneBuildPerSlotAndTheCopyIsUsedOnceItLands) {
 }
 
 TEST(HqCopies, NoCopyIsWantedAtAboutOneToOneOrWhenClearlyMagnified) {
-    const ISkImage result = Flat(400, 300);
+    const SharedPicture result = Flat(400, 300);
     HqCopies hq;
     for (int W : {400, 403, 521, 2000}) {
         const HqChoice c = hq.CopyFor(result, W, W * 3 / 4, result, result, ZoomProxies());
@@ -230,10 +230,10 @@ TEST(HqCopies, NoCopyIsWantedAtAboutOneToOneOrWhenClearlyMagnified) {
 }
 
 TEST(HqCopies, TheSourceSlotIsUsedOnlyForASourceThatIsNotTheResult) {
-    const ISkImage a = Flat(400, 300), b = Flat(400, 300);
+    const SharedPicture a = Flat(400, 300), b = Flat(400, 300);
     const struct {
         const char* name;
-        ISkImage picture, result, source;
+        SharedPicture picture, result, source;
         HqSlot slot;
     } cases[] = {
         {"result", a, a, b, kHqResultSlot},
@@ -250,7 +250,7 @@ TEST(HqCopies, TheSourceSlotIsUsedOnlyForASourceThatIsNotTheResult) {
 }
 
 TEST(HqCopies, MeanwhileTheZoomProxyIsDrawn) {
-    const ISkImage result = Flat(400, 300), proxy = Flat(100, 75);
+    const SharedPicture result = Flat(400, 300), proxy = Flat(100, 75);
     ZoomProxies proxies;
     proxies.Store(proxy, result, nullptr, nullptr, 1024);
     HqCopies hq;
@@ -258,13 +258,13 @@ TEST(HqCopies, MeanwhileTheZoomProxyIsDrawn) {
 }
 
 TEST(HqCopies, ACopyForAPictureNoLongerShownIsNeverDrawn) {
-    const ISkImage old = Flat(400, 300), now = Flat(400, 300);
+    const SharedPicture old = Flat(400, 300), now = Flat(400, 300);
     HqCopies hq;
     const HqChoice started = hq.CopyFor(old, 200, 150, old, old, ZoomProxies());
     ASSERT_TRUE(started.build);
     // The picture is replaced while the build runs: no second build for the busy slot.
     EXPECT_FALSE(hq.CopyFor(now, 200, 150, now, now, ZoomProxies()).build);
-    const ISkImage built = Flat(200, 150);
+    const SharedPicture built = Flat(200, 150);
     EXPECT_TRUE(hq.Land(*started.build, built));
     EXPECT_EQ(hq.Owner(kHqResultSlot), old);
     const HqChoice next = hq.CopyFor(now, 200, 150, now, now, ZoomProxies());
@@ -274,7 +274,7 @@ TEST(HqCopies, ACopyForAPictureNoLongerShownIsNeverDrawn) {
 }
 
 TEST(HqCopies, AFailedBuildFreesItsSlotAndClosingStopsStoresAndRepaints) {
-    const ISkImage result = Flat(400, 300);
+    const SharedPicture result = Flat(400, 300);
     HqCopies hq;
     const HqChoice failed = hq.CopyFor(result, 200, 150, result, result, ZoomProxies());
     ASSERT_TRUE(failed.build);

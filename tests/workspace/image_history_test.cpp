@@ -22,7 +22,7 @@ constexpr int kSide = 16;
 // An opaque picture that carries a state number in its colour: red holds the number
 // mod 16 and green the number div 16, in steps of 16, far apart enough to read back
 // after JPEG.
-ISkImage StatePicture(int state, int w = kSide, int h = kSide) {
+SharedPicture StatePicture(int state, int w = kSide, int h = kSide) {
     QImage img(w, h, kPixelFormat);
     img.fill(QColor((state % 16) * 16, (state / 16) * 16, 128));
     return MakeImage(img);
@@ -32,7 +32,7 @@ int StateOf(const QImage& img) {
     const QRgb p = img.pixel(img.width() / 2, img.height() / 2);
     return static_cast<int>(std::lround(qRed(p) / 16.0)) + 16 * static_cast<int>(std::lround(qGreen(p) / 16.0));
 }
-int StateOf(const ISkImage& img) { return img ? StateOf(*img) : -1; }
+int StateOf(const SharedPicture& img) { return img ? StateOf(*img) : -1; }
 
 std::vector<int> EntryStates(const ImageHistory& h) {
     std::vector<int> states;
@@ -55,7 +55,7 @@ bool WaitFor(Pred pred) {
 class EncodeGate {
 public:
     ~EncodeGate() { Open(); }
-    void Hold(const ISkImage& img) {
+    void Hold(const SharedPicture& img) {
         std::lock_guard<std::mutex> lock(m_);
         held_.push_back(img.get());
     }
@@ -67,7 +67,7 @@ public:
         cv_.notify_all();
     }
     HistoryEncoder Encoder() {
-        return [this](const ISkImage& img, int quality) {
+        return [this](const SharedPicture& img, int quality) {
             std::unique_lock<std::mutex> lock(m_);
             if (std::find(held_.begin(), held_.end(), img.get()) != held_.end())
                 cv_.wait_for(lock, std::chrono::seconds(120), [this] { return open_; });
@@ -97,7 +97,7 @@ TEST(ImageHistory, OneSaveCannotBeUndone) {
     EXPECT_EQ(h.Count(), 1);
     EXPECT_FALSE(h.CanUndo());
     EXPECT_FALSE(h.CanRedo());
-    ISkImage d = StatePicture(9), s = StatePicture(9);
+    SharedPicture d = StatePicture(9), s = StatePicture(9);
     EXPECT_FALSE(h.Undo(d, s));
     EXPECT_EQ(d, nullptr);
     EXPECT_EQ(s, nullptr);
@@ -105,7 +105,7 @@ TEST(ImageHistory, OneSaveCannotBeUndone) {
 
 TEST(ImageHistory, TwoSavesUndoStopsOnTheFirstAndRedoOnTheNewest) {
     ImageHistory h;
-    ISkImage src = StatePicture(7);
+    SharedPicture src = StatePicture(7);
     h.Save(StatePicture(1), src);
     h.Save(StatePicture(2), src);
     h.Flush();
@@ -113,7 +113,7 @@ TEST(ImageHistory, TwoSavesUndoStopsOnTheFirstAndRedoOnTheNewest) {
     EXPECT_TRUE(h.CanUndo());
     EXPECT_FALSE(h.CanRedo());
 
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(d), 1);
     EXPECT_EQ(StateOf(s), 7);
@@ -132,7 +132,7 @@ TEST(ImageHistory, TwoSavesUndoStopsOnTheFirstAndRedoOnTheNewest) {
 
 TEST(ImageHistory, HundredAndOneSavesKeepTheNewestHundred) {
     ImageHistory h;
-    ISkImage src = StatePicture(200);
+    SharedPicture src = StatePicture(200);
     for (int i = 0; i < 101; ++i) h.Save(StatePicture(i), src);
     h.Flush();
     EXPECT_EQ(h.Count(), 100);
@@ -140,7 +140,7 @@ TEST(ImageHistory, HundredAndOneSavesKeepTheNewestHundred) {
     for (int i = 1; i <= 100; ++i) expected.push_back(i);
     EXPECT_EQ(EntryStates(h), expected);
 
-    ISkImage d, s;
+    SharedPicture d, s;
     for (int i = 99; i >= 1; --i) {
         ASSERT_TRUE(h.Undo(d, s));
         ASSERT_EQ(StateOf(d), i);
@@ -152,10 +152,10 @@ TEST(ImageHistory, HundredAndOneSavesKeepTheNewestHundred) {
 
 TEST(ImageHistory, SaveAfterUndoDropsTheStatesAfterTheCursor) {
     ImageHistory h;
-    ISkImage src = StatePicture(50);
+    SharedPicture src = StatePicture(50);
     for (int i = 1; i <= 3; ++i) h.Save(StatePicture(i), src);
     h.Flush();
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     ASSERT_TRUE(h.Undo(d, s));
     h.Save(StatePicture(4), src);
@@ -170,10 +170,10 @@ TEST(ImageHistory, SaveAfterUndoDropsTheStatesAfterTheCursor) {
 
 TEST(ImageHistory, TruncationAcrossTheRingEndKeepsTheRightStates) {
     ImageHistory h;
-    ISkImage src = StatePicture(250);
+    SharedPicture src = StatePicture(250);
     for (int i = 0; i < 105; ++i) h.Save(StatePicture(i), src);  // newest slot wrapped to 4
     h.Flush();
-    ISkImage d, s;
+    SharedPicture d, s;
     for (int i = 0; i < 7; ++i) ASSERT_TRUE(h.Undo(d, s));  // cursor before the ring end
     ASSERT_EQ(StateOf(d), 97);
     h.Save(StatePicture(150), src);
@@ -191,7 +191,7 @@ TEST(ImageHistory, AJobThatFinishesFirstStillEntersAfterTheEarlierSave) {
     EncodeGate gate;
     ImageHistory h;
     h.SetEncoder(gate.Encoder());
-    ISkImage first = StatePicture(1), second = StatePicture(2), src = StatePicture(60);
+    SharedPicture first = StatePicture(1), second = StatePicture(2), src = StatePicture(60);
     gate.Hold(first);
     h.Save(first, src);
     h.Save(second, src);
@@ -208,10 +208,10 @@ TEST(ImageHistory, PendingSavesCountForUndoAndBlockRedo) {
     EncodeGate gate;
     ImageHistory h;
     h.SetEncoder(gate.Encoder());
-    ISkImage src = StatePicture(61);
+    SharedPicture src = StatePicture(61);
     h.Save(StatePicture(1), src);
     h.Flush();
-    ISkImage held = StatePicture(2);
+    SharedPicture held = StatePicture(2);
     gate.Hold(held);
     h.Save(held, src);
     EXPECT_EQ(h.Count(), 1);
@@ -220,12 +220,12 @@ TEST(ImageHistory, PendingSavesCountForUndoAndBlockRedo) {
     gate.Open();
     h.Flush();
 
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     ASSERT_TRUE(h.CanRedo());
     EncodeGate gate2;
     h.SetEncoder(gate2.Encoder());
-    ISkImage held2 = StatePicture(3);
+    SharedPicture held2 = StatePicture(3);
     gate2.Hold(held2);
     h.Save(held2, src);
     EXPECT_FALSE(h.CanRedo());  // the cursor is behind, but a save is pending
@@ -237,7 +237,7 @@ TEST(ImageHistory, PendingSavesCountForUndoAndBlockRedo) {
 
 TEST(ImageHistory, QueuedCommitLandsThroughTheEventLoopAndDoesNothingAfterFlush) {
     ImageHistory h;
-    ISkImage src = StatePicture(62);
+    SharedPicture src = StatePicture(62);
     h.Save(StatePicture(1), src);
     ASSERT_TRUE(WaitFor([&] {
         QCoreApplication::processEvents();
@@ -256,7 +256,7 @@ TEST(ImageHistory, QueuedCommitLandsThroughTheEventLoopAndDoesNothingAfterFlush)
 TEST(ImageHistory, WithoutTheEventLoopFinishedSavesLandAtTheNextSave) {
     // A batch run saves state after state and never returns to the event loop.
     ImageHistory h;
-    ISkImage src = StatePicture(63);
+    SharedPicture src = StatePicture(63);
     h.Save(StatePicture(1), src);
     ASSERT_TRUE(WaitFor([&] { return h.ReadySaves() == 1; }));
     h.Save(StatePicture(2), src);
@@ -276,11 +276,11 @@ TEST(ImageHistory, QueuedCommitAfterTheHistoryIsGoneIsHarmless) {
 
 TEST(ImageHistory, AStateThatEncodesToNothingIsSkippedAndLaterSavesCommit) {
     ImageHistory h;
-    ISkImage bad = StatePicture(2);
-    h.SetEncoder([bad](const ISkImage& img, int q) {
+    SharedPicture bad = StatePicture(2);
+    h.SetEncoder([bad](const SharedPicture& img, int q) {
         return img == bad ? QByteArray() : EncodeHistoryImage(img, q);
     });
-    ISkImage src = StatePicture(63);
+    SharedPicture src = StatePicture(63);
     h.Save(StatePicture(1), src);
     h.Save(bad, src);
     h.Save(StatePicture(3), src);
@@ -292,7 +292,7 @@ TEST(ImageHistory, AStateThatEncodesToNothingIsSkippedAndLaterSavesCommit) {
 TEST(ImageHistory, NilResultUsesNoSequenceNumberAndFiresNothing) {
     ImageHistory h;
     int fired = 0;
-    h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool) { ++fired; });
+    h.SetOnImageSaved([&](const SharedPicture&, const SharedPicture&, bool) { ++fired; });
     h.Save(nullptr, StatePicture(1));
     EXPECT_EQ(h.PendingSaves(), 0);
     EXPECT_EQ(fired, 0);
@@ -302,7 +302,7 @@ TEST(ImageHistory, NilResultUsesNoSequenceNumberAndFiresNothing) {
 
 TEST(ImageHistory, ClearEmptiesTheRingAndLaterSavesGoOn) {
     ImageHistory h;
-    ISkImage src = StatePicture(64);
+    SharedPicture src = StatePicture(64);
     h.Save(StatePicture(1), src);
     h.Save(StatePicture(2), src);
     h.Clear();
@@ -316,14 +316,14 @@ TEST(ImageHistory, ClearEmptiesTheRingAndLaterSavesGoOn) {
     // The first entry after the reset stores the source again, although it is the same.
     ASSERT_EQ(h.Entries().size(), 2u);
     EXPECT_EQ(h.Entries()[0].SnapshotType, SnapshotKind::stSourceChange);
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(s), 64);
 }
 
 TEST(ImageHistory, MemoryUsedIsTheSumOfTheStoredBytes) {
     ImageHistory h;
-    ISkImage mask = StatePicture(3);
+    SharedPicture mask = StatePicture(3);
     h.Save(StatePicture(1), StatePicture(65), mask);
     h.Save(StatePicture(2), StatePicture(66));
     h.Flush();
@@ -338,10 +338,10 @@ TEST(ImageHistory, MemoryUsedIsTheSumOfTheStoredBytes) {
 TEST(ImageHistory, TheSourceIsStoredOnlyWhenItChanges) {
     ImageHistory h;
     std::vector<bool> changes;
-    h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool isSourceChange) {
+    h.SetOnImageSaved([&](const SharedPicture&, const SharedPicture&, bool isSourceChange) {
         changes.push_back(isSourceChange);
     });
-    ISkImage a = StatePicture(70), b = StatePicture(71);
+    SharedPicture a = StatePicture(70), b = StatePicture(71);
     h.Save(StatePicture(1), a);
     h.Save(StatePicture(2), a);
     h.Save(StatePicture(3), b);
@@ -359,12 +359,12 @@ TEST(ImageHistory, TheSourceIsStoredOnlyWhenItChanges) {
     EXPECT_EQ(hasSource, (std::vector<bool>{true, false, true, false}));
 
     // Each state comes back with the source that was in force.
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(s), 71);
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(s), 70);
-    ISkImage firstDecoded = s;
+    SharedPicture firstDecoded = s;
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(s), 70);
     EXPECT_EQ(s, firstDecoded);  // one source, decoded once
@@ -373,15 +373,15 @@ TEST(ImageHistory, TheSourceIsStoredOnlyWhenItChanges) {
 TEST(ImageHistory, ReselectingASourceAfterUndoStoresItAgain) {
     ImageHistory h;
     std::vector<bool> changes;
-    h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool isSourceChange) {
+    h.SetOnImageSaved([&](const SharedPicture&, const SharedPicture&, bool isSourceChange) {
         changes.push_back(isSourceChange);
     });
-    ISkImage b = StatePicture(80), a = StatePicture(81);
+    SharedPicture b = StatePicture(80), a = StatePicture(81);
     h.Save(StatePicture(1), b);  // open B
     h.Save(StatePicture(2), a);  // open A
     h.Save(StatePicture(3), b);  // B set as source
     h.Flush();
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));  // back to A: the window's source is now the restored A
     ASSERT_EQ(StateOf(s), 81);
     h.Save(StatePicture(4), b);  // B set as source again
@@ -400,14 +400,14 @@ TEST(ImageHistory, ReselectingASourceAfterUndoStoresItAgain) {
 TEST(ImageHistory, SavingTheRestoredSourceStoresNothingNew) {
     ImageHistory h;
     std::vector<bool> changes;
-    h.SetOnImageSaved([&](const ISkImage&, const ISkImage&, bool isSourceChange) {
+    h.SetOnImageSaved([&](const SharedPicture&, const SharedPicture&, bool isSourceChange) {
         changes.push_back(isSourceChange);
     });
-    ISkImage a = StatePicture(82), b = StatePicture(83);
+    SharedPicture a = StatePicture(82), b = StatePicture(83);
     h.Save(StatePicture(1), a);
     h.Save(StatePicture(2), b);
     h.Flush();
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     ASSERT_EQ(StateOf(s), 82);
     h.Save(StatePicture(3), s);  // an effect run on the restored source
@@ -423,10 +423,10 @@ TEST(ImageHistory, SavingTheRestoredSourceStoresNothingNew) {
 
 TEST(ImageHistory, SourcePushedOutOfTheRingComesBackAsACopyOfTheResult) {
     ImageHistory h;
-    ISkImage src = StatePicture(90);
+    SharedPicture src = StatePicture(90);
     for (int i = 0; i < 101; ++i) h.Save(StatePicture(i), src);  // only the first stored the source
     h.Flush();
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(StateOf(d), 99);
     ASSERT_NE(s, nullptr);
@@ -435,7 +435,7 @@ TEST(ImageHistory, SourcePushedOutOfTheRingComesBackAsACopyOfTheResult) {
 
     // That copy, used as the source of the next state, is stored with it: undoing to
     // the new state later gives the copy back, not a copy of the new result.
-    ISkImage copy = s;
+    SharedPicture copy = s;
     h.Save(StatePicture(150), copy);
     h.Save(StatePicture(151), copy);
     h.Flush();
@@ -446,12 +446,12 @@ TEST(ImageHistory, SourcePushedOutOfTheRingComesBackAsACopyOfTheResult) {
 
 TEST(ImageHistory, AResultThatIsAlsoTheSourceComesBackAsOnePicture) {
     ImageHistory h;
-    ISkImage both = StatePicture(1);
+    SharedPicture both = StatePicture(1);
     h.Save(both, both);
     h.Save(StatePicture(2), both);
     h.Flush();
     EXPECT_TRUE(h.Entries()[0].SourceIsDisplay);
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d, s);
@@ -460,10 +460,10 @@ TEST(ImageHistory, AResultThatIsAlsoTheSourceComesBackAsOnePicture) {
 
 TEST(ImageHistory, OverwritingTheOldestSlotDropsItsDecodedSource) {
     ImageHistory h;
-    ISkImage a = StatePicture(100), b = StatePicture(101);
+    SharedPicture a = StatePicture(100), b = StatePicture(101);
     for (int i = 0; i < 100; ++i) h.Save(StatePicture(i), a);  // slot 0 holds source A
     h.Flush();
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));  // decodes A from slot 0 and keeps it
     ASSERT_EQ(StateOf(s), 100);
     ASSERT_TRUE(h.Redo(d, s));
@@ -479,13 +479,13 @@ TEST(ImageHistory, OverwritingTheOldestSlotDropsItsDecodedSource) {
 
 TEST(ImageHistory, EffectMaskAreaAndVectorStampComeBackWithTheirState) {
     ImageHistory h;
-    ISkImage first = StatePicture(1, 40, 30), second = StatePicture(2, 40, 30);
-    h.SetVectStampSource([first](const ISkImage& img) { return img == first ? 17 : 0; });
+    SharedPicture first = StatePicture(1, 40, 30), second = StatePicture(2, 40, 30);
+    h.SetVectStampSource([first](const SharedPicture& img) { return img == first ? 17 : 0; });
     KeepPicture(first, QRect(5, 4, 20, 10));
     QImage maskImg(40, 30, kPixelFormat);
     maskImg.fill(Qt::transparent);
     maskImg.setPixel(3, 2, qRgba(255, 255, 255, 255));
-    ISkImage mask = MakeImage(maskImg);
+    SharedPicture mask = MakeImage(maskImg);
 
     SetLastEffect(103, 1, 2, 3, 4, 5);
     h.Save(first, first, mask);
@@ -494,7 +494,7 @@ TEST(ImageHistory, EffectMaskAreaAndVectorStampComeBackWithTheirState) {
     h.Flush();
 
     SetLastEffect(-1, 0, 0, 0, 0, 0);
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     EXPECT_EQ(LastEffectNumber(), 103);
     EXPECT_EQ(LastEffectParams(), (EffectParams{1, 2, 3, 4, 5}));
@@ -531,7 +531,7 @@ TEST(HistoryEncoding, AnyNonOpaquePixelIsStoredLosslessly) {
         QImage img(50, 40, kPixelFormat);  // 2,000 pixels
         img.fill(QColor(200, 100, 50));
         img.setPixel(17, 23, qPremultiply(qRgba(200, 100, 50, c.alpha)));
-        ISkImage pic = MakeImage(img);
+        SharedPicture pic = MakeImage(img);
         EXPECT_EQ(HasTransparency(pic), c.alpha != 255);
         const QByteArray data = EncodeHistoryImage(pic, 92);
         EXPECT_EQ(IsPng(data), c.png);
@@ -545,7 +545,7 @@ TEST(HistoryEncoding, TransparencySurvivesUndoExactly) {
         for (int x = 0; x < 50; ++x) img.setPixel(x, y, qRgb(x * 5, y * 6, 77));
     img.setPixel(17, 23, qRgba(0, 0, 0, 0));
     img.setPixel(18, 23, qPremultiply(qRgba(240, 120, 60, 128)));
-    ISkImage pic = MakeImage(img);
+    SharedPicture pic = MakeImage(img);
 
     ImageHistory h;
     h.Save(pic, pic);
@@ -553,7 +553,7 @@ TEST(HistoryEncoding, TransparencySurvivesUndoExactly) {
     h.Flush();
     EXPECT_TRUE(IsPng(h.Entries()[0].DisplayData));
     EXPECT_TRUE(IsJpeg(h.Entries()[1].DisplayData));
-    ISkImage d, s;
+    SharedPicture d, s;
     ASSERT_TRUE(h.Undo(d, s));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->format(), kPixelFormat);
@@ -575,7 +575,7 @@ TEST(HistoryEncoding, OpaqueStateComesBackCloseToTheOriginal) {
     QImage img(64, 48, kPixelFormat);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) img.setPixel(x, y, qRgb(100 + x, 50 + y, 180));
-    ISkImage back = DecodeHistoryImage(EncodeHistoryImage(MakeImage(img), 92));
+    SharedPicture back = DecodeHistoryImage(EncodeHistoryImage(MakeImage(img), 92));
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->size(), img.size());
     int worst = 0;

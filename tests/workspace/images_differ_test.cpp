@@ -8,13 +8,13 @@ using namespace tq;
 
 namespace {
 
-ISkImage Filled(int w, int h, QRgb colour) {
+SharedPicture Filled(int w, int h, QRgb colour) {
     QImage img(w, h, kPixelFormat);
     img.fill(colour);
     return MakeImage(img);
 }
 
-ISkImage WithPixel(const ISkImage& base, QPoint at, QRgb colour) {
+SharedPicture WithPixel(const SharedPicture& base, QPoint at, QRgb colour) {
     QImage img = base->copy();
     img.setPixel(at, colour);
     return MakeImage(img);
@@ -44,7 +44,7 @@ TEST(ImagesDifferSamplesTest, SizeAndIdentitiesChooseTheSequence) {
 }
 
 TEST(ImagesDifferTest, NilSameAndSizeRules) {
-    const ISkImage red = Filled(4, 4, 0xFFFF0000);
+    const SharedPicture red = Filled(4, 4, 0xFFFF0000);
     EXPECT_FALSE(ImagesDiffer(nullptr, nullptr, 1000));
     EXPECT_TRUE(ImagesDiffer(red, nullptr, 1000));
     EXPECT_TRUE(ImagesDiffer(nullptr, red, 1000));
@@ -57,7 +57,7 @@ TEST(ImagesDifferTest, NilSameAndSizeRules) {
 
 TEST(ImagesDifferTest, SampleCountIsAtLeastOne) {
     // A 1 x 1 picture is sampled once, whatever count is asked for.
-    const ISkImage a = Filled(1, 1, 0xFF000000), b = Filled(1, 1, 0xFF000001);
+    const SharedPicture a = Filled(1, 1, 0xFF000000), b = Filled(1, 1, 0xFF000001);
     EXPECT_TRUE(ImagesDiffer(a, b, 0));
     EXPECT_TRUE(ImagesDiffer(a, b, -5));
     EXPECT_TRUE(ImagesDiffer(a, b, 1000));
@@ -66,10 +66,10 @@ TEST(ImagesDifferTest, SampleCountIsAtLeastOne) {
 TEST(ImagesDifferTest, StopsAtTheFirstSampleThatDiffers) {
     // Row 7 of a 10 x 10 picture differs: the comparison is true from the first sample
     // that falls on row 7 on, and false with one sample fewer.
-    const ISkImage base = Filled(10, 10, 0xFF336699);
+    const SharedPicture base = Filled(10, 10, 0xFF336699);
     QImage img = base->copy();
     for (int x = 0; x < 10; ++x) img.setPixel(x, 7, 0xFF000000);
-    const ISkImage changed = MakeImage(img);
+    const SharedPicture changed = MakeImage(img);
     const auto samples = ImagesDifferSamples(10, 10, ImageSampleId(base) ^ ImageSampleId(changed), 100);
     const auto first = std::find_if(samples.begin(), samples.end(), [](QPoint p) { return p.y() == 7; });
     ASSERT_NE(first, samples.end());
@@ -82,10 +82,10 @@ TEST(ImagesDifferTest, StopsAtTheFirstSampleThatDiffers) {
 
 TEST(ImagesDifferTest, AFewChangedPixelsMayGoUnnoticed) {
     // One changed pixel of a million: found only when one of the 1000 samples lands on it.
-    const ISkImage base = Filled(1000, 1000, 0xFFFFFFFF);
+    const SharedPicture base = Filled(1000, 1000, 0xFFFFFFFF);
     QImage img = base->copy();
     img.setPixel(999, 999, 0xFF000000);
-    const ISkImage changed = MakeImage(img);
+    const SharedPicture changed = MakeImage(img);
     const auto samples = ImagesDifferSamples(1000, 1000, ImageSampleId(base) ^ ImageSampleId(changed), 1000);
     const bool hit = std::find(samples.begin(), samples.end(), QPoint(999, 999)) != samples.end();
     EXPECT_EQ(ImagesDiffer(base, changed, 1000), hit);

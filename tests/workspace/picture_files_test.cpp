@@ -117,7 +117,7 @@ TEST_F(PictureFilesTest, GifDecodes) {
     ASSERT_TRUE(WriteAll(Path("a.gif"), Hex("47 49 46 38 39 61 01 00 01 00 80 00 00 FF FF FF 00 00 00"
                                             "21 F9 04 00 00 00 00 00 2C 00 00 00 00 01 00 01 00 00"
                                             "02 02 44 01 00 3B")));
-    const ISkImage decoded = DecodeImageFile(Path("a.gif"));
+    const SharedPicture decoded = DecodeImageFile(Path("a.gif"));
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->size(), QSize(1, 1));
     EXPECT_EQ(ConstRow(*decoded, 0)[0], 0xFFFFFFFFu);
@@ -128,7 +128,7 @@ TEST_F(PictureFilesTest, TransparencyIsKeptPremultiplied) {
     picture.setPixel(0, 0, qRgba(255, 0, 0, 128));
     picture.setPixel(1, 0, qRgba(10, 20, 30, 0));
     ASSERT_TRUE(picture.save(Path("t.png")));
-    const ISkImage decoded = DecodeImageFile(Path("t.png"));
+    const SharedPicture decoded = DecodeImageFile(Path("t.png"));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(ConstRow(*decoded, 0)[0], 0x80800000u);  // 255 × 128 / 255 = 128
     EXPECT_EQ(ConstRow(*decoded, 0)[1], 0x00000000u);

@@ -23,13 +23,13 @@ namespace {
 
 constexpr float kPiF = 3.14159265358979f;
 
-ISkImage FlatPicture(int w, int h, uint32_t argb) {
+SharedPicture FlatPicture(int w, int h, uint32_t argb) {
     QImage img = MakeSurface(w, h);
     img.fill(argb);
     return MakeImage(img);
 }
 
-QImage RunSketch(const ISkImage& src, int p1, int p2, int p3, int p4, int p5) {
+QImage RunSketch(const SharedPicture& src, int p1, int p2, int p3, int p4, int p5) {
     QImage dest = MakeSurface(src->width(), src->height());
     PenSketch(src, dest, p1, p2, p3, p4, p5, false);
     return dest;
@@ -185,7 +185,7 @@ TEST(BallpointStrokesTest, StrokeEndsStopBeforeADifferentTone) {
 
 TEST(PenSketchTest, DarkeningZeroDrawsOnlyContours) {
     // A flat picture has no lines: without darkening nothing is drawn at all.
-    const ISkImage dark = FlatPicture(160, 120, 0xFF303030u);
+    const SharedPicture dark = FlatPicture(160, 120, 0xFF303030u);
     EXPECT_TRUE(IsBarePaper(RunSketch(dark, 50, 50, 0, 50, 50)));
     EXPECT_FALSE(IsBarePaper(RunSketch(dark, 50, 50, 60, 50, 50)));
 
@@ -208,7 +208,7 @@ TEST(PenSketchTest, InkIsBlueAndTwoRunsAreIdentical) {
     QImage img = MakeSurface(220, 160);
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 220; ++x) FixtureRow(img, y)[x] = MakePix(255, x, (x * y) % 256, y);
-    const ISkImage src = MakeImage(img);
+    const SharedPicture src = MakeImage(img);
     const QImage a = RunSketch(src, 50, 50, 50, 50, 50);
     EXPECT_EQ(a, RunSketch(src, 50, 50, 50, 50, 50));
     double r = 0, bl = 0;
@@ -236,9 +236,9 @@ class FeedbackHost : public tq::testing::FakeHost {
 public:
     std::vector<std::chrono::steady_clock::time_point> shownAt;
     std::vector<QSize> shownSize;
-    std::vector<std::pair<ISkImage, QImage>> shown;  // the picture and its pixels when shown
+    std::vector<std::pair<SharedPicture, QImage>> shown;  // the picture and its pixels when shown
     std::vector<int64_t> shownAtTestClock;
-    void SetCurrentImage(const ISkImage& image) override {
+    void SetCurrentImage(const SharedPicture& image) override {
         shownAt.push_back(std::chrono::steady_clock::now());
         shownSize.push_back(image ? image->size() : QSize());
         shown.push_back({image, image ? image->copy() : QImage()});
@@ -277,7 +277,7 @@ TEST(PenSketchTest, FullRunShowsTheGrowingDrawingAtMostEvery250ms) {
     img.fill(0xFF202020u);
     for (int y = 80; y < 180; ++y)
         for (int x = 120; x < 240; ++x) FixtureRow(img, y)[x] = 0xFFE0E0E0u;
-    const ISkImage src = MakeImage(img);
+    const SharedPicture src = MakeImage(img);
     const QImage plain = RunSketch(src, 50, 50, 100, 100, 50);  // no main window: one pass, nothing shown
 
     {
@@ -325,7 +325,7 @@ TEST(PenSketchTest, FullRunShowsTheGrowingDrawingAtMostEvery250ms) {
         // closer than 250 ms.
         FeedbackHost host;
         host.eraseBackground = true;
-        const ISkImage big = FlatPicture(1400, 1000, 0xFF202020u);
+        const SharedPicture big = FlatPicture(1400, 1000, 0xFF202020u);
         host.source = big;
         host.current = big;
         RunSketch(big, 50, 50, 100, 100, 50);
@@ -339,7 +339,7 @@ TEST(PenSketchTest, FullRunShowsTheGrowingDrawingAtMostEvery250ms) {
 TEST(PenSketchTest, BrushedTileRunsGiveNoFeedback) {
     FeedbackHost host;
     host.eraseBackground = true;
-    const ISkImage src = FlatPicture(300, 200, 0xFF202020u);
+    const SharedPicture src = FlatPicture(300, 200, 0xFF202020u);
     host.source = src;
     host.current = src;
     SetBrushBasePicture(src, QPoint(0, 0));

@@ -13,7 +13,7 @@ using namespace tq;
 namespace {
 
 // Opaque grey picture with a vertical step: `left` for x < stepX, `right` from stepX.
-ISkImage StepPicture(int w, int h, int stepX, int left, int right) {
+SharedPicture StepPicture(int w, int h, int stepX, int left, int right) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -23,7 +23,7 @@ ISkImage StepPicture(int w, int h, int stepX, int left, int right) {
     return MakeImage(img);
 }
 
-ISkImage FilledPicture(int w, int h, uint32_t pix) {
+SharedPicture FilledPicture(int w, int h, uint32_t pix) {
     QImage img = MakeSurface(w, h);
     img.fill(pix);
     return MakeImage(img);
@@ -95,7 +95,7 @@ TEST(ContourMask, TinyUniformAndTransparentPicturesGiveAnEmptyMapOfTheRightLengt
 
 TEST(ContourMask, BlackWhiteStepGivesOneContinuousLineOnTheDarkSide) {
     const int w = 120, h = 80, step = 60;
-    const ISkImage pic = StepPicture(w, h, step, 0, 255);
+    const SharedPicture pic = StepPicture(w, h, step, 0, 255);
     for (int weight : {0, 16, 17, 50, 100}) {
         std::vector<uint8_t> m;
         BuildContourMask(pic, w, h, 50, weight, m);
@@ -138,7 +138,7 @@ TEST(ContourMask, ThinPenHasASoftFringeAndValuesKeepTheMaximum) {
 
 TEST(ContourMask, LineWidensWithLineWeight) {
     const int w = 120, h = 80, step = 60;
-    const ISkImage pic = StepPicture(w, h, step, 0, 255);
+    const SharedPicture pic = StepPicture(w, h, step, 0, 255);
     auto darkColumns = [&](int weight) {
         std::vector<uint8_t> m;
         BuildContourMask(pic, w, h, 50, weight, m);
@@ -186,7 +186,7 @@ TEST(ContourMask, ShortSpeckIsDroppedWhenBelowTheChainLength) {
 TEST(ContourMask, MapIsDeterministicOnAPhotograph) {
     QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/camera.png"));
     ASSERT_FALSE(photo.isNull());
-    const ISkImage pic = MakeImage(photo);
+    const SharedPicture pic = MakeImage(photo);
     std::vector<uint8_t> a, b;
     BuildContourMask(pic, photo.width(), photo.height(), 60, 40, a);
     BuildContourMask(pic, photo.width(), photo.height(), 60, 40, b);

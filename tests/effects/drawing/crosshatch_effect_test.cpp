@@ -30,14 +30,14 @@ class RecordingHost : public IEffectHost {
 public:
     bool erase = true;
     bool cancel = false;
-    ISkImage current;
-    std::vector<std::pair<ISkImage, int>> shown;  // SetCurrentImage + the progress that follows
+    SharedPicture current;
+    std::vector<std::pair<SharedPicture, int>> shown;  // SetCurrentImage + the progress that follows
     std::vector<int> bar;
     std::vector<std::pair<QImage, int>> pushes;  // preview pictures
 
-    ISkImage CurrentImage() override { return current; }
-    void SetCurrentImage(const ISkImage& image) override { shown.push_back({image, -1}); }
-    ISkImage SourceImage() override { return current; }
+    SharedPicture CurrentImage() override { return current; }
+    void SetCurrentImage(const SharedPicture& image) override { shown.push_back({image, -1}); }
+    SharedPicture SourceImage() override { return current; }
     int CurrentEffectNumber() override { return -1; }
     void SetCurrentEffectNumber(int) override {}
     int SelectedEffectNumber() override { return 103; }
@@ -83,13 +83,13 @@ struct HostScope {
 
 constexpr int kDefaults[5] = {75, 50, 35, 25, 20};
 
-QImage RunHatch(const ISkImage& src, int p1, int p2, int p3, int p4, int p5) {
+QImage RunHatch(const SharedPicture& src, int p1, int p2, int p3, int p4, int p5) {
     QImage dest = MakeSurface(src->width(), src->height());
     ProcessEffectOnSurface(src, dest, 103, p1, p2, p3, p4, p5, false);
     return dest;
 }
 
-ISkImage Halves(int w, int h, uint32_t left, uint32_t right) {
+SharedPicture Halves(int w, int h, uint32_t left, uint32_t right) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) FixtureRow(img, y)[x] = x < w / 2 ? left : right;
@@ -241,7 +241,7 @@ TEST(Crosshatch, WhiteStaysPaperAndBlackCollectsEveryLayer) {
     RecordingHost host;
     HostScope scope(&host);
     const int w = 240, h = 160;
-    const ISkImage src = Halves(w, h, 0xFFFFFFFFu, 0xFF000000u);
+    const SharedPicture src = Halves(w, h, 0xFFFFFFFFu, 0xFF000000u);
     const QImage out = RunHatch(src, 75, 0, 50, 25, 20);
     const QRect white(0, 0, w / 2 - 6, h), black(w / 2 + 6, 0, w / 2 - 6, h);
     EXPECT_EQ(NonWhite(out, white), 0);
@@ -299,7 +299,7 @@ TEST(Crosshatch, LowContrastGreysWhiteIntoTheFirstLayer) {
 TEST(Crosshatch, PreviewEndsWithAPushOfTheResult) {
     RecordingHost host;
     HostScope scope(&host);
-    const ISkImage src = Halves(120, 80, 0xFFFFFFFFu, 0xFF000000u);
+    const SharedPicture src = Halves(120, 80, 0xFFFFFFFFu, 0xFF000000u);
     QImage dest = MakeSurface(120, 80);
     ProcessEffectOnSurface(src, dest, 103, 75, 50, 35, 25, 20, true);
     ASSERT_FALSE(host.pushes.empty());
@@ -331,7 +331,7 @@ TEST(Crosshatch, AlphaBelowTenBecomesTransparentTheRestOpaque) {
 TEST(Crosshatch, RunsAreRepeatableAndFollowAFixedSeed) {
     QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png"));
     ASSERT_FALSE(photo.isNull());
-    const ISkImage src = MakeImage(photo);
+    const SharedPicture src = MakeImage(photo);
     const QImage a = RunHatch(src, 75, 50, 35, 25, 20);
     const QImage b = RunHatch(src, 75, 50, 35, 25, 20);
     EXPECT_EQ(a, b);
@@ -347,7 +347,7 @@ TEST(Crosshatch, ContoursOnlyWhereAsked) {
     // Two light tones above every layer's threshold: no hatching at all, so any ink
     // is contour ink along the faint step.
     const int w = 120, h = 80;
-    const ISkImage src = Halves(w, h, 0xFFFFFFFFu, MakePix(255, 228, 228, 228));
+    const SharedPicture src = Halves(w, h, 0xFFFFFFFFu, MakePix(255, 228, 228, 228));
     const QImage none = RunHatch(src, 75, 0, 50, 25, 20);
     EXPECT_EQ(NonWhite(none, QRect(0, 0, w, h)), 0);
     const QImage lines = RunHatch(src, 75, 100, 50, 25, 20);
@@ -363,7 +363,7 @@ TEST(Crosshatch, KeptPictureShowsThroughInColour) {
     red.fill(MakePix(255, 220, 40, 30));
     host.current = MakeImage(red);
     HostScope scope(&host);
-    const ISkImage src = Halves(160, 100, 0xFFFFFFFFu, 0xFF000000u);
+    const SharedPicture src = Halves(160, 100, 0xFFFFFFFFu, 0xFF000000u);
     const QImage out = RunHatch(src, 75, 0, 50, 25, 20);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 70; ++x) ASSERT_EQ(ConstRow(out, y)[x], MakePix(255, 220, 40, 30)) << x << "," << y;
@@ -410,7 +410,7 @@ TEST(Crosshatch, RendersEveryTestPhotograph) {
     for (const char* name : {"coffee", "chelsea", "astronaut", "camera"}) {
         QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/%1.png").arg(name));
         ASSERT_FALSE(photo.isNull()) << name;
-        const ISkImage src = MakeImage(photo);
+        const SharedPicture src = MakeImage(photo);
         const QImage out = RunHatch(src, kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3], kDefaults[4]);
         ASSERT_EQ(out.size(), photo.size());
         out.save(QStringLiteral("%1/crosshatch_%2.png").arg(outDir, name));
@@ -436,8 +436,8 @@ namespace {
 // its pixels as they were when shown.
 class ShownPicturesHost : public tq::testing::FakeHost {
 public:
-    std::vector<std::pair<ISkImage, QImage>> shown;
-    void SetCurrentImage(const ISkImage& image) override {
+    std::vector<std::pair<SharedPicture, QImage>> shown;
+    void SetCurrentImage(const SharedPicture& image) override {
         shown.push_back({image, image ? image->copy() : QImage()});
         FakeHost::SetCurrentImage(image);
     }
@@ -461,7 +461,7 @@ QImage ComposedWithoutContours(const QImage& layer, const QImage& source) {
 TEST(Crosshatch, FullRunsWithAHostNeverChangeAPictureAfterShowingIt) {
     QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png"));
     ASSERT_FALSE(photo.isNull());
-    const ISkImage src = MakeImage(photo);
+    const SharedPicture src = MakeImage(photo);
     const QImage plain = RunHatch(src, 90, 0, 50, 25, 20);  // no main window: no pictures shown
     for (int run = 0; run < 6; ++run) {
         ShownPicturesHost host;
@@ -483,7 +483,7 @@ TEST(Crosshatch, FullRunsWithAHostNeverChangeAPictureAfterShowingIt) {
 TEST(CrosshatchPieces, StrokesOnASharedSurfaceLeaveTheSharingPictureAlone) {
     QImage surface = MakeSurface(120, 200);
     surface.fill(0xFFFFFFFFu);
-    const ISkImage shown = MakeImage(surface);  // shares the pixels
+    const SharedPicture shown = MakeImage(surface);  // shares the pixels
     std::vector<CHStrokeRec> strokes;
     for (int i = 0; i < 300; ++i)
         strokes.push_back({float(i % 120), float(i % 200), float((i * 7) % 120), float((i * 3) % 200),
@@ -549,7 +549,7 @@ TEST(Crosshatch, ACancelDuringALayerEndsTheRunBeforeTheLayerIsShown) {
     // Black at the densest spacing: the first layer has some 200 grid rows.
     QImage black = MakeSurface(480, 400);
     black.fill(0xFF000000u);
-    const ISkImage src = MakeImage(black);
+    const SharedPicture src = MakeImage(black);
     CancelInFirstLayerHost host;
     host.eraseBackground = true;
     host.source = src;

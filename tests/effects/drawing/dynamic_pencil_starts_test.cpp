@@ -128,7 +128,7 @@ TEST(DynamicPencilStarts, TheGeneratorEndsWhereThePlainStartsLeaveIt) {
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(std::max(threads, 4));
     for (const Case& c : cases) {
-        const ISkImage src = MakeImage(GreyImage(c.pic.grey, c.pic.w, c.pic.h));
+        const SharedPicture src = MakeImage(GreyImage(c.pic.grey, c.pic.w, c.pic.h));
         QImage dest = MakeSurface(c.pic.w, c.pic.h);
         SetRandSeed(c.seed);
         DynamicPencil(src, dest, c.p1, c.p2, c.p3, 0, 0, false);

@@ -28,7 +28,7 @@ using tq::testing::Photo;
 
 namespace {
 
-QImage RunEffect(EffectProc proc, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+QImage RunEffect(EffectProc proc, const SharedPicture& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     proc(src, dest, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
@@ -102,7 +102,7 @@ TEST(BlackAndWhiteInk, PhotoBecomesPureBlackAndWhiteAndKeepsTransparency) {
         p.fillRect(0, 0, 40, 30, Qt::transparent);
         p.fillRect(0, 30, 40, 10, QColor(200, 10, 10, 9));  // alpha 9 still counts as transparent
     }
-    const ISkImage img = MakeImage(src);
+    const SharedPicture img = MakeImage(src);
     for (bool preview : {false, true}) {
         const QImage out = RunEffect(blackandwhiteInk, img, {50, 50, 30, 0, 0}, preview);
         int black = 0, white = 0;
@@ -180,7 +180,7 @@ TEST(BlackAndWhiteInk, MajorityFilterWorksInPlace) {
 }
 
 TEST(BlackAndWhiteInk, SimplificationAndSpeckFilterFollowTheSlider) {
-    const ISkImage img = Photo("camera.png", 120);
+    const SharedPicture img = Photo("camera.png", 120);
     const int w = img->width(), h = img->height();
     const BwInkSettings st = BwInkSettingsFor(50, 50, 20);
     // P3 = 0: no smoothing and no speck filter, so preview and full run agree.
@@ -220,7 +220,7 @@ TEST(Stippling, DotCellTable) {
 }
 
 TEST(Stippling, NoDarkeningLeavesWhitePaper) {
-    const ISkImage img = Photo("coffee.png", 90);
+    const SharedPicture img = Photo("coffee.png", 90);
     for (int p2 : {0, 50, 100}) {
         const QImage out = RunEffect(Stippling, img, {0, p2, 50, 0, 0});
         EXPECT_EQ(CountPixels(out, [](uint32_t p) { return p != 0xFFFFFFFFu; }), 0) << "P2 " << p2;
@@ -228,7 +228,7 @@ TEST(Stippling, NoDarkeningLeavesWhitePaper) {
 }
 
 TEST(Stippling, DotsAreFullStrengthAndDoNotUseRandomNumbers) {
-    const ISkImage img = Photo("coffee.png", 90);
+    const SharedPicture img = Photo("coffee.png", 90);
     // One dot per pixel: every pixel is paper or has a channel at 0.
     SeededRandom seeded(12345);
     const QImage pixels = RunEffect(Stippling, img, {80, 0, 50, 0, 0});
@@ -388,7 +388,7 @@ TEST(FeltTipPen, DrawsOverTheShownPictureUnlessErasing) {
     // A white source gets no strokes, so what remains is the prepared paper.
     tq::testing::FakeHost host;
     host.current = Flat(30, 20, qRgb(20, 40, 200));
-    const ISkImage src = Flat(30, 20, qRgb(255, 255, 255));
+    const SharedPicture src = Flat(30, 20, qRgb(255, 255, 255));
     const QImage kept = RunEffect(MarkerRenderingEffect, src, {50, 50, 50, 50, 0});
     EXPECT_EQ(kept, *host.current);
     host.eraseBackground = true;
@@ -398,7 +398,7 @@ TEST(FeltTipPen, DrawsOverTheShownPictureUnlessErasing) {
 }
 
 TEST(FeltTipPen, FixedSeedRepeatsTheStrokes) {
-    const ISkImage img = Photo("coffee.png", 120);
+    const SharedPicture img = Photo("coffee.png", 120);
     auto run = [&](int seed) {
         SetFixedSeed(true, seed);
         QImage dest = MakeSurface(img->width(), img->height());
@@ -529,7 +529,7 @@ TEST(ComicPrint, Separation) {
 }
 
 TEST(ComicPrint, LowIntensityPrintsBlackOnly) {
-    const ISkImage img = Photo("coffee.png", 120);
+    const SharedPicture img = Photo("coffee.png", 120);
     auto coloured = [](uint32_t p) { return PixR(p) != PixG(p) || PixG(p) != PixB(p); };
     EXPECT_EQ(CountPixels(RunEffect(ComicPrintHalftone, img, {10, 10, 90, 4, 0}), coloured), 0);
     EXPECT_GT(CountPixels(RunEffect(ComicPrintHalftone, img, {10, 10, 90, 5, 0}), coloured), 1000);
@@ -543,7 +543,7 @@ TEST(ComicPrint, KeepsTheSourceTransparencyAndIsDeterministic) {
         p.fillRect(0, 0, 30, 100, Qt::transparent);
         p.fillRect(30, 0, 30, 100, QColor(200, 60, 30, 128));
     }
-    const ISkImage img = MakeImage(src);
+    const SharedPicture img = MakeImage(src);
     SeededRandom seeded(99);
     const QImage a = RunEffect(ComicPrintHalftone, img, {10, 20, 80, 50, 60});
     EXPECT_EQ(seeded.gen.seed, 99u);
@@ -560,7 +560,7 @@ TEST(ComicPrint, KeepsTheSourceTransparencyAndIsDeterministic) {
 
 TEST(ComicPrint, FullRunShowsThePrintAfterEachInk) {
     tq::testing::FakeHost host;
-    const ISkImage img = Photo("coffee.png", 60);
+    const SharedPicture img = Photo("coffee.png", 60);
     const QImage out = RunEffect(ComicPrintHalftone, img, {10, 10, 90, 50, 0});
     QCoreApplication::processEvents();
     EXPECT_EQ(host.Calls().count("SetCurrentImage"), 4);
@@ -571,7 +571,7 @@ TEST(ComicPrint, FullRunShowsThePrintAfterEachInk) {
 TEST(ComicPrint, DotSizesFollowTheSliders) {
     // White paper: without a minimum dot it stays white; with one every ink leaves
     // its minimum dots.
-    const ISkImage white = Flat(64, 64, qRgb(255, 255, 255));
+    const SharedPicture white = Flat(64, 64, qRgb(255, 255, 255));
     EXPECT_EQ(CountPixels(RunEffect(ComicPrintHalftone, white, {10, 0, 90, 50, 0}),
                           [](uint32_t p) { return p != 0xFFFFFFFFu; }),
               0);
@@ -588,7 +588,7 @@ TEST(ComicPrint, ContourLinesLieOnTheEdge) {
     QImage src = MakeSurface(48, 40);
     src.fill(qRgb(0, 0, 0));
     QPainter(&src).fillRect(24, 0, 24, 40, Qt::white);
-    const ISkImage img = MakeImage(src);
+    const SharedPicture img = MakeImage(src);
     WorkPlane<uint8_t> none;
     ComicContourMap(*img, 0, 8, none);
     EXPECT_EQ(std::count(none.begin(), none.end(), 0), 48 * 40);

@@ -29,7 +29,7 @@ using namespace tq;
 namespace {
 
 // A picture of one colour, with a darker disc in the middle when `disc` is set.
-ISkImage FlatPicture(int w, int h, uint32_t argb, uint32_t discArgb = 0) {
+SharedPicture FlatPicture(int w, int h, uint32_t argb, uint32_t discArgb = 0) {
     QImage img = MakeSurface(w, h);
     img.fill(argb);
     if (discArgb) {
@@ -41,7 +41,7 @@ ISkImage FlatPicture(int w, int h, uint32_t argb, uint32_t discArgb = 0) {
     return MakeImage(img);
 }
 
-QImage RunPenHatch(const ISkImage& src, int p1, int p2, int p3, int p4, int p5, bool preview = false) {
+QImage RunPenHatch(const SharedPicture& src, int p1, int p2, int p3, int p4, int p5, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     PenHatch(src, dest, p1, p2, p3, p4, p5, preview);
     return dest;
@@ -222,7 +222,7 @@ TEST_F(PenDrawJobsTest, SurfacesSharedWithPicturesAreDetachedBeforeDrawing) {
     // The pictures made from the surfaces before drawing keep their white pixels.
     items_.resize(64);
     for (PenBandJob& j : jobs_) j.count = items_.size();
-    std::vector<ISkImage> pictures;
+    std::vector<SharedPicture> pictures;
     for (QImage& s : surfaces_) pictures.push_back(MakeImage(s));
     PHDrawCtx ctx;
     RunPenDrawJobs(jobs_, ctx, [] {});
@@ -302,7 +302,7 @@ TEST(PenDrawBandsTest, BandedHatchDrawingEqualsOnePainterOverTheWholeSurface) {
 TEST(PenHatchTest, ShadingZeroDrawsNoHatching) {
     // A flat mid-grey picture has no edges: without hatching only paper remains,
     // with shading its dark tone gets hatched.
-    const ISkImage grey = FlatPicture(160, 120, 0xFF404040u);
+    const SharedPicture grey = FlatPicture(160, 120, 0xFF404040u);
     EXPECT_TRUE(IsBarePaper(RunPenHatch(grey, 50, 50, 0, 50, 50)));
     const QImage hatched = RunPenHatch(grey, 50, 50, 50, 50, 50);
     EXPECT_FALSE(IsBarePaper(hatched));
@@ -330,7 +330,7 @@ TEST(PenHatchTest, LightPictureGetsNoHatchingDarkGetsMoreLayers) {
 }
 
 TEST(PenHatchTest, ColourAmountChoosesBetweenBlackAndPictureColouredInk) {
-    const ISkImage red = FlatPicture(120, 120, 0xFF900000u);
+    const SharedPicture red = FlatPicture(120, 120, 0xFF900000u);
     auto redness = [](const QImage& img) {
         double sum = 0;
         for (int y = 0; y < img.height(); ++y)
@@ -362,7 +362,7 @@ TEST(PenHatchTest, TwoRunsAreIdentical) {
     QImage img = MakeSurface(200, 150);
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 200; ++x) FixtureRow(img, y)[x] = MakePix(255, x, (x + y) / 2, y);
-    const ISkImage src = MakeImage(img);
+    const SharedPicture src = MakeImage(img);
     const QImage a = RunPenHatch(src, 40, 60, 70, 30, 80);
     const QImage b = RunPenHatch(src, 40, 60, 70, 30, 80);
     EXPECT_EQ(a, b);
@@ -409,7 +409,7 @@ TEST(PenHatchTest, CancelWhileDrawingLeavesTheDestinationUntouched) {
     CancelWhileDrawingHost host;
     host.eraseBackground = true;
     // Dark and wide enough that drawing takes more than one progress slice.
-    const ISkImage src = FlatPicture(1200, 900, 0xFF202020u, 0xFF000000u);
+    const SharedPicture src = FlatPicture(1200, 900, 0xFF202020u, 0xFF000000u);
     host.source = src;
     host.current = src;
     EffectContext& ctx = ThreadEffectContext();

@@ -33,7 +33,7 @@ namespace {
 using Params = std::array<int, 5>;
 
 // A photograph whose right half (from column `cut`) is fully transparent.
-ISkImage HalfTransparent(const char* name, int width, int cut) {
+SharedPicture HalfTransparent(const char* name, int width, int cut) {
     QImage img = *Photo(name, width);
     for (int y = 0; y < img.height(); ++y) {
         uint32_t* row = FixtureRow(img, y);
@@ -43,21 +43,21 @@ ISkImage HalfTransparent(const char* name, int width, int cut) {
 }
 
 // Left half black, right half white.
-ISkImage BlackWhite(int w, int h) {
+SharedPicture BlackWhite(int w, int h) {
     QImage img = MakeSurface(w, h);
     img.fill(Qt::white);
     for (int y = 0; y < h; ++y) std::fill_n(FixtureRow(img, y), w / 2, MakePix(255, 0, 0, 0));
     return MakeImage(img);
 }
 
-QImage RunEffect(EffectProc proc, const ISkImage& src, Params p, bool preview = false) {
+QImage RunEffect(EffectProc proc, const SharedPicture& src, Params p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     proc(src, dest, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
 }
 
 // Runs with the program's generator at `seed`, as a run under a fixed seed does.
-QImage RunSeeded(EffectProc proc, const ISkImage& src, Params p, uint32_t seed, bool preview = false) {
+QImage RunSeeded(EffectProc proc, const SharedPicture& src, Params p, uint32_t seed, bool preview = false) {
     SetRandSeed(seed);
     return RunEffect(proc, src, p, preview);
 }
@@ -134,7 +134,7 @@ TEST(PencilTextureTable, MissingOrTooShortTextureGivesTheFlatTable) {
 // ---------------------------------------------------------------- 100, pencil sketch
 
 TEST_F(PencilTest, SketchSeedsItselfSoRunsAgree) {
-    const ISkImage src = Photo("coffee.png", 120);
+    const SharedPicture src = Photo("coffee.png", 120);
     const QImage a = RunSeeded(PencilSketch, src, {20, 30, 50, 50, 60}, 1);
     const QImage b = RunSeeded(PencilSketch, src, {20, 30, 50, 50, 60}, 987654321);
     EXPECT_EQ(a, b);
@@ -146,7 +146,7 @@ TEST_F(PencilTest, SketchSeedsItselfSoRunsAgree) {
 }
 
 TEST_F(PencilTest, SketchColourIntensity) {
-    const ISkImage src = Photo("chelsea.png", 120);
+    const SharedPicture src = Photo("chelsea.png", 120);
     EXPECT_TRUE(AllGrey(RunEffect(PencilSketch, src, {20, 30, 50, 50, 0})));
     EXPECT_TRUE(AllGrey(RunEffect(PencilSketch, src, {20, 30, 50, 50, -40})));  // below 0 acts as 0
     const QImage full = RunEffect(PencilSketch, src, {20, 30, 50, 50, 100});
@@ -157,7 +157,7 @@ TEST_F(PencilTest, SketchColourIntensity) {
 TEST_F(PencilTest, SketchOutlinesEverythingWithoutThreshold) {
     // With threshold 0 every pixel of a flat grey picture is an outline pixel: its
     // left neighbour's value + 255 - 4 * P2 (edge strength 0 here).
-    const ISkImage src = Flat(60, 50, qRgb(100, 100, 100));
+    const SharedPicture src = Flat(60, 50, qRgb(100, 100, 100));
     const struct {
         int p2;
         int expected;
@@ -170,7 +170,7 @@ TEST_F(PencilTest, SketchOutlinesEverythingWithoutThreshold) {
 }
 
 TEST_F(PencilTest, SketchBrightnessRaisesTheShading) {
-    const ISkImage src = Photo("camera.png", 100);
+    const SharedPicture src = Photo("camera.png", 100);
     double last = -1;
     for (int p3 : {20, 50, 80}) {
         const QImage out = RunEffect(PencilSketch, src, {100, 30, p3, 50, 0});
@@ -183,7 +183,7 @@ TEST_F(PencilTest, SketchBrightnessRaisesTheShading) {
 TEST_F(PencilTest, SketchShadesWithTheTexture) {
     // No outlines (threshold 100 on a flat picture): the shading follows the texture;
     // a lighter paper gives a darker pencil tone.
-    const ISkImage src = Flat(60, 50, qRgb(120, 120, 120));
+    const SharedPicture src = Flat(60, 50, qRgb(120, 120, 120));
     PencilTextureTable dark, light;
     dark.width = light.width = 512;
     dark.height = light.height = 20;
@@ -196,7 +196,7 @@ TEST_F(PencilTest, SketchShadesWithTheTexture) {
 }
 
 TEST_F(PencilTest, SketchReadsTheRepositoryTextureOrFallsBack) {
-    const ISkImage src = Photo("camera.png", 90);
+    const SharedPicture src = Photo("camera.png", 90);
     const Params p{100, 30, 50, 50, 0};
     QImage flat = MakeSurface(src->width(), src->height());
     PencilSketchWithTexture(src, flat, p[0], p[1], p[2], p[3], p[4], false, BuildPencilTextureTable(QImage()));
@@ -215,7 +215,7 @@ TEST_F(PencilTest, SketchReadsTheRepositoryTextureOrFallsBack) {
 }
 
 TEST_F(PencilTest, SketchKeepsTransparentAreasTransparent) {
-    const ISkImage src = HalfTransparent("coffee.png", 120, 60);
+    const SharedPicture src = HalfTransparent("coffee.png", 120, 60);
     const QImage out = RunEffect(PencilSketch, src, {20, 30, 50, 50, 100});
     EXPECT_TRUE(IsValidPremultiplied(out));
     EXPECT_TRUE(TransparentColumns(out, 64, 120));
@@ -247,7 +247,7 @@ TEST(PencilIterations, DynamicPencilScalesWithBothSides) {
 }
 
 TEST_F(PencilTest, StrokesAreReproducibleUnderASeed) {
-    const ISkImage src = Photo("astronaut.png", 110);
+    const SharedPicture src = Photo("astronaut.png", 110);
     const Params p{4, 20, 10, 0, 50};
     const QImage a = RunSeeded(Pencil6, src, p, 42);
     EXPECT_EQ(RunSeeded(Pencil6, src, p, 42), a);
@@ -276,7 +276,7 @@ TEST_F(PencilTest, StrokesDoNotDependOnTheLookAhead) {
         {"chelsea.png", 40, {80, 95, 5, 0, 0}, true},      // long strokes on a tiny picture
     };
     for (const Case& c : cases) {
-        const ISkImage src = Photo(c.photo, c.width);
+        const SharedPicture src = Photo(c.photo, c.width);
         SetRandSeed(2024);
         QImage one = MakeSurface(src->width(), src->height());
         Pencil6WithLookAhead(src, one, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.preview, 1);
@@ -302,7 +302,7 @@ TEST_F(PencilTest, StrokesColourIntensity) {
     QImage img = MakeSurface(80, 40);
     img.fill(qRgb(40, 40, 200));
     for (int y = 0; y < 40; ++y) std::fill_n(FixtureRow(img, y), 40, MakePix(255, 200, 40, 40));
-    const ISkImage src = MakeImage(img);
+    const SharedPicture src = MakeImage(img);
     EXPECT_TRUE(AllGrey(RunSeeded(Pencil6, src, {10, 20, 60, 0, 50}, 3)));
     const QImage tinted = RunSeeded(Pencil6, src, {10, 20, 60, 100, 50}, 3);
     double redness[2] = {0, 0};  // mean R - B on each half
@@ -363,7 +363,7 @@ TEST_F(PencilTest, StrokeScoringHelpersSleepWhileTheSearchIsHeldUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         idleWhileHeld = idle.load() - before;
     };
-    const ISkImage src = Photo("coffee.png", 120);
+    const SharedPicture src = Photo("coffee.png", 120);
     QImage dest = MakeSurface(src->width(), src->height());
     SetRandSeed(31);
     Pencil6Tuned(src, dest, 5, 20, 10, 0, 50, true, tuning);
@@ -390,7 +390,7 @@ TEST_F(PencilTest, StrokesTakeNoTriesWhereNothingCanBeDrawn) {
         int64_t tries = -1;
         Pencil6Tuning tuning;
         tuning.tries = &tries;
-        const ISkImage src = Flat(c.w, c.h, c.colour);
+        const SharedPicture src = Flat(c.w, c.h, c.colour);
         QImage dest = MakeSurface(c.w, c.h);
         SetRandSeed(8);
         Pencil6Tuned(src, dest, 10, 20, 100, 0, 100, c.preview, tuning);
@@ -421,7 +421,7 @@ TEST_F(PencilTest, StrokesStopWhenTriesAreAlmostAllRejected) {
     QImage page = MakeSurface(200, 150);
     page.fill(Qt::white);
     for (int y = 70; y < 80; ++y) std::fill_n(FixtureRow(page, y) + 95, 10, MakePix(255, 0, 0, 0));
-    const ISkImage src = MakeImage(page);
+    const SharedPicture src = MakeImage(page);
     for (bool preview : {false, true}) {
         int64_t tries = -1, candidates = -1;
         Pencil6Tuning tuning;
@@ -442,7 +442,7 @@ TEST_F(PencilTest, StrokesStopWhenTriesAreAlmostAllRejected) {
 // ---------------------------------------------------------------- 102, dynamic pencil
 
 TEST_F(PencilTest, DynamicPencilIsReproducibleUnderASeed) {
-    const ISkImage src = Photo("chelsea.png", 150);
+    const SharedPicture src = Photo("chelsea.png", 150);
     const Params p{0, 50, 30, 40, 60};
     const QImage a = RunSeeded(DynamicPencil, src, p, 11);
     EXPECT_EQ(RunSeeded(DynamicPencil, src, p, 11), a);
@@ -452,7 +452,7 @@ TEST_F(PencilTest, DynamicPencilIsReproducibleUnderASeed) {
 TEST_F(PencilTest, DynamicPencilDoesNotDependOnTheThreads) {
     // The walks are traced in parallel and darkened in order: one thread or many
     // give the same drawing.
-    const ISkImage src = Photo("coffee.png", 260);
+    const SharedPicture src = Photo("coffee.png", 260);
     const Params p{10, 80, 20, 0, 0};
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
@@ -467,7 +467,7 @@ TEST_F(PencilTest, DynamicPencilDoesNotDependOnTheThreads) {
 }
 
 TEST_F(PencilTest, DynamicPencilGreyWithoutColourOrContrast) {
-    const ISkImage src = Photo("astronaut.png", 120);
+    const SharedPicture src = Photo("astronaut.png", 120);
     EXPECT_TRUE(AllGrey(RunSeeded(DynamicPencil, src, {0, 50, 30, 0, 0}, 4)));
     EXPECT_TRUE(AllGrey(RunSeeded(DynamicPencil, src, {0, 50, 30, 70, 0}, 4)));
     EXPECT_GT(CountColoured(RunSeeded(DynamicPencil, src, {0, 50, 30, 0, 100}, 4), 12), 100);
@@ -531,7 +531,7 @@ TEST_F(PencilTest, PreviewsEndWithAnUnthrottledPush) {
     // The sketch and the dynamic pencil push their finished picture as 101 even right
     // after an earlier push; the strokes effect shows nothing before it ends. What is
     // pushed last is the finished picture itself, which is what the effect gives.
-    const ISkImage src = Photo("chelsea.png", 80);
+    const SharedPicture src = Photo("chelsea.png", 80);
     const Params p{20, 30, 10, 50, 50};
     SetFixedSeed(true, 123);
     for (int effect : {100, 101, 102}) {
@@ -559,7 +559,7 @@ TEST_F(PencilTest, PreviewsEndWithAnUnthrottledPush) {
 TEST_F(PencilTest, CancelledFullRunsAbort) {
     tq::testing::FakeHost host;
     host.cancel = true;
-    const ISkImage src = Photo("camera.png", 60);
+    const SharedPicture src = Photo("camera.png", 60);
     for (EffectProc proc : {EffectProc(PencilSketch), EffectProc(Pencil6), EffectProc(DynamicPencil)}) {
         QImage dest = MakeSurface(src->width(), src->height());
         EXPECT_THROW(proc(src, dest, 20, 30, 50, 50, 50, false), EAbort);
@@ -575,7 +575,7 @@ TEST_F(PencilTest, CancelledSketchStopsBeforeTurningTheDrawingBack) {
         std::atomic<int> asked{0};
         bool GetCancel() override { return ++asked > 3; }
     } host;
-    const ISkImage src = Photo("camera.png", 60);
+    const SharedPicture src = Photo("camera.png", 60);
     QImage dest = MakeSurface(src->width(), src->height());
     const uint32_t marker = MakePix(255, 10, 20, 30);
     dest.fill(marker);

@@ -330,7 +330,7 @@ QImage PlainDynamicPencil(const QImage& src, int p1, int p2, int p3, int p4, Gen
 }
 
 // A photograph whose right part (from column `cut`) is fully transparent.
-ISkImage PartlyTransparent(const char* name, int width, int cut) {
+SharedPicture PartlyTransparent(const char* name, int width, int cut) {
     QImage img = *Photo(name, width);
     for (int y = 0; y < img.height(); ++y) std::fill(FixtureRow(img, y) + cut, FixtureRow(img, y) + img.width(), 0u);
     return MakeImage(img);
@@ -339,7 +339,7 @@ ISkImage PartlyTransparent(const char* name, int width, int cut) {
 // A photograph whose left part (up to column `cut`) is white: whole blocks of the
 // drawing match the picture from the start, and strokes drawn near the photograph
 // spill into them.
-ISkImage WhiteOnTheLeft(const char* name, int width, int cut) {
+SharedPicture WhiteOnTheLeft(const char* name, int width, int cut) {
     QImage img = *Photo(name, width);
     for (int y = 0; y < img.height(); ++y) std::fill(FixtureRow(img, y), FixtureRow(img, y) + cut, 0xFFFFFFFFu);
     return MakeImage(img);
@@ -364,7 +364,7 @@ protected:
 
 TEST_F(PencilPlainLoops, StrokesMatchTheOneByOneSearch) {
     struct Case {
-        ISkImage src;
+        SharedPicture src;
         std::array<int, 5> p;  // P4 (colour) stays 0
         bool preview;
         uint32_t seed;
@@ -420,7 +420,7 @@ TEST_F(PencilPlainLoops, DynamicPencilMatchesTheOneByOneWalks) {
     for (const auto& s : scaled) EXPECT_EQ(Scaled(s[0]), s[1]) << "slider " << s[0];
     WithPoolThreads([&] {
         for (const Case& c : cases) {
-            const ISkImage src = Photo(c.photo, c.width);
+            const SharedPicture src = Photo(c.photo, c.width);
             Gen gen{c.seed};
             const QImage expected = PlainDynamicPencil(*src, c.p[0], c.p[1], c.p[2], c.p[3], gen);
             QImage dest = MakeSurface(src->width(), src->height());

@@ -54,7 +54,7 @@ const Reference kReferences[] = {
 
 TEST(PencilStrokesReference, PhotographsKeepTheirDrawings) {
     for (const Reference& r : kReferences) {
-        const ISkImage src = Photo(r.photo, r.width);
+        const SharedPicture src = Photo(r.photo, r.width);
         QImage dest = MakeSurface(src->width(), src->height());
         SetRandSeed(r.seed);
         Pencil6(src, dest, r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.preview);

@@ -63,7 +63,7 @@ std::vector<ReferenceCase> Cases() {
 }
 
 QImage RunCase(const ReferenceCase& c) {
-    const ISkImage src = testing::Photo(c.photo, c.width);
+    const SharedPicture src = testing::Photo(c.photo, c.width);
     SetFixedSeed(true, 1000 + c.effect);
     QImage dest = MakeSurface(src->width(), src->height());
     ProcessEffectOnSurface(src, dest, c.effect, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.preview);

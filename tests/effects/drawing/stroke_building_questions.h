@@ -36,7 +36,7 @@ inline int StrokeBuildingQuestions(EffectProc effect, std::array<int, 5> p) {
     host.eraseBackground = true;
     QImage dark = MakeSurface(600, 400);
     dark.fill(0xFF181818u);
-    const ISkImage src = MakeImage(dark);
+    const SharedPicture src = MakeImage(dark);
     host.source = src;
     host.current = src;
     EffectContext& ctx = ThreadEffectContext();

@@ -38,8 +38,8 @@ TEST(BrushPaintingLayers, OverAFlatPictureStrokesOfTheSourceColourCoverIt) {
     // away (no pixel turns transparent).
     CreateRepository();
     SetFixedSeed(true, 12);
-    const ISkImage src = Photo("coffee.png", 150);
-    const ISkImage grey = Flat(src->width(), src->height(), qRgb(128, 128, 128));
+    const SharedPicture src = Photo("coffee.png", 150);
+    const SharedPicture grey = Flat(src->width(), src->height(), qRgb(128, 128, 128));
     const struct {
         int effect;
         std::array<int, 5> p;

@@ -10,7 +10,7 @@
 
 namespace tq::testing {
 
-inline QImage RunEffect(int effect, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+inline QImage RunEffect(int effect, const SharedPicture& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     ProcessEffectOnSurface(src, dest, effect, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;

@@ -107,7 +107,7 @@ TEST(BrushStamps, CuttingStopsAtTheSheetEdgeAndSkipsEmptyCells) {
     sheet.fill(0xFF000000u);
     for (int y = 0; y < 16; ++y)
         for (int x = 16; x < 32; ++x) reinterpret_cast<uint32_t*>(sheet.scanLine(y))[x] = 0;
-    const ISkImage pic = MakeImage(sheet);
+    const SharedPicture pic = MakeImage(sheet);
     EXPECT_EQ(CutSheetStamps(pic, 16, 3, -1, true).size(), 5u);
     EXPECT_EQ(CutSheetStamps(pic, 16, 3, -1, false).size(), 6u);
     EXPECT_EQ(CutSheetStamps(pic, 16, 3, 4, false).size(), 4u);

@@ -17,7 +17,7 @@ namespace {
 
 uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
 
-ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
+SharedPicture Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = colour(x, y);
@@ -32,7 +32,7 @@ struct FixedSeedScope {
     ~FixedSeedScope() { SetFixedSeed(false, 0); }
 };
 
-QImage Paint305(const ISkImage& src, std::array<int, 5> p, uint32_t fill = 0) {
+QImage Paint305(const SharedPicture& src, std::array<int, 5> p, uint32_t fill = 0) {
     QImage dest = MakeSurface(src->width(), src->height());
     dest.fill(fill);
     ProcessEffectOnSurface(src, dest, 305, p[0], p[1], p[2], p[3], p[4], false);
@@ -40,7 +40,7 @@ QImage Paint305(const ISkImage& src, std::array<int, 5> p, uint32_t fill = 0) {
 }
 
 // Red left half, blue right half, a green band across the middle.
-ISkImage ThreeColours() {
+SharedPicture ThreeColours() {
     return Picture(96, 72, [](int x, int y) {
         if (y >= 30 && y < 42) return static_cast<uint32_t>(qRgb(40, 200, 60));
         return static_cast<uint32_t>(x < 48 ? qRgb(210, 40, 30) : qRgb(30, 50, 200));
@@ -135,7 +135,7 @@ TEST(BrushStrokes2, SaturationZeroIsGreyFiftyUnchangedHundredStronger) {
 
 TEST(BrushStrokes2, TransparentHoleAndRampGiveValidPremultipliedOutput) {
     FixedSeedScope seed(3);
-    const ISkImage src = Picture(90, 72, [](int x, int y) {
+    const SharedPicture src = Picture(90, 72, [](int x, int y) {
         const QRgb c = qRgb(30 + 2 * x, 200 - 2 * y, (x * y) % 200 + 20);
         if (y < 24) return static_cast<uint32_t>(c);
         if (y < 48) return static_cast<uint32_t>(qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), (x * 255) / 89)));

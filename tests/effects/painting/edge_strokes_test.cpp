@@ -14,14 +14,14 @@ namespace {
 
 uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
 
-ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
+SharedPicture Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = colour(x, y);
     return MakeImage(img);
 }
 
-QImage Layer(const ISkImage& src, int threshold = 5, int darkness = 230, int length = 10) {
+QImage Layer(const SharedPicture& src, int threshold = 5, int darkness = 230, int length = 10) {
     QImage target = MakeSurface(src->width(), src->height());
     target.fill(0xFF123456u);  // cleared by the routine
     RenderEdgeStrokes(src, target, threshold, darkness, length);
@@ -49,7 +49,7 @@ TEST(EdgeStrokes, AVerticalStepGivesBlackStrokesOnItsTwoColumns) {
     // -255 (m = 127), so each is the centre of a vertical stroke of 6 steps starting
     // at a darkening of 63 * 10 / 50 + 20 = 32; the overlapping strokes of one column
     // take it to 0. No other column is a centre, and the strokes stay in their column.
-    const ISkImage src = Picture(10, 16, [](int x, int) { return x < 5 ? 0xFF000000u : 0xFFFFFFFFu; });
+    const SharedPicture src = Picture(10, 16, [](int x, int) { return x < 5 ? 0xFF000000u : 0xFFFFFFFFu; });
     const QImage layer = Layer(src);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 10; ++x) {
@@ -64,14 +64,14 @@ TEST(EdgeStrokes, AVerticalStepGivesBlackStrokesOnItsTwoColumns) {
 }
 
 TEST(EdgeStrokes, APerfectlyDiagonalEdgeDrawsNoStroke) {
-    const ISkImage src = Picture(12, 12, [](int x, int y) { return x + y < 12 ? 0xFF000000u : 0xFFFFFFFFu; });
+    const SharedPicture src = Picture(12, 12, [](int x, int y) { return x + y < 12 ? 0xFF000000u : 0xFFFFFFFFu; });
     const QImage layer = Layer(src);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x) ASSERT_EQ(At(layer, x, y), 0xFFFFFFFFu) << x << "," << y;
 }
 
 TEST(EdgeStrokes, ATransparentPixelGivesATransparentLayerWithOpaqueStrokes) {
-    const ISkImage src =
+    const SharedPicture src =
         Picture(10, 16, [](int x, int y) { return (x == 0 && y == 0) ? 0u : (x < 5 ? 0xFF000000u : 0xFFFFFFFFu); });
     const QImage layer = Layer(src);
     EXPECT_EQ(At(layer, 8, 8), 0u);
@@ -80,7 +80,7 @@ TEST(EdgeStrokes, ATransparentPixelGivesATransparentLayerWithOpaqueStrokes) {
 }
 
 TEST(EdgeStrokeOverlay, StrengthZeroLeavesTheDestinationUnchanged) {
-    const ISkImage src = Picture(10, 16, [](int x, int) { return x < 5 ? 0xFF000000u : 0xFFFFFFFFu; });
+    const SharedPicture src = Picture(10, 16, [](int x, int) { return x < 5 ? 0xFF000000u : 0xFFFFFFFFu; });
     QImage dest = MakeSurface(10, 16);
     dest.fill(0xFF6496C8u);
     const QImage before = dest.copy();
@@ -89,7 +89,7 @@ TEST(EdgeStrokeOverlay, StrengthZeroLeavesTheDestinationUnchanged) {
 }
 
 TEST(EdgeStrokeOverlay, FullStrengthMultipliesTheStrokesOverTheDestination) {
-    const ISkImage src = Picture(10, 16, [](int x, int) { return x < 5 ? 0xFF000000u : 0xFFFFFFFFu; });
+    const SharedPicture src = Picture(10, 16, [](int x, int) { return x < 5 ? 0xFF000000u : 0xFFFFFFFFu; });
     QImage dest = MakeSurface(10, 16);
     dest.fill(0xFF6496C8u);
     EdgeStrokeOverlay(src, dest, 5, 230, 10, 0, 100);

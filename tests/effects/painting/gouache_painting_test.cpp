@@ -19,14 +19,14 @@ namespace {
 
 uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
 
-ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
+SharedPicture Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = colour(x, y);
     return MakeImage(img);
 }
 
-QImage Paint308(const ISkImage& src, std::array<int, 5> p, int seed = 9, uint32_t fill = 0) {
+QImage Paint308(const SharedPicture& src, std::array<int, 5> p, int seed = 9, uint32_t fill = 0) {
     SetFixedSeed(true, seed);
     ThreadEffectContext() = EffectContext();
     QImage dest = MakeSurface(src->width(), src->height());
@@ -37,7 +37,7 @@ QImage Paint308(const ISkImage& src, std::array<int, 5> p, int seed = 9, uint32_
 }
 
 // Soft colour fields with a few sharp shapes.
-ISkImage Scene() {
+SharedPicture Scene() {
     return Picture(120, 90, [](int x, int y) {
         if ((x - 40) * (x - 40) + (y - 40) * (y - 40) < 300) return static_cast<uint32_t>(qRgb(230, 200, 40));
         if (x > 80 && y > 50) return static_cast<uint32_t>(qRgb(30, 60, 160));
@@ -157,7 +157,7 @@ TEST(GouachePainting, WithoutStrengthAndContoursTheBlobsStayFlat) {
 }
 
 TEST(GouachePainting, TransparentHoleAndRampGiveValidPremultipliedOutput) {
-    const ISkImage src = Picture(90, 72, [](int x, int y) {
+    const SharedPicture src = Picture(90, 72, [](int x, int y) {
         const QRgb c = qRgb(30 + 2 * x, 200 - 2 * y, (x * y) % 200 + 20);
         if (y < 24) return static_cast<uint32_t>(c);
         if (y < 48) return static_cast<uint32_t>(qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), (x * 255) / 89)));

@@ -139,7 +139,7 @@ TEST(Impasto, UnderFiftyPixelsTheStartCanvasStays) {
 TEST(Impasto, AFixedSeedRepeatsAndThePoolDoesNotMatter) {
     CreateRepository();
     // 450 x 299: 4 bands of 74 rows, halves of 37, apart for the passes below 22 pixels.
-    const ISkImage src = Photo("chelsea.png", 450);
+    const SharedPicture src = Photo("chelsea.png", 450);
     QImage one, many, again, other;
     {
         PoolScope pool(5, 1);  // 4 bands
@@ -169,7 +169,7 @@ TEST(Impasto, ACancelledRunReturnsNormallyWithTheStartCanvas) {
     FakeHost host;
     host.eraseBackground = true;
     host.cancel = true;
-    const ISkImage src = Photo("coffee.png", 120);
+    const SharedPicture src = Photo("coffee.png", 120);
     QImage dest = MakeSurface(src->width(), src->height());
     EXPECT_NO_THROW(SystematicPainting(src, dest, 10, 50, 50, 50, 100, false));
     EXPECT_EQ(CountNot(dest, 0xFFFFFFFFu), 0);
@@ -185,7 +185,7 @@ TEST(Impasto, NoBrushesPaintNothing) {
     PrepareBrushSheet(304, custom);
     ASSERT_EQ(GlobalBrushCount(), 0);
     FixedSeedScope seed(2);
-    const ISkImage src = Photo("coffee.png", 120);
+    const SharedPicture src = Photo("coffee.png", 120);
     QImage dest = MakeSurface(src->width(), src->height());
     SystematicPainting(src, dest, 10, 50, 50, 50, 100, false);
     EXPECT_EQ(CountNot(dest, 0xFFFFFFFFu), 0);
@@ -196,7 +196,7 @@ TEST(Impasto, NoBrushesPaintNothing) {
 TEST(Impasto, ACancelledFullRunKeepsThePreviousPicture) {
     CreateRepository();
     FakeHost host;
-    const ISkImage before = Photo("coffee.png", 120);
+    const SharedPicture before = Photo("coffee.png", 120);
     host.source = before;
     host.current = before;
     host.eraseBackground = true;

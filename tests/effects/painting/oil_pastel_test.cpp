@@ -67,7 +67,7 @@ TEST(OilPastel, PicturesUnder100PixelsLeaveTheDestinationUntouched) {
     CreateRepository();
     FixedSeedScope seed(4);
     for (const QSize size : {QSize(99, 300), QSize(300, 99)}) {
-        const ISkImage src = Flat(size.width(), size.height(), qRgb(200, 30, 30));
+        const SharedPicture src = Flat(size.width(), size.height(), qRgb(200, 30, 30));
         QImage dest = MakeSurface(size.width(), size.height());
         dest.fill(0x80402010u);
         const QImage before = dest.copy();
@@ -78,7 +78,7 @@ TEST(OilPastel, PicturesUnder100PixelsLeaveTheDestinationUntouched) {
 
 TEST(OilPastel, PaintsTheSourceColoursAndAFixedSeedRepeats) {
     CreateRepository();
-    const ISkImage src = Photo("chelsea.png", 160);
+    const SharedPicture src = Photo("chelsea.png", 160);
     for (bool preview : {false, true}) {
         QImage first, second, other;
         {
@@ -114,7 +114,7 @@ TEST(OilPastel, ACancelledRunEndsWithTheSilentAbort) {
     CreateRepository();
     FakeHost host;
     host.cancel = true;
-    const ISkImage src = Photo("chelsea.png", 160);
+    const SharedPicture src = Photo("chelsea.png", 160);
     QImage dest = MakeSurface(src->width(), src->height());
     EXPECT_THROW(NewRandomStrokes_BestOfN(src, dest, 10, 70, 30, 30, 100, false), EAbort);
 }

@@ -25,7 +25,7 @@ QImage FilledSurface(int w, int h, QRgb fill) {
 uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
 
 // A picture with an opaque colour ramp, a semi-transparent band and a hole.
-ISkImage MixedPicture() {
+SharedPicture MixedPicture() {
     QImage img = MakeSurface(24, 12);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 24; ++x) {
@@ -76,7 +76,7 @@ TEST(LoadBrushAlpha, AGivenPictureGivesItsAlphaBytes) {
 }
 
 TEST(SharpenImage, AmountZeroRedrawsThePictureUnchanged) {
-    const ISkImage pic = MixedPicture();
+    const SharedPicture pic = MixedPicture();
     QImage out = FilledSurface(24, 12, qRgb(1, 2, 3));
     SharpenImage(pic, &out, 0);
     EXPECT_EQ(out, *pic);
@@ -96,7 +96,7 @@ TEST(SharpenImage, AppliesTheCrossKernelWithClampedEdges) {
 }
 
 TEST(SharpenImage, AmountAboveHundredActsAsHundredAndNilSurfaceIsIgnored) {
-    const ISkImage pic = MixedPicture();
+    const SharedPicture pic = MixedPicture();
     QImage a = MakeSurface(24, 12), b = MakeSurface(24, 12);
     SharpenImage(pic, &a, 250);
     SharpenImage(pic, &b, 100);
@@ -113,7 +113,7 @@ TEST(SharpenImage, WithoutPictureSharpensTheSurfaceItself) {
 }
 
 TEST(VibrancePop, NeutralSettingsKeepOpaquePixels) {
-    const ISkImage pic = MixedPicture();
+    const SharedPicture pic = MixedPicture();
     QImage out = MakeSurface(24, 12);
     VibrancePop(pic, out, 0, 0, 0, 0, 100, false);
     for (int y = 0; y < 4; ++y)
@@ -121,7 +121,7 @@ TEST(VibrancePop, NeutralSettingsKeepOpaquePixels) {
 }
 
 TEST(VibrancePop, AmountZeroChangesNothingVisible) {
-    const ISkImage pic = MixedPicture();
+    const SharedPicture pic = MixedPicture();
     QImage out = MakeSurface(24, 12);
     VibrancePop(pic, out, 100, 100, 100, 0, 0, false);
     for (int y = 0; y < 12; ++y)
@@ -144,7 +144,7 @@ TEST(VibrancePop, FullDesaturationGivesGreyAtTheLuma) {
 }
 
 TEST(VibrancePop, TransparentStaysTransparentAndOutputIsValid) {
-    const ISkImage pic = MixedPicture();
+    const SharedPicture pic = MixedPicture();
     QImage out = MakeSurface(24, 12);
     VibrancePop(pic, out, 80, 60, 40, 40, 100, false);
     EXPECT_TRUE(IsValidPremultiplied(out));

@@ -49,7 +49,7 @@ QImage Noise(int w, int h) {
 }
 
 void Smooth(QImage& s, int radius, int threshold, int passes, bool bilateral = false, float sigmaRange = 5.0f,
-            const ISkImage& guide = nullptr, int threads = 0, int downsample = 1) {
+            const SharedPicture& guide = nullptr, int threads = 0, int downsample = 1) {
     SimilaritySmoothSurface_MT(s, guide, radius, threshold, passes, bilateral, 1.2f, sigmaRange, threads, nullptr,
                                downsample);
 }
@@ -135,14 +135,14 @@ TEST(SimilaritySmooth, AGuideOfAnotherSizeFallsBackToTheUnfilteredInput) {
     EXPECT_EQ(guided, self);
     // Two passes: the guide stays the input of the first pass, unlike self-guiding.
     QImage guided2 = Noise(24, 16), self2 = guided2.copy();
-    const ISkImage input = MakeImage(guided2.copy());
+    const SharedPicture input = MakeImage(guided2.copy());
     Smooth(guided2, 2, 40, 2, false, 5.0f, tq::testing::Flat(7, 7, qRgb(0, 0, 0)));
     QImage same = input->copy();
     Smooth(same, 2, 40, 2, false, 5.0f, input);  // the input given as guide of the right size
     EXPECT_EQ(guided2, same);
     // A guide also rules out the half-size copy.
     QImage half = Noise(64, 64), full = half.copy();
-    const ISkImage g = MakeImage(half.copy());
+    const SharedPicture g = MakeImage(half.copy());
     Smooth(half, 2, 40, 1, false, 5.0f, g, 0, 2);
     Smooth(full, 2, 40, 1, false, 5.0f, g, 0, 1);
     EXPECT_EQ(half, full);

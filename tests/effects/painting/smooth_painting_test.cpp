@@ -18,7 +18,7 @@ namespace {
 
 uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
 
-ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
+SharedPicture Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = colour(x, y);
@@ -32,7 +32,7 @@ struct RepositoryScope {
     ~RepositoryScope() { FreeRepository(); }
 };
 
-QImage Paint306(const ISkImage& src, int p1, int p2) {
+QImage Paint306(const SharedPicture& src, int p1, int p2) {
     const RepositoryScope repository;
     SetFixedSeed(true, 21);
     ThreadEffectContext() = EffectContext();
@@ -43,7 +43,7 @@ QImage Paint306(const ISkImage& src, int p1, int p2) {
 }
 
 // Stripes of three colours with a diagonal edge.
-ISkImage Stripes() {
+SharedPicture Stripes() {
     return Picture(80, 64, [](int x, int y) {
         if (x + y < 50) return static_cast<uint32_t>(qRgb(220, 60, 40));
         return static_cast<uint32_t>(y < 40 ? qRgb(40, 90, 210) : qRgb(60, 190, 70));
@@ -174,7 +174,7 @@ TEST(SmoothPainting, PaintsTheAreasInTheirColours) {
 }
 
 TEST(SmoothPainting, OneThreadEqualsMany) {
-    const ISkImage src = Stripes();
+    const SharedPicture src = Stripes();
     for (const int p1 : {35, 60}) {
         SetThreadLimit(1);
         const QImage single = Paint306(src, p1, 40);

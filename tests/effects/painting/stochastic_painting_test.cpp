@@ -61,7 +61,7 @@ TEST(StochasticPainting, OrientationMapHeight) {
 TEST(StochasticPainting, AFlatMapOfHeightZeroStillPaints) {
     CreateRepository();
     FixedSeedScope seed(2);
-    const ISkImage src = Flat(3000, 5, qRgb(200, 40, 40));
+    const SharedPicture src = Flat(3000, 5, qRgb(200, 40, 40));
     const QImage out = RunEffect(307, src, {3, 3, 100, 50, 100});
     EXPECT_TRUE(IsValidPremultiplied(out));
     EXPECT_GT(CountNot(out, 0xFFFFFFFFu), 0);
@@ -76,7 +76,7 @@ TEST(StochasticPainting, UnderFourHundredPixelsNoStrokeIsPainted) {
 
 TEST(StochasticPainting, AFixedSeedRepeatsAndTheSeedDecides) {
     CreateRepository();
-    const ISkImage src = Photo("coffee.png", 160);
+    const SharedPicture src = Photo("coffee.png", 160);
     for (bool preview : {false, true}) {
         QImage first, second, other;
         {
@@ -108,7 +108,7 @@ TEST(StochasticPainting, TransparentPixelsAreNeverPainted) {
             const bool hole = std::abs(x - 60) < 30 && std::abs(y - 60) < 30;
             reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = hole ? 0u : qRgb(20 + x, 80, 200 - y);
         }
-    const ISkImage src = MakeImage(img);
+    const SharedPicture src = MakeImage(img);
     host.source = src;
     host.current = src;
     FixedSeedScope seed(9);
@@ -123,7 +123,7 @@ TEST(StochasticPainting, ACancelledRunEndsWithTheSilentAbort) {
     CreateRepository();
     FakeHost host;
     host.cancel = true;
-    const ISkImage src = Photo("coffee.png", 100);
+    const SharedPicture src = Photo("coffee.png", 100);
     QImage dest = MakeSurface(src->width(), src->height());
     EXPECT_THROW(StochasticPainting(src, dest, 10, 50, 20, 50, 90, false), EAbort);
 }

@@ -28,7 +28,7 @@ namespace {
 
 uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
 
-ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
+SharedPicture Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = colour(x, y);
@@ -36,7 +36,7 @@ ISkImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) 
 }
 
 // Through the engine's synchronous run, which seeds the run's generator.
-QImage RunEffect(int effect, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+QImage RunEffect(int effect, const SharedPicture& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     ProcessEffectOnSurface(src, dest, effect, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
@@ -53,7 +53,7 @@ struct FixedSeedScope {
 
 // Opaque colours at the top, a semi-transparent ramp in the middle, a transparent
 // hole in the lower part.
-ISkImage HoleAndRamp() {
+SharedPicture HoleAndRamp() {
     return Picture(90, 72, [](int x, int y) {
         const QRgb c = qRgb(30 + 2 * x, 200 - 2 * y, (x * y) % 200 + 20);
         if (y < 24) return static_cast<uint32_t>(c);
@@ -65,7 +65,7 @@ ISkImage HoleAndRamp() {
 
 // 8 x 8 blocks of 16 pixels, each of its own colour; neighbouring blocks differ by
 // far more than the 5 x 5 smoothing joins (35).
-ISkImage Blocks() {
+SharedPicture Blocks() {
     return Picture(128, 128, [](int x, int y) {
         const int bx = x / 16, by = y / 16;
         return static_cast<uint32_t>(qRgb(20 + 30 * bx, 20 + 30 * by, (bx + by) % 2 ? 60 : 160));
@@ -116,7 +116,7 @@ TEST(Watercolor, ZeroOpacityAndNoEdgeStrokesPaintNothing) {
 }
 
 TEST(Watercolor, AFixedSeedGivesTheSamePictureTwice) {
-    const ISkImage src = Photo("astronaut.png", 72);
+    const SharedPicture src = Photo("astronaut.png", 72);
     for (bool preview : {false, true}) {
         QImage first, second, other;
         {
@@ -136,7 +136,7 @@ TEST(Watercolor, AFixedSeedGivesTheSamePictureTwice) {
 
 TEST(Watercolor, TransparentHoleAndRampGiveValidPixels) {
     FixedSeedScope seed(3);
-    const ISkImage src = HoleAndRamp();
+    const SharedPicture src = HoleAndRamp();
     for (int p2 : {40, 90}) {
         const QImage out = RunEffect(300, src, {3, p2, 15, 100, 60});
         EXPECT_TRUE(IsValidPremultiplied(out)) << p2;
@@ -146,10 +146,10 @@ TEST(Watercolor, TransparentHoleAndRampGiveValidPixels) {
 
 TEST(Watercolor, DegeneratePicturesEnd) {
     FixedSeedScope seed(5);
-    const ISkImage cases[] = {Flat(1, 1, qRgb(10, 20, 30)), Flat(1, 40, qRgb(10, 20, 30)),
+    const SharedPicture cases[] = {Flat(1, 1, qRgb(10, 20, 30)), Flat(1, 40, qRgb(10, 20, 30)),
                               Flat(40, 1, qRgb(10, 20, 30)), Flat(30, 30, qRgba(0, 0, 0, 0)),
                               Flat(30, 30, qRgb(90, 90, 90))};
-    for (const ISkImage& src : cases) {
+    for (const SharedPicture& src : cases) {
         const QImage out = RunEffect(300, src, {0, 0, 100, 100, 100});
         EXPECT_TRUE(IsValidPremultiplied(out)) << src->width() << "x" << src->height();
     }
@@ -161,7 +161,7 @@ TEST(Watercolor, LayeredWithoutOpacityKeepsTheShownPictureUnderTheFinish) {
     // vibrance, light sharpening) changes the shown picture.
     FakeHost host;
     host.eraseBackground = false;
-    const ISkImage shown = Photo("coffee.png", 96);
+    const SharedPicture shown = Photo("coffee.png", 96);
     host.current = shown;
     FixedSeedScope seed(11);
     const QImage out = RunEffect(300, Photo("chelsea.png", 96), {2, 40, 40, 0, 0});
@@ -177,7 +177,7 @@ TEST(Watercolor, LayeredWithoutOpacityKeepsTheShownPictureUnderTheFinish) {
 TEST(Watercolor, ACancelledRunEndsWithoutDrawing) {
     FakeHost host;
     host.cancel = true;
-    const ISkImage src = Photo("chelsea.png", 40);
+    const SharedPicture src = Photo("chelsea.png", 40);
     QImage dest = MakeSurface(src->width(), src->height());
     EXPECT_THROW(CentralSpokeEffect(src, dest, 30, 40, 40, 100, 20, false), EAbort);
     EXPECT_EQ(CountPixels(dest, [](uint32_t p) { return p != 0; }), 0);
@@ -194,7 +194,7 @@ protected:
 TEST_F(Watercolor2, BrightnessFiftyAddsOneAndFortyNineTakesTwo) {
     // A flat picture becomes one region: its colour plus the tint (-8..15), then the
     // brightness shift round(2.55 * P3) - 127: +1 for 50 (127.5 -> 128), -2 for 49.
-    const ISkImage src = Flat(40, 40, qRgb(100, 100, 100));
+    const SharedPicture src = Flat(40, 40, qRgb(100, 100, 100));
     QImage at50, at49;
     {
         FixedSeedScope seed(21);
@@ -217,7 +217,7 @@ TEST_F(Watercolor2, BrightnessFiftyAddsOneAndFortyNineTakesTwo) {
 }
 
 TEST_F(Watercolor2, PixelsUnderHalfAlphaAreNeverPainted) {
-    const ISkImage src = Picture(40, 40, [](int x, int) {
+    const SharedPicture src = Picture(40, 40, [](int x, int) {
         return x < 20 ? static_cast<uint32_t>(qPremultiply(qRgba(200, 50, 50, 127)))
                       : static_cast<uint32_t>(qRgb(50, 200, 50));
     });
@@ -273,7 +273,7 @@ TEST_F(Watercolor2, AFixedSeedGivesTheSamePictureTwiceWithPaperGrain) {
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) paper.setPixel(x, y, qRgb((x * 37 + y * 91) % 256, 0, 0));
     LoadWatercolorTexturePixels(paper);
-    const ISkImage src = Photo("coffee.png", 90);
+    const SharedPicture src = Photo("coffee.png", 90);
     QImage first, second;
     {
         FixedSeedScope seed(31);
@@ -289,7 +289,7 @@ TEST_F(Watercolor2, TransparentHoleAndRampGiveValidPixels) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) paper.setPixel(x, y, qRgb((x * y * 13) % 256, 0, 0));
     LoadWatercolorTexturePixels(paper);
-    const ISkImage src = HoleAndRamp();
+    const SharedPicture src = HoleAndRamp();
     for (const std::array<int, 5>& p : {std::array<int, 5>{90, 20, 60, 20, 55}, std::array<int, 5>{100, 80, 100, 100, 100},
                                         std::array<int, 5>{0, 0, 0, 100, 0}}) {
         FixedSeedScope seed(6);
@@ -305,7 +305,7 @@ TEST_F(Watercolor2, DegeneratePicturesEnd) {
     QImage small = MakeSurface(3, 30);
     RunEffect(301, Flat(3, 30, qRgb(10, 20, 30)), {90, 20, 60, 20, 55}).swap(small);
     EXPECT_EQ(CountPixels(small, [](uint32_t p) { return p != 0; }), 0);
-    for (const ISkImage& src : {Flat(4, 4, qRgb(10, 20, 30)), Flat(30, 30, qRgba(0, 0, 0, 0)),
+    for (const SharedPicture& src : {Flat(4, 4, qRgb(10, 20, 30)), Flat(30, 30, qRgba(0, 0, 0, 0)),
                                 Flat(60, 4, qRgb(255, 255, 255)), Flat(30, 30, qRgb(90, 90, 90))}) {
         const QImage out = RunEffect(301, src, {100, 100, 100, 100, 100});
         EXPECT_TRUE(IsValidPremultiplied(out));

@@ -123,7 +123,7 @@ TEST(WatercolorSplashes, PicturesUnderTenPixelsLeaveTheDestinationUntouched) {
 
 TEST(WatercolorSplashes, AFixedSeedRepeatsAndTheSeedDecides) {
     CreateRepository();
-    const ISkImage src = Photo("astronaut.png", 128);
+    const SharedPicture src = Photo("astronaut.png", 128);
     for (bool preview : {false, true}) {
         QImage first, second, other;
         {
@@ -147,7 +147,7 @@ TEST(WatercolorSplashes, AFixedSeedRepeatsAndTheSeedDecides) {
 TEST(WatercolorSplashes, NoUsableBrushOrNoBrushedCellPaintsNothing) {
     const std::shared_ptr<PictureRepository> form = CreateRepository();
     FixedSeedScope seed(3);
-    const ISkImage src = Photo("coffee.png", 120);
+    const SharedPicture src = Photo("coffee.png", 120);
     // An atlas of empty cells.
     form->Brushes.Set(MakeImage(MakeSurface(2048, 256)));
     QImage dest = MakeSurface(src->width(), src->height());
@@ -170,7 +170,7 @@ TEST(WatercolorSplashes, ACancelledRunEndsWithTheSilentAbort) {
     CreateRepository();
     FakeHost host;
     host.cancel = true;
-    const ISkImage src = Photo("coffee.png", 100);
+    const SharedPicture src = Photo("coffee.png", 100);
     QImage dest = MakeSurface(src->width(), src->height());
     EXPECT_THROW(NewDirectionalStrokesgood(src, dest, 10, 70, 50, 50, 80, false), EAbort);
 }

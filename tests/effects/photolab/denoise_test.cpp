@@ -188,7 +188,7 @@ TEST(DenoiseEffect, ColourConversionRoundTrip) {
 }
 
 TEST(DenoiseEffect, SlidersAtZeroOnlyConvert) {
-    const ISkImage src = tq::testing::Photo("chelsea.png", 80);
+    const SharedPicture src = tq::testing::Photo("chelsea.png", 80);
     QImage dest = MakeSurface(src->width(), src->height());
     Denoise(src, dest, 0, 0, 0, 0, 0, false);
     int worst = 0;
@@ -202,7 +202,7 @@ TEST(DenoiseEffect, SlidersAtZeroOnlyConvert) {
 }
 
 TEST(DenoiseEffect, DefaultsSmoothAPhotograph) {
-    const ISkImage src = tq::testing::Photo("chelsea.png", 120);
+    const SharedPicture src = tq::testing::Photo("chelsea.png", 120);
     QImage dest = MakeSurface(src->width(), src->height());
     Denoise(src, dest, 20, 40, 60, 50, 25, false);
     EXPECT_TRUE(IsValidPremultiplied(dest));

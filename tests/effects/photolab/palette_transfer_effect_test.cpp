@@ -17,7 +17,7 @@ using tq::testing::Photo;
 
 namespace {
 
-QImage RunPT(const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+QImage RunPT(const SharedPicture& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     PaletteTransfer(src, dest, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
@@ -34,7 +34,7 @@ int MaxDiff(const QImage& a, const QImage& b) {
 }
 
 // A copy with its own id.
-ISkImage Copy(const ISkImage& p) { return MakeImage(p->copy()); }
+SharedPicture Copy(const SharedPicture& p) { return MakeImage(p->copy()); }
 
 class SwatchHost : public tq::testing::FakeHost {
 public:
@@ -54,7 +54,7 @@ protected:
 } // namespace
 
 TEST_F(PaletteTransferTest, WithoutWindowUsesTheBuiltInReference) {
-    const ISkImage src = Photo("coffee.png", 96);
+    const SharedPicture src = Photo("coffee.png", 96);
     const QImage alone = RunPT(src, {100, 50, 50, 50, 50});
     EXPECT_GT(MaxDiff(alone, *src), 20);  // recoloured
     SwatchHost host;
@@ -72,7 +72,7 @@ TEST_F(PaletteTransferTest, IntensityAndTransparency) {
         row[0] = 0x00ABCDEFu;  // transparent, with colour bytes
         row[1] = qPremultiply(qRgba(qRed(row[1]), qGreen(row[1]), qBlue(row[1]), 100));
     }
-    const ISkImage src = MakeImage(img);
+    const SharedPicture src = MakeImage(img);
     const QImage none = RunPT(src, {0, 50, 50, 50, 50});
     const QImage full = RunPT(src, {100, 50, 50, 50, 50});
     EXPECT_LE(MaxDiff(none, *src), 1);
@@ -84,14 +84,14 @@ TEST_F(PaletteTransferTest, IntensityAndTransparency) {
         for (int x = 2; x < img.width(); ++x) ASSERT_EQ(ConstRow(none, y)[x], ConstRow(img, y)[x]);
     }
     // Every pixel below alpha 128: nothing to measure, the picture passes through.
-    const ISkImage faint = Flat(20, 10, qRgba(200, 100, 50, 127));
+    const SharedPicture faint = Flat(20, 10, qRgba(200, 100, 50, 127));
     EXPECT_EQ(MaxDiff(RunPT(faint, {100, 50, 50, 50, 50}), *faint), 0);
 }
 
 TEST_F(PaletteTransferTest, CachesFollowPicturesAndParameters) {
     SwatchHost host;
     host.paletteReference = BuiltInPaletteReference();
-    const ISkImage src = Photo("astronaut.png", 80);
+    const SharedPicture src = Photo("astronaut.png", 80);
     const int start = PaletteTableBuilds();
     const QImage first = RunPT(src, {100, 50, 50, 50, 50});
     EXPECT_EQ(PaletteTableBuilds(), start + 1);
@@ -120,7 +120,7 @@ TEST_F(PaletteTransferTest, CachesFollowPicturesAndParameters) {
 TEST_F(PaletteTransferTest, SwatchesReachTheWindow) {
     SwatchHost host;
     host.paletteReference = BuiltInPaletteReference();
-    const ISkImage src = Photo("coffee.png", 64);
+    const SharedPicture src = Photo("coffee.png", 64);
     RunPT(src, {100, 0, 50, 50, 50});
     RunPT(src, {100, 100, 50, 50, 50});
     ASSERT_EQ(host.swatches.size(), 2u);
@@ -132,7 +132,7 @@ TEST_F(PaletteTransferTest, SwatchesReachTheWindow) {
 TEST_F(PaletteTransferTest, PreviewMeasuresTheWholePicture) {
     SwatchHost host;
     host.paletteReference = BuiltInPaletteReference();
-    const ISkImage whole = Photo("chelsea.png", 120);
+    const SharedPicture whole = Photo("chelsea.png", 120);
     host.source = whole;
     const QImage full = RunPT(whole, {80, 40, 60, 50, 70});
     const QRect crop(10, 20, 50, 30);

@@ -26,14 +26,14 @@ using tq::testing::Photo;
 
 namespace {
 
-QImage RunFx(EffectProc proc, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+QImage RunFx(EffectProc proc, const SharedPicture& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     proc(src, dest, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
 }
 
 // A photograph with a band of semi-transparent and a band of transparent pixels.
-ISkImage PhotoWithAlpha() {
+SharedPicture PhotoWithAlpha() {
     QImage img = *Photo("camera.png", 96);
     img = img.copy();
     for (int y = 0; y < img.height(); ++y) {
@@ -118,7 +118,7 @@ TEST(Adjustments, SliderMapping) {
 }
 
 TEST(Adjustments, NeutralSlidersKeepThePicture) {
-    const ISkImage src = PhotoWithAlpha();
+    const SharedPicture src = PhotoWithAlpha();
     const QImage out = RunFx(AdjustmentsEffect, src, {50, 50, 50, 0, 50});
     EXPECT_EQ(MaxDiff(out, *src), 0);
 }
@@ -172,7 +172,7 @@ TEST(Orton, PixelRulesByHand) {
 }
 
 TEST(Orton, NoStrengthNoShiftKeepsThePicture) {
-    const ISkImage src = PhotoWithAlpha();
+    const SharedPicture src = PhotoWithAlpha();
     EXPECT_EQ(MaxDiff(RunFx(OrtonFilterEffect, src, {40, 0, 0, 0, 50}), *src), 0);
     const QImage out = RunFx(OrtonFilterEffect, src, {40, 25, 50, 50, 40});
     EXPECT_GT(MaxDiff(out, *src), 10);
@@ -204,7 +204,7 @@ TEST(OldPhoto, VignetteByHand) {
 }
 
 TEST(OldPhoto, SepiaMonochromeAndUntoned) {
-    const ISkImage src = Flat(8, 8, qRgb(200, 100, 50));
+    const SharedPicture src = Flat(8, 8, qRgb(200, 100, 50));
     // L = (29 x 50 + 77 x 200 + 150 x 100) shr 8 = 124; P2 = 0 leaves the grey untoned.
     EXPECT_EQ(ConstRow(RunFx(VintageSepiaEffect, src, {0, 0, 0, 0, 0}), 3)[3], MakePix(255, 124, 124, 124));
     // Full colour and no toning: the colour stays.
@@ -213,22 +213,22 @@ TEST(OldPhoto, SepiaMonochromeAndUntoned) {
     // sb = 199 x 124 shr 8 = 96; ts = 256.
     EXPECT_EQ(ConstRow(RunFx(VintageSepiaEffect, src, {0, 100, 0, 0, 0}), 3)[3], MakePix(255, 172, 144, 96));
     // Alpha 4 untouched, alpha 5 processed.
-    const ISkImage faint = Flat(4, 4, qRgba(200, 100, 50, 4));
+    const SharedPicture faint = Flat(4, 4, qRgba(200, 100, 50, 4));
     EXPECT_EQ(MaxDiff(RunFx(VintageSepiaEffect, faint, {0, 100, 0, 0, 0}), *faint), 0);
-    const ISkImage five = Flat(4, 4, qRgba(255, 0, 0, 5));
+    const SharedPicture five = Flat(4, 4, qRgba(255, 0, 0, 5));
     EXPECT_NE(MaxDiff(RunFx(VintageSepiaEffect, five, {0, 100, 0, 0, 0}), *five), 0);
 }
 
 TEST(OldPhoto, RetroFilmPixelByHand) {
     // Black, saturation 0.5, warmth 0, contrast 1: film matrix (0.03, 0.01, 0.05),
     // Y = 0.02054, halfway to Y: (0.02527, 0.01527, 0.03527) -> (6, 4, 9).
-    const ISkImage src = Flat(4, 4, qRgb(0, 0, 0));
+    const SharedPicture src = Flat(4, 4, qRgb(0, 0, 0));
     EXPECT_EQ(ConstRow(RunFx(RetroFilmEffect, src, {0, 40, 25, 0, 0}), 1)[1], MakePix(255, 6, 4, 9));
 }
 
 TEST(OldPhoto, PreviewVignetteMatchesTheFullRun) {
     tq::testing::FakeHost host;
-    const ISkImage whole = Photo("camera.png", 120);
+    const SharedPicture whole = Photo("camera.png", 120);
     host.source = whole;
     const QRect crop(0, 0, 40, 30);  // the top-left corner
     host.previewStart = crop.topLeft();
@@ -247,7 +247,7 @@ TEST(OldPhoto, PreviewVignetteMatchesTheFullRun) {
 TEST(OldPhoto, CancelledFullRunRaisesTheSilentAbort) {
     tq::testing::FakeHost host;
     host.cancel = true;
-    const ISkImage src = Flat(16, 16, qRgb(90, 120, 30));
+    const SharedPicture src = Flat(16, 16, qRgb(90, 120, 30));
     for (EffectProc proc : {VintageSepiaEffect, RetroFilmEffect, OrtonFilterEffect}) {
         QImage dest = MakeSurface(16, 16);
         EXPECT_THROW(proc(src, dest, 50, 50, 50, 50, 50, false), EAbort);
@@ -257,7 +257,7 @@ TEST(OldPhoto, CancelledFullRunRaisesTheSilentAbort) {
 // ---- LUTs -------------------------------------------------------------------
 
 TEST(LutEffect, NothingChosenOrInvalidPassesThrough) {
-    const ISkImage src = PhotoWithAlpha();
+    const SharedPicture src = PhotoWithAlpha();
     EXPECT_EQ(MaxDiff(RunFx(ApplyLUT, src, {100, 30, 70, 20, 90}), *src), 0);  // no host
     tq::testing::FakeHost host;
     host.lut.filePath = QStringLiteral("/nonexistent/x.cube");
@@ -270,7 +270,7 @@ TEST(LutEffect, NothingChosenOrInvalidPassesThrough) {
 TEST(LutEffect, IdentityTableAndZeroIntensityKeepOpaquePixels) {
     ClearLutCache();
     tq::testing::FakeHost host;
-    const ISkImage src = PhotoWithAlpha();
+    const SharedPicture src = PhotoWithAlpha();
     host.lut.data = IdentityCube(33);
     for (const std::array<int, 5>& p : {std::array<int, 5>{100, 50, 50, 50, 50}, std::array<int, 5>{100, 0, 0, 0, 0}}) {
         const QImage out = RunFx(ApplyLUT, src, p);
@@ -285,7 +285,7 @@ TEST(LutEffect, IdentityTableAndZeroIntensityKeepOpaquePixels) {
 TEST(LutEffect, TextCacheKeysByContentAndFileCacheByPath) {
     ClearLutCache();
     tq::testing::FakeHost host;
-    const ISkImage src = Flat(4, 4, qRgb(0, 64, 255));
+    const SharedPicture src = Flat(4, 4, qRgb(0, 64, 255));
     // Two texts of the same length, one after the other: each must be applied.
     host.lut.data = IdentityCube(2);
     EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 0, 64, 255));
@@ -326,7 +326,7 @@ TEST(LutEffect, PostAdjustmentsRun) {
     ClearLutCache();
     tq::testing::FakeHost host;
     host.lut.data = IdentityCube(2);
-    const ISkImage src = Flat(8, 8, qRgb(100, 100, 100));
+    const SharedPicture src = Flat(8, 8, qRgb(100, 100, 100));
     // Luminosity 100 adds 0.25: 100 + 63.75 -> 164.
     EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 100, 50, 50, 50}), 4)[4], MakePix(255, 164, 164, 164));
     // Blur with transparent edges: the corner loses alpha, the middle keeps it.

@@ -70,8 +70,8 @@ std::vector<ReferenceCase> Cases() {
     return cases;
 }
 
-ISkImage CasePicture(const ReferenceCase& c) {
-    const ISkImage photo = testing::Photo(c.photo, c.width);
+SharedPicture CasePicture(const ReferenceCase& c) {
+    const SharedPicture photo = testing::Photo(c.photo, c.width);
     if (!c.alpha) return photo;
     QImage img = photo->copy();
     const int third = img.width() / 3;
@@ -101,7 +101,7 @@ QByteArray CurvedCube() {
 }
 
 QImage RunCase(const ReferenceCase& c) {
-    const ISkImage src = CasePicture(c);
+    const SharedPicture src = CasePicture(c);
     SetFixedSeed(true, 1000 + c.effect);
     QImage dest = MakeSurface(src->width(), src->height());
     tq::testing::FakeHost host;  // the chosen LUT and the palette reference

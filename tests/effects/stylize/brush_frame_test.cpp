@@ -22,7 +22,7 @@ using tq::testing::Photo;
 namespace {
 
 // Five cells a row of 50 pixels (an atlas 250 wide), eight rows: dark slanted marks on white.
-ISkImage Atlas() {
+SharedPicture Atlas() {
     QImage a = MakeSurface(250, 400);
     a.fill(0xFFFFFFFFu);
     QPainter p(&a);
@@ -38,7 +38,7 @@ ISkImage Atlas() {
     return MakeImage(a);
 }
 
-BrushFrameResult Paint(const ISkImage& pic, uint32_t colour, int bw, int brush, uint32_t seed) {
+BrushFrameResult Paint(const SharedPicture& pic, uint32_t colour, int bw, int brush, uint32_t seed) {
     LcgRandom rng{seed};
     return PaintBrushFrame(pic, Atlas(), colour, bw, brush, rng);
 }
@@ -46,11 +46,11 @@ BrushFrameResult Paint(const ISkImage& pic, uint32_t colour, int bw, int brush, 
 class FrameHost : public tq::testing::FakeHost {
 public:
     std::atomic<int> begun{0}, ended{0};
-    ISkImage setSource;
+    SharedPicture setSource;
     bool fitted = false, sourceChanged = false;
     void BeginBackgroundWorker() override { ++begun; }
     void EndBackgroundWorker() override { ++ended; }
-    void SetSourceImage(const ISkImage& image) override { source = setSource = image; }
+    void SetSourceImage(const SharedPicture& image) override { source = setSource = image; }
     void CalculateBestFitAndCenter() override { fitted = true; }
     void SourceImageChanged() override { sourceChanged = true; }
 };
@@ -66,7 +66,7 @@ bool WaitForTask(FrameHost& host) {
 } // namespace
 
 TEST(BrushFrame, FramesThePictureWithABorderAndFadedStrokes) {
-    const ISkImage pic = Photo("coffee.png", 160);
+    const SharedPicture pic = Photo("coffee.png", 160);
     const int W = pic->width(), H = pic->height(), BW = 30, T = 24;  // brush 20: T = round(1.2 x 20)
     const BrushFrameResult r = Paint(pic, 0xFF2040A0u, BW, 20, 99);
     ASSERT_TRUE(r.framed);
@@ -92,7 +92,7 @@ TEST(BrushFrame, FramesThePictureWithABorderAndFadedStrokes) {
 }
 
 TEST(BrushFrame, SameGeneratorStateGivesTheSamePicture) {
-    const ISkImage pic = Photo("chelsea.png", 90);
+    const SharedPicture pic = Photo("chelsea.png", 90);
     const BrushFrameResult a = Paint(pic, 0xFFFFFFFFu, 12, 10, 5);
     const BrushFrameResult b = Paint(pic, 0xFFFFFFFFu, 12, 10, 5);
     const BrushFrameResult c = Paint(pic, 0xFFFFFFFFu, 12, 10, 6);
@@ -101,9 +101,9 @@ TEST(BrushFrame, SameGeneratorStateGivesTheSamePicture) {
     EXPECT_NE(*a.framed, *c.framed);
     // The script entry draws from the calling thread's generator in the same way.
     SetRandSeed(5);
-    const ISkImage s1 = PaintBrushstrokesFrame(pic, Atlas(), 0xFFFFFFFFu, 12, 10);
+    const SharedPicture s1 = PaintBrushstrokesFrame(pic, Atlas(), 0xFFFFFFFFu, 12, 10);
     SetRandSeed(5);
-    const ISkImage s2 = PaintBrushstrokesFrame(pic, Atlas(), 0xFFFFFFFFu, 12, 10);
+    const SharedPicture s2 = PaintBrushstrokesFrame(pic, Atlas(), 0xFFFFFFFFu, 12, 10);
     EXPECT_EQ(*s1, *s2);
     EXPECT_EQ(*s1, *a.framed);
     EXPECT_EQ(PaintBrushstrokesFrame(pic, nullptr, 0xFFFFFFFFu, 12, 10), pic);
@@ -160,7 +160,7 @@ TEST(BrushFrameTask, MissingPictureCancelAndFailureLeaveThePicturesAlone) {
     }
     {
         FrameHost host;
-        const ISkImage pic = Photo("camera.png", 60);
+        const SharedPicture pic = Photo("camera.png", 60);
         host.current = host.source = pic;
         SetBrushFrameTaskHook([&host] { host.cancel = true; });
         AddBrushstrokesFrame(0xFF000000u, 10, 40);
@@ -172,7 +172,7 @@ TEST(BrushFrameTask, MissingPictureCancelAndFailureLeaveThePicturesAlone) {
     }
     {
         FrameHost host;
-        const ISkImage pic = Photo("camera.png", 60);
+        const SharedPicture pic = Photo("camera.png", 60);
         host.current = host.source = pic;
         SetBrushFrameTaskHook([] { throw std::runtime_error("disk on fire"); });
         AddBrushstrokesFrame(0xFF000000u, 10, 40);

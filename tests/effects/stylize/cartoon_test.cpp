@@ -114,7 +114,7 @@ TEST(CartoonLines, HysteresisKeepsWeakPixelsOnlyWhenJoinedToStrongOnes) {
     }
 }
 
-ISkImage StepPicture(int w, int h, bool withHole) {
+SharedPicture StepPicture(int w, int h, bool withHole) {
     QImage img = MakeSurface(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -129,7 +129,7 @@ uint32_t At(const QImage& img, int x, int y) { return ConstRow(img, y)[x]; }
 
 // Colour intensity 0: grey ink on white paper, the source's transparency kept.
 TEST(CartoonEffect, LineOnlyModeDrawsGreyLinesOnWhite) {
-    const ISkImage src = StepPicture(64, 48, true);
+    const SharedPicture src = StepPicture(64, 48, true);
     QImage dest = MakeSurface(64, 48);
     CartoonEffect(src, dest, 30, 55, 85, 0, 0, false);
     EXPECT_EQ(At(dest, 5, 10), 0xFFFFFFFFu);
@@ -148,7 +148,7 @@ TEST(CartoonEffect, LayersInkOverTheShownPicture) {
     FakeHost host;
     host.eraseBackground = false;
     host.current = tq::testing::Flat(64, 48, qRgb(10, 200, 30));
-    const ISkImage src = StepPicture(64, 48, false);
+    const SharedPicture src = StepPicture(64, 48, false);
     QImage dest = MakeSurface(64, 48);
     CartoonEffect(src, dest, 30, 55, 85, 0, 0, false);
     EXPECT_EQ(At(dest, 5, 10), 0xFF0AC81Eu);
@@ -160,7 +160,7 @@ TEST(CartoonEffect, LayersInkOverTheShownPicture) {
 
 // The colour mode keeps flat areas flat and boosts their colour.
 TEST(CartoonEffect, ColourModeBoostsFlatAreas) {
-    const ISkImage src = tq::testing::Flat(40, 30, qRgb(100, 120, 140));
+    const SharedPicture src = tq::testing::Flat(40, 30, qRgb(100, 120, 140));
     QImage dest = MakeSurface(40, 30);
     CartoonEffect(src, dest, 30, 55, 85, 40, 20, false);
     // mean 120; saturation 1.56: 120 + 1.56 (c - 120) = 88.8, 120, 151.2 -> 89, 120, 151;

@@ -331,7 +331,7 @@ struct RunSetup {
     int savedPool;
 };
 
-QImage RunEffect(int effect, const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+QImage RunEffect(int effect, const SharedPicture& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     ProcessEffectOnSurface(src, dest, effect, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
@@ -342,7 +342,7 @@ const std::array<int, 5> kSettings[] = {{0, 20, 80, 35, 25}, {0, 30, 80, 35, 25}
 const int kEffects[] = {500, 502, 503};
 
 TEST(SpaceFillEffects, RepeatableAndIndependentOfThePoolSize) {
-    const ISkImage photo = tq::testing::Photo("chelsea.png", 100);
+    const SharedPicture photo = tq::testing::Photo("chelsea.png", 100);
     for (int i = 0; i < 3; ++i) {
         RunSetup setup(777, 4);
         QThreadPool::globalInstance()->setMaxThreadCount(1);
@@ -356,7 +356,7 @@ TEST(SpaceFillEffects, RepeatableAndIndependentOfThePoolSize) {
 }
 
 TEST(SpaceFillEffects, WorkerCountChangesThePlacement) {
-    const ISkImage photo = tq::testing::Photo("chelsea.png", 100);
+    const SharedPicture photo = tq::testing::Photo("chelsea.png", 100);
     QImage four, eight;
     {
         RunSetup setup(777, 4);
@@ -370,7 +370,7 @@ TEST(SpaceFillEffects, WorkerCountChangesThePlacement) {
 }
 
 TEST(SpaceFillEffects, CirclesIgnoreQuality) {
-    const ISkImage photo = tq::testing::Photo("coffee.png", 100);
+    const SharedPicture photo = tq::testing::Photo("coffee.png", 100);
     RunSetup setup(5, 2);
     const QImage a = RunEffect(502, photo, {0, 30, 80, 35, 0});
     const QImage b = RunEffect(502, photo, {0, 30, 80, 35, 100});
@@ -380,7 +380,7 @@ TEST(SpaceFillEffects, CirclesIgnoreQuality) {
 // Pixels under half transparency get no shape and show the initial fill
 // (transparent); an opaque flat picture is painted in its own colour.
 TEST(SpaceFillEffects, TransparentPixelsStayEmpty) {
-    const ISkImage src = MakeImage(Picture(80, 60, [](int x, int) { return x < 40 ? 0xFF3060A0u : 0x40000000u; }));
+    const SharedPicture src = MakeImage(Picture(80, 60, [](int x, int) { return x < 40 ? 0xFF3060A0u : 0x40000000u; }));
     RunSetup setup(3, 2);
     for (int effect : kEffects) {
         const QImage out = RunEffect(effect, src, {20, 20, 80, 35, 25});
@@ -408,7 +408,7 @@ TEST(SpaceFillEffects, ContoursAtTheirOpacity) {
     host.eraseBackground = false;  // no picture shown: gaps stay transparent
     host.drawContours = true;
     host.contourColor = 0x80FF0000u;
-    const ISkImage src = MakeImage(Picture(80, 60, [](int x, int y) { return (x / 20 + y / 20) % 2 ? 0xFF0000FFu : 0xFF00FF00u; }));
+    const SharedPicture src = MakeImage(Picture(80, 60, [](int x, int y) { return (x / 20 + y / 20) % 2 ? 0xFF0000FFu : 0xFF00FF00u; }));
     RunSetup setup(3, 2);
     const QImage out = RunEffect(502, src, {20, 30, 80, 35, 25});
     int reddish = 0;
@@ -424,8 +424,8 @@ TEST(SpaceFillEffects, ContoursAtTheirOpacity) {
 // In a brushed-tile run the mosaic leaves the cells far from the brush work alone:
 // they keep the initial fill (white) while the rest is covered with squares.
 TEST(SpaceFillEffects, MosaicKeepsToTheBrushWork) {
-    const ISkImage photo = tq::testing::Photo("coffee.png", 128);
-    const ISkImage src = MakeSubset(photo, QRect(0, 0, 128, 64));
+    const SharedPicture photo = tq::testing::Photo("coffee.png", 128);
+    const SharedPicture src = MakeSubset(photo, QRect(0, 0, 128, 64));
     RunSetup setup(3, 2);
     BrushWork work;
     work.Cols = 8;
@@ -450,8 +450,8 @@ TEST(SpaceFillEffects, MosaicKeepsToTheBrushWork) {
 }
 
 TEST(SpaceFillEffects, PreviewDrawsBackIntoTheCallersSize) {
-    const ISkImage photo = tq::testing::Photo("astronaut.png", 200);
-    const ISkImage crop = MakeSubset(photo, QRect(0, 0, 200, 100));
+    const SharedPicture photo = tq::testing::Photo("astronaut.png", 200);
+    const SharedPicture crop = MakeSubset(photo, QRect(0, 0, 200, 100));
     RunSetup setup(3, 2);
     const QImage out = RunEffect(503, crop, {10, 30, 50, 35, 25}, true);
     ASSERT_EQ(out.size(), QSize(200, 100));

@@ -30,7 +30,7 @@ public:
     }
 };
 
-QImage RunTiles(const ISkImage& src, std::array<int, 5> p, bool preview = false) {
+QImage RunTiles(const SharedPicture& src, std::array<int, 5> p, bool preview = false) {
     QImage dest = MakeSurface(src->width(), src->height());
     TruchetTiles(src, dest, p[0], p[1], p[2], p[3], p[4], preview);
     return dest;
@@ -56,7 +56,7 @@ std::vector<float> BlockDarkness(const QImage& img) {
 } // namespace
 
 TEST(TruchetTilesEffect, SameInputGivesTheSamePicture) {
-    const ISkImage src = Photo("camera.png", 120);
+    const SharedPicture src = Photo("camera.png", 120);
     const QImage a = RunTiles(src, kDefaults);
     EXPECT_EQ(a, RunTiles(src, kDefaults));
     EXPECT_NE(a, RunTiles(src, {10, 50, 70, 90, 100}));
@@ -65,13 +65,13 @@ TEST(TruchetTilesEffect, SameInputGivesTheSamePicture) {
 }
 
 TEST(TruchetTilesEffect, ZeroStrengthShowsTheSource) {
-    const ISkImage src = Photo("camera.png", 80);
+    const SharedPicture src = Photo("camera.png", 80);
     EXPECT_EQ(RunTiles(src, {10, 50, 70, 50, 0}), *src);
     // A picture with transparency lies on transparency.
     QImage half = src->copy();
     for (int y = 0; y < half.height(); ++y)
         for (int x = 0; x < 30; ++x) reinterpret_cast<uint32_t*>(half.scanLine(y))[x] = 0;
-    const ISkImage alpha = MakeImage(half);
+    const SharedPicture alpha = MakeImage(half);
     EXPECT_EQ(RunTiles(alpha, {10, 50, 70, 50, 0}), *alpha);
     // At full strength transparent cells stay transparent, the others are tiled.
     const QImage tiled = RunTiles(alpha, kDefaults);
@@ -91,7 +91,7 @@ TEST(TruchetTilesEffect, TinyOrMissingPicturesLeaveDestAlone) {
 }
 
 TEST(TruchetTilesEffect, CellSizeFollowsTheFirstSlider) {
-    const ISkImage grey = Flat(470, 470, 0xFF707070);
+    const SharedPicture grey = Flat(470, 470, 0xFF707070);
     TileHost host;
     host.chosen = true;
     host.tile = DefaultTruchetTiles()[0];
@@ -106,7 +106,7 @@ TEST(TruchetTilesEffect, CellSizeFollowsTheFirstSlider) {
 }
 
 TEST(TruchetTilesEffect, UniformPictureTakesHashedQuartersForJitteredCells) {
-    const ISkImage grey = Flat(200, 200, 0xFF707070);
+    const SharedPicture grey = Flat(200, 200, 0xFF707070);
     TileHost host;
     host.chosen = true;
     host.tile = DefaultTruchetTiles()[0];  // seed 1, jitter 1
@@ -138,11 +138,11 @@ TEST(TruchetTilesEffect, UniformPictureTakesHashedQuartersForJitteredCells) {
 }
 
 TEST(TruchetTilesEffect, PreviewDrawsTheTilesOfTheFullRun) {
-    const ISkImage src = Photo("camera.png", 200);
+    const SharedPicture src = Photo("camera.png", 200);
     const QImage full = RunTiles(src, kDefaults);
     TileHost host;
     host.previewStart = QPoint(37, 12);
-    const ISkImage crop = MakeSubset(src, QRect(37, 12, 100, 80));
+    const SharedPicture crop = MakeSubset(src, QRect(37, 12, 100, 80));
     ThreadEffectContext().isPreview = true;
     const QImage part = RunTiles(crop, kDefaults, true);
     ThreadEffectContext().isPreview = false;
