@@ -1,7 +1,8 @@
 // Program entry: renderer choice, the headless test branch, then the windows.
-#include "app/quiet_messages.h"
-#include "app/runtime_folder.h"
-#include "app/startup.h"
+#include "app/main_window.h"
+#include "app/shell/quiet_messages.h"
+#include "app/shell/runtime_folder.h"
+#include "app/shell/startup.h"
 #include "core/debug_log.h"
 #include "core/picture_repository.h"
 #include "effects/effect_table.h"
@@ -111,5 +112,10 @@ int main(int argc, char** argv) {
     // Live previews ask for the same blocks run after run: keep them between runs.
     tq::SetLargeBlockReuse(tq::kInteractiveBlockReuseBytes);
     // The windows: splash, main window, repository, inside the start-up guard.
-    return tq::RunWindowedProgram(argc, argv);
+    return tq::RunWindowedProgram(argc, argv, [](tq::SplashWindow* splash, const QStringList& arguments) {
+        auto window = std::make_unique<tq::MainWindow>();
+        window->SetSplash(splash);
+        window->SetCommandLine(arguments);
+        return std::unique_ptr<QWidget>(std::move(window));
+    });
 }

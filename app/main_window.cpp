@@ -1,13 +1,13 @@
 // The main window: creation (FormCreate) and the layout of its regions.
 #include "app/main_window.h"
 
-#include "app/brand_pictures.h"
-#include "app/canvas_box.h"
-#include "app/gallery_lens_popup.h"
-#include "app/preview_pane_box.h"
-#include "app/svg_icon.h"
-#include "app/switch_box.h"
-#include "app/theme.h"
+#include "app/shell/brand_pictures.h"
+#include "app/canvas/canvas_box.h"
+#include "app/gallery/gallery_lens_popup.h"
+#include "app/effects/preview_pane_box.h"
+#include "app/shell/svg_icon.h"
+#include "app/shell/switch_box.h"
+#include "app/shell/theme.h"
 #include "core/advanced_settings.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
@@ -75,7 +75,7 @@ QString CategoryCaption(int k) {
 }
 
 // The drop zone: dashed rounded rectangle with its icon and texts.
-void BuildDropZone(RectControl* zone) {
+void BuildDropZone(RoundedRect* zone) {
     zone->setObjectName(QStringLiteral("DropZoneRect"));
     zone->cornerRadius = 20;
     zone->dashed = true;
@@ -111,28 +111,6 @@ MainWindow* MainWindowInstance() { return g_form1; }
 
 void detail::ForgetMainWindow(MainWindow* form) {
     if (g_form1 == form) g_form1 = nullptr;
-}
-
-// ---------------------------------------------------------------------------------
-RectControl::RectControl(QWidget* parent, const QString& name) : QWidget(parent) {
-    if (!name.isEmpty()) setObjectName(name);
-}
-
-void RectControl::paintEvent(QPaintEvent*) {
-    if (fill_.alpha() == 0 && (stroke_.alpha() == 0 || strokeWidth_ <= 0)) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double inset = strokeWidth_ > 0 ? strokeWidth_ / 2 : 0;
-    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    if (strokeWidth_ > 0 && stroke_.alpha() > 0) {
-        QPen pen(stroke_, strokeWidth_);
-        if (dashed) pen.setDashPattern({4, 3});
-        p.setPen(pen);
-    } else {
-        p.setPen(Qt::NoPen);
-    }
-    p.setBrush(fill_.alpha() ? QBrush(fill_) : QBrush(Qt::NoBrush));
-    p.drawRoundedRect(r, cornerRadius, cornerRadius);
 }
 
 // ---------------------------------------------------------------------------------
@@ -302,13 +280,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
 void MainWindow::BuildFrame() {
     // The background rectangle spans the window; the regions are laid out on it.
-    MainFormRect = new RectControl(this, QStringLiteral("MainFormRect"));
+    MainFormRect = new RoundedRect(this, QStringLiteral("MainFormRect"));
     MainFormRect->setProperty(kThemeFrameProperty, true);
     MainFormRect->cornerRadius = 0;
     MainFormRect->SetFillColor(C(0xF0314158));
     for (auto [ptr, name, tag] : {std::tuple{&TopRect, "TopRect", 1}, std::tuple{&BottomRect, "BottomRect", 2},
                                   std::tuple{&LeftRect, "LeftRect", 3}, std::tuple{&RightRect, "RightRect", 4}}) {
-        *ptr = new RectControl(this, QString::fromLatin1(name));
+        *ptr = new RoundedRect(this, QString::fromLatin1(name));
         (*ptr)->tag = tag;
         // Hit testing off: the platform frame and the corner grips resize the window.
         (*ptr)->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -321,7 +299,7 @@ void MainWindow::BuildTopRows() {
     column->setSpacing(0);
 
     // ---- Title strip ----
-    ProgramBarRect = new RectControl(MainFormRect, QStringLiteral("ProgramBarRect"));
+    ProgramBarRect = new RoundedRect(MainFormRect, QStringLiteral("ProgramBarRect"));
     ProgramBarRect->setFixedHeight(34);
     auto* bar = new QHBoxLayout(ProgramBarRect);
     bar->setContentsMargins(12, 4, 12, 0);
@@ -355,7 +333,7 @@ void MainWindow::BuildTopRows() {
     bar->addWidget(Sunsvg);
     bar->addWidget(moonsvg);
     // Progress pill and pause button: laid over the strip, hidden while idle.
-    ProgressBarRect = new RectControl(ProgramBarRect, QStringLiteral("ProgressBarRect"));
+    ProgressBarRect = new RoundedRect(ProgramBarRect, QStringLiteral("ProgressBarRect"));
     ProgressBarRect->SetFillColor(QColor(255, 255, 255, 128));
     ProgressBarRect->cornerRadius = 12.5;
     ProgressBarRect->setGeometry(12, 5, 0, 25);
@@ -363,7 +341,7 @@ void MainWindow::BuildTopRows() {
     ProgressLabel = MakeLabel(ProgramBarRect, QStringLiteral("ProgressLabel"), QString(), 13, 0xFFFFFFFF);
     ProgressLabel->setFixedWidth(60);
     ProgressLabel->hide();
-    PauseRect = new RectControl(ProgramBarRect, QStringLiteral("PauseRect"));
+    PauseRect = new RoundedRect(ProgramBarRect, QStringLiteral("PauseRect"));
     PauseRect->SetFillColor(QColor(255, 255, 255, 0x26));
     PauseRect->cornerRadius = 11.5;
     PauseRect->hide();
@@ -375,7 +353,7 @@ void MainWindow::BuildTopRows() {
     Layout1->setFixedHeight(46);
     auto* l1 = new QHBoxLayout(Layout1);
     l1->setContentsMargins(0, 0, 0, 0);
-    MainBarRect = new RectControl(Layout1, QStringLiteral("MainBarRect"));
+    MainBarRect = new RoundedRect(Layout1, QStringLiteral("MainBarRect"));
     l1->addWidget(MainBarRect);
     bnMainMenu = MakeSpeedButton(MainBarRect, QStringLiteral("bnMainMenu"), QStringLiteral("menu"), QString());
     bnMainMenu->setFocusPolicy(Qt::StrongFocus);
@@ -433,7 +411,7 @@ void MainWindow::BuildTopRows() {
     centre->setObjectName(QStringLiteral("WorkspaceColumn"));
     row->addWidget(centre, 1);
     BuildWorkspace(centre);
-    RightPanelRect = new RectControl(MainFormRect, QStringLiteral("RightPanelRect"));
+    RightPanelRect = new RoundedRect(MainFormRect, QStringLiteral("RightPanelRect"));
     RightPanelRect->setFixedWidth(250);
     row->addWidget(RightPanelRect);
     BuildRightPanel(RightPanelRect);
@@ -442,7 +420,7 @@ void MainWindow::BuildTopRows() {
 void MainWindow::BuildLeftPanel(QWidget* host) {
     auto* outer = new QVBoxLayout(host);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new RectControl(host, QStringLiteral("LeftPanelRect"));
+    auto* panel = new RoundedRect(host, QStringLiteral("LeftPanelRect"));
     outer->addWidget(panel);
     auto* pl = new QVBoxLayout(panel);
     pl->setContentsMargins(8, 8, 0, 0);
@@ -479,7 +457,7 @@ void MainWindow::BuildLeftPanel(QWidget* host) {
                           {"Label10", "SkSvg18", "Add texture", "texture"},
                           {"Label21", "SkSvg42", "Add a frame", "frame"}};
     for (const Tool& t : tools) {
-        auto* rowRect = new RectControl(content, QStringLiteral("%1Row").arg(QLatin1String(t.label)));
+        auto* rowRect = new RoundedRect(content, QStringLiteral("%1Row").arg(QLatin1String(t.label)));
         rowRect->cornerRadius = 10;
         rowRect->setFixedSize(232, 34);
         rowRect->setCursor(Qt::PointingHandCursor);
@@ -507,7 +485,7 @@ void MainWindow::BuildLeftPanel(QWidget* host) {
         auto* xv = new QVBoxLayout(exp);
         xv->setContentsMargins(0, 0, 0, 0);
         xv->setSpacing(2);
-        auto* pill = new RectControl(exp, QString::fromLatin1(kCategoryPills[k]));
+        auto* pill = new RoundedRect(exp, QString::fromLatin1(kCategoryPills[k]));
         pill->cornerRadius = 10;
         pill->SetFillColor(C(0xFF1E2A3C));
         pill->setFixedSize(232, 35);
@@ -594,7 +572,7 @@ void MainWindow::SetExpanderOpen(int index, bool open) {
 void MainWindow::BuildWorkspace(QWidget* host) {
     auto* v = new QVBoxLayout(host);
     v->setContentsMargins(6, 10, 6, 5);
-    WorskpaceRect = new RectControl(host, QStringLiteral("WorskpaceRect"));
+    WorskpaceRect = new RoundedRect(host, QStringLiteral("WorskpaceRect"));
     WorskpaceRect->cornerRadius = 15;
     WorskpaceRect->SetFillColor(C(0xFF111827));
     v->addWidget(WorskpaceRect);
@@ -624,10 +602,10 @@ void MainWindow::BuildWorkspace(QWidget* host) {
     SkPaintBox1->setAutoFillBackground(false);
     Splitter = SkPaintBox1->SplitterBar();
 
-    DropZoneRect = new RectControl(Layout2);
+    DropZoneRect = new RoundedRect(Layout2);
     BuildDropZone(DropZoneRect);
 
-    HistoryRect = new RectControl(Layout2, QStringLiteral("HistoryRect"));
+    HistoryRect = new RoundedRect(Layout2, QStringLiteral("HistoryRect"));
     HistoryRect->cornerRadius = 10;
     HistoryRect->SetFillColor(C(0x40111827));
     HistoryRect->setProperty("tagSkip", 128704705);
@@ -662,7 +640,7 @@ void MainWindow::BuildRightPanel(QWidget* host) {
     v->setSpacing(8);
 
     // Preview box.
-    auto* previewBox = new RectControl(content, QStringLiteral("PreviewRect"));
+    auto* previewBox = new RoundedRect(content, QStringLiteral("PreviewRect"));
     previewBox->cornerRadius = 15;
     previewBox->SetFillColor(C(0xFF1E2A3C));
     previewBox->setFixedSize(232, 285);
@@ -675,7 +653,7 @@ void MainWindow::BuildRightPanel(QWidget* host) {
     v->addWidget(previewBox);
 
     // Parameters.
-    ParamsRect = new RectControl(content, QStringLiteral("ParamsRect"));
+    ParamsRect = new RoundedRect(content, QStringLiteral("ParamsRect"));
     ParamsRect->cornerRadius = 15;
     ParamsRect->SetFillColor(C(0xFF1E2A3C));
     ParamsRect->setFixedSize(232, 435);
@@ -722,7 +700,7 @@ void MainWindow::BuildRightPanel(QWidget* host) {
     v->addWidget(ParamsRect);
 
     // Brush tool box (shown for the brush-based effects).
-    LoadBrushesWindow = new RectControl(content, QStringLiteral("LoadBrushesWindow"));
+    LoadBrushesWindow = new RoundedRect(content, QStringLiteral("LoadBrushesWindow"));
     LoadBrushesWindow->cornerRadius = 15;
     LoadBrushesWindow->SetFillColor(C(0xFF1E2A3C));
     LoadBrushesWindow->setFixedSize(232, 64);

@@ -21,6 +21,7 @@
 #include "core/coffee_steam.h"
 #include "core/update_check.h"
 #include "engine/effect_host.h"
+#include "app/shell/rounded_rect.h"
 #include "gfx/image.h"
 #include "workflow/param_history.h"
 #include "workspace/fine_rotation_rules.h"
@@ -58,7 +59,7 @@ class QUrl;
 namespace tq {
 
 class SplashWindow;
-class PauseForm;
+class PauseDialog;
 class ContourColorWindow;
 class CanvasBox;
 class CropTool;
@@ -77,34 +78,6 @@ class PreviewPaneBox;
 class ParamIconFader;
 struct PreviewReaction;
 struct DecodedPicture;
-
-// A plain rectangle of the window: filled with its "fillColor" property, rounded by
-// "cornerRadius", optionally stroked ("strokeColor", "strokeWidth", "dashed").
-class RectControl : public QWidget {
-    Q_OBJECT
-    Q_PROPERTY(QColor fillColor READ FillColor WRITE SetFillColor)
-    Q_PROPERTY(QColor strokeColor READ StrokeColor WRITE SetStrokeColor)
-    Q_PROPERTY(double strokeWidth READ StrokeWidth WRITE SetStrokeWidth)
-public:
-    explicit RectControl(QWidget* parent = nullptr, const QString& name = QString());
-    QColor FillColor() const { return fill_; }
-    void SetFillColor(const QColor& c) { fill_ = c; update(); }
-    QColor StrokeColor() const { return stroke_; }
-    void SetStrokeColor(const QColor& c) { stroke_ = c; update(); }
-    double StrokeWidth() const { return strokeWidth_; }
-    void SetStrokeWidth(double w) { strokeWidth_ = w; update(); }
-    double cornerRadius = 0;
-    bool dashed = false;
-    int tag = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QColor fill_ = Qt::transparent;
-    QColor stroke_ = Qt::transparent;
-    double strokeWidth_ = 0;
-};
 
 // Edge tags of the strips (1-4) and corner grips (5-8).
 enum EdgeTag { kTagTop = 1, kTagBottom, kTagLeft, kTagRight, kTagTopLeft, kTagTopRight, kTagBottomLeft, kTagBottomRight };
@@ -532,7 +505,7 @@ public:
     // save dialog of the pause dialog's "Save current image", the one-field input box
     // (false when cancelled), the canvas colour question and the clock of the pause
     // dialog (milliseconds).
-    std::function<int(PauseForm* dialog)> RunPauseDialog;
+    std::function<int(PauseDialog* dialog)> RunPauseDialog;
     std::function<void()> SaveCurrentImage;
     std::function<bool(const QString& title, const QString& prompt, QString& text)> InputQuery;
     std::function<bool(uint32_t& colour)> AskCanvasColor;
@@ -558,13 +531,13 @@ public:
     VersionFetcher UpdateFetcher;
     // Opens an address in the default browser or application; tests replace it.
     std::function<void(const QUrl&)> OpenUrl;
-    RectControl* Check4UpdateRect = nullptr;
+    RoundedRect* Check4UpdateRect = nullptr;
     QLabel* Check4UpdateText = nullptr;
     QPushButton *CancelUpdate = nullptr, *BtnUpdate = nullptr;
-    RectControl* CoffeeRectangle = nullptr;
+    RoundedRect* CoffeeRectangle = nullptr;
     QLabel* Text1 = nullptr;
     QPushButton *BuyCoffeeButton = nullptr, *CancelCoffeeButton = nullptr;
-    RectControl* CoffeeCloseBtn = nullptr;
+    RoundedRect* CoffeeCloseBtn = nullptr;
     QWidget* steam = nullptr;
     QTimer* FSteamTimer = nullptr;
     SteamClock FSteam;
@@ -633,7 +606,7 @@ public:
     std::vector<QWidget*> TabStops(QWidget* root);
     void TabNavigate(QWidget* root, QWidget* current, bool backward);
     // The ring that marks the control focused from the keyboard.
-    RectControl* FocusRing();
+    RoundedRect* FocusRing();
     void PlaceFocusRing(QWidget* c, bool margin);
     void HideFocusRing();
     void FocusRingUpdate();
@@ -680,9 +653,9 @@ public:
     QToolButton* BtnAddToGallery = nullptr;
     QScrollArea* ScrollBoxGallery = nullptr;
     QWidget* FlowLayoutGallery = nullptr;
-    RectControl* FGalleryContextMenu = nullptr;
-    RectControl *FGalleryMenuSetSource = nullptr, *FGalleryMenuSetResult = nullptr;
-    RectControl* FGalleryTooltip = nullptr;
+    RoundedRect* FGalleryContextMenu = nullptr;
+    RoundedRect *FGalleryMenuSetSource = nullptr, *FGalleryMenuSetResult = nullptr;
+    RoundedRect* FGalleryTooltip = nullptr;
     QLabel* FGalleryTooltipLabel = nullptr;
     QTimer* FGalleryContextTimer = nullptr;
     QTimer* FGalleryHoverTimer = nullptr;
@@ -795,17 +768,17 @@ public:
     float FSvgPathWidth = 1.0f;
 
     // ---- Controls (object names as in the layout map) ----
-    RectControl* MainFormRect = nullptr;
-    RectControl *TopRect = nullptr, *BottomRect = nullptr, *LeftRect = nullptr, *RightRect = nullptr;
-    RectControl *FCornerTL = nullptr, *FCornerTR = nullptr, *FCornerBL = nullptr, *FCornerBR = nullptr;
-    RectControl* ProgramBarRect = nullptr;
+    RoundedRect* MainFormRect = nullptr;
+    RoundedRect *TopRect = nullptr, *BottomRect = nullptr, *LeftRect = nullptr, *RightRect = nullptr;
+    RoundedRect *FCornerTL = nullptr, *FCornerTR = nullptr, *FCornerBL = nullptr, *FCornerBR = nullptr;
+    RoundedRect* ProgramBarRect = nullptr;
     QWidget* Layout1 = nullptr;
-    RectControl* MainBarRect = nullptr;
+    RoundedRect* MainBarRect = nullptr;
     QLabel* TQLogo = nullptr;
     QLabel* signature = nullptr;
-    RectControl* ProgressBarRect = nullptr;
+    RoundedRect* ProgressBarRect = nullptr;
     QLabel* ProgressLabel = nullptr;
-    RectControl* PauseRect = nullptr;
+    RoundedRect* PauseRect = nullptr;
     QToolButton *Sunsvg = nullptr, *moonsvg = nullptr;
     QToolButton* bnMainMenu = nullptr;
     std::vector<QToolButton*> MainBarButtons;  // SpeedButton1..7, ClearCanvas, 24, 8, 9
@@ -819,23 +792,23 @@ public:
     std::array<QWidget*, 6> Expanders{};
     std::array<QListWidget*, 6> ListBoxes{};
     std::array<QToolButton*, 6> CategoryButtons{};
-    std::array<RectControl*, 6> CategoryPills{};
+    std::array<RoundedRect*, 6> CategoryPills{};
     std::array<bool, 6> ExpanderOpen{};
     QPushButton* Button3 = nullptr;
     QPushButton* DefaultImageButton = nullptr;
-    RectControl* WorskpaceRect = nullptr;
+    RoundedRect* WorskpaceRect = nullptr;
     QWidget* Layout2 = nullptr;
     QScrollArea* PresentedScrollBox1 = nullptr;
     CanvasBox* SkPaintBox1 = nullptr;
-    RectControl* DropZoneRect = nullptr;
-    RectControl* HistoryRect = nullptr;
+    RoundedRect* DropZoneRect = nullptr;
+    RoundedRect* HistoryRect = nullptr;
     QPushButton* HistoryToggle = nullptr;
     QWidget* Splitter = nullptr;
-    RectControl* RightPanelRect = nullptr;
+    RoundedRect* RightPanelRect = nullptr;
     QScrollArea* PresentedScrollBox3 = nullptr;
     PreviewPaneBox* Image1 = nullptr;
     QLabel* PreviewPC = nullptr;  // the pane's percentage label
-    RectControl* ParamsRect = nullptr;
+    RoundedRect* ParamsRect = nullptr;
     std::array<QLabel*, 5> ParamLabels{};
     std::array<QLabel*, 5> ParamPercentLabels{};
     std::array<QSlider*, 5> TrackBars{};
@@ -843,7 +816,7 @@ public:
     QCheckBox* AddTextureSwitch = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* ResetBrushesButton = nullptr;
-    RectControl* LoadBrushesWindow = nullptr;
+    RoundedRect* LoadBrushesWindow = nullptr;
     QAction* FullScreenAction = nullptr;
     QAction* OpenAction = nullptr;
 
@@ -928,9 +901,9 @@ private:
     void UpdateSplitViewHint();
     // main_window_frame.cpp
     void CreateWindowCornerGrips();
-    RectControl* CreateCornerGrip(int tag);
+    RoundedRect* CreateCornerGrip(int tag);
     void WireHoverHandlers();
-    bool HandleResizeEvent(RectControl* grip, QEvent* event);
+    bool HandleResizeEvent(RoundedRect* grip, QEvent* event);
     // main_window_frame_press.cpp: the pressed frame colour and MoveWinTimer.
     void WireFramePress();
     bool HandleFramePressEvent(QObject* watched, QEvent* event);
@@ -947,7 +920,7 @@ private:
     MainMenu* FMainMenu = nullptr;
     QObject* FKeyRouter = nullptr;
     QMetaObject::Connection FFocusChanged;
-    QPointer<RectControl> FFocusRing;
+    QPointer<RoundedRect> FFocusRing;
     bool FFocusMark = false;  // the last focus change came from the keyboard
 
     SplashWindow* Form2_ = nullptr;
@@ -955,7 +928,7 @@ private:
     bool destroyed_ = false;
     uint64_t FLoadGeneration = 0;  // number of the latest picture load
     bool FLoadPending = false;
-    RectControl* resizeRect_ = nullptr;
+    RoundedRect* resizeRect_ = nullptr;
     QPointF startPoint_;
     QRectF startBounds_;
     Qt::CursorShape originalCursor_ = Qt::ArrowCursor;

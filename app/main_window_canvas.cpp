@@ -4,8 +4,8 @@
 // window only routes.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/ui_translation.h"
+#include "app/canvas/canvas_box.h"
+#include "app/shell/ui_translation.h"
 #include "core/translation.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The window's clean-up tick: every 2 seconds for the whole life of the window.
 #include "app/main_window.h"
 
-#include "app/param_icon_fader.h"
+#include "app/effects/param_icon_fader.h"
 
 namespace tq {
 

@@ -1,12 +1,12 @@
 // Closing the main window (confirmation, deferral while work runs), its ordered
 // teardown, the full reset and the imported-brush reset.
 #include "app/main_window.h"
-#include "app/overlay_tools.h"
+#include "app/canvas/overlay_tools.h"
 
-#include "app/canvas_box.h"
-#include "app/crop_tool.h"
-#include "app/preview_pane_box.h"
-#include "app/splash_window.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/crop_tool.h"
+#include "app/effects/preview_pane_box.h"
+#include "app/shell/splash_window.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"

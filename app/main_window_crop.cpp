@@ -2,10 +2,10 @@
 // cutting both pictures to its frame, cancelling.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/click_filter.h"
-#include "app/crop_tool.h"
-#include "app/preview_pane_box.h"
+#include "app/canvas/canvas_box.h"
+#include "app/shell/click_filter.h"
+#include "app/canvas/crop_tool.h"
+#include "app/effects/preview_pane_box.h"
 #include "workspace/crop_rules.h"
 #include "workspace/image_history.h"
 

@@ -1,14 +1,14 @@
 // The main window's small services: the advanced settings and canvas colour dialogs,
 // the update check's box and notice, the donation box, the coffee cup's steam and help.
-#include "app/adv_params_form.h"
-#include "app/canvas_color_form.h"
-#include "app/contour_color_window.h"
+#include "app/dialogs/advanced_settings_dialog.h"
+#include "app/dialogs/canvas_colour_dialog.h"
+#include "app/effects/contour_color_window.h"
 #include "app/main_window.h"
-#include "app/screen_pipette.h"
-#include "app/svg_icon.h"
-#include "app/theme.h"
-#include "app/ui_translation.h"
-#include "app/toast_pop.h"
+#include "app/shell/screen_pipette.h"
+#include "app/shell/svg_icon.h"
+#include "app/shell/theme.h"
+#include "app/shell/ui_translation.h"
+#include "app/shell/toast_pop.h"
 #include "core/help_archive.h"
 #include "core/maker_site.h"
 #include "core/settings.h"
@@ -150,11 +150,11 @@ void MainWindow::WireShellDialogs() {
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     // The new-version box, centred over the window when shown.
-    Check4UpdateRect = new RectControl(this, QStringLiteral("Check4UpdateRect"));
+    Check4UpdateRect = new RoundedRect(this, QStringLiteral("Check4UpdateRect"));
     Check4UpdateRect->setFixedSize(369, 210);
     FitTextsWhenShown(Check4UpdateRect);
     Check4UpdateRect->cornerRadius = 15;
-    auto* inner = new RectControl(Check4UpdateRect, QStringLiteral("Check4UpdateInner"));
+    auto* inner = new RoundedRect(Check4UpdateRect, QStringLiteral("Check4UpdateInner"));
     inner->setGeometry(0, 0, 369, 210);
     inner->cornerRadius = 15;
     inner->SetFillColor(ToQColor(0xFF314158));
@@ -185,7 +185,7 @@ void MainWindow::WireShellDialogs() {
     Check4UpdateRect->hide();
 
     // The donation box, centred in the work area when shown.
-    CoffeeRectangle = new RectControl(Layout2, QStringLiteral("CoffeeRectangle"));
+    CoffeeRectangle = new RoundedRect(Layout2, QStringLiteral("CoffeeRectangle"));
     CoffeeRectangle->setFixedSize(420, 300);
     FitTextsWhenShown(CoffeeRectangle);
     CoffeeRectangle->cornerRadius = 15;
@@ -196,7 +196,7 @@ void MainWindow::WireShellDialogs() {
     Text1->setWordWrap(true);
     Text1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Text1->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; color: #D5D5D5; }"));
-    CoffeeCloseBtn = new RectControl(CoffeeRectangle, QStringLiteral("CoffeeCloseBtn"));
+    CoffeeCloseBtn = new RoundedRect(CoffeeRectangle, QStringLiteral("CoffeeCloseBtn"));
     CoffeeCloseBtn->setGeometry(420 - 34, 8, 26, 26);
     CoffeeCloseBtn->cornerRadius = 6;
     CoffeeCloseBtn->setCursor(Qt::PointingHandCursor);

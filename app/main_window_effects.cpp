@@ -3,13 +3,13 @@
 // pausing and cancelling, and the parameter history.
 #include "app/main_window.h"
 
-#include "app/contour_color_window.h"
-#include "app/param_icon_fader.h"
-#include "app/pause_dialog.h"
-#include "app/switch_box.h"
-#include "app/preview_pane_box.h"
-#include "app/svg_icon.h"
-#include "app/theme.h"
+#include "app/effects/contour_color_window.h"
+#include "app/effects/param_icon_fader.h"
+#include "app/effects/pause_dialog.h"
+#include "app/shell/switch_box.h"
+#include "app/effects/preview_pane_box.h"
+#include "app/shell/svg_icon.h"
+#include "app/shell/theme.h"
 #include "core/advanced_settings.h"
 #include "core/translation.h"
 #include "engine/effect_context.h"
@@ -282,7 +282,7 @@ void MainWindow::UpdateListboxes(QListWidget* list, int index) {
 
 void MainWindow::UpdateEffectAccent(QListWidget* list, int index) {
     if (!FEffectAccentBar) {
-        auto* bar = new RectControl(nullptr, QStringLiteral("FEffectAccentBar"));
+        auto* bar = new RoundedRect(nullptr, QStringLiteral("FEffectAccentBar"));
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
         bar->SetFillColor(ToQColor(0xFF61B9D2));
         bar->setProperty(kThemeSkipProperty, true);
@@ -439,27 +439,27 @@ void MainWindow::PauseRectClick() {
 
 void MainWindow::AskInterruptProcessing() {
     SetEffectPaused(true);
-    PauseForm* dialog = CreatePauseWindow(this);
+    PauseDialog* dialog = CreatePauseWindow(this);
     auto now = [this]() -> qint64 {
         if (PauseClock) return PauseClock();
         static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
         return t.elapsed();
     };
-    int result = PauseForm::Cancel;
+    int result = PauseDialog::Cancel;
     for (;;) {
         const qint64 shownAt = now();
         result = RunPauseDialog ? RunPauseDialog(dialog) : dialog->exec();
-        if (result == PauseForm::Yes) {
+        if (result == PauseDialog::Yes) {
             // Save the picture as it stands, then ask again.
             if (SaveCurrentImage) SaveCurrentImage();
             continue;
         }
         // The Esc that opened the dialog must not close it at once.
-        if (result == PauseForm::Cancel && now() - shownAt < 500) continue;
+        if (result == PauseDialog::Cancel && now() - shownAt < 500) continue;
         break;
     }
     delete dialog;
-    if (result == PauseForm::Abort && IsEffectRunning()) FCancel = true;
+    if (result == PauseDialog::Abort && IsEffectRunning()) FCancel = true;
     SetEffectPaused(false);
 }
 

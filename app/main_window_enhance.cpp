@@ -3,8 +3,8 @@
 // pool thread counted among the window's background jobs, so a close waits for them.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/preview_pane_box.h"
+#include "app/canvas/canvas_box.h"
+#include "app/effects/preview_pane_box.h"
 #include "core/advanced_settings.h"
 #include "engine/auto_enhance.h"
 #include "engine/picture_copy.h"

@@ -4,10 +4,10 @@
 // already turned picture again.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/click_filter.h"
-#include "app/fine_rotate_window.h"
-#include "app/preview_pane_box.h"
+#include "app/canvas/canvas_box.h"
+#include "app/shell/click_filter.h"
+#include "app/canvas/fine_rotate_window.h"
+#include "app/effects/preview_pane_box.h"
 #include "core/debug_log.h"
 #include "engine/picture_rotation.h"
 #include "engine/skew_detection.h"

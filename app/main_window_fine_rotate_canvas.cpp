@@ -3,9 +3,9 @@
 // the picture's centre.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/canvas_pointer_tool.h"
-#include "app/fine_rotate_window.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/canvas_pointer_tool.h"
+#include "app/canvas/fine_rotate_window.h"
 
 #include <QObject>
 #include <QPainter>

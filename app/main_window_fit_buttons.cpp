@@ -1,7 +1,7 @@
 // The captions of the window's fixed buttons are fitted to their buttons after the
 // language changes.
 #include "app/main_window.h"
-#include "app/ui_translation.h"
+#include "app/shell/ui_translation.h"
 
 namespace tq {
 

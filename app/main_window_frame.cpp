@@ -3,9 +3,9 @@
 // title-bar controls and the hover colours.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/splash_window.h"
-#include "app/svg_icon.h"
+#include "app/canvas/canvas_box.h"
+#include "app/shell/splash_window.h"
+#include "app/shell/svg_icon.h"
 #include "core/theme_colors.h"
 
 #include <QEnterEvent>
@@ -70,8 +70,8 @@ QRectF DevicePixelRect(const QRectF& r, double s) {
 }
 
 // ---------------------------------------------------------------------------------
-RectControl* MainWindow::CreateCornerGrip(int tag) {
-    auto* g = new RectControl(this, QStringLiteral("CornerGrip%1").arg(tag));
+RoundedRect* MainWindow::CreateCornerGrip(int tag) {
+    auto* g = new RoundedRect(this, QStringLiteral("CornerGrip%1").arg(tag));
     g->tag = tag;
     g->setFixedSize(14, 14);
     g->SetFillColor(QColor::fromRgba(0x01F2F2F2));
@@ -107,7 +107,7 @@ void MainWindow::SetFrameColorPressed(bool pressed) {
     MainFormRect->SetFillColor(ToQColor(ThemeFrameColor(pressed ? 0x80B0C0D6 : 0xF0314158)));
 }
 
-bool MainWindow::HandleResizeEvent(RectControl* grip, QEvent* event) {
+bool MainWindow::HandleResizeEvent(RoundedRect* grip, QEvent* event) {
     switch (event->type()) {
         case QEvent::Enter:
             if (!FFormResizing) {
@@ -229,7 +229,7 @@ void MainWindow::WireHoverHandlers() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
     if (HandleOpenEvent(watched, event) || HandleCanvasCommandEvent(watched, event)) return true;
-    if (auto* grip = qobject_cast<RectControl*>(watched); grip && grip->tag >= kTagTop) {
+    if (auto* grip = qobject_cast<RoundedRect*>(watched); grip && grip->tag >= kTagTop) {
         return HandleResizeEvent(grip, event);
     }
     if (HandleFramePressEvent(watched, event)) return true;
@@ -256,7 +256,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         else if (t == QEvent::Leave) SpeedButtonMouseLeave(b);
         return false;
     }
-    if (auto* r = qobject_cast<RectControl*>(watched)) {
+    if (auto* r = qobject_cast<RoundedRect*>(watched)) {
         // Category pills: hover colour and a click opens or closes the category.
         for (int k = 0; k < 6; ++k) {
             if (CategoryPills[k] != r) continue;

@@ -11,7 +11,7 @@ void MainWindow::WireFramePress() {
     MainFormRect->installEventFilter(this);
     // The edge strips resize like the corner grips when a pointer reaches them (their
     // hit testing is off, so in practice the grips and the platform frame do it).
-    for (RectControl* strip : {TopRect, BottomRect, LeftRect, RightRect}) strip->installEventFilter(this);
+    for (RoundedRect* strip : {TopRect, BottomRect, LeftRect, RightRect}) strip->installEventFilter(this);
 }
 
 bool MainWindow::HandleFramePressEvent(QObject* watched, QEvent* event) {

@@ -1,8 +1,8 @@
 // The full-screen view of the result picture, opened by a double click on the canvas.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/full_screen_form.h"
+#include "app/canvas/canvas_box.h"
+#include "app/dialogs/full_screen_view.h"
 
 #include <QEventLoop>
 #include <QScreen>

@@ -3,12 +3,12 @@
 // added from files, the round magnifier over a hovered thumbnail, and thumbnails
 // dragged onto the canvas.
 
-#include "app/canvas_box.h"
-#include "app/gallery_lens_popup.h"
-#include "app/gallery_strip.h"
+#include "app/canvas/canvas_box.h"
+#include "app/gallery/gallery_lens_popup.h"
+#include "app/gallery/gallery_thumbnail.h"
 #include "app/main_window.h"
-#include "app/preview_pane_box.h"
-#include "app/svg_icon.h"
+#include "app/effects/preview_pane_box.h"
+#include "app/shell/svg_icon.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
@@ -81,7 +81,7 @@ protected:
             }
         }
         if (watched == form_->FGalleryMenuSetResult || watched == form_->FGalleryMenuSetSource) {
-            auto* row = static_cast<RectControl*>(watched);
+            auto* row = static_cast<RoundedRect*>(watched);
             if (t == QEvent::Enter) row->SetFillColor(ToQColor(ThemeColor(0xFF374151)));
             else if (t == QEvent::Leave) row->SetFillColor(Qt::transparent);
             else if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -126,8 +126,8 @@ private:
     MainWindow* form_;
 };
 
-RectControl* MakeMenuRow(QWidget* menu, const QString& name, const char* text) {
-    auto* row = new RectControl(menu, name);
+RoundedRect* MakeMenuRow(QWidget* menu, const QString& name, const char* text) {
+    auto* row = new RoundedRect(menu, name);
     row->cornerRadius = 15;
     row->setFixedHeight(28);
     row->setCursor(Qt::PointingHandCursor);
@@ -210,7 +210,7 @@ void MainWindow::BuildGallery() {
     connect(HistoryToggle, &QPushButton::clicked, this, &MainWindow::HistoryToggleClick);
 
     // The tooltip.
-    FGalleryTooltip = new RectControl(this, QStringLiteral("FGalleryTooltip"));
+    FGalleryTooltip = new RoundedRect(this, QStringLiteral("FGalleryTooltip"));
     FGalleryTooltip->cornerRadius = 10;
     FGalleryTooltip->SetFillColor(ToQColor(ThemeColor(0xFF1F2937)));
     FGalleryTooltip->SetStrokeColor(ToQColor(ThemeColor(0xFF374151)));
@@ -243,7 +243,7 @@ void MainWindow::BuildGallery() {
     FGalleryTooltipFade = fadeOut;
 
     // The right-click menu.
-    FGalleryContextMenu = new RectControl(this, QStringLiteral("FGalleryContextMenu"));
+    FGalleryContextMenu = new RoundedRect(this, QStringLiteral("FGalleryContextMenu"));
     FGalleryContextMenu->cornerRadius = 15;
     FGalleryContextMenu->SetFillColor(ToQColor(ThemeColor(0xFF1F2937)));
     FGalleryContextMenu->SetStrokeColor(ToQColor(ThemeColor(0xFF374151)));

@@ -3,9 +3,9 @@
 // work; a landing for pictures that were replaced meanwhile is dropped).
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/fine_rotate_window.h"
-#include "app/preview_pane_box.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/fine_rotate_window.h"
+#include "app/effects/preview_pane_box.h"
 #include "core/translation.h"
 #include "engine/picture_rotation.h"
 #include "workspace/image_history.h"

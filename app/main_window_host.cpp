@@ -1,8 +1,8 @@
 // The main window as the effect engine's host.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/preview_pane_box.h"
+#include "app/canvas/canvas_box.h"
+#include "app/effects/preview_pane_box.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "engine/effect_context.h"

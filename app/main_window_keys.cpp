@@ -4,10 +4,10 @@
 // take goes on as usual.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/crop_tool.h"
-#include "app/main_menu.h"
-#include "app/theme.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/crop_tool.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/theme.h"
 #include "core/languages.h"
 #include "core/maker_site.h"
 #include "core/settings.h"
@@ -321,7 +321,7 @@ namespace {
 
 bool CarriesSkipTag(QWidget* w) {
     if (w->property("tagSkip").toInt() == kTabSkipTag) return true;
-    auto* rect = qobject_cast<RectControl*>(w);
+    auto* rect = qobject_cast<RoundedRect*>(w);
     return rect && rect->tag == kTabSkipTag;
 }
 
@@ -368,7 +368,7 @@ std::vector<QWidget*> MainWindow::TabStops(QWidget* root) {
     CollectTabStops(root, stops, ops);
     std::vector<StopShape> shapes;
     for (QWidget* w : stops) {
-        const bool shape = (qobject_cast<RectControl*>(w) && HasClickHandler(w)) ||
+        const bool shape = (qobject_cast<RoundedRect*>(w) && HasClickHandler(w)) ||
                            std::find(CategoryPills.begin(), CategoryPills.end(), w) != CategoryPills.end();
         shapes.push_back({AbsoluteRect(w), shape, nullptr});
     }
@@ -394,9 +394,9 @@ void MainWindow::TabNavigate(QWidget* root, QWidget* current, bool backward) {
     stops[size_t(NextStopIndex(position, int(stops.size()), backward))]->setFocus(Qt::TabFocusReason);
 }
 
-RectControl* MainWindow::FocusRing() {
+RoundedRect* MainWindow::FocusRing() {
     if (!FFocusRing) {
-        auto* ring = new RectControl(this, QStringLiteral("FocusRing"));
+        auto* ring = new RoundedRect(this, QStringLiteral("FocusRing"));
         ring->SetStrokeColor(ToQColor(0xFF3B9AE1));
         ring->SetStrokeWidth(2);
         ring->cornerRadius = 15;
@@ -410,7 +410,7 @@ RectControl* MainWindow::FocusRing() {
 
 void MainWindow::PlaceFocusRing(QWidget* c, bool margin) {
     if (!c || !c->parentWidget()) return;
-    RectControl* ring = FocusRing();
+    RoundedRect* ring = FocusRing();
     if (ring->parentWidget() != c->parentWidget()) ring->setParent(c->parentWidget());
     const int m = margin ? 2 : 0;
     ring->setGeometry(c->geometry().adjusted(-m, -m, m, m));

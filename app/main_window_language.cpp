@@ -2,10 +2,10 @@
 // the new language is built and the window translated and fitted again; texts the code
 // builds (list items, the gallery tab, slider names, prompts) are rewritten from their
 // English keys. Every step is written to the debug log.
-#include "app/main_menu.h"
+#include "app/shell/main_menu.h"
 #include "app/main_window.h"
-#include "app/splash_window.h"
-#include "app/ui_translation.h"
+#include "app/shell/splash_window.h"
+#include "app/shell/ui_translation.h"
 #include "core/debug_log.h"
 #include "core/languages.h"
 #include "core/translation.h"

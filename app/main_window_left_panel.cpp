@@ -4,8 +4,8 @@
 // the side-panel aids (scroll cues, panel sizes, the pressed look of the big buttons).
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/svg_icon.h"
+#include "app/canvas/canvas_box.h"
+#include "app/shell/svg_icon.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
 

@@ -1,9 +1,9 @@
 // The entry points of label scrolling. Over-long texts are fitted rather than scrolled,
 // so no label ever scrolls: each set-up clears what a scrolling set would hold and fits
 // its labels instead; each teardown finds nothing to stop and says so in the debug log.
-#include "app/main_menu.h"
+#include "app/shell/main_menu.h"
 #include "app/main_window.h"
-#include "app/ui_translation.h"
+#include "app/shell/ui_translation.h"
 #include "core/debug_log.h"
 
 #include <QLabel>

@@ -5,8 +5,8 @@
 // built-in picture).
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/preview_pane_box.h"
+#include "app/canvas/canvas_box.h"
+#include "app/effects/preview_pane_box.h"
 #include "core/debug_log.h"
 #include "core/picture_repository.h"
 #include "core/theme_colors.h"
@@ -16,7 +16,7 @@
 #include "workspace/image_history.h"
 #include "workspace/picture_files.h"
 
-#include "app/svg_icon.h"
+#include "app/shell/svg_icon.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 // window over a blurred, darkened snapshot of it) and the resize panel it shows.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/click_filter.h"
-#include "app/resize_panel.h"
-#include "app/theme.h"
+#include "app/canvas/canvas_box.h"
+#include "app/shell/click_filter.h"
+#include "app/dialogs/resize_panel.h"
+#include "app/shell/theme.h"
 #include "core/debug_log.h"
 #include "core/translation.h"
 

@@ -2,7 +2,7 @@
 // shows the outcome; reading and writing are the parameter file library's.
 #include "app/main_window.h"
 
-#include "app/param_icon_fader.h"
+#include "app/effects/param_icon_fader.h"
 #include "core/translation.h"
 #include "workflow/parameter_file.h"
 

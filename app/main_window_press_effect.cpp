@@ -2,7 +2,7 @@
 // white bar of the split-view button.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
+#include "app/canvas/canvas_box.h"
 
 #include <QGraphicsDropShadowEffect>
 

@@ -3,7 +3,7 @@
 // timer) and the zoom and region start it reports to the effect engine.
 #include "app/main_window.h"
 
-#include "app/preview_pane_box.h"
+#include "app/effects/preview_pane_box.h"
 #include "workspace/preview_pane.h"
 
 #include <QTimer>

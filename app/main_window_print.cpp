@@ -2,7 +2,7 @@
 // print window over the canvas; it prints the result picture.
 #include "app/main_window.h"
 
-#include "app/print_window.h"
+#include "app/dialogs/print_window.h"
 #include "core/translation.h"
 
 #include <QToolButton>

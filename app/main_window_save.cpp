@@ -3,9 +3,9 @@
 // picture or SVG text as the new source and result.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/preview_pane_box.h"
-#include "app/theme.h"
+#include "app/canvas/canvas_box.h"
+#include "app/effects/preview_pane_box.h"
+#include "app/shell/theme.h"
 #include "core/advanced_settings.h"
 #include "core/settings.h"
 #include "core/translation.h"

@@ -2,8 +2,8 @@
 // switch to full screen.
 #include "app/main_window.h"
 
-#include "app/splash_window.h"
-#include "app/startup.h"
+#include "app/shell/splash_window.h"
+#include "app/shell/startup.h"
 #include "core/advanced_settings.h"
 #include "core/debug_log.h"
 #include "core/languages.h"

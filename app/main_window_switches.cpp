@@ -1,7 +1,7 @@
 // The option switches of the parameter panel and the contour colour window.
 #include "app/main_window.h"
 
-#include "app/contour_color_window.h"
+#include "app/effects/contour_color_window.h"
 #include "core/advanced_settings.h"
 
 #include <QCheckBox>

@@ -2,12 +2,12 @@
 // itself and the colours the application style does not cover.
 #include "app/main_window.h"
 
-#include "app/canvas_box.h"
-#include "app/crop_tool.h"
-#include "app/main_menu.h"
-#include "app/preview_pane_box.h"
-#include "app/svg_icon.h"
-#include "app/theme.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/crop_tool.h"
+#include "app/shell/main_menu.h"
+#include "app/effects/preview_pane_box.h"
+#include "app/shell/svg_icon.h"
+#include "app/shell/theme.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 

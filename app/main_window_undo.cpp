@@ -1,10 +1,10 @@
 // Undo and redo of the picture: the toolbar buttons, the Edit menu items and the keys
 // step through the window's history of results.
 
-#include "app/canvas_box.h"
+#include "app/canvas/canvas_box.h"
 #include "app/main_window.h"
-#include "app/preview_pane_box.h"
-#include "app/svg_icon.h"
+#include "app/effects/preview_pane_box.h"
+#include "app/shell/svg_icon.h"
 #include "core/translation.h"
 #include "workspace/image_history.h"
 

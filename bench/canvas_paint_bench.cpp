@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "app/canvas_box.h"
-#include "app/canvas_copies.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/canvas_copies.h"
 #include "bench_picture.h"
 
 #include <QCoreApplication>

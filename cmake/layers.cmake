@@ -1,12 +1,16 @@
 # The libraries' layers, lowest first. A library links only libraries of lower
-# layers: configuring fails otherwise, so an arrow pointing up never gets built.
+# layers: configuring fails otherwise, so an arrow pointing up never gets built. The
+# window side's rooms are layers of their own, in their order; the main window's
+# library is above them all.
 function(tm_layer_of target out)
   if(target MATCHES "^tm_effects_")
-    set(${out} 4 PARENT_SCOPE)
+    set(${out} 5 PARENT_SCOPE)
     return()
   endif()
-  set(ranks tm_gfx 0 tm_resources 1 tm_core 2 tm_engine 3 tm_effects 5 tm_brushes 6
-            tm_scripting 7 tm_workspace 8 tm_workflow 9 tm_app 10)
+  set(ranks tm_gfx 0 tm_resources 1 tm_core 2 tm_vector 3 tm_engine 4 tm_effects 6 tm_brushes 7
+            tm_workspace 8 tm_workflow 9 tm_scripting 10
+            tm_app_shell 11 tm_app_canvas 12 tm_app_effects 13 tm_app_gallery 14 tm_app_dialogs 15
+            tm_app_panels 16 tm_app 17)
   list(FIND ranks ${target} i)
   if(i LESS 0)
     set(${out} "" PARENT_SCOPE)

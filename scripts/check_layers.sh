@@ -1,40 +1,69 @@
 #!/usr/bin/env bash
-# The house's layers, lowest first: gfx, resources, core, engine, effects, brushes,
-# scripting, workspace, workflow, app. A folder includes only from its own layer and
-# the layers below it; this lists every include that reaches up and fails on one.
-# tests/, bench/ and fuzz/ stand above every layer and may include from any of them.
+# The house's layers, lowest first: gfx, resources, core, vector, engine, effects,
+# brushes, workspace, workflow, scripting, then the window side: its rooms app/shell,
+# app/canvas, app/effects, app/gallery, app/dialogs, app/panels, and the main window at
+# app/'s root. A folder includes only from its own layer and the layers below it; this
+# lists every include that reaches up and fails on one. tests/, bench/ and fuzz/ stand
+# above every layer and may include from any of them.
 #   check_layers.sh [source dir]
 set -euo pipefail
 src="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$src"
 
-# Lowest first; folders on one line share a layer and may include each other.
+# Lowest first. Each layer is a folder; "app" is the main window's own files at the
+# root of app/ (its rooms are layers of their own).
 LAYERS=(
   "gfx"
   "resources"
   "core"
+  "vector"
   "engine"
   "effects"
   "brushes"
-  "scripting"
   "workspace"
   "workflow"
+  "scripting"
+  "app/shell"
+  "app/canvas"
+  "app/effects"
+  "app/gallery"
+  "app/dialogs"
+  "app/panels"
   "app"
 )
 
+# The files of a layer: a room's folder, the root files of app/, any other folder whole.
+layer_files() {
+  if [ "$1" = "app" ]; then
+    find app -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \)
+  else
+    find "$1" \( -name '*.h' -o -name '*.cpp' \)
+  fi
+}
+
+# What an include of a layer looks like: "app/" followed by a root header for the main
+# window, the folder's own prefix otherwise.
+include_pattern() {
+  if [ "$1" = "app" ]; then
+    echo "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"app/[a-z_]*\\.h\""
+  else
+    echo "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$1/"
+  fi
+}
+
 bad=0
 for ((i = 0; i < ${#LAYERS[@]}; i++)); do
-  for folder in ${LAYERS[i]}; do
-    [ -d "$folder" ] || continue
-    for ((j = i + 1; j < ${#LAYERS[@]}; j++)); do
-      for upper in ${LAYERS[j]}; do
-        if hits=$(grep -rn --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$upper/" "$folder"); then
-          echo "$folder/ includes from $upper/:"
-          echo "$hits"
-          bad=1
-        fi
-      done
-    done
+  folder=${LAYERS[i]}
+  [ -d "$folder" ] || continue
+  mapfile -t files < <(layer_files "$folder")
+  [ ${#files[@]} -gt 0 ] || continue
+  for ((j = i + 1; j < ${#LAYERS[@]}; j++)); do
+    upper=${LAYERS[j]}
+    if hits=$(grep -Hn "$(include_pattern "$upper")" "${files[@]}"); then
+      echo "$folder/ includes from $upper/:"
+      echo "$hits"
+      bad=1
+    fi
   done
 done
 exit "$bad"

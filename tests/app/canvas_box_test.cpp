@@ -5,8 +5,8 @@
 
 #include "canvas_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/canvas_pointer_tool.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/canvas_pointer_tool.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -5,8 +5,8 @@
 
 #include "canvas_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/canvas_copies.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/canvas_copies.h"
 
 #include <QThreadPool>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for tests of pictures on the main window's canvas: picture files, input
 // events sent to widgets and the colour the canvas shows at a picture point.
-#include "app/canvas_box.h"
+#include "app/canvas/canvas_box.h"
 
 #include <QCoreApplication>
 #include <QImage>

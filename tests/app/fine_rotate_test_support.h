@@ -2,8 +2,8 @@
 // The real main window with a picture shown and the rotation window at hand.
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/fine_rotate_window.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/fine_rotate_window.h"
 #include "workspace/image_history.h"
 
 #include <QCoreApplication>

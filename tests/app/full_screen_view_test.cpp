@@ -4,8 +4,8 @@
 
 #include "canvas_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/full_screen_form.h"
+#include "app/canvas/canvas_box.h"
+#include "app/dialogs/full_screen_view.h"
 
 #include <QKeyEvent>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
+#include "app/canvas/canvas_box.h"
 #include "core/theme_colors.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"

@@ -2,8 +2,8 @@
 // both pictures, clipping, refusing an empty frame, cancelling.
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/crop_tool.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/crop_tool.h"
 #include "workspace/image_history.h"
 
 #include <QLabel>

@@ -6,8 +6,8 @@
 
 #include "canvas_test_support.h"
 
-#include "app/contour_color_window.h"
-#include "app/pause_dialog.h"
+#include "app/effects/contour_color_window.h"
+#include "app/effects/pause_dialog.h"
 #include "core/settings.h"
 #include "engine/effect_context.h"
 #include "engine/effect_dispatch.h"
@@ -285,11 +285,11 @@ TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
     int shown = 0;
     bool pausedWhileShown = false;
     QString title;
-    form->RunPauseDialog = [&](PauseForm* dialog) {
+    form->RunPauseDialog = [&](PauseDialog* dialog) {
         ++shown;
         pausedWhileShown = EffectsPaused();
         title = dialog->windowTitle();
-        return int(PauseForm::Abort);
+        return int(PauseDialog::Abort);
     };
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
@@ -313,9 +313,9 @@ TEST_F(EffectsWindowTest, PauseDialogAnswers) {
     form->SaveCurrentImage = [&] { ++saves; };
     // Save, then an Esc that reaches the dialog at once, then a later resume.
     std::vector<std::pair<int, qint64>> answers = {
-        {PauseForm::Yes, 1000}, {PauseForm::Cancel, 100}, {PauseForm::Cancel, 900}};
+        {PauseDialog::Yes, 1000}, {PauseDialog::Cancel, 100}, {PauseDialog::Cancel, 900}};
     size_t next = 0;
-    form->RunPauseDialog = [&](PauseForm*) {
+    form->RunPauseDialog = [&](PauseDialog*) {
         const auto [result, after] = answers[next++];
         now += after;
         return result;
@@ -326,14 +326,14 @@ TEST_F(EffectsWindowTest, PauseDialogAnswers) {
     EXPECT_FALSE(form->FCancel.load());  // resumed
     EXPECT_FALSE(EffectsPaused());
     // Interrupt with no effect running sets nothing.
-    answers = {{PauseForm::Abort, 10}};
+    answers = {{PauseDialog::Abort, 10}};
     next = 0;
     form->AskInterruptProcessing();
     EXPECT_FALSE(form->FCancel.load());
 }
 
 TEST_F(EffectsWindowTest, PauseDialogButtons) {
-    PauseForm* dialog = CreatePauseWindow(form.get());
+    PauseDialog* dialog = CreatePauseWindow(form.get());
     EXPECT_EQ(dialog->width(), 324);
     EXPECT_EQ(dialog->height(), 246);
     EXPECT_EQ(dialog->Buttons[0]->text(), "Interrupt processing");
@@ -341,11 +341,11 @@ TEST_F(EffectsWindowTest, PauseDialogButtons) {
     EXPECT_EQ(dialog->Buttons[1]->text(), "Save current image");
     EXPECT_EQ(dialog->Buttons[2]->text(), "Resume processing");
     QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });  // Esc
-    EXPECT_EQ(dialog->exec(), int(PauseForm::Cancel));
+    EXPECT_EQ(dialog->exec(), int(PauseDialog::Cancel));
     QTimer::singleShot(0, dialog, [dialog] { dialog->Buttons[0]->click(); });
-    EXPECT_EQ(dialog->exec(), int(PauseForm::Abort));
+    EXPECT_EQ(dialog->exec(), int(PauseDialog::Abort));
     QTimer::singleShot(0, dialog, [dialog] { dialog->Buttons[1]->click(); });
-    EXPECT_EQ(dialog->exec(), int(PauseForm::Yes));
+    EXPECT_EQ(dialog->exec(), int(PauseDialog::Yes));
     delete dialog;
 }
 
@@ -409,7 +409,7 @@ TEST_F(EffectsWindowTest, UndoWaitsWhileAnEffectRuns) {
     OpenPicture();
     form->Label8Click();
     SetTestEffectProc(103, EndlessEffect);
-    form->RunPauseDialog = [&](PauseForm*) { return int(PauseForm::Abort); };
+    form->RunPauseDialog = [&](PauseDialog*) { return int(PauseDialog::Abort); };
     const SharedPicture turned = form->VUvImage;
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));

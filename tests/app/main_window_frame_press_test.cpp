@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, EdgeStripsResizeTheirOwnEdge) {
     form->setGeometry(100, 100, 1200, 900);
     const QRect start = form->geometry();
     struct Case {
-        RectControl* strip;
+        RoundedRect* strip;
         QPointF move;
         QRect expected;
     } cases[] = {

@@ -4,9 +4,9 @@
 
 #include "canvas_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/gallery_lens_popup.h"
-#include "app/gallery_strip.h"
+#include "app/canvas/canvas_box.h"
+#include "app/gallery/gallery_lens_popup.h"
+#include "app/gallery/gallery_thumbnail.h"
 #include "workspace/gallery_store.h"
 #include "workspace/image_history.h"
 
@@ -60,7 +60,7 @@ protected:
         form->VUvImage = MakeImage(img);
         form->SaveHistorySnapshot();
     }
-    void RightClickRow(int thumb, RectControl* row) {
+    void RightClickRow(int thumb, RoundedRect* row) {
         GalleryThumbnail* t = Thumb(thumb);
         ASSERT_NE(t, nullptr);
         SendMouse(t, QEvent::MouseButtonPress, {50, 50}, Qt::RightButton, Qt::RightButton);

@@ -2,8 +2,8 @@
 // window's side-panel host.
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/resize_panel.h"
+#include "app/canvas/canvas_box.h"
+#include "app/dialogs/resize_panel.h"
 #include "workspace/image_history.h"
 
 #include <QCheckBox>

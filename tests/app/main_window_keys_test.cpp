@@ -4,13 +4,13 @@
 // the window, before any control and before the window's other shortcuts.
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/crop_tool.h"
-#include "app/fine_rotate_window.h"
-#include "app/main_menu.h"
-#include "app/text_window.h"
-#include "app/print_window.h"
-#include "app/pause_dialog.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/crop_tool.h"
+#include "app/canvas/fine_rotate_window.h"
+#include "app/shell/main_menu.h"
+#include "app/canvas/text_window.h"
+#include "app/dialogs/print_window.h"
+#include "app/effects/pause_dialog.h"
 #include "core/languages.h"
 #include "core/settings.h"
 #include "core/theme_colors.h"
@@ -510,10 +510,10 @@ TEST_F(KeysWindowTest, EscDuringAnEffectPausesItAndShowsThePauseDialog) {
     OpenPicture();
     int shown = 0;
     bool pausedWhileShown = false;
-    form->RunPauseDialog = [&](PauseForm*) {
+    form->RunPauseDialog = [&](PauseDialog*) {
         ++shown;
         pausedWhileShown = EffectsPaused();
-        return int(PauseForm::Abort);
+        return int(PauseDialog::Abort);
     };
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
@@ -545,7 +545,7 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     Press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->bnMainMenu);
-    RectControl* ring = form->FocusRing();
+    RoundedRect* ring = form->FocusRing();
     EXPECT_TRUE(ring->isVisible());
     EXPECT_EQ(ring->parentWidget(), form->bnMainMenu->parentWidget());
     EXPECT_EQ(ring->geometry(), form->bnMainMenu->geometry().adjusted(-2, -2, 2, 2));

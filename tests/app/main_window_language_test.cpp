@@ -1,11 +1,11 @@
 // Language switching on the real main window: every language and back, texts left in
 // English, captions that overflow their controls, and the logged order of the switch.
-#include "app/fine_rotate_window.h"
-#include "app/main_menu.h"
+#include "app/canvas/fine_rotate_window.h"
+#include "app/shell/main_menu.h"
 #include "app/main_window.h"
-#include "app/pause_dialog.h"
-#include "app/resize_panel.h"
-#include "app/ui_translation.h"
+#include "app/effects/pause_dialog.h"
+#include "app/dialogs/resize_panel.h"
+#include "app/shell/ui_translation.h"
 #include "core/debug_log.h"
 #include "core/languages.h"
 #include "main_window_test_support.h"
@@ -202,7 +202,7 @@ TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
         ExpectTranslatedAndFitting(form->fineRotateWindow, code);
         form->FineRotateCancelButtonClick();
 
-        std::unique_ptr<PauseForm> pause(CreatePauseWindow(form.get()));
+        std::unique_ptr<PauseDialog> pause(CreatePauseWindow(form.get()));
         pause->show();
         ExpectTranslatedAndFitting(pause.get(), code);
         pause->hide();

@@ -4,7 +4,7 @@
 
 #include "canvas_test_support.h"
 
-#include "app/canvas_box.h"
+#include "app/canvas/canvas_box.h"
 #include "core/picture_repository.h"
 #include "core/theme_colors.h"
 #include "engine/effect_run.h"

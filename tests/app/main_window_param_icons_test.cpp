@@ -6,7 +6,7 @@
 
 #include "canvas_test_support.h"
 
-#include "app/param_icon_fader.h"
+#include "app/effects/param_icon_fader.h"
 
 #include <QAbstractAnimation>
 #include <QLabel>

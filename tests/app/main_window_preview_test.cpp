@@ -6,7 +6,7 @@
 
 #include "canvas_test_support.h"
 
-#include "app/preview_pane_box.h"
+#include "app/effects/preview_pane_box.h"
 #include "core/picture_repository.h"
 #include "core/theme_colors.h"
 #include "workspace/image_history.h"

@@ -2,7 +2,7 @@
 // the page setup, and a print into a PDF file.
 #include "main_window_test_support.h"
 
-#include "app/print_window.h"
+#include "app/dialogs/print_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

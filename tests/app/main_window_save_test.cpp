@@ -2,7 +2,7 @@
 // the written file) and its clipboard commands (copy, paste of a picture or SVG text).
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
+#include "app/canvas/canvas_box.h"
 #include "core/settings.h"
 #include "engine/effect_run.h"
 #include "workspace/image_history.h"

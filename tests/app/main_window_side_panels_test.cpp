@@ -4,7 +4,7 @@
 // "up to date" pop and the list of buttons whose captions are fitted.
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
+#include "app/canvas/canvas_box.h"
 
 #include <QLabel>
 #include <QListWidget>

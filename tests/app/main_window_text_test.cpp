@@ -3,10 +3,10 @@
 // watermark and bringing it back; Esc, Cancel and the arrow keys.
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/hsb_color_panel.h"
-#include "app/overlay_tools.h"
-#include "app/text_window.h"
+#include "app/canvas/canvas_box.h"
+#include "app/shell/hsb_color_panel.h"
+#include "app/canvas/overlay_tools.h"
+#include "app/canvas/text_window.h"
 #include "workspace/image_history.h"
 #include "workspace/overlay_handles.h"
 

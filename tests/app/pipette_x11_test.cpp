@@ -3,8 +3,8 @@
 // known colour picks that colour into the canvas colour dialog; Esc cancels.
 #include "main_window_test_support.h"
 
-#include "app/canvas_color_form.h"
-#include "app/screen_pipette.h"
+#include "app/dialogs/canvas_colour_dialog.h"
+#include "app/shell/screen_pipette.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -48,11 +48,11 @@ protected:
     // Opens the canvas colour dialog, starts a pick, lets `act` end it, answers OK.
     uint32_t PickWith(const std::function<void()>& act, QList<bool>* picks) {
         form->RunModal = [&](QDialog& d) {
-            auto& f = dynamic_cast<CanvasColorForm&>(d);
+            auto& f = dynamic_cast<CanvasColourDialog&>(d);
             f.setWindowModality(Qt::ApplicationModal);  // as exec() shows it
             f.show();
             EXPECT_NE(f.FPipette, nullptr);
-            if (!f.FPipette) return int(AdvWindow::kCancel);
+            if (!f.FPipette) return int(DialogCard::kCancel);
             f.FPipette->OnPick = [picks](bool on) { picks->append(on); };
             f.FPipette->PipetteButtonClick();
             EXPECT_TRUE(ServeUntil([&] {

@@ -3,8 +3,8 @@
 // scripts/dialog_screenshots.sh (TM_SHOT_OUT names the folder); skipped otherwise.
 #include "main_window_test_support.h"
 
-#include "app/adv_params_form.h"
-#include "app/canvas_color_form.h"
+#include "app/dialogs/advanced_settings_dialog.h"
+#include "app/dialogs/canvas_colour_dialog.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -38,14 +38,14 @@ protected:
 
 TEST_F(DialogScreenshots, AdvancedSettings) {
     AdvContourColor = 0xFF1E88E5u;
-    AdvParamsForm f(form.get());
+    AdvancedSettingsDialog f(form.get());
     f.Build();
     Shoot(&f, QStringLiteral("advanced_settings.png"), 0);
 }
 
 TEST_F(DialogScreenshots, CanvasColour) {
     AdvCanvasColor = 0xFFC8A97Eu;
-    CanvasColorForm f(form.get());
+    CanvasColourDialog f(form.get());
     f.Build();
     Shoot(&f, QStringLiteral("canvas_colour.png"), 0);
 }

@@ -3,11 +3,11 @@
 // real main window.
 #include "main_window_test_support.h"
 
-#include "app/adv_params_form.h"
-#include "app/contour_color_window.h"
-#include "app/canvas_color_form.h"
-#include "app/hsb_color_panel.h"
-#include "app/screen_pipette.h"
+#include "app/dialogs/advanced_settings_dialog.h"
+#include "app/effects/contour_color_window.h"
+#include "app/dialogs/canvas_colour_dialog.h"
+#include "app/shell/hsb_color_panel.h"
+#include "app/shell/screen_pipette.h"
 #include "core/settings.h"
 #include "engine/effect_context.h"
 
@@ -38,22 +38,22 @@ protected:
         MainWindowTest::TearDown();
     }
     // Opens the advanced settings dialog; `act` looks at it and answers.
-    void WithAdvancedSettings(const std::function<int(AdvParamsForm&)>& act) {
+    void WithAdvancedSettings(const std::function<int(AdvancedSettingsDialog&)>& act) {
         bool ran = false;
         form->RunModal = [&](QDialog& d) {
             ran = true;
-            auto* f = dynamic_cast<AdvParamsForm*>(&d);
+            auto* f = dynamic_cast<AdvancedSettingsDialog*>(&d);
             EXPECT_NE(f, nullptr);
-            return f ? act(*f) : int(AdvWindow::kCancel);
+            return f ? act(*f) : int(DialogCard::kCancel);
         };
         form->AdvancedMIClick();
         EXPECT_TRUE(ran);
     }
-    bool AskCanvas(uint32_t& colour, const std::function<int(CanvasColorForm&)>& act) {
+    bool AskCanvas(uint32_t& colour, const std::function<int(CanvasColourDialog&)>& act) {
         form->RunModal = [&](QDialog& d) {
-            auto* f = dynamic_cast<CanvasColorForm*>(&d);
+            auto* f = dynamic_cast<CanvasColourDialog*>(&d);
             EXPECT_NE(f, nullptr);
-            return f ? act(*f) : int(AdvWindow::kCancel);
+            return f ? act(*f) : int(DialogCard::kCancel);
         };
         return form->AskCanvasColor(colour);
     }
@@ -78,7 +78,7 @@ protected:
 TEST_F(ShellDialogsTest, AdvancedSettingsRowsFollowTheLayoutRules) {
     for (bool pipette : {false, true}) {
         SetColorSamplerAvailableForTesting(pipette);
-        WithAdvancedSettings([&](AdvParamsForm& f) {
+        WithAdvancedSettings([&](AdvancedSettingsDialog& f) {
             const int fw = int(f.FFieldW), dw = int(f.FDlgW);
             EXPECT_GE(f.FFieldW, 168);
             EXPECT_EQ(f.FDlgW, f.FFieldW + 372);
@@ -120,7 +120,7 @@ TEST_F(ShellDialogsTest, AdvancedSettingsRowsFollowTheLayoutRules) {
                 EXPECT_TRUE(follows);
             }
             EXPECT_EQ(f.FBack->findChildren<QLabel*>(QStringLiteral("HintIcon")).size(), 2);
-            return int(AdvWindow::kCancel);
+            return int(DialogCard::kCancel);
         });
     }
 }
@@ -131,7 +131,7 @@ TEST_F(ShellDialogsTest, AdvancedSettingsShowTheCurrentValues) {
     AdvSvgOpenSize = 300;
     AdvContourColor = 0xFFFF0000u;
     SetFixedSeed(true, 42);
-    WithAdvancedSettings([&](AdvParamsForm& f) {
+    WithAdvancedSettings([&](AdvancedSettingsDialog& f) {
         EXPECT_EQ(f.QualityEdit->text(), "77");
         EXPECT_EQ(f.FormatCombo->currentIndex(), 2);
         EXPECT_EQ(f.FormatCombo->itemText(0), "Same as source");
@@ -147,13 +147,13 @@ TEST_F(ShellDialogsTest, AdvancedSettingsShowTheCurrentValues) {
         f.ColorEdit->setText(QStringLiteral("#12"));  // not a colour: no fill
         EXPECT_EQ(f.Swatch->FillColor().alpha(), 0);
         EXPECT_EQ(f.SeedEdit->text(), "42");
-        return int(AdvWindow::kCancel);
+        return int(DialogCard::kCancel);
     });
     SetFixedSeed(false, 0);
 }
 
 TEST_F(ShellDialogsTest, AdvancedSettingsOkStoresAndAppliesAtOnce) {
-    WithAdvancedSettings([&](AdvParamsForm& f) {
+    WithAdvancedSettings([&](AdvancedSettingsDialog& f) {
         f.QualityEdit->setText(QStringLiteral(" 0 "));   // clamped to 1
         f.DpiEdit->setText(QStringLiteral("600"));
         f.SuffixEdit->setText(QStringLiteral("_a/b:{effect}"));
@@ -195,7 +195,7 @@ TEST_F(ShellDialogsTest, AdvancedSettingsOkStoresAndAppliesAtOnce) {
     const QByteArray file = FileBytes(SettingsFileName());
     EXPECT_TRUE(file.contains("contourcolor=#00FF80")) << file.constData();
     // Opening again shows what was stored.
-    WithAdvancedSettings([&](AdvParamsForm& f) {
+    WithAdvancedSettings([&](AdvancedSettingsDialog& f) {
         EXPECT_EQ(f.QualityEdit->text(), "1");
         EXPECT_EQ(f.SuffixEdit->text(), "_ab{effect}");
         EXPECT_EQ(f.FormatCombo->currentIndex(), 3);
@@ -217,11 +217,11 @@ TEST_F(ShellDialogsTest, AdvancedSettingsCancelWritesNothing) {
     SetSetting(QStringLiteral("jpegquality"), QStringLiteral("90"));
     const QByteArray before = FileBytes(SettingsFileName());
     ASSERT_FALSE(before.isEmpty());
-    WithAdvancedSettings([&](AdvParamsForm& f) {
+    WithAdvancedSettings([&](AdvancedSettingsDialog& f) {
         f.QualityEdit->setText(QStringLiteral("50"));
         f.ColorEdit->setText(QStringLiteral("#123456"));
         f.SeedEdit->setText(QStringLiteral("9"));
-        return int(AdvWindow::kCancel);
+        return int(DialogCard::kCancel);
     });
     EXPECT_EQ(FileBytes(SettingsFileName()), before);
     EXPECT_EQ(AdvJpegQuality, 90);
@@ -232,21 +232,21 @@ TEST_F(ShellDialogsTest, AdvancedSettingsCancelWritesNothing) {
 TEST_F(ShellDialogsTest, AdvancedSettingsAskForAPreviewOnlyWhenTheLookChanges) {
     struct Case {
         const char* what;
-        std::function<void(AdvParamsForm&)> edit;
+        std::function<void(AdvancedSettingsDialog&)> edit;
         bool preview;
     };
     const Case cases[] = {
-        {"quality only", [](AdvParamsForm& f) { f.QualityEdit->setText(QStringLiteral("55")); }, false},
-        {"seed", [](AdvParamsForm& f) { f.SeedEdit->setText(QStringLiteral("7")); }, true},
-        {"contour colour", [](AdvParamsForm& f) { f.ColorEdit->setText(QStringLiteral("#010203")); }, true},
-        {"contour width", [](AdvParamsForm& f) { f.WidthEdit->setText(QStringLiteral("3")); }, true},
-        {"nothing", [](AdvParamsForm&) {}, false},
+        {"quality only", [](AdvancedSettingsDialog& f) { f.QualityEdit->setText(QStringLiteral("55")); }, false},
+        {"seed", [](AdvancedSettingsDialog& f) { f.SeedEdit->setText(QStringLiteral("7")); }, true},
+        {"contour colour", [](AdvancedSettingsDialog& f) { f.ColorEdit->setText(QStringLiteral("#010203")); }, true},
+        {"contour width", [](AdvancedSettingsDialog& f) { f.WidthEdit->setText(QStringLiteral("3")); }, true},
+        {"nothing", [](AdvancedSettingsDialog&) {}, false},
     };
     for (const Case& c : cases) {
         int previews = 0;
         ShowAdvancedSettings(form.get(),
                              [&](QDialog& d) {
-                                 c.edit(dynamic_cast<AdvParamsForm&>(d));
+                                 c.edit(dynamic_cast<AdvancedSettingsDialog&>(d));
                                  return int(QDialog::Accepted);
                              },
                              [&] { ++previews; });
@@ -256,7 +256,7 @@ TEST_F(ShellDialogsTest, AdvancedSettingsAskForAPreviewOnlyWhenTheLookChanges) {
 }
 
 TEST_F(ShellDialogsTest, AdvancedSettingsSwatchOpensThePanelWhichWritesTheField) {
-    WithAdvancedSettings([&](AdvParamsForm& f) {
+    WithAdvancedSettings([&](AdvancedSettingsDialog& f) {
         f.ColorEdit->setText(QStringLiteral("#204060"));
         f.SwatchClick();
         EXPECT_FALSE(f.FPicker->isHidden());
@@ -272,7 +272,7 @@ TEST_F(ShellDialogsTest, AdvancedSettingsSwatchOpensThePanelWhichWritesTheField)
         EXPECT_EQ(f.Swatch->FillColor().rgba(), expected.rgba());
         f.SwatchClick();
         EXPECT_TRUE(f.FPicker->isHidden());
-        return int(AdvWindow::kCancel);
+        return int(DialogCard::kCancel);
     });
 }
 
@@ -281,7 +281,7 @@ TEST_F(ShellDialogsTest, AdvancedSettingsSwatchOpensThePanelWhichWritesTheField)
 
 TEST_F(ShellDialogsTest, CanvasColourDialogHexFieldTakesOnlyWholeColours) {
     uint32_t colour = 0;
-    const bool ok = AskCanvas(colour, [&](CanvasColorForm& f) {
+    const bool ok = AskCanvas(colour, [&](CanvasColourDialog& f) {
         EXPECT_EQ(f.Color, 0xFFFFFFFFu);  // the white default
         EXPECT_EQ(f.FHexEdit->text(), "#FFFFFF");
         EXPECT_EQ(f.FHexEdit->width(), 112);  // no pipette here
@@ -306,7 +306,7 @@ TEST_F(ShellDialogsTest, CanvasColourDialogHexFieldTakesOnlyWholeColours) {
 
 TEST_F(ShellDialogsTest, CanvasColourPresetDoesNotOverwriteWhatIsBeingTyped) {
     uint32_t colour = 0;
-    AskCanvas(colour, [&](CanvasColorForm& f) {
+    AskCanvas(colour, [&](CanvasColourDialog& f) {
         f.show();
         f.activateWindow();
         f.FHexEdit->setFocus();
@@ -328,10 +328,10 @@ TEST_F(ShellDialogsTest, CanvasColourCancelKeepsThePreviousColour) {
     AdvCanvasColor = 0xFF808080u;
     const QByteArray before = FileBytes(SettingsFileName());
     uint32_t colour = 0;
-    const bool ok = AskCanvas(colour, [&](CanvasColorForm& f) {
+    const bool ok = AskCanvas(colour, [&](CanvasColourDialog& f) {
         EXPECT_EQ(f.FHexEdit->text(), "#808080");
         Click(f.Cells[1]);
-        return int(AdvWindow::kCancel);
+        return int(DialogCard::kCancel);
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(colour, 0xFF808080u);
@@ -342,12 +342,12 @@ TEST_F(ShellDialogsTest, CanvasColourCancelKeepsThePreviousColour) {
 TEST_F(ShellDialogsTest, CanvasColourDialogLayout) {
     uint32_t colour = 0;
     SetColorSamplerAvailableForTesting(true);
-    AskCanvas(colour, [&](CanvasColorForm& f) {
+    AskCanvas(colour, [&](CanvasColourDialog& f) {
         const int top = f.FBack->findChild<QWidget*>(QStringLiteral("PickerCard"))->y();
         EXPECT_EQ(f.Cells[0], f.FPreview);
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(f.Cells[i]->geometry(), QRect(233 + 40 * (i % 3), top + 6 + 40 * (i / 3), 32, 32)) << i;
-        for (int i = 1; i < 9; ++i) EXPECT_EQ(AlphaColor(f.Cells[i]->FillColor().rgba()), CanvasColorForm::kPresets[i - 1]);
+        for (int i = 1; i < 9; ++i) EXPECT_EQ(AlphaColor(f.Cells[i]->FillColor().rgba()), CanvasColourDialog::kPresets[i - 1]);
         EXPECT_EQ(f.FHexEdit->geometry(), QRect(233, top + 136, 78, 28));  // beside the pipette
         EXPECT_NE(f.FPipette, nullptr);
         if (f.FPipette) {
@@ -356,7 +356,7 @@ TEST_F(ShellDialogsTest, CanvasColourDialogLayout) {
         EXPECT_EQ(f.FCancelBtn->geometry(), QRect(100, top + 195, 130, 34));
         EXPECT_EQ(f.FClearBtn->geometry(), QRect(246, top + 195, 130, 34));
         EXPECT_EQ(f.size(), QSize(424, top + 195 + 58 + 24));
-        return int(AdvWindow::kCancel);
+        return int(DialogCard::kCancel);
     });
 }
 

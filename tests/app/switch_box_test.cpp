@@ -2,7 +2,7 @@
 // state, a click anywhere on the switch or its caption toggles it.
 #include "main_window_test_support.h"
 
-#include "app/switch_box.h"
+#include "app/shell/switch_box.h"
 
 #include <QMouseEvent>
 #include <QVariantAnimation>

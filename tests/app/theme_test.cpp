@@ -1,4 +1,4 @@
-#include "app/theme.h"
+#include "app/shell/theme.h"
 
 #include "core/settings.h"
 #include "core/theme_colors.h"

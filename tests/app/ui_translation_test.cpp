@@ -1,5 +1,5 @@
 // Translating widget trees and fitting translated texts into their controls.
-#include "app/ui_translation.h"
+#include "app/shell/ui_translation.h"
 #include "core/debug_log.h"
 #include "core/translation.h"
 

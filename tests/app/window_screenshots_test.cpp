@@ -5,10 +5,10 @@
 // (TM_SHOT_OUT names the folder); skipped otherwise.
 #include "main_window_test_support.h"
 
-#include "app/canvas_box.h"
-#include "app/fine_rotate_window.h"
-#include "app/main_menu.h"
-#include "app/text_window.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/fine_rotate_window.h"
+#include "app/shell/main_menu.h"
+#include "app/canvas/text_window.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 #include "gfx/image.h"
