@@ -142,19 +142,18 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("  Tintoramique 4.70"));
     setMinimumSize(kMinWidth, kMinHeight);
-    AskYesNo = nullptr;  // the close file installs the message-box default below
     // 6-7. Run state and the advanced settings (first access to the settings file).
-    FCurrentEffectNumber = -1;
+    run_.currentEffectNumber = -1;
     SetFixedSeedAccessors(&FixedSeedOn, &FixedSeed, &SetFixedSeed);
     SetSvgSettingsApplyHook([this](bool aa, AlphaColor colour, float width) {
-        FSvgAntiAlias = aa;
-        FSvgPathColor = colour;
-        FSvgPathWidth = width;
+        options_.svgAntiAlias = aa;
+        options_.svgPathColor = colour;
+        options_.svgPathWidth = width;
     });
     LoadAdvancedSettings();
-    FSvgAntiAlias = AdvAntialiasing;
-    FSvgPathColor = AdvContourColor;
-    FSvgPathWidth = AdvContourWidth;
+    options_.svgAntiAlias = AdvAntialiasing;
+    options_.svgPathColor = AdvContourColor;
+    options_.svgPathWidth = AdvContourWidth;
 
     BuildFrame();
     BuildTopRows();
@@ -176,8 +175,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     PaintEmptyPreviewBg(FDefaultPreviewBitmap, QSizeF(225, 225));
     Image1->ShowPicture(FDefaultPreviewBitmap);
 
-    // 13. The undo history; the canvas view starts at 100 % with the divider hidden.
-    FHistory = std::make_unique<ImageHistory>();
+    // 13. The canvas view starts at 100 % with the divider hidden.
     Splitter->hide();
 
     // Timers of the window.
@@ -208,6 +206,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     CleanUpTimer->setInterval(2000);
     connect(CleanUpTimer, &QTimer::timeout, this, &MainWindow::CleanUpTimerTimer);
     CleanUpTimer->start();
+    colours_.changed = [this] { ArmPreviewTimer(); };
+    run_.workEnded = [this] { HonorDeferredClose(); };
 
     // 14-15. Hover handlers, window edges and corner grips; the open and canvas commands.
     WireHoverHandlers();
@@ -238,7 +238,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     addAction(FullScreenAction);
 
     // 18. The painting category's first effect is selected.
-    FSelectedEffectNumber = 300;
+    selection_.selectedEffectNumber = 300;
     ListBoxes[2]->setCurrentRow(0);
     WireEffectCommands();
     WireShellDialogs();
@@ -266,13 +266,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     InstallBrushSheetHook([form = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;
         if (!form) return custom;
-        custom.on302 = form->CustomBrushesOn302;
-        custom.on303 = form->CustomBrushesOn303;
-        custom.on304 = form->CustomBrushesOn304;
-        custom.bitmap302 = form->CustomBrushBitmap302;
-        custom.bitmap303 = form->CustomBrushBitmap303;
-        custom.bitmap304 = form->CustomBrushBitmap304;
-        custom.count304 = form->CustomBrushCount304;
+        custom.on302 = form->brushes_.on302;
+        custom.on303 = form->brushes_.on303;
+        custom.on304 = form->brushes_.on304;
+        custom.bitmap302 = form->brushes_.bitmap302;
+        custom.bitmap303 = form->brushes_.bitmap303;
+        custom.bitmap304 = form->brushes_.bitmap304;
+        custom.count304 = form->brushes_.count304;
         return custom;
     });
     DebugLog(QStringLiteral("<<< FormCreate done"));
@@ -686,13 +686,13 @@ void MainWindow::BuildRightPanel(QWidget* host) {
     EraseBackgroundSwitch = new SwitchBox(Translate(QStringLiteral("Erase background")), ParamsRect);
     EraseBackgroundSwitch->setObjectName(QStringLiteral("EraseBackgroundSwitch"));
     EraseBackgroundSwitch->setGeometry(12, 308, 208, 22);
-    EraseBackgroundSwitch->setChecked(FEraseBdChecked);
-    connect(EraseBackgroundSwitch, &QCheckBox::toggled, this, [this](bool on) { FEraseBdChecked = on; });
+    EraseBackgroundSwitch->setChecked(options_.eraseBackground);
+    connect(EraseBackgroundSwitch, &QCheckBox::toggled, this, [this](bool on) { options_.eraseBackground = on; });
     AddTextureSwitch = new SwitchBox(Translate(QStringLiteral("Add texture")), ParamsRect);
     AddTextureSwitch->setObjectName(QStringLiteral("AddTextureSwitch"));
     AddTextureSwitch->setGeometry(12, 334, 208, 22);
-    AddTextureSwitch->setChecked(FAddTextureChecked);
-    connect(AddTextureSwitch, &QCheckBox::toggled, this, [this](bool on) { FAddTextureChecked = on; });
+    AddTextureSwitch->setChecked(options_.addTexture);
+    connect(AddTextureSwitch, &QCheckBox::toggled, this, [this](bool on) { options_.addTexture = on; });
     Button1 = new QPushButton(Translate(QStringLiteral("Apply effect")), ParamsRect);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setProperty(kStyleLookupProperty, QStringLiteral("primarybuttonstyle"));

@@ -5,7 +5,7 @@
 // the gallery strip, and the right panel with the preview and the parameters.
 //
 // The window is the effect engine's host (IEffectHost): the run state
-// (FCurrentEffectNumber, FPreviewGeneration, FCancel, ProgressPercent) is atomic
+// (run_.currentEffectNumber, run_.previewGeneration, run_.cancel, run_.progressPercent) is atomic
 // because workers read it.
 //
 // The class spans several files: main_window.cpp (creation and layout),
@@ -21,9 +21,17 @@
 #include "core/coffee_steam.h"
 #include "core/update_check.h"
 #include "engine/effect_host.h"
+#include "app/shell/prompts.h"
 #include "app/shell/rounded_rect.h"
 #include "gfx/image.h"
-#include "workflow/param_history.h"
+#include "workflow/colour_choices.h"
+#include "workflow/custom_brushes.h"
+#include "workflow/effect_options.h"
+#include "workflow/effect_selection.h"
+#include "workflow/panel_choices.h"
+#include "workflow/run_state.h"
+#include "workspace/vector_result_hooks.h"
+#include "workspace/work_pictures.h"
 #include "workspace/fine_rotation_rules.h"
 #include "workflow/parameter_table.h"
 
@@ -122,7 +130,6 @@ public:
 
     // ---- Closing, teardown, full reset (main_window_close.cpp) ----
     // Yes/No question box; tests replace it. Returns true for Yes.
-    std::function<bool(const QString& text)> AskYesNo;
     bool FormCloseQuery();              // CanClose
     bool FormClose();                   // true when the close goes on
     void FormDestroy();                 // ordered teardown (runs once)
@@ -136,7 +143,7 @@ public:
     static uint32_t StepIconColor(bool enabled);
     void ResetBrushesButtonClick();
     void UpdateBrushButtons();
-    bool IsEffectRunning() const { return FCurrentEffectNumber.load() != -1; }
+    bool IsEffectRunning() const { return run_.IsEffectRunning(); }
     bool IsAnyWorkRunning() const;      // background work or a batch
     void HonorDeferredClose();
     void BeginBackgroundWorker() override;
@@ -156,17 +163,17 @@ public:
     SharedPicture CurrentImage() override;
     void SetCurrentImage(const SharedPicture& image) override;
     SharedPicture SourceImage() override;
-    int CurrentEffectNumber() override { return FCurrentEffectNumber.load(); }
+    int CurrentEffectNumber() override { return run_.currentEffectNumber.load(); }
     void SetCurrentEffectNumber(int number) override;
-    int SelectedEffectNumber() override { return FSelectedEffectNumber; }
+    int SelectedEffectNumber() override { return selection_.selectedEffectNumber; }
     bool IsBackgroundWorkRunning() override;
-    int PreviewGeneration() override { return FPreviewGeneration.load(); }
-    int IncrementPreviewGeneration() override { return ++FPreviewGeneration; }
-    void SetCancel(bool cancel) override { FCancel = cancel; }
+    int PreviewGeneration() override { return run_.previewGeneration.load(); }
+    int IncrementPreviewGeneration() override { return ++run_.previewGeneration; }
+    void SetCancel(bool cancel) override { run_.cancel = cancel; }
     bool GetCancel() override;
-    bool EraseBackground() override { return FEraseBdChecked; }
+    bool EraseBackground() override { return options_.eraseBackground; }
     bool ManualBrushOpen() override { return false; }
-    bool BatchRunning() override { return FBatchRunning.load(); }
+    bool BatchRunning() override { return run_.batchRunning.load(); }
     StoredTexture Texture() override;
     double PreviewZoomFactor() override { return FPreviewZoomFactor; }
     QSize PreviewDisplaySize() override;
@@ -178,7 +185,7 @@ public:
     void ShowPreviewPush(const QImage& picture, int percent) override;
     void ShowPreviewPercent(int percent) override;
     void HidePreviewPercent() override;
-    void SetProgressPercent(int percent) override { ProgressPercent = percent; }
+    void SetProgressPercent(int percent) override { run_.progressPercent = percent; }
     void UpdateProgressBar(int percent) override;
     void RedrawCanvas() override;
     void EnablePreviewTimer(bool enabled) override;
@@ -186,25 +193,21 @@ public:
     void EffectFailed(const QString& why) override;
     void SaveHistorySnapshot() override;
     void NotePaletteKnifeResult(int effect, const EffectParams& params) override;
-    bool CloseRequested() override { return FCloseRequested; }
+    bool CloseRequested() override { return run_.closeRequested; }
     void ClearCloseRequestAndClose() override;
-    bool Destroying() override { return FDestroying.load(); }
+    bool Destroying() override { return run_.destroying.load(); }
     bool DrawContours() override;
     uint32_t ContourColor() override;
     bool StoredTruchet(TruchetTileSet& tile) override;
     void SetSourceImage(const SharedPicture& image) override;
     void CalculateBestFitAndCenter() override;
     // The tile chosen in the tile-set panel (valid once one was chosen).
-    bool StoredTruchetValid = false;
-    TruchetTileSet StoredTruchetTile;
-    // The LUT choice and the palette reference, any thread (main_window_colour_choices.cpp).
-    LutChoice CurrentLut() override;
-    SharedPicture PaletteReference() override;
+    // The LUT choice and the palette reference, any thread.
+    LutChoice CurrentLut() override { return colours_.CurrentLut(); }
+    SharedPicture PaletteReference() override { return colours_.PaletteReference(); }
     void ShowPaletteSwatches(const std::vector<uint32_t>& swatches) override;
     // Message box used by ShowMessage; tests replace it.
-    std::function<void(const QString& text)> MessageBox;
     // Shows a text that is already in the user's language (no further translation).
-    void ShowPlainMessage(const QString& shown);
 
     // ---- Opening pictures (main_window_open.cpp) ----
     // The open button: nothing while an effect runs, else the open dialog.
@@ -226,7 +229,6 @@ public:
     void DefaultImageButtonClick();
     // The open dialog (title, filter) -> the chosen file, empty when cancelled; a
     // system file dialog unless replaced (tests).
-    std::function<QString(const QString& title, const QString& filter)> OpenFileDialog;
 
     // ---- Saving and the clipboard (main_window_save.cpp) ----
     void SpeedButton2Click();  // save
@@ -243,18 +245,11 @@ public:
     bool PasteFromClipboardToTQKSourceImage(SharedPicture& image);
     // The save dialog (title, proposed path, filter "description|*.ext") -> the chosen
     // path, empty when cancelled; a system dialog unless replaced (tests).
-    std::function<QString(const QString& title, const QString& fileName, const QString& filter)> SaveFileDialog;
     // Runs the window's code-built modal dialogs (QDialog::exec unless replaced: tests
     // look at the dialog, set it and answer).
-    std::function<int(QDialog& dialog)> RunModal;
-    int ExecModal(QDialog& dialog);
     // The pending vector result, kept by the vectorize side when it is there: the
     // picture it belongs to (nil when there is none or it holds nothing), its SVG
     // writer, its rendering to a picture and the SVG text importer.
-    std::function<SharedPicture()> VectorResultOwner;
-    std::function<void(const QString& fileName, bool antiAlias)> SaveVectorResultSVG;
-    std::function<SharedPicture(int width, int height, bool antiAlias)> RenderVectorResultToImage;
-    std::function<SharedPicture(const QString& svgText)> LoadSVGText;
     // A vector result belongs to the result picture shown.
     bool VectorResultAvailable();
 
@@ -402,10 +397,6 @@ public:
     // rectangle inside) and re-render (the vectorize side sets them); the callback
     // gets the rendered picture, or nil when no vector result belongs to the picture.
     // Unset: the callback runs at once with nil.
-    std::function<void(const SharedPicture& result, double angle, bool crop, std::function<void(const SharedPicture&)> done)>
-        RotateVectorizeResultAsync;
-    std::function<void(const SharedPicture& result, int width, int height, std::function<void(const SharedPicture&)> done)>
-        ResizeVectorizeResultAsync;
     // Runs the resize's pool job (QThreadPool unless replaced: tests hold it back).
     std::function<void(std::function<void()> job)> RunResizeJob;
 
@@ -422,24 +413,6 @@ public:
     // A click on item `index` of category list 1..6.
     void ListBoxItemClick(int category, int index);
 
-    // ---- LUT and palette reference (main_window_colour_choices.cpp) ----
-    // The choices are written on the main thread under FColourChoiceLock, which
-    // workers take to read them.
-    // The first built-in look becomes the LUT choice; the preview timer is armed.
-    void InitEmbeddedLUTs();
-    // The built-in look `name` (ASCII case ignored) becomes the LUT choice; false and
-    // nothing changes when there is none.
-    bool LoadEmbeddedLUT(const QString& name);
-    // A chosen LUT: a file (the text is forgotten) or a text with its name.
-    void SetLutChoice(const QString& name, const QByteArray& data, const QString& filePath);
-    // The reference picture of the palette transfer from `path` (empty: the built-in
-    // one), its longer side at most 512; false and nothing changes when it cannot be read.
-    bool LoadPaletteReference(const QString& path);
-    // Picking 404 with no LUT chosen loads the first built-in look; picking 406 with
-    // no reference loads the built-in reference.
-    void LoadColourChoiceDefaults(int effect);
-    // No LUT, no reference picture, no swatches.
-    void ClearColourChoices();
     // Shows the selected effect in the panel (sliders, names, switches, layout).
     void UpdateListboxes(QListWidget* list, int index);
     void UpdateEffectAccent(QListWidget* list, int index);
@@ -474,7 +447,7 @@ public:
     // The window's clean-up tick (CleanUpTimer, every 2 s; main_window_clean_up.cpp).
     void CleanUpTimerTimer();
     // Parameter files (main_window_param_files.cpp). The load icon asks for a file
-    // (OpenFileDialog) and loads it; the save icon asks for a name (SaveFileDialog), for
+    // (prompts_.openFileDialog) and loads it; the save icon asks for a name (prompts_.saveFileDialog), for
     // leave to replace an existing file, saves and says so. Errors are shown, never raised.
     void SkSvg44Click();
     void SkSvg45Click();
@@ -498,7 +471,7 @@ public:
     void ClearCanvasClick();
     // Whether the engine has a routine for `effect` (others are listed but not built).
     static bool EffectAvailable(int effect);
-    uint64_t RunSerial() override { return FRunSerial.load(); }
+    uint64_t RunSerial() override { return run_.runSerial.load(); }
     void UpdateProgressBarOfRun(int percent, uint64_t run) override;
 
     // Replaceable for tests: the pause dialog's modal showing (returns its answer), the
@@ -507,7 +480,6 @@ public:
     // dialog (milliseconds).
     std::function<int(PauseDialog* dialog)> RunPauseDialog;
     std::function<void()> SaveCurrentImage;
-    std::function<bool(const QString& title, const QString& prompt, QString& text)> InputQuery;
     std::function<bool(uint32_t& colour)> AskCanvasColor;
     std::function<qint64()> PauseClock;
 
@@ -530,7 +502,6 @@ public:
     // Fetches the version file (on a pool thread); tests replace it.
     VersionFetcher UpdateFetcher;
     // Opens an address in the default browser or application; tests replace it.
-    std::function<void(const QUrl&)> OpenUrl;
     RoundedRect* Check4UpdateRect = nullptr;
     QLabel* Check4UpdateText = nullptr;
     QPushButton *CancelUpdate = nullptr, *BtnUpdate = nullptr;
@@ -543,10 +514,7 @@ public:
     SteamClock FSteam;
     std::unique_ptr<QObject> FShellDialogsFilter;  // goes with the window's members
 
-    ParameterTable Params;
-    ParamHistoryTable FParamHist;
     bool FParamHistApplying = false;
-    std::atomic<uint64_t> FRunSerial{0};
     QWidget* FEffectAccentBar = nullptr;
     QCheckBox *ContourSwitch = nullptr, *PathsOnlySwitch = nullptr, *VectorStrokesSwitch = nullptr;
     ContourColorWindow* contourColorWindow = nullptr;
@@ -705,21 +673,25 @@ public:
     std::unique_ptr<QObject> FSidePanelAidsFilter;  // goes with the window's members
     bool FRepositioning = false;
 
-    // ---- State (Part of the window's fields; read by the other parts of the program) ----
-    std::atomic<int> FCurrentEffectNumber{-1};
-    int FSelectedEffectNumber = 300;  // `SelectedEffectNumber` (the host method has that name)
-    std::atomic<int> FPreviewGeneration{0};
-    std::atomic<bool> FCancel{false};
-    bool FCloseRequested = false;
-    std::atomic<int> ProgressPercent{0};
-    std::atomic<int> FBackgroundWorkers{0};
-    std::atomic<bool> FScriptRunning{false};
-    std::atomic<bool> FBatchRunning{false};
-    std::atomic<bool> FDestroying{false};
-    bool FImageDirty = false;
-    SharedPicture VUvImage, VUvSourceImage;
-    std::unique_ptr<ImageHistory> FHistory;  // the undo history
-    QString FSourceFileName;
+    // ---- What the window holds ----
+    WorkPictures& Pictures() { return pictures_; }
+    RunState& Runs() { return run_; }
+    EffectSelection& Selection() { return selection_; }
+    EffectOptions& Options() { return options_; }
+    PanelChoices& Choices() { return choices_; }
+    CustomBrushes& Brushes() { return brushes_; }
+    ColourChoices& Colours() { return colours_; }
+    VectorResultHooks& VectorResult() { return vector_; }
+    Prompts& UserPrompts() { return prompts_; }
+    WorkPictures pictures_;
+    RunState run_;
+    EffectSelection selection_;
+    EffectOptions options_;
+    PanelChoices choices_;
+    CustomBrushes brushes_;
+    ColourChoices colours_;
+    VectorResultHooks vector_;
+    Prompts prompts_{this};
     QString FStartupFile;            // picture named on the command line (opened by FormShow)
     QStringList FArguments;
 
@@ -734,38 +706,9 @@ public:
     qint64 FLastPanTime = 0;
     int FManualBrushSize = 100, FManualBrushSoftness = 50, FManualBrushOpacity = 100;
 
-    QByteArray FLUTData;
-    QString FLUTName, FLUTFilePath;
-    SharedPicture FPaletteRefImage;
-    QString FPaletteRefPath;
-    std::vector<uint32_t> FPaletteSwatches;
-    std::mutex FColourChoiceLock;  // FLUT*, FPaletteRefImage for readers on workers
 
-    bool CustomBrushesOn302 = false, CustomBrushesOn303 = false, CustomBrushesOn304 = false,
-         CustomBrushesOn309 = false;
-    QImage CustomBrushBitmap302, CustomBrushBitmap303, CustomBrushBitmap304;
-    int CustomBrushCount304 = 0;
-    BrushList CustomBrushes309, CustomBrushes312;
-    int GlobalBrushCount = 40;
 
-    int StoredFrameNumber = -1;
-    QString StoredFrameName;
-    uint32_t StoredFrameColor = 0xFFFFFFFFu;
-    double StoredFrameSize = 20.0;
-    int StoredTextureNumber = -1;
-    double StoredTextureStrength = 50.0;
-    double StoredTextureScale = 1.0;
-    QImage StoredTextureBitmap;
     QImage FDefaultPreviewBitmap;
-    bool FAddTextureChecked = true;
-    bool FEraseBdChecked = true;
-    bool FDrawContourChecked = false;
-    uint32_t FContourColor = 0xFF000000u;
-    bool FSvgPathsOnly = false;
-    bool FPaletteKnifeVector = false;
-    bool FSvgAntiAlias = true;
-    uint32_t FSvgPathColor = 0;
-    float FSvgPathWidth = 1.0f;
 
     // ---- Controls (object names as in the layout map) ----
     RoundedRect* MainFormRect = nullptr;

@@ -48,7 +48,7 @@ bool MainWindow::HandleCanvasCommandEvent(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::SpeedButton24Click() {
-    if (!VUvImage) return;
+    if (!pictures_.result) return;
     SkPaintBox1->ToggleSplitView();
     UpdateSplitViewHint();
 }

@@ -6,12 +6,12 @@
 namespace tq {
 
 void MainWindow::CleanUpTimerTimer() {
-    if (FDestroying) return;
+    if (run_.destroying) return;
     // A progress display that outlived its run goes.
     if (!IsEffectRunning() && !ManualBrushOpen()) UpdateProgressBar(101);
     // The parameter icons' countdown; at its end they fade.
     if (FParamIconFader) FParamIconFader->Tick();
-    if (VUvImage && FParamIconFader && FParamIconFader->Countdown() > 0) RedrawCanvas();
+    if (pictures_.result && FParamIconFader && FParamIconFader->Countdown() > 0) RedrawCanvas();
 }
 
 } // namespace tq

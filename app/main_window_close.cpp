@@ -27,31 +27,19 @@
 
 namespace tq {
 
-namespace {
-
-bool AskWithBox(QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, QStringLiteral("Tintoramique"), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-} // namespace
-
-bool MainWindow::IsAnyWorkRunning() const {
-    return FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBackgroundWorkers.load() > 0 ||
-           FBatchRunning.load();
-}
+bool MainWindow::IsAnyWorkRunning() const { return run_.IsAnyWorkRunning(); }
 
 bool MainWindow::FormCloseQuery() {
-    if (!(FImageDirty && VUvImage)) return true;
+    if (!(pictures_.unsavedChanges && pictures_.result)) return true;
     const QString text = Translate(QStringLiteral("There are unsaved changes.")) + QLatin1Char('\n') +
                          Translate(QStringLiteral("Exit anyway?"));
-    return AskYesNo ? AskYesNo(text) : AskWithBox(this, text);
+    return prompts_.AskYesNo(text);
 }
 
 bool MainWindow::FormClose() {
-    FCancel = true;
+    run_.cancel = true;
     if (IsBackgroundWorkRunning()) {
-        FCloseRequested = true;
+        run_.closeRequested = true;
         DebugLog(QStringLiteral("FormClose: background work runs, close deferred"));
         return false;
     }
@@ -60,7 +48,7 @@ bool MainWindow::FormClose() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The window is being torn down: nothing to ask and nothing left to close.
-    if (FDestroying.load()) {
+    if (run_.destroying.load()) {
         event->ignore();
         return;
     }
@@ -74,32 +62,29 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::HonorDeferredClose() {
-    if (FCloseRequested && !IsBackgroundWorkRunning()) {
-        FCloseRequested = false;
+    if (run_.closeRequested && !IsBackgroundWorkRunning()) {
+        run_.closeRequested = false;
         QTimer::singleShot(0, this, [this] { close(); });
     }
 }
 
-void MainWindow::BeginBackgroundWorker() { ++FBackgroundWorkers; }
+void MainWindow::BeginBackgroundWorker() { run_.BeginBackgroundWorker(); }
 
-void MainWindow::EndBackgroundWorker() {
-    if (FBackgroundWorkers.load() > 0) --FBackgroundWorkers;
-    HonorDeferredClose();
-}
+void MainWindow::EndBackgroundWorker() { run_.EndBackgroundWorker(); }
 
 MainWindow::~MainWindow() { FormDestroy(); }
 
 void MainWindow::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    FDestroying = true;
+    run_.destroying = true;
     delete FEffectPanelEvents;
     FEffectPanelEvents = nullptr;
     UnwireKeys();
     if (FOverlays) FOverlays->DetachFromCanvas();
     // 1-2. Cancel and let running work end, serving the workers' hand-overs meanwhile.
     // A paused worker would never see the cancel flag: the pause is lifted first.
-    FCancel = true;
+    run_.cancel = true;
     SetEffectPaused(false);
     QElapsedTimer clock;
     clock.start();
@@ -129,24 +114,24 @@ void MainWindow::FormDestroy() {
         TeardownExpanderMarquee();
         DebugLog(QStringLiteral("  FormDestroy: AbortProcessing + Sleep"));
         AbortProcessing();
-        FCancel = true;
+        run_.cancel = true;
         // Instead of a fixed sleep: wait (bounded) until the engine's workers have left.
         WaitForEffectWorkers(250);
         DebugLog(QStringLiteral("  FormDestroy: batch cleanup"));
-        FBatchRunning = false;
+        run_.batchRunning = false;
         DebugLog(QStringLiteral("  FormDestroy: script cleanup"));
-        FScriptRunning = false;
+        run_.scriptRunning = false;
         DebugLog(QStringLiteral("  FormDestroy: history + bitmaps"));
-        StoredTextureBitmap = QImage();
+        choices_.textureBitmap = QImage();
         FDefaultPreviewBitmap = QImage();
-        CustomBrushBitmap302 = CustomBrushBitmap303 = CustomBrushBitmap304 = QImage();
-        FHistory.reset();
+        brushes_.bitmap302 = brushes_.bitmap303 = brushes_.bitmap304 = QImage();
+        pictures_.history.reset();
         DebugLog(QStringLiteral("  FormDestroy: nil Skia images"));
         // From here on the engine no longer reaches this window: late hand-overs of a
         // worker that outlived the wait find no host and are dropped.
         if (detail::HostUnlocked() == static_cast<IEffectHost*>(this)) SetEffectHost(nullptr);
-        VUvImage.reset();
-        VUvSourceImage.reset();
+        pictures_.result.reset();
+        pictures_.source.reset();
         if (SkPaintBox1) SkPaintBox1->SetPictures(nullptr, nullptr);
         if (Image1) Image1->SetPictures(nullptr, nullptr);
         DebugLog(QStringLiteral("<<< FormDestroy done"));
@@ -167,77 +152,77 @@ void MainWindow::FullReset() {
     // still reads the pictures and flags this would reset. The canvas's sharp copies
     // are not such work: they are dropped with the pictures they were built for.
     CanvasCopies& copies = SkPaintBox1->Copies();
-    const bool otherWork = FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBatchRunning.load() ||
-                           FBackgroundWorkers.load() > copies.CountedHqBuilds();
+    const bool otherWork = run_.currentEffectNumber.load() != -1 || run_.scriptRunning.load() || run_.batchRunning.load() ||
+                           run_.backgroundWorkers.load() > copies.CountedHqBuilds();
     if (otherWork) return;
     const QString question = Translate(QStringLiteral("Do you wish to do a full reset?"));
-    if (!(AskYesNo ? AskYesNo(question) : AskWithBox(this, question))) return;
+    if (!(prompts_.AskYesNo(question))) return;
     copies.DropHqBuilds();
     DebugLog(QStringLiteral("FullReset"));
-    FCancel = true;
+    run_.cancel = true;
     if (FCropTool && FCropTool->IsOpen()) Cancel1Click();
     DropPendingLoad();
     // Pictures, history, source file and the engine's last effect.
-    FImageDirty = false;
-    VUvImage.reset();
-    VUvSourceImage.reset();
-    if (FHistory) FHistory->Clear();
+    pictures_.unsavedChanges = false;
+    pictures_.result.reset();
+    pictures_.source.reset();
+    if (pictures_.history) pictures_.history->Clear();
     ClearGallery();
     UpdateUndoRedoIcons();
-    FSourceFileName.clear();
+    pictures_.sourceFileName.clear();
     SetLastEffect(-1, 0, 0, 0, 0, 0);
     // Preview pane.
     Image1->SetPictures(nullptr, nullptr);
     UpdateEmptyPreviewBg();
     PreviewPC->hide();
     // Effects: the painting category's first effect, all categories collapsed.
-    FSelectedEffectNumber = 300;
+    selection_.selectedEffectNumber = 300;
     ListBoxes[2]->setCurrentRow(0);
     // Frame and texture memory.
-    StoredFrameNumber = -1;
-    StoredFrameName.clear();
-    StoredFrameSize = 20.0;
-    StoredFrameColor = 0xFFFFFFFFu;
-    StoredTextureNumber = -1;
-    StoredTextureStrength = 50.0;
-    StoredTextureScale = 1.0;
-    StoredTextureBitmap = QImage();
+    choices_.frameNumber = -1;
+    choices_.frameName.clear();
+    choices_.frameSize = 20.0;
+    choices_.frameColor = 0xFFFFFFFFu;
+    choices_.textureNumber = -1;
+    choices_.textureStrength = 50.0;
+    choices_.textureScale = 1.0;
+    choices_.textureBitmap = QImage();
     // LUT and palette reference.
-    ClearColourChoices();
+    colours_.Clear();
     // Switches.
-    FSvgPathsOnly = false;
-    FPaletteKnifeVector = false;
-    FAddTextureChecked = true;
+    options_.svgPathsOnly = false;
+    options_.paletteKnifeVector = false;
+    options_.addTexture = true;
     AddTextureSwitch->setChecked(true);
     // Imported brushes.
-    CustomBrushesOn302 = CustomBrushesOn303 = CustomBrushesOn304 = false;
-    CustomBrushBitmap302 = CustomBrushBitmap303 = CustomBrushBitmap304 = QImage();
-    CustomBrushCount304 = 0;
-    CustomBrushesOn309 = false;
-    CustomBrushes309.clear();
-    CustomBrushes312.clear();
-    GlobalBrushCount = 40;
+    brushes_.on302 = brushes_.on303 = brushes_.on304 = false;
+    brushes_.bitmap302 = brushes_.bitmap303 = brushes_.bitmap304 = QImage();
+    brushes_.count304 = 0;
+    brushes_.on309 = false;
+    brushes_.brushes309.clear();
+    brushes_.brushes312.clear();
+    brushes_.globalCount = 40;
     UpdateBrushButtons();
     // View: no picture, 100 %, split view off.
     SkPaintBox1->Clear();
     UpdateSplitViewHint();
     DropZoneRect->show();
     DropZoneRect->raise();
-    FCancel = false;
+    run_.cancel = false;
     emit FullResetDone();
     RedrawCanvas();
 }
 
 void MainWindow::ResetBrushesButtonClick() {
-    switch (FSelectedEffectNumber) {
-        case 302: CustomBrushesOn302 = false; break;
-        case 303: CustomBrushesOn303 = false; break;
-        case 304: CustomBrushesOn304 = false; break;
+    switch (selection_.selectedEffectNumber) {
+        case 302: brushes_.on302 = false; break;
+        case 303: brushes_.on303 = false; break;
+        case 304: brushes_.on304 = false; break;
         case 309:
-            CustomBrushesOn309 = false;
-            CustomBrushes309.clear();
+            brushes_.on309 = false;
+            brushes_.brushes309.clear();
             break;
-        case 312: CustomBrushes312.clear(); break;
+        case 312: brushes_.brushes312.clear(); break;
         default: break;
     }
     UpdateBrushButtons();
@@ -246,12 +231,12 @@ void MainWindow::ResetBrushesButtonClick() {
 
 void MainWindow::UpdateBrushButtons() {
     bool inUse = false;
-    switch (FSelectedEffectNumber) {
-        case 302: inUse = CustomBrushesOn302; break;
-        case 303: inUse = CustomBrushesOn303; break;
-        case 304: inUse = CustomBrushesOn304; break;
-        case 309: inUse = CustomBrushesOn309; break;
-        case 312: inUse = !CustomBrushes312.empty(); break;
+    switch (selection_.selectedEffectNumber) {
+        case 302: inUse = brushes_.on302; break;
+        case 303: inUse = brushes_.on303; break;
+        case 304: inUse = brushes_.on304; break;
+        case 309: inUse = brushes_.on309; break;
+        case 312: inUse = !brushes_.brushes312.empty(); break;
         default: break;
     }
     ResetBrushesButton->setVisible(inUse);

@@ -19,7 +19,7 @@ void MainWindow::WireCropCommands() {
 }
 
 void MainWindow::Label5Click() {
-    if (IsEffectRunning() || !VUvImage) return;
+    if (IsEffectRunning() || !pictures_.result) return;
     if (FCropTool->IsOpen()) {
         Cancel1Click();
         return;
@@ -41,24 +41,24 @@ void MainWindow::Label5Click() {
 }
 
 void MainWindow::Check1Click() {
-    if (!VUvImage || !FCropTool->IsOpen()) return;
+    if (!pictures_.result || !FCropTool->IsOpen()) return;
     const CanvasView& view = SkPaintBox1->View();
     const QRect cut = CropRectInPicture(FCropTool->Selection(), view.ImageOrigin(), view.FZoomFactor);
     // Each picture is cut to the part of the frame that lies on it.
-    const QRect onSource = cut.intersected(VUvSourceImage ? VUvSourceImage->rect() : QRect());
-    const QRect onResult = cut.intersected(VUvImage->rect());
+    const QRect onSource = cut.intersected(pictures_.source ? pictures_.source->rect() : QRect());
+    const QRect onResult = cut.intersected(pictures_.result->rect());
     // A frame off the picture cuts nothing: the tool stays open to be moved.
-    if (onResult.isEmpty() || (VUvSourceImage && onSource.isEmpty())) return;
-    const SharedPicture source = VUvSourceImage ? MakeSubset(VUvSourceImage, onSource) : nullptr;
-    const SharedPicture result = MakeSubset(VUvImage, onResult);
-    if (!result || (VUvSourceImage && !source)) return;
+    if (onResult.isEmpty() || (pictures_.source && onSource.isEmpty())) return;
+    const SharedPicture source = pictures_.source ? MakeSubset(pictures_.source, onSource) : nullptr;
+    const SharedPicture result = MakeSubset(pictures_.result, onResult);
+    if (!result || (pictures_.source && !source)) return;
     FCropTool->Close();
     HistoryRect->show();
     ReplacePictures(result, source);
 }
 
 void MainWindow::Cancel1Click() {
-    if (!VUvImage) return;
+    if (!pictures_.result) return;
     FCropTool->Close();
     HistoryRect->show();
     RedrawCanvas();

@@ -144,10 +144,9 @@ private:
 } // namespace
 
 void MainWindow::WireShellDialogs() {
-    if (!AskCanvasColor) AskCanvasColor = [this](uint32_t& colour) { return ShowCanvasColorWindow(this, RunModal, colour); };
+    if (!AskCanvasColor) AskCanvasColor = [this](uint32_t& colour) { return ShowCanvasColorWindow(this, prompts_.runModal, colour); };
     Check4UpdateHook = [this](bool manual) { Check4Update(manual); };
     UpdateFetcher = [] { return FetchHttps(VersionFileUrl(MakerHostName())); };
-    OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     // The new-version box, centred over the window when shown.
     Check4UpdateRect = new RoundedRect(this, QStringLiteral("Check4UpdateRect"));
@@ -234,9 +233,9 @@ void MainWindow::WireShellDialogs() {
     // colour's opacity.
     if (contourColorWindow) {
         PipetteButton* pipette = CreatePipetteButton(
-            contourColorWindow, 12, 8, 26, [this] { return AlphaColor(FContourColor); },
+            contourColorWindow, 12, 8, 26, [this] { return AlphaColor(options_.contourColor); },
             [this](AlphaColor c) {
-                const uint32_t argb = (FContourColor & 0xFF000000u) | (c & 0x00FFFFFFu);
+                const uint32_t argb = (options_.contourColor & 0xFF000000u) | (c & 0x00FFFFFFu);
                 contourColorWindow->SetColor(argb);
                 ContourColorChanged(argb);
             });
@@ -248,7 +247,7 @@ void MainWindow::WireShellDialogs() {
 // ---------------------------------------------------------------------------------
 // Advanced settings
 
-void MainWindow::AdvancedMIClick() { ShowAdvancedSettings(this, RunModal, [this] { RequestEffectPreview(); }); }
+void MainWindow::AdvancedMIClick() { ShowAdvancedSettings(this, prompts_.runModal, [this] { RequestEffectPreview(); }); }
 
 // ---------------------------------------------------------------------------------
 // Update check
@@ -343,7 +342,7 @@ void MainWindow::CancelUpdateClick() { Check4UpdateRect->hide(); }
 
 void MainWindow::BtnUpdateClick() {
     Check4UpdateRect->hide();
-    if (OpenUrl) OpenUrl(QUrl(MakerAddress(QStringLiteral("/"))));
+    prompts_.OpenAddress(QUrl(MakerAddress(QStringLiteral("/"))));
 }
 
 // ---------------------------------------------------------------------------------
@@ -366,7 +365,7 @@ void MainWindow::SpeedButton9Click() {
 }
 
 void MainWindow::BuyCoffeeButtonClick() {
-    if (OpenUrl) OpenUrl(QUrl(MakerAddress(QStringLiteral("/donate"))));
+    prompts_.OpenAddress(QUrl(MakerAddress(QStringLiteral("/donate"))));
     CoffeeRectangle->hide();
 }
 
@@ -406,9 +405,8 @@ void MainWindow::SpeedButton8Click() {
     QFile resource(QStringLiteral(":/help/TINTORAMIQUE_HELP"));
     if (resource.open(QIODevice::ReadOnly)) archive = resource.readAll();
     const QString page = PrepareHelpPage(archive, documents, MakerAddress(QStringLiteral("/help")));
-    if (!OpenUrl) return;
-    if (page.startsWith(QLatin1String("https:"))) OpenUrl(QUrl(page));
-    else OpenUrl(QUrl::fromLocalFile(page));
+    if (page.startsWith(QLatin1String("https:"))) prompts_.OpenAddress(QUrl(page));
+    else prompts_.OpenAddress(QUrl::fromLocalFile(page));
 }
 
 } // namespace tq

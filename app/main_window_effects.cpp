@@ -126,7 +126,7 @@ private:
 bool MainWindow::EffectAvailable(int effect) { return FindEffectProc(effect) != nullptr; }
 
 void MainWindow::WireEffectCommands() {
-    Params.InitializeParameters();
+    selection_.params.InitializeParameters();
     auto* events = new EffectPanelEvents(this);
     FEffectPanelEvents = events;
     ParamsLabel = ParamsRect->findChild<QLabel*>(QStringLiteral("ParamsLabel"));
@@ -225,28 +225,28 @@ void MainWindow::WireEffectCommands() {
 
     // A full reset puts the factory parameters back and shows the painting effect.
     connect(this, &MainWindow::FullResetDone, this, [this] {
-        Params.InitializeParameters();
+        selection_.params.InitializeParameters();
         UpdateListboxes(ListBoxes[2], 0);
     });
-    UpdateListboxes(ListBoxes[2], FSelectedEffectNumber - 300);
+    UpdateListboxes(ListBoxes[2], selection_.selectedEffectNumber - 300);
 }
 
 // ---- Lists ------------------------------------------------------------------------
 
 void MainWindow::ListBoxItemClick(int category, int index) {
     if (category < 1 || category > kEffectCategoryCount) return;
-    FSelectedEffectNumber = category * 100 + index;
+    selection_.selectedEffectNumber = category * 100 + index;
     UpdateListboxes(ListBoxes[size_t(category - 1)], index);
-    LoadColourChoiceDefaults(FSelectedEffectNumber);
+    colours_.LoadDefaultsFor(selection_.selectedEffectNumber);
     // Effects listed but not built yet say so.
-    if (!EffectAvailable(FSelectedEffectNumber))
+    if (!EffectAvailable(selection_.selectedEffectNumber))
         ShowMessage(QStringLiteral("This effect is not available yet."));
 }
 
 void MainWindow::UpdateListboxes(QListWidget* list, int index) {
-    const int effect = FSelectedEffectNumber;
+    const int effect = selection_.selectedEffectNumber;
     // 1-4. Names, values and enabled sliders of the record.
-    if (const Parameters* rec = Params.Find(effect)) {
+    if (const Parameters* rec = selection_.params.Find(effect)) {
         for (int k = 1; k <= 5; ++k) {
             ParamLabels[size_t(k - 1)]->setText(rec->Name(k).isEmpty() ? QString() : Translate(rec->Name(k)));
             TrackBars[size_t(k - 1)]->setValue(rec->Value(k));
@@ -266,9 +266,9 @@ void MainWindow::UpdateListboxes(QListWidget* list, int index) {
     ContourSwitch->setVisible(layout.contourSwitch);
     PathsOnlySwitch->setVisible(layout.pathsOnlySwitch);
     VectorStrokesSwitch->setVisible(layout.vectorStrokesSwitch);
-    ContourSwitch->setChecked(FDrawContourChecked);
-    PathsOnlySwitch->setChecked(FSvgPathsOnly);
-    VectorStrokesSwitch->setChecked(FPaletteKnifeVector);
+    ContourSwitch->setChecked(options_.drawContours);
+    PathsOnlySwitch->setChecked(options_.svgPathsOnly);
+    VectorStrokesSwitch->setChecked(options_.paletteKnifeVector);
     ParamsRect->setFixedHeight(layout.panelHeight);
     Button1->move(Button1->x(), layout.applyButtonY);
     EraseBackgroundSwitch->setEnabled(EffectAllowsEraseBackground(effect));
@@ -305,7 +305,7 @@ void MainWindow::UpdateEffectAccent(QListWidget* list, int index) {
 void MainWindow::SelectEffectByNumber(int effect) {
     int category = 0, index = 0;
     if (!EffectListPosition(effect, category, index)) return;
-    FSelectedEffectNumber = effect;
+    selection_.selectedEffectNumber = effect;
     SetExpanderOpen(category - 1, true);  // the five others close
     UpdateListboxes(ListBoxes[size_t(category - 1)], index);
 }
@@ -319,16 +319,16 @@ void MainWindow::TrackBarTracking(int slot) {
 }
 
 void MainWindow::ParamsLabelDblClick() {
-    const int effect = FSelectedEffectNumber;
-    if (effect < 0 || !Params.ResetEffect(effect)) return;
-    const Parameters* rec = Params.Find(effect);
+    const int effect = selection_.selectedEffectNumber;
+    if (effect < 0 || !selection_.params.ResetEffect(effect)) return;
+    const Parameters* rec = selection_.params.Find(effect);
     for (int k = 1; k <= 5; ++k) TrackBars[size_t(k - 1)]->setValue(rec->Value(k));
 }
 
 void MainWindow::ParamLabelDblClick(int slot) {
-    const int effect = FSelectedEffectNumber;
-    if (effect < 0 || !Params.ResetSlider(effect, slot)) return;
-    TrackBars[size_t(slot - 1)]->setValue(Params.Find(effect)->Value(slot));
+    const int effect = selection_.selectedEffectNumber;
+    if (effect < 0 || !selection_.params.ResetSlider(effect, slot)) return;
+    TrackBars[size_t(slot - 1)]->setValue(selection_.params.Find(effect)->Value(slot));
     TrackBarTracking(slot);
 }
 
@@ -336,13 +336,7 @@ void MainWindow::ParamsLabelRightClick() {
     QString text = SeedPromptText(FixedSeedOn(), FixedSeed(), LastSeed());
     const QString title = Translate(QStringLiteral("Random seed"));
     const QString prompt = Translate(QStringLiteral("Seed (empty: automatic)"));
-    bool ok = false;
-    if (InputQuery) {
-        ok = InputQuery(title, prompt, text);
-    } else {
-        text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
-    }
-    if (!ok) return;
+    if (!prompts_.InputQuery(title, prompt, text)) return;
     const SeedAnswer answer = ParseSeedAnswer(text);
     if (answer.kind == SeedAnswer::Invalid) return;
     if (answer.kind == SeedAnswer::Automatic) SetFixedSeed(false, FixedSeed());
@@ -359,7 +353,7 @@ void MainWindow::ArmPreviewTimer() {
 
 void MainWindow::UpdatePreviewTimerTimer() {
     // 1. Nothing to preview.
-    if (!VUvSourceImage) {
+    if (!pictures_.source) {
         UpdatePreviewTimer->stop();
         return;
     }
@@ -371,8 +365,8 @@ void MainWindow::UpdatePreviewTimerTimer() {
         }
     // 3-4. Store the sliders into the selected effect's record and its history.
     UpdatePreviewTimer->stop();
-    const int effect = FSelectedEffectNumber;
-    if (Parameters* rec = Params.Find(effect)) {
+    const int effect = selection_.selectedEffectNumber;
+    if (Parameters* rec = selection_.params.Find(effect)) {
         for (int k = 1; k <= 5; ++k) rec->SetValue(k, TrackBars[size_t(k - 1)]->value());
         RecordParamHistory();
     }
@@ -384,9 +378,9 @@ void MainWindow::UpdatePreviewTimerTimer() {
 
 void MainWindow::Button1Click() {
     HideContourColorWindow();
-    const int effect = FSelectedEffectNumber;
+    const int effect = selection_.selectedEffectNumber;
     if (effect < 0) return;
-    if (VUvImage && !EffectAvailable(effect)) {
+    if (pictures_.result && !EffectAvailable(effect)) {
         ShowMessage(QStringLiteral("This effect is not available yet."));
         return;
     }
@@ -395,14 +389,14 @@ void MainWindow::Button1Click() {
 }
 
 void MainWindow::RequestEffectPreview() {
-    if (!VUvImage || FSelectedEffectNumber == -1) return;
-    ++FPreviewGeneration;
+    if (!pictures_.result || selection_.selectedEffectNumber == -1) return;
+    ++run_.previewGeneration;
     ArmPreviewTimer();
 }
 
 void MainWindow::SourceImageChanged() {
-    if (!VUvImage || !VUvSourceImage) return;
-    ++FPreviewGeneration;
+    if (!pictures_.result || !pictures_.source) return;
+    ++run_.previewGeneration;
     Image1->update();
     ArmPreviewTimer();
 }
@@ -434,7 +428,7 @@ void MainWindow::PlacePauseButton() {
 }
 
 void MainWindow::PauseRectClick() {
-    if (IsEffectRunning() && !FBatchRunning.load()) AskInterruptProcessing();
+    if (IsEffectRunning() && !run_.batchRunning.load()) AskInterruptProcessing();
 }
 
 void MainWindow::AskInterruptProcessing() {
@@ -459,7 +453,7 @@ void MainWindow::AskInterruptProcessing() {
         break;
     }
     delete dialog;
-    if (result == PauseDialog::Abort && IsEffectRunning()) FCancel = true;
+    if (result == PauseDialog::Abort && IsEffectRunning()) run_.cancel = true;
     SetEffectPaused(false);
 }
 
@@ -467,21 +461,21 @@ void MainWindow::AskInterruptProcessing() {
 
 void MainWindow::RecordParamHistory() {
     if (FParamHistApplying) return;
-    ParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
-    const Parameters* rec = Params.Find(FSelectedEffectNumber);
+    ParamHistory* hist = selection_.paramHistory.Find(selection_.selectedEffectNumber);
+    const Parameters* rec = selection_.params.Find(selection_.selectedEffectNumber);
     if (!hist || !rec) return;
     hist->Record(rec->Values());
     UpdateParamHistoryIcons();
 }
 
 int MainWindow::FindParamHistStep(int delta) {
-    const ParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
+    const ParamHistory* hist = selection_.paramHistory.Find(selection_.selectedEffectNumber);
     return hist ? hist->FindStep(delta) : -1;
 }
 
 void MainWindow::ApplyParamHistory(int index) {
-    ParamHistory* hist = FParamHist.Find(FSelectedEffectNumber);
-    Parameters* rec = Params.Find(FSelectedEffectNumber);
+    ParamHistory* hist = selection_.paramHistory.Find(selection_.selectedEffectNumber);
+    Parameters* rec = selection_.params.Find(selection_.selectedEffectNumber);
     if (!hist || !rec || index < 0 || index >= int(hist->Entries().size())) return;
     FParamHistApplying = true;
     const ParamSet& set = hist->Entry(index);
@@ -519,7 +513,7 @@ void MainWindow::ParamsLabelMouseMove() {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && IsEffectRunning() &&
-        !FBatchRunning) {
+        !run_.batchRunning) {
         EscAction->trigger();
         event->accept();
         return;

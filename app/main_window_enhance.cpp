@@ -34,19 +34,19 @@ QString ErrorText(const std::exception_ptr& error) {
 } // namespace
 
 void MainWindow::LabelEnhanceClick() {
-    if (!VUvSourceImage || !VUvImage) {
-        ShowPlainMessage(QStringLiteral("no image loaded"));
+    if (!pictures_.source || !pictures_.result) {
+        prompts_.ShowPlainMessage(QStringLiteral("no image loaded"));
         return;
     }
     if (IsEffectRunning()) {
-        ShowPlainMessage(QStringLiteral("effect running"));
+        prompts_.ShowPlainMessage(QStringLiteral("effect running"));
         return;
     }
     if (!LabelEnhanceEnabled) return;  // one enhancement at a time
     LabelEnhanceEnabled = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     BeginBackgroundWorker();
-    const SharedPicture snapshot = VUvSourceImage;
+    const SharedPicture snapshot = pictures_.source;
     QThreadPool::globalInstance()->start([this, snapshot] {
         SharedPicture enhanced;
         QString failure;
@@ -57,16 +57,16 @@ void MainWindow::LabelEnhanceClick() {
         }
         // The window waits for counted jobs before it goes, so it is still there.
         QMetaObject::invokeMethod(this, [this, enhanced, failure] {
-            if (enhanced && !FDestroying.load()) {
+            if (enhanced && !run_.destroying.load()) {
                 SetCurrentImage(enhanced);
                 RedrawCanvas();
-                if (FHistory) FHistory->Save(VUvImage, VUvSourceImage);
-                FImageDirty = true;
+                if (pictures_.history) pictures_.history->Save(pictures_.result, pictures_.source);
+                pictures_.unsavedChanges = true;
             }
             QApplication::restoreOverrideCursor();
             LabelEnhanceEnabled = true;
-            if (!failure.isEmpty() && !FDestroying.load())
-                ShowPlainMessage(QStringLiteral("Auto-enhance failed: ") + failure);
+            if (!failure.isEmpty() && !run_.destroying.load())
+                prompts_.ShowPlainMessage(QStringLiteral("Auto-enhance failed: ") + failure);
             EndBackgroundWorker();
         }, Qt::QueuedConnection);
     });
@@ -74,10 +74,10 @@ void MainWindow::LabelEnhanceClick() {
 
 void MainWindow::ClearCanvasClick() {
     CloseMainMenu();
-    if (!VUvSourceImage || IsBackgroundWorkRunning()) return;
+    if (!pictures_.source || IsBackgroundWorkRunning()) return;
     uint32_t colour = AdvCanvasColor;
     if (AskCanvasColor && !AskCanvasColor(colour)) return;
-    const int w = VUvSourceImage->width(), h = VUvSourceImage->height();
+    const int w = pictures_.source->width(), h = pictures_.source->height();
     BeginBackgroundWorker();
     Button1->setEnabled(false);
     QThreadPool::globalInstance()->start([this, w, h, colour] {
@@ -93,15 +93,15 @@ void MainWindow::ClearCanvasClick() {
         }
         QMetaObject::invokeMethod(this, [this, canvas, failure] {
             Button1->setEnabled(true);
-            if (canvas && !FDestroying.load()) {
+            if (canvas && !run_.destroying.load()) {
                 SetCurrentImage(canvas);
-                SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+                SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
                 RedrawCanvas();
-                if (FHistory) FHistory->Save(VUvImage, VUvSourceImage);
-                FImageDirty = true;
+                if (pictures_.history) pictures_.history->Save(pictures_.result, pictures_.source);
+                pictures_.unsavedChanges = true;
                 RequestEffectPreview();
-            } else if (!failure.isEmpty() && !FDestroying.load()) {
-                ShowPlainMessage(QStringLiteral("Clear the canvas failed: ") + failure);
+            } else if (!failure.isEmpty() && !run_.destroying.load()) {
+                prompts_.ShowPlainMessage(QStringLiteral("Clear the canvas failed: ") + failure);
             }
             EndBackgroundWorker();
         }, Qt::QueuedConnection);

@@ -118,46 +118,46 @@ double MainWindow::CurrentFineRotAngle() const { return fineRotateWindow->Angle(
 void MainWindow::CaptureFineRotVectStamp() {
     FineRotState& s = *FFineRot;
     s.FFineRotBaseVectStamp =
-        s.FFineRotBaseImage && VectorResultOwner && VectorResultOwner() == s.FFineRotBaseImage ? 1 : 0;
+        s.FFineRotBaseImage && vector_.owner && vector_.owner() == s.FFineRotBaseImage ? 1 : 0;
 }
 
 void MainWindow::FineRotRebase(bool keepAngle) {
     FineRotState& s = *FFineRot;
     // Right after an apply the base and its angle may go on; otherwise a fresh start.
     if (!keepAngle) {
-        s.FFineRotBaseImage = VUvImage;
-        s.FFineRotBaseSource = VUvSourceImage;
+        s.FFineRotBaseImage = pictures_.result;
+        s.FFineRotBaseSource = pictures_.source;
         s.FFineRotAngle = 0;
         CaptureFineRotVectStamp();
     }
     s.DropPreview();
-    s.FFineRotEntryImage = VUvImage;
-    s.FFineRotEntrySource = VUvSourceImage;
+    s.FFineRotEntryImage = pictures_.result;
+    s.FFineRotEntrySource = pictures_.source;
     s.FFineRotPreviewAutoCrop = fineRotateWindow->AutoCrop();
     fineRotateWindow->EndTrackDrag();
     fineRotateWindow->SetTrackValue(int(std::nearbyint(s.FFineRotAngle * 10)));
 }
 
 bool MainWindow::FineRotShowsOwnPicture() const {
-    return VUvImage && (VUvImage == FFineRot->FFineRotEntryImage ||
-                        (FFineRot->FFineRotPreviewImage && VUvImage == FFineRot->FFineRotPreviewImage));
+    return pictures_.result && (pictures_.result == FFineRot->FFineRotEntryImage ||
+                        (FFineRot->FFineRotPreviewImage && pictures_.result == FFineRot->FFineRotPreviewImage));
 }
 
 void MainWindow::LabelFineRotateClick() {
-    if (IsEffectRunning() || !VUvImage || !VUvSourceImage) return;
+    if (IsEffectRunning() || !pictures_.result || !pictures_.source) return;
     if (fineRotateWindow->isVisible()) {
         FineRotateCancelButtonClick();
         return;
     }
     const FineRotState& s = *FFineRot;
-    FineRotRebase(VUvImage == s.FFineRotPrevImage && VUvSourceImage == s.FFineRotPrevSource);
+    FineRotRebase(pictures_.result == s.FFineRotPrevImage && pictures_.source == s.FFineRotPrevSource);
     fineRotateWindow->show();
     fineRotateWindow->raise();
     RedrawCanvas();
 }
 
 bool MainWindow::FineRotEnsureBase() {
-    if (!VUvImage || !VUvSourceImage) return false;
+    if (!pictures_.result || !pictures_.source) return false;
     if (!FineRotShowsOwnPicture()) {
         // The pictures changed behind the tool (an undo, a quarter turn): start afresh.
         FineRotRebase(false);
@@ -173,13 +173,13 @@ void MainWindow::ScheduleFineRotRefine(int milliseconds) {
 }
 
 void MainWindow::KeepFineRotCentre(QPointF centre) {
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
     CanvasView& view = SkPaintBox1->View();
     const double zoom = view.FZoomFactor;
-    view.FPanOffset = centre - QPointF(VUvImage->width() * zoom / 2, VUvImage->height() * zoom / 2);
+    view.FPanOffset = centre - QPointF(pictures_.result->width() * zoom / 2, pictures_.result->height() * zoom / 2);
     view.UpdateDivider();
     SkPaintBox1->SetSplitView(view.SplitView());
-    Image1->SetPictures(VUvImage, VUvSourceImage);
+    Image1->SetPictures(pictures_.result, pictures_.source);
     SyncPreviewFields();
     RedrawCanvas();
 }
@@ -191,8 +191,8 @@ double MainWindow::FineRotSetAsideForTurn() {
     s.FFineRotLive = false;
     const double keep = CurrentFineRotAngle() - s.FFineRotAngle;
     if (s.FFineRotEntryImage) {
-        VUvImage = s.FFineRotEntryImage;
-        if (s.FFineRotEntrySource) VUvSourceImage = s.FFineRotEntrySource;
+        pictures_.result = s.FFineRotEntryImage;
+        if (s.FFineRotEntrySource) pictures_.source = s.FFineRotEntrySource;
     }
     return keep;
 }
@@ -245,12 +245,12 @@ void MainWindow::FineRotatePreview(bool fast) {
             st.FFineRotHQBusy = false;
             const bool current = turned.result && turned.source && generation == st.FFineRotHQGen &&
                                  form.fineRotateWindow->isVisible() && base == st.FFineRotBaseImage &&
-                                 baseSource == st.FFineRotBaseSource && !form.FDestroying.load() &&
+                                 baseSource == st.FFineRotBaseSource && !form.run_.destroying.load() &&
                                  (!st.FFineRotLive || std::abs(angle - st.FFineRotLiveAngle) < 0.0001);
             if (current) {
                 const QPointF centre = form.SkPaintBox1->View().ImageScreenRect().center();
-                form.VUvImage = st.FFineRotPreviewImage = turned.result;
-                form.VUvSourceImage = st.FFineRotPreviewSource = turned.source;
+                form.pictures_.result = st.FFineRotPreviewImage = turned.result;
+                form.pictures_.source = st.FFineRotPreviewSource = turned.source;
                 st.FFineRotPreviewAngle = angle;
                 st.FFineRotPreviewHighQuality = true;
                 st.FFineRotPreviewAutoCrop = crop;
@@ -286,8 +286,8 @@ void MainWindow::FineRotateCancelButtonClick() {
     FineRotState& s = *FFineRot;
     if (FineRotShowsOwnPicture() && s.FFineRotEntryImage) {
         const QPointF centre = SkPaintBox1->View().ImageScreenRect().center();
-        VUvImage = s.FFineRotEntryImage;
-        if (s.FFineRotEntrySource) VUvSourceImage = s.FFineRotEntrySource;
+        pictures_.result = s.FFineRotEntryImage;
+        if (s.FFineRotEntrySource) pictures_.source = s.FFineRotEntrySource;
         KeepFineRotCentre(centre);
         SourceImageChanged();
     }
@@ -306,7 +306,7 @@ void MainWindow::FineRotateApplyButtonClick() {
     const bool crop = fineRotateWindow->AutoCrop();
     const bool reuse = s.FFineRotPreviewHighQuality && std::abs(s.FFineRotPreviewAngle - angle) < 0.0001 &&
                        s.FFineRotPreviewAutoCrop == crop && s.FFineRotPreviewImage && s.FFineRotPreviewSource &&
-                       VUvImage == s.FFineRotPreviewImage;
+                       pictures_.result == s.FFineRotPreviewImage;
     const SharedPicture base = s.FFineRotBaseImage, baseSource = s.FFineRotBaseSource;
     const SharedPicture previewImage = reuse ? s.FFineRotPreviewImage : nullptr;
     const SharedPicture previewSource = reuse ? s.FFineRotPreviewSource : nullptr;
@@ -329,10 +329,10 @@ void MainWindow::FineRotateApplyButtonClick() {
     };
     // The vector path: the vector result that belongs to the base is turned and drawn
     // again as the new result; the source is the raster source turned.
-    if (s.FFineRotBaseVectStamp > 0 && RotateVectorizeResultAsync && VectorResultOwner &&
-        VectorResultOwner() == base) {
+    if (s.FFineRotBaseVectStamp > 0 && vector_.rotateAsync && vector_.owner &&
+        vector_.owner() == base) {
         QPointer<MainWindow> self(this);
-        RotateVectorizeResultAsync(
+        vector_.rotateAsync(
             base, angle, crop, [self, raster, centre, angle, crop, baseSource, previewSource](const SharedPicture& rendered) {
                 if (!self) return;
                 DebugLog(QStringLiteral("FineRot.Apply: vector render landed (%1)")
@@ -370,17 +370,17 @@ void MainWindow::FinishFineRotateApply(QPointF oldCentre, double angle, const Sh
     DebugLog(QStringLiteral("FineRot.Apply: finish img=%1 src=%2")
                  .arg(newImage ? QStringLiteral("True") : QStringLiteral("False"))
                  .arg(newSource ? QStringLiteral("True") : QStringLiteral("False")));
-    if (FDestroying.load()) return;
+    if (run_.destroying.load()) return;
     FineRotState& s = *FFineRot;
-    if (newImage) VUvImage = newImage;
-    if (newSource) VUvSourceImage = newSource;
+    if (newImage) pictures_.result = newImage;
+    if (newSource) pictures_.source = newSource;
     s.DropPreview();
     s.FFineRotAngle = angle;
-    s.FFineRotPrevImage = VUvImage;
-    s.FFineRotPrevSource = VUvSourceImage;
+    s.FFineRotPrevImage = pictures_.result;
+    s.FFineRotPrevSource = pictures_.source;
     KeepFineRotCentre(oldCentre);
-    FHistory->Save(VUvImage, VUvSourceImage);
-    FImageDirty = true;
+    pictures_.history->Save(pictures_.result, pictures_.source);
+    pictures_.unsavedChanges = true;
     SourceImageChanged();
 }
 

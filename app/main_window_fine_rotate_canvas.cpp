@@ -170,7 +170,7 @@ void MainWindow::DrawFineRotDial(QPainter& p) {
 }
 
 std::optional<FineRotDial> MainWindow::FineRotDialGeometry() const {
-    if (!VUvImage || !fineRotateWindow->isVisible()) return std::nullopt;
+    if (!pictures_.result || !fineRotateWindow->isVisible()) return std::nullopt;
     const CanvasView& view = SkPaintBox1->View();
     return tq::FineRotDialGeometry(view.ImageScreenRect(), view.PaintBoxSize(), CanvasSceneScale());
 }

@@ -16,8 +16,8 @@ void MainWindow::WireFullScreenView() {
 }
 
 void MainWindow::ShowFullScreenView() {
-    if (!VUvImage) return;
-    FullScreenView view(VUvImage, this);
+    if (!pictures_.result) return;
+    FullScreenView view(pictures_.result, this);
     // It covers the whole display that shows this window.
     const QScreen* display = screen();
     const QRectF bounds = display ? QRectF(display->geometry()) : QRectF(0, 0, 1024, 768);

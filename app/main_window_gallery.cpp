@@ -154,7 +154,7 @@ void MainWindow::BuildGallery() {
                 qApp, [done = std::move(done), data = std::move(data)] { done(data); }, Qt::QueuedConnection);
         });
     });
-    FHistory->SetOnImageSaved([this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
+    pictures_.history->SetOnImageSaved([this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
         HistoryImageSaved(display, source, sourceChange);
     });
     FGalleryEvents = std::make_unique<GalleryEvents>(this);
@@ -294,10 +294,10 @@ std::vector<GalleryThumbnail*> MainWindow::GalleryThumbnails() const {
 }
 
 void MainWindow::HistoryImageSaved(const SharedPicture& displayImg, const SharedPicture& sourceImg, bool isSourceChange) {
-    FImageDirty = true;
+    pictures_.unsavedChanges = true;
     UpdateUndoRedoIcons();
     for (const GalleryAddition& a : GalleryAdditionsForSave(displayImg, sourceImg, isSourceChange))
-        AddThumbnailToGallery(a.picture, a.isSource, a.isSource ? FSourceFileName : QString());
+        AddThumbnailToGallery(a.picture, a.isSource, a.isSource ? pictures_.sourceFileName : QString());
 }
 
 namespace {
@@ -361,26 +361,21 @@ void MainWindow::BtnAddToGalleryClick() {
                                QStringLiteral("|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tiff;*.webp;*.avif;*.heic;*.heif;*.svg|") +
                                Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
         const QString title = Translate(QStringLiteral("Add image to gallery"));
-        QString chosen;
-        if (OpenFileDialog) {
-            chosen = OpenFileDialog(title, filter);
-        } else {
-            QString qtFilter = filter;
-            const QStringList parts = filter.split(QLatin1Char('|'));
-            qtFilter.clear();
-            for (int k = 0; k + 1 < parts.size(); k += 2) {
-                if (!qtFilter.isEmpty()) qtFilter += QStringLiteral(";;");
-                qtFilter += parts[k] + QStringLiteral(" (") + QString(parts[k + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                            QLatin1Char(')');
-            }
-            chosen = QFileDialog::getOpenFileName(this, title, QString(), qtFilter);
+        // The platform's dialog takes "description (*.a *.b);;..." filters.
+        QString qtFilter;
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        for (int k = 0; k + 1 < parts.size(); k += 2) {
+            if (!qtFilter.isEmpty()) qtFilter += QStringLiteral(";;");
+            qtFilter += parts[k] + QStringLiteral(" (") + QString(parts[k + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                        QLatin1Char(')');
         }
+        const QString chosen = prompts_.OpenFile(title, filter, qtFilter);
         if (chosen.isEmpty()) return;
         // An unreadable file adds nothing.
         const SharedPicture picture = DecodeImageFile(chosen);
         if (picture && !picture->isNull()) AddThumbnailToGallery(picture, false, chosen);
     } catch (const std::exception& e) {
-        ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
     }
 }
 
@@ -503,13 +498,13 @@ SharedPicture MainWindow::GalleryResultImage(int index) {
 void MainWindow::GallerySetAsSource() {
     FGalleryContextTimer->stop();
     FGalleryContextMenu->hide();
-    if (!FGallery->ValidIndex(FContextMenuImageIndex) || !VUvImage) return;
+    if (!FGallery->ValidIndex(FContextMenuImageIndex) || !pictures_.result) return;
     const SharedPicture picture = FGallery->Picture(FContextMenuImageIndex);
     if (!picture) return;
-    VUvSourceImage = picture;
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
-    Image1->SetPictures(VUvImage, VUvSourceImage);
-    FHistory->Save(VUvImage, VUvSourceImage);
+    pictures_.source = picture;
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
+    Image1->SetPictures(pictures_.result, pictures_.source);
+    pictures_.history->Save(pictures_.result, pictures_.source);
     SourceImageChanged();
     if (SkPaintBox1->View().SplitView()) RedrawCanvas();
 }
@@ -520,14 +515,14 @@ void MainWindow::GallerySetAsResult() {
     if (!FGallery->ValidIndex(FContextMenuImageIndex)) return;
     const SharedPicture picture = GalleryResultImage(FContextMenuImageIndex);
     if (!picture) return;
-    VUvImage = picture;
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
-    Image1->SetPictures(VUvImage, VUvSourceImage);
+    pictures_.result = picture;
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
+    Image1->SetPictures(pictures_.result, pictures_.source);
     CalculateBestFitAndCenter();
     if (SkPaintBox1->View().SplitView()) SkPaintBox1->View().CenterDivider();
     SyncPreviewFields();
     RedrawCanvas();
-    FHistory->Save(VUvImage, VUvSourceImage);
+    pictures_.history->Save(pictures_.result, pictures_.source);
 }
 
 void MainWindow::ShowBlendDialog(const SharedPicture&) {
@@ -625,7 +620,7 @@ void MainWindow::DropGalleryThumbnail() {
     const int index = FDraggedThumbnailIndex;
     FDraggedThumbnailIndex = -1;
     if (!FGallery->ValidIndex(index)) return;
-    if (VUvImage) {
+    if (pictures_.result) {
         ShowBlendDialog(FGallery->Picture(index));
         return;
     }

@@ -31,18 +31,18 @@ QString SizeText(int w, int h) { return QStringLiteral("%1 x %2").arg(w).arg(h);
 } // namespace
 
 void MainWindow::ReplacePictures(const SharedPicture& result, const SharedPicture& source) {
-    VUvImage = result;
-    VUvSourceImage = source;
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    pictures_.result = result;
+    pictures_.source = source;
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
     // The zoom stays; the picture is centred.
     SkPaintBox1->View().CenterImageInPaintBox();
     SkPaintBox1->View().UpdateDivider();
     SkPaintBox1->SetSplitView(SkPaintBox1->View().SplitView());
-    Image1->SetPictures(VUvImage, VUvSourceImage);
+    Image1->SetPictures(pictures_.result, pictures_.source);
     SyncPreviewFields();
     RedrawCanvas();
-    FHistory->Save(VUvImage, VUvSourceImage);
-    FImageDirty = true;
+    pictures_.history->Save(pictures_.result, pictures_.source);
+    pictures_.unsavedChanges = true;
     SourceImageChanged();
 }
 
@@ -54,13 +54,13 @@ void MainWindow::Label7Click() { RotateQuarter(false); }
 void MainWindow::Label8Click() { RotateQuarter(true); }
 
 void MainWindow::RotateQuarter(bool clockwise) {
-    if (!VUvImage || !VUvSourceImage || FQuarterTurnPending) return;
+    if (!pictures_.result || !pictures_.source || FQuarterTurnPending) return;
     // With the rotation window open the turn applies to the pictures as they were when
     // it opened, and the fine angle set so far is kept for the turned pictures.
     const bool inWindow = fineRotateWindow->isVisible() && FineRotEnsureBase();
     double keepAngle = 0;
     if (inWindow) keepAngle = FineRotSetAsideForTurn();
-    const SharedPicture result = VUvImage, source = VUvSourceImage;
+    const SharedPicture result = pictures_.result, source = pictures_.source;
     const int angle = clockwise ? 90 : -90;
     setCursor(Qt::WaitCursor);
     FQuarterTurnPending = true;
@@ -70,19 +70,19 @@ void MainWindow::RotateQuarter(bool clockwise) {
         MainWindow& form = *self;
         form.FQuarterTurnPending = false;
         form.unsetCursor();
-        if (form.FDestroying.load()) return;
+        if (form.run_.destroying.load()) return;
         const SharedPicture newSource = RotateImageQuarter(source, clockwise);
         const SharedPicture newResult = vectorPicture ? vectorPicture : RotateImageQuarter(result, clockwise);
         if (!newSource || !newResult) {
-            form.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
+            form.prompts_.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
                                   SizeText(source->height(), source->width()));
             return;
         }
         form.ReplacePictures(newResult, newSource);
         if (inWindow && form.fineRotateWindow->isVisible()) form.FineRotResumeAfterTurn(keepAngle);
     };
-    if (RotateVectorizeResultAsync)
-        RotateVectorizeResultAsync(result, angle, false, landed);
+    if (vector_.rotateAsync)
+        vector_.rotateAsync(result, angle, false, landed);
     else
         landed(nullptr);
 }
@@ -91,19 +91,19 @@ void MainWindow::RotateQuarter(bool clockwise) {
 // Resize
 
 void MainWindow::DoResizeImage(int newWidth, int newHeight) {
-    if (newWidth <= 0 || newHeight <= 0 || !VUvSourceImage || !VUvImage) {
+    if (newWidth <= 0 || newHeight <= 0 || !pictures_.source || !pictures_.result) {
         CloseOverlayLater();
         return;
     }
     // Checked before anything is allocated.
     if (!PictureSizeFits(newWidth, newHeight)) {
-        ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
                          SizeText(newWidth, newHeight));
         CloseOverlayLater();
         return;
     }
     setCursor(Qt::WaitCursor);
-    const SharedPicture result = VUvImage, source = VUvSourceImage;
+    const SharedPicture result = pictures_.result, source = pictures_.source;
     QPointer<MainWindow> self(this);
     auto resample = [self, result, source, newWidth, newHeight](const SharedPicture& vectorPicture) {
         if (!self) return;
@@ -131,8 +131,8 @@ void MainWindow::DoResizeImage(int newWidth, int newHeight) {
         else
             QThreadPool::globalInstance()->start(std::move(job));
     };
-    if (ResizeVectorizeResultAsync)
-        ResizeVectorizeResultAsync(result, newWidth, newHeight, resample);
+    if (vector_.resizeAsync)
+        vector_.resizeAsync(result, newWidth, newHeight, resample);
     else
         resample(nullptr);
 }
@@ -140,12 +140,12 @@ void MainWindow::DoResizeImage(int newWidth, int newHeight) {
 void MainWindow::FinishResizeImage(const SharedPicture& newImage, const SharedPicture& newSource, const SharedPicture& fromImage,
                                const SharedPicture& fromSource) {
     unsetCursor();
-    if (FDestroying.load()) return;
+    if (run_.destroying.load()) return;
     CloseOverlayLater();
     // Pictures replaced meanwhile: this resize no longer applies.
-    if (VUvImage != fromImage || VUvSourceImage != fromSource) return;
+    if (pictures_.result != fromImage || pictures_.source != fromSource) return;
     if (!newImage || !newSource) {
-        ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
                          SizeText(fromSource->width(), fromSource->height()));
         return;
     }

@@ -17,55 +17,48 @@
 
 namespace tq {
 
-SharedPicture MainWindow::CurrentImage() { return VUvImage; }
+SharedPicture MainWindow::CurrentImage() { return pictures_.result; }
 
 void MainWindow::SetCurrentImage(const SharedPicture& image) {
-    VUvImage = image;
-    DropZoneRect->setVisible(!VUvImage);
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
-    Image1->SetPictures(VUvImage, VUvSourceImage);
+    pictures_.result = image;
+    DropZoneRect->setVisible(!pictures_.result);
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
+    Image1->SetPictures(pictures_.result, pictures_.source);
 }
 
-SharedPicture MainWindow::SourceImage() { return VUvSourceImage; }
+SharedPicture MainWindow::SourceImage() { return pictures_.source; }
 
 // Read by the space-filling effects on the main thread, at the start of a run.
-bool MainWindow::DrawContours() { return FDrawContourChecked; }
-uint32_t MainWindow::ContourColor() { return FContourColor; }
+bool MainWindow::DrawContours() { return options_.drawContours; }
+uint32_t MainWindow::ContourColor() { return options_.contourColor; }
 void MainWindow::SetSourceImage(const SharedPicture& image) {
-    VUvSourceImage = image;
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
-    Image1->SetPictures(VUvImage, VUvSourceImage);
+    pictures_.source = image;
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
+    Image1->SetPictures(pictures_.result, pictures_.source);
 }
 
 void MainWindow::CalculateBestFitAndCenter() { SkPaintBox1->CalculateBestFitAndCenter(); }
 
 bool MainWindow::StoredTruchet(TruchetTileSet& tile) {
-    if (StoredTruchetValid) tile = StoredTruchetTile;
-    return StoredTruchetValid;
+    if (choices_.truchetValid) tile = choices_.truchetTile;
+    return choices_.truchetValid;
 }
 
-void MainWindow::SetCurrentEffectNumber(int number) {
-    // A run taking the running state gets a new serial: messages of earlier runs that
-    // arrive late are told apart by it.
-    if (number != -1 && FCurrentEffectNumber.load() == -1) ++FRunSerial;
-    FCurrentEffectNumber = number;
-}
+void MainWindow::SetCurrentEffectNumber(int number) { run_.SetCurrentEffectNumber(number); }
 
-bool MainWindow::IsBackgroundWorkRunning() {
-    return FCurrentEffectNumber.load() != -1 || FScriptRunning.load() || FBackgroundWorkers.load() > 0;
-}
+bool MainWindow::IsBackgroundWorkRunning() { return run_.IsBackgroundWorkRunning(); }
 
 bool MainWindow::GetCancel() {
     WaitWhilePaused();
-    return FCancel.load();
+    return run_.cancel.load();
 }
 
 StoredTexture MainWindow::Texture() {
     StoredTexture t;
-    t.enabled = FAddTextureChecked;
-    t.bitmap = StoredTextureBitmap;
-    t.strength = StoredTextureStrength;
-    t.scale = float(StoredTextureScale);
+    t.enabled = options_.addTexture;
+    t.bitmap = choices_.textureBitmap;
+    t.strength = choices_.textureStrength;
+    t.scale = float(choices_.textureScale);
     return t;
 }
 
@@ -101,7 +94,7 @@ void MainWindow::UpdateProgressBar(int percent) {
     if (!IsMainThread()) {
         // Re-queued to the main thread with the run it belongs to; dropped when the
         // window is gone by then.
-        const uint64_t run = FRunSerial.load();
+        const uint64_t run = run_.runSerial.load();
         QMetaObject::invokeMethod(this, [this, percent, run] { UpdateProgressBarOfRun(percent, run); },
                                   Qt::QueuedConnection);
         return;
@@ -112,12 +105,12 @@ void MainWindow::UpdateProgressBar(int percent) {
         ProgressLabel->hide();
         ProgressLabel->clear();
         ShowPauseButton(false);
-        FCurrentEffectNumber = -1;
+        run_.currentEffectNumber = -1;
         return;
     }
     if (ProgressBarRect->property("shownPercent").toInt() == percent && ProgressBarRect->isVisible()) return;
     ProgressBarRect->setProperty("shownPercent", percent);
-    ShowPauseButton(IsEffectRunning() && !FBatchRunning.load());
+    ShowPauseButton(IsEffectRunning() && !run_.batchRunning.load());
     // The pill's room ends at the pause button (or 170 before the strip's end without one).
     const int right = PauseRect->isVisible() ? PauseRect->x() - 8 : ProgramBarRect->width() - 170;
     const int room = std::max(0, right - 12);
@@ -133,7 +126,7 @@ void MainWindow::UpdateProgressBar(int percent) {
 
 void MainWindow::UpdateProgressBarOfRun(int percent, uint64_t run) {
     // A message of an ended run leaves a newer run's display and running state alone.
-    if (run != 0 && run != FRunSerial.load()) return;
+    if (run != 0 && run != run_.runSerial.load()) return;
     UpdateProgressBar(percent);
 }
 
@@ -146,20 +139,18 @@ void MainWindow::EnablePreviewTimer(bool enabled) {
     else UpdatePreviewTimer->stop();
 }
 
-void MainWindow::ShowPlainMessage(const QString& shown) {
-    if (MessageBox) {
-        MessageBox(shown);
-        return;
-    }
-    QMessageBox::information(this, QStringLiteral("Tintoramique"), shown);
-}
-
-void MainWindow::ShowMessage(const QString& text) { ShowPlainMessage(Translate(text)); }
+void MainWindow::ShowMessage(const QString& text) { prompts_.ShowMessage(text); }
 
 void MainWindow::EffectFailed(const QString& why) {
-    if (FBatchRunning) return;
-    ShowPlainMessage(Translate(QStringLiteral("The effect could not be completed.")) + QStringLiteral("\n(") +
+    if (run_.batchRunning) return;
+    prompts_.ShowPlainMessage(Translate(QStringLiteral("The effect could not be completed.")) + QStringLiteral("\n(") +
                              why + QStringLiteral(")"));
+}
+
+void MainWindow::ShowPaletteSwatches(const std::vector<uint32_t>& swatches) {
+    if (run_.destroying.load()) return;
+    // The reference box that shows them belongs to the palette panel.
+    colours_.SetSwatches(swatches);
 }
 
 void MainWindow::NotePaletteKnifeResult(int, const EffectParams&) {}
@@ -167,7 +158,7 @@ void MainWindow::NotePaletteKnifeResult(int, const EffectParams&) {}
 void MainWindow::ClearCloseRequestAndClose() {
     // Called from the engine while it holds the host; the close runs on a later pass
     // of the event loop, when the engine has let go.
-    FCloseRequested = false;
+    run_.closeRequested = false;
     QTimer::singleShot(0, this, [this] { close(); });
 }
 

@@ -91,7 +91,7 @@ void MainWindow::WireKeys() {
     FKeyRouter = new KeyRouter(this);
     qApp->installEventFilter(FKeyRouter);
     FFocusChanged = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!FDestroying && (!now || now->window() == this)) FocusRingUpdate();
+        if (!run_.destroying && (!now || now->window() == this)) FocusRingUpdate();
     });
 }
 
@@ -168,9 +168,9 @@ void MainWindow::LangOptionClick(int index) {
 }
 
 void MainWindow::SwapMIClick() {
-    if (!VUvSourceImage || !VUvImage) return;
-    std::swap(VUvImage, VUvSourceImage);
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    if (!pictures_.source || !pictures_.result) return;
+    std::swap(pictures_.result, pictures_.source);
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
     RedrawCanvas();
     SourceImageChanged();
 }
@@ -179,8 +179,7 @@ void MainWindow::ThemeSwitchClick() { SetLightMode(!IsLightTheme()); }
 
 void MainWindow::InfoMIClick() {
     const QUrl page(QStringLiteral("https://%1/").arg(MakerHostName()));
-    if (OpenUrl) OpenUrl(page);
-    else QDesktopServices::openUrl(page);
+    prompts_.OpenAddress(page);
 }
 
 void MainWindow::UpdateMIClick() {
@@ -191,8 +190,8 @@ void MainWindow::UpdateMIClick() {
 
 void MainWindow::ExportLanguagesClick() {
     const LanguageExportResult result = ExportLanguages();
-    if (result.status == LanguageExportResult::Status::Exported) ShowPlainMessage(LanguageExportMessage(result));
-    else if (result.status == LanguageExportResult::Status::Failed) ShowPlainMessage(result.Errors.join(QLatin1Char('\n')));
+    if (result.status == LanguageExportResult::Status::Exported) prompts_.ShowPlainMessage(LanguageExportMessage(result));
+    else if (result.status == LanguageExportResult::Status::Failed) prompts_.ShowPlainMessage(result.Errors.join(QLatin1Char('\n')));
 }
 
 // ---- Keys ---------------------------------------------------------------------------
@@ -242,7 +241,7 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
         case Shortcut::Copy: SpeedButton3Click(); break;
         case Shortcut::Paste: SpeedButton4Click(); break;
         case Shortcut::Resize:
-            if (!IsEffectRunning() && VUvImage) ShowResizeFrame();
+            if (!IsEffectRunning() && pictures_.result) ShowResizeFrame();
             break;
         case Shortcut::RotateRight: Label8Click(); break;
         case Shortcut::RotateLeft: Label7Click(); break;
@@ -268,7 +267,7 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
         case Shortcut::ClearCanvas: ClearCanvasClick(); break;
         case Shortcut::SelectEffect612:
         case Shortcut::SelectEffect613:
-            FSelectedEffectNumber = ShortcutFor(key, mods, editFocused) == Shortcut::SelectEffect612 ? 612 : 613;
+            selection_.selectedEffectNumber = ShortcutFor(key, mods, editFocused) == Shortcut::SelectEffect612 ? 612 : 613;
             UpdateListboxes(ListBoxes[5], -1);
             break;
         case Shortcut::Zoom100: SkPaintBox1->FullSizeAndCenter(); break;
@@ -292,13 +291,13 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
         case Shortcut::Escape: {
             EscapeState s;
             s.effectRunning = IsEffectRunning();
-            s.batchRunning = FBatchRunning;
+            s.batchRunning = run_.batchRunning;
             s.textWindowVisible = TextWindowVisible();
             s.cropVisible = cropOpen;
             s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
             const EscapePlan plan = PlanEscape(s);
             if (plan.askInterrupt) AskInterruptProcessing();
-            if (plan.setCancel) FCancel = true;
+            if (plan.setCancel) run_.cancel = true;
             if (plan.cancelText) TextEscape();
             if (plan.leaveCrop) Cancel1Click();
             if (plan.closeDonation) CancelCoffeeButtonClick();

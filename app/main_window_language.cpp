@@ -107,11 +107,11 @@ void MainWindow::SwitchLanguage(const QString& code) {
             scale->setItemText(1, Translate(QStringLiteral("Stretch to Fill")));
             scale->setItemText(2, Translate(QStringLiteral("Original Size")));
         }
-        const int number = FSelectedEffectNumber;
+        const int number = selection_.selectedEffectNumber;
         if (number > 0) {
             const int category = number / 100, index = number % 100;
             if (category >= 0 && category <= 9 && index >= 0 && index <= 19) {
-                const Parameters& rec = Params.Params[size_t(category)][size_t(index)];
+                const Parameters& rec = selection_.params.Params[size_t(category)][size_t(index)];
                 for (int k = 0; k < 5; ++k) {
                     const QString name = rec.Name(k + 1);
                     ParamLabels[size_t(k)]->setText(Translate(name));

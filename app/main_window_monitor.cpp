@@ -7,7 +7,7 @@
 namespace tq {
 
 void MainWindow::MonitorCheckTimerTimer() {
-    if (FDestroying || !MonitorIndex || !MonitorWorkArea) return;
+    if (run_.destroying || !MonitorIndex || !MonitorWorkArea) return;
     const int index = MonitorIndex();
     if (FLastMonitorIndex == -1) {
         FLastMonitorIndex = index;

@@ -121,10 +121,10 @@ void MainWindow::LoadImageFile() {
         const QString title = Translate(QStringLiteral("Select image file"));
         const QString filter = OpenDialogFilter();
         const QString chosen =
-            OpenFileDialog ? OpenFileDialog(title, filter) : QFileDialog::getOpenFileName(this, title, QString(), filter);
+            prompts_.OpenFile(title, filter);
         if (!chosen.isEmpty()) LoadLargeImage(chosen);
     } catch (const std::exception& e) {
-        ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
     }
 }
 
@@ -156,29 +156,29 @@ void MainWindow::DropPendingLoad() {
 
 void MainWindow::FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded) {
     // A newer load was started meanwhile, or the window is closing: this one is dropped.
-    if (load != FLoadGeneration || FDestroying.load()) return;
+    if (load != FLoadGeneration || run_.destroying.load()) return;
     FLoadPending = false;
     unsetCursor();
     bool installed = false;
     try {
         if (!decoded.image || decoded.image->isNull()) {
             // Nothing changes: the picture, its file name and the view stay as they were.
-            ShowPlainMessage(OpenFailureMessage(fileName, decoded.failure));
+            prompts_.ShowPlainMessage(OpenFailureMessage(fileName, decoded.failure));
         } else {
             // The name is in place before the history's save, which names the gallery's
             // source thumbnail after it; a failed install puts the old name back.
-            const QString previousName = FSourceFileName;
-            FSourceFileName = fileName;
+            const QString previousName = pictures_.sourceFileName;
+            pictures_.sourceFileName = fileName;
             try {
                 InstallNewPicture(decoded.image, 100);
             } catch (...) {
-                FSourceFileName = previousName;
+                pictures_.sourceFileName = previousName;
                 throw;
             }
             installed = true;
         }
     } catch (const std::exception& e) {
-        ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));
     }
     emit PictureLoadLanded(fileName, installed);
 }
@@ -188,11 +188,11 @@ void MainWindow::DefaultImageButtonClick() {
     const std::shared_ptr<PictureRepository> repository = Repository();
     const SharedPicture picture = repository ? repository->DefaultImage.Get() : nullptr;
     if (!picture || picture->isNull()) {
-        ShowPlainMessage(QStringLiteral("Failed to create Skia image from DefaultImage.Bitmap"));
+        prompts_.ShowPlainMessage(QStringLiteral("Failed to create Skia image from DefaultImage.Bitmap"));
         return;
     }
     DropPendingLoad();
-    FSourceFileName.clear();
+    pictures_.sourceFileName.clear();
     InstallNewPicture(picture, 110);
     SkPaintBox1->CalculateBestFitAndCenter();
 }
@@ -205,17 +205,17 @@ void MainWindow::InstallNewPicture(const SharedPicture& picture, int previewInse
     const EffectParams params = LastEffectParams();
     SetLastEffect(-1, params[0], params[1], params[2], params[3], params[4]);
     DropZoneRect->hide();
-    VUvSourceImage = installed;
-    VUvImage = installed;
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    pictures_.source = installed;
+    pictures_.result = installed;
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
     SkPaintBox1->ShowNewPicture();
     UpdateSplitViewHint();
     // The preview pane: its region around the picture's middle, at 100 %.
-    Image1->SetPictures(VUvImage, VUvSourceImage);
+    Image1->SetPictures(pictures_.result, pictures_.source);
     Image1->ShowNewPicture(previewInset);
     SyncPreviewFields();
-    FHistory->Save(VUvImage, VUvSourceImage);
-    FImageDirty = false;
+    pictures_.history->Save(pictures_.result, pictures_.source);
+    pictures_.unsavedChanges = false;
     SourceImageChanged();
 }
 

@@ -101,9 +101,9 @@ void MainWindow::Label6Click() {
 }
 
 void MainWindow::ShowResizeFrame() {
-    if (!VUvSourceImage || SidePanelOpen()) return;
+    if (!pictures_.source || SidePanelOpen()) return;
     auto* panel = new ResizePanel(this);
-    panel->SetInitialSize(VUvSourceImage->width(), VUvSourceImage->height());
+    panel->SetInitialSize(pictures_.source->width(), pictures_.source->height());
     panel->OnConfirm = [this](ResizePanel*, int w, int h) { DoResizeImage(w, h); };
     panel->OnCancel = [this](ResizePanel*) { CloseResizeFrame(); };
     MacThemeControls(panel, IsLightTheme());

@@ -28,7 +28,7 @@ void MainWindow::SkSvg44Click() {
     const QString title = Translate(QStringLiteral("Load Parameters"));
     const QString filter = ParameterFileFilter();
     const QString fileName =
-        OpenFileDialog ? OpenFileDialog(title, filter) : QFileDialog::getOpenFileName(this, title, QString(), filter);
+        prompts_.OpenFile(title, filter);
     if (!fileName.isEmpty()) LoadParameters(fileName);
 }
 
@@ -38,27 +38,27 @@ void MainWindow::SkSvg45Click() {
     const QString filter = ParameterFileFilter();
     // The name is taken as typed: no extension is added.
     const QString fileName =
-        SaveFileDialog ? SaveFileDialog(title, QString(), filter)
+        prompts_.saveFileDialog ? prompts_.saveFileDialog(title, QString(), filter)
                        : QFileDialog::getSaveFileName(this, title, QString(), filter, nullptr,
                                                       QFileDialog::DontConfirmOverwrite);
     if (fileName.isEmpty() || !ConfirmOverwrite(fileName)) return;
     try {
         SaveParameters(fileName);
     } catch (const std::exception& e) {
-        ShowPlainMessage(Translate(QStringLiteral("Error saving parameters: ")) + QString::fromUtf8(e.what()));
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Error saving parameters: ")) + QString::fromUtf8(e.what()));
         return;
     }
     ShowMessage(QStringLiteral("Parameters saved successfully!"));
 }
 
 void MainWindow::LoadParameters(const QString& fileName) {
-    const ParameterLoadResult result = LoadParameterFile(fileName, Params);
+    const ParameterLoadResult result = LoadParameterFile(fileName, selection_.params);
     if (result.kind == ParameterLoadResult::Missing) return;
-    if (!result.message.isEmpty()) ShowPlainMessage(result.message);
+    if (!result.message.isEmpty()) prompts_.ShowPlainMessage(result.message);
     if (result.kind == ParameterLoadResult::Refused) return;
     if (result.selectEffect >= 0) SelectEffectByNumber(result.selectEffect);
     // The panel shows the selected effect's record as loaded.
-    const Parameters* rec = Params.Find(FSelectedEffectNumber);
+    const Parameters* rec = selection_.params.Find(selection_.selectedEffectNumber);
     if (!rec) return;
     for (int k = 1; k <= kParamSlotCount; ++k) {
         const size_t s = size_t(k - 1);
@@ -72,9 +72,9 @@ void MainWindow::LoadParameters(const QString& fileName) {
 }
 
 void MainWindow::SaveParameters(const QString& fileName) {
-    if (Parameters* rec = Params.Find(FSelectedEffectNumber))
+    if (Parameters* rec = selection_.params.Find(selection_.selectedEffectNumber))
         for (int k = 1; k <= kParamSlotCount; ++k) rec->SetValue(k, TrackBars[size_t(k - 1)]->value());
-    SaveParameterFile(fileName, Params);
+    SaveParameterFile(fileName, selection_.params);
 }
 
 } // namespace tq

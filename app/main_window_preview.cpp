@@ -11,7 +11,7 @@
 namespace tq {
 
 void MainWindow::WirePreviewPane() {
-    Image1->ProgressPercent = [this] { return ProgressPercent.load(); };
+    Image1->ProgressPercent = [this] { return run_.progressPercent.load(); };
     connect(Image1, &PreviewPaneBox::Reacted, this, &MainWindow::PreviewPaneReacted);
     connect(PreviewDebounceTimer, &QTimer::timeout, this, &MainWindow::PreviewDebounceTimerTimer);
 }
@@ -25,7 +25,7 @@ void MainWindow::SyncPreviewFields() {
 
 void MainWindow::PreviewPaneReacted(const PreviewReaction& reaction) {
     SyncPreviewFields();
-    if (reaction.bumpGeneration) ++FPreviewGeneration;
+    if (reaction.bumpGeneration) ++run_.previewGeneration;
     if (reaction.stopUpdateTimer) UpdatePreviewTimer->stop();
     // Restarting postpones the debounce; the model's copy restarted with it.
     if (reaction.debounceRestarted) PreviewDebounceTimer->start();
@@ -36,7 +36,7 @@ void MainWindow::PreviewPaneReacted(const PreviewReaction& reaction) {
 void MainWindow::PreviewDebounceTimerTimer() {
     PreviewDebounceTimer->stop();
     // The manual brush never applies its effect here: the window has no such panel.
-    PreviewPaneReacted(Image1->Pane().DebounceFired(false, VUvImage != nullptr, FSelectedEffectNumber));
+    PreviewPaneReacted(Image1->Pane().DebounceFired(false, pictures_.result != nullptr, selection_.selectedEffectNumber));
 }
 
 void MainWindow::SetPreviewStart(QPoint start) {

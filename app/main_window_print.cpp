@@ -13,7 +13,7 @@ void MainWindow::WirePrinting() {
     printWindow = new PrintWindow(this);
     printWindow->hide();
     printWindow->move(290, 130);
-    printWindow->Picture = [this] { return VUvImage; };
+    printWindow->Picture = [this] { return pictures_.result; };
     printWindow->ReportError = [this](const QString& text) { ShowMessage(text); };
     if (QToolButton* button = MainBarButton(QStringLiteral("SpeedButton7"))) {
         button->setToolTip(Translate(QStringLiteral("Print")));
@@ -22,7 +22,7 @@ void MainWindow::WirePrinting() {
 }
 
 void MainWindow::SpeedButton7Click() {
-    if (IsEffectRunning() || !VUvImage) return;
+    if (IsEffectRunning() || !pictures_.result) return;
     if (printWindow->isVisible()) {
         printWindow->bnCancelClick();
         return;

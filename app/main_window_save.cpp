@@ -47,11 +47,9 @@ void MainWindow::WireSaveCommands() {
     }
 }
 
-int MainWindow::ExecModal(QDialog& dialog) { return RunModal ? RunModal(dialog) : dialog.exec(); }
-
 bool MainWindow::VectorResultAvailable() {
-    if (!VUvImage || !VectorResultOwner) return false;
-    return VectorResultOwner() == VUvImage;
+    if (!pictures_.result || !vector_.owner) return false;
+    return vector_.owner() == pictures_.result;
 }
 
 // ---------------------------------------------------------------------------------
@@ -60,10 +58,10 @@ bool MainWindow::VectorResultAvailable() {
 void MainWindow::SpeedButton2Click() { SaveImageFile(); }
 
 void MainWindow::SaveImageFile() {
-    if (!VUvImage) return;
+    if (!pictures_.result) return;
     const bool vector = VectorResultAvailable();
     const EffectParams params = LastEffectParams();
-    const DefaultSaveName proposed = MakeDefaultSaveName(FSourceFileName, LastEffectNumber(), params, vector);
+    const DefaultSaveName proposed = MakeDefaultSaveName(pictures_.sourceFileName, LastEffectNumber(), params, vector);
 
     QString extension = QFileInfo(proposed.fileName).suffix().toLower();
     extension = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
@@ -73,7 +71,7 @@ void MainWindow::SaveImageFile() {
     const QString title = Translate(QStringLiteral("Save image file"));
     const QString filter = Translate(description) + QStringLiteral("|*") + extension;
     const QString startName = ReplaceExtension(proposed.FilePath(), extension);
-    const QString fileName = SaveFileDialog ? SaveFileDialog(title, startName, filter)
+    const QString fileName = prompts_.saveFileDialog ? prompts_.saveFileDialog(title, startName, filter)
                                             : AskSaveFileName(title, startName, description, extension);
     if (fileName.isEmpty() || !ConfirmOverwrite(fileName)) return;
 
@@ -85,21 +83,21 @@ void MainWindow::SaveImageFile() {
                     "To save as SVG, apply the Vectorize effect (Stylize category) to this image first."));
                 return;
             }
-            SaveVectorResultSVG(fileName, FSvgAntiAlias);
+            vector_.saveSvg(fileName, options_.svgAntiAlias);
         } else {
-            SharedPicture picture = VUvImage;
+            SharedPicture picture = pictures_.result;
             // A vector result saved without anti-aliasing is rendered again that way.
-            if (vector && !FSvgAntiAlias && RenderVectorResultToImage) {
-                if (SharedPicture rendered = RenderVectorResultToImage(VUvImage->width(), VUvImage->height(), false))
+            if (vector && !options_.svgAntiAlias && vector_.renderToImage) {
+                if (SharedPicture rendered = vector_.renderToImage(pictures_.result->width(), pictures_.result->height(), false))
                     picture = rendered;
             }
             EncodeImageToFile(picture, fileName, AdvJpegQuality, AdvDpi);
         }
     } catch (const std::exception& e) {
-        ShowPlainMessage(Translate(QStringLiteral("Error saving image: ")) + QString::fromUtf8(e.what()));
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Error saving image: ")) + QString::fromUtf8(e.what()));
         return;
     }
-    FImageDirty = false;
+    pictures_.unsavedChanges = false;
     NoteImageSaved();
 }
 
@@ -140,7 +138,7 @@ bool MainWindow::AskSaveFormat(bool vectorAvailable, QString& extension, QString
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     MacThemeControls(&dialog, IsLightTheme());
-    if (ExecModal(dialog) != QDialog::Accepted) return false;
+    if (prompts_.ExecModal(dialog) != QDialog::Accepted) return false;
     const int row = combo->currentIndex();
     if (row < 0 || row >= int(rows.size())) return false;
     extension = QString::fromLatin1(rows[row].extension);
@@ -153,9 +151,7 @@ bool MainWindow::ConfirmOverwrite(const QString& fileName) {
     if (!file.exists()) return true;
     const QString text =
         Translate(QStringLiteral("The file \"%s\" already exists. Replace it?")).replace(QStringLiteral("%s"), file.fileName());
-    if (AskYesNo) return AskYesNo(text);
-    return QMessageBox::question(this, QStringLiteral("Tintoramique"), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return prompts_.AskYesNo(text);
 }
 
 void MainWindow::NoteImageSaved() {
@@ -165,7 +161,7 @@ void MainWindow::NoteImageSaved() {
 // ---------------------------------------------------------------------------------
 // Clipboard
 
-void MainWindow::SpeedButton3Click() { CopyPictureToClipboard(QGuiApplication::clipboard(), VUvImage); }
+void MainWindow::SpeedButton3Click() { CopyPictureToClipboard(QGuiApplication::clipboard(), pictures_.result); }
 
 bool MainWindow::PasteFromClipboardToTQKSourceImage(SharedPicture& image) {
     image = nullptr;
@@ -177,7 +173,7 @@ bool MainWindow::PasteFromClipboardToTQKSourceImage(SharedPicture& image) {
         case PasteContent::Kind::SvgText:
             // SVG text never falls through to a picture the clipboard also holds.
             try {
-                image = LoadSVGText ? LoadSVGText(content.svgText) : nullptr;
+                image = vector_.loadSvgText ? vector_.loadSvgText(content.svgText) : nullptr;
             } catch (const std::exception&) {
                 image = nullptr;
             }
@@ -196,18 +192,18 @@ void MainWindow::SpeedButton4Click() {
     // A paste that left a vector result shows that very picture as the result; any
     // other gives the result a picture of its own, from a second reading.
     SharedPicture result = source;
-    if (!(VectorResultOwner && VectorResultOwner() == source)) {
+    if (!(vector_.owner && vector_.owner() == source)) {
         SharedPicture second;
         if (PasteFromClipboardToTQKSourceImage(second)) result = second;
     }
     DropPendingLoad();
-    FSourceFileName.clear();
+    pictures_.sourceFileName.clear();
     const EffectParams params = LastEffectParams();
     SetLastEffect(-1, params[0], params[1], params[2], params[3], params[4]);
-    VUvSourceImage = source;
-    VUvImage = result;
+    pictures_.source = source;
+    pictures_.result = result;
     SkPaintBox1->EndPointerWork();
-    SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
+    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
     // Fit, then 100 % and centred; split view stays as it was, its divider centred.
     CanvasView& view = SkPaintBox1->View();
     view.FZoomFactor = 1.0;
@@ -216,13 +212,13 @@ void MainWindow::SpeedButton4Click() {
     SkPaintBox1->FullSizeAndCenter();
     if (view.SplitView()) view.CenterDivider();
     SkPaintBox1->SetSplitView(view.SplitView());
-    Image1->SetPictures(VUvImage, VUvSourceImage);
+    Image1->SetPictures(pictures_.result, pictures_.source);
     Image1->ShowNewPicture(100);
     SyncPreviewFields();
     RedrawCanvas();
-    FHistory->Save(VUvImage, VUvSourceImage);
+    pictures_.history->Save(pictures_.result, pictures_.source);
     // A pasted picture counts as unsaved.
-    FImageDirty = true;
+    pictures_.unsavedChanges = true;
     SourceImageChanged();
 }
 

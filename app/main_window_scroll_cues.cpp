@@ -63,7 +63,7 @@ void MainWindow::CreateScrollCues() {
 }
 
 void MainWindow::UpdateScrollCues() {
-    if (!FLeftDownCue || FDestroying) return;
+    if (!FLeftDownCue || run_.destroying) return;
     UpdateScrollCuePair(PresentedScrollBox2, Layout3, FLeftDownCue, FLeftUpCue);
     UpdateScrollCuePair(PresentedScrollBox3, RightPanelRect, FRightDownCue, FRightUpCue);
 }

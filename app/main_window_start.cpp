@@ -61,10 +61,10 @@ void MainWindow::InitializationTimerTimer() {
     LayoutWindowButtons();
     // 3. Default texture: the repository's second texture.
     if (auto repo = Repository(); repo && repo->TextureList.Count() >= 2) {
-        if (SharedPicture tex = repo->TextureList.Bitmap(1); tex && !tex->isNull()) StoredTextureBitmap = *tex;
+        if (SharedPicture tex = repo->TextureList.Bitmap(1); tex && !tex->isNull()) choices_.textureBitmap = *tex;
     }
     // 4. Effect data.
-    GlobalBrushCount = 40;
+    brushes_.globalCount = 40;
     // 6. The work area of the display that shows the window.
     if (QScreen* s = screen(); s && !isFullScreen()) setGeometry(s->availableGeometry());
     // 8. Full screen half a second later.
@@ -80,7 +80,7 @@ void MainWindow::InitializationTimerTimer() {
     SwitchLanguage(code);
     // 11-12. Categories collapsed; the selected effect shown in its list.
     for (int k = 0; k < 6; ++k) SetExpanderOpen(k, false);
-    const int n = FSelectedEffectNumber;
+    const int n = selection_.selectedEffectNumber;
     if (n >= 300 && n <= 399) ListBoxes[2]->setCurrentRow(n - 300);
     else if (n >= 500 && n <= 599) ListBoxes[4]->setCurrentRow(n - 500);
     else if (n >= 600 && n <= 699) ListBoxes[5]->setCurrentRow(n - 600);

@@ -12,37 +12,37 @@
 namespace tq {
 
 void MainWindow::EraseBdSwitchClick() {
-    FEraseBdChecked = !FEraseBdChecked;
-    EraseBackgroundSwitch->setChecked(FEraseBdChecked);
+    options_.eraseBackground = !options_.eraseBackground;
+    EraseBackgroundSwitch->setChecked(options_.eraseBackground);
     RequestEffectPreview();
 }
 
 void MainWindow::ContourSwitchClick() {
-    FDrawContourChecked = !FDrawContourChecked;
-    ContourSwitch->setChecked(FDrawContourChecked);
-    if (FDrawContourChecked) ShowContourColorWindow();
+    options_.drawContours = !options_.drawContours;
+    ContourSwitch->setChecked(options_.drawContours);
+    if (options_.drawContours) ShowContourColorWindow();
     else HideContourColorWindow();
     RequestEffectPreview();
 }
 
 void MainWindow::PathsOnlySwitchClick() {
-    FSvgPathsOnly = !FSvgPathsOnly;
-    FSvgPathColor = AdvContourColor;
-    FSvgPathWidth = AdvContourWidth;
-    PathsOnlySwitch->setChecked(FSvgPathsOnly);
+    options_.svgPathsOnly = !options_.svgPathsOnly;
+    options_.svgPathColor = AdvContourColor;
+    options_.svgPathWidth = AdvContourWidth;
+    PathsOnlySwitch->setChecked(options_.svgPathsOnly);
     RequestEffectPreview();
 }
 
 void MainWindow::VectorStrokesSwitchClick() {
-    FPaletteKnifeVector = !FPaletteKnifeVector;
-    VectorStrokesSwitch->setChecked(FPaletteKnifeVector);
+    options_.paletteKnifeVector = !options_.paletteKnifeVector;
+    VectorStrokesSwitch->setChecked(options_.paletteKnifeVector);
     RequestEffectPreview();
 }
 
 void MainWindow::ShowContourColorWindow() {
     connect(contourColorWindow, &ContourColorWindow::CloseClicked, this, &MainWindow::HideContourColorWindow,
             Qt::UniqueConnection);
-    contourColorWindow->SetColor(FContourColor);
+    contourColorWindow->SetColor(options_.contourColor);
     PositionContourColorWindowNearSwitch();
     contourColorWindow->show();
     contourColorWindow->raise();
@@ -67,8 +67,8 @@ void MainWindow::PositionContourColorWindowNearSwitch() {
 }
 
 void MainWindow::ContourColorChanged(uint32_t argb) {
-    if (argb == FContourColor) return;
-    FContourColor = argb;
+    if (argb == options_.contourColor) return;
+    options_.contourColor = argb;
     RequestEffectPreview();
 }
 

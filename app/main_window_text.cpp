@@ -179,7 +179,7 @@ void MainWindow::PopulateFontListBox() {
 }
 
 void MainWindow::Label9Click() {
-    if (IsEffectRunning() || !VUvImage) return;
+    if (IsEffectRunning() || !pictures_.result) return;
     if (TextWindowVisible()) {
         CancelTextButtonClick();
         return;
@@ -216,18 +216,18 @@ void MainWindow::ActivateTextTool() {
     const TextMetrics m =
         MeasureOverlayText(MakeOverlayFont(o.FTextFontName, o.FTextBold, o.FTextItalic), o.FTextString, o.FTextFontSize);
     QPointF c;
-    if (VUvImage && o.ViewCentre(c)) o.FTextPos = QPointF(c.x() - m.w / 2, c.y() - (m.a + m.d) / 2);
+    if (pictures_.result && o.ViewCentre(c)) o.FTextPos = QPointF(c.x() - m.w / 2, c.y() - (m.a + m.d) / 2);
     else o.FTextPos = QPointF(100, 100);
     o.Redraw();
 }
 
 void MainWindow::CommitText() {
     OverlayTools& o = *FOverlays;
-    if (!(o.FTextToolActive || o.WatermarkLive()) || !VUvImage) return;
+    if (!(o.FTextToolActive || o.WatermarkLive()) || !pictures_.result) return;
     const WatermarkOverlay wm = o.CurrentWatermarkOverlay();
     const TextOverlay text = o.CurrentTextOverlay();
-    const QImage burnt = BurnOverlays(*VUvImage, o.WatermarkLive() ? &wm : nullptr, o.FTextToolActive ? &text : nullptr);
-    o.RememberWatermark(VUvImage->size());
+    const QImage burnt = BurnOverlays(*pictures_.result, o.WatermarkLive() ? &wm : nullptr, o.FTextToolActive ? &text : nullptr);
+    o.RememberWatermark(pictures_.result->size());
     SetCurrentImage(MakeImage(burnt));
     SaveHistorySnapshot();
     o.FTextToolActive = false;
@@ -249,7 +249,7 @@ void MainWindow::ApplyTextButtonClick() {
 void MainWindow::CancelTextButtonClick() {
     OverlayTools& o = *FOverlays;
     o.FTextToolActive = false;
-    if (VUvImage) o.RememberWatermark(VUvImage->size());
+    if (pictures_.result) o.RememberWatermark(pictures_.result->size());
     o.DropWatermark();
     RedrawCanvas();
     textWindow->hide();
@@ -267,10 +267,10 @@ void MainWindow::DeleteText() {
 }
 
 void MainWindow::LoadWatermarkBtnClick() {
-    if (!VUvImage) return;
+    if (!pictures_.result) return;
     OverlayTools& o = *FOverlays;
     if (!o.WatermarkLive() && !o.FWmLastImage.isNull()) {
-        o.RestoreWatermark(VUvImage->size());
+        o.RestoreWatermark(pictures_.result->size());
         RedrawCanvas();
         return;
     }
@@ -278,14 +278,14 @@ void MainWindow::LoadWatermarkBtnClick() {
     const QString filter = Translate(QStringLiteral("Image files")) + QStringLiteral("|*.png;*.jpg;*.jpeg;*.bmp;*.webp|") +
                            Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
     const QString chosen =
-        OpenFileDialog ? OpenFileDialog(title, filter) : QFileDialog::getOpenFileName(this, title, QString(), filter);
+        prompts_.OpenFile(title, filter);
     if (chosen.isEmpty()) return;
     const SharedPicture picture = DecodeImageFile(chosen);
     if (!picture) {
-        ShowPlainMessage(Translate(QStringLiteral("Failed to load image: ")) + chosen);
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Failed to load image: ")) + chosen);
         return;
     }
-    o.PlaceWatermark(*picture, VUvImage->size());
+    o.PlaceWatermark(*picture, pictures_.result->size());
     RedrawCanvas();
 }
 

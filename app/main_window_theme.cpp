@@ -103,7 +103,7 @@ void MainWindow::ApplyThemeColors() {
 }
 
 void MainWindow::UpdateEmptyPreviewBg() {
-    if (VUvImage) return;
+    if (pictures_.result) return;
     if (FDefaultPreviewBitmap.isNull())
         FDefaultPreviewBitmap = QImage(450, 450, QImage::Format_ARGB32_Premultiplied);
     PaintEmptyPreviewBg(FDefaultPreviewBitmap, QSizeF(225, 225));

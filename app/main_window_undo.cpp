@@ -29,9 +29,9 @@ void MainWindow::WireUndoCommands() {
 }
 
 void MainWindow::SaveHistorySnapshot() {
-    if (!VUvImage) return;
-    FHistory->Save(VUvImage, VUvSourceImage);
-    FImageDirty = true;
+    if (!pictures_.result) return;
+    pictures_.history->Save(pictures_.result, pictures_.source);
+    pictures_.unsavedChanges = true;
     UpdateUndoRedoIcons();
 }
 
@@ -39,34 +39,34 @@ void MainWindow::SpeedButton5Click() { StepHistory(true); }
 void MainWindow::SpeedButton6Click() { StepHistory(false); }
 
 void MainWindow::StepHistory(bool back) {
-    if (IsEffectRunning() || !FHistory) return;
-    const int oldW = VUvImage ? VUvImage->width() : 0;
-    const int oldH = VUvImage ? VUvImage->height() : 0;
+    if (IsEffectRunning() || !pictures_.history) return;
+    const int oldW = pictures_.result ? pictures_.result->width() : 0;
+    const int oldH = pictures_.result ? pictures_.result->height() : 0;
     SharedPicture display, source;
-    const bool restored = back ? FHistory->Undo(display, source) : FHistory->Redo(display, source);
+    const bool restored = back ? pictures_.history->Undo(display, source) : pictures_.history->Redo(display, source);
     bool sourceChanged = false;
     if (restored) {
-        sourceChanged = source != VUvSourceImage;
-        VUvImage = display;
-        VUvSourceImage = source;
-        SkPaintBox1->SetPictures(VUvImage, VUvSourceImage);
-        Image1->SetPictures(VUvImage, VUvSourceImage);
-        if (VUvImage->width() != oldW || VUvImage->height() != oldH) {
+        sourceChanged = source != pictures_.source;
+        pictures_.result = display;
+        pictures_.source = source;
+        SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
+        Image1->SetPictures(pictures_.result, pictures_.source);
+        if (pictures_.result->width() != oldW || pictures_.result->height() != oldH) {
             SkPaintBox1->View().CenterImageInPaintBox();
             SkPaintBox1->View().UpdateDivider();
             SkPaintBox1->SetSplitView(SkPaintBox1->View().SplitView());
         }
         SyncPreviewFields();
         RedrawCanvas();
-        FImageDirty = true;
+        pictures_.unsavedChanges = true;
     }
     UpdateUndoRedoIcons();
     if (sourceChanged) SourceImageChanged();
 }
 
 void MainWindow::UpdateUndoRedoIcons() {
-    const bool canUndo = FHistory && FHistory->CanUndo();
-    const bool canRedo = FHistory && FHistory->CanRedo();
+    const bool canUndo = pictures_.history && pictures_.history->CanUndo();
+    const bool canRedo = pictures_.history && pictures_.history->CanRedo();
     const struct {
         const char* name;
         const char* icon;

@@ -32,7 +32,7 @@ MainWindow& Window() {
         SetLargeBlockReuse(kInteractiveBlockReuseBytes);  // as the windowed program sets it
         auto* f = new MainWindow();
         const SharedPicture picture = MakeImage(bench::BenchPicture());
-        f->VUvSourceImage = picture;
+        f->Pictures().source = picture;
         f->SetCurrentImage(picture);
         return f;
     }();
@@ -53,8 +53,8 @@ void BM_PreviewLatency(benchmark::State& state) {
     form.FPreviewZoomFactor = zoom;
     // The region in the middle of the picture.
     const int extent = int(225 / zoom);
-    form.FPreviewStart = QPoint((form.VUvSourceImage->width() - extent) / 2,
-                                (form.VUvSourceImage->height() - extent) / 2);
+    form.FPreviewStart = QPoint((form.Pictures().source->width() - extent) / 2,
+                                (form.Pictures().source->height() - extent) / 2);
     QSlider* slider = form.TrackBars[0];
     int shown = 0;
     for (auto _ : state) {

@@ -48,7 +48,7 @@ protected:
         // Held builds land before the window goes, so its teardown need not wait for them.
         if (form) ServeUntil([&] {
                 RunHeldJobs();
-                return form->FBackgroundWorkers.load() == 0;
+                return form->Runs().backgroundWorkers.load() == 0;
             });
         MainWindowTest::TearDown();
     }
@@ -59,7 +59,7 @@ protected:
         EXPECT_TRUE(OpenAndWait(path));
         form->Timer1->stop();
         canvas->CalculateBestFitAndCenter();
-        return form->VUvImage;
+        return form->Pictures().result;
     }
     // Build jobs are kept here until the test runs them (on the main thread).
     void HoldJobs() {
@@ -104,7 +104,7 @@ TEST_F(CanvasCopiesTest, AGestureDrawsTheProxyAndTheRestingViewTheSharpCopy) {
     EXPECT_LE(std::max(proxy->width(), proxy->height()), 2048);
     EXPECT_EQ(Hq().Owner(kHqResultSlot), picture);
     EXPECT_TRUE(HqCacheFits(DisplayedSize().width(), DisplayedSize().height(), ResultCopy()));
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 0);
     EXPECT_TRUE(SameColour(ShownAt(canvas, Centre()), kRed));
 
     // A wheel notch starts a gesture: the proxy is drawn, nothing is built.
@@ -144,17 +144,17 @@ TEST_F(CanvasCopiesTest, ThePictureItselfIsDrawnAtOneToOneAndWhileAnEffectRuns) 
     EXPECT_TRUE(held.empty());
     // Fitted while an effect runs: drawn as it is, no copy is built.
     canvas->CalculateBestFitAndCenter();
-    form->FCurrentEffectNumber = 398;
+    form->Runs().currentEffectNumber = 398;
     Paint();
     EXPECT_EQ(canvas->DrawnResult(), picture);
     EXPECT_FALSE(Hq().Building(kHqResultSlot));
-    form->FCurrentEffectNumber = -1;
+    form->Runs().currentEffectNumber = -1;
     // The effect has ended: the copy is built now.
     Paint();
     EXPECT_TRUE(Hq().Building(kHqResultSlot));
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 1);
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 1);
     RunHeldJobs();
-    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0 && canvas->DrawnResult() == ResultCopy(); }));
+    ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0 && canvas->DrawnResult() == ResultCopy(); }));
 }
 
 TEST_F(CanvasCopiesTest, LandingsForAReplacedPictureAreNeverDrawn) {
@@ -210,10 +210,10 @@ TEST_F(CanvasCopiesTest, ACloseWhileASharpCopyIsBuiltWaitsForItsLanding) {
     ASSERT_TRUE(Hq().Building(kHqResultSlot));
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->FCloseRequested);
+    EXPECT_TRUE(form->Runs().closeRequested);
     RunHeldJobs();
     EXPECT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 0);
 }
 
 TEST_F(CanvasCopiesTest, AFullResetDropsASharpCopyStillBeingBuilt) {
@@ -221,30 +221,30 @@ TEST_F(CanvasCopiesTest, AFullResetDropsASharpCopyStillBeingBuilt) {
     OpenFitted(3000, 2000, kRed);
     Paint();
     ASSERT_TRUE(Hq().Building(kHqResultSlot));
-    ASSERT_EQ(form->FBackgroundWorkers.load(), 1);
+    ASSERT_EQ(form->Runs().backgroundWorkers.load(), 1);
     // The reset asks, goes ahead and no longer counts the build as work.
     form->FullReset();
     EXPECT_EQ(questions, QStringList{"Do you wish to do a full reset?"});
-    EXPECT_FALSE(form->VUvImage);
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
+    EXPECT_FALSE(form->Pictures().result);
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 0);
     // Its late landing ends no count a second time and draws nothing.
-    form->FBackgroundWorkers = 1;  // stands for other work running now
+    form->Runs().backgroundWorkers = 1;  // stands for other work running now
     RunHeldJobs();
     ASSERT_TRUE(ServeUntil([&] { return !Hq().Building(kHqResultSlot); }));
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 1);
-    form->FBackgroundWorkers = 0;
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 1);
+    form->Runs().backgroundWorkers = 0;
     Paint();
     EXPECT_EQ(canvas->DrawnResult(), nullptr);
     // That other work, unlike a sharp copy, refuses the reset.
     OpenFitted(3000, 2000, kGreen);
     Paint();
     const int copies = canvas->Copies().CountedHqBuilds();
-    form->FBackgroundWorkers = copies + 1;
+    form->Runs().backgroundWorkers = copies + 1;
     questions.clear();
     form->FullReset();
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_TRUE(form->VUvImage);
-    form->FBackgroundWorkers = copies;
+    EXPECT_TRUE(form->Pictures().result);
+    form->Runs().backgroundWorkers = copies;
 }
 
 TEST_F(CanvasCopiesTest, DestroyingTheWindowWhileAProxyIsBuiltIsSafe) {
@@ -256,7 +256,7 @@ TEST_F(CanvasCopiesTest, DestroyingTheWindowWhileAProxyIsBuiltIsSafe) {
     ASSERT_EQ(held.size(), 2u);
     held.front()();
     held.erase(held.begin());
-    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     form.reset();
     RunHeldJobs();
     QCoreApplication::processEvents();

@@ -29,14 +29,14 @@ protected:
         ASSERT_NE(win, nullptr);
     }
     void Show(const SharedPicture& picture, const SharedPicture& source = nullptr) {
-        form->VUvImage = picture;
-        form->VUvSourceImage = source ? source : picture;
-        form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
+        form->Pictures().result = picture;
+        form->Pictures().source = source ? source : picture;
+        form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
         form->SkPaintBox1->CalculateBestFitAndCenter();
     }
     int HistoryCount() {
-        form->FHistory->Flush();
-        return form->FHistory->Count();
+        form->Pictures().history->Flush();
+        return form->Pictures().history->Count();
     }
     // Apply and wait for its landing.
     bool ApplyAndWait() {
@@ -45,7 +45,7 @@ protected:
         return ServeUntil([&] { return HistoryCount() == history + 1; });
     }
     bool WaitForWorkers() {
-        return ServeUntil([&] { return form->FBackgroundWorkers.load() == 0 && !form->FFineRot->FFineRotHQBusy; });
+        return ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0 && !form->FFineRot->FFineRotHQBusy; });
     }
     // A pointer event at `local` in `target` (global = local + 1000, 1000).
     static void Send(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,

@@ -35,12 +35,12 @@ class FullScreenWindowTest : public testing::MainWindowTest {};
 
 TEST_F(FullScreenWindowTest, ADoubleClickOnThePictureOpensItOverTheDisplay) {
     ShowSettled();
-    form->VUvImage = form->VUvSourceImage = MakeImage(Flat(300, 200, 0xFF336699));
-    form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
+    form->Pictures().result = form->Pictures().source = MakeImage(Flat(300, 200, 0xFF336699));
+    form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
     int shown = 0;
     form->RunFullScreen = [&](FullScreenView& view) {
         ++shown;
-        EXPECT_EQ(view.Picture(), form->VUvImage);
+        EXPECT_EQ(view.Picture(), form->Pictures().result);
         EXPECT_EQ(view.geometry(), form->screen()->geometry());
         view.show();
         // Releasing any key closes it, a modifier too.

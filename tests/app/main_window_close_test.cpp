@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, StartsInItsCreationState) {
     EXPECT_EQ(form->CurrentEffectNumber(), -1);
     EXPECT_EQ(form->SelectedEffectNumber(), 300);
     EXPECT_EQ(form->ListBoxes[2]->currentRow(), 0);
-    EXPECT_FALSE(form->FCancel.load());
+    EXPECT_FALSE(form->Runs().cancel.load());
     EXPECT_FALSE(form->CloseRequested());
     EXPECT_TRUE(HasEffectHost());
     EXPECT_EQ(form->minimumSize(), QSize(1080, 768));
@@ -71,14 +71,14 @@ TEST_F(MainWindowTest, CloseAsksOnlyWithUnsavedChanges) {
     EXPECT_TRUE(questions.isEmpty());
 
     form->show();
-    form->FCancel = false;  // set by the close above
-    form->VUvImage = SmallPicture();
-    form->FImageDirty = true;
+    form->Runs().cancel = false;  // set by the close above
+    form->Pictures().result = SmallPicture();
+    form->Pictures().unsavedChanges = true;
     answer = false;
     EXPECT_FALSE(form->close());
     EXPECT_EQ(questions, QStringList{kUnsaved});
     EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(form->FCancel.load()) << "refusing to close cancels nothing";
+    EXPECT_FALSE(form->Runs().cancel.load()) << "refusing to close cancels nothing";
 
     answer = true;
     EXPECT_TRUE(form->close());
@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, CloseWhileAnEffectRunsIsDeferredUntilItEnds) {
 
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->CloseRequested());
-    EXPECT_TRUE(form->FCancel.load());
+    EXPECT_TRUE(form->Runs().cancel.load());
     EXPECT_TRUE(form->isVisible());
 
     // The effect sees the cancel flag, ends, and the window closes by itself (a
@@ -130,8 +130,8 @@ TEST_F(MainWindowTest, WorkersEndingHonourADeferredClose) {
 
 TEST_F(MainWindowTest, ACloseRequestedDuringTeardownAsksNothing) {
     form->show();
-    form->VUvImage = SmallPicture();
-    form->FImageDirty = true;
+    form->Pictures().result = SmallPicture();
+    form->Pictures().unsavedChanges = true;
     // A worker keeps the teardown serving the event loop; a close arrives meanwhile,
     // then the worker ends.
     MainWindow* window = form.get();
@@ -149,52 +149,52 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     form->setGeometry(40, 30, 1300, 900);
     const QRect geometry = form->geometry();
     form->SetCurrentImage(SmallPicture());
-    form->VUvSourceImage = SmallPicture();
-    form->FImageDirty = true;
-    form->FSourceFileName = "x.jpg";
-    form->FSelectedEffectNumber = 505;
-    form->CustomBrushesOn302 = form->CustomBrushesOn309 = true;
-    form->CustomBrushBitmap302 = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
-    form->CustomBrushes312.push_back(SmallPicture());
-    form->CustomBrushCount304 = 7;
-    form->GlobalBrushCount = 12;
-    form->StoredFrameNumber = 3;
-    form->StoredTextureStrength = 80;
-    form->StoredTextureBitmap = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
-    form->FLUTName = "warm";
-    form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
+    form->Pictures().source = SmallPicture();
+    form->Pictures().unsavedChanges = true;
+    form->Pictures().sourceFileName = "x.jpg";
+    form->Selection().selectedEffectNumber = 505;
+    form->Brushes().on302 = form->Brushes().on309 = true;
+    form->Brushes().bitmap302 = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    form->Brushes().brushes312.push_back(SmallPicture());
+    form->Brushes().count304 = 7;
+    form->Brushes().globalCount = 12;
+    form->Choices().frameNumber = 3;
+    form->Choices().textureStrength = 80;
+    form->Choices().textureBitmap = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    form->Colours().LutName() = "warm";
+    form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
     form->SkPaintBox1->ZoomIn();
     form->SkPaintBox1->View().FPanOffset = QPointF(5, 6);
     ASSERT_EQ(form->ZoomLabel->text(), "112%");
-    form->FSvgPathsOnly = true;
-    form->FAddTextureChecked = false;
+    form->Options().svgPathsOnly = true;
+    form->Options().addTexture = false;
     SetLastEffect(301, 1, 2, 3, 4, 5);
 
     form->FullReset();
     EXPECT_EQ(questions, QStringList{kResetQuestion});
     EXPECT_FALSE(form->CurrentImage());
     EXPECT_FALSE(form->SourceImage());
-    EXPECT_FALSE(form->FImageDirty);
-    EXPECT_TRUE(form->FSourceFileName.isEmpty());
+    EXPECT_FALSE(form->Pictures().unsavedChanges);
+    EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
     EXPECT_EQ(LastEffectNumber(), -1);
     EXPECT_EQ(form->SelectedEffectNumber(), 300);
-    EXPECT_FALSE(form->CustomBrushesOn302 || form->CustomBrushesOn309);
-    EXPECT_TRUE(form->CustomBrushBitmap302.isNull());
-    EXPECT_TRUE(form->CustomBrushes312.empty());
-    EXPECT_EQ(form->CustomBrushCount304, 0);
-    EXPECT_EQ(form->GlobalBrushCount, 40);
-    EXPECT_EQ(form->StoredFrameNumber, -1);
-    EXPECT_EQ(form->StoredTextureStrength, 50.0);
-    EXPECT_TRUE(form->StoredTextureBitmap.isNull());
-    EXPECT_TRUE(form->FLUTName.isEmpty());
+    EXPECT_FALSE(form->Brushes().on302 || form->Brushes().on309);
+    EXPECT_TRUE(form->Brushes().bitmap302.isNull());
+    EXPECT_TRUE(form->Brushes().brushes312.empty());
+    EXPECT_EQ(form->Brushes().count304, 0);
+    EXPECT_EQ(form->Brushes().globalCount, 40);
+    EXPECT_EQ(form->Choices().frameNumber, -1);
+    EXPECT_EQ(form->Choices().textureStrength, 50.0);
+    EXPECT_TRUE(form->Choices().textureBitmap.isNull());
+    EXPECT_TRUE(form->Colours().LutName().isEmpty());
     EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, 1.0);
     EXPECT_EQ(form->SkPaintBox1->View().FPanOffset, QPointF(0, 0));
     EXPECT_FALSE(form->SkPaintBox1->View().ResultSize());
     EXPECT_EQ(form->ZoomLabel->text(), "100%");
-    EXPECT_FALSE(form->FSvgPathsOnly);
-    EXPECT_TRUE(form->FAddTextureChecked);
+    EXPECT_FALSE(form->Options().svgPathsOnly);
+    EXPECT_TRUE(form->Options().addTexture);
     EXPECT_FALSE(form->DropZoneRect->isHidden());
-    EXPECT_FALSE(form->FCancel.load());
+    EXPECT_FALSE(form->Runs().cancel.load());
     // Kept: settings, language, theme and the window's size and place.
     EXPECT_EQ(GetSetting("language"), "de");
     EXPECT_EQ(GetSetting("theme"), "dark");
@@ -208,14 +208,14 @@ TEST_F(MainWindowTest, FullResetIsRefusedWhileAnyWorkRunsOrWhenDeclined) {
         const char* what;
         std::function<void(MainWindow&)> start, stop;
     } cases[] = {
-        {"effect", [](MainWindow& f) { f.FCurrentEffectNumber = 301; }, [](MainWindow& f) { f.FCurrentEffectNumber = -1; }},
-        {"script", [](MainWindow& f) { f.FScriptRunning = true; }, [](MainWindow& f) { f.FScriptRunning = false; }},
-        {"batch", [](MainWindow& f) { f.FBatchRunning = true; }, [](MainWindow& f) { f.FBatchRunning = false; }},
-        {"worker", [](MainWindow& f) { f.FBackgroundWorkers = 1; }, [](MainWindow& f) { f.FBackgroundWorkers = 0; }},
+        {"effect", [](MainWindow& f) { f.Runs().currentEffectNumber = 301; }, [](MainWindow& f) { f.Runs().currentEffectNumber = -1; }},
+        {"script", [](MainWindow& f) { f.Runs().scriptRunning = true; }, [](MainWindow& f) { f.Runs().scriptRunning = false; }},
+        {"batch", [](MainWindow& f) { f.Runs().batchRunning = true; }, [](MainWindow& f) { f.Runs().batchRunning = false; }},
+        {"worker", [](MainWindow& f) { f.Runs().backgroundWorkers = 1; }, [](MainWindow& f) { f.Runs().backgroundWorkers = 0; }},
     };
     const SharedPicture picture = SmallPicture();
     for (const Case& c : cases) {
-        form->VUvImage = picture;
+        form->Pictures().result = picture;
         c.start(*form);
         form->FullReset();
         EXPECT_TRUE(questions.isEmpty()) << c.what;
@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, FullResetIsRefusedWhileAnyWorkRunsOrWhenDeclined) {
 
 TEST_F(MainWindowTest, RightClickOnTheCloseButtonResetsLeftClickCloses) {
     form->show();
-    form->VUvImage = SmallPicture();
+    form->Pictures().result = SmallPicture();
     const QPointF centre(form->SpeedButton23->width() / 2.0, form->SpeedButton23->height() / 2.0);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, form->SpeedButton23->mapToGlobal(centre), Qt::RightButton,
                         Qt::NoButton, Qt::NoModifier);
@@ -243,15 +243,15 @@ TEST_F(MainWindowTest, RightClickOnTheCloseButtonResetsLeftClickCloses) {
 }
 
 TEST_F(MainWindowTest, ResetBrushesDropsOnlyTheSelectedEffectsBrushes) {
-    form->CustomBrushesOn302 = true;
-    form->CustomBrushes312.push_back(SmallPicture());
-    form->FSelectedEffectNumber = 312;
+    form->Brushes().on302 = true;
+    form->Brushes().brushes312.push_back(SmallPicture());
+    form->Selection().selectedEffectNumber = 312;
     form->UpdateBrushButtons();
     EXPECT_FALSE(form->ResetBrushesButton->isHidden());
     EXPECT_EQ(form->LoadBrushesWindow->height(), 120);
     form->ResetBrushesButtonClick();
-    EXPECT_TRUE(form->CustomBrushes312.empty());
-    EXPECT_TRUE(form->CustomBrushesOn302);
+    EXPECT_TRUE(form->Brushes().brushes312.empty());
+    EXPECT_TRUE(form->Brushes().on302);
     EXPECT_TRUE(form->ResetBrushesButton->isHidden());
     EXPECT_EQ(form->LoadBrushesWindow->height(), 64);
     EXPECT_TRUE(form->UpdatePreviewTimer->isActive());

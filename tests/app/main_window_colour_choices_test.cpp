@@ -43,7 +43,7 @@ protected:
 TEST_F(ColourChoicesTest, PickingTheLutEffectLoadsTheFirstBuiltInLook) {
     EXPECT_TRUE(form->CurrentLut().name.isEmpty());
     form->ListBoxItemClick(4, 4);
-    EXPECT_EQ(form->FSelectedEffectNumber, 404);
+    EXPECT_EQ(form->Selection().selectedEffectNumber, 404);
     const LutChoice first = form->CurrentLut();
     EXPECT_EQ(first.name, "Architecture");
     EXPECT_TRUE(first.data.contains("LUT_3D_SIZE 33"));
@@ -51,9 +51,9 @@ TEST_F(ColourChoicesTest, PickingTheLutEffectLoadsTheFirstBuiltInLook) {
     EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
 
     // A look chosen by name (ASCII case ignored) stays when 404 is picked again.
-    EXPECT_TRUE(form->LoadEmbeddedLUT("kodachrome"));
+    EXPECT_TRUE(form->Colours().LoadEmbeddedLUT("kodachrome"));
     EXPECT_EQ(form->CurrentLut().name, "Kodachrome");
-    EXPECT_FALSE(form->LoadEmbeddedLUT("No such look"));
+    EXPECT_FALSE(form->Colours().LoadEmbeddedLUT("No such look"));
     EXPECT_EQ(form->CurrentLut().name, "Kodachrome");
     form->ListBoxItemClick(4, 0);
     form->ListBoxItemClick(4, 4);
@@ -61,15 +61,15 @@ TEST_F(ColourChoicesTest, PickingTheLutEffectLoadsTheFirstBuiltInLook) {
     EXPECT_NE(form->CurrentLut().data, first.data);
 
     // A file replaces the text; a text replaces the file.
-    form->SetLutChoice("mine", {}, "/tmp/mine.cube");
+    form->Colours().SetLutChoice("mine", {}, "/tmp/mine.cube");
     EXPECT_EQ(form->CurrentLut().filePath, "/tmp/mine.cube");
     EXPECT_TRUE(form->CurrentLut().data.isEmpty());
-    form->SetLutChoice("text", "LUT_3D_SIZE 2\n", {});
+    form->Colours().SetLutChoice("text", "LUT_3D_SIZE 2\n", {});
     EXPECT_TRUE(form->CurrentLut().filePath.isEmpty());
     EXPECT_EQ(form->CurrentLut().data, "LUT_3D_SIZE 2\n");
 
     // A full reset forgets the choice; picking 404 loads the first look again.
-    form->ClearColourChoices();
+    form->Colours().Clear();
     EXPECT_TRUE(form->CurrentLut().data.isEmpty());
     form->ListBoxItemClick(4, 4);
     EXPECT_EQ(form->CurrentLut().name, "Architecture");
@@ -78,11 +78,11 @@ TEST_F(ColourChoicesTest, PickingTheLutEffectLoadsTheFirstBuiltInLook) {
 TEST_F(ColourChoicesTest, PickingPaletteTransferLoadsTheBuiltInReference) {
     EXPECT_FALSE(form->PaletteReference());
     form->ListBoxItemClick(4, 6);
-    EXPECT_EQ(form->FSelectedEffectNumber, 406);
+    EXPECT_EQ(form->Selection().selectedEffectNumber, 406);
     const SharedPicture builtIn = form->PaletteReference();
     ASSERT_TRUE(builtIn);
     EXPECT_LE(std::max(builtIn->width(), builtIn->height()), 512);
-    EXPECT_TRUE(form->FPaletteRefPath.isEmpty());
+    EXPECT_TRUE(form->Colours().PaletteReferencePath().isEmpty());
 
     // A reference from a file: reduced to 512 on its longer side, kept with its path.
     QTemporaryDir dir;
@@ -90,19 +90,19 @@ TEST_F(ColourChoicesTest, PickingPaletteTransferLoadsTheBuiltInReference) {
     QImage wide(1200, 600, QImage::Format_RGB32);
     wide.fill(QColor(10, 200, 90));
     ASSERT_TRUE(wide.save(path));
-    form->FPaletteSwatches = {1, 2, 3};
-    ASSERT_TRUE(form->LoadPaletteReference(path));
+    form->Colours().SetSwatches({1, 2, 3});
+    ASSERT_TRUE(form->Colours().LoadPaletteReference(path));
     EXPECT_EQ(form->PaletteReference()->size(), QSize(512, 256));
-    EXPECT_EQ(form->FPaletteRefPath, path);
-    EXPECT_TRUE(form->FPaletteSwatches.empty());
+    EXPECT_EQ(form->Colours().PaletteReferencePath(), path);
+    EXPECT_TRUE(form->Colours().Swatches().empty());
     // Picking 406 again keeps it; a missing file changes nothing.
     form->ListBoxItemClick(4, 6);
     EXPECT_EQ(form->PaletteReference()->size(), QSize(512, 256));
-    EXPECT_FALSE(form->LoadPaletteReference(dir.filePath("missing.png")));
-    EXPECT_EQ(form->FPaletteRefPath, path);
+    EXPECT_FALSE(form->Colours().LoadPaletteReference(dir.filePath("missing.png")));
+    EXPECT_EQ(form->Colours().PaletteReferencePath(), path);
 
     form->ShowPaletteSwatches({0x102030u, 0xFFFFFFu});
-    EXPECT_EQ(form->FPaletteSwatches, (std::vector<uint32_t>{0x102030u, 0xFFFFFFu}));
+    EXPECT_EQ(form->Colours().Swatches(), (std::vector<uint32_t>{0x102030u, 0xFFFFFFu}));
 }
 
 TEST_F(ColourChoicesTest, ARunReadsTheChoicesOnItsWorker) {
@@ -115,7 +115,7 @@ TEST_F(ColourChoicesTest, ARunReadsTheChoicesOnItsWorker) {
     ASSERT_TRUE(picture.save(path));
     ASSERT_TRUE(OpenAndWait(path));
     ASSERT_TRUE(WaitForEffectWorkers(10000));
-    ASSERT_TRUE(form->LoadEmbeddedLUT("Blues"));
+    ASSERT_TRUE(form->Colours().LoadEmbeddedLUT("Blues"));
     form->ListBoxItemClick(4, 6);
     form->UpdatePreviewTimer->stop();
     const SharedPicture reference = form->PaletteReference();

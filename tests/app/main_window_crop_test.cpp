@@ -28,16 +28,16 @@ protected:
         ASSERT_NE(tool, nullptr);
     }
     void Show(const QImage& result, const QImage& source, double zoom) {
-        form->VUvImage = MakeImage(result);
-        form->VUvSourceImage = MakeImage(source);
-        form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
+        form->Pictures().result = MakeImage(result);
+        form->Pictures().source = MakeImage(source);
+        form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
         form->SkPaintBox1->View().FZoomFactor = zoom;
         form->SkPaintBox1->View().CenterImageInPaintBox();
     }
     QPointF Origin() const { return form->SkPaintBox1->View().ImageOrigin(); }
     int HistoryCount() {
-        form->FHistory->Flush();
-        return form->FHistory->Count();
+        form->Pictures().history->Flush();
+        return form->Pictures().history->Count();
     }
     CropTool* tool = nullptr;
 };
@@ -46,22 +46,22 @@ TEST_F(CropTest, OpeningNeedsAPictureAndNoEffectAndASecondClickCloses) {
     form->Label5Click();
     EXPECT_FALSE(tool->IsOpen());
     Show(Pattern(40, 30), Pattern(40, 30), 1.0);
-    form->FCurrentEffectNumber = 301;
+    form->Runs().currentEffectNumber = 301;
     form->Label5Click();
     EXPECT_FALSE(tool->IsOpen());
-    form->FCurrentEffectNumber = -1;
+    form->Runs().currentEffectNumber = -1;
     form->Label5Click();
     EXPECT_TRUE(tool->IsOpen());
     EXPECT_FALSE(tool->Selection1->isHidden());
     EXPECT_FALSE(tool->CropToolbar->isHidden());
     EXPECT_TRUE(form->HistoryRect->isHidden());
-    const SharedPicture before = form->VUvImage;
+    const SharedPicture before = form->Pictures().result;
     form->Label5Click();
     EXPECT_FALSE(tool->IsOpen());
     EXPECT_TRUE(tool->Selection1->isHidden());
     EXPECT_TRUE(tool->FSizePill->isHidden());
     EXPECT_FALSE(form->HistoryRect->isHidden());
-    EXPECT_EQ(form->VUvImage, before);
+    EXPECT_EQ(form->Pictures().result, before);
 }
 
 TEST_F(CropTest, ABigPictureIsFittedAndTheFirstFrameLiesOneUnitInside) {
@@ -103,10 +103,10 @@ TEST_F(CropTest, TheFrameCutsBothPicturesAtZoomHalfAndThree) {
         EXPECT_EQ(tool->FSizePill->text(), c.pill);
         tool->Check1->click();
         EXPECT_FALSE(tool->IsOpen()) << c.pill;
-        ASSERT_EQ(form->VUvImage->size(), c.cut.size()) << c.pill;
-        ASSERT_EQ(form->VUvSourceImage->size(), c.cut.size()) << c.pill;
-        EXPECT_EQ(form->VUvImage->pixel(0, 0), result.pixel(c.cut.topLeft())) << c.pill;
-        EXPECT_EQ(form->VUvSourceImage->pixel(5, 3), source.pixel(c.cut.topLeft() + QPoint(5, 3))) << c.pill;
+        ASSERT_EQ(form->Pictures().result->size(), c.cut.size()) << c.pill;
+        ASSERT_EQ(form->Pictures().source->size(), c.cut.size()) << c.pill;
+        EXPECT_EQ(form->Pictures().result->pixel(0, 0), result.pixel(c.cut.topLeft())) << c.pill;
+        EXPECT_EQ(form->Pictures().source->pixel(5, 3), source.pixel(c.cut.topLeft() + QPoint(5, 3))) << c.pill;
         EXPECT_EQ(HistoryCount(), history + 1) << c.pill;
     }
 }
@@ -119,23 +119,23 @@ TEST_F(CropTest, AFramePartlyOffThePictureIsClippedToEachPicture) {
     tool->SetSelection(QRectF(Origin() + QPointF(-30, 50), QSizeF(150, 100)));
     tool->Check1->click();
     // Result: x 0..120, y 50..100; source: x 0..120, y 50..80.
-    EXPECT_EQ(form->VUvImage->size(), QSize(120, 50));
-    EXPECT_EQ(form->VUvSourceImage->size(), QSize(120, 30));
-    EXPECT_EQ(form->VUvImage->pixel(0, 0), result.pixel(0, 50));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(120, 50));
+    EXPECT_EQ(form->Pictures().source->size(), QSize(120, 30));
+    EXPECT_EQ(form->Pictures().result->pixel(0, 0), result.pixel(0, 50));
 }
 
 TEST_F(CropTest, AFrameOffThePictureCutsNothingAndCancelKeepsThePictures) {
     Show(Pattern(200, 100), Pattern(200, 100), 1.0);
-    const SharedPicture before = form->VUvImage;
+    const SharedPicture before = form->Pictures().result;
     const int history = HistoryCount();
     form->Label5Click();
     tool->SetSelection(QRectF(Origin() + QPointF(250, 10), QSizeF(40, 40)));
     tool->Check1->click();
-    EXPECT_EQ(form->VUvImage, before);
+    EXPECT_EQ(form->Pictures().result, before);
     EXPECT_TRUE(tool->IsOpen());
     tool->Cancel1->click();
     EXPECT_FALSE(tool->IsOpen());
-    EXPECT_EQ(form->VUvImage, before);
+    EXPECT_EQ(form->Pictures().result, before);
     EXPECT_EQ(HistoryCount(), history);
 }
 

@@ -81,7 +81,7 @@ protected:
         form->UpdatePreviewTimer->stop();
         ASSERT_TRUE(WaitForEffectWorkers(10000));
         g_runs = 0;
-        form->FParamHist = ParamHistoryTable{};
+        form->Selection().paramHistory = ParamHistoryTable{};
         form->UpdateParamHistoryIcons();
     }
     std::array<int, 5> Sliders() const {
@@ -136,7 +136,7 @@ TEST_F(EffectsWindowTest, PickingAnItemShowsItsSlidersAndPanel) {
         form->ListBoxItemClick(r.category, r.index);
         const int effect = r.category * 100 + r.index;
         SCOPED_TRACE(effect);
-        EXPECT_EQ(form->FSelectedEffectNumber, effect);
+        EXPECT_EQ(form->Selection().selectedEffectNumber, effect);
         EXPECT_EQ(form->ParamLabels[0]->text(), r.name1);
         EXPECT_EQ(form->ParamLabels[2]->text(), r.name3);
         EXPECT_EQ(Enabled(), r.enabled);
@@ -169,14 +169,14 @@ TEST_F(EffectsWindowTest, HoveredItemIsWhiteInTheDarkTheme) {
 TEST_F(EffectsWindowTest, ContourWindowGoesWithItsSwitch) {
     form->ListBoxItemClick(5, 0);
     form->ContourSwitchClick();
-    EXPECT_TRUE(form->FDrawContourChecked);
+    EXPECT_TRUE(form->Options().drawContours);
     EXPECT_TRUE(form->contourColorWindow->isVisible());
     form->ListBoxItemClick(3, 0);  // no contour switch: the window hides, the switch stays on
     EXPECT_FALSE(form->contourColorWindow->isVisible());
-    EXPECT_TRUE(form->FDrawContourChecked);
+    EXPECT_TRUE(form->Options().drawContours);
     form->ListBoxItemClick(5, 2);
     form->ContourSwitchClick();
-    EXPECT_FALSE(form->FDrawContourChecked);
+    EXPECT_FALSE(form->Options().drawContours);
     EXPECT_FALSE(form->contourColorWindow->isVisible());
     // The window's bottom stays 8 above the client area's.
     form->ContourSwitchClick();
@@ -197,30 +197,30 @@ TEST_F(EffectsWindowTest, FactoryDefaultsAndSelectingByNumber) {
     EXPECT_FALSE(form->ExpanderOpen[0]);
     for (int unknown : {612, 750, -1, 105, 1000}) {
         form->SelectEffectByNumber(unknown);
-        EXPECT_EQ(form->FSelectedEffectNumber, 601) << unknown;
+        EXPECT_EQ(form->Selection().selectedEffectNumber, 601) << unknown;
         EXPECT_EQ(Sliders(), (std::array<int, 5>{40, 60, 50, 50, 50})) << unknown;
     }
 }
 
 TEST_F(EffectsWindowTest, ResetGestures) {
     form->SelectEffectByNumber(600);
-    form->Params.Find(600)->Value1 = 77;
+    form->Selection().params.Find(600)->Value1 = 77;
     form->SelectEffectByNumber(601);
     SetSliders({1, 2, 3, 4, 5});
-    for (int k = 1; k <= 5; ++k) form->Params.Find(601)->SetValue(k, k);
+    for (int k = 1; k <= 5; ++k) form->Selection().params.Find(601)->SetValue(k, k);
     form->ParamsLabelDblClick();
     EXPECT_EQ(Sliders(), (std::array<int, 5>{40, 60, 50, 50, 50}));
-    EXPECT_EQ(form->Params.Find(601)->Value1, 40);
-    EXPECT_EQ(form->Params.Find(600)->Value1, 77);  // another effect keeps its values
+    EXPECT_EQ(form->Selection().params.Find(601)->Value1, 40);
+    EXPECT_EQ(form->Selection().params.Find(600)->Value1, 77);  // another effect keeps its values
 
     form->SelectEffectByNumber(200);
     SetSliders({9, 9, 9, 0, 0});
-    for (int k = 1; k <= 3; ++k) form->Params.Find(200)->SetValue(k, 9);
+    for (int k = 1; k <= 3; ++k) form->Selection().params.Find(200)->SetValue(k, 9);
     form->ParamLabelDblClick(3);
     EXPECT_EQ(Sliders(), (std::array<int, 5>{9, 9, 0, 0, 0}));
     EXPECT_EQ(form->ParamPercentLabels[2]->text(), "0");
-    EXPECT_EQ(form->Params.Find(200)->Value3, 0);
-    EXPECT_EQ(form->Params.Find(200)->Value1, 9);
+    EXPECT_EQ(form->Selection().params.Find(200)->Value3, 0);
+    EXPECT_EQ(form->Selection().params.Find(200)->Value1, 9);
 }
 
 TEST_F(EffectsWindowTest, ADragGivesOnePreviewAfterRelease) {
@@ -238,8 +238,8 @@ TEST_F(EffectsWindowTest, ADragGivesOnePreviewAfterRelease) {
     PreviewTick();
     EXPECT_FALSE(form->UpdatePreviewTimer->isActive());
     EXPECT_EQ(g_runs.load(), 1);
-    EXPECT_EQ(form->Params.Find(100)->Value1, 34);
-    const ParamHistory* hist = form->FParamHist.Find(100);
+    EXPECT_EQ(form->Selection().params.Find(100)->Value1, 34);
+    const ParamHistory* hist = form->Selection().paramHistory.Find(100);
     ASSERT_EQ(hist->Entries().size(), 1u);
     EXPECT_EQ(hist->Entry(0)[0], 34);
 }
@@ -256,16 +256,16 @@ TEST_F(EffectsWindowTest, ParameterUndoAndRedoInThePanel) {
     form->SkSvgParamUndoClick();
     form->SkSvgParamUndoClick();
     EXPECT_EQ(Sliders(), a);
-    EXPECT_EQ(form->Params.Find(100)->Values(), a);
+    EXPECT_EQ(form->Selection().params.Find(100)->Values(), a);
     EXPECT_FALSE(form->ParamIcons[0]->property("enabledLook").toBool());
     EXPECT_TRUE(form->ParamIcons[1]->property("enabledLook").toBool());
     PreviewTick();  // the preview after a step stores the same values: nothing recorded
-    EXPECT_EQ(form->FParamHist.Find(100)->Entries().size(), 3u);
+    EXPECT_EQ(form->Selection().paramHistory.Find(100)->Entries().size(), 3u);
     form->SkSvgParamRedoClick();
     EXPECT_EQ(Sliders(), b);
     SetSliders({44, 44, 44, 44, 44});
     PreviewTick();
-    const ParamHistory* hist = form->FParamHist.Find(100);
+    const ParamHistory* hist = form->Selection().paramHistory.Find(100);
     ASSERT_EQ(hist->Entries().size(), 3u);  // a, b, the new set: c is gone
     EXPECT_EQ(hist->Entry(2)[0], 44);
     EXPECT_FALSE(form->ParamIcons[1]->property("enabledLook").toBool());
@@ -281,7 +281,7 @@ TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
     OpenPicture();
     // Only the applied run is endless (the opening's own preview must end by itself).
     SetTestEffectProc(103, EndlessEffect);
-    const SharedPicture before = form->VUvImage;
+    const SharedPicture before = form->Pictures().result;
     int shown = 0;
     bool pausedWhileShown = false;
     QString title;
@@ -301,7 +301,7 @@ TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
     EXPECT_EQ(title, "Processing paused");
     EXPECT_FALSE(EffectsPaused());
     ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
-    EXPECT_EQ(form->VUvImage, before);
+    EXPECT_EQ(form->Pictures().result, before);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_FALSE(form->PauseRect->isVisible());
 }
@@ -323,13 +323,13 @@ TEST_F(EffectsWindowTest, PauseDialogAnswers) {
     form->AskInterruptProcessing();
     EXPECT_EQ(next, 3u);
     EXPECT_EQ(saves, 1);
-    EXPECT_FALSE(form->FCancel.load());  // resumed
+    EXPECT_FALSE(form->Runs().cancel.load());  // resumed
     EXPECT_FALSE(EffectsPaused());
     // Interrupt with no effect running sets nothing.
     answers = {{PauseDialog::Abort, 10}};
     next = 0;
     form->AskInterruptProcessing();
-    EXPECT_FALSE(form->FCancel.load());
+    EXPECT_FALSE(form->Runs().cancel.load());
 }
 
 TEST_F(EffectsWindowTest, PauseDialogButtons) {
@@ -353,10 +353,10 @@ TEST_F(EffectsWindowTest, FailedEffectRestoresThePictureAndSaysWhy) {
     SetTestEffectProc(200, FailingEffect);
     form->SelectEffectByNumber(200);
     OpenPicture();
-    const SharedPicture before = form->VUvImage;
+    const SharedPicture before = form->Pictures().result;
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([&] { return !messages.isEmpty() && !form->IsEffectRunning(); }));
-    EXPECT_EQ(form->VUvImage, before);
+    EXPECT_EQ(form->Pictures().result, before);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("The effect could not be completed.\n(")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("boom"));
@@ -366,40 +366,40 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
     SetTestEffectProc(100, CountingEffect);
     form->SelectEffectByNumber(100);
     OpenPicture();  // red, 64 x 48
-    const SharedPicture opened = form->VUvImage;
+    const SharedPicture opened = form->Pictures().result;
     QToolButton* undo = form->findChild<QToolButton*>(QStringLiteral("SpeedButton5"));
     QToolButton* redo = form->findChild<QToolButton*>(QStringLiteral("SpeedButton6"));
     ASSERT_TRUE(undo && redo);
-    ASSERT_TRUE(ServeUntil([&] { return form->FHistory->PendingSaves() == 0; }));
+    ASSERT_TRUE(ServeUntil([&] { return form->Pictures().history->PendingSaves() == 0; }));
     EXPECT_FALSE(undo->property("enabledLook").toBool());  // one state only
 
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
-    ASSERT_EQ(QColor(form->VUvImage->pixel(5, 5)), QColor(128, 128, 128));
+    ASSERT_EQ(QColor(form->Pictures().result->pixel(5, 5)), QColor(128, 128, 128));
     form->Label8Click();  // quarter turn: 48 x 64
-    ASSERT_EQ(form->VUvImage->size(), QSize(48, 64));
+    ASSERT_EQ(form->Pictures().result->size(), QSize(48, 64));
     EXPECT_TRUE(undo->property("enabledLook").toBool());
     EXPECT_FALSE(redo->property("enabledLook").toBool());
 
     // Ctrl+Z twice: the grey result, then the opened picture; the source stays.
     auto key = [&](Qt::KeyboardModifiers mods) { form->KeyDown(Qt::Key_Z, QString(), mods); };
     key(Qt::ControlModifier);
-    EXPECT_EQ(form->VUvImage->size(), QSize(64, 48));
-    EXPECT_EQ(QColor(form->VUvImage->pixel(5, 5)), QColor(128, 128, 128));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(64, 48));
+    EXPECT_EQ(QColor(form->Pictures().result->pixel(5, 5)), QColor(128, 128, 128));
     undo->click();
-    EXPECT_EQ(QColor(form->VUvImage->pixel(5, 5)), QColor(200, 40, 40));
-    EXPECT_EQ(form->VUvSourceImage->size(), opened->size());
-    EXPECT_EQ(QColor(form->VUvSourceImage->pixel(5, 5)), QColor(200, 40, 40));
+    EXPECT_EQ(QColor(form->Pictures().result->pixel(5, 5)), QColor(200, 40, 40));
+    EXPECT_EQ(form->Pictures().source->size(), opened->size());
+    EXPECT_EQ(QColor(form->Pictures().source->pixel(5, 5)), QColor(200, 40, 40));
     EXPECT_FALSE(undo->property("enabledLook").toBool());
     EXPECT_TRUE(redo->property("enabledLook").toBool());
 
     // Redo by key, menu item and button: back to the turned picture and no further.
     key(Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(QColor(form->VUvImage->pixel(5, 5)), QColor(128, 128, 128));
+    EXPECT_EQ(QColor(form->Pictures().result->pixel(5, 5)), QColor(128, 128, 128));
     form->RunMenuItem(QStringLiteral("RedoMI"));
-    EXPECT_EQ(form->VUvImage->size(), QSize(48, 64));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(48, 64));
     redo->click();
-    EXPECT_EQ(form->VUvImage->size(), QSize(48, 64));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(48, 64));
     EXPECT_FALSE(redo->property("enabledLook").toBool());
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
@@ -410,11 +410,11 @@ TEST_F(EffectsWindowTest, UndoWaitsWhileAnEffectRuns) {
     form->Label8Click();
     SetTestEffectProc(103, EndlessEffect);
     form->RunPauseDialog = [&](PauseDialog*) { return int(PauseDialog::Abort); };
-    const SharedPicture turned = form->VUvImage;
+    const SharedPicture turned = form->Pictures().result;
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
     form->SpeedButton5Click();
-    EXPECT_EQ(form->VUvImage, turned);
+    EXPECT_EQ(form->Pictures().result, turned);
     form->AskInterruptProcessing();
     ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
 }
@@ -426,14 +426,14 @@ TEST_F(EffectsWindowTest, LateProgressOfAnEndedRunLeavesANewerRunAlone) {
     EXPECT_FALSE(form->IsEffectRunning());
     form->SetCurrentEffectNumber(103);
     form->UpdateProgressBarOfRun(101, first);  // late
-    EXPECT_EQ(form->FCurrentEffectNumber.load(), 103);
+    EXPECT_EQ(form->Runs().currentEffectNumber.load(), 103);
     form->UpdateProgressBarOfRun(40, first);
     EXPECT_FALSE(form->ProgressBarRect->isVisible());
     form->UpdateProgressBarOfRun(40, form->RunSerial());
     EXPECT_TRUE(form->ProgressBarRect->isVisible());
     EXPECT_TRUE(form->PauseRect->isVisible());
     form->UpdateProgressBarOfRun(101, form->RunSerial());
-    EXPECT_EQ(form->FCurrentEffectNumber.load(), -1);
+    EXPECT_EQ(form->Runs().currentEffectNumber.load(), -1);
     EXPECT_FALSE(form->PauseRect->isVisible());
 }
 
@@ -441,7 +441,7 @@ TEST_F(EffectsWindowTest, SeedPrompt) {
     QString answer;
     QString prefilled;
     bool ok = true;
-    form->InputQuery = [&](const QString&, const QString&, QString& text) {
+    form->UserPrompts().inputQuery = [&](const QString&, const QString&, QString& text) {
         prefilled = text;
         text = answer;
         return ok;
@@ -472,19 +472,19 @@ TEST_F(EffectsWindowTest, BlankCanvasTakesTheSourceSizeAndColour) {
         c = 0xFF123456u;
         return true;
     };
-    const SharedPicture source = form->VUvSourceImage;
+    const SharedPicture source = form->Pictures().source;
     form->ClearCanvasClick();
-    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
-    ASSERT_TRUE(form->VUvImage);
-    EXPECT_EQ(form->VUvImage->size(), QSize(40, 30));
-    EXPECT_EQ(form->VUvImage->pixel(5, 5), 0xFF123456u);
-    EXPECT_EQ(form->VUvSourceImage, source);
+    ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
+    ASSERT_TRUE(form->Pictures().result);
+    EXPECT_EQ(form->Pictures().result->size(), QSize(40, 30));
+    EXPECT_EQ(form->Pictures().result->pixel(5, 5), 0xFF123456u);
+    EXPECT_EQ(form->Pictures().source, source);
     // Cancelled: nothing changes.
     form->AskCanvasColor = [](uint32_t&) { return false; };
-    const SharedPicture blank = form->VUvImage;
+    const SharedPicture blank = form->Pictures().result;
     form->ClearCanvasClick();
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
-    EXPECT_EQ(form->VUvImage, blank);
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 0);
+    EXPECT_EQ(form->Pictures().result, blank);
 }
 
 TEST_F(EffectsWindowTest, AutoEnhanceEnhancesTheSourceAndRestoresTheControls) {
@@ -496,14 +496,14 @@ TEST_F(EffectsWindowTest, AutoEnhanceEnhancesTheSourceAndRestoresTheControls) {
         return true;
     };
     form->ClearCanvasClick();  // the result differs from the source now
-    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     form->LabelEnhanceClick();
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 1);  // counted: a close waits for it
-    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 1);  // counted: a close waits for it
+    ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     EXPECT_TRUE(form->LabelEnhanceEnabled);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // An enhancement of the red source, not of the black canvas.
-    const QColor c = QColor::fromRgba(form->VUvImage->pixel(5, 5));
+    const QColor c = QColor::fromRgba(form->Pictures().result->pixel(5, 5));
     EXPECT_GT(c.red(), 100);
 }
 

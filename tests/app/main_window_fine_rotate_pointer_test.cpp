@@ -164,7 +164,7 @@ TEST_F(FineRotatePointerTest, TheLivePreviewShowsTheTurnedProxiesUntilTheFullQua
     EXPECT_TRUE(form->FFineRot->FFineRotLive);
     EXPECT_DOUBLE_EQ(form->FFineRot->FFineRotLiveAngle, 180.0);
     EXPECT_EQ(form->FFineRot->FFineRotBaseProxyOwner, picture);
-    EXPECT_EQ(form->VUvImage, picture);
+    EXPECT_EQ(form->Pictures().result, picture);
     const CanvasView& view = form->SkPaintBox1->View();
     const QRectF r = view.ImageScreenRect().translated(-view.ViewportPos());
     const QImage shown = form->SkPaintBox1->grab().toImage();
@@ -182,9 +182,9 @@ TEST_F(FineRotatePointerTest, TheLivePreviewShowsTheTurnedProxiesUntilTheFullQua
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_FALSE(form->FFineRot->FFineRotLive);
     EXPECT_TRUE(form->FFineRot->FFineRotPreviewHighQuality);
-    ASSERT_NE(form->VUvImage, picture);
-    EXPECT_EQ(form->VUvImage->size(), QSize(200, 100));
-    EXPECT_EQ(QColor::fromRgba(form->VUvImage->pixel(20, 50)).blue(), 255);
+    ASSERT_NE(form->Pictures().result, picture);
+    EXPECT_EQ(form->Pictures().result->size(), QSize(200, 100));
+    EXPECT_EQ(QColor::fromRgba(form->Pictures().result->pixel(20, 50)).blue(), 255);
 }
 
 TEST_F(FineRotatePointerTest, AFullQualityPreviewOvertakenByTheLiveAngleIsDropped) {
@@ -197,14 +197,14 @@ TEST_F(FineRotatePointerTest, AFullQualityPreviewOvertakenByTheLiveAngleIsDroppe
     win->FineRotateTrack->setValue(200);  // meanwhile the live preview shows 20
     form->FineRotateRefineTimer->stop();
     ASSERT_TRUE(WaitForWorkers());
-    EXPECT_EQ(form->VUvImage, picture);
+    EXPECT_EQ(form->Pictures().result, picture);
     EXPECT_TRUE(form->FFineRot->FFineRotLive);
     EXPECT_FALSE(form->FFineRot->FFineRotPreviewHighQuality);
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 0);
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 0);
     // The next full-quality preview at the live angle lands.
     form->FineRotatePreview(false);
     ASSERT_TRUE(WaitForWorkers());
-    EXPECT_EQ(form->VUvImage->size(), RotatedSize(200, 100, 20.0f, false));
+    EXPECT_EQ(form->Pictures().result->size(), RotatedSize(200, 100, 20.0f, false));
 }
 
 TEST_F(FineRotatePointerTest, ATypedAngleWaitsForItsPauseBeforeTheLivePreview) {

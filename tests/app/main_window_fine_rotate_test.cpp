@@ -41,16 +41,16 @@ TEST_F(FineRotateTest, TwoThenThreeDegreesTurnTheBaseByThree) {
     win->FineRotateTrack->setValue(20);
     ASSERT_TRUE(ApplyAndWait());
     EXPECT_FALSE(win->isVisible());
-    EXPECT_EQ(form->VUvImage->size(), RotatedSize(120, 80, 2.0f, false));
+    EXPECT_EQ(form->Pictures().result->size(), RotatedSize(120, 80, 2.0f, false));
     // Reopened: the applied angle is on the track, and 3 degrees start from the base.
     form->LabelFineRotateClick();
     EXPECT_EQ(win->TrackValue(), 20);
     win->FineRotateTrack->setValue(30);
     ASSERT_TRUE(ApplyAndWait());
     const SharedPicture expected = RotateImageFine(base, 3.0f, false, false);
-    ASSERT_EQ(form->VUvImage->size(), expected->size());
-    EXPECT_EQ(*form->VUvImage, *expected);
-    EXPECT_EQ(*form->VUvSourceImage, *expected);
+    ASSERT_EQ(form->Pictures().result->size(), expected->size());
+    EXPECT_EQ(*form->Pictures().result, *expected);
+    EXPECT_EQ(*form->Pictures().source, *expected);
 }
 
 TEST_F(FineRotateTest, ATinyAngleChangesNothingButOneHistoryStep) {
@@ -59,8 +59,8 @@ TEST_F(FineRotateTest, ATinyAngleChangesNothingButOneHistoryStep) {
     form->LabelFineRotateClick();
     win->FineRotateAngleBox->setValue(0.0);
     ASSERT_TRUE(ApplyAndWait());
-    EXPECT_EQ(form->VUvImage, picture);
-    EXPECT_EQ(form->VUvSourceImage, picture);
+    EXPECT_EQ(form->Pictures().result, picture);
+    EXPECT_EQ(form->Pictures().source, picture);
 }
 
 TEST_F(FineRotateTest, CancelAfterAPreviewBringsTheEntryPicturesBack) {
@@ -69,14 +69,14 @@ TEST_F(FineRotateTest, CancelAfterAPreviewBringsTheEntryPicturesBack) {
     const QPointF centre = form->SkPaintBox1->View().ImageScreenRect().center();
     form->LabelFineRotateClick();
     win->FineRotateTrack->setValue(100);
-    ASSERT_TRUE(ServeUntil([&] { return form->VUvImage != picture; }));
-    EXPECT_EQ(form->VUvImage->size(), RotatedSize(200, 100, 10.0f, false));
+    ASSERT_TRUE(ServeUntil([&] { return form->Pictures().result != picture; }));
+    EXPECT_EQ(form->Pictures().result->size(), RotatedSize(200, 100, 10.0f, false));
     // The turned picture keeps the centre on the canvas.
     EXPECT_NEAR(form->SkPaintBox1->View().ImageScreenRect().center().x(), centre.x(), 1e-6);
-    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     win->FineRotateCancelButton->click();
     EXPECT_FALSE(win->isVisible());
-    EXPECT_EQ(form->VUvImage, picture);
+    EXPECT_EQ(form->Pictures().result, picture);
     EXPECT_NEAR(form->SkPaintBox1->View().ImageScreenRect().center().x(), centre.x(), 1e-6);
 }
 
@@ -113,11 +113,11 @@ TEST_F(FineRotateTest, AVectorResultOfTheBaseIsTurnedAndDrawnAgainAsTheResult) {
     for (const Case& c : cases) {
         Show(base, source);
         const SharedPicture other = MakeImage(FineRotPattern(10, 10));
-        form->VectorResultOwner = [&] { return c.ownerIsBase ? base : other; };
+        form->VectorResult().owner = [&] { return c.ownerIsBase ? base : other; };
         int calls = 0;
         double gotAngle = 0;
         bool gotCrop = false;
-        form->RotateVectorizeResultAsync = [&](const SharedPicture& picture, double angle, bool crop,
+        form->VectorResult().rotateAsync = [&](const SharedPicture& picture, double angle, bool crop,
                                                std::function<void(const SharedPicture&)> done) {
             ++calls;
             EXPECT_EQ(picture, base) << c.name;
@@ -135,15 +135,15 @@ TEST_F(FineRotateTest, AVectorResultOfTheBaseIsTurnedAndDrawnAgainAsTheResult) {
             EXPECT_TRUE(gotCrop) << c.name;
         }
         // The source is always the raster source turned.
-        EXPECT_EQ(*form->VUvSourceImage, *RotateImageFine(source, 5.0f, false, true)) << c.name;
+        EXPECT_EQ(*form->Pictures().source, *RotateImageFine(source, 5.0f, false, true)) << c.name;
         if (c.expectVector)
-            EXPECT_EQ(form->VUvImage, rendered) << c.name;
+            EXPECT_EQ(form->Pictures().result, rendered) << c.name;
         else
-            EXPECT_EQ(*form->VUvImage, *RotateImageFine(base, 5.0f, false, true)) << c.name;
+            EXPECT_EQ(*form->Pictures().result, *RotateImageFine(base, 5.0f, false, true)) << c.name;
         win->FineRotateAutoCropCheck->setChecked(false);
     }
-    form->VectorResultOwner = nullptr;
-    form->RotateVectorizeResultAsync = nullptr;
+    form->VectorResult().owner = nullptr;
+    form->VectorResult().rotateAsync = nullptr;
 }
 
 TEST_F(FineRotateTest, AQuarterTurnWithTheWindowOpenKeepsTheFineAngle) {
@@ -161,7 +161,7 @@ TEST_F(FineRotateTest, AQuarterTurnWithTheWindowOpenKeepsTheFineAngle) {
             form->LabelFineRotateClick();
             win->FineRotateTrack->setValue(c.applied);
             ASSERT_TRUE(ApplyAndWait()) << c.name;
-            entry = form->VUvImage;
+            entry = form->Pictures().result;
         }
         form->LabelFineRotateClick();
         win->FineRotateTrack->setValue(c.set);
@@ -172,22 +172,22 @@ TEST_F(FineRotateTest, AQuarterTurnWithTheWindowOpenKeepsTheFineAngle) {
         const int history = HistoryCount();
         form->Label8Click();
         // The pictures as they were at the opening are turned, not the preview.
-        EXPECT_EQ(form->VUvImage->size(), QSize(entry->height(), entry->width())) << c.name;
-        EXPECT_EQ(*form->VUvImage, *RotateImageQuarter(entry, true)) << c.name;
+        EXPECT_EQ(form->Pictures().result->size(), QSize(entry->height(), entry->width())) << c.name;
+        EXPECT_EQ(*form->Pictures().result, *RotateImageQuarter(entry, true)) << c.name;
         EXPECT_EQ(HistoryCount(), history + 1) << c.name;
         // The window goes on over the turned pictures at the kept angle.
         EXPECT_TRUE(win->isVisible()) << c.name;
-        EXPECT_EQ(form->FFineRot->FFineRotBaseImage, form->VUvImage) << c.name;
+        EXPECT_EQ(form->FFineRot->FFineRotBaseImage, form->Pictures().result) << c.name;
         EXPECT_EQ(win->TrackValue(), c.kept) << c.name;
         EXPECT_DOUBLE_EQ(win->FineRotateAngleBox->value(), c.kept / 10.0) << c.name;
         EXPECT_TRUE(form->FFineRot->FFineRotLive) << c.name;
         form->FineRotateRefineTimer->stop();
         form->FineRotatePreview(false);
         ASSERT_TRUE(WaitForWorkers()) << c.name;
-        EXPECT_EQ(form->VUvImage->size(), RotatedSize(entry->height(), entry->width(), c.kept / 10.0f, false))
+        EXPECT_EQ(form->Pictures().result->size(), RotatedSize(entry->height(), entry->width(), c.kept / 10.0f, false))
             << c.name;
         win->FineRotateCancelButton->click();
-        EXPECT_EQ(*form->VUvImage, *RotateImageQuarter(entry, true)) << c.name;
+        EXPECT_EQ(*form->Pictures().result, *RotateImageQuarter(entry, true)) << c.name;
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(FineRotateTest, EveryNewSourcePictureRefreshesWhatDependsOnIt) {
         {"resize",
          [this] {
              form->DoResizeImage(30, 20);
-             return ServeUntil([&] { return form->VUvImage->size() == QSize(30, 20); });
+             return ServeUntil([&] { return form->Pictures().result->size() == QSize(30, 20); });
          }},
         {"fine rotation applied",
          [this] {
@@ -220,24 +220,24 @@ TEST_F(FineRotateTest, EveryNewSourcePictureRefreshesWhatDependsOnIt) {
          }},
         {"fine rotation cancelled after a preview",
          [this] {
-             const SharedPicture before = form->VUvImage;
+             const SharedPicture before = form->Pictures().result;
              form->LabelFineRotateClick();
              win->FineRotateTrack->setValue(40);
-             if (!ServeUntil([&] { return form->VUvImage != before; })) return false;
+             if (!ServeUntil([&] { return form->Pictures().result != before; })) return false;
              if (!WaitForWorkers()) return false;
-             const int generation = form->FPreviewGeneration;
+             const int generation = form->Runs().previewGeneration;
              win->FineRotateCancelButton->click();
-             return form->VUvImage == before && form->FPreviewGeneration > generation;
+             return form->Pictures().result == before && form->Runs().previewGeneration > generation;
          }},
         {"opened picture",
          [this] { return OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")); }},
     };
     for (const auto& c : cases) {
         Show(MakeImage(FineRotPattern(60, 40)));
-        const int generation = form->FPreviewGeneration;
+        const int generation = form->Runs().previewGeneration;
         form->UpdatePreviewTimer->stop();
         ASSERT_TRUE(c.run()) << c.name;
-        EXPECT_GT(form->FPreviewGeneration, generation) << c.name;
+        EXPECT_GT(form->Runs().previewGeneration, generation) << c.name;
         EXPECT_TRUE(form->UpdatePreviewTimer->isActive()) << c.name;
     }
 }

@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        form->OpenFileDialog = [this](const QString&, const QString& filter) {
+        form->UserPrompts().openFileDialog = [this](const QString&, const QString& filter) {
             dialogFilter = filter;
             return chosen;
         };
@@ -55,9 +55,9 @@ protected:
     }
     // A result as an effect run leaves it: the new picture, then a history state.
     void ApplyResult(QRgb colour) {
-        QImage img(form->VUvSourceImage->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage img(form->Pictures().source->size(), QImage::Format_ARGB32_Premultiplied);
         img.fill(colour);
-        form->VUvImage = MakeImage(img);
+        form->Pictures().result = MakeImage(img);
         form->SaveHistorySnapshot();
     }
     void RightClickRow(int thumb, RoundedRect* row) {
@@ -115,24 +115,24 @@ TEST_F(MainWindowGalleryTest, MenuSetsResultAndSource) {
     ApplyResult(kGreen);
     form->HistoryToggle->click();
     // Gallery: 0 green, 1 blue, 2 red source. The red picture becomes the result.
-    const SharedPicture source = form->VUvSourceImage;
+    const SharedPicture source = form->Pictures().source;
     RightClickRow(2, form->FGalleryMenuSetResult);
-    EXPECT_TRUE(Near(Middle(form->VUvImage), kRed));
-    EXPECT_EQ(form->VUvSourceImage, source);
+    EXPECT_TRUE(Near(Middle(form->Pictures().result), kRed));
+    EXPECT_EQ(form->Pictures().source, source);
     EXPECT_EQ(form->Gallery().Count(), 4);  // the new state's result joined the gallery
-    EXPECT_TRUE(form->FHistory->CanUndo());
+    EXPECT_TRUE(form->Pictures().history->CanUndo());
     // Blue (now index 2) becomes the source; the result stays.
-    const SharedPicture result = form->VUvImage;
+    const SharedPicture result = form->Pictures().result;
     RightClickRow(2, form->FGalleryMenuSetSource);
-    EXPECT_TRUE(Near(Middle(form->VUvSourceImage), kBlue));
-    EXPECT_EQ(form->VUvImage, result);
+    EXPECT_TRUE(Near(Middle(form->Pictures().source), kBlue));
+    EXPECT_EQ(form->Pictures().result, result);
     // A new source under a different result: source and result thumbnails.
     EXPECT_EQ(form->Gallery().Count(), 6);
     EXPECT_TRUE(Thumb(1)->IsSource());
     // The history holds the state: undo brings back the red source.
-    form->FHistory->Flush();
+    form->Pictures().history->Flush();
     form->SpeedButton5Click();
-    EXPECT_TRUE(Near(Middle(form->VUvSourceImage), kRed));
+    EXPECT_TRUE(Near(Middle(form->Pictures().source), kRed));
 }
 
 TEST_F(MainWindowGalleryTest, SetAsSourceNeedsAResultAndStaleIndicesAreIgnored) {
@@ -143,11 +143,11 @@ TEST_F(MainWindowGalleryTest, SetAsSourceNeedsAResultAndStaleIndicesAreIgnored) 
     }()), false, QString());
     form->FContextMenuImageIndex = 0;
     form->GallerySetAsSource();
-    EXPECT_FALSE(form->VUvSourceImage);
-    EXPECT_FALSE(form->VUvImage);
+    EXPECT_FALSE(form->Pictures().source);
+    EXPECT_FALSE(form->Pictures().result);
     form->FContextMenuImageIndex = 5;
     form->GallerySetAsResult();
-    EXPECT_FALSE(form->VUvImage);
+    EXPECT_FALSE(form->Pictures().result);
 }
 
 TEST_F(MainWindowGalleryTest, AddFromFile) {
@@ -163,7 +163,7 @@ TEST_F(MainWindowGalleryTest, AddFromFile) {
     EXPECT_TRUE(Thumb(0)->TagString.contains(QStringLiteral("30 \u00D7 90 px")));
     EXPECT_TRUE(Thumb(0)->isVisibleTo(form.get()));
     // The picture shown is untouched.
-    EXPECT_EQ(Middle(form->VUvImage), kRed);
+    EXPECT_EQ(Middle(form->Pictures().result), kRed);
     // An unreadable file adds nothing; a cancelled dialog neither.
     chosen = files.filePath(QStringLiteral("broken.png"));
     QFile f(chosen);
@@ -176,8 +176,8 @@ TEST_F(MainWindowGalleryTest, AddFromFile) {
     EXPECT_EQ(form->Gallery().Count(), 2);
     // The added picture can be made the result.
     RightClickRow(0, form->FGalleryMenuSetResult);
-    EXPECT_EQ(Middle(form->VUvImage), kGreen);
-    EXPECT_EQ(form->VUvImage->size(), QSize(30, 90));
+    EXPECT_EQ(Middle(form->Pictures().result), kGreen);
+    EXPECT_EQ(form->Pictures().result->size(), QSize(30, 90));
 }
 
 TEST_F(MainWindowGalleryTest, MagnifierOverAHoveredThumbnail) {
@@ -237,12 +237,12 @@ TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) 
     SendMouse(Thumb(0), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(dragged, 0);
     EXPECT_EQ(form->FDraggedThumbnailIndex, -1);
-    ASSERT_TRUE(form->VUvImage);
-    EXPECT_EQ(form->VUvImage, form->VUvSourceImage);
-    EXPECT_EQ(Middle(form->VUvImage), kBlue);
-    EXPECT_EQ(form->VUvImage->size(), QSize(80, 50));
+    ASSERT_TRUE(form->Pictures().result);
+    EXPECT_EQ(form->Pictures().result, form->Pictures().source);
+    EXPECT_EQ(Middle(form->Pictures().result), kBlue);
+    EXPECT_EQ(form->Pictures().result->size(), QSize(80, 50));
     EXPECT_FALSE(form->DropZoneRect->isVisible());
-    EXPECT_EQ(form->FHistory->Count() + form->FHistory->PendingSaves(), 1);
+    EXPECT_EQ(form->Pictures().history->Count() + form->Pictures().history->PendingSaves(), 1);
     // The new source joined the gallery.
     EXPECT_EQ(form->Gallery().Count(), 2);
     EXPECT_TRUE(Thumb(0)->IsSource());
@@ -250,7 +250,7 @@ TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) 
     SendMouse(Thumb(1), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.back().contains(QStringLiteral("not available yet")));
-    EXPECT_EQ(form->VUvImage->size(), QSize(80, 50));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(80, 50));
 }
 
 TEST_F(MainWindowGalleryTest, DragEndingOutsideTheCanvasForgetsTheThumbnail) {
@@ -266,7 +266,7 @@ TEST_F(MainWindowGalleryTest, DragEndingOutsideTheCanvasForgetsTheThumbnail) {
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form->SkPaintBox1, &enter);
     EXPECT_FALSE(enter.isAccepted());
-    EXPECT_FALSE(form->VUvImage);
+    EXPECT_FALSE(form->Pictures().result);
 }
 
 TEST_F(MainWindowGalleryTest, FullResetEmptiesAndClosesTheGallery) {

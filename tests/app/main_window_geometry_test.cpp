@@ -38,17 +38,17 @@ protected:
         ShowSettled();
     }
     void Show(const QImage& result, const QImage& source) {
-        form->VUvImage = MakeImage(result);
-        form->VUvSourceImage = MakeImage(source);
-        form->SkPaintBox1->SetPictures(form->VUvImage, form->VUvSourceImage);
+        form->Pictures().result = MakeImage(result);
+        form->Pictures().source = MakeImage(source);
+        form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
     }
     ResizePanel* Panel() const { return form->OverlayContainer() ? form->OverlayContainer()->findChild<ResizePanel*>() : nullptr; }
     bool PanelClosed() {
         return ServeUntil([&] { return !form->SidePanelOpen() && !Panel(); });
     }
     int HistoryCount() {
-        form->FHistory->Flush();
-        return form->FHistory->Count();
+        form->Pictures().history->Flush();
+        return form->Pictures().history->Count();
     }
 };
 
@@ -57,27 +57,27 @@ TEST_F(GeometryTest, QuarterTurnsTransposeBothPicturesExactly) {
     Show(result, source);
     const double zoom = form->SkPaintBox1->View().FZoomFactor;
     form->Label8Click();
-    EXPECT_EQ(form->VUvImage->size(), QSize(4, 7));
-    EXPECT_EQ(form->VUvSourceImage->size(), QSize(4, 7));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(4, 7));
+    EXPECT_EQ(form->Pictures().source->size(), QSize(4, 7));
     // Clockwise: the top-left pixel goes to the top-right corner.
-    EXPECT_EQ(form->VUvImage->pixel(3, 0), result.pixel(0, 0));
+    EXPECT_EQ(form->Pictures().result->pixel(3, 0), result.pixel(0, 0));
     EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, zoom);
-    EXPECT_TRUE(form->FImageDirty);
+    EXPECT_TRUE(form->Pictures().unsavedChanges);
     // Three more: back to the start; a left turn undoes a right one.
     for (int i = 0; i < 3; ++i) form->Label8Click();
-    EXPECT_EQ(*form->VUvImage, result);
-    EXPECT_EQ(*form->VUvSourceImage, source);
+    EXPECT_EQ(*form->Pictures().result, result);
+    EXPECT_EQ(*form->Pictures().source, source);
     form->Label7Click();
-    EXPECT_EQ(form->VUvImage->pixel(0, 6), result.pixel(0, 0));
+    EXPECT_EQ(form->Pictures().result->pixel(0, 6), result.pixel(0, 0));
     form->Label8Click();
-    EXPECT_EQ(*form->VUvImage, result);
+    EXPECT_EQ(*form->Pictures().result, result);
     EXPECT_EQ(HistoryCount(), 6);
 }
 
 TEST_F(GeometryTest, ASecondTurnWhileOneIsPendingIsIgnored) {
     Show(Pattern(6, 3), Pattern(6, 3));
     std::vector<std::function<void(const SharedPicture&)>> pending;
-    form->RotateVectorizeResultAsync = [&](const SharedPicture&, double angle, bool crop,
+    form->VectorResult().rotateAsync = [&](const SharedPicture&, double angle, bool crop,
                                            std::function<void(const SharedPicture&)> done) {
         EXPECT_EQ(angle, 90);
         EXPECT_FALSE(crop);
@@ -86,12 +86,12 @@ TEST_F(GeometryTest, ASecondTurnWhileOneIsPendingIsIgnored) {
     form->Label8Click();
     form->Label8Click();
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(form->VUvImage->size(), QSize(6, 3));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(6, 3));
     // The vector side's rendering becomes the result; the source is turned.
     const SharedPicture rendered = MakeImage(Flat(3, 6, 0xFFFF0000));
     pending[0](rendered);
-    EXPECT_EQ(form->VUvImage, rendered);
-    EXPECT_EQ(form->VUvSourceImage->size(), QSize(3, 6));
+    EXPECT_EQ(form->Pictures().result, rendered);
+    EXPECT_EQ(form->Pictures().source->size(), QSize(3, 6));
     EXPECT_FALSE(form->FQuarterTurnPending);
 }
 
@@ -120,19 +120,19 @@ TEST_F(GeometryTest, TheResizePanelResamplesToTheConfirmedSize) {
         if (c.height >= 0) panel->NumberBox2->setValue(c.height);
         EXPECT_EQ(panel->NumberBox2->value(), c.expected.height()) << c.name;
         panel->OKButton->click();
-        ASSERT_TRUE(ServeUntil([&] { return form->VUvImage->size() == c.expected; })) << c.name;
-        EXPECT_EQ(form->VUvSourceImage->size(), c.expected) << c.name;
-        EXPECT_EQ(form->VUvImage->pixel(200, 150), 0xFF336699) << c.name;
-        EXPECT_EQ(form->VUvSourceImage->pixel(200, 150), 0xFF996633) << c.name;
+        ASSERT_TRUE(ServeUntil([&] { return form->Pictures().result->size() == c.expected; })) << c.name;
+        EXPECT_EQ(form->Pictures().source->size(), c.expected) << c.name;
+        EXPECT_EQ(form->Pictures().result->pixel(200, 150), 0xFF336699) << c.name;
+        EXPECT_EQ(form->Pictures().source->pixel(200, 150), 0xFF996633) << c.name;
         EXPECT_TRUE(PanelClosed()) << c.name;
-        EXPECT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+        EXPECT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
         EXPECT_EQ(HistoryCount(), history + 1) << c.name;
     }
 }
 
 TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
     Show(Flat(40, 30, 0xFF336699), Flat(40, 30, 0xFF336699));
-    const SharedPicture before = form->VUvImage;
+    const SharedPicture before = form->Pictures().result;
     for (const char* how : {"zero", "cancel", "escape"}) {
         form->Label6Click();
         ResizePanel* panel = Panel();
@@ -148,7 +148,7 @@ TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
             QCoreApplication::sendEvent(panel, &esc);
         }
         EXPECT_TRUE(PanelClosed()) << how;
-        EXPECT_EQ(form->VUvImage, before) << how;
+        EXPECT_EQ(form->Pictures().result, before) << how;
     }
 }
 
@@ -156,10 +156,10 @@ TEST_F(GeometryTest, OnePanelAtATimeAndNoneWithoutAPictureOrWhileAnEffectRuns) {
     form->Label6Click();
     EXPECT_FALSE(form->SidePanelOpen());  // no picture
     Show(Flat(40, 30, 0xFF336699), Flat(40, 30, 0xFF336699));
-    form->FCurrentEffectNumber = 301;
+    form->Runs().currentEffectNumber = 301;
     form->Label6Click();
     EXPECT_FALSE(form->SidePanelOpen());
-    form->FCurrentEffectNumber = -1;
+    form->Runs().currentEffectNumber = -1;
     form->Label6Click();
     ResizePanel* first = Panel();
     ASSERT_NE(first, nullptr);
@@ -178,18 +178,18 @@ TEST_F(GeometryTest, AResizeLandingForReplacedPicturesIsDropped) {
     form->RunResizeJob = [&](std::function<void()> job) { held.push_back(std::move(job)); };
     form->DoResizeImage(100, 100);
     ASSERT_EQ(held.size(), 1u);
-    EXPECT_EQ(form->FBackgroundWorkers.load(), 1);
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 1);
     Show(Flat(50, 50, 0xFF00FF00), Flat(50, 50, 0xFF00FF00));
-    const SharedPicture replaced = form->VUvImage;
+    const SharedPicture replaced = form->Pictures().result;
     held[0]();
-    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
-    EXPECT_EQ(form->VUvImage, replaced);
+    ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
+    EXPECT_EQ(form->Pictures().result, replaced);
     // A size this machine cannot hold is refused before anything is made.
     form->DoResizeImage(20000000, 20000000);
     EXPECT_EQ(held.size(), 1u);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Image too large for available memory: "));
-    EXPECT_EQ(form->VUvImage, replaced);
+    EXPECT_EQ(form->Pictures().result, replaced);
 }
 
 } // namespace

@@ -159,16 +159,16 @@ TEST_F(KeysWindowTest, EnterRunsTheHighlightedItemAndLaterCommandsSaySo) {
     OpenPicture();
     QImage other(10, 10, QImage::Format_ARGB32_Premultiplied);
     other.fill(Qt::blue);
-    const SharedPicture shownResult = form->VUvImage;
-    form->VUvSourceImage = std::make_shared<const QImage>(other);
-    const SharedPicture source = form->VUvSourceImage;
+    const SharedPicture shownResult = form->Pictures().result;
+    form->Pictures().source = std::make_shared<const QImage>(other);
+    const SharedPicture source = form->Pictures().source;
     Press(Qt::Key_F10);  // opens on Batch mode again
     Press(Qt::Key_Up);
     Press(Qt::Key_Up);
     EXPECT_EQ(Highlighted(), QStringList{"SwapMI"});
     Press(Qt::Key_Return);
-    EXPECT_EQ(form->VUvImage, source);
-    EXPECT_EQ(form->VUvSourceImage, shownResult);
+    EXPECT_EQ(form->Pictures().result, source);
+    EXPECT_EQ(form->Pictures().source, shownResult);
 }
 
 TEST_F(KeysWindowTest, ClickingAnItemRunsItAndOnlySomeItemsCloseTheMenu) {
@@ -189,7 +189,7 @@ TEST_F(KeysWindowTest, ClickingAnItemRunsItAndOnlySomeItemsCloseTheMenu) {
     EXPECT_FALSE(form->SkPaintBox1->View().SplitView());
     // "Open" hides the menu before the dialog.
     bool menuShownAtDialog = true;
-    form->OpenFileDialog = [&](const QString&, const QString&) {
+    form->UserPrompts().openFileDialog = [&](const QString&, const QString&) {
         menuShownAtDialog = Container()->isVisible();
         return QString();
     };
@@ -268,7 +268,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     auto& view = form->SkPaintBox1->View();
 
     int opens = 0;
-    form->OpenFileDialog = [&](const QString&, const QString&) {
+    form->UserPrompts().openFileDialog = [&](const QString&, const QString&) {
         ++opens;
         return QString();
     };
@@ -276,7 +276,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(opens, 1);
 
     int modals = 0;
-    form->RunModal = [&](QDialog&) {
+    form->UserPrompts().runModal = [&](QDialog&) {
         ++modals;
         return int(QDialog::Rejected);
     };
@@ -295,14 +295,14 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     QGuiApplication::clipboard()->setImage(pasted);
     Letter('V', Qt::ControlModifier);
     ASSERT_TRUE(ServeUntilPoolIdle());
-    EXPECT_EQ(form->VUvImage->size(), QSize(10, 7));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(10, 7));
 
     Letter('R');
     ASSERT_TRUE(ServeUntil([&] { return !form->FQuarterTurnPending; }));
-    EXPECT_EQ(form->VUvImage->size(), QSize(7, 10));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(7, 10));
     Letter('L');
     ASSERT_TRUE(ServeUntil([&] { return !form->FQuarterTurnPending; }));
-    EXPECT_EQ(form->VUvImage->size(), QSize(10, 7));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(10, 7));
     ASSERT_TRUE(ServeUntilPoolIdle());
 
     Letter('R', Qt::ControlModifier);
@@ -344,11 +344,11 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     // F12 swaps source and result.
     QImage other(5, 5, QImage::Format_ARGB32_Premultiplied);
     other.fill(Qt::blue);
-    form->VUvSourceImage = std::make_shared<const QImage>(other);
-    const SharedPicture source = form->VUvSourceImage, result = form->VUvImage;
+    form->Pictures().source = std::make_shared<const QImage>(other);
+    const SharedPicture source = form->Pictures().source, result = form->Pictures().result;
     Press(Qt::Key_F12);
-    EXPECT_EQ(form->VUvImage, source);
-    EXPECT_EQ(form->VUvSourceImage, result);
+    EXPECT_EQ(form->Pictures().result, source);
+    EXPECT_EQ(form->Pictures().source, result);
 
     int colourQuestions = 0;
     form->AskCanvasColor = [&](uint32_t&) {
@@ -361,12 +361,12 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(colourQuestions, 1);
 
     Letter('W', Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    EXPECT_EQ(form->FSelectedEffectNumber, 612);
+    EXPECT_EQ(form->Selection().selectedEffectNumber, 612);
     Letter('I', Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    EXPECT_EQ(form->FSelectedEffectNumber, 613);
+    EXPECT_EQ(form->Selection().selectedEffectNumber, 613);
 
     QUrl opened;
-    form->OpenUrl = [&](const QUrl& u) { opened = u; };
+    form->UserPrompts().openUrl = [&](const QUrl& u) { opened = u; };
     Press(Qt::Key_F2);
     EXPECT_EQ(opened, QUrl("https://tintoramique.example/"));
 
@@ -404,7 +404,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     // The donation box: C shows it, Esc closes it; Enter on it opens the donation page.
     messages.clear();
     QList<QUrl> pages;
-    form->OpenUrl = [&](const QUrl& url) { pages.push_back(url); };
+    form->UserPrompts().openUrl = [&](const QUrl& url) { pages.push_back(url); };
     Letter('C');
     EXPECT_TRUE(form->CoffeeRectangle->isVisible());
     Press(Qt::Key_Escape);
@@ -420,7 +420,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     Press(Qt::Key_F1);
     EXPECT_EQ(pages.size(), 1);
     QStringList dialogs;
-    form->RunModal = [&](QDialog& d) {
+    form->UserPrompts().runModal = [&](QDialog& d) {
         dialogs.push_back(d.metaObject()->className());
         return int(QDialog::Rejected);
     };
@@ -438,7 +438,7 @@ TEST_F(KeysWindowTest, TheTextWindowsSizeBoxKeepsAAndCtrlA) {
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), form->textWindow->NumberBox1);
     QStringList dialogs;
-    form->RunModal = [&](QDialog& d) {
+    form->UserPrompts().runModal = [&](QDialog& d) {
         dialogs.push_back(d.metaObject()->className());
         return int(QDialog::Rejected);
     };
@@ -478,7 +478,7 @@ TEST_F(KeysWindowTest, AFocusedEditKeepsItsLettersButNotTheCommandKeys) {
     Press(Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_GT(form->SkPaintBox1->View().FZoomFactor, 1.0);
     int opens = 0;
-    form->OpenFileDialog = [&](const QString&, const QString&) {
+    form->UserPrompts().openFileDialog = [&](const QString&, const QString&) {
         ++opens;
         return QString();
     };
@@ -493,7 +493,7 @@ TEST_F(KeysWindowTest, EnterAppliesAndEscLeavesTheCrop) {
     ASSERT_TRUE(form->Crop()->IsOpen());
     Press(Qt::Key_Escape);
     EXPECT_FALSE(form->Crop()->IsOpen());
-    EXPECT_TRUE(form->FCancel.load());  // Esc with nothing running sets the cancel flag
+    EXPECT_TRUE(form->Runs().cancel.load());  // Esc with nothing running sets the cancel flag
     form->Label5Click();
     const CanvasView& view = form->SkPaintBox1->View();
     const double z = view.FZoomFactor;
@@ -501,7 +501,7 @@ TEST_F(KeysWindowTest, EnterAppliesAndEscLeavesTheCrop) {
     form->Crop()->SetSelection(QRectF(origin.x() + 10 * z, origin.y() + 10 * z, 20 * z, 16 * z));
     Press(Qt::Key_Return);
     EXPECT_FALSE(form->Crop()->IsOpen());
-    EXPECT_EQ(form->VUvImage->size(), QSize(20, 16));
+    EXPECT_EQ(form->Pictures().result->size(), QSize(20, 16));
 }
 
 TEST_F(KeysWindowTest, EscDuringAnEffectPausesItAndShowsThePauseDialog) {
@@ -525,14 +525,14 @@ TEST_F(KeysWindowTest, EscDuringAnEffectPausesItAndShowsThePauseDialog) {
     EXPECT_TRUE(pausedWhileShown);
     ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
     // During a batch Esc only raises the cancel flag.
-    form->FBatchRunning = true;
-    form->FCurrentEffectNumber = 103;
-    form->FCancel = false;
+    form->Runs().batchRunning = true;
+    form->Runs().currentEffectNumber = 103;
+    form->Runs().cancel = false;
     Press(Qt::Key_Escape);
     EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(form->FCancel.load());
-    form->FCurrentEffectNumber = -1;
-    form->FBatchRunning = false;
+    EXPECT_TRUE(form->Runs().cancel.load());
+    form->Runs().currentEffectNumber = -1;
+    form->Runs().batchRunning = false;
 }
 
 TEST_F(KeysWindowTest, QuitClosesTheWindow) {
@@ -609,7 +609,7 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     // Enter in the list picks its item.
     form->ListBoxes[0]->setCurrentRow(2);
     Press(Qt::Key_Return);
-    EXPECT_EQ(form->FSelectedEffectNumber, 102);
+    EXPECT_EQ(form->Selection().selectedEffectNumber, 102);
     // Esc takes the ring away.
     Press(Qt::Key_Escape);
     EXPECT_FALSE(ring->isVisible());

@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        form->OpenFileDialog = [this](const QString& title, const QString& filter) {
+        form->UserPrompts().openFileDialog = [this](const QString& title, const QString& filter) {
             ++dialogCalls;
             dialogTitle = title;
             dialogFilter = filter;
@@ -73,8 +73,8 @@ protected:
         return enter.isAccepted();
     }
     int HistoryCount() {
-        form->FHistory->Flush();
-        return form->FHistory->Count();
+        form->Pictures().history->Flush();
+        return form->Pictures().history->Count();
     }
     const CanvasView& View() const { return form->SkPaintBox1->View(); }
 
@@ -94,13 +94,13 @@ TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) 
     EXPECT_EQ(dialogTitle, "Select image file");
     EXPECT_TRUE(dialogFilter.startsWith("Image files|*.jpg;")) << dialogFilter.toStdString();
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(form->FSourceFileName, chosen);
-    ASSERT_TRUE(form->VUvImage);
-    EXPECT_EQ(form->VUvImage, form->VUvSourceImage);  // one picture, source and result
-    EXPECT_EQ(form->VUvImage->size(), QSize(300, 200));
+    EXPECT_EQ(form->Pictures().sourceFileName, chosen);
+    ASSERT_TRUE(form->Pictures().result);
+    EXPECT_EQ(form->Pictures().result, form->Pictures().source);  // one picture, source and result
+    EXPECT_EQ(form->Pictures().result->size(), QSize(300, 200));
     EXPECT_TRUE(form->DropZoneRect->isHidden());
     EXPECT_EQ(HistoryCount(), 1);
-    EXPECT_FALSE(form->FImageDirty);
+    EXPECT_FALSE(form->Pictures().unsavedChanges);
     EXPECT_EQ(form->FPreviewStart, QPoint(150 - 100, 100 - 100));
 
     // 100 % and centred in the visible canvas.
@@ -134,16 +134,16 @@ TEST_F(MainWindowOpenTest, TheOpenButtonWaitsForARunningEffectTheLinkAndShortcut
     } cases[] = {{"button", false, 1}, {"button", true, 0}, {"shortcut", true, 1}, {"link", true, 1}};
     for (const Case& c : cases) {
         dialogCalls = 0;
-        form->FCurrentEffectNumber = c.effectRunning ? 300 : -1;
+        form->Runs().currentEffectNumber = c.effectRunning ? 300 : -1;
         const std::string entry = c.entry;
         if (entry == "button") openButton->click();
         else if (entry == "shortcut") form->OpenAction->trigger();
         else ClickBrowseLink();
         EXPECT_EQ(dialogCalls, c.dialogs) << c.entry << c.effectRunning;
     }
-    form->FCurrentEffectNumber = -1;
+    form->Runs().currentEffectNumber = -1;
     // A cancelled dialog opens nothing.
-    EXPECT_FALSE(form->VUvImage);
+    EXPECT_FALSE(form->Pictures().result);
     EXPECT_FALSE(form->DropZoneRect->isHidden());
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -168,17 +168,17 @@ TEST_F(MainWindowOpenTest, ADropOpensTheFirstAcceptedFileThatExists) {
     };
     QString shown;
     for (const Case& c : cases) {
-        const SharedPicture before = form->VUvImage;
+        const SharedPicture before = form->Pictures().result;
         EXPECT_EQ(DragAndDrop(c.target, c.dropped), c.accepted) << c.name;
         ASSERT_TRUE(WaitForPictureLoad()) << c.name;
         if (!c.opened.isEmpty()) shown = c.opened;
-        EXPECT_EQ(form->FSourceFileName, shown) << c.name;
+        EXPECT_EQ(form->Pictures().sourceFileName, shown) << c.name;
         if (c.opened.isEmpty()) {
-            EXPECT_EQ(form->VUvImage, before) << c.name;
+            EXPECT_EQ(form->Pictures().result, before) << c.name;
         }
     }
-    ASSERT_TRUE(form->VUvImage);
-    EXPECT_EQ(form->VUvImage->size(), QSize(50, 20));
+    ASSERT_TRUE(form->Pictures().result);
+    EXPECT_EQ(form->Pictures().result->size(), QSize(50, 20));
     EXPECT_EQ(View().ResultSize(), QSize(50, 20));
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(HistoryCount(), 2);
@@ -189,8 +189,8 @@ TEST_F(MainWindowOpenTest, TheFileOnTheCommandLineOpensWhenTheWindowFirstShows) 
     form->SetCommandLine({picture});
     ShowSettled();
     ASSERT_TRUE(WaitForPictureLoad());
-    EXPECT_EQ(form->FSourceFileName, QFileInfo(picture).absoluteFilePath());
-    ASSERT_TRUE(form->VUvImage);
+    EXPECT_EQ(form->Pictures().sourceFileName, QFileInfo(picture).absoluteFilePath());
+    ASSERT_TRUE(form->Pictures().result);
     EXPECT_EQ(View().ResultSize(), QSize(64, 48));
     EXPECT_TRUE(form->DropZoneRect->isHidden());
     CanvasBox* canvas = form->SkPaintBox1;
@@ -201,8 +201,8 @@ TEST_F(MainWindowOpenTest, TheFileOnTheCommandLineOpensWhenTheWindowFirstShows) 
 TEST_F(MainWindowOpenTest, AMissingFileOnTheCommandLineIsIgnoredSilently) {
     form->SetCommandLine({files.filePath("nothing-here.jpg")});
     ShowSettled();
-    EXPECT_FALSE(form->VUvImage);
-    EXPECT_TRUE(form->FSourceFileName.isEmpty());
+    EXPECT_FALSE(form->Pictures().result);
+    EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_FALSE(form->DropZoneRect->isHidden());
 }
@@ -215,8 +215,8 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
     form->OpenLabelClick();
     ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
-    EXPECT_FALSE(form->VUvImage);
-    EXPECT_TRUE(form->FSourceFileName.isEmpty());
+    EXPECT_FALSE(form->Pictures().result);
+    EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
     EXPECT_FALSE(form->DropZoneRect->isHidden());
     EXPECT_FALSE(View().ResultSize());
 
@@ -225,20 +225,20 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
     chosen = Write("good.png", Halves(120, 80, kRed, kBlue), "PNG");
     form->OpenLabelClick();
     ASSERT_TRUE(WaitForPictureLoad());
-    ASSERT_TRUE(form->VUvImage);
+    ASSERT_TRUE(form->Pictures().result);
     SetLastEffect(303, 1, 2, 3, 4, 5);
     form->SkPaintBox1->ZoomIn();
-    const SharedPicture picture = form->VUvImage;
+    const SharedPicture picture = form->Pictures().result;
     const double zoom = View().FZoomFactor;
     const QPointF pan = View().FPanOffset;
     chosen = broken;
     form->OpenLabelClick();
     ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
-    EXPECT_EQ(form->VUvImage, picture);
-    EXPECT_EQ(form->VUvSourceImage, picture);
+    EXPECT_EQ(form->Pictures().result, picture);
+    EXPECT_EQ(form->Pictures().source, picture);
     EXPECT_EQ(form->SkPaintBox1->ResultPicture(), picture);
-    EXPECT_EQ(form->FSourceFileName, files.filePath("good.png"));
+    EXPECT_EQ(form->Pictures().sourceFileName, files.filePath("good.png"));
     EXPECT_EQ(LastEffectNumber(), 303);
     EXPECT_EQ(View().FZoomFactor, zoom);
     EXPECT_EQ(View().FPanOffset, pan);
@@ -270,19 +270,19 @@ TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
     chosen = Write("before.png", Halves(50, 50, kRed, kRed), "PNG");
     form->OpenLabelClick();
     ASSERT_TRUE(WaitForPictureLoad());
-    ASSERT_EQ(form->FSourceFileName, chosen);
+    ASSERT_EQ(form->Pictures().sourceFileName, chosen);
 
-    form->FCurrentEffectNumber = 300;
+    form->Runs().currentEffectNumber = 300;
     form->DefaultImageButton->click();
-    EXPECT_EQ(form->FSourceFileName, chosen);  // nothing while an effect runs
-    form->FCurrentEffectNumber = -1;
+    EXPECT_EQ(form->Pictures().sourceFileName, chosen);  // nothing while an effect runs
+    form->Runs().currentEffectNumber = -1;
 
     form->DefaultImageButton->click();
     const SharedPicture builtIn = Repository()->DefaultImage.Get();
     ASSERT_TRUE(builtIn);
-    EXPECT_EQ(form->VUvImage, builtIn);
-    EXPECT_EQ(form->VUvSourceImage, builtIn);
-    EXPECT_TRUE(form->FSourceFileName.isEmpty());
+    EXPECT_EQ(form->Pictures().result, builtIn);
+    EXPECT_EQ(form->Pictures().source, builtIn);
+    EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(HistoryCount(), 2);
     // Fitted: inside the visible canvas, touching it on one axis, centred on both.

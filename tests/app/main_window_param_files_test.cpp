@@ -20,11 +20,11 @@ protected:
         MainWindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
         ShowSettled();
-        form->OpenFileDialog = [this](const QString& title, const QString& filter) {
+        form->UserPrompts().openFileDialog = [this](const QString& title, const QString& filter) {
             dialogs << title + u'|' + filter;
             return chosen;
         };
-        form->SaveFileDialog = [this](const QString& title, const QString&, const QString& filter) {
+        form->UserPrompts().saveFileDialog = [this](const QString& title, const QString&, const QString& filter) {
             dialogs << title + u'|' + filter;
             return chosen;
         };
@@ -74,11 +74,11 @@ TEST_F(ParamFilesWindowTest, LoadIconAppliesTheFileToTheTableAndTheSliders) {
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(dialogs[0].startsWith("Load Parameters|Tintoramique parameters (*.tqk)")) << dialogs[0].toStdString();
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(form->FSelectedEffectNumber, 202);
+    EXPECT_EQ(form->Selection().selectedEffectNumber, 202);
     EXPECT_EQ(Sliders(), (std::array<int, 5>{1, 100, 3, 0, 5}));
     EXPECT_EQ(ValueLabels(), (std::array<QString, 5>{"1", "100", "3", "0", "5"}));
-    EXPECT_EQ(form->Params.Find(202)->Values(), (std::array<int, 5>{1, 100, 3, 0, 5}));
-    EXPECT_EQ(form->Params.Find(100)->Value1, 9);
+    EXPECT_EQ(form->Selection().params.Find(202)->Values(), (std::array<int, 5>{1, 100, 3, 0, 5}));
+    EXPECT_EQ(form->Selection().params.Find(100)->Value1, 9);
     EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
     // Another effect shows its loaded value when picked.
     form->SelectEffectByNumber(100);
@@ -87,10 +87,10 @@ TEST_F(ParamFilesWindowTest, LoadIconAppliesTheFileToTheTableAndTheSliders) {
 
 TEST_F(ParamFilesWindowTest, NewerVersionIsReportedAndNothingChanges) {
     form->SelectEffectByNumber(100);
-    const ParameterTable before = form->Params;
+    const ParameterTable before = form->Selection().params;
     LoadFile("FormatVersion=3\n[Effect_1_0]\nValue1=99\n");
     EXPECT_EQ(messages, QStringList{"Unsupported parameter file version 3 (maximum supported: 2)."});
-    EXPECT_EQ(form->Params, before);
+    EXPECT_EQ(form->Selection().params, before);
     EXPECT_EQ(Sliders(), (std::array<int, 5>{20, 50, 65, 5, 80}));
 }
 
@@ -103,7 +103,7 @@ TEST_F(ParamFilesWindowTest, OldFileSelectsItsEffectOrSaysItHasNone) {
         old += k == 14 ? "100\n200\n40\n200\n50\n" : "0\n0\n0\n0\n0\n";
     }
     LoadFile(old + "7\n");
-    EXPECT_EQ(form->FSelectedEffectNumber, 401);
+    EXPECT_EQ(form->Selection().selectedEffectNumber, 401);
     EXPECT_EQ(form->ListBoxes[3]->currentRow(), 1);
     EXPECT_EQ(Sliders(), (std::array<int, 5>{23, 50, 60, 57, 62}));
     ASSERT_EQ(messages.size(), 1);
@@ -112,7 +112,7 @@ TEST_F(ParamFilesWindowTest, OldFileSelectsItsEffectOrSaysItHasNone) {
     // Menu number 8 is "Pen & Ink sketch 1", which has no counterpart: 401 stays.
     messages.clear();
     LoadFile(old + "8\n");
-    EXPECT_EQ(form->FSelectedEffectNumber, 401);
+    EXPECT_EQ(form->Selection().selectedEffectNumber, 401);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith("\nThe selected effect \"Pen & Ink sketch 1\" has no equivalent in this version."));
 }
@@ -128,7 +128,7 @@ TEST_F(ParamFilesWindowTest, SaveIconWritesWhatTheSlidersShow) {
     ParameterTable expected = FactoryParameterTable();
     expected.Find(100)->Value1 = 33;
     EXPECT_EQ(Read(chosen), FormatParameterFile(expected));
-    EXPECT_EQ(form->Params.Find(100)->Value1, 33);
+    EXPECT_EQ(form->Selection().params.Find(100)->Value1, 33);
     EXPECT_TRUE(questions.isEmpty());
 }
 

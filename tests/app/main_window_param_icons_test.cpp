@@ -24,8 +24,8 @@ protected:
         fader = form->FParamIconFader;
         ASSERT_NE(fader, nullptr);
         // The file dialogs are cancelled.
-        form->OpenFileDialog = [](const QString&, const QString&) { return QString(); };
-        form->SaveFileDialog = [](const QString&, const QString&, const QString&) { return QString(); };
+        form->UserPrompts().openFileDialog = [](const QString&, const QString&) { return QString(); };
+        form->UserPrompts().saveFileDialog = [](const QString&, const QString&, const QString&) { return QString(); };
     }
     void ExpectAll(double opacity, const char* when) const {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(fader->Opacity(i), opacity, 1e-9) << when << ", icon " << i;

@@ -89,15 +89,15 @@ TEST_F(PreviewPaneWindowTest, ASmallPictureShowsWholeAtTheTopLeftOnTheBackground
 
 TEST_F(PreviewPaneWindowTest, DraggingMovesTheRegionWithinThePicture) {
     OpenHalves();
-    const int generation = form->FPreviewGeneration;
+    const int generation = form->Runs().previewGeneration;
     SendMouse(pane, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(form->FPreviewGeneration, generation + 1);
+    EXPECT_EQ(form->Runs().previewGeneration, generation + 1);
     // The pointer goes left and up by (40, 30): the region goes right and down.
     SendMouse(pane, QEvent::MouseMove, {60, 70}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(form->FPreviewStart, QPoint(240, 130));
     EXPECT_EQ(form->PreviewStart(), QPoint(240, 130));
     // The first step of a drag restarts the preview's debounce.
-    EXPECT_EQ(form->FPreviewGeneration, generation + 2);
+    EXPECT_EQ(form->Runs().previewGeneration, generation + 2);
     EXPECT_TRUE(form->PreviewDebounceTimer->isActive());
     // Far beyond the picture: held at its right and bottom edges (600 − 225, 400 − 225).
     SendMouse(pane, QEvent::MouseMove, {-5000, -5000}, Qt::NoButton, Qt::LeftButton);
@@ -127,20 +127,20 @@ TEST_F(PreviewPaneWindowTest, TheDebounceRestartsThePreviewOnlyForASelectedEffec
                  {"no effect selected", true, -1, false},
                  {"no picture", false, 300, false}};
     for (const Case& c : cases) {
-        if (!form->VUvImage) OpenHalves();
+        if (!form->Pictures().result) OpenHalves();
         SendWheel(pane, {100, 100}, 120);
         ASSERT_TRUE(form->PreviewDebounceTimer->isActive()) << c.name;
         if (!c.picture) {
             answer = true;
             form->FullReset();
-            ASSERT_FALSE(form->VUvImage);
+            ASSERT_FALSE(form->Pictures().result);
         }
-        form->FSelectedEffectNumber = c.effect;
+        form->Selection().selectedEffectNumber = c.effect;
         form->UpdatePreviewTimer->stop();
-        const int generation = form->FPreviewGeneration;
+        const int generation = form->Runs().previewGeneration;
         // The debounce fires once, a second after the last change.
         EXPECT_TRUE(ServeUntil([&] { return !form->PreviewDebounceTimer->isActive(); })) << c.name;
-        EXPECT_EQ(form->FPreviewGeneration, generation + (c.restarts ? 1 : 0)) << c.name;
+        EXPECT_EQ(form->Runs().previewGeneration, generation + (c.restarts ? 1 : 0)) << c.name;
         EXPECT_EQ(form->UpdatePreviewTimer->isActive(), c.restarts) << c.name;
     }
 }
@@ -267,24 +267,24 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_EQ(landed, QStringList{second});
-    EXPECT_EQ(form->FSourceFileName, second);
-    ASSERT_TRUE(form->VUvImage);
-    EXPECT_EQ(form->VUvImage->size(), QSize(80, 60));
+    EXPECT_EQ(form->Pictures().sourceFileName, second);
+    ASSERT_TRUE(form->Pictures().result);
+    EXPECT_EQ(form->Pictures().result->size(), QSize(80, 60));
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
-    form->FHistory->Flush();
-    EXPECT_EQ(form->FHistory->Count(), 1);
+    form->Pictures().history->Flush();
+    EXPECT_EQ(form->Pictures().history->Count(), 1);
     EXPECT_TRUE(messages.isEmpty());
 
     // A good file then a broken one: only the broken one's message; nothing changes.
-    const SharedPicture shown = form->VUvImage;
+    const SharedPicture shown = form->Pictures().result;
     form->LoadLargeImage(first);
     form->LoadLargeImage(broken);
     ASSERT_TRUE(WaitForPictureLoad());
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
-    EXPECT_EQ(form->VUvImage, shown);
-    EXPECT_EQ(form->FSourceFileName, second);
+    EXPECT_EQ(form->Pictures().result, shown);
+    EXPECT_EQ(form->Pictures().sourceFileName, second);
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -296,18 +296,18 @@ TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding
     EXPECT_FALSE(form->PictureLoadPending());
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form->FSourceFileName.isEmpty());  // still the built-in picture
-    EXPECT_EQ(form->VUvImage, Repository()->DefaultImage.Get());
+    EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());  // still the built-in picture
+    EXPECT_EQ(form->Pictures().result, Repository()->DefaultImage.Get());
 
     // The canvas's own background work (a sharp copy of the built-in picture) ends
     // first: a full reset waits for no job and is refused while one runs.
-    ASSERT_TRUE(ServeUntil([&] { return form->FBackgroundWorkers.load() == 0; }));
+    ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     form->LoadLargeImage(file);
     answer = true;
     form->FullReset();
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(form->VUvImage);
+    EXPECT_FALSE(form->Pictures().result);
     EXPECT_FALSE(form->DropZoneRect->isHidden());
 }
 

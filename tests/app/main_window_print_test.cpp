@@ -66,7 +66,7 @@ protected:
     }
     void ShowPicture(int w, int h) {
         const SharedPicture picture = MakeImage(Pattern(w, h));
-        form->VUvImage = form->VUvSourceImage = picture;
+        form->Pictures().result = form->Pictures().source = picture;
     }
     void ChoosePdf() { win->cbPrinters->setCurrentIndex(win->cbPrinters->count() - 1); }
     QStringList Entries() const {

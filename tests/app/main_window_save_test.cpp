@@ -33,7 +33,7 @@ protected:
         SetSetting("suffix", "_x");
         // The chooser: its rows and preselection are recorded, then `chosenRow` is
         // picked (-1 cancels).
-        form->RunModal = [this](QDialog& dialog) {
+        form->UserPrompts().runModal = [this](QDialog& dialog) {
             auto* combo = dialog.findChild<QComboBox*>("FormatCombo");
             EXPECT_NE(combo, nullptr);
             if (!combo) return int(QDialog::Rejected);
@@ -44,12 +44,12 @@ protected:
             combo->setCurrentIndex(chosenRow);
             return int(QDialog::Accepted);
         };
-        form->SaveFileDialog = [this](const QString& title, const QString& fileName, const QString& filter) {
+        form->UserPrompts().saveFileDialog = [this](const QString& title, const QString& fileName, const QString& filter) {
             dialogs << QStringList{title, fileName, filter};
             return answerPath;
         };
-        form->VUvImage = form->VUvSourceImage = MakeImage(Flat(40, 30, 0xFF336699));
-        form->FImageDirty = true;
+        form->Pictures().result = form->Pictures().source = MakeImage(Flat(40, 30, 0xFF336699));
+        form->Pictures().unsavedChanges = true;
         SetLastEffect(-1, 0, 0, 0, 0, 0);
     }
     QString Path(const QString& name) const { return folder.filePath(name); }
@@ -78,8 +78,8 @@ TEST_F(SaveTest, TheChooserPreselectsTheSourcesFormatAndTheFileIsWritten) {
     };
     int saves = 0;
     for (const Case& c : cases) {
-        form->FSourceFileName = *c.source ? Path(c.source) : QString();
-        form->FImageDirty = true;
+        form->Pictures().sourceFileName = *c.source ? Path(c.source) : QString();
+        form->Pictures().unsavedChanges = true;
         dialogs.clear();
         chosenRow = c.chosen;
         answerPath = Path(c.written);
@@ -93,7 +93,7 @@ TEST_F(SaveTest, TheChooserPreselectsTheSourcesFormatAndTheFileIsWritten) {
         QImageReader reader(answerPath);
         EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.source;
         EXPECT_EQ(reader.size(), QSize(40, 30)) << c.source;
-        EXPECT_FALSE(form->FImageDirty) << c.source;
+        EXPECT_FALSE(form->Pictures().unsavedChanges) << c.source;
         EXPECT_EQ(GetSetting("saves").toInt(), ++saves) << c.source;
     }
     EXPECT_TRUE(questions.isEmpty());
@@ -132,7 +132,7 @@ TEST_F(SaveTest, NothingIsWrittenWhenAnyStepIsDeclined) {
         QFile f(existing);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before) << c.name;
-        EXPECT_TRUE(form->FImageDirty) << c.name;
+        EXPECT_TRUE(form->Pictures().unsavedChanges) << c.name;
         EXPECT_TRUE(GetSetting("saves").isEmpty()) << c.name;
     }
     // Yes replaces it.
@@ -140,17 +140,17 @@ TEST_F(SaveTest, NothingIsWrittenWhenAnyStepIsDeclined) {
     chosenRow = 1;
     form->SaveImageFile();
     EXPECT_EQ(QImageReader(existing).size(), QSize(40, 30));
-    EXPECT_FALSE(form->FImageDirty);
+    EXPECT_FALSE(form->Pictures().unsavedChanges);
 }
 
 TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
-    SharedPicture owner = form->VUvImage;
+    SharedPicture owner = form->Pictures().result;
     QStringList svgWrites;
-    form->VectorResultOwner = [&] { return owner; };
-    form->SaveVectorResultSVG = [&](const QString& file, bool antiAlias) {
+    form->VectorResult().owner = [&] { return owner; };
+    form->VectorResult().saveSvg = [&](const QString& file, bool antiAlias) {
         svgWrites << file + (antiAlias ? " aa" : " no aa");
     };
-    form->FSourceFileName = Path("Photo.jpg");
+    form->Pictures().sourceFileName = Path("Photo.jpg");
     chosenRow = 3;
     answerPath = Path("v.svg");
     form->SaveImageFile();
@@ -159,11 +159,11 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
     EXPECT_EQ(preselected, 3);
     EXPECT_EQ(dialogs.value(0).value(1), Path("Photo_x.svg"));
     EXPECT_EQ(svgWrites, QStringList{Path("v.svg") + " aa"});
-    EXPECT_FALSE(form->FImageDirty);
+    EXPECT_FALSE(form->Pictures().unsavedChanges);
 
     // Without anti-aliasing a raster save writes the vector result rendered that way.
-    form->FSvgAntiAlias = false;
-    form->RenderVectorResultToImage = [](int w, int h, bool antiAlias) {
+    form->Options().svgAntiAlias = false;
+    form->VectorResult().renderToImage = [](int w, int h, bool antiAlias) {
         return antiAlias ? nullptr : MakeImage(Flat(w, h, 0xFFFF0000));
     };
     chosenRow = 1;
@@ -174,8 +174,8 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
     // A vector result of an older picture: no SVG row, PNG proposed; an ".svg" name
     // typed in the dialog gets the message and writes nothing.
     owner = MakeImage(Flat(40, 30, 0xFF336699));
-    form->FSourceFileName.clear();
-    form->FImageDirty = true;
+    form->Pictures().sourceFileName.clear();
+    form->Pictures().unsavedChanges = true;
     dialogs.clear();
     answerPath = Path("w.svg");
     form->SaveImageFile();
@@ -184,7 +184,7 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
     EXPECT_EQ(messages, QStringList{"To save as SVG, apply the Vectorize effect (Stylize category) to this image first."});
     EXPECT_FALSE(QFile::exists(answerPath));
     EXPECT_EQ(svgWrites.size(), 1);
-    EXPECT_TRUE(form->FImageDirty);
+    EXPECT_TRUE(form->Pictures().unsavedChanges);
 }
 
 TEST_F(SaveTest, AFailedWriteShowsTheErrorAndKeepsTheUnsavedMark) {
@@ -193,7 +193,7 @@ TEST_F(SaveTest, AFailedWriteShowsTheErrorAndKeepsTheUnsavedMark) {
     form->SaveImageFile();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Error saving image: ")) << messages[0].toStdString();
-    EXPECT_TRUE(form->FImageDirty);
+    EXPECT_TRUE(form->Pictures().unsavedChanges);
     EXPECT_TRUE(GetSetting("saves").isEmpty());
 }
 
@@ -204,8 +204,8 @@ class ClipboardTest : public SaveTest {
 protected:
     void SetUp() override {
         SaveTest::SetUp();
-        form->VUvImage = form->VUvSourceImage = nullptr;
-        form->FImageDirty = false;
+        form->Pictures().result = form->Pictures().source = nullptr;
+        form->Pictures().unsavedChanges = false;
         QGuiApplication::clipboard()->clear();
     }
     void Put(const QString& text, const QImage& image) {
@@ -220,69 +220,69 @@ TEST_F(ClipboardTest, APastedPictureBecomesSourceAndResultKeepingItsAlpha) {
     QImage picture = Flat(60, 40, qRgba(200, 100, 50, 255));
     for (int x = 0; x < 30; ++x) picture.setPixel(x, 5, qRgba(0, 0, 0, 0));
     Put(QString(), picture);
-    form->FSourceFileName = "old.png";
+    form->Pictures().sourceFileName = "old.png";
     form->SpeedButton4Click();
-    ASSERT_TRUE(form->VUvImage);
-    ASSERT_TRUE(form->VUvSourceImage);
+    ASSERT_TRUE(form->Pictures().result);
+    ASSERT_TRUE(form->Pictures().source);
     // Two separate pictures with equal pixels.
-    EXPECT_NE(form->VUvImage, form->VUvSourceImage);
-    EXPECT_EQ(form->VUvImage->size(), QSize(60, 40));
-    EXPECT_EQ(form->VUvImage->convertToFormat(QImage::Format_ARGB32),
-              form->VUvSourceImage->convertToFormat(QImage::Format_ARGB32));
-    EXPECT_EQ(qAlpha(form->VUvImage->pixel(3, 5)), 0);
-    EXPECT_EQ(qAlpha(form->VUvImage->pixel(3, 6)), 255);
-    EXPECT_TRUE(form->FSourceFileName.isEmpty());
+    EXPECT_NE(form->Pictures().result, form->Pictures().source);
+    EXPECT_EQ(form->Pictures().result->size(), QSize(60, 40));
+    EXPECT_EQ(form->Pictures().result->convertToFormat(QImage::Format_ARGB32),
+              form->Pictures().source->convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(qAlpha(form->Pictures().result->pixel(3, 5)), 0);
+    EXPECT_EQ(qAlpha(form->Pictures().result->pixel(3, 6)), 255);
+    EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
     EXPECT_EQ(LastEffectNumber(), -1);
     EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, 1.0);
     EXPECT_TRUE(form->DropZoneRect->isHidden());
-    form->FHistory->Flush();
-    EXPECT_EQ(form->FHistory->Count(), 1);
-    EXPECT_TRUE(form->FImageDirty);
+    form->Pictures().history->Flush();
+    EXPECT_EQ(form->Pictures().history->Count(), 1);
+    EXPECT_TRUE(form->Pictures().unsavedChanges);
 }
 
 TEST_F(ClipboardTest, SvgTextThatDoesNotRenderPastesNothingEvenWithAPictureThere) {
     int imports = 0;
-    form->LoadSVGText = [&](const QString&) {
+    form->VectorResult().loadSvgText = [&](const QString&) {
         ++imports;
         return SharedPicture();
     };
     Put("<svg broken", Flat(10, 10, 0xFF00FF00));
     form->SpeedButton4Click();
     EXPECT_EQ(imports, 1);
-    EXPECT_FALSE(form->VUvImage);
+    EXPECT_FALSE(form->Pictures().result);
     EXPECT_FALSE(form->DropZoneRect->isHidden());
-    form->FHistory->Flush();
-    EXPECT_EQ(form->FHistory->Count(), 0);
+    form->Pictures().history->Flush();
+    EXPECT_EQ(form->Pictures().history->Count(), 0);
 }
 
 TEST_F(ClipboardTest, PastedSvgWithAVectorResultIsSourceAndResultAtOnce) {
     SharedPicture owner;
     QStringList texts;
-    form->LoadSVGText = [&](const QString& text) {
+    form->VectorResult().loadSvgText = [&](const QString& text) {
         texts << text;
         owner = MakeImage(Flat(20, 20, 0xFF0000FF));
         return owner;
     };
-    form->VectorResultOwner = [&] { return owner; };
+    form->VectorResult().owner = [&] { return owner; };
     Put("<svg xmlns='http://www.w3.org/2000/svg'/>", QImage());
     form->SpeedButton4Click();
     EXPECT_EQ(texts.size(), 1);  // read once: no second picture wanted
-    ASSERT_TRUE(form->VUvImage);
-    EXPECT_EQ(form->VUvImage, form->VUvSourceImage);
+    ASSERT_TRUE(form->Pictures().result);
+    EXPECT_EQ(form->Pictures().result, form->Pictures().source);
     EXPECT_TRUE(form->VectorResultAvailable());
 }
 
 TEST_F(ClipboardTest, PasteWaitsForNoEffectAndCopyPutsTheResult) {
     Put(QString(), Flat(10, 10, 0xFF00FF00));
-    form->FCurrentEffectNumber = 301;
+    form->Runs().currentEffectNumber = 301;
     form->SpeedButton4Click();
-    EXPECT_FALSE(form->VUvImage);
-    form->FCurrentEffectNumber = -1;
+    EXPECT_FALSE(form->Pictures().result);
+    form->Runs().currentEffectNumber = -1;
 
     // Copy without a picture leaves the clipboard alone.
     form->SpeedButton3Click();
     EXPECT_EQ(QGuiApplication::clipboard()->image().pixel(0, 0), 0xFF00FF00);
-    form->VUvImage = MakeImage(Flat(7, 5, 0xFFFF0000));
+    form->Pictures().result = MakeImage(Flat(7, 5, 0xFFFF0000));
     form->SpeedButton3Click();
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), QSize(7, 5));

@@ -281,10 +281,10 @@ TEST_F(SidePanelsTest, TheCleanUpTickHidesAProgressDisplayOnlyWhenNoEffectRuns) 
     form->CleanUpTimer->stop();
     form->UpdateProgressBar(40);
     ASSERT_TRUE(form->ProgressBarRect->isVisible());
-    form->FCurrentEffectNumber = 300;  // a run holds the display
+    form->Runs().currentEffectNumber = 300;  // a run holds the display
     form->CleanUpTimerTimer();
     EXPECT_TRUE(form->ProgressBarRect->isVisible());
-    form->FCurrentEffectNumber = -1;  // the run ended without its closing message
+    form->Runs().currentEffectNumber = -1;  // the run ended without its closing message
     form->CleanUpTimerTimer();
     EXPECT_FALSE(form->ProgressBarRect->isVisible());
 }

@@ -26,11 +26,11 @@ protected:
         ResetAdvancedSettingsForTesting();
         ApplyLanguageTexts(QStringLiteral("en"));
         form = std::make_unique<MainWindow>();
-        form->AskYesNo = [this](const QString& text) {
+        form->UserPrompts().askYesNo = [this](const QString& text) {
             questions << text;
             return answer;
         };
-        form->MessageBox = [this](const QString& text) { messages << text; };
+        form->UserPrompts().messageBox = [this](const QString& text) { messages << text; };
         // An update check the start-up may draw never leaves the machine.
         form->UpdateFetcher = [] { return VersionFetch{}; };
     }
@@ -71,7 +71,7 @@ protected:
     // Opens `path` and waits for it; true when it became the window's picture.
     bool OpenAndWait(const QString& path) {
         form->LoadLargeImage(path);
-        return WaitForPictureLoad() && form->FSourceFileName == path;
+        return WaitForPictureLoad() && form->Pictures().sourceFileName == path;
     }
     // Writes a picture of one colour as a PNG file and opens it.
     bool OpenFilledPicture(int width, int height, QColor colour) {

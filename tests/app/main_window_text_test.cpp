@@ -33,7 +33,7 @@ protected:
         QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
         img.fill(kGrey);
         picture = MakeImage(img);
-        form->VUvImage = form->VUvSourceImage = picture;
+        form->Pictures().result = form->Pictures().source = picture;
         form->SkPaintBox1->SetPictures(picture, picture);
         form->SkPaintBox1->FullSizeAndCenter();
         form->SaveHistorySnapshot();
@@ -43,8 +43,8 @@ protected:
         ASSERT_NE(w, nullptr);
     }
     int HistoryCount() {
-        form->FHistory->Flush();
-        return form->FHistory->Count();
+        form->Pictures().history->Flush();
+        return form->Pictures().history->Count();
     }
     // Pointer events on the canvas at canvas points.
     void Mouse(QEvent::Type type, QPointF canvasPoint, Qt::MouseButtons held) {
@@ -66,7 +66,7 @@ protected:
     void Release(QPointF p) { Mouse(QEvent::MouseButtonRelease, p, Qt::NoButton); }
     // The box of the pixels of the result that differ from the grey picture.
     QRect ChangedBox() {
-        const QImage& img = *form->VUvImage;
+        const QImage& img = *form->Pictures().result;
         QRect box;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -137,7 +137,7 @@ TEST_F(TextToolTest, ATextIsTypedStyledTurnedWithShiftAndCommitted) {
     EXPECT_FALSE(form->TextWindowVisible());
     EXPECT_FALSE(o->FTextToolActive);
     EXPECT_TRUE(w->TextToolEdit->text().isEmpty());
-    EXPECT_EQ(form->VUvSourceImage, picture);  // the source is never touched
+    EXPECT_EQ(form->Pictures().source, picture);  // the source is never touched
 
     // Turned a quarter about the box centre: the ink stands upright inside the turned
     // box, not beside the baseline's start.
@@ -154,7 +154,7 @@ TEST_F(TextToolTest, ATextIsTypedStyledTurnedWithShiftAndCommitted) {
     bool red = false;
     for (int y = ink.top(); y <= ink.bottom() && !red; ++y)
         for (int x = ink.left(); x <= ink.right() && !red; ++x) {
-            const QRgb p = form->VUvImage->pixel(x, y);
+            const QRgb p = form->Pictures().result->pixel(x, y);
             red = qRed(p) > 180 && qBlue(p) < 60;
         }
     EXPECT_TRUE(red);
@@ -188,7 +188,7 @@ TEST_F(TextToolTest, AWatermarkIsLoadedTrimmedPlacedCommittedAndBroughtBack) {
     const QString path = settingsDir.filePath(QStringLiteral("logo.png"));
     ASSERT_TRUE(logo.save(path));
     int dialogs = 0;
-    form->OpenFileDialog = [&](const QString&, const QString&) {
+    form->UserPrompts().openFileDialog = [&](const QString&, const QString&) {
         ++dialogs;
         return path;
     };
@@ -226,7 +226,7 @@ TEST_F(TextToolTest, AWatermarkIsLoadedTrimmedPlacedCommittedAndBroughtBack) {
     EXPECT_FALSE(o->FWmActive);
     // 100 x 50 of half-opaque red over the grey, nothing outside.
     EXPECT_EQ(ChangedBox(), QRect(170, 135, 100, 50));
-    const QRgb mid = form->VUvImage->pixel(220, 160);
+    const QRgb mid = form->Pictures().result->pixel(220, 160);
     EXPECT_NEAR(qRed(mid), (255 + qRed(kGrey)) / 2, 2);
     EXPECT_NEAR(qBlue(mid), qBlue(kGrey) / 2, 2);
 
@@ -279,7 +279,7 @@ TEST_F(TextToolTest, EscapeCancelAndArrowKeys) {
     // A second click on the tool cancels: the picture stays as it was.
     form->Label9Click();
     EXPECT_FALSE(form->TextWindowVisible());
-    EXPECT_EQ(form->VUvImage, picture);
+    EXPECT_EQ(form->Pictures().result, picture);
 }
 
 TEST_F(TextToolTest, TheCaretBarPulsesWhileTheWindowShows) {

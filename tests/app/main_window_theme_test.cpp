@@ -146,7 +146,7 @@ TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
     QImage red(64, 48, QImage::Format_ARGB32_Premultiplied);
     red.fill(Qt::red);
     form->SetCurrentImage(MakeImage(red));
-    form->VUvSourceImage = form->VUvImage;
+    form->Pictures().source = form->Pictures().result;
     QCoreApplication::processEvents();
 
     form->Label5Click();

@@ -47,7 +47,7 @@ protected:
     }
     // Opens the canvas colour dialog, starts a pick, lets `act` end it, answers OK.
     uint32_t PickWith(const std::function<void()>& act, QList<bool>* picks) {
-        form->RunModal = [&](QDialog& d) {
+        form->UserPrompts().runModal = [&](QDialog& d) {
             auto& f = dynamic_cast<CanvasColourDialog&>(d);
             f.setWindowModality(Qt::ApplicationModal);  // as exec() shows it
             f.show();

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         SetColorSamplerAvailableForTesting(false);
-        form->OpenUrl = [this](const QUrl& url) { opened << url; };
+        form->UserPrompts().openUrl = [this](const QUrl& url) { opened << url; };
     }
     void TearDown() override {
         SetColorSamplerAvailableForTesting(std::nullopt);
@@ -40,7 +40,7 @@ protected:
     // Opens the advanced settings dialog; `act` looks at it and answers.
     void WithAdvancedSettings(const std::function<int(AdvancedSettingsDialog&)>& act) {
         bool ran = false;
-        form->RunModal = [&](QDialog& d) {
+        form->UserPrompts().runModal = [&](QDialog& d) {
             ran = true;
             auto* f = dynamic_cast<AdvancedSettingsDialog*>(&d);
             EXPECT_NE(f, nullptr);
@@ -50,7 +50,7 @@ protected:
         EXPECT_TRUE(ran);
     }
     bool AskCanvas(uint32_t& colour, const std::function<int(CanvasColourDialog&)>& act) {
-        form->RunModal = [&](QDialog& d) {
+        form->UserPrompts().runModal = [&](QDialog& d) {
             auto* f = dynamic_cast<CanvasColourDialog*>(&d);
             EXPECT_NE(f, nullptr);
             return f ? act(*f) : int(DialogCard::kCancel);
@@ -181,8 +181,8 @@ TEST_F(ShellDialogsTest, AdvancedSettingsOkStoresAndAppliesAtOnce) {
     EXPECT_TRUE(FixedSeedOn());
     EXPECT_EQ(FixedSeed(), 1234);
     // Applied at once: the window's SVG fields follow.
-    EXPECT_FALSE(form->FSvgAntiAlias);
-    EXPECT_EQ(form->FSvgPathColor, 0xFF00FF80u);
+    EXPECT_FALSE(form->Options().svgAntiAlias);
+    EXPECT_EQ(form->Options().svgPathColor, 0xFF00FF80u);
     // Written to the settings file.
     const struct {
         const char* key;

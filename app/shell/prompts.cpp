@@ -1,0 +1,49 @@
+#include "app/shell/prompts.h"
+
+#include "core/translation.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace tq {
+
+bool Prompts::AskYesNo(const QString& text) {
+    if (askYesNo) return askYesNo(text);
+    return QMessageBox::question(parent_, QStringLiteral("Tintoramique"), text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void Prompts::ShowPlainMessage(const QString& shown) {
+    if (messageBox) {
+        messageBox(shown);
+        return;
+    }
+    QMessageBox::information(parent_, QStringLiteral("Tintoramique"), shown);
+}
+
+void Prompts::ShowMessage(const QString& text) { ShowPlainMessage(Translate(text)); }
+
+QString Prompts::OpenFile(const QString& title, const QString& filter, const QString& platformFilter) {
+    if (openFileDialog) return openFileDialog(title, filter);
+    return QFileDialog::getOpenFileName(parent_, title, QString(), platformFilter.isEmpty() ? filter : platformFilter);
+}
+
+int Prompts::ExecModal(QDialog& dialog) { return runModal ? runModal(dialog) : dialog.exec(); }
+
+bool Prompts::InputQuery(const QString& title, const QString& prompt, QString& text) {
+    if (inputQuery) return inputQuery(title, prompt, text);
+    bool ok = false;
+    text = QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, text, &ok);
+    return ok;
+}
+
+void Prompts::OpenAddress(const QUrl& url) {
+    if (openUrl) openUrl(url);
+    else QDesktopServices::openUrl(url);
+}
+
+} // namespace tq

@@ -1,0 +1,50 @@
+#pragma once
+// The questions and messages the window puts to the user: Yes/No questions, message
+// boxes, file dialogs, modal dialogs, a one-line input and web pages. Each goes through
+// a hook when one is set (tests answer them there) and to the platform otherwise.
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QUrl;
+class QWidget;
+
+namespace tq {
+
+class Prompts {
+public:
+    // `parent` owns the platform's boxes and dialogs.
+    explicit Prompts(QWidget* parent) : parent_(parent) {}
+
+    // The hooks.
+    std::function<bool(const QString& text)> askYesNo;  // true for Yes
+    std::function<void(const QString& text)> messageBox;
+    // Title and filter -> the chosen file, empty when cancelled.
+    std::function<QString(const QString& title, const QString& filter)> openFileDialog;
+    // Title, proposed path and filter ("description|*.ext") -> the chosen path.
+    std::function<QString(const QString& title, const QString& fileName, const QString& filter)> saveFileDialog;
+    // Runs a code-built modal dialog and gives its result.
+    std::function<int(QDialog& dialog)> runModal;
+    // Title, prompt, text (in and out) -> false when cancelled.
+    std::function<bool(const QString& title, const QString& prompt, QString& text)> inputQuery;
+    // Opens an address in the default browser or application.
+    std::function<void(const QUrl& url)> openUrl;
+
+    bool AskYesNo(const QString& text);
+    // A text already in the user's language.
+    void ShowPlainMessage(const QString& shown);
+    // An English text, translated.
+    void ShowMessage(const QString& text);
+    // The open dialog: `filter` for the hook, `platformFilter` (the same when empty) for
+    // the platform's dialog.
+    QString OpenFile(const QString& title, const QString& filter, const QString& platformFilter = QString());
+    int ExecModal(QDialog& dialog);
+    bool InputQuery(const QString& title, const QString& prompt, QString& text);
+    void OpenAddress(const QUrl& url);
+
+private:
+    QWidget* parent_;
+};
+
+} // namespace tq

@@ -1,0 +1,38 @@
+#pragma once
+// What the side panels chose for the effects to use: the frame, the texture laid over
+// results and the tile of the tile-set panel. Main thread only.
+#include "engine/truchet_tile.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace tq {
+
+struct PanelChoices {
+    int frameNumber = -1;
+    QString frameName;
+    uint32_t frameColor = 0xFFFFFFFFu;
+    double frameSize = 20.0;
+    int textureNumber = -1;
+    double textureStrength = 50.0;
+    double textureScale = 1.0;
+    QImage textureBitmap;
+    bool truchetValid = false;  // a tile was chosen
+    TruchetTileSet truchetTile;
+
+    // The full reset's part: no frame, no texture.
+    void ResetFrameAndTexture() {
+        frameNumber = -1;
+        frameName.clear();
+        frameSize = 20.0;
+        frameColor = 0xFFFFFFFFu;
+        textureNumber = -1;
+        textureStrength = 50.0;
+        textureScale = 1.0;
+        textureBitmap = QImage();
+    }
+};
+
+} // namespace tq
