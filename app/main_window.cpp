@@ -1,7 +1,13 @@
 // The main window: creation (FormCreate) and the layout of its regions.
 #include "app/main_window.h"
 
-#include "app/shell/brand_pictures.h"
+#include "app/shell/display_fit_watch.h"
+#include "app/shell/left_panel.h"
+#include "app/shell/main_bar.h"
+#include "app/shell/right_panel.h"
+#include "app/shell/title_bar.h"
+#include "app/shell/window_frame.h"
+#include "app/shell/window_widgets.h"
 #include "app/canvas/canvas_box.h"
 #include "app/gallery/gallery_lens_popup.h"
 #include "app/effects/preview_pane_box.h"
@@ -44,20 +50,6 @@ namespace {
 MainWindow* g_form1 = nullptr;
 
 QColor C(uint32_t argb) { return ToQColor(argb); }
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, uint32_t colour,
-                  bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, C(colour));
-    l->setPalette(pal);
-    return l;
-}
 
 // English captions of the six categories, as the text list holds them.
 const char* const kCategoryKeys[6] = {"      Sketch && Drawing", "      Pen && Ink", "      Painting",
@@ -114,26 +106,6 @@ void detail::ForgetMainWindow(MainWindow* form) {
 }
 
 // ---------------------------------------------------------------------------------
-QToolButton* MainWindow::MainBarButton(const QString& name) const {
-    for (QToolButton* b : MainBarButtons)
-        if (b->objectName() == name) return b;
-    return nullptr;
-}
-
-QToolButton* MainWindow::MakeSpeedButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setProperty("iconName", icon);
-    b->setAutoRaise(true);
-    b->setFixedSize(34, 34);
-    b->setIconSize(QSize(22, 22));
-    SetTintedIcon(b, icon, 0xFFD5D5D5, 22);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
-    if (!hint.isEmpty()) b->setToolTip(Translate(hint));
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
-}
-
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     // 1-2. Log, titles and hints.
     DebugLog(QStringLiteral(">>> FormCreate begin"));
@@ -155,8 +127,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     options_.svgPathColor = AdvContourColor;
     options_.svgPathWidth = AdvContourWidth;
 
-    BuildFrame();
+    frame_ = new WindowFrame(this);
     BuildTopRows();
+    frame_->WatchTitleStrip(title_);
 
     // 9. Size and place: 0.98 of the screen, centred in its work area.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -165,10 +138,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         const int h = std::max(kMinHeight, int(std::nearbyint(s.height() * 0.98)));
         setGeometry(wa.left() + (wa.width() - w) / 2, wa.top() + (wa.height() - h) / 2, w, h);
     }
-    FMonitorCheckTimer = new QTimer(this);
-    FMonitorCheckTimer->setObjectName(QStringLiteral("FMonitorCheckTimer"));
-    FMonitorCheckTimer->setInterval(500);
-    FMonitorCheckTimer->start();
+    displayFit_ = new DisplayFitWatch(this);
 
     // 11. The empty preview picture is the default preview.
     FDefaultPreviewBitmap = QImage(450, 450, QImage::Format_ARGB32_Premultiplied);
@@ -184,15 +154,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     InitializationTimer->setSingleShot(true);
     InitializationTimer->setInterval(10);
     connect(InitializationTimer, &QTimer::timeout, this, &MainWindow::InitializationTimerTimer);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
-    MoveWinTimer = new QTimer(this);
-    MoveWinTimer->setObjectName(QStringLiteral("MoveWinTimer"));
-    MoveWinTimer->setInterval(200);
-    connect(MoveWinTimer, &QTimer::timeout, MoveWinTimer, &QTimer::stop);
+    connect(frame_, &WindowFrame::resizeSettled, this, &MainWindow::RefitAfterResize);
     UpdatePreviewTimer = new QTimer(this);
     UpdatePreviewTimer->setObjectName(QStringLiteral("UpdatePreviewTimer"));
     UpdatePreviewTimer->setSingleShot(true);
@@ -209,8 +171,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     colours_.changed = [this] { ArmPreviewTimer(); };
     run_.workEnded = [this] { HonorDeferredClose(); };
 
-    // 14-15. Hover handlers, window edges and corner grips; the open and canvas commands.
-    WireHoverHandlers();
+    // 14-15. The commands; the corner grips above everything.
     WireOpenCommands();
     WireCanvasCommands();
     WireSaveCommands();
@@ -223,13 +184,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     WireTextTool();
     WirePreviewPane();
     WireKeys();
-    CreateWindowCornerGrips();
-    WireFramePress();
+    frame_->AddGrips();
 
-    // 17. Window mode: the drawn window buttons stay hidden (the platform's frame is kept).
-    MinSpeedButton->hide();
-    MaxSpeedButton->hide();
-    CloseSpeedButton->hide();
+    // 17. Window mode: full screen on F11.
     FullScreenAction = new QAction(Translate(QStringLiteral("Full screen")), this);
     FullScreenAction->setObjectName(QStringLiteral("FullScreenAction"));
     FullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
@@ -250,14 +207,16 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
     // 23. Theme: the window is built in its designed (dark) colours; the light theme
     // maps them.
-    CreateThemeSwitch();
+    connect(title_, &TitleBar::themeSwitchClicked, this, &MainWindow::ThemeSwitchClick);
+    connect(title_, &TitleBar::logoClicked, this, &MainWindow::TQLogoClick);
+    title_->UpdateThemeIcons();
     LoadTheme();
     if (IsLightTheme()) {
         SetLightMode(true);
     } else {
         ApplyStyle(this);
-        RecolorSignature(signature, false);
-        UpdateThemeIcons();
+        RecolorSignature(title_->signature, false);
+        title_->UpdateThemeIcons();
     }
 
     g_form1 = this;
@@ -278,202 +237,53 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     DebugLog(QStringLiteral("<<< FormCreate done"));
 }
 
-void MainWindow::BuildFrame() {
-    // The background rectangle spans the window; the regions are laid out on it.
-    MainFormRect = new RoundedRect(this, QStringLiteral("MainFormRect"));
-    MainFormRect->setProperty(kThemeFrameProperty, true);
-    MainFormRect->cornerRadius = 0;
-    MainFormRect->SetFillColor(C(0xF0314158));
-    for (auto [ptr, name, tag] : {std::tuple{&TopRect, "TopRect", 1}, std::tuple{&BottomRect, "BottomRect", 2},
-                                  std::tuple{&LeftRect, "LeftRect", 3}, std::tuple{&RightRect, "RightRect", 4}}) {
-        *ptr = new RoundedRect(this, QString::fromLatin1(name));
-        (*ptr)->tag = tag;
-        // Hit testing off: the platform frame and the corner grips resize the window.
-        (*ptr)->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-}
-
 void MainWindow::BuildTopRows() {
-    auto* column = new QVBoxLayout(MainFormRect);
+    auto* column = new QVBoxLayout(frame_->plate);
     column->setContentsMargins(5, 0, 5, 5);
     column->setSpacing(0);
 
     // ---- Title strip ----
-    ProgramBarRect = new RoundedRect(MainFormRect, QStringLiteral("ProgramBarRect"));
-    ProgramBarRect->setFixedHeight(34);
-    auto* bar = new QHBoxLayout(ProgramBarRect);
-    bar->setContentsMargins(12, 4, 12, 0);
-    bar->setSpacing(10);
-    TQLogo = new QLabel(ProgramBarRect);
-    TQLogo->setObjectName(QStringLiteral("TQLogo"));
-    {
-        QImage logo = LogoPicture();
-        const QImage small = logo.scaledToHeight(44, Qt::SmoothTransformation);
-        QPixmap pm = QPixmap::fromImage(small.copy(0, 0, std::min(small.width(), 260), small.height()));
-        pm.setDevicePixelRatio(2.0);
-        TQLogo->setPixmap(pm);
-    }
-    TQLogo->setToolTip(QStringLiteral("Tintoramique 4.70"));
-    TQLogo->setCursor(Qt::PointingHandCursor);
-    TQLogo->installEventFilter(this);
-    bar->addWidget(TQLogo);
-    signature = new QLabel(ProgramBarRect);
-    signature->setObjectName(QStringLiteral("signature"));
-    {
-        QPixmap pm = QPixmap::fromImage(SignaturePicture(240, 48));
-        pm.setDevicePixelRatio(2.0);
-        signature->setPixmap(pm);
-    }
-    bar->addWidget(signature);
-    bar->addStretch(1);
-    Sunsvg = MakeSpeedButton(ProgramBarRect, QStringLiteral("Sunsvg"), QStringLiteral("sun"), QString());
-    moonsvg = MakeSpeedButton(ProgramBarRect, QStringLiteral("moonsvg"), QStringLiteral("moon"), QString());
-    Sunsvg->setFixedSize(26, 26);
-    moonsvg->setFixedSize(26, 26);
-    bar->addWidget(Sunsvg);
-    bar->addWidget(moonsvg);
+    title_ = new TitleBar(frame_->plate);
     // Progress pill and pause button: laid over the strip, hidden while idle.
-    ProgressBarRect = new RoundedRect(ProgramBarRect, QStringLiteral("ProgressBarRect"));
+    ProgressBarRect = new RoundedRect(title_, QStringLiteral("ProgressBarRect"));
     ProgressBarRect->SetFillColor(QColor(255, 255, 255, 128));
     ProgressBarRect->cornerRadius = 12.5;
     ProgressBarRect->setGeometry(12, 5, 0, 25);
     ProgressBarRect->hide();
-    ProgressLabel = MakeLabel(ProgramBarRect, QStringLiteral("ProgressLabel"), QString(), 13, 0xFFFFFFFF);
+    ProgressLabel = MakeLabel(title_, QStringLiteral("ProgressLabel"), QString(), 13, 0xFFFFFFFF);
     ProgressLabel->setFixedWidth(60);
     ProgressLabel->hide();
-    PauseRect = new RoundedRect(ProgramBarRect, QStringLiteral("PauseRect"));
+    PauseRect = new RoundedRect(title_, QStringLiteral("PauseRect"));
     PauseRect->SetFillColor(QColor(255, 255, 255, 0x26));
     PauseRect->cornerRadius = 11.5;
     PauseRect->hide();
-    column->addWidget(ProgramBarRect);
+    column->addWidget(title_);
 
     // ---- Main bar ----
-    Layout1 = new QWidget(MainFormRect);
-    Layout1->setObjectName(QStringLiteral("Layout1"));
-    Layout1->setFixedHeight(46);
-    auto* l1 = new QHBoxLayout(Layout1);
-    l1->setContentsMargins(0, 0, 0, 0);
-    MainBarRect = new RoundedRect(Layout1, QStringLiteral("MainBarRect"));
-    l1->addWidget(MainBarRect);
-    bnMainMenu = MakeSpeedButton(MainBarRect, QStringLiteral("bnMainMenu"), QStringLiteral("menu"), QString());
-    bnMainMenu->setFocusPolicy(Qt::StrongFocus);
-    bnMainMenu->move(9, 6);
-    struct B {
-        const char* name;
-        const char* icon;
-        const char* hint;
-        int gapBefore;
-    };
-    const B buttons[] = {
-        {"SpeedButton1", "open", "", 16},  {"SpeedButton2", "save", "", 6},   {"SpeedButton3", "copy", "", 16},
-        {"SpeedButton4", "paste", "", 6},  {"SpeedButton5", "undo", "", 6},   {"SpeedButton6", "redo", "", 6},
-        {"SpeedButton7", "print", "", 16}, {"SpeedButtonClearCanvas", "clear", "", 6},
-        {"SpeedButton24", "split", "", 16}, {"SpeedButton8", "help", "", 16},
-        {"SpeedButton9", "coffee", "A cup of coffee?", 6},
-    };
-    int x = 9 + 34;
-    for (const B& b : buttons) {
-        x += b.gapBefore;
-        QToolButton* tb = MakeSpeedButton(MainBarRect, QString::fromLatin1(b.name), QString::fromLatin1(b.icon),
-                                          QString::fromLatin1(b.hint));
-        tb->move(x, 6);
-        x += 34;
-        MainBarButtons.push_back(tb);
-    }
-    DebugLabel = MakeLabel(MainBarRect, QStringLiteral("DebugLabel"), QString(), 14, 0xFFD5D5D5);
-    DebugLabel->setGeometry(x + 24, 0, 420, 46);
-    ZoomLabel = MakeLabel(MainBarRect, QStringLiteral("ZoomLabel"), QStringLiteral("100%"), 14, 0xFFD5D5D5);
-    ZoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ZoomLabel->setFixedSize(60, 34);
-    SpeedButton10 = MakeSpeedButton(MainBarRect, QStringLiteral("SpeedButton10"), QStringLiteral("zoom_out"), QString());
-    SpeedButton11 = MakeSpeedButton(MainBarRect, QStringLiteral("SpeedButton11"), QStringLiteral("zoom_100"), QString());
-    SpeedButton12 = MakeSpeedButton(MainBarRect, QStringLiteral("SpeedButton12"), QStringLiteral("zoom_in"), QString());
-    SpeedButton23 = MakeSpeedButton(MainBarRect, QStringLiteral("SpeedButton23"), QStringLiteral("close"),
-                                    QStringLiteral("Close Tintoramique (right-click: reset to defaults)"));
-    SpeedButton23->installEventFilter(this);
-    connect(SpeedButton23, &QToolButton::clicked, this, [this] { close(); });
-    MinSpeedButton = MakeSpeedButton(this, QStringLiteral("MinSpeedButton"), QStringLiteral("zoom_out"), QString());
-    MaxSpeedButton = MakeSpeedButton(this, QStringLiteral("MaxSpeedButton"), QStringLiteral("frame"), QString());
-    CloseSpeedButton = MakeSpeedButton(this, QStringLiteral("CloseSpeedButton"), QStringLiteral("close"), QString());
-    column->addWidget(Layout1);
+    mainBar_ = new MainBar(frame_->plate);
+    connect(mainBar_->closeButton, &QToolButton::clicked, this, [this] { close(); });
+    connect(mainBar_, &MainBar::closeRightClicked, this, &MainWindow::FullReset);
+    column->addWidget(mainBar_);
 
     // ---- Three columns ----
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     column->addLayout(row, 1);
-    Layout3 = new QWidget(MainFormRect);
-    Layout3->setObjectName(QStringLiteral("Layout3"));
-    Layout3->setFixedWidth(260);
-    row->addWidget(Layout3);
-    BuildLeftPanel(Layout3);
-    auto* centre = new QWidget(MainFormRect);
+    left_ = new LeftPanel(frame_->plate);
+    row->addWidget(left_);
+    BuildCategories();
+    auto* centre = new QWidget(frame_->plate);
     centre->setObjectName(QStringLiteral("WorkspaceColumn"));
     row->addWidget(centre, 1);
     BuildWorkspace(centre);
-    RightPanelRect = new RoundedRect(MainFormRect, QStringLiteral("RightPanelRect"));
-    RightPanelRect->setFixedWidth(250);
-    row->addWidget(RightPanelRect);
-    BuildRightPanel(RightPanelRect);
+    right_ = new RightPanel(frame_->plate);
+    row->addWidget(right_);
+    BuildRightPanel();
 }
 
-void MainWindow::BuildLeftPanel(QWidget* host) {
-    auto* outer = new QVBoxLayout(host);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new RoundedRect(host, QStringLiteral("LeftPanelRect"));
-    outer->addWidget(panel);
-    auto* pl = new QVBoxLayout(panel);
-    pl->setContentsMargins(8, 8, 0, 0);
-    PresentedScrollBox2 = new QScrollArea(panel);
-    PresentedScrollBox2->setObjectName(QStringLiteral("PresentedScrollBox2"));
-    PresentedScrollBox2->setFrameShape(QFrame::NoFrame);
-    PresentedScrollBox2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PresentedScrollBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PresentedScrollBox2->setWidgetResizable(true);
-    PresentedScrollBox2->viewport()->setAutoFillBackground(false);
-    PresentedScrollBox2->setStyleSheet(QStringLiteral(
-        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#LeftPanelContent, QWidget#Layout4"
-        " { background: transparent; }"));
-    pl->addWidget(PresentedScrollBox2);
-    auto* content = new QWidget();
-    content->setObjectName(QStringLiteral("LeftPanelContent"));
-    content->setAutoFillBackground(false);
-    PresentedScrollBox2->setWidget(content);
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 12, 15);
-    v->setSpacing(4);
-
-    v->addWidget(MakeLabel(content, QStringLiteral("ToolsLabel"), Translate(QStringLiteral("TOOLS")), 13, 0xFFB5B5B5, true));
-    struct Tool {
-        const char* label;
-        const char* icon;
-        const char* text;
-        const char* svg;
-    };
-    const Tool tools[] = {{"Label5", "SkSvg13", "Crop", "crop"},
-                          {"Label6", "SkSvg14", "Resize", "resize"},
-                          {"LabelFineRotate", "SkSvg17", "Rotation", "rotate"},
-                          {"Label9", "SkSvgText", "Add text/watermark", "text"},
-                          {"Label10", "SkSvg18", "Add texture", "texture"},
-                          {"Label21", "SkSvg42", "Add a frame", "frame"}};
-    for (const Tool& t : tools) {
-        auto* rowRect = new RoundedRect(content, QStringLiteral("%1Row").arg(QLatin1String(t.label)));
-        rowRect->cornerRadius = 10;
-        rowRect->setFixedSize(232, 34);
-        rowRect->setCursor(Qt::PointingHandCursor);
-        auto* icon = new QLabel(rowRect);
-        icon->setObjectName(QString::fromLatin1(t.icon));
-        SetTintedIcon(icon, QString::fromLatin1(t.svg), 0xFFD5D5D5, 20);
-        icon->setGeometry(14, 7, 20, 20);
-        auto* label = MakeLabel(rowRect, QString::fromLatin1(t.label), Translate(QString::fromLatin1(t.text)), 16,
-                                0xFFD5D5D5);
-        label->setGeometry(44, 0, 186, 34);
-        label->setProperty("pairedIcon", QVariant::fromValue<QObject*>(icon));
-        v->addWidget(rowRect);
-    }
-    v->addSpacing(10);
-    v->addWidget(MakeLabel(content, QStringLiteral("FiltersLabel"), Translate(QStringLiteral("ARTISTIC FILTERS")), 13,
-                           0xFFB5B5B5, true));
+void MainWindow::BuildCategories() {
+    QWidget* content = left_->content;
     auto* effects = new QWidget(content);
     effects->setObjectName(QStringLiteral("EffectsLayout"));
     auto* ev = new QVBoxLayout(effects);
@@ -491,8 +301,9 @@ void MainWindow::BuildLeftPanel(QWidget* host) {
         pill->setFixedSize(232, 35);
         pill->setCursor(Qt::PointingHandCursor);
         pill->installEventFilter(this);
-        auto* btn = MakeSpeedButton(pill, QString::fromLatin1(kCategoryButtons[k]), QString::fromLatin1(kCategoryIcons[k]),
-                                    QString());
+        auto* btn = MakeIconButton(pill, QString::fromLatin1(kCategoryButtons[k]), QString::fromLatin1(kCategoryIcons[k]),
+                                   QString());
+        UseIconHover(btn);
         btn->setGeometry(6, 3, 30, 30);
         btn->setProperty("tagSkip", 128704705);
         connect(btn, &QToolButton::clicked, this, [this, k] { SetExpanderOpen(k, !ExpanderOpen[k]); });
@@ -526,26 +337,7 @@ void MainWindow::BuildLeftPanel(QWidget* host) {
         ev->addWidget(exp);
     }
     FillEffectLists();
-    v->addWidget(effects);
-    // The two bottom buttons: 48 below the categories, or at the bottom of the panel
-    // when the categories leave room; the content ends 15 below them (RepositionPictos).
-    auto* bottom = new QWidget(content);
-    bottom->setObjectName(QStringLiteral("BottomButtons"));
-    auto* bv = new QVBoxLayout(bottom);
-    bv->setContentsMargins(0, 48 - v->spacing(), 0, 0);  // the column's spacing is the rest
-    bv->setSpacing(10);
-    v->addStretch(1);
-    v->addWidget(bottom);
-    Button3 = new QPushButton(Translate(QStringLiteral("Manual brush")), content);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setProperty(kStyleLookupProperty, QStringLiteral("primarybuttonstyle"));
-    Button3->setFixedSize(232, 40);
-    DefaultImageButton = new QPushButton(Translate(QStringLiteral("Default Image")), content);
-    DefaultImageButton->setObjectName(QStringLiteral("DefaultImageButton"));
-    DefaultImageButton->setProperty(kStyleLookupProperty, QStringLiteral("mybuttonstyle"));
-    DefaultImageButton->setFixedSize(232, 40);
-    bv->addWidget(Button3);
-    bv->addWidget(DefaultImageButton);
+    left_->AddCategories(effects);
 }
 
 void MainWindow::FillEffectLists() {
@@ -590,9 +382,7 @@ void MainWindow::BuildWorkspace(QWidget* host) {
     PresentedScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PresentedScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PresentedScrollBox1->setWidgetResizable(true);
-    PresentedScrollBox1->setStyleSheet(QStringLiteral(
-        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#LeftPanelContent, QWidget#Layout4"
-        " { background: transparent; }"));
+    PresentedScrollBox1->setStyleSheet(QString::fromLatin1(kTransparentScrollSheet));
     PresentedScrollBox1->viewport()->setAutoFillBackground(false);
     l2->addWidget(PresentedScrollBox1);
     SkPaintBox1 = new CanvasBox();
@@ -617,28 +407,8 @@ void MainWindow::BuildWorkspace(QWidget* host) {
     HistoryToggle->setFixedHeight(20);
 }
 
-void MainWindow::BuildRightPanel(QWidget* host) {
-    auto* outer = new QVBoxLayout(host);
-    outer->setContentsMargins(0, 10, 0, 5);
-    PresentedScrollBox3 = new QScrollArea(host);
-    PresentedScrollBox3->setObjectName(QStringLiteral("PresentedScrollBox3"));
-    PresentedScrollBox3->setFrameShape(QFrame::NoFrame);
-    PresentedScrollBox3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PresentedScrollBox3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PresentedScrollBox3->setWidgetResizable(true);
-    PresentedScrollBox3->viewport()->setAutoFillBackground(false);
-    PresentedScrollBox3->setStyleSheet(QStringLiteral(
-        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#LeftPanelContent, QWidget#Layout4"
-        " { background: transparent; }"));
-    outer->addWidget(PresentedScrollBox3);
-    auto* content = new QWidget();
-    content->setObjectName(QStringLiteral("Layout4"));
-    content->setAutoFillBackground(false);
-    PresentedScrollBox3->setWidget(content);
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(9, 0, 9, 8);
-    v->setSpacing(8);
-
+void MainWindow::BuildRightPanel() {
+    QWidget* content = right_->content;
     // Preview box.
     auto* previewBox = new RoundedRect(content, QStringLiteral("PreviewRect"));
     previewBox->cornerRadius = 15;
@@ -650,7 +420,7 @@ void MainWindow::BuildRightPanel(QWidget* host) {
     Image1 = new PreviewPaneBox(previewBox);
     Image1->setGeometry(4, 50, 225, 225);
     PreviewPC = Image1->PercentLabel();
-    v->addWidget(previewBox);
+    right_->AddBox(previewBox);
 
     // Parameters.
     ParamsRect = new RoundedRect(content, QStringLiteral("ParamsRect"));
@@ -697,7 +467,7 @@ void MainWindow::BuildRightPanel(QWidget* host) {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setProperty(kStyleLookupProperty, QStringLiteral("primarybuttonstyle"));
     Button1->setGeometry(9, 374, 214, 44);
-    v->addWidget(ParamsRect);
+    right_->AddBox(ParamsRect);
 
     // Brush tool box (shown for the brush-based effects).
     LoadBrushesWindow = new RoundedRect(content, QStringLiteral("LoadBrushesWindow"));
@@ -711,8 +481,8 @@ void MainWindow::BuildRightPanel(QWidget* host) {
     ResetBrushesButton->hide();
     connect(ResetBrushesButton, &QPushButton::clicked, this, &MainWindow::ResetBrushesButtonClick);
     LoadBrushesWindow->hide();
-    v->addWidget(LoadBrushesWindow);
-    v->addStretch(1);
+    right_->AddBox(LoadBrushesWindow);
+    right_->AddStretch();
 }
 
 void MainWindow::PlaceOverlays() {

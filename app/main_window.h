@@ -21,7 +21,15 @@
 #include "core/coffee_steam.h"
 #include "core/update_check.h"
 #include "engine/effect_host.h"
+#include "app/shell/display_fit_watch.h"
+#include "app/shell/left_panel.h"
+#include "app/shell/main_bar.h"
 #include "app/shell/prompts.h"
+#include "app/shell/right_panel.h"
+#include "app/shell/scroll_cues.h"
+#include "app/shell/title_bar.h"
+#include "app/shell/window_frame.h"
+#include "app/shell/window_widgets.h"
 #include "app/shell/rounded_rect.h"
 #include "gfx/image.h"
 #include "workflow/colour_choices.h"
@@ -71,6 +79,12 @@ class PauseDialog;
 class ContourColorWindow;
 class CanvasBox;
 class CropTool;
+class DisplayFitWatch;
+class LeftPanel;
+class MainBar;
+class RightPanel;
+class TitleBar;
+class WindowFrame;
 class FullScreenView;
 class FineRotateWindow;
 class TextWindow;
@@ -86,20 +100,6 @@ class PreviewPaneBox;
 class ParamIconFader;
 struct PreviewReaction;
 struct DecodedPicture;
-
-// Edge tags of the strips (1-4) and corner grips (5-8).
-enum EdgeTag { kTagTop = 1, kTagBottom, kTagLeft, kTagRight, kTagTopLeft, kTagTopRight, kTagBottomLeft, kTagBottomRight };
-
-// The new window bounds (left, top, right, bottom) while an edge or grip with `tag`
-// is dragged: start bounds, pointer movement, minimum size and the work area of the
-// display that shows the window. The window never goes above the work area and keeps
-// at least 200 units reachable horizontally.
-QRectF ResizeBoundsFromPointer(int tag, const QRectF& startBounds, QPointF startPoint, QPointF pointNow,
-                               QSizeF minimumSize, const QRectF& workArea);
-// The cursor of a strip or grip tag (Qt::ArrowCursor for other tags).
-Qt::CursorShape CursorForTag(int tag);
-// Update rectangles on whole device pixels at a fractional scale; unchanged otherwise.
-QRectF DevicePixelRect(const QRectF& r, double scale);
 
 class MainWindow : public QWidget, public IEffectHost {
     Q_OBJECT
@@ -139,8 +139,6 @@ public:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void UpdateUndoRedoIcons();
-    // The colour of an undo/redo icon: text colour when a step is possible, dimmed otherwise.
-    static uint32_t StepIconColor(bool enabled);
     void ResetBrushesButtonClick();
     void UpdateBrushButtons();
     bool IsEffectRunning() const { return run_.IsEffectRunning(); }
@@ -150,14 +148,6 @@ public:
     void EndBackgroundWorker() override;
 
     // ---- Frame (main_window_frame.cpp) ----
-    void LayoutWindowButtons();
-    void PositionCornerGrips();
-    void SetFrameColorPressed(bool pressed);
-    void LabelMouseEnter(QLabel* l);
-    void LabelMouseLeave(QLabel* l);
-    void SpeedButtonMouseEnter(QToolButton* b);
-    void SpeedButtonMouseLeave(QToolButton* b);
-    void Timer1Timer();
 
     // ---- IEffectHost (main_window_host.cpp) ----
     SharedPicture CurrentImage() override;
@@ -552,9 +542,6 @@ public:
     void ThemeSwitchClick();
     // The theme (main_window_theme.cpp): the sun and moon switch, the switch itself and
     // the colours the application style does not cover.
-    void CreateThemeSwitch();
-    void UpdateThemeIcons();
-    void ThemeIconHover(QToolButton* icon, bool hovered);
     void SetLightMode(bool light);
     void ApplyTheme(bool light);
     void ApplyThemeColors();
@@ -637,41 +624,41 @@ public:
     // The scroll cues: a "more below" and a "more above" mark at the right edge of each
     // side panel, shown only where content lies that way; a click pages the panel.
     void WireSidePanelAids();
-    void CreateScrollCues();
-    void UpdateScrollCues();
-    void ScrollCueClick(QLabel* cue);
-    QLabel *FLeftDownCue = nullptr, *FLeftUpCue = nullptr, *FRightDownCue = nullptr, *FRightUpCue = nullptr;
     // The left panel's two bottom buttons: at the bottom of the visible panel, or 48
     // below the categories when these reach further; the content ends 15 below them.
-    void RepositionPictos();
     // Brings an opened category's header to the top of the left panel.
     void ScrollLeftPanelToCategory(int category);
     // The left panel's icons take their labels' colours (run on every paint of the panel).
-    void PresentedScrollBox2Paint();
     // Each category header's arrow shows whether it is open.
     void SyncExpanderArrows();
+    void TintCategoryIcons();
     // The pressed look of the big buttons: moved by (2, 2), shadow closer and fainter.
-    void ButtonPressEffect(QWidget* c);
-    void ButtonReleaseEffect(QWidget* c);
     // Gives `button` the pressed look while the left button holds it.
-    void UsePressLook(QWidget* button);
-    QPoint FPressedButtonOriginalPos;
-    QPointer<QWidget> FPressedButton;
     // The white bar in the split-view button, shown while split view is on.
-    void SplitRectanglePaint();
-    QWidget* SplitRectangle = nullptr;
     // Keeps the window fitted to the display it is moved to (every 500 ms).
-    void MonitorCheckTimerTimer();
     // The display index and work area the check reads; tests replace them.
-    std::function<int()> MonitorIndex;
-    std::function<QRect()> MonitorWorkArea;
     // The fixed buttons whose captions are fitted after a language change, in order.
     std::vector<QWidget*> FitButtonList() const;
     void FitButtonTexts();
     // The fitting of one caption (the translation's fitting unless a test replaces it).
     std::function<void(QWidget*)> FitButtonCaption;
-    std::unique_ptr<QObject> FSidePanelAidsFilter;  // goes with the window's members
-    bool FRepositioning = false;
+
+    // The window's size settled: the canvas refits, the gallery re-anchors.
+    void RefitAfterResize();
+
+    // ---- The shell's parts ----
+    WindowFrame& Frame() { return *frame_; }
+    TitleBar& Title() { return *title_; }
+    MainBar& Bar() { return *mainBar_; }
+    LeftPanel& Left() { return *left_; }
+    RightPanel& Right() { return *right_; }
+    DisplayFitWatch& DisplayFit() { return *displayFit_; }
+    WindowFrame* frame_ = nullptr;
+    TitleBar* title_ = nullptr;
+    MainBar* mainBar_ = nullptr;
+    LeftPanel* left_ = nullptr;
+    RightPanel* right_ = nullptr;
+    DisplayFitWatch* displayFit_ = nullptr;
 
     // ---- What the window holds ----
     WorkPictures& Pictures() { return pictures_; }
@@ -696,12 +683,10 @@ public:
     QStringList FArguments;
 
     // The canvas view state (zoom, pan, divider) lives in SkPaintBox1->View().
-    bool FFormResizing = false;
     double FPreviewZoomFactor = 1.0;
     QPoint FPreviewStart{0, 0};
     int FDraggedThumbnailIndex = -1;
     int FContextMenuImageIndex = -1;
-    int FLastMonitorIndex = -1;
     int FMenuLastSel = -1;
     qint64 FLastPanTime = 0;
     int FManualBrushSize = 100, FManualBrushSoftness = 50, FManualBrushOpacity = 100;
@@ -711,34 +696,14 @@ public:
     QImage FDefaultPreviewBitmap;
 
     // ---- Controls (object names as in the layout map) ----
-    RoundedRect* MainFormRect = nullptr;
-    RoundedRect *TopRect = nullptr, *BottomRect = nullptr, *LeftRect = nullptr, *RightRect = nullptr;
-    RoundedRect *FCornerTL = nullptr, *FCornerTR = nullptr, *FCornerBL = nullptr, *FCornerBR = nullptr;
-    RoundedRect* ProgramBarRect = nullptr;
-    QWidget* Layout1 = nullptr;
-    RoundedRect* MainBarRect = nullptr;
-    QLabel* TQLogo = nullptr;
-    QLabel* signature = nullptr;
     RoundedRect* ProgressBarRect = nullptr;
     QLabel* ProgressLabel = nullptr;
     RoundedRect* PauseRect = nullptr;
-    QToolButton *Sunsvg = nullptr, *moonsvg = nullptr;
-    QToolButton* bnMainMenu = nullptr;
-    std::vector<QToolButton*> MainBarButtons;  // SpeedButton1..7, ClearCanvas, 24, 8, 9
-    QToolButton *SpeedButton10 = nullptr, *SpeedButton11 = nullptr, *SpeedButton12 = nullptr;
-    QToolButton* SpeedButton23 = nullptr;
-    QToolButton *MinSpeedButton = nullptr, *MaxSpeedButton = nullptr, *CloseSpeedButton = nullptr;
-    QLabel* ZoomLabel = nullptr;
-    QLabel* DebugLabel = nullptr;
-    QWidget* Layout3 = nullptr;
-    QScrollArea* PresentedScrollBox2 = nullptr;
     std::array<QWidget*, 6> Expanders{};
     std::array<QListWidget*, 6> ListBoxes{};
     std::array<QToolButton*, 6> CategoryButtons{};
     std::array<RoundedRect*, 6> CategoryPills{};
     std::array<bool, 6> ExpanderOpen{};
-    QPushButton* Button3 = nullptr;
-    QPushButton* DefaultImageButton = nullptr;
     RoundedRect* WorskpaceRect = nullptr;
     QWidget* Layout2 = nullptr;
     QScrollArea* PresentedScrollBox1 = nullptr;
@@ -747,8 +712,6 @@ public:
     RoundedRect* HistoryRect = nullptr;
     QPushButton* HistoryToggle = nullptr;
     QWidget* Splitter = nullptr;
-    RoundedRect* RightPanelRect = nullptr;
-    QScrollArea* PresentedScrollBox3 = nullptr;
     PreviewPaneBox* Image1 = nullptr;
     QLabel* PreviewPC = nullptr;  // the pane's percentage label
     RoundedRect* ParamsRect = nullptr;
@@ -764,12 +727,9 @@ public:
     QAction* OpenAction = nullptr;
 
     QTimer* InitializationTimer = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* MoveWinTimer = nullptr;
     QTimer* UpdatePreviewTimer = nullptr;
     QTimer* PreviewDebounceTimer = nullptr;
     QTimer* CleanUpTimer = nullptr;
-    QTimer* FMonitorCheckTimer = nullptr;
     QPointer<QTimer> FFullScreenTimer;
     QPointer<QTimer> FGalleryFixTimer;
 
@@ -789,16 +749,15 @@ protected:
 
 private:
     // main_window.cpp
-    void BuildFrame();
     void BuildTopRows();
-    void BuildLeftPanel(QWidget* host);
     void BuildWorkspace(QWidget* host);
-    void BuildRightPanel(QWidget* host);
+    void BuildRightPanel();
+    void BuildCategories();
+    // The main bar's right end and the drawn window buttons.
+    void LayoutWindowButtons();
     void FillEffectLists();
     void SetExpanderOpen(int index, bool open);
     void PlaceOverlays();
-    QToolButton* MakeSpeedButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint);
-    QToolButton* MainBarButton(const QString& name) const;
     // main_window_open.cpp
     void WireOpenCommands();
     bool HandleOpenEvent(QObject* watched, QEvent* event);
@@ -839,22 +798,10 @@ private:
     void WireEffectCommands();
     // main_window_canvas.cpp
     void WireCanvasCommands();
-    bool HandleCanvasCommandEvent(QObject* watched, QEvent* event);
     // The split-view button's hint follows the state.
     void UpdateSplitViewHint();
     // main_window_frame.cpp
-    void CreateWindowCornerGrips();
-    RoundedRect* CreateCornerGrip(int tag);
-    void WireHoverHandlers();
-    bool HandleResizeEvent(RoundedRect* grip, QEvent* event);
     // main_window_frame_press.cpp: the pressed frame colour and MoveWinTimer.
-    void WireFramePress();
-    bool HandleFramePressEvent(QObject* watched, QEvent* event);
-    void ProgramBarRectMouseDown(Qt::MouseButton button);
-    void MainFormRectMouseDown(Qt::MouseButton button);
-    void FrameMouseUp();  // the button released over the title strip or the background
-    void ProgramBarRectDblClick();
-    void SetIconColor(QToolButton* b, uint32_t argb);
 
     // main_window_keys.cpp
     void WireKeys();
@@ -871,10 +818,6 @@ private:
     bool destroyed_ = false;
     uint64_t FLoadGeneration = 0;  // number of the latest picture load
     bool FLoadPending = false;
-    RoundedRect* resizeRect_ = nullptr;
-    QPointF startPoint_;
-    QRectF startBounds_;
-    Qt::CursorShape originalCursor_ = Qt::ArrowCursor;
 };
 
 // The main window while it exists (nullptr otherwise).

@@ -4,6 +4,8 @@
 // window only routes.
 #include "app/main_window.h"
 
+#include "app/shell/main_bar.h"
+
 #include "app/canvas/canvas_box.h"
 #include "app/shell/ui_translation.h"
 #include "core/translation.h"
@@ -15,7 +17,7 @@
 namespace tq {
 
 void MainWindow::WireCanvasCommands() {
-    SkPaintBox1->ZoomLabelChanged = [this](const QString& text) { ZoomLabel->setText(text); };
+    SkPaintBox1->ZoomLabelChanged = [this](const QString& text) { mainBar_->zoomLabel->setText(text); };
     // Display copies: none while an effect runs; sharp-copy builds are background work
     // that a window close waits for.
     CanvasCopies& copies = SkPaintBox1->Copies();
@@ -23,28 +25,16 @@ void MainWindow::WireCanvasCommands() {
     copies.BackgroundWorkerStarted = [this] { BeginBackgroundWorker(); };
     copies.BackgroundWorkerEnded = [this] { EndBackgroundWorker(); };
     // Zoom out / in: a click is one step; a held button zooms continuously.
-    for (auto [button, direction, hint] : {std::tuple{SpeedButton10, -1, "Zoom out"}, std::tuple{SpeedButton12, +1, "Zoom in"}}) {
-        button->setToolTip(Translate(QString::fromLatin1(hint)));
+    for (auto [button, direction] : {std::pair{mainBar_->zoomOutButton, -1}, std::pair{mainBar_->zoomInButton, +1}}) {
         connect(button, &QToolButton::pressed, this, [this, d = direction] { SkPaintBox1->ZoomButtonPressed(d); });
         connect(button, &QToolButton::released, this, [this, d = direction] { SkPaintBox1->ZoomButtonReleased(d); });
         connect(button, &QToolButton::clicked, this, [this, d = direction] { SkPaintBox1->ZoomButtonClicked(d); });
     }
-    // 100 %: a click; a right-button press fits instead (see HandleCanvasCommandEvent).
-    SpeedButton11->setToolTip(Translate(QStringLiteral("100% zoom")));
-    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SkPaintBox1->FullSizeAndCenter(); });
-    SpeedButton11->installEventFilter(this);
-    if (QToolButton* split = MainBarButton(QStringLiteral("SpeedButton24")))
-        connect(split, &QToolButton::clicked, this, &MainWindow::SpeedButton24Click);
+    // 100 %: a click; a right-button press fits instead.
+    connect(mainBar_->zoomFullButton, &QToolButton::clicked, this, [this] { SkPaintBox1->FullSizeAndCenter(); });
+    connect(mainBar_, &MainBar::zoomFullRightPressed, this, [this] { SkPaintBox1->CalculateBestFitAndCenter(); });
+    connect(mainBar_->splitViewButton, &QToolButton::clicked, this, &MainWindow::SpeedButton24Click);
     UpdateSplitViewHint();
-}
-
-bool MainWindow::HandleCanvasCommandEvent(QObject* watched, QEvent* event) {
-    if (watched == SpeedButton11 && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        SkPaintBox1->CalculateBestFitAndCenter();
-        return true;
-    }
-    return false;
 }
 
 void MainWindow::SpeedButton24Click() {
@@ -53,10 +43,6 @@ void MainWindow::SpeedButton24Click() {
     UpdateSplitViewHint();
 }
 
-void MainWindow::UpdateSplitViewHint() {
-    if (QToolButton* split = MainBarButton(QStringLiteral("SpeedButton24")))
-        TranslateHint(split, SkPaintBox1->View().SplitView() ? QStringLiteral("Split view off")
-                                                             : QStringLiteral("Split view on"));
-}
+void MainWindow::UpdateSplitViewHint() { mainBar_->ShowSplitViewHint(SkPaintBox1->View().SplitView()); }
 
 } // namespace tq

@@ -95,10 +95,10 @@ void MainWindow::FormDestroy() {
     DebugLog(QStringLiteral(">>> FormDestroy begin"));
     try {
         DebugLog(QStringLiteral("  FormDestroy: disable timers"));
-        for (QTimer* t : {static_cast<QTimer*>(MoveWinTimer), static_cast<QTimer*>(Timer1),
+        for (QTimer* t : {static_cast<QTimer*>(frame_->moveTimer), static_cast<QTimer*>(frame_->refitTimer),
                           static_cast<QTimer*>(UpdatePreviewTimer), static_cast<QTimer*>(PreviewDebounceTimer),
                           static_cast<QTimer*>(InitializationTimer),
-                          static_cast<QTimer*>(FMonitorCheckTimer), FFullScreenTimer.data(), FGalleryFixTimer.data()})
+                          static_cast<QTimer*>(displayFit_->timer), FFullScreenTimer.data(), FGalleryFixTimer.data()})
             if (t) t->stop();
         if (SkPaintBox1) {
             SkPaintBox1->StopTimers();

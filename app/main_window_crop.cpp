@@ -15,7 +15,7 @@ void MainWindow::WireCropCommands() {
     FCropTool = new CropTool(SkPaintBox1);
     FCropTool->Applied = [this] { Check1Click(); };
     FCropTool->Cancelled = [this] { Cancel1Click(); };
-    if (auto* row = findChild<QWidget*>(QStringLiteral("Label5Row"))) new ClickFilter(row, [this] { Label5Click(); });
+    if (auto* row = findChild<QWidget*>(QStringLiteral("cropRow"))) new ClickFilter(row, [this] { Label5Click(); });
 }
 
 void MainWindow::Label5Click() {

@@ -213,8 +213,8 @@ void MainWindow::WireShellDialogs() {
     CoffeeRectangle->hide();
 
     // The coffee button, its steam and the help button.
-    QToolButton* cup = FindBarButton(MainBarButtons, "SpeedButton9");
-    QToolButton* help = FindBarButton(MainBarButtons, "SpeedButton8");
+    QToolButton* cup = FindBarButton(mainBar_->CommandButtons(), "coffeeButton");
+    QToolButton* help = FindBarButton(mainBar_->CommandButtons(), "helpButton");
     if (help) connect(help, &QToolButton::clicked, this, &MainWindow::SpeedButton8Click);
     FSteamTimer = new QTimer(this);
     FSteamTimer->setObjectName(QStringLiteral("FSteamTimer"));
@@ -290,35 +290,35 @@ void MainWindow::ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manua
     }
     // The fading notice.
     const bool failed = outcome.kind == UpdateCheckOutcome::CouldNotCheck;
-    DebugLabel->setText(failed ? Translate(QStringLiteral("Could not check for updates. Check the Internet connection."))
+    mainBar_->toastLabel->setText(failed ? Translate(QStringLiteral("Could not check for updates. Check the Internet connection."))
                                : Translate(QStringLiteral("Tintoramique Maquetta is up to date")));
-    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(DebugLabel->graphicsEffect());
+    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(mainBar_->toastLabel->graphicsEffect());
     if (!opacity) {
-        opacity = new QGraphicsOpacityEffect(DebugLabel);
-        DebugLabel->setGraphicsEffect(opacity);
+        opacity = new QGraphicsOpacityEffect(mainBar_->toastLabel);
+        mainBar_->toastLabel->setGraphicsEffect(opacity);
     }
     opacity->setOpacity(1);
     QColor colour = ToQColor(ThemeTextColor(0xFFD5D5D5));
-    QFont f = DebugLabel->font();
+    QFont f = mainBar_->toastLabel->font();
     f.setBold(manual);
     if (manual) colour = ToQColor(IsLightTheme() ? 0xFF0E7490 : 0xFF61B9D2);
-    DebugLabel->setFont(f);
-    QPalette pal = DebugLabel->palette();
+    mainBar_->toastLabel->setFont(f);
+    QPalette pal = mainBar_->toastLabel->palette();
     pal.setColor(QPalette::WindowText, colour);
-    DebugLabel->setPalette(pal);
-    DebugLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: %2; }")
+    mainBar_->toastLabel->setPalette(pal);
+    mainBar_->toastLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: %2; }")
                                   .arg(colour.name(), manual ? QStringLiteral("bold") : QStringLiteral("normal")));
     // A manual check's answer pops: 1.8 times larger, springing back over 1.2 s.
-    if (manual) StartToastPop(DebugLabel, colour, 1.8, 1200);
+    if (manual) StartToastPop(mainBar_->toastLabel, colour, 1.8, 1200);
     else
-        for (auto* pop : DebugLabel->findChildren<QAbstractAnimation*>(QStringLiteral("ToastScale"))) pop->stop();
+        for (auto* pop : mainBar_->toastLabel->findChildren<QAbstractAnimation*>(QStringLiteral("ToastScale"))) pop->stop();
 
     // A newer notice replaces one still fading.
-    for (auto* old : DebugLabel->findChildren<QSequentialAnimationGroup*>(QStringLiteral("ToastAnimation"))) {
+    for (auto* old : mainBar_->toastLabel->findChildren<QSequentialAnimationGroup*>(QStringLiteral("ToastAnimation"))) {
         old->stop();
         old->deleteLater();
     }
-    auto* group = new QSequentialAnimationGroup(DebugLabel);
+    auto* group = new QSequentialAnimationGroup(mainBar_->toastLabel);
     group->setObjectName(QStringLiteral("ToastAnimation"));
     group->addPause(2000);
     auto* fade = new QPropertyAnimation(opacity, "opacity", group);
@@ -326,8 +326,8 @@ void MainWindow::ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manua
     fade->setEndValue(0.0);
     fade->setDuration(manual ? 5000 : 3000);
     group->addAnimation(fade);
-    QPointer<QLabel> label(DebugLabel);
-    connect(group, &QAbstractAnimation::finished, DebugLabel, [label, opacity, group] {
+    QPointer<QLabel> label(mainBar_->toastLabel);
+    connect(group, &QAbstractAnimation::finished, mainBar_->toastLabel, [label, opacity, group] {
         group->deleteLater();
         if (!label) return;
         label->clear();

@@ -208,7 +208,7 @@ void MainWindow::WireEffectCommands() {
     addAction(EscAction);
 
     // One-shot commands: the top bar's clear-canvas button, and the keys.
-    if (QToolButton* clear = MainBarButton(QStringLiteral("SpeedButtonClearCanvas")))
+    if (QToolButton* clear = mainBar_->clearCanvasButton)
         connect(clear, &QToolButton::clicked, this, &MainWindow::ClearCanvasClick);
     auto* enhance = new QAction(this);
     enhance->setObjectName(QStringLiteral("AutoEnhanceAction"));
@@ -417,11 +417,11 @@ void MainWindow::ShowPauseButton(bool show) {
 
 void MainWindow::PlacePauseButton() {
     // Right of the progress pill, 21 before the theme icon.
-    QWidget* icon = Sunsvg->isVisible() ? static_cast<QWidget*>(Sunsvg) : static_cast<QWidget*>(moonsvg);
+    QWidget* icon = title_->ThemeIcon();
     const int r = icon->x() - 21;
     const int contentW = 15 + PauseLabel->width();
     const int w = contentW + 19;
-    PauseRect->setGeometry(r - w, (ProgramBarRect->height() - 23) / 2 + 2, w, 23);
+    PauseRect->setGeometry(r - w, (title_->height() - 23) / 2 + 2, w, 23);
     const int iconX = (w - contentW) / 2;
     PauseSvg->setGeometry(iconX, 6, 10, 10);
     PauseLabel->move(iconX + 15, (23 - PauseLabel->height()) / 2);
@@ -490,11 +490,6 @@ void MainWindow::ApplyParamHistory(int index) {
     ArmPreviewTimer();
 }
 
-uint32_t MainWindow::StepIconColor(bool enabled) {
-    const bool light = IsLightTheme();
-    if (enabled) return MapTextColor(0xFFD5D5D5, light);
-    return light ? 0xFF9AA7B8u : 0xFF737F91u;
-}
 
 void MainWindow::UpdateParamHistoryIcons() {
     if (!ParamIcons[0]) return;

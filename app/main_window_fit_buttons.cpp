@@ -6,7 +6,7 @@
 namespace tq {
 
 std::vector<QWidget*> MainWindow::FitButtonList() const {
-    static const char* const kButtons[] = {"DefaultImageButton", "Button3",          "TestBrushButton",
+    static const char* const kButtons[] = {"defaultImageButton", "manualBrushButton",          "TestBrushButton",
                                            "ResetBrushesButton", "SelectLUTButton",  "SelectPaletteRefButton",
                                            "Button1",            "CancelCoffeeButton", "CancelUpdate",
                                            "CancelTextButton",   "ApplyTextButton",  "bnCancel",

@@ -112,7 +112,7 @@ void MainWindow::UpdateProgressBar(int percent) {
     ProgressBarRect->setProperty("shownPercent", percent);
     ShowPauseButton(IsEffectRunning() && !run_.batchRunning.load());
     // The pill's room ends at the pause button (or 170 before the strip's end without one).
-    const int right = PauseRect->isVisible() ? PauseRect->x() - 8 : ProgramBarRect->width() - 170;
+    const int right = PauseRect->isVisible() ? PauseRect->x() - 8 : title_->width() - 170;
     const int room = std::max(0, right - 12);
     const int w = room * percent / 100;
     ProgressBarRect->setGeometry(12, 5, w, 25);

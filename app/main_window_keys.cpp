@@ -87,7 +87,7 @@ private:
 void MainWindow::WireKeys() {
     FMainMenu = new MainMenu(
         this, [this](const QString& name) { RunMenuItem(name); }, [this](int index) { LangOptionClick(index); });
-    connect(bnMainMenu, &QToolButton::clicked, this, &MainWindow::bnMainMenuClick);
+    connect(mainBar_->menuButton, &QToolButton::clicked, this, &MainWindow::bnMainMenuClick);
     FKeyRouter = new KeyRouter(this);
     qApp->installEventFilter(FKeyRouter);
     FFocusChanged = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -207,7 +207,7 @@ bool MainWindow::KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers m
         QWidget* root = ActiveTabRoot();
         const bool backward = mods.shift || qtKey == Qt::Key_Backtab;
         FFocusMark = true;
-        if (!focused && root == this && !backward) bnMainMenu->setFocus(Qt::TabFocusReason);
+        if (!focused && root == this && !backward) mainBar_->menuButton->setFocus(Qt::TabFocusReason);
         else TabNavigate(root, focused, backward);
         // The focus may not have moved (a single stop): the ring follows all the same.
         if (FFocusMark) FocusRingUpdate();

@@ -40,17 +40,14 @@
 namespace tq {
 
 void MainWindow::WireOpenCommands() {
-    if (QToolButton* open = MainBarButton(QStringLiteral("SpeedButton1"))) {
-        open->setToolTip(Translate(QStringLiteral("Open image")));
-        connect(open, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
-    }
+    connect(mainBar_->openButton, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
     OpenAction = new QAction(Translate(QStringLiteral("Open")), this);
     OpenAction->setObjectName(QStringLiteral("OpenAction"));
     OpenAction->setShortcut(QKeySequence::Open);
     OpenAction->setShortcutContext(Qt::WindowShortcut);
     connect(OpenAction, &QAction::triggered, this, &MainWindow::OpenLabelClick);
     addAction(OpenAction);
-    connect(DefaultImageButton, &QPushButton::clicked, this, &MainWindow::DefaultImageButtonClick);
+    connect(left_->defaultImageButton, &QPushButton::clicked, this, &MainWindow::DefaultImageButtonClick);
     if (auto* browse = DropZoneRect->findChild<QLabel*>(QStringLiteral("BrowseLabel"))) browse->installEventFilter(this);
     // Files are dropped on the drop zone or on the canvas, with or without a picture.
     for (QWidget* target : {static_cast<QWidget*>(DropZoneRect), static_cast<QWidget*>(SkPaintBox1)}) {

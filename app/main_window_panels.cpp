@@ -2,6 +2,8 @@
 // window over a blurred, darkened snapshot of it) and the resize panel it shows.
 #include "app/main_window.h"
 
+#include "app/shell/press_look.h"
+
 #include "app/canvas/canvas_box.h"
 #include "app/shell/click_filter.h"
 #include "app/dialogs/resize_panel.h"
@@ -47,7 +49,7 @@ QImage BlurredBackdrop(const QImage& picture, double scale) {
 } // namespace
 
 void MainWindow::WirePanelCommands() {
-    if (auto* row = findChild<QWidget*>(QStringLiteral("Label6Row"))) new ClickFilter(row, [this] { Label6Click(); });
+    if (auto* row = findChild<QWidget*>(QStringLiteral("resizeRow"))) new ClickFilter(row, [this] { Label6Click(); });
 }
 
 bool MainWindow::SidePanelOpen() const { return FOverlay && FOverlay->isVisible(); }

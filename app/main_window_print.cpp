@@ -15,10 +15,7 @@ void MainWindow::WirePrinting() {
     printWindow->move(290, 130);
     printWindow->Picture = [this] { return pictures_.result; };
     printWindow->ReportError = [this](const QString& text) { ShowMessage(text); };
-    if (QToolButton* button = MainBarButton(QStringLiteral("SpeedButton7"))) {
-        button->setToolTip(Translate(QStringLiteral("Print")));
-        connect(button, &QToolButton::clicked, this, &MainWindow::SpeedButton7Click);
-    }
+    connect(mainBar_->printButton, &QToolButton::clicked, this, &MainWindow::SpeedButton7Click);
 }
 
 void MainWindow::SpeedButton7Click() {

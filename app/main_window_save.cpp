@@ -32,19 +32,9 @@
 namespace tq {
 
 void MainWindow::WireSaveCommands() {
-    const struct {
-        const char* name;
-        const char* hint;
-        void (MainWindow::*command)();
-    } buttons[] = {{"SpeedButton2", "Save image", &MainWindow::SpeedButton2Click},
-                   {"SpeedButton3", "Copy to clipboard", &MainWindow::SpeedButton3Click},
-                   {"SpeedButton4", "Paste from clipboard", &MainWindow::SpeedButton4Click}};
-    for (const auto& b : buttons) {
-        QToolButton* button = MainBarButton(QString::fromLatin1(b.name));
-        if (!button) continue;
-        button->setToolTip(Translate(QString::fromLatin1(b.hint)));
-        connect(button, &QToolButton::clicked, this, b.command);
-    }
+    connect(mainBar_->saveButton, &QToolButton::clicked, this, &MainWindow::SpeedButton2Click);
+    connect(mainBar_->copyButton, &QToolButton::clicked, this, &MainWindow::SpeedButton3Click);
+    connect(mainBar_->pasteButton, &QToolButton::clicked, this, &MainWindow::SpeedButton4Click);
 }
 
 bool MainWindow::VectorResultAvailable() {

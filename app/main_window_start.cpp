@@ -55,9 +55,9 @@ void MainWindow::InitializationTimerTimer() {
     InitializationTimer->stop();
     DebugLog(QStringLiteral(">>> InitializationTimerTimer begin"));
     // 2. Chrome order and the title-bar controls.
-    LeftRect->raise();
-    RightRect->raise();
-    TopRect->raise();
+    frame_->leftStrip->raise();
+    frame_->rightStrip->raise();
+    frame_->topStrip->raise();
     LayoutWindowButtons();
     // 3. Default texture: the repository's second texture.
     if (auto repo = Repository(); repo && repo->TextureList.Count() >= 2) {
@@ -137,7 +137,7 @@ void MainWindow::ToggleFullScreen() {
 void MainWindow::FormActivate() {
     LayoutWindowButtons();
     const bool maximised = isMaximized();
-    for (QWidget* s : {TopRect, BottomRect, LeftRect, RightRect}) s->setVisible(!maximised);
+    for (QWidget* s : {frame_->topStrip, frame_->bottomStrip, frame_->leftStrip, frame_->rightStrip}) s->setVisible(!maximised);
     for (int k = 0; k < 5; ++k) ParamPercentLabels[k]->setText(QString::number(TrackBars[k]->value()));
     RepositionGalleryToggle();
 }

@@ -57,7 +57,7 @@ void MainWindow::HideContourColorWindow() {
 
 void MainWindow::PositionContourColorWindowNearSwitch() {
     const QWidget* w = contourColorWindow;
-    const int rightPanelX = RightPanelRect ? RightPanelRect->mapTo(this, QPoint(0, 0)).x() : width() - 250;
+    const int rightPanelX = right_ ? right_->mapTo(this, QPoint(0, 0)).x() : width() - 250;
     int x = rightPanelX - 12 - w->width();
     int y = ContourSwitch->mapTo(this, QPoint(0, 0)).y() - 20;
     x = std::max(x, 8);

@@ -18,13 +18,9 @@ namespace tq {
 
 namespace {
 
-constexpr AlphaColor kDesignText = 0xFFD5D5D5;
 constexpr AlphaColor kLightText = 0xFF2A3744;
 constexpr AlphaColor kAccentText = 0xFF61B9D2;
 constexpr AlphaColor kLightAccentText = 0xFF0E7490;
-
-// The sun and moon rest at 70 % opacity and show fully while hovered.
-constexpr AlphaColor kThemeIconRestAlpha = 0xB3;
 
 void SetLabelTextColour(QLabel* label, AlphaColor argb) {
     if (!label) return;
@@ -34,29 +30,6 @@ void SetLabelTextColour(QLabel* label, AlphaColor argb) {
 }
 
 } // namespace
-
-void MainWindow::CreateThemeSwitch() {
-    moonsvg->setToolTip(Translate(QStringLiteral("Switch to dark mode")));
-    Sunsvg->setToolTip(Translate(QStringLiteral("Switch to light mode")));
-    for (QToolButton* b : {moonsvg, Sunsvg}) {
-        b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QToolButton::clicked, this, &MainWindow::ThemeSwitchClick);
-    }
-    UpdateThemeIcons();
-}
-
-void MainWindow::UpdateThemeIcons() {
-    const bool light = IsLightTheme();
-    Sunsvg->setVisible(!light);
-    moonsvg->setVisible(light);
-    for (QToolButton* b : {moonsvg, Sunsvg}) ThemeIconHover(b, false);
-}
-
-void MainWindow::ThemeIconHover(QToolButton* icon, bool hovered) {
-    const AlphaColor tint = MapTextColor(kDesignText, IsLightTheme()) & 0x00FFFFFFu;
-    const AlphaColor alpha = hovered ? 0xFFu : kThemeIconRestAlpha;
-    SetTintedIcon(icon, icon->property("iconName").toString(), (alpha << 24) | tint, icon->iconSize().width());
-}
 
 void MainWindow::SetLightMode(bool light) { ApplyTheme(light); }
 
@@ -94,11 +67,10 @@ void MainWindow::ApplyThemeColors() {
     UpdateUndoRedoIcons();
     UpdateParamHistoryIcons();
     // 8. The frame.
-    MainFormRect->SetFillColor(ToQColor(ThemeFrameColor(0xF0314158)));
+    frame_->plate->SetFillColor(ToQColor(ThemeFrameColor(0xF0314158)));
     // 9.
-    UpdateThemeIcons();
-    RecolorSignature(signature, light);
-    RecolorLogo(TQLogo, light);
+    title_->UpdateThemeIcons();
+    title_->Recolor(light);
     UpdateEmptyPreviewBg();
 }
 

@@ -13,18 +13,8 @@
 namespace tq {
 
 void MainWindow::WireUndoCommands() {
-    const struct {
-        const char* name;
-        const char* hint;
-        void (MainWindow::*command)();
-    } buttons[] = {{"SpeedButton5", "Undo", &MainWindow::SpeedButton5Click},
-                   {"SpeedButton6", "Redo", &MainWindow::SpeedButton6Click}};
-    for (const auto& b : buttons) {
-        QToolButton* button = MainBarButton(QString::fromLatin1(b.name));
-        if (!button) continue;
-        button->setToolTip(Translate(QString::fromLatin1(b.hint)));
-        connect(button, &QToolButton::clicked, this, b.command);
-    }
+    connect(mainBar_->undoButton, &QToolButton::clicked, this, &MainWindow::SpeedButton5Click);
+    connect(mainBar_->redoButton, &QToolButton::clicked, this, &MainWindow::SpeedButton6Click);
     UpdateUndoRedoIcons();
 }
 
@@ -67,17 +57,7 @@ void MainWindow::StepHistory(bool back) {
 void MainWindow::UpdateUndoRedoIcons() {
     const bool canUndo = pictures_.history && pictures_.history->CanUndo();
     const bool canRedo = pictures_.history && pictures_.history->CanRedo();
-    const struct {
-        const char* name;
-        const char* icon;
-        bool enabled;
-    } icons[] = {{"SpeedButton5", "undo", canUndo}, {"SpeedButton6", "redo", canRedo}};
-    for (const auto& i : icons) {
-        QToolButton* button = MainBarButton(QString::fromLatin1(i.name));
-        if (!button) continue;
-        button->setIcon(SvgIcon(QString::fromLatin1(i.icon), StepIconColor(i.enabled), 22));
-        button->setProperty("enabledLook", i.enabled);
-    }
+    mainBar_->ShowHistorySteps(canUndo, canRedo);
 }
 
 } // namespace tq

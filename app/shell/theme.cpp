@@ -130,7 +130,7 @@ bool IsStyledControl(QWidget* w) {
 bool IsSkipped(const QWidget* w) {
     if (w->property(kThemeSkipProperty).toBool()) return true;
     const QString& name = w->objectName();
-    return name == QLatin1String("moonsvg") || name == QLatin1String("Sunsvg");
+    return name == QLatin1String("moonButton") || name == QLatin1String("sunButton");
 }
 
 // Maps a QColor property through `map`; true when it changed.

@@ -45,6 +45,10 @@ namespace tq {
 inline constexpr char kStyleLookupProperty[] = "styleLookup";
 inline constexpr char kThemeSkipProperty[] = "themeSkip";
 inline constexpr char kThemeFrameProperty[] = "themeFrame";
+// The style of the window's scroll areas: no background of their own.
+inline constexpr char kTransparentScrollSheet[] =
+    "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#leftPanelContent, QWidget#rightPanelContent"
+    " { background: transparent; }";
 
 // Resource path of the style of the current mode.
 QString ThemeStylePath();

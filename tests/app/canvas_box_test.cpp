@@ -39,7 +39,7 @@ protected:
         const QString path = files.filePath("halves.png");
         ASSERT_TRUE(Halves(400, 300, kRed, kBlue).save(path, "PNG"));
         ASSERT_TRUE(OpenAndWait(path));
-        form->Timer1->stop();
+        form->Frame().refitTimer->stop();
         canvas = form->SkPaintBox1;
         ASSERT_EQ(View().FZoomFactor, 1.0);
     }
@@ -58,7 +58,7 @@ TEST_F(CanvasTest, TheWheelZoomsAboutThePointerAndTheGestureEnds) {
     SendWheel(canvas, at, 120);
     EXPECT_NEAR(View().FZoomFactor, 1.12, 1e-12);
     EXPECT_TRUE(Near(View().PictureToCanvas(under), View().ViewportToCanvas(at)));
-    EXPECT_EQ(form->ZoomLabel->text(), "112%");
+    EXPECT_EQ(form->Bar().zoomLabel->text(), "112%");
     EXPECT_TRUE(View().FZooming);
     EXPECT_TRUE(canvas->FZoomDebounceTimer->isActive());
     // The second notch of the streak: 1.15.
@@ -76,28 +76,28 @@ TEST_F(CanvasTest, TheWheelZoomsAboutThePointerAndTheGestureEnds) {
 TEST_F(CanvasTest, TheMainBarZoomButtonsStepAboutTheCentreAndOneToOneResets) {
     const QPointF centre = ViewportCentre();
     const QPointF under = View().CanvasToPicture(centre);
-    form->SpeedButton12->click();
+    form->Bar().zoomInButton->click();
     EXPECT_NEAR(View().FZoomFactor, 1.12, 1e-12);
     EXPECT_TRUE(Near(View().PictureToCanvas(under), centre));
-    EXPECT_EQ(form->ZoomLabel->text(), "112%");
+    EXPECT_EQ(form->Bar().zoomLabel->text(), "112%");
     // A change of direction starts a new streak: 1.12 / 1.12.
-    form->SpeedButton10->click();
+    form->Bar().zoomOutButton->click();
     EXPECT_NEAR(View().FZoomFactor, 1.0, 1e-12);
-    EXPECT_EQ(form->ZoomLabel->text(), "100%");
+    EXPECT_EQ(form->Bar().zoomLabel->text(), "100%");
     // The same direction again within the streak: the second step, 1.15.
-    form->SpeedButton10->click();
+    form->Bar().zoomOutButton->click();
     EXPECT_NEAR(View().FZoomFactor, 1 / 1.15, 1e-12);
     // The right button on "1:1" fits; a click gives 100 % centred.
-    SendMouse(form->SpeedButton11, QEvent::MouseButtonPress, {5, 5}, Qt::RightButton, Qt::RightButton);
+    SendMouse(form->Bar().zoomFullButton, QEvent::MouseButtonPress, {5, 5}, Qt::RightButton, Qt::RightButton);
     const QSizeF vp = View().ViewportSize();
     EXPECT_NEAR(View().FZoomFactor, std::min(vp.width() / 400, vp.height() / 300), 1e-12);
-    form->SpeedButton11->click();
+    form->Bar().zoomFullButton->click();
     EXPECT_EQ(View().FZoomFactor, 1.0);
     EXPECT_EQ(View().ImageScreenRect(), QRectF((vp.width() - 400) / 2, (vp.height() - 300) / 2, 400, 300));
-    EXPECT_EQ(form->ZoomLabel->text(), "100%");
-    EXPECT_EQ(form->SpeedButton10->toolTip(), "Zoom out");
-    EXPECT_EQ(form->SpeedButton11->toolTip(), "100% zoom");
-    EXPECT_EQ(form->SpeedButton12->toolTip(), "Zoom in");
+    EXPECT_EQ(form->Bar().zoomLabel->text(), "100%");
+    EXPECT_EQ(form->Bar().zoomOutButton->toolTip(), "Zoom out");
+    EXPECT_EQ(form->Bar().zoomFullButton->toolTip(), "100% zoom");
+    EXPECT_EQ(form->Bar().zoomInButton->toolTip(), "Zoom in");
 }
 
 TEST_F(CanvasTest, ALeftDragPansTheMiddleButtonRecentres) {
@@ -133,7 +133,7 @@ TEST_F(CanvasTest, AMoveWithoutTheLeftButtonEndsThePan) {
 TEST_F(CanvasTest, SplitViewShowsTheSourceLeftOfTheDivider) {
     // The result becomes a green picture; the source stays red and blue.
     form->SetCurrentImage(MakeImage(Halves(400, 300, kGreen, kGreen)));
-    QToolButton* split = form->findChild<QToolButton*>("SpeedButton24");
+    QToolButton* split = form->findChild<QToolButton*>("splitViewButton");
     ASSERT_NE(split, nullptr);
     EXPECT_EQ(split->toolTip(), "Split view on");
     split->click();
@@ -181,7 +181,7 @@ TEST_F(CanvasTest, TheRightButtonShowsTheSourceAloneWhileHeld) {
 }
 
 TEST_F(CanvasTest, TheRefitAfterAResizeFitsThePicture) {
-    form->Timer1Timer();
+    form->RefitAfterResize();
     const QSizeF vp = View().ViewportSize();
     EXPECT_NEAR(View().FZoomFactor, std::min(vp.width() / 400, vp.height() / 300), 1e-12);
     EXPECT_TRUE(Near(View().ImageScreenRect().center(), QPointF(vp.width() / 2, vp.height() / 2)));

@@ -40,9 +40,9 @@ protected:
         // The window settles first: initialised, in full screen, refitted after that
         // resize. The gallery strip's repeated placing after it (whose repaints would
         // keep restarting the proxy timer for a while) is cut short.
-        ASSERT_TRUE(ServeUntil([&] { return form->Initialized && !form->FFullScreenTimer && !form->Timer1->isActive(); }));
+        ASSERT_TRUE(ServeUntil([&] { return form->Initialized && !form->FFullScreenTimer && !form->Frame().refitTimer->isActive(); }));
         if (form->FGalleryFixTimer) form->FGalleryFixTimer->stop();
-        form->Timer1->stop();
+        form->Frame().refitTimer->stop();
     }
     void TearDown() override {
         // Held builds land before the window goes, so its teardown need not wait for them.
@@ -57,7 +57,7 @@ protected:
         const QString path = files.filePath(QStringLiteral("picture%1.png").arg(++opened));
         EXPECT_TRUE(Flat(w, h, colour).save(path, "PNG"));
         EXPECT_TRUE(OpenAndWait(path));
-        form->Timer1->stop();
+        form->Frame().refitTimer->stop();
         canvas->CalculateBestFitAndCenter();
         return form->Pictures().result;
     }

@@ -46,23 +46,23 @@ TEST_F(MainWindowTest, StartsInItsCreationState) {
     EXPECT_FALSE(form->CloseRequested());
     EXPECT_TRUE(HasEffectHost());
     EXPECT_EQ(form->minimumSize(), QSize(1080, 768));
-    EXPECT_EQ(form->SpeedButton23->toolTip(), "Close Tintoramique (right-click: reset to defaults)");
+    EXPECT_EQ(form->Bar().closeButton->toolTip(), "Close Tintoramique (right-click: reset to defaults)");
     // The regions of the layout map exist under their names.
-    for (const char* name : {"MainFormRect", "ProgramBarRect", "MainBarRect", "bnMainMenu", "SpeedButton1",
-                             "SpeedButton9", "SpeedButton23", "ZoomLabel", "DebugLabel", "PresentedScrollBox2",
-                             "Expander1", "Expander6", "Rectangle13", "Rectangle17", "Button3", "DefaultImageButton",
+    for (const char* name : {"mainFormRect", "programBarRect", "mainBarRect", "menuButton", "openButton",
+                             "coffeeButton", "closeButton", "zoomLabel", "toastLabel", "leftPanelScroll",
+                             "Expander1", "Expander6", "Rectangle13", "Rectangle17", "manualBrushButton", "defaultImageButton",
                              "WorskpaceRect", "Layout2", "SkPaintBox1", "DropZoneRect", "HistoryRect", "HistoryToggle",
-                             "RightPanelRect", "Image1", "ParamsRect", "TrackBar5", "Button1", "TopRect", "LeftRect"})
+                             "rightPanelRect", "Image1", "ParamsRect", "TrackBar5", "Button1", "topStrip", "leftStrip"})
         EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
-    for (QWidget* hidden : {form->MinSpeedButton, form->MaxSpeedButton, form->CloseSpeedButton})
+    for (QWidget* hidden : {form->Frame().minimizeButton, form->Frame().maximizeButton, form->Frame().closeWindowButton})
         EXPECT_TRUE(hidden->isHidden());
     EXPECT_FALSE(form->DropZoneRect->isHidden());
     EXPECT_EQ(form->findChild<QLabel*>("DropZoneLabel")->text(), "No image loaded");
     // The corner grips: 14 x 14 at the four corners.
     form->resize(1200, 900);
-    form->PositionCornerGrips();
-    EXPECT_EQ(form->FCornerTL->geometry(), QRect(0, 0, 14, 14));
-    EXPECT_EQ(form->FCornerBR->geometry(), QRect(1200 - 14, 900 - 14, 14, 14));
+    form->Frame().RaiseGrips();
+    EXPECT_EQ(form->Frame().topLeftGrip->geometry(), QRect(0, 0, 14, 14));
+    EXPECT_EQ(form->Frame().bottomRightGrip->geometry(), QRect(1200 - 14, 900 - 14, 14, 14));
 }
 
 TEST_F(MainWindowTest, CloseAsksOnlyWithUnsavedChanges) {
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
     form->SkPaintBox1->ZoomIn();
     form->SkPaintBox1->View().FPanOffset = QPointF(5, 6);
-    ASSERT_EQ(form->ZoomLabel->text(), "112%");
+    ASSERT_EQ(form->Bar().zoomLabel->text(), "112%");
     form->Options().svgPathsOnly = true;
     form->Options().addTexture = false;
     SetLastEffect(301, 1, 2, 3, 4, 5);
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, 1.0);
     EXPECT_EQ(form->SkPaintBox1->View().FPanOffset, QPointF(0, 0));
     EXPECT_FALSE(form->SkPaintBox1->View().ResultSize());
-    EXPECT_EQ(form->ZoomLabel->text(), "100%");
+    EXPECT_EQ(form->Bar().zoomLabel->text(), "100%");
     EXPECT_FALSE(form->Options().svgPathsOnly);
     EXPECT_TRUE(form->Options().addTexture);
     EXPECT_FALSE(form->DropZoneRect->isHidden());
@@ -231,14 +231,14 @@ TEST_F(MainWindowTest, FullResetIsRefusedWhileAnyWorkRunsOrWhenDeclined) {
 TEST_F(MainWindowTest, RightClickOnTheCloseButtonResetsLeftClickCloses) {
     form->show();
     form->Pictures().result = SmallPicture();
-    const QPointF centre(form->SpeedButton23->width() / 2.0, form->SpeedButton23->height() / 2.0);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, form->SpeedButton23->mapToGlobal(centre), Qt::RightButton,
+    const QPointF centre(form->Bar().closeButton->width() / 2.0, form->Bar().closeButton->height() / 2.0);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, form->Bar().closeButton->mapToGlobal(centre), Qt::RightButton,
                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form->SpeedButton23, &release);
+    QCoreApplication::sendEvent(form->Bar().closeButton, &release);
     EXPECT_EQ(questions, QStringList{kResetQuestion});
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->CurrentImage());
-    form->SpeedButton23->click();
+    form->Bar().closeButton->click();
     EXPECT_FALSE(form->isVisible());
 }
 

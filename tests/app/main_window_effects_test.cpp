@@ -367,8 +367,8 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
     form->SelectEffectByNumber(100);
     OpenPicture();  // red, 64 x 48
     const SharedPicture opened = form->Pictures().result;
-    QToolButton* undo = form->findChild<QToolButton*>(QStringLiteral("SpeedButton5"));
-    QToolButton* redo = form->findChild<QToolButton*>(QStringLiteral("SpeedButton6"));
+    QToolButton* undo = form->findChild<QToolButton*>(QStringLiteral("undoButton"));
+    QToolButton* redo = form->findChild<QToolButton*>(QStringLiteral("redoButton"));
     ASSERT_TRUE(undo && redo);
     ASSERT_TRUE(ServeUntil([&] { return form->Pictures().history->PendingSaves() == 0; }));
     EXPECT_FALSE(undo->property("enabledLook").toBool());  // one state only

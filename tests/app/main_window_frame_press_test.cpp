@@ -20,53 +20,53 @@ void Send(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton but
 
 TEST_F(MainWindowTest, PressingTheTitleStripOrBackgroundShowsThePressedFrame) {
     ShowSettled();
-    QRgb frame = form->MainFormRect->FillColor().rgba();
+    QRgb frame = form->Frame().plate->FillColor().rgba();
     ASSERT_EQ(frame, kNormal);
     // An empty spot of the title strip (between the signature and the theme icon).
-    const QPointF spot(form->ProgramBarRect->width() / 2.0, 2);
-    ASSERT_EQ(form->ProgramBarRect->childAt(spot.toPoint()), nullptr);
+    const QPointF spot(form->Title().width() / 2.0, 2);
+    ASSERT_EQ(form->Title().childAt(spot.toPoint()), nullptr);
     struct Case {
         QWidget* target;
         Qt::MouseButton button;
         bool pressed, timer;
     } cases[] = {
-        {form->ProgramBarRect, Qt::LeftButton, true, true},
-        {form->ProgramBarRect, Qt::RightButton, false, false},  // the title strip takes the left button only
-        {form->MainFormRect, Qt::RightButton, true, false},     // any button, the timer only with the left
-        {form->MainFormRect, Qt::LeftButton, true, true},
+        {&form->Title(), Qt::LeftButton, true, true},
+        {&form->Title(), Qt::RightButton, false, false},  // the title strip takes the left button only
+        {form->Frame().plate, Qt::RightButton, true, false},     // any button, the timer only with the left
+        {form->Frame().plate, Qt::LeftButton, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target->objectName().toStdString() + (c.button == Qt::LeftButton ? " left" : " right"));
-        const QPointF at = c.target == form->ProgramBarRect ? spot : QPointF(2, form->MainFormRect->height() - 2);
+        const QPointF at = c.target == &form->Title() ? spot : QPointF(2, form->Frame().plate->height() - 2);
         ASSERT_EQ(c.target->childAt(at.toPoint()), nullptr);
         Send(c.target, QEvent::MouseButtonPress, at, c.button);
-        EXPECT_EQ(form->MainFormRect->FillColor().rgba(), c.pressed ? kPressed : kNormal);
-        EXPECT_EQ(form->MoveWinTimer->isActive(), c.timer);
+        EXPECT_EQ(form->Frame().plate->FillColor().rgba(), c.pressed ? kPressed : kNormal);
+        EXPECT_EQ(form->Frame().moveTimer->isActive(), c.timer);
         Send(c.target, QEvent::MouseButtonRelease, at, c.button);
-        EXPECT_EQ(form->MainFormRect->FillColor().rgba(), kNormal);
-        EXPECT_FALSE(form->MoveWinTimer->isActive());
+        EXPECT_EQ(form->Frame().plate->FillColor().rgba(), kNormal);
+        EXPECT_FALSE(form->Frame().moveTimer->isActive());
     }
     // A double click on the title strip stops the timer as well.
-    Send(form->ProgramBarRect, QEvent::MouseButtonPress, spot, Qt::LeftButton);
-    ASSERT_TRUE(form->MoveWinTimer->isActive());
-    Send(form->ProgramBarRect, QEvent::MouseButtonDblClick, spot, Qt::LeftButton);
-    EXPECT_FALSE(form->MoveWinTimer->isActive());
-    Send(form->ProgramBarRect, QEvent::MouseButtonRelease, spot, Qt::LeftButton);
+    Send(&form->Title(), QEvent::MouseButtonPress, spot, Qt::LeftButton);
+    ASSERT_TRUE(form->Frame().moveTimer->isActive());
+    Send(&form->Title(), QEvent::MouseButtonDblClick, spot, Qt::LeftButton);
+    EXPECT_FALSE(form->Frame().moveTimer->isActive());
+    Send(&form->Title(), QEvent::MouseButtonRelease, spot, Qt::LeftButton);
     // A press on a control of the strip is not a press on the frame.
-    Send(form->signature, QEvent::MouseButtonPress, QPointF(2, 2), Qt::LeftButton);
-    EXPECT_EQ(form->MainFormRect->FillColor().rgba(), kNormal);
-    Send(form->signature, QEvent::MouseButtonRelease, QPointF(2, 2), Qt::LeftButton);
+    Send(form->Title().signature, QEvent::MouseButtonPress, QPointF(2, 2), Qt::LeftButton);
+    EXPECT_EQ(form->Frame().plate->FillColor().rgba(), kNormal);
+    Send(form->Title().signature, QEvent::MouseButtonRelease, QPointF(2, 2), Qt::LeftButton);
 }
 
 TEST_F(MainWindowTest, ThePressedFrameTakesTheLightFrameColour) {
     ShowSettled();
     form->ThemeSwitchClick();
     ASSERT_TRUE(IsLightTheme());
-    const QPointF spot(form->ProgramBarRect->width() / 2.0, 2);
-    Send(form->ProgramBarRect, QEvent::MouseButtonPress, spot, Qt::LeftButton);
-    EXPECT_EQ(form->MainFormRect->FillColor().rgba(), 0x80D1D4DAu);
-    Send(form->ProgramBarRect, QEvent::MouseButtonRelease, spot, Qt::LeftButton);
-    EXPECT_EQ(form->MainFormRect->FillColor().rgba(), 0xF0D1D4DAu);
+    const QPointF spot(form->Title().width() / 2.0, 2);
+    Send(&form->Title(), QEvent::MouseButtonPress, spot, Qt::LeftButton);
+    EXPECT_EQ(form->Frame().plate->FillColor().rgba(), 0x80D1D4DAu);
+    Send(&form->Title(), QEvent::MouseButtonRelease, spot, Qt::LeftButton);
+    EXPECT_EQ(form->Frame().plate->FillColor().rgba(), 0xF0D1D4DAu);
 }
 
 TEST_F(MainWindowTest, EdgeStripsResizeTheirOwnEdge) {
@@ -78,21 +78,21 @@ TEST_F(MainWindowTest, EdgeStripsResizeTheirOwnEdge) {
         QPointF move;
         QRect expected;
     } cases[] = {
-        {form->BottomRect, QPointF(30, 40), start.adjusted(0, 0, 0, 40)},  // the bottom follows, x is ignored
-        {form->RightRect, QPointF(50, -20), start.adjusted(0, 0, 50, 0)},
-        {form->LeftRect, QPointF(-60, 0), start.adjusted(-60, 0, 0, 0)},
+        {form->Frame().bottomStrip, QPointF(30, 40), start.adjusted(0, 0, 0, 40)},  // the bottom follows, x is ignored
+        {form->Frame().rightStrip, QPointF(50, -20), start.adjusted(0, 0, 50, 0)},
+        {form->Frame().leftStrip, QPointF(-60, 0), start.adjusted(-60, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strip->objectName().toStdString());
         form->setGeometry(start);
         const QPointF g0(500, 500);
         Send(c.strip, QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, g0);
-        EXPECT_EQ(form->MainFormRect->FillColor().rgba(), kPressed);
+        EXPECT_EQ(form->Frame().plate->FillColor().rgba(), kPressed);
         Send(c.strip, QEvent::MouseMove, QPointF(1, 1), Qt::LeftButton, g0 + c.move);
         Send(c.strip, QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, g0 + c.move);
         EXPECT_EQ(form->geometry(), c.expected);
-        EXPECT_FALSE(form->FFormResizing);
-        EXPECT_EQ(form->MainFormRect->FillColor().rgba(), kNormal);
+        EXPECT_FALSE(form->Frame().Resizing());
+        EXPECT_EQ(form->Frame().plate->FillColor().rgba(), kNormal);
     }
 }
 

@@ -106,7 +106,7 @@ protected:
 TEST_F(KeysWindowTest, MenuHoldsTwentyOneItemsAndTheArrowsMoveWithWrapAround) {
     ASSERT_NE(Container(), nullptr);
     EXPECT_FALSE(Container()->isVisible());
-    form->bnMainMenu->click();
+    form->Bar().menuButton->click();
     ASSERT_TRUE(Container()->isVisible());
     EXPECT_EQ(Container()->geometry().topLeft(), QPoint(14, 90));
     // 768 high: the room below the menu is 768 - 90 - 10.
@@ -137,7 +137,7 @@ TEST_F(KeysWindowTest, MenuHoldsTwentyOneItemsAndTheArrowsMoveWithWrapAround) {
     EXPECT_FALSE(Container()->isVisible());
     // A taller window keeps the whole menu: its last row at 723, 22 high, 20 below.
     form->resize(1080, 1000);
-    form->bnMainMenu->click();
+    form->Bar().menuButton->click();
     EXPECT_EQ(Container()->height(), 765);
 }
 
@@ -173,7 +173,7 @@ TEST_F(KeysWindowTest, EnterRunsTheHighlightedItemAndLaterCommandsSaySo) {
 
 TEST_F(KeysWindowTest, ClickingAnItemRunsItAndOnlySomeItemsCloseTheMenu) {
     OpenPicture();
-    form->bnMainMenu->click();
+    form->Bar().menuButton->click();
     auto click = [](QWidget* w) {
         const QPointF at(5, 5);
         QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
@@ -255,7 +255,7 @@ TEST_F(KeysWindowTest, PointerLeavingClosesTheMenuUnlessItIsOverThePopup) {
     EXPECT_FALSE(Container()->isVisible());
     EXPECT_FALSE(popup->isVisible());
     // Reopened by the button: the highlight of the last keyboard close, none here.
-    form->bnMainMenu->click();
+    form->Bar().menuButton->click();
     EXPECT_TRUE(Highlighted().isEmpty());
 }
 
@@ -384,7 +384,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     const bool light = IsLightTheme();
     Letter('M');
     EXPECT_EQ(IsLightTheme(), !light);
-    EXPECT_EQ(form->moonsvg->isVisibleTo(form.get()), !light);
+    EXPECT_EQ(form->Title().moonButton->isVisibleTo(form.get()), !light);
     Letter('M');
     EXPECT_EQ(IsLightTheme(), light);
 
@@ -463,7 +463,7 @@ TEST_F(KeysWindowTest, LanguageListsExportWithCtrlShiftL) {
 
 TEST_F(KeysWindowTest, AFocusedEditKeepsItsLettersButNotTheCommandKeys) {
     OpenPicture();
-    auto* edit = new QLineEdit(form->MainFormRect);
+    auto* edit = new QLineEdit(form->Frame().plate);
     edit->setGeometry(600, 10, 100, 20);
     edit->show();
     edit->setFocus();
@@ -544,24 +544,24 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     Press(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), form->bnMainMenu);
+    ASSERT_EQ(QApplication::focusWidget(), form->Bar().menuButton);
     RoundedRect* ring = form->FocusRing();
     EXPECT_TRUE(ring->isVisible());
-    EXPECT_EQ(ring->parentWidget(), form->bnMainMenu->parentWidget());
-    EXPECT_EQ(ring->geometry(), form->bnMainMenu->geometry().adjusted(-2, -2, 2, 2));
+    EXPECT_EQ(ring->parentWidget(), form->Bar().menuButton->parentWidget());
+    EXPECT_EQ(ring->geometry(), form->Bar().menuButton->geometry().adjusted(-2, -2, 2, 2));
 
     const std::vector<QWidget*> stops = form->TabStops(form.get());
     auto at = [&](const QWidget* w) { return int(std::find(stops.begin(), stops.end(), w) - stops.begin()); };
     const int n = int(stops.size());
-    const int menuButton = at(form->bnMainMenu);
+    const int menuButton = at(form->Bar().menuButton);
     ASSERT_LT(menuButton, n);
     // The main bar left to right, then the left panel top to bottom, then the right panel.
-    std::vector<QWidget*> expected = {form->bnMainMenu};
-    for (const char* b : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton9"})
+    std::vector<QWidget*> expected = {form->Bar().menuButton};
+    for (const char* b : {"openButton", "saveButton", "copyButton", "coffeeButton"})
         expected.push_back(form->findChild<QWidget*>(b));
-    for (const char* r : {"Label5Row", "Label6Row", "Label21Row", "Rectangle13", "Rectangle17"})
+    for (const char* r : {"cropRow", "resizeRow", "frameRow", "Rectangle13", "Rectangle17"})
         expected.push_back(form->findChild<QWidget*>(r));
-    expected.push_back(form->Button3);
+    expected.push_back(form->Left().manualBrushButton);
     for (QSlider* s : form->TrackBars) expected.push_back(s);
     expected.push_back(form->Button1);
     int last = -1;
@@ -574,7 +574,7 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     }
     // Never stops: the category icons (skip tag), the captions lying on their pills.
     for (QWidget* w : {static_cast<QWidget*>(form->CategoryButtons[0]),
-                       form->findChild<QWidget*>("Expander1Caption"), form->findChild<QWidget*>("Label5")})
+                       form->findChild<QWidget*>("Expander1Caption"), form->findChild<QWidget*>("cropLabel")})
         EXPECT_EQ(at(w), n) << w->objectName().toStdString();
 
     // Tab after Tab visits them in this order, wrapping around; the ring follows.
@@ -585,7 +585,7 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
         EXPECT_TRUE(ring->isVisible());
         EXPECT_EQ(ring->parentWidget(), f->parentWidget());
     }
-    ASSERT_EQ(QApplication::focusWidget(), form->bnMainMenu);
+    ASSERT_EQ(QApplication::focusWidget(), form->Bar().menuButton);
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), stops[size_t((menuButton + n - 1) % n)]);
 

@@ -263,7 +263,7 @@ TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
 // state the control is in by then.
 TEST_F(MainWindowLanguageTest, SplitViewHintReturnsToEnglish) {
     ASSERT_TRUE(OpenFilledPicture(64, 48, Qt::gray));
-    auto* split = form->findChild<QToolButton*>(QStringLiteral("SpeedButton24"));
+    auto* split = form->findChild<QToolButton*>(QStringLiteral("splitViewButton"));
     ASSERT_NE(split, nullptr);
     form->SwitchLanguage(QStringLiteral("de"));
     EXPECT_EQ(split->toolTip(), QString::fromUtf8("Geteilte Ansicht ein"));
@@ -365,7 +365,7 @@ TEST_F(MainWindowLanguageTest, PopupChoiceSwitchesAndIsSaved) {
     form->LangOptionClick(11);  // Русский
     EXPECT_EQ(GetCurrentLanguage(), QStringLiteral("ru"));
     EXPECT_EQ(GetSetting(QStringLiteral("language"), QString()), QStringLiteral("ru"));
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("ToolsLabel"))->text(), Translate(QStringLiteral("TOOLS")));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("toolsLabel"))->text(), Translate(QStringLiteral("TOOLS")));
     EXPECT_NE(Translate(QStringLiteral("TOOLS")), QStringLiteral("TOOLS"));
 }
 

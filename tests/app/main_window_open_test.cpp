@@ -106,7 +106,7 @@ TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) 
     // 100 % and centred in the visible canvas.
     ASSERT_EQ(View().ResultSize(), QSize(300, 200));
     EXPECT_EQ(View().FZoomFactor, 1.0);
-    EXPECT_EQ(form->ZoomLabel->text(), "100%");
+    EXPECT_EQ(form->Bar().zoomLabel->text(), "100%");
     const QSizeF vp = View().ViewportSize();
     EXPECT_EQ(vp, QSizeF(form->SkPaintBox1->size()));
     EXPECT_EQ(View().ImageScreenRect(), QRectF((vp.width() - 300) / 2, (vp.height() - 200) / 2, 300, 200));
@@ -122,7 +122,7 @@ TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) 
 
 TEST_F(MainWindowOpenTest, TheOpenButtonWaitsForARunningEffectTheLinkAndShortcutDoNot) {
     ShowSettled();
-    QToolButton* openButton = form->findChild<QToolButton*>("SpeedButton1");
+    QToolButton* openButton = form->findChild<QToolButton*>("openButton");
     ASSERT_NE(openButton, nullptr);
     EXPECT_EQ(openButton->toolTip(), "Open image");
     ASSERT_NE(form->OpenAction, nullptr);
@@ -273,11 +273,11 @@ TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
     ASSERT_EQ(form->Pictures().sourceFileName, chosen);
 
     form->Runs().currentEffectNumber = 300;
-    form->DefaultImageButton->click();
+    form->Left().defaultImageButton->click();
     EXPECT_EQ(form->Pictures().sourceFileName, chosen);  // nothing while an effect runs
     form->Runs().currentEffectNumber = -1;
 
-    form->DefaultImageButton->click();
+    form->Left().defaultImageButton->click();
     const SharedPicture builtIn = Repository()->DefaultImage.Get();
     ASSERT_TRUE(builtIn);
     EXPECT_EQ(form->Pictures().result, builtIn);

@@ -292,7 +292,7 @@ TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding
     CreateRepository();
     const QString file = Write("late.png", Halves(1600, 1200, kRed, kRed));
     form->LoadLargeImage(file);
-    form->DefaultImageButton->click();
+    form->Left().defaultImageButton->click();
     EXPECT_FALSE(form->PictureLoadPending());
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();

@@ -28,7 +28,7 @@ protected:
     void Settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
-    QScrollArea* Left() const { return form->PresentedScrollBox2; }
+    QScrollArea* Left() const { return form->Left().scroll; }
     int ViewportH() const { return Left()->viewport()->height(); }
     int ContentH() const { return Left()->widget()->height(); }
     int ScrollY() const { return Left()->verticalScrollBar()->value(); }
@@ -47,8 +47,8 @@ protected:
     }
     // A control's top in the panel's content.
     int YInContent(QWidget* w) const { return w->mapTo(Left()->widget(), QPoint(0, 0)).y(); }
-    int H3() const { return form->Button3->height(); }
-    int HD() const { return form->DefaultImageButton->height(); }
+    int H3() const { return form->Left().manualBrushButton->height(); }
+    int HD() const { return form->Left().defaultImageButton->height(); }
     void OpenCategory(int k) {
         form->CategoryButtons[size_t(k)]->click();
         Settle();
@@ -62,54 +62,54 @@ TEST_F(SidePanelsTest, WithACategoryOpenTheBottomButtonCanBeScrolledToWithTheCue
     OpenCategory(2);  // Painting: 13 items
     const int vh = ViewportH();
     // The buttons follow 48 below the last category, the content ends 15 below them.
-    EXPECT_EQ(YInContent(form->Button3), CategoryBottom(5) + 48);
-    EXPECT_EQ(YInContent(form->DefaultImageButton), YInContent(form->Button3) + H3() + 10);
-    EXPECT_EQ(ContentH(), YInContent(form->DefaultImageButton) + HD() + 15);
+    EXPECT_EQ(YInContent(form->Left().manualBrushButton), CategoryBottom(5) + 48);
+    EXPECT_EQ(YInContent(form->Left().defaultImageButton), YInContent(form->Left().manualBrushButton) + H3() + 10);
+    EXPECT_EQ(ContentH(), YInContent(form->Left().defaultImageButton) + HD() + 15);
     ASSERT_GT(ContentH(), vh + 1);
     // Opening scrolled the header to the top of the panel (4 above its pill).
     const int pillY = form->CategoryPills[2]->mapTo(Left()->widget(), QPoint(0, 0)).y();
     EXPECT_EQ(ScrollY(), std::min(ContentH() - vh, pillY - 4));
     // More lies below: the down cue shows at the panel's bottom right.
-    EXPECT_TRUE(Shown(form->FLeftDownCue));
-    EXPECT_EQ(form->FLeftDownCue->y(), form->Layout3->height() - 16 - 1);
-    EXPECT_EQ(form->FLeftDownCue->x(), form->Layout3->width() - 16 + 4);
+    EXPECT_TRUE(Shown(form->Left().Cues().down));
+    EXPECT_EQ(form->Left().Cues().down->y(), form->Left().height() - 16 - 1);
+    EXPECT_EQ(form->Left().Cues().down->x(), form->Left().width() - 16 + 4);
     // Its clicks page down to the very end, where it goes and the up cue shows.
-    for (int i = 0; i < 10 && Shown(form->FLeftDownCue); ++i) {
+    for (int i = 0; i < 10 && Shown(form->Left().Cues().down); ++i) {
         const int before = ScrollY();
-        Click(form->FLeftDownCue);
+        Click(form->Left().Cues().down);
         EXPECT_EQ(ScrollY(), std::min(ContentH() - vh, before + int(0.85 * vh))) << i;
     }
-    EXPECT_FALSE(Shown(form->FLeftDownCue));
+    EXPECT_FALSE(Shown(form->Left().Cues().down));
     EXPECT_EQ(ScrollY(), ContentH() - vh);
-    EXPECT_TRUE(Shown(form->FLeftUpCue));
-    EXPECT_EQ(form->FLeftUpCue->y(), 1);
+    EXPECT_TRUE(Shown(form->Left().Cues().up));
+    EXPECT_EQ(form->Left().Cues().up->y(), 1);
     // The bottom button lies wholly inside the visible panel.
-    const QRect shown(form->DefaultImageButton->mapTo(Left()->viewport(), QPoint(0, 0)), form->DefaultImageButton->size());
+    const QRect shown(form->Left().defaultImageButton->mapTo(Left()->viewport(), QPoint(0, 0)), form->Left().defaultImageButton->size());
     EXPECT_TRUE(Left()->viewport()->rect().contains(shown)) << shown.y() << " in " << vh;
     // And the up cue pages back to the top.
-    for (int i = 0; i < 10 && Shown(form->FLeftUpCue); ++i) Click(form->FLeftUpCue);
+    for (int i = 0; i < 10 && Shown(form->Left().Cues().up); ++i) Click(form->Left().Cues().up);
     EXPECT_EQ(ScrollY(), 0);
-    EXPECT_FALSE(Shown(form->FLeftUpCue));
-    EXPECT_TRUE(Shown(form->FLeftDownCue));
+    EXPECT_FALSE(Shown(form->Left().Cues().up));
+    EXPECT_TRUE(Shown(form->Left().Cues().down));
 }
 
 TEST_F(SidePanelsTest, WithAllCategoriesClosedTheButtonsStandAtTheBottomWithoutCues) {
     ShowAt(1200, 1100);
     ASSERT_LT(CategoryBottom(5) + 48, ViewportH() - 15 - HD() - 10 - H3());
-    EXPECT_EQ(YInContent(form->DefaultImageButton) + HD() + 15, ViewportH());
-    EXPECT_EQ(YInContent(form->Button3), ViewportH() - 15 - HD() - 10 - H3());
+    EXPECT_EQ(YInContent(form->Left().defaultImageButton) + HD() + 15, ViewportH());
+    EXPECT_EQ(YInContent(form->Left().manualBrushButton), ViewportH() - 15 - HD() - 10 - H3());
     EXPECT_EQ(ContentH(), ViewportH());
-    EXPECT_FALSE(Shown(form->FLeftDownCue));
-    EXPECT_FALSE(Shown(form->FLeftUpCue));
+    EXPECT_FALSE(Shown(form->Left().Cues().down));
+    EXPECT_FALSE(Shown(form->Left().Cues().up));
     // Opening the longest category and closing it again brings them back.
     OpenCategory(5);
-    EXPECT_TRUE(Shown(form->FLeftUpCue) || Shown(form->FLeftDownCue));
+    EXPECT_TRUE(Shown(form->Left().Cues().up) || Shown(form->Left().Cues().down));
     form->CategoryButtons[5]->click();
     ASSERT_TRUE(ServeUntil([&] { return ContentH() == ViewportH(); }));
     Settle();
-    EXPECT_EQ(YInContent(form->DefaultImageButton) + HD() + 15, ViewportH());
-    EXPECT_FALSE(Shown(form->FLeftDownCue));
-    EXPECT_FALSE(Shown(form->FLeftUpCue));
+    EXPECT_EQ(YInContent(form->Left().defaultImageButton) + HD() + 15, ViewportH());
+    EXPECT_FALSE(Shown(form->Left().Cues().down));
+    EXPECT_FALSE(Shown(form->Left().Cues().up));
 }
 
 TEST_F(SidePanelsTest, OnlyTheOpenedCategoryShowsTheOpenArrowAndItsListItemsAreAllIndented) {
@@ -143,21 +143,21 @@ TEST_F(SidePanelsTest, OnlyTheOpenedCategoryShowsTheOpenArrowAndItsListItemsAreA
 
 TEST_F(SidePanelsTest, TheRightPanelShowsItsDownCueWhenTheWindowIsShort) {
     ShowAt(1080, 768);
-    QScrollArea* right = form->PresentedScrollBox3;
+    QScrollArea* right = form->Right().scroll;
     ASSERT_GT(right->widget()->height(), right->viewport()->height() + 1);
-    EXPECT_TRUE(Shown(form->FRightDownCue));
-    EXPECT_FALSE(Shown(form->FRightUpCue));
-    Click(form->FRightDownCue);
+    EXPECT_TRUE(Shown(form->Right().Cues().down));
+    EXPECT_FALSE(Shown(form->Right().Cues().up));
+    Click(form->Right().Cues().down);
     EXPECT_EQ(right->verticalScrollBar()->value(),
               std::min(right->widget()->height() - right->viewport()->height(), int(0.85 * right->viewport()->height())));
-    EXPECT_TRUE(Shown(form->FRightUpCue));
+    EXPECT_TRUE(Shown(form->Right().Cues().up));
 }
 
 TEST_F(SidePanelsTest, LeftPanelIconsTakeTheirLabelsColours) {
     ShowAt(1080, 900);
     const QColor marks[] = {QColor(0xFF, 0x20, 0x20), QColor(0x20, 0xC0, 0x40)};
     for (const QColor& mark : marks) {
-        for (const char* name : {"Label5", "Expander3Caption"}) {
+        for (const char* name : {"cropLabel", "Expander3Caption"}) {
             auto* l = form->findChild<QLabel*>(QString::fromLatin1(name));
             ASSERT_NE(l, nullptr);
             QPalette pal = l->palette();
@@ -165,9 +165,9 @@ TEST_F(SidePanelsTest, LeftPanelIconsTakeTheirLabelsColours) {
             l->setPalette(pal);
         }
         // A repaint of the panel brings the icons along.
-        form->PresentedScrollBox2->viewport()->repaint();
+        form->Left().scroll->viewport()->repaint();
         Settle();
-        auto* icon = form->findChild<QLabel*>(QStringLiteral("SkSvg13"));
+        auto* icon = form->findChild<QLabel*>(QStringLiteral("cropIcon"));
         ASSERT_NE(icon, nullptr);
         const QImage crop = icon->pixmap().toImage();
         const QImage cat = form->CategoryButtons[2]->icon().pixmap(QSize(22, 22)).toImage();
@@ -191,22 +191,22 @@ TEST_F(SidePanelsTest, LeftPanelIconsTakeTheirLabelsColours) {
 
 TEST_F(SidePanelsTest, TheSplitViewBarShowsWhileSplitViewIsOn) {
     ShowAt(1080, 900);
-    ASSERT_NE(form->SplitRectangle, nullptr);
-    EXPECT_EQ(form->SplitRectangle->size(), QSize(3, 17));
-    QToolButton* split = form->findChild<QToolButton*>(QStringLiteral("SpeedButton24"));
+    ASSERT_NE(form->Bar().splitBar, nullptr);
+    EXPECT_EQ(form->Bar().splitBar->size(), QSize(3, 17));
+    QToolButton* split = form->findChild<QToolButton*>(QStringLiteral("splitViewButton"));
     // Without a picture nothing toggles: no bar, same hint.
     const QString hint = split->toolTip();
     split->click();
     Settle();
-    EXPECT_FALSE(form->SplitRectangle->isVisible());
+    EXPECT_FALSE(form->Bar().splitBar->isVisible());
     EXPECT_EQ(split->toolTip(), hint);
 
     ASSERT_TRUE(OpenFilledPicture(120, 80, Qt::darkCyan));
     split->click();
-    ASSERT_TRUE(ServeUntil([&] { return form->SplitRectangle->isVisible(); }));
+    ASSERT_TRUE(ServeUntil([&] { return form->Bar().splitBar->isVisible(); }));
     EXPECT_EQ(split->toolTip(), "Split view off");
     form->SpeedButton24Click();  // the S key and the menu come this way
-    ASSERT_TRUE(ServeUntil([&] { return !form->SplitRectangle->isVisible(); }));
+    ASSERT_TRUE(ServeUntil([&] { return !form->Bar().splitBar->isVisible(); }));
     EXPECT_EQ(split->toolTip(), "Split view on");
 }
 
@@ -251,28 +251,28 @@ TEST_F(SidePanelsTest, TheResizePanelsButtonsLookPressedToo) {
 
 TEST_F(SidePanelsTest, MovedToASmallerDisplayTheWindowRefitsToItsWorkArea) {
     ShowAt(1300, 900);
-    form->FMonitorCheckTimer->stop();
+    form->DisplayFit().timer->stop();
     int display = 0;
     QRect area(0, 0, 1920, 1080);
-    form->MonitorIndex = [&] { return display; };
-    form->MonitorWorkArea = [&] { return area; };
-    form->FLastMonitorIndex = -1;
-    form->MonitorCheckTimerTimer();  // first check: remembers the display
+    form->DisplayFit().displayIndex = [&] { return display; };
+    form->DisplayFit().displayWorkArea = [&] { return area; };
+    form->DisplayFit().lastIndex = -1;
+    form->DisplayFit().Check();  // first check: remembers the display
     const QRect before = form->geometry();
-    form->MonitorCheckTimerTimer();
+    form->DisplayFit().Check();
     EXPECT_EQ(form->geometry(), before);
     // Another display whose work area (1200 x 800) the window does not fit:
     // 98 % is 1176 x 784, centred at (1612, 8).
     display = 1;
     area = QRect(1600, 0, 1200, 800);
-    form->MonitorCheckTimerTimer();
+    form->DisplayFit().Check();
     Settle();
     EXPECT_EQ(form->geometry().size(), QSize(1176, 784));
-    EXPECT_EQ(form->FLastMonitorIndex, 1);
+    EXPECT_EQ(form->DisplayFit().lastIndex, 1);
     // Staying there never resizes it again.
     form->resize(1250, 850);
     Settle();
-    form->MonitorCheckTimerTimer();
+    form->DisplayFit().Check();
     EXPECT_EQ(form->size(), QSize(1250, 850));
 }
 
@@ -291,31 +291,31 @@ TEST_F(SidePanelsTest, TheCleanUpTickHidesAProgressDisplayOnlyWhenNoEffectRuns) 
 
 TEST_F(SidePanelsTest, AManualUpToDateAnswerPopsAndSpringsBack) {
     ShowAt(1080, 900);
-    const int basePx = form->DebugLabel->font().pixelSize();
+    const int basePx = form->Bar().toastLabel->font().pixelSize();
     ASSERT_EQ(basePx, 14);
     UpdateCheckOutcome upToDate;
     upToDate.kind = UpdateCheckOutcome::UpToDate;
     form->ShowUpdateOutcome(upToDate, true);
-    auto* pop = form->DebugLabel->findChild<QVariantAnimation*>(QStringLiteral("ToastScale"));
+    auto* pop = form->Bar().toastLabel->findChild<QVariantAnimation*>(QStringLiteral("ToastScale"));
     ASSERT_NE(pop, nullptr);
     EXPECT_EQ(pop->duration(), 1200);
     EXPECT_EQ(pop->easingCurve().type(), QEasingCurve::OutElastic);
     // 1.8 x 14 = 25.2: it starts at 25 px ...
-    EXPECT_TRUE(form->DebugLabel->styleSheet().contains("font-size: 25px")) << form->DebugLabel->styleSheet().toStdString();
+    EXPECT_TRUE(form->Bar().toastLabel->styleSheet().contains("font-size: 25px")) << form->Bar().toastLabel->styleSheet().toStdString();
     // ... and ends at the label's own size.
     pop->setCurrentTime(1200);
-    EXPECT_TRUE(form->DebugLabel->styleSheet().contains("font-size: 14px")) << form->DebugLabel->styleSheet().toStdString();
+    EXPECT_TRUE(form->Bar().toastLabel->styleSheet().contains("font-size: 14px")) << form->Bar().toastLabel->styleSheet().toStdString();
     // A silent answer does not pop.
     form->ShowUpdateOutcome(upToDate, false);
     Settle();
-    EXPECT_FALSE(form->DebugLabel->styleSheet().contains("font-size"));
+    EXPECT_FALSE(form->Bar().toastLabel->styleSheet().contains("font-size"));
 }
 
 TEST_F(SidePanelsTest, ButtonCaptionsAreFittedInTheirOrder) {
     QStringList fitted;
     form->FitButtonCaption = [&](QWidget* w) { fitted << w->objectName(); };
     form->FitButtonTexts();
-    EXPECT_EQ(fitted, (QStringList{"DefaultImageButton", "Button3", "ResetBrushesButton", "Button1",
+    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "ResetBrushesButton", "Button1",
                                    "CancelCoffeeButton", "CancelUpdate", "CancelTextButton", "ApplyTextButton",
                                    "bnCancel", "bnPrint"}));
 }

@@ -55,7 +55,7 @@ protected:
         form->show();
         form->InitializationTimer->stop();
         QCoreApplication::processEvents();
-        form->Timer1->stop();
+        form->Frame().refitTimer->stop();
     }
     // Serves the event loop until no pool thread is busy. Blocking on the pool instead
     // could deadlock: a live preview on the pool may wait for the main thread.

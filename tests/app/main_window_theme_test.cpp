@@ -28,7 +28,7 @@ constexpr double kMinContrast = 2.4;
 
 // The logo and the signature are pictures with their own design colours.
 bool IsBrandPicture(const AuditItem& item) {
-    return item.name.endsWith(QLatin1String("/TQLogo")) || item.name.endsWith(QLatin1String("/signature"));
+    return item.name.endsWith(QLatin1String("/logo")) || item.name.endsWith(QLatin1String("/signature"));
 }
 // A primary button's text colour comes from its style (dark slate on the accent in
 // both themes), not from the text map.
@@ -71,8 +71,8 @@ protected:
         QMap<QString, QRgb> inks;
         for (const AuditItem& item : AuditWindow(form.get())) {
             // The sun (dark) and the moon (light) are checked on their own.
-            if (IsPrimaryButton(item) || item.widget->objectName() == QLatin1String("Sunsvg") ||
-                item.widget->objectName() == QLatin1String("moonsvg"))
+            if (IsPrimaryButton(item) || item.widget->objectName() == QLatin1String("sunButton") ||
+                item.widget->objectName() == QLatin1String("moonButton"))
                 continue;
             if (item.isText) inks[item.name] = item.ink.rgba();
             else if (item.widget->property("tintColor").isValid())
@@ -220,8 +220,8 @@ TEST_F(ThemeWindowTest, LightColoursAreTheMappedDesignColours) {
 
 TEST_F(ThemeWindowTest, SunAndMoonSwitchTheThemeAndKeepTheChoice) {
     StartIn(QStringLiteral("dark"));
-    QToolButton* sun = form->Sunsvg;
-    QToolButton* moon = form->moonsvg;
+    QToolButton* sun = form->Title().sunButton;
+    QToolButton* moon = form->Title().moonButton;
     EXPECT_TRUE(sun->isVisible());
     EXPECT_FALSE(moon->isVisible());
     EXPECT_EQ(sun->toolTip(), QStringLiteral("Switch to light mode"));
@@ -265,7 +265,7 @@ TEST_F(ThemeWindowTest, PlatesFollowTheTheme) {
         StartIn(QString::fromLatin1(c.theme));
         EXPECT_EQ(form->FDefaultPreviewBitmap.pixel(225, 225), c.emptyPreview);
         EXPECT_EQ(form->WorskpaceRect->FillColor().rgba(), c.workspace);
-        EXPECT_EQ(form->MainFormRect->FillColor().rgba(), c.frame);
+        EXPECT_EQ(form->Frame().plate->FillColor().rgba(), c.frame);
         // The work area shows its own fill, and its rounded corner lets the frame show.
         const QImage shot = form->grab().toImage();
         QWidget* area = form->WorskpaceRect;
@@ -275,7 +275,7 @@ TEST_F(ThemeWindowTest, PlatesFollowTheTheme) {
         EXPECT_NE(shot.pixel(corner), shot.pixel(inside));
         // The word mark's letters stand out from the title strip: white in dark, dark
         // slate in light (no opaque near-white pixel left there).
-        const QImage logo = form->TQLogo->pixmap().toImage();
+        const QImage logo = form->Title().logo->pixmap().toImage();
         int white = 0, slate = 0;
         for (int y = 0; y < logo.height(); ++y)
             for (int x = 0; x < logo.width(); ++x) {

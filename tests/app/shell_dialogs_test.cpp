@@ -405,17 +405,17 @@ TEST_F(ShellDialogsTest, UpdateCheckNoticesAndSilence) {
         {"garbage, manual", {false, "<html>"}, true, nullptr},
     };
     for (const Case& c : cases) {
-        form->DebugLabel->clear();
+        form->Bar().toastLabel->clear();
         const VersionFetch fetch = c.fetch;
         form->UpdateFetcher = [fetch] { return fetch; };
         form->Check4Update(c.manual);
         ASSERT_TRUE(ServeUntilPoolIdle());
-        if (c.notice) ASSERT_TRUE(ServeUntil([&] { return !form->DebugLabel->text().isEmpty(); })) << c.what;
+        if (c.notice) ASSERT_TRUE(ServeUntil([&] { return !form->Bar().toastLabel->text().isEmpty(); })) << c.what;
         else QCoreApplication::processEvents();
-        EXPECT_EQ(form->DebugLabel->text(), c.notice ? QString::fromLatin1(c.notice) : QString()) << c.what;
+        EXPECT_EQ(form->Bar().toastLabel->text(), c.notice ? QString::fromLatin1(c.notice) : QString()) << c.what;
         EXPECT_FALSE(form->Check4UpdateRect->isVisibleTo(form.get())) << c.what;
         if (c.notice) {
-            EXPECT_EQ(form->DebugLabel->font().bold(), c.manual) << c.what;
+            EXPECT_EQ(form->Bar().toastLabel->font().bold(), c.manual) << c.what;
         }
     }
 }
@@ -445,7 +445,7 @@ TEST_F(ShellDialogsTest, DonationBoxOpensCentredAndBuyOpensThePage) {
 }
 
 TEST_F(ShellDialogsTest, TwentiethSaveStartsTheSteamAndHoverDoesNotShortenIt) {
-    QToolButton* cup = form->MainBarRect->findChild<QToolButton*>(QStringLiteral("SpeedButton9"));
+    QToolButton* cup = form->Bar().plate->findChild<QToolButton*>(QStringLiteral("coffeeButton"));
     ASSERT_NE(cup, nullptr);
     SetSetting(QStringLiteral("saves"), QStringLiteral("18"));
     form->NoteImageSaved();  // 19th

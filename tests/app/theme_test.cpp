@@ -116,7 +116,7 @@ struct DemoTree {
         root.setPalette(pal);
 
         frame = new PlateWidget(&root, 0xF0314158, 0);
-        frame->setObjectName("ProgramBarRect");
+        frame->setObjectName("programBarRect");
         frame->setProperty(kThemeFrameProperty, true);
         frame->setGeometry(0, 0, 720, 36);
         signature = new QLabel(frame);

@@ -49,7 +49,7 @@ protected:
         ShowSettled();
         // Nothing that fades with time: the clean-up tick and the monitor check stay off.
         form->CleanUpTimer->stop();
-        form->FMonitorCheckTimer->stop();
+        form->DisplayFit().timer->stop();
     }
     void TearDown() override {
         SetTestEffectProc(400, nullptr);

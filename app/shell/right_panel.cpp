@@ -1,0 +1,39 @@
+#include "app/shell/right_panel.h"
+
+#include "app/shell/scroll_cues.h"
+#include "app/shell/theme.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tq {
+
+RightPanel::RightPanel(QWidget* parent) : RoundedRect(parent, QStringLiteral("rightPanelRect")) {
+    setFixedWidth(250);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 10, 0, 5);
+    scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("rightPanelScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QString::fromLatin1(kTransparentScrollSheet));
+    outer->addWidget(scroll);
+    content = new QWidget();
+    content->setObjectName(QStringLiteral("rightPanelContent"));
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(9, 0, 9, 8);
+    column_->setSpacing(8);
+    // The cues sit on the plate, which does not scroll with the content.
+    cues_ = new ScrollCues(scroll, this, QStringLiteral("rightPanel"));
+}
+
+void RightPanel::AddBox(QWidget* box) { column_->addWidget(box); }
+
+void RightPanel::AddStretch() { column_->addStretch(1); }
+
+} // namespace tq
