@@ -9,7 +9,8 @@
 #include "app/shell/window_frame.h"
 #include "app/shell/window_widgets.h"
 #include "app/canvas/canvas_box.h"
-#include "app/gallery/gallery_lens_popup.h"
+#include "app/gallery/gallery_menu.h"
+#include "app/gallery/gallery_strip.h"
 #include "app/effects/preview_pane_box.h"
 #include "app/shell/svg_icon.h"
 #include "app/shell/switch_box.h"
@@ -203,7 +204,20 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
     // 20. The gallery strip sits at the bottom of the workspace.
     PlaceOverlays();
-    BuildGallery();
+    gallery_->Build();
+    pictures_.history->SetOnImageSaved([this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
+        pictures_.unsavedChanges = true;
+        UpdateUndoRedoIcons();
+        gallery_->AddSaved(display, source, sourceChange);
+    });
+    connect(gallery_, &GalleryStrip::toggled, this, &MainWindow::RedrawCanvas);
+    connect(gallery_, &GalleryStrip::blendRequested, this, [this] {
+        // Blending with the current picture belongs to the combine panel.
+        NotAvailableYet();
+    });
+    connect(gallery_, &GalleryStrip::pictureDropped, this, &MainWindow::GalleryPictureDropped);
+    connect(&gallery_->Menu(), &GalleryMenu::sourceChosen, this, &MainWindow::GallerySourceChosen);
+    connect(&gallery_->Menu(), &GalleryMenu::resultChosen, this, &MainWindow::GalleryResultChosen);
 
     // 23. Theme: the window is built in its designed (dark) colours; the light theme
     // maps them.
@@ -395,16 +409,7 @@ void MainWindow::BuildWorkspace(QWidget* host) {
     DropZoneRect = new RoundedRect(Layout2);
     BuildDropZone(DropZoneRect);
 
-    HistoryRect = new RoundedRect(Layout2, QStringLiteral("HistoryRect"));
-    HistoryRect->cornerRadius = 10;
-    HistoryRect->SetFillColor(C(0x40111827));
-    HistoryRect->setProperty("tagSkip", 128704705);
-    HistoryToggle = new QPushButton(Translate(QStringLiteral("Show gallery")) + QStringLiteral("  \u25B2"), Layout2);
-    HistoryToggle->setObjectName(QStringLiteral("HistoryToggle"));
-    HistoryToggle->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgba(17, 24, 39, 160); color: #D5D5D5; border-radius: 10px; padding: 0 10px;"
-        " font-size: 12px; } QPushButton:hover { color: #FFFFFF; }"));
-    HistoryToggle->setFixedHeight(20);
+    gallery_ = new GalleryStrip(this, Layout2, pictures_, prompts_);
 }
 
 void MainWindow::BuildRightPanel() {
@@ -490,7 +495,7 @@ void MainWindow::PlaceOverlays() {
     const int w = Layout2->width(), h = Layout2->height();
     DropZoneRect->move((w - DropZoneRect->width()) / 2, (h - DropZoneRect->height()) / 2);
     DropZoneRect->raise();
-    RepositionGalleryToggle();
+    gallery_->Reposition();
 }
 
 } // namespace tq

@@ -92,9 +92,7 @@ class OverlayTools;
 struct FineRotState;
 class PrintWindow;
 class ImageHistory;
-class GalleryStore;
-class GalleryLensPopup;
-class GalleryThumbnail;
+class GalleryStrip;
 class MainMenu;
 class PreviewPaneBox;
 class ParamIconFader;
@@ -119,7 +117,6 @@ public:
     void FormActivate();
     void DeferredEnterFullScreen();
     void DeferredFixGalleryAfterFullScreen();
-    void RepositionGalleryToggle();
     void ToggleFullScreen();
     void TQLogoClick();
     // The silent update check; the network check itself lives elsewhere (it is started
@@ -569,56 +566,12 @@ public:
     int EffectExpanderContaining(QWidget* c) const;
     void FocusEffectList(int category);
 
-    // ---- Gallery strip, magnifier and thumbnail dragging (main_window_gallery.cpp) ----
-    void BuildGallery();
-    // The history's save hook: the new pictures join the gallery.
-    void HistoryImageSaved(const SharedPicture& displayImg, const SharedPicture& sourceImg, bool isSourceChange);
-    void AddThumbnailToGallery(const SharedPicture& image, bool isSource, const QString& fileName);
-    void BtnAddToGalleryClick();
-    void RefreshGalleryHints();
-    void ShowGalleryTooltip(const QString& text, QPoint windowPos);
-    void PlaceGalleryTooltip(QPoint windowPos);
-    void GalleryTooltipAnimProcess();
-    void GallerySetAsSource();
-    void GallerySetAsResult();
-    // The picture of gallery item `index` (an SVG file it came from is read again).
-    SharedPicture GalleryResultImage(int index);
-    void ShowGalleryContextMenu(int index, QPoint windowPos);
-    void GalleryContextTimerTimer();
-    void ShowBlendDialog(const SharedPicture& image);
-    void HistoryToggleClick();
-    void LayoutGalleryToggle();
-    bool GalleryExpanded() const;
-    // The full reset's part: no thumbnails, the strip collapsed.
-    void ClearGallery();
-    void GalleryThumbnailMouseEnter(GalleryThumbnail* thumb);
-    void GalleryThumbnailMouseMove(GalleryThumbnail* thumb, QPointF pos);
-    void GalleryThumbnailMouseLeave(GalleryThumbnail* thumb);
-    void GalleryThumbnailMouseDown(GalleryThumbnail* thumb, Qt::MouseButton button, QPointF pos);
-    void GalleryHoverWatch();
-    void HideGalleryPopup();
-    // A dragged thumbnail dropped on the canvas or the drop zone.
-    void DropGalleryThumbnail();
-    // Runs a thumbnail drag (QDrag::exec unless replaced: tests end it themselves).
-    std::function<Qt::DropAction(QDrag& drag)> RunDrag;
-    GalleryStore& Gallery() { return *FGallery; }
-    std::vector<GalleryThumbnail*> GalleryThumbnails() const;
-    std::unique_ptr<GalleryStore> FGallery;
-    QWidget* LayoutGalleryContainer = nullptr;
-    QToolButton* BtnAddToGallery = nullptr;
-    QScrollArea* ScrollBoxGallery = nullptr;
-    QWidget* FlowLayoutGallery = nullptr;
-    RoundedRect* FGalleryContextMenu = nullptr;
-    RoundedRect *FGalleryMenuSetSource = nullptr, *FGalleryMenuSetResult = nullptr;
-    RoundedRect* FGalleryTooltip = nullptr;
-    QLabel* FGalleryTooltipLabel = nullptr;
-    QTimer* FGalleryContextTimer = nullptr;
-    QTimer* FGalleryHoverTimer = nullptr;
-    QAbstractAnimation *FGalleryTooltipFadeIn = nullptr, *FGalleryTooltipFade = nullptr;
-    GalleryLensPopup* FGalleryPopup = nullptr;
-    QPointer<QWidget> FGalleryHoverContainer;
-    int FGalleryPopupImageIndex = -1;
-    std::unique_ptr<QObject> FGalleryEvents;  // mouse handling of the strip's parts
+    // ---- Gallery (main_window_gallery.cpp): what the strip's choices do to the pictures ----
+    GalleryStrip& Gallery() { return *gallery_; }
+    GalleryStrip* gallery_ = nullptr;
+    void GallerySourceChosen(const SharedPicture& picture);
+    void GalleryResultChosen(const SharedPicture& picture);
+    void GalleryPictureDropped(const SharedPicture& picture);
     // ---- Side-panel aids (main_window_scroll_cues.cpp, main_window_left_panel.cpp,
     //      main_window_press_effect.cpp, main_window_monitor.cpp) ----
     // The scroll cues: a "more below" and a "more above" mark at the right edge of each
@@ -685,8 +638,6 @@ public:
     // The canvas view state (zoom, pan, divider) lives in SkPaintBox1->View().
     double FPreviewZoomFactor = 1.0;
     QPoint FPreviewStart{0, 0};
-    int FDraggedThumbnailIndex = -1;
-    int FContextMenuImageIndex = -1;
     int FMenuLastSel = -1;
     qint64 FLastPanTime = 0;
     int FManualBrushSize = 100, FManualBrushSoftness = 50, FManualBrushOpacity = 100;
@@ -709,8 +660,6 @@ public:
     QScrollArea* PresentedScrollBox1 = nullptr;
     CanvasBox* SkPaintBox1 = nullptr;
     RoundedRect* DropZoneRect = nullptr;
-    RoundedRect* HistoryRect = nullptr;
-    QPushButton* HistoryToggle = nullptr;
     QWidget* Splitter = nullptr;
     PreviewPaneBox* Image1 = nullptr;
     QLabel* PreviewPC = nullptr;  // the pane's percentage label

@@ -1,6 +1,8 @@
 // Closing the main window (confirmation, deferral while work runs), its ordered
 // teardown, the full reset and the imported-brush reset.
 #include "app/main_window.h"
+
+#include "app/gallery/gallery_strip.h"
 #include "app/canvas/overlay_tools.h"
 
 #include "app/canvas/canvas_box.h"
@@ -167,7 +169,7 @@ void MainWindow::FullReset() {
     pictures_.result.reset();
     pictures_.source.reset();
     if (pictures_.history) pictures_.history->Clear();
-    ClearGallery();
+    gallery_->Clear();
     UpdateUndoRedoIcons();
     pictures_.sourceFileName.clear();
     SetLastEffect(-1, 0, 0, 0, 0, 0);

@@ -2,6 +2,8 @@
 // cutting both pictures to its frame, cancelling.
 #include "app/main_window.h"
 
+#include "app/gallery/gallery_strip.h"
+
 #include "app/canvas/canvas_box.h"
 #include "app/shell/click_filter.h"
 #include "app/canvas/crop_tool.h"
@@ -37,7 +39,7 @@ void MainWindow::Label5Click() {
         SkPaintBox1->CalculateBestFitAndCenter();
     }
     FCropTool->Open(InitialCropSelection(view.ImageScreenRect()));
-    HistoryRect->hide();
+    gallery_->strip->hide();
 }
 
 void MainWindow::Check1Click() {
@@ -53,14 +55,14 @@ void MainWindow::Check1Click() {
     const SharedPicture result = MakeSubset(pictures_.result, onResult);
     if (!result || (pictures_.source && !source)) return;
     FCropTool->Close();
-    HistoryRect->show();
+    gallery_->strip->show();
     ReplacePictures(result, source);
 }
 
 void MainWindow::Cancel1Click() {
     if (!pictures_.result) return;
     FCropTool->Close();
-    HistoryRect->show();
+    gallery_->strip->show();
     RedrawCanvas();
 }
 

@@ -2,6 +2,8 @@
 // window's own event filter.
 #include "app/main_window.h"
 
+#include "app/gallery/gallery_strip.h"
+
 #include "app/canvas/canvas_box.h"
 #include "app/shell/main_bar.h"
 #include "app/shell/window_frame.h"
@@ -23,7 +25,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::RefitAfterResize() {
     // With a picture: fit, centre and place the divider; then size and repaint.
     if (SkPaintBox1) SkPaintBox1->RefitAfterResize();
-    RepositionGalleryToggle();
+    gallery_->Reposition();
 }
 
 void MainWindow::LayoutWindowButtons() {

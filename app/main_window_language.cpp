@@ -4,6 +4,8 @@
 // English keys. Every step is written to the debug log.
 #include "app/shell/main_menu.h"
 #include "app/main_window.h"
+
+#include "app/gallery/gallery_strip.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/ui_translation.h"
 #include "core/debug_log.h"
@@ -98,8 +100,8 @@ void MainWindow::SwitchLanguage(const QString& code) {
 
         LogStep("Q", "gallery toggle");
         // The gallery's tab, its add button and its thumbnails' hints.
-        RefreshGalleryHints();
-        RepositionGalleryToggle();
+        gallery_->RefreshHints();
+        gallery_->Reposition();
 
         LogStep("R", "cbScaleMode + Param labels");
         if (auto* scale = findChild<QComboBox*>(QStringLiteral("cbScaleMode")); scale && scale->count() >= 3) {

@@ -5,6 +5,8 @@
 // built-in picture).
 #include "app/main_window.h"
 
+#include "app/gallery/gallery_strip.h"
+
 #include "app/canvas/canvas_box.h"
 #include "app/effects/preview_pane_box.h"
 #include "core/debug_log.h"
@@ -76,7 +78,7 @@ bool MainWindow::HandleOpenEvent(QObject* watched, QEvent* event) {
     }
     if (t == QEvent::DragEnter || t == QEvent::DragMove) {
         auto* e = static_cast<QDragMoveEvent*>(event);
-        if (AcceptsDrag(DraggedFileNames(e->mimeData()), FDraggedThumbnailIndex >= 0)) {
+        if (AcceptsDrag(DraggedFileNames(e->mimeData()), gallery_->Dragging())) {
             e->setDropAction(Qt::CopyAction);
             e->accept();
         } else {
@@ -86,10 +88,10 @@ bool MainWindow::HandleOpenEvent(QObject* watched, QEvent* event) {
     }
     if (t == QEvent::Drop) {
         auto* e = static_cast<QDropEvent*>(event);
-        if (FDraggedThumbnailIndex >= 0) {
+        if (gallery_->Dragging()) {
             e->setDropAction(Qt::CopyAction);
             e->accept();
-            DropGalleryThumbnail();
+            gallery_->DropDragged();
             return true;
         }
         // Only the first acceptable file that exists opens; the others are ignored.

@@ -2,6 +2,8 @@
 // switch to full screen.
 #include "app/main_window.h"
 
+#include "app/gallery/gallery_strip.h"
+
 #include "app/shell/splash_window.h"
 #include "app/shell/startup.h"
 #include "core/advanced_settings.h"
@@ -74,7 +76,7 @@ void MainWindow::InitializationTimerTimer() {
     connect(FFullScreenTimer, &QTimer::timeout, this, &MainWindow::DeferredEnterFullScreen);
     FFullScreenTimer->start();
     // 9. Gallery strip.
-    RepositionGalleryToggle();
+    gallery_->Reposition();
     // 10. Language: the saved one, else the system's, else English.
     const QString code = StartupLanguage(GetSetting(QStringLiteral("language"), QString()), SystemLanguageCode());
     SwitchLanguage(code);
@@ -108,7 +110,7 @@ void MainWindow::DeferredEnterFullScreen() {
 }
 
 void MainWindow::DeferredFixGalleryAfterFullScreen() {
-    RepositionGalleryToggle();
+    gallery_->Reposition();
     if (!FGalleryFixTimer) return;
     const int tag = FGalleryFixTimer->property("tag").toInt() + 1;
     FGalleryFixTimer->setProperty("tag", tag);
@@ -118,16 +120,6 @@ void MainWindow::DeferredFixGalleryAfterFullScreen() {
     }
 }
 
-void MainWindow::RepositionGalleryToggle() {
-    if (!HistoryRect || !Layout2) return;
-    const int w = Layout2->width(), h = Layout2->height();
-    const int stripH = GalleryExpanded() ? 110 : 20;
-    HistoryRect->setGeometry(0, h - stripH, std::max(0, w - 1), stripH);
-    HistoryRect->raise();
-    LayoutGalleryToggle();
-    DebugLogFmt("GalleryAnchor: layout2=%dx%d histW=%d y=%d parent=%s", w, h, HistoryRect->width(), HistoryRect->y(),
-                qPrintable(HistoryRect->parentWidget()->objectName()));
-}
 
 void MainWindow::ToggleFullScreen() {
     if (isFullScreen()) showNormal();
@@ -139,7 +131,7 @@ void MainWindow::FormActivate() {
     const bool maximised = isMaximized();
     for (QWidget* s : {frame_->topStrip, frame_->bottomStrip, frame_->leftStrip, frame_->rightStrip}) s->setVisible(!maximised);
     for (int k = 0; k < 5; ++k) ParamPercentLabels[k]->setText(QString::number(TrackBars[k]->value()));
-    RepositionGalleryToggle();
+    gallery_->Reposition();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -30,7 +30,7 @@ void FillRadial(QPainter& p, const QRectF& area, QPointF centre, double radius, 
 } // namespace
 
 GalleryLensPopup::GalleryLensPopup(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FGalleryPopup"));
+    setObjectName(QStringLiteral("galleryLens"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     resize(kSize, kSize);

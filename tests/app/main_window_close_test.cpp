@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, StartsInItsCreationState) {
     for (const char* name : {"mainFormRect", "programBarRect", "mainBarRect", "menuButton", "openButton",
                              "coffeeButton", "closeButton", "zoomLabel", "toastLabel", "leftPanelScroll",
                              "Expander1", "Expander6", "Rectangle13", "Rectangle17", "manualBrushButton", "defaultImageButton",
-                             "WorskpaceRect", "Layout2", "SkPaintBox1", "DropZoneRect", "HistoryRect", "HistoryToggle",
+                             "WorskpaceRect", "Layout2", "SkPaintBox1", "DropZoneRect", "galleryStrip", "galleryTab",
                              "rightPanelRect", "Image1", "ParamsRect", "TrackBar5", "Button1", "topStrip", "leftStrip"})
         EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
     for (QWidget* hidden : {form->Frame().minimizeButton, form->Frame().maximizeButton, form->Frame().closeWindowButton})

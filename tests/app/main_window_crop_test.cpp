@@ -2,6 +2,8 @@
 // both pictures, clipping, refusing an empty frame, cancelling.
 #include "main_window_test_support.h"
 
+#include "app/gallery/gallery_strip.h"
+
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/crop_tool.h"
 #include "workspace/image_history.h"
@@ -54,13 +56,13 @@ TEST_F(CropTest, OpeningNeedsAPictureAndNoEffectAndASecondClickCloses) {
     EXPECT_TRUE(tool->IsOpen());
     EXPECT_FALSE(tool->Selection1->isHidden());
     EXPECT_FALSE(tool->CropToolbar->isHidden());
-    EXPECT_TRUE(form->HistoryRect->isHidden());
+    EXPECT_TRUE(form->Gallery().strip->isHidden());
     const SharedPicture before = form->Pictures().result;
     form->Label5Click();
     EXPECT_FALSE(tool->IsOpen());
     EXPECT_TRUE(tool->Selection1->isHidden());
     EXPECT_TRUE(tool->FSizePill->isHidden());
-    EXPECT_FALSE(form->HistoryRect->isHidden());
+    EXPECT_FALSE(form->Gallery().strip->isHidden());
     EXPECT_EQ(form->Pictures().result, before);
 }
 

@@ -2,6 +2,10 @@
 // pictures, its menu, pictures added from files, the magnifier and thumbnail drags.
 #include "main_window_test_support.h"
 
+#include "app/gallery/gallery_strip.h"
+#include "app/gallery/gallery_menu.h"
+#include "app/gallery/gallery_hover_card.h"
+
 #include "canvas_test_support.h"
 
 #include "app/canvas/canvas_box.h"
@@ -50,7 +54,7 @@ protected:
                std::abs(qBlue(a) - qBlue(b)) <= 4 && qAlpha(a) == qAlpha(b);
     }
     GalleryThumbnail* Thumb(int index) {
-        const auto thumbs = form->GalleryThumbnails();
+        const auto thumbs = form->Gallery().Thumbnails();
         return index < int(thumbs.size()) ? thumbs[size_t(index)] : nullptr;
     }
     // A result as an effect run leaves it: the new picture, then a history state.
@@ -64,10 +68,10 @@ protected:
         GalleryThumbnail* t = Thumb(thumb);
         ASSERT_NE(t, nullptr);
         SendMouse(t, QEvent::MouseButtonPress, {50, 50}, Qt::RightButton, Qt::RightButton);
-        ASSERT_TRUE(form->FGalleryContextMenu->isVisible());
-        EXPECT_EQ(form->FContextMenuImageIndex, thumb);
+        ASSERT_TRUE(form->Gallery().Menu().panel->isVisible());
+        EXPECT_EQ(form->Gallery().Menu().index, thumb);
         SendMouse(row, QEvent::MouseButtonRelease, {20, 10}, Qt::LeftButton, Qt::NoButton);
-        EXPECT_FALSE(form->FGalleryContextMenu->isVisible());
+        EXPECT_FALSE(form->Gallery().Menu().panel->isVisible());
     }
 
     QTemporaryDir files;
@@ -77,57 +81,57 @@ protected:
 TEST_F(MainWindowGalleryTest, OpeningAndEachResultAddOneThumbnail) {
     const QString photo = Write(QStringLiteral("harbour.png"), kRed);
     ASSERT_TRUE(OpenAndWait(photo));
-    ASSERT_EQ(form->Gallery().Count(), 1);
+    ASSERT_EQ(form->Gallery().Store().Count(), 1);
     ASSERT_NE(Thumb(0), nullptr);
     EXPECT_TRUE(Thumb(0)->IsSource());
     EXPECT_EQ(Thumb(0)->ShortName, QStringLiteral("harbour.png"));
     EXPECT_TRUE(Thumb(0)->TagString.startsWith(QStringLiteral("harbour.png\r\n60 \u00D7 40 px\r\n")));
     ApplyResult(kBlue);
     ApplyResult(kGreen);
-    ASSERT_EQ(form->Gallery().Count(), 3);
+    ASSERT_EQ(form->Gallery().Store().Count(), 3);
     EXPECT_EQ(Thumb(0)->ShortName, QStringLiteral("Tintoramique image"));
     EXPECT_FALSE(Thumb(0)->IsSource());
     // Newest at the left.
     EXPECT_LT(Thumb(0)->x(), Thumb(1)->x());
     EXPECT_LT(Thumb(1)->x(), Thumb(2)->x());
-    EXPECT_EQ(Middle(form->Gallery().Picture(1)), kBlue);
+    EXPECT_EQ(Middle(form->Gallery().Store().Picture(1)), kBlue);
 }
 
 TEST_F(MainWindowGalleryTest, ToggleOpensAndClosesTheStrip) {
     ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
-    EXPECT_FALSE(form->GalleryExpanded());
+    EXPECT_FALSE(form->Gallery().Expanded());
     EXPECT_FALSE(Thumb(0)->isVisibleTo(form.get()));
-    form->HistoryToggle->click();
-    EXPECT_TRUE(form->GalleryExpanded());
-    EXPECT_EQ(form->HistoryRect->height(), 110);
+    form->Gallery().tab->click();
+    EXPECT_TRUE(form->Gallery().Expanded());
+    EXPECT_EQ(form->Gallery().strip->height(), 110);
     EXPECT_TRUE(Thumb(0)->isVisibleTo(form.get()));
-    EXPECT_TRUE(form->HistoryToggle->text().startsWith(QStringLiteral("Hide gallery")));
-    form->HistoryToggle->click();
-    EXPECT_FALSE(form->GalleryExpanded());
-    EXPECT_EQ(form->HistoryRect->height(), 20);
+    EXPECT_TRUE(form->Gallery().tab->text().startsWith(QStringLiteral("Hide gallery")));
+    form->Gallery().tab->click();
+    EXPECT_FALSE(form->Gallery().Expanded());
+    EXPECT_EQ(form->Gallery().strip->height(), 20);
     EXPECT_FALSE(Thumb(0)->isVisibleTo(form.get()));
-    EXPECT_TRUE(form->HistoryToggle->text().startsWith(QStringLiteral("Show gallery")));
+    EXPECT_TRUE(form->Gallery().tab->text().startsWith(QStringLiteral("Show gallery")));
 }
 
 TEST_F(MainWindowGalleryTest, MenuSetsResultAndSource) {
     ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
     ApplyResult(kBlue);
     ApplyResult(kGreen);
-    form->HistoryToggle->click();
+    form->Gallery().tab->click();
     // Gallery: 0 green, 1 blue, 2 red source. The red picture becomes the result.
     const SharedPicture source = form->Pictures().source;
-    RightClickRow(2, form->FGalleryMenuSetResult);
+    RightClickRow(2, form->Gallery().Menu().setAsResultRow);
     EXPECT_TRUE(Near(Middle(form->Pictures().result), kRed));
     EXPECT_EQ(form->Pictures().source, source);
-    EXPECT_EQ(form->Gallery().Count(), 4);  // the new state's result joined the gallery
+    EXPECT_EQ(form->Gallery().Store().Count(), 4);  // the new state's result joined the gallery
     EXPECT_TRUE(form->Pictures().history->CanUndo());
     // Blue (now index 2) becomes the source; the result stays.
     const SharedPicture result = form->Pictures().result;
-    RightClickRow(2, form->FGalleryMenuSetSource);
+    RightClickRow(2, form->Gallery().Menu().setAsSourceRow);
     EXPECT_TRUE(Near(Middle(form->Pictures().source), kBlue));
     EXPECT_EQ(form->Pictures().result, result);
     // A new source under a different result: source and result thumbnails.
-    EXPECT_EQ(form->Gallery().Count(), 6);
+    EXPECT_EQ(form->Gallery().Store().Count(), 6);
     EXPECT_TRUE(Thumb(1)->IsSource());
     // The history holds the state: undo brings back the red source.
     form->Pictures().history->Flush();
@@ -136,28 +140,28 @@ TEST_F(MainWindowGalleryTest, MenuSetsResultAndSource) {
 }
 
 TEST_F(MainWindowGalleryTest, SetAsSourceNeedsAResultAndStaleIndicesAreIgnored) {
-    form->AddThumbnailToGallery(MakeImage([] {
+    form->Gallery().AddThumbnail(MakeImage([] {
         QImage i(8, 8, QImage::Format_ARGB32_Premultiplied);
         i.fill(kRed);
         return i;
     }()), false, QString());
-    form->FContextMenuImageIndex = 0;
-    form->GallerySetAsSource();
+    form->Gallery().Menu().index = 0;
+    form->Gallery().Menu().SetAsSource();
     EXPECT_FALSE(form->Pictures().source);
     EXPECT_FALSE(form->Pictures().result);
-    form->FContextMenuImageIndex = 5;
-    form->GallerySetAsResult();
+    form->Gallery().Menu().index = 5;
+    form->Gallery().Menu().SetAsResult();
     EXPECT_FALSE(form->Pictures().result);
 }
 
 TEST_F(MainWindowGalleryTest, AddFromFile) {
     ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
     chosen = Write(QStringLiteral("added.png"), kGreen, {30, 90});
-    form->HistoryToggle->click();
-    form->BtnAddToGallery->click();
+    form->Gallery().tab->click();
+    form->Gallery().addButton->click();
     EXPECT_TRUE(dialogFilter.startsWith(QStringLiteral("Image files|*.jpg;*.jpeg;*.png;")));
     EXPECT_TRUE(dialogFilter.endsWith(QStringLiteral("|All files|*.*")));
-    ASSERT_EQ(form->Gallery().Count(), 2);
+    ASSERT_EQ(form->Gallery().Store().Count(), 2);
     EXPECT_FALSE(Thumb(0)->IsSource());
     EXPECT_EQ(Thumb(0)->ShortName, QStringLiteral("added.png"));
     EXPECT_TRUE(Thumb(0)->TagString.contains(QStringLiteral("30 \u00D7 90 px")));
@@ -170,31 +174,31 @@ TEST_F(MainWindowGalleryTest, AddFromFile) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a picture");
     f.close();
-    form->BtnAddToGallery->click();
+    form->Gallery().addButton->click();
     chosen.clear();
-    form->BtnAddToGallery->click();
-    EXPECT_EQ(form->Gallery().Count(), 2);
+    form->Gallery().addButton->click();
+    EXPECT_EQ(form->Gallery().Store().Count(), 2);
     // The added picture can be made the result.
-    RightClickRow(0, form->FGalleryMenuSetResult);
+    RightClickRow(0, form->Gallery().Menu().setAsResultRow);
     EXPECT_EQ(Middle(form->Pictures().result), kGreen);
     EXPECT_EQ(form->Pictures().result->size(), QSize(30, 90));
 }
 
 TEST_F(MainWindowGalleryTest, MagnifierOverAHoveredThumbnail) {
     ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed, {900, 600})));
-    form->HistoryToggle->click();
+    form->Gallery().tab->click();
     GalleryThumbnail* t = Thumb(0);
     SendMouse(t, QEvent::MouseMove, {25.5, 76.5}, Qt::NoButton, Qt::NoButton);
-    GalleryLensPopup* popup = form->FGalleryPopup;
+    GalleryLensPopup* popup = form->Gallery().HoverCard().lens;
     ASSERT_TRUE(popup->isVisible());
-    EXPECT_EQ(form->FGalleryPopupImageIndex, 0);
+    EXPECT_EQ(form->Gallery().HoverCard().index, 0);
     EXPECT_EQ(popup->MagnifyPos(), QPointF(0.25, 0.75));
     EXPECT_EQ(popup->size(), QSize(440, 440));
     // The strip is at the bottom: the lens sits 10 above the thumbnail, centred on it.
     const QPoint tl = t->mapTo(form.get(), QPoint(0, 0));
     EXPECT_EQ(popup->y(), tl.y() - 450);
     EXPECT_EQ(popup->x(), std::max(0, tl.x() + 51 - 220));
-    EXPECT_TRUE(form->FGalleryTooltip->isVisible());
+    EXPECT_TRUE(form->Gallery().HoverCard().tooltip->isVisible());
     // The lens shows the picture: the middle is red, the corners are outside the glass.
     QImage shot(440, 440, QImage::Format_ARGB32_Premultiplied);
     shot.fill(Qt::transparent);
@@ -215,17 +219,17 @@ TEST_F(MainWindowGalleryTest, MagnifierOverAHoveredThumbnail) {
     // A right-click closes the magnifier and opens the menu.
     SendMouse(t, QEvent::MouseButtonPress, {50, 50}, Qt::RightButton, Qt::RightButton);
     EXPECT_FALSE(popup->isVisible());
-    EXPECT_TRUE(form->FGalleryContextMenu->isVisible());
+    EXPECT_TRUE(form->Gallery().Menu().panel->isVisible());
 }
 
 TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) {
     chosen = Write(QStringLiteral("added.png"), kBlue, {80, 50});
-    form->HistoryToggle->click();
-    form->BtnAddToGallery->click();
-    ASSERT_EQ(form->Gallery().Count(), 1);
+    form->Gallery().tab->click();
+    form->Gallery().addButton->click();
+    ASSERT_EQ(form->Gallery().Store().Count(), 1);
     int dragged = -2;
-    form->RunDrag = [&](QDrag& drag) {
-        dragged = form->FDraggedThumbnailIndex;
+    form->Gallery().runDrag = [&](QDrag& drag) {
+        dragged = form->Gallery().draggedIndex;
         // Over the canvas the drag is accepted; the drop lands there.
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(form->SkPaintBox1, &enter);
@@ -236,7 +240,7 @@ TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) 
     };
     SendMouse(Thumb(0), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(dragged, 0);
-    EXPECT_EQ(form->FDraggedThumbnailIndex, -1);
+    EXPECT_EQ(form->Gallery().draggedIndex, -1);
     ASSERT_TRUE(form->Pictures().result);
     EXPECT_EQ(form->Pictures().result, form->Pictures().source);
     EXPECT_EQ(Middle(form->Pictures().result), kBlue);
@@ -244,7 +248,7 @@ TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) 
     EXPECT_FALSE(form->DropZoneRect->isVisible());
     EXPECT_EQ(form->Pictures().history->Count() + form->Pictures().history->PendingSaves(), 1);
     // The new source joined the gallery.
-    EXPECT_EQ(form->Gallery().Count(), 2);
+    EXPECT_EQ(form->Gallery().Store().Count(), 2);
     EXPECT_TRUE(Thumb(0)->IsSource());
     // With a picture loaded a drop would blend, which is not available yet.
     SendMouse(Thumb(1), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
@@ -255,11 +259,11 @@ TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) 
 
 TEST_F(MainWindowGalleryTest, DragEndingOutsideTheCanvasForgetsTheThumbnail) {
     chosen = Write(QStringLiteral("added.png"), kBlue);
-    form->HistoryToggle->click();
-    form->BtnAddToGallery->click();
-    form->RunDrag = [](QDrag&) { return Qt::IgnoreAction; };
+    form->Gallery().tab->click();
+    form->Gallery().addButton->click();
+    form->Gallery().runDrag = [](QDrag&) { return Qt::IgnoreAction; };
     SendMouse(Thumb(0), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(form->FDraggedThumbnailIndex, -1);
+    EXPECT_EQ(form->Gallery().draggedIndex, -1);
     // A later drag of something that is no picture file is refused.
     QMimeData mime;
     mime.setText(QStringLiteral("hello"));
@@ -272,12 +276,12 @@ TEST_F(MainWindowGalleryTest, DragEndingOutsideTheCanvasForgetsTheThumbnail) {
 TEST_F(MainWindowGalleryTest, FullResetEmptiesAndClosesTheGallery) {
     ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
     ApplyResult(kBlue);
-    form->HistoryToggle->click();
+    form->Gallery().tab->click();
     answer = true;
     form->FullReset();
-    EXPECT_EQ(form->Gallery().Count(), 0);
-    EXPECT_TRUE(form->GalleryThumbnails().empty());
-    EXPECT_FALSE(form->GalleryExpanded());
+    EXPECT_EQ(form->Gallery().Store().Count(), 0);
+    EXPECT_TRUE(form->Gallery().Thumbnails().empty());
+    EXPECT_FALSE(form->Gallery().Expanded());
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "core/languages.h"
 #include "main_window_test_support.h"
 
+#include "app/gallery/gallery_strip.h"
+#include "app/gallery/gallery_menu.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -144,7 +147,7 @@ QStringList Overflowing(QWidget* root) {
 
 TEST_F(MainWindowLanguageTest, EveryLanguageTranslatesTheWholeWindowFitsItAndSwitchesBack) {
     const QHash<QWidget*, TextState> english = Snapshot(form.get());
-    const QString galleryTab = form->HistoryToggle->text();
+    const QString galleryTab = form->Gallery().tab->text();
     for (const char* c : LanguageCodes) {
         const QString code = QString::fromLatin1(c);
         if (code == QLatin1String("en")) continue;
@@ -159,7 +162,7 @@ TEST_F(MainWindowLanguageTest, EveryLanguageTranslatesTheWholeWindowFitsItAndSwi
                               << tells.value(shown).toStdString() << "\")";
         }
         EXPECT_EQ(Overflowing(form.get()), QStringList());
-        EXPECT_NE(form->HistoryToggle->text(), galleryTab);
+        EXPECT_NE(form->Gallery().tab->text(), galleryTab);
 
         form->SwitchLanguage(QStringLiteral("en"));
         QCoreApplication::processEvents();
@@ -239,7 +242,7 @@ TEST_F(MainWindowLanguageTest, MenuItemsKeepClearOfTheirKeysInEveryLanguage) {
 TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
     form->SelectEffectByNumber(300);  // Watercolor: "brush size" is its third slider
     form->SwitchLanguage(QStringLiteral("de"));
-    EXPECT_EQ(form->HistoryToggle->text(), QString::fromUtf8("Galerie einblenden  \u25B2"));
+    EXPECT_EQ(form->Gallery().tab->text(), QString::fromUtf8("Galerie einblenden  \u25B2"));
     EXPECT_EQ(form->ParamLabels[2]->text(), QString::fromUtf8("Pinselgröße"));
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Expander2Caption"))->text(),
               QString::fromUtf8("Feder & Tinte"));
@@ -247,14 +250,14 @@ TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
     EXPECT_EQ(form->ListBoxes[4]->item(1)->text(), QStringLiteral("Cartoon"));
     EXPECT_EQ(form->ListBoxes[2]->currentRow(), 0);
 
-    form->HistoryToggleClick();  // gallery shown
-    ASSERT_TRUE(form->GalleryExpanded());
+    form->Gallery().Toggle();  // gallery shown
+    ASSERT_TRUE(form->Gallery().Expanded());
     form->SwitchLanguage(QStringLiteral("ja"));
-    EXPECT_EQ(form->HistoryToggle->text(), QString::fromUtf8("ギャラリーを隠す  \u25BC"));
+    EXPECT_EQ(form->Gallery().tab->text(), QString::fromUtf8("ギャラリーを隠す  \u25BC"));
     EXPECT_EQ(form->ParamLabels[2]->text(), QString::fromUtf8("ブラシサイズ"));
 
     form->SwitchLanguage(QStringLiteral("en"));
-    EXPECT_EQ(form->HistoryToggle->text(), QString::fromUtf8("Hide gallery  \u25BC"));
+    EXPECT_EQ(form->Gallery().tab->text(), QString::fromUtf8("Hide gallery  \u25BC"));
     EXPECT_EQ(form->ParamLabels[2]->text(), QStringLiteral("brush size"));
     EXPECT_EQ(form->ListBoxes[0]->item(4)->text(), QStringLiteral("Crosshatch 2"));
 }

@@ -5,6 +5,9 @@
 // (TM_SHOT_OUT names the folder); skipped otherwise.
 #include "main_window_test_support.h"
 
+#include "app/gallery/gallery_strip.h"
+#include "app/gallery/gallery_menu.h"
+
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/fine_rotate_window.h"
 #include "app/shell/main_menu.h"
@@ -95,9 +98,9 @@ protected:
         form->SpeedButton24Click();
         Shoot(QStringLiteral("split"));
         form->SpeedButton24Click();
-        form->HistoryToggleClick();
+        form->Gallery().Toggle();
         Shoot(QStringLiteral("gallery"));
-        form->HistoryToggleClick();
+        form->Gallery().Toggle();
         form->Label5Click();
         Shoot(QStringLiteral("crop"));
         form->Cancel1Click();
