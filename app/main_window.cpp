@@ -186,6 +186,15 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     WirePreviewPane();
     WireKeys();
     frame_->AddGrips();
+    connect(left_, &LeftPanel::toolClicked, this, [this](int tool) {
+        switch (tool) {
+            case LeftPanel::Crop: Label5Click(); break;
+            case LeftPanel::Resize: Label6Click(); break;
+            case LeftPanel::Rotation: LabelFineRotateClick(); break;
+            case LeftPanel::Text: Label9Click(); break;
+            default: break;  // textures and frames come with their panels
+        }
+    });
 
     // 17. Window mode: full screen on F11.
     FullScreenAction = new QAction(Translate(QStringLiteral("Full screen")), this);

@@ -92,7 +92,10 @@ class OverlayTools;
 struct FineRotState;
 class PrintWindow;
 class ImageHistory;
+class DonationBox;
 class GalleryStrip;
+class SidePanelHost;
+class UpdateBox;
 class MainMenu;
 class PreviewPaneBox;
 class ParamIconFader;
@@ -121,7 +124,6 @@ public:
     void TQLogoClick();
     // The silent update check; the network check itself lives elsewhere (it is started
     // through this hook when set). Counts the starts for tests.
-    std::function<void(bool manual)> Check4UpdateHook;
     int SilentUpdateChecksStarted = 0;
     bool Initialized = false;
 
@@ -226,7 +228,6 @@ public:
     bool AskSaveFormat(bool vectorAvailable, QString& extension, QString& description);
     bool ConfirmOverwrite(const QString& fileName);
     // Counts the saves in the "saves" setting.
-    void NoteImageSaved();
     void SpeedButton3Click();  // copy the result
     void SpeedButton4Click();  // paste as the new source and result
     bool PasteFromClipboardToTQKSourceImage(SharedPicture& image);
@@ -241,14 +242,6 @@ public:
     bool VectorResultAvailable();
 
     // ---- Side panels (main_window_panels.cpp) ----
-    // Shows `panel` centred over a blurred, darkened snapshot of the window; whatever
-    // the host held before goes. CloseOverlay hides the host and frees its panel;
-    // panels close it on a later pass of the event loop (CloseOverlayLater).
-    void ShowSideFrame(QWidget* panel);
-    void CloseOverlay();
-    void CloseOverlayLater();
-    bool SidePanelOpen() const;
-    QWidget* OverlayContainer() const { return FOverlay; }
     // The "Resize" tool: the resize panel, unless an effect runs.
     void Label6Click();
     // The resize panel for the source picture's size; nothing without a source or
@@ -363,7 +356,6 @@ public:
     // ---- Full-screen view (main_window_full_screen.cpp) ----
     // The result picture alone over the whole display of this window, modal until a
     // click or a key release closes it.
-    void ShowFullScreenView();
     // Runs the shown view instead of its modal loop (tests look at it and close it).
     std::function<void(FullScreenView& view)> RunFullScreen;
 
@@ -470,36 +462,17 @@ public:
     std::function<bool(uint32_t& colour)> AskCanvasColor;
     std::function<qint64()> PauseClock;
 
-    // ---- Code-built dialogs, update check, donation box, steam and help
-    //      (main_window_dialogs.cpp) ----
+    // ---- Dialogs (main_window_dialogs.cpp) ----
     void WireShellDialogs();
     void AdvancedMIClick();  // the advanced settings dialog
-    // Starts an update check on a pool thread; the answer comes back queued.
-    void Check4Update(bool manual);
-    void ShowUpdateOutcome(const UpdateCheckOutcome& outcome, bool manual);
-    void CancelUpdateClick();
-    void BtnUpdateClick();
     void SpeedButton9Click();  // the donation box
-    void BuyCoffeeButtonClick();
-    void CancelCoffeeButtonClick();
-    void StartSteam(int ms);
-    void StopSteam();
-    void SteamTimerTick();
     void SpeedButton8Click();  // help
-    // Fetches the version file (on a pool thread); tests replace it.
-    VersionFetcher UpdateFetcher;
-    // Opens an address in the default browser or application; tests replace it.
-    RoundedRect* Check4UpdateRect = nullptr;
-    QLabel* Check4UpdateText = nullptr;
-    QPushButton *CancelUpdate = nullptr, *BtnUpdate = nullptr;
-    RoundedRect* CoffeeRectangle = nullptr;
-    QLabel* Text1 = nullptr;
-    QPushButton *BuyCoffeeButton = nullptr, *CancelCoffeeButton = nullptr;
-    RoundedRect* CoffeeCloseBtn = nullptr;
-    QWidget* steam = nullptr;
-    QTimer* FSteamTimer = nullptr;
-    SteamClock FSteam;
-    std::unique_ptr<QObject> FShellDialogsFilter;  // goes with the window's members
+    UpdateBox& UpdateCheck() { return *updateBox_; }
+    DonationBox& Donation() { return *donationBox_; }
+    SidePanelHost& SidePanels() { return *sidePanels_; }
+    UpdateBox* updateBox_ = nullptr;
+    DonationBox* donationBox_ = nullptr;
+    SidePanelHost* sidePanels_ = nullptr;
 
     bool FParamHistApplying = false;
     QWidget* FEffectAccentBar = nullptr;
@@ -736,7 +709,6 @@ private:
     void WirePanelCommands();
     // Both pictures replaced: the zoom kept and the picture centred, one history state.
     void ReplacePictures(const SharedPicture& result, const SharedPicture& source);
-    QPointer<QWidget> FOverlay;
     // main_window_preview.cpp
     void WirePreviewPane();
     // The window's part of a reaction of the pane: preview generation, timers, and the

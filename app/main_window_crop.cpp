@@ -17,7 +17,6 @@ void MainWindow::WireCropCommands() {
     FCropTool = new CropTool(SkPaintBox1);
     FCropTool->Applied = [this] { Check1Click(); };
     FCropTool->Cancelled = [this] { Cancel1Click(); };
-    if (auto* row = findChild<QWidget*>(QStringLiteral("cropRow"))) new ClickFilter(row, [this] { Label5Click(); });
 }
 
 void MainWindow::Label5Click() {

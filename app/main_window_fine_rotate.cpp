@@ -98,8 +98,6 @@ void MainWindow::WireFineRotation() {
     connect(fineRotateWindow->FineRotateAutoButton, &QPushButton::clicked, this, &MainWindow::FineRotateAutoButtonClick);
     connect(fineRotateWindow->FineRotateLeftButton, &QPushButton::clicked, this, &MainWindow::Label7Click);
     connect(fineRotateWindow->FineRotateRightButton, &QPushButton::clicked, this, &MainWindow::Label8Click);
-    if (auto* row = findChild<QWidget*>(QStringLiteral("rotationRow")))
-        new ClickFilter(row, [this] { LabelFineRotateClick(); });
     WireFineRotationCanvas();
 }
 

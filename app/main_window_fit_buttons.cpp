@@ -8,7 +8,7 @@ namespace tq {
 std::vector<QWidget*> MainWindow::FitButtonList() const {
     static const char* const kButtons[] = {"defaultImageButton", "manualBrushButton",          "TestBrushButton",
                                            "ResetBrushesButton", "SelectLUTButton",  "SelectPaletteRefButton",
-                                           "Button1",            "CancelCoffeeButton", "CancelUpdate",
+                                           "Button1",            "cancelDonationButton", "cancelUpdateButton",
                                            "CancelTextButton",   "ApplyTextButton",  "bnCancel",
                                            "bnPrint"};
     std::vector<QWidget*> found;

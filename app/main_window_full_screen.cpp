@@ -12,27 +12,9 @@
 namespace tq {
 
 void MainWindow::WireFullScreenView() {
-    SkPaintBox1->FullScreenRequested = [this] { ShowFullScreenView(); };
-}
-
-void MainWindow::ShowFullScreenView() {
-    if (!pictures_.result) return;
-    FullScreenView view(pictures_.result, this);
-    // It covers the whole display that shows this window.
-    const QScreen* display = screen();
-    const QRectF bounds = display ? QRectF(display->geometry()) : QRectF(0, 0, 1024, 768);
-    view.setGeometry(int(std::lround(bounds.left())), int(std::lround(bounds.top())), int(std::lround(bounds.width())),
-                     int(std::lround(bounds.height())));
-    view.setWindowModality(Qt::ApplicationModal);
-    if (RunFullScreen) {
-        RunFullScreen(view);
-        return;
-    }
-    QEventLoop loop;
-    connect(&view, &FullScreenView::Closed, &loop, &QEventLoop::quit);
-    view.show();
-    view.setFocus();
-    loop.exec();
+    SkPaintBox1->FullScreenRequested = [this] {
+        if (pictures_.result) ShowFullScreenView(pictures_.result, this, RunFullScreen);
+    };
 }
 
 } // namespace tq

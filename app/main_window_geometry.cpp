@@ -2,6 +2,7 @@
 // resizing both to a chosen size (the work on a pool thread, counted as background
 // work; a landing for pictures that were replaced meanwhile is dropped).
 #include "app/main_window.h"
+#include "app/panels/side_panel_host.h"
 
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/fine_rotate_window.h"
@@ -92,14 +93,14 @@ void MainWindow::RotateQuarter(bool clockwise) {
 
 void MainWindow::DoResizeImage(int newWidth, int newHeight) {
     if (newWidth <= 0 || newHeight <= 0 || !pictures_.source || !pictures_.result) {
-        CloseOverlayLater();
+        sidePanels_->CloseLater();
         return;
     }
     // Checked before anything is allocated.
     if (!PictureSizeFits(newWidth, newHeight)) {
         prompts_.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
                          SizeText(newWidth, newHeight));
-        CloseOverlayLater();
+        sidePanels_->CloseLater();
         return;
     }
     setCursor(Qt::WaitCursor);
@@ -141,7 +142,7 @@ void MainWindow::FinishResizeImage(const SharedPicture& newImage, const SharedPi
                                const SharedPicture& fromSource) {
     unsetCursor();
     if (run_.destroying.load()) return;
-    CloseOverlayLater();
+    sidePanels_->CloseLater();
     // Pictures replaced meanwhile: this resize no longer applies.
     if (pictures_.result != fromImage || pictures_.source != fromSource) return;
     if (!newImage || !newSource) {

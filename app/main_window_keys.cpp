@@ -3,6 +3,9 @@
 // focused control and before the window's other shortcuts); what the table does not
 // take goes on as usual.
 #include "app/main_window.h"
+#include "app/dialogs/donation_box.h"
+#include "app/dialogs/update_box.h"
+#include "app/panels/side_panel_host.h"
 
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/crop_tool.h"
@@ -184,7 +187,7 @@ void MainWindow::InfoMIClick() {
 
 void MainWindow::UpdateMIClick() {
     CloseMainMenu();
-    if (Check4UpdateHook) Check4UpdateHook(true);
+    if (updateBox_->startCheck) updateBox_->startCheck(true);
     else NotAvailableYet();
 }
 
@@ -281,11 +284,11 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
             EnterState s;
             s.textToolOpen = TextWindowVisible() && TextOverlayLive();
             s.cropVisible = cropOpen;
-            s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
+            s.donationVisible = donationBox_->isVisible();
             const EnterPlan plan = PlanEnter(s);
             if (plan.commitText) ApplyTextButtonClick();
             if (plan.applyCrop) Check1Click();
-            if (plan.openDonation) BuyCoffeeButtonClick();
+            if (plan.openDonation) donationBox_->Donate();
             return plan.consumed;
         }
         case Shortcut::Escape: {
@@ -294,13 +297,13 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
             s.batchRunning = run_.batchRunning;
             s.textWindowVisible = TextWindowVisible();
             s.cropVisible = cropOpen;
-            s.donationVisible = CoffeeRectangle && CoffeeRectangle->isVisible();
+            s.donationVisible = donationBox_->isVisible();
             const EscapePlan plan = PlanEscape(s);
             if (plan.askInterrupt) AskInterruptProcessing();
             if (plan.setCancel) run_.cancel = true;
             if (plan.cancelText) TextEscape();
             if (plan.leaveCrop) Cancel1Click();
-            if (plan.closeDonation) CancelCoffeeButtonClick();
+            if (plan.closeDonation) donationBox_->Cancel();
             return plan.consumed;
         }
         case Shortcut::Undo: SpeedButton5Click(); break;
@@ -357,7 +360,7 @@ QRectF AbsoluteRect(QWidget* w) { return QRectF(QRect(w->mapTo(w->window(), QPoi
 } // namespace
 
 QWidget* MainWindow::ActiveTabRoot() const {
-    if (FOverlay && FOverlay->isVisible()) return FOverlay;
+    if (sidePanels_->IsOpen()) return sidePanels_->Container();
     return const_cast<MainWindow*>(this);
 }
 

@@ -20,14 +20,7 @@ void MainWindow::WirePrinting() {
 
 void MainWindow::SpeedButton7Click() {
     if (IsEffectRunning() || !pictures_.result) return;
-    if (printWindow->isVisible()) {
-        printWindow->bnCancelClick();
-        return;
-    }
-    printWindow->show();
-    printWindow->raise();
-    printWindow->InitPrintUI();
-    printWindow->UpdatePreview();
+    printWindow->Toggle();
 }
 
 void MainWindow::PrintMIClick() {

@@ -2,6 +2,7 @@
 // question, the write itself) and the clipboard commands: copy the result, paste a
 // picture or SVG text as the new source and result.
 #include "app/main_window.h"
+#include "app/dialogs/donation_box.h"
 
 #include "app/canvas/canvas_box.h"
 #include "app/effects/preview_pane_box.h"
@@ -88,7 +89,7 @@ void MainWindow::SaveImageFile() {
         return;
     }
     pictures_.unsavedChanges = false;
-    NoteImageSaved();
+    donationBox_->NoteImageSaved();
 }
 
 QString MainWindow::AskSaveFileName(const QString& title, const QString& startName, const QString& description,
@@ -144,9 +145,6 @@ bool MainWindow::ConfirmOverwrite(const QString& fileName) {
     return prompts_.AskYesNo(text);
 }
 
-void MainWindow::NoteImageSaved() {
-    if (CountSavedPicture() % SteamClock::kEveryNthSave == 0) StartSteam(SteamClock::kEveryNthSaveMs);
-}
 
 // ---------------------------------------------------------------------------------
 // Clipboard

@@ -1,6 +1,7 @@
 // The main window's first show, its deferred initialisation, activation and the
 // switch to full screen.
 #include "app/main_window.h"
+#include "app/dialogs/update_box.h"
 
 #include "app/gallery/gallery_strip.h"
 
@@ -90,7 +91,7 @@ void MainWindow::InitializationTimerTimer() {
     const int draw = Random(100);
     if (ShouldStartSilentUpdateCheck(draw, AdvUpdateCheck)) {
         ++SilentUpdateChecksStarted;
-        if (Check4UpdateHook) Check4UpdateHook(false);
+        if (updateBox_->startCheck) updateBox_->startCheck(false);
     }
     Initialized = true;
     DebugLog(QStringLiteral("<<< InitializationTimerTimer done"));

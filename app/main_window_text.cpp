@@ -137,7 +137,6 @@ void MainWindow::WireTextTool() {
     connect(w.CancelTextButton, &QPushButton::clicked, this, &MainWindow::CancelTextButtonClick);
     connect(w.TextCloseBtn, &QPushButton::clicked, this, &MainWindow::CancelTextButtonClick);
     connect(w.ApplyTextButton, &QPushButton::clicked, this, &MainWindow::ApplyTextButtonClick);
-    if (auto* row = findChild<QWidget*>(QStringLiteral("textRow"))) new ClickFilter(row, [this] { Label9Click(); });
 }
 
 bool MainWindow::TextWindowVisible() const { return textWindow && !textWindow->isHidden(); }

@@ -4,9 +4,11 @@
 #include "workspace/full_screen_rules.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 #include <cmath>
 
@@ -14,7 +16,7 @@ namespace tq {
 
 FullScreenView::FullScreenView(const SharedPicture& image, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FImage(image) {
-    setObjectName(QStringLiteral("FullScreenForm"));
+    setObjectName(QStringLiteral("fullScreenView"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     QPalette pal = palette();
@@ -77,6 +79,25 @@ void FullScreenView::keyReleaseEvent(QKeyEvent* event) {
 void FullScreenView::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     emit Closed();
+}
+
+void ShowFullScreenView(const SharedPicture& picture, QWidget* window, const std::function<void(FullScreenView&)>& run) {
+    FullScreenView view(picture, window);
+    // It covers the whole display that shows the window.
+    const QScreen* display = window->screen();
+    const QRectF bounds = display ? QRectF(display->geometry()) : QRectF(0, 0, 1024, 768);
+    view.setGeometry(int(std::lround(bounds.left())), int(std::lround(bounds.top())), int(std::lround(bounds.width())),
+                     int(std::lround(bounds.height())));
+    view.setWindowModality(Qt::ApplicationModal);
+    if (run) {
+        run(view);
+        return;
+    }
+    QEventLoop loop;
+    QObject::connect(&view, &FullScreenView::Closed, &loop, &QEventLoop::quit);
+    view.show();
+    view.setFocus();
+    loop.exec();
 }
 
 } // namespace tq

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace tq {
 
 class FullScreenView : public QWidget {
@@ -32,5 +34,10 @@ private:
     SharedPicture FImage;
     SharedPicture FScaled;
 };
+
+// Shows `picture` in a full-screen view over the whole display of `window`, modal until
+// a click or a key closes it; `run`, when set, runs the shown view instead of its loop
+// (tests look at it and close it).
+void ShowFullScreenView(const SharedPicture& picture, QWidget* window, const std::function<void(FullScreenView&)>& run);
 
 } // namespace tq

@@ -420,4 +420,15 @@ bool PrintWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void PrintWindow::Toggle() {
+    if (isVisible()) {
+        bnCancelClick();
+        return;
+    }
+    show();
+    raise();
+    InitPrintUI();
+    UpdatePreview();
+}
+
 } // namespace tq

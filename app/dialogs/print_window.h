@@ -42,6 +42,9 @@ public:
     std::function<bool(QPrinter& printer)> RunPageSetup;
 
     // Refills the printer list, fills the scaling list when empty, repaints.
+    // The print button: the window opens (with its page set up and previewed), or
+    // closes when it is open.
+    void Toggle();
     void InitPrintUI();
     // Makes the chosen printer active with the chosen orientation; repaints.
     void UpdatePreview();

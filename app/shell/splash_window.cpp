@@ -82,7 +82,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindo
     });
     frameTimer_->start();
     Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setObjectName(QStringLiteral("refitTimer"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(kHandOverMs);
     connect(Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);

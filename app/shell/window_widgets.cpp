@@ -1,10 +1,15 @@
 #include "app/shell/window_widgets.h"
 
 #include "app/shell/svg_icon.h"
+#include "app/shell/theme.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QPushButton>
+
+#include <cmath>
 #include <QLabel>
 #include <QToolButton>
 
@@ -61,6 +66,20 @@ QToolButton* MakeIconButton(QWidget* parent, const QString& name, const QString&
 void SetIconColor(QToolButton* button, uint32_t argb) {
     const QString name = button->property("iconName").toString();
     if (!name.isEmpty()) SetTintedIcon(button, name, argb, button->iconSize().width());
+}
+
+QPushButton* MakeCardButton(QWidget* parent, const QString& name, const QString& text, QRect geometry, bool primary) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty(kStyleLookupProperty, primary ? QStringLiteral("primarybuttonstyle") : QStringLiteral("mybuttonstyle"));
+    auto* shadow = new QGraphicsDropShadowEffect(b);
+    shadow->setOffset(3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4));
+    shadow->setBlurRadius(6);
+    shadow->setColor(QColor(0, 0, 0, 128));
+    b->setGraphicsEffect(shadow);
+    return b;
 }
 
 uint32_t StepIconColor(bool enabled) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class QLabel;
+class QPushButton;
+class QRect;
 class QToolButton;
 class QWidget;
 
@@ -22,6 +24,9 @@ void SetIconColor(QToolButton* button, uint32_t argb);
 // The button's icon turns `hoverColour` while the pointer is over it and takes the
 // theme's text colour again when it leaves.
 void UseIconHover(QToolButton* button, uint32_t hoverColour = 0xFFFFFFFFu);
+// A rounded push button of the window's cards (update box, donation box) at
+// `geometry`, in the primary or the ordinary button style, with a soft shadow.
+QPushButton* MakeCardButton(QWidget* parent, const QString& name, const QString& text, QRect geometry, bool primary);
 // The colour of an undo or redo icon: the text colour when a step is possible, dimmed
 // otherwise.
 uint32_t StepIconColor(bool enabled);

@@ -1,6 +1,7 @@
 // Quarter turns and resizing on the real main window, and the resize panel in the
 // window's side-panel host.
 #include "main_window_test_support.h"
+#include "app/panels/side_panel_host.h"
 
 #include "app/canvas/canvas_box.h"
 #include "app/dialogs/resize_panel.h"
@@ -42,9 +43,9 @@ protected:
         form->Pictures().source = MakeImage(source);
         form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
     }
-    ResizePanel* Panel() const { return form->OverlayContainer() ? form->OverlayContainer()->findChild<ResizePanel*>() : nullptr; }
+    ResizePanel* Panel() const { return form->SidePanels().Container() ? form->SidePanels().Container()->findChild<ResizePanel*>() : nullptr; }
     bool PanelClosed() {
-        return ServeUntil([&] { return !form->SidePanelOpen() && !Panel(); });
+        return ServeUntil([&] { return !form->SidePanels().IsOpen() && !Panel(); });
     }
     int HistoryCount() {
         form->Pictures().history->Flush();
@@ -111,7 +112,7 @@ TEST_F(GeometryTest, TheResizePanelResamplesToTheConfirmedSize) {
         form->Label6Click();
         ResizePanel* panel = Panel();
         ASSERT_NE(panel, nullptr) << c.name;
-        EXPECT_TRUE(form->SidePanelOpen());
+        EXPECT_TRUE(form->SidePanels().IsOpen());
         EXPECT_EQ(panel->NumberBox1->value(), 4000);
         EXPECT_EQ(panel->NumberBox3->value(), 100);
         EXPECT_TRUE(panel->NumberBox3->hasFocus() || !form->isActiveWindow());
@@ -154,20 +155,20 @@ TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
 
 TEST_F(GeometryTest, OnePanelAtATimeAndNoneWithoutAPictureOrWhileAnEffectRuns) {
     form->Label6Click();
-    EXPECT_FALSE(form->SidePanelOpen());  // no picture
+    EXPECT_FALSE(form->SidePanels().IsOpen());  // no picture
     Show(Flat(40, 30, 0xFF336699), Flat(40, 30, 0xFF336699));
     form->Runs().currentEffectNumber = 301;
     form->Label6Click();
-    EXPECT_FALSE(form->SidePanelOpen());
+    EXPECT_FALSE(form->SidePanels().IsOpen());
     form->Runs().currentEffectNumber = -1;
     form->Label6Click();
     ResizePanel* first = Panel();
     ASSERT_NE(first, nullptr);
     form->ShowResizeFrame();
-    EXPECT_EQ(form->OverlayContainer()->findChildren<ResizePanel*>().size(), 1);
+    EXPECT_EQ(form->SidePanels().Container()->findChildren<ResizePanel*>().size(), 1);
     // The host covers the window, with the snapshot behind the panel.
-    EXPECT_EQ(form->OverlayContainer()->geometry(), form->rect());
-    EXPECT_NE(form->OverlayContainer()->findChild<QWidget*>("OverlayBackdrop"), nullptr);
+    EXPECT_EQ(form->SidePanels().Container()->geometry(), form->rect());
+    EXPECT_NE(form->SidePanels().Container()->findChild<QWidget*>("overlayBackdrop"), nullptr);
     first->CancelButton->click();
     EXPECT_TRUE(PanelClosed());
 }

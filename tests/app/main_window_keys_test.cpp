@@ -3,6 +3,9 @@
 // tool, and Tab with the focus ring. Keys enter where the platform delivers them: at
 // the window, before any control and before the window's other shortcuts.
 #include "main_window_test_support.h"
+#include "app/panels/side_panel_host.h"
+#include "app/dialogs/donation_box.h"
+#include "app/dialogs/update_box.h"
 
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/crop_tool.h"
@@ -306,8 +309,8 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     ASSERT_TRUE(ServeUntilPoolIdle());
 
     Letter('R', Qt::ControlModifier);
-    EXPECT_TRUE(form->SidePanelOpen());
-    form->CloseOverlay();
+    EXPECT_TRUE(form->SidePanels().IsOpen());
+    form->SidePanels().Close();
 
     Letter('F');
     ASSERT_NE(form->fineRotateWindow, nullptr);
@@ -371,7 +374,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(opened, QUrl("https://tintoramique.example/"));
 
     std::vector<bool> checks;
-    form->Check4UpdateHook = [&](bool manual) { checks.push_back(manual); };
+    form->UpdateCheck().startCheck = [&](bool manual) { checks.push_back(manual); };
     Letter('U');
     EXPECT_EQ(checks, std::vector<bool>{true});
 
@@ -406,12 +409,12 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     QList<QUrl> pages;
     form->UserPrompts().openUrl = [&](const QUrl& url) { pages.push_back(url); };
     Letter('C');
-    EXPECT_TRUE(form->CoffeeRectangle->isVisible());
+    EXPECT_TRUE(form->Donation().isVisible());
     Press(Qt::Key_Escape);
-    EXPECT_FALSE(form->CoffeeRectangle->isVisible());
+    EXPECT_FALSE(form->Donation().isVisible());
     Letter('C');
     Press(Qt::Key_Return);
-    EXPECT_FALSE(form->CoffeeRectangle->isVisible());
+    EXPECT_FALSE(form->Donation().isVisible());
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].path().endsWith(QLatin1String("/donate")));
 
@@ -519,7 +522,7 @@ TEST_F(KeysWindowTest, EscDuringAnEffectPausesItAndShowsThePauseDialog) {
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
     ASSERT_TRUE(form->IsEffectRunning());
     Letter('R', Qt::ControlModifier);  // no resizing while an effect runs
-    EXPECT_FALSE(form->SidePanelOpen());
+    EXPECT_FALSE(form->SidePanels().IsOpen());
     Press(Qt::Key_Escape);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(pausedWhileShown);

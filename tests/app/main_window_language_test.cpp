@@ -9,6 +9,7 @@
 #include "core/debug_log.h"
 #include "core/languages.h"
 #include "main_window_test_support.h"
+#include "app/panels/side_panel_host.h"
 
 #include "app/gallery/gallery_strip.h"
 #include "app/gallery/gallery_menu.h"
@@ -196,7 +197,7 @@ TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
         auto* resize = form->findChild<ResizePanel*>();
         ASSERT_NE(resize, nullptr);
         ExpectTranslatedAndFitting(resize, code);
-        form->CloseOverlay();
+        form->SidePanels().Close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(form->findChild<ResizePanel*>(), nullptr);
 

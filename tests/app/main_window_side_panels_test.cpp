@@ -3,6 +3,8 @@
 // bar, the pressed look of "Apply effect", the display check, the clean-up tick, the
 // "up to date" pop and the list of buttons whose captions are fitted.
 #include "main_window_test_support.h"
+#include "app/panels/side_panel_host.h"
+#include "app/dialogs/update_box.h"
 
 #include "app/canvas/canvas_box.h"
 
@@ -234,7 +236,7 @@ TEST_F(SidePanelsTest, TheResizePanelsButtonsLookPressedToo) {
     ShowAt(1080, 900);
     ASSERT_TRUE(OpenFilledPicture(90, 60, Qt::darkRed));
     form->ShowResizeFrame();
-    auto* cancel = form->OverlayContainer()->findChild<QPushButton*>(QStringLiteral("CancelButton"));
+    auto* cancel = form->SidePanels().Container()->findChild<QPushButton*>(QStringLiteral("CancelButton"));
     ASSERT_NE(cancel, nullptr);
     const QPoint home = cancel->pos();
     const QPointF at(4, 4);
@@ -246,7 +248,7 @@ TEST_F(SidePanelsTest, TheResizePanelsButtonsLookPressedToo) {
                         Qt::NoModifier);
     QCoreApplication::sendEvent(cancel, &release);
     EXPECT_EQ(cancel->pos(), home);
-    ASSERT_TRUE(ServeUntil([&] { return !form->SidePanelOpen(); }));
+    ASSERT_TRUE(ServeUntil([&] { return !form->SidePanels().IsOpen(); }));
 }
 
 TEST_F(SidePanelsTest, MovedToASmallerDisplayTheWindowRefitsToItsWorkArea) {
@@ -295,7 +297,7 @@ TEST_F(SidePanelsTest, AManualUpToDateAnswerPopsAndSpringsBack) {
     ASSERT_EQ(basePx, 14);
     UpdateCheckOutcome upToDate;
     upToDate.kind = UpdateCheckOutcome::UpToDate;
-    form->ShowUpdateOutcome(upToDate, true);
+    form->UpdateCheck().Show(upToDate, true);
     auto* pop = form->Bar().toastLabel->findChild<QVariantAnimation*>(QStringLiteral("ToastScale"));
     ASSERT_NE(pop, nullptr);
     EXPECT_EQ(pop->duration(), 1200);
@@ -306,7 +308,7 @@ TEST_F(SidePanelsTest, AManualUpToDateAnswerPopsAndSpringsBack) {
     pop->setCurrentTime(1200);
     EXPECT_TRUE(form->Bar().toastLabel->styleSheet().contains("font-size: 14px")) << form->Bar().toastLabel->styleSheet().toStdString();
     // A silent answer does not pop.
-    form->ShowUpdateOutcome(upToDate, false);
+    form->UpdateCheck().Show(upToDate, false);
     Settle();
     EXPECT_FALSE(form->Bar().toastLabel->styleSheet().contains("font-size"));
 }
@@ -316,7 +318,7 @@ TEST_F(SidePanelsTest, ButtonCaptionsAreFittedInTheirOrder) {
     form->FitButtonCaption = [&](QWidget* w) { fitted << w->objectName(); };
     form->FitButtonTexts();
     EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "ResetBrushesButton", "Button1",
-                                   "CancelCoffeeButton", "CancelUpdate", "CancelTextButton", "ApplyTextButton",
+                                   "cancelDonationButton", "cancelUpdateButton", "CancelTextButton", "ApplyTextButton",
                                    "bnCancel", "bnPrint"}));
 }
 

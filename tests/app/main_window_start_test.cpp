@@ -1,4 +1,5 @@
 #include "main_window_test_support.h"
+#include "app/dialogs/update_box.h"
 
 #include "core/languages.h"
 #include "gfx/random.h"
@@ -47,7 +48,7 @@ TEST_F(MainWindowTest, SilentUpdateCheckIsDrawnOnlyWithTheSetting) {
     for (const Case& c : cases) {
         MainWindow window;
         int hookCalls = 0;
-        window.Check4UpdateHook = [&](bool manual) {
+        window.UpdateCheck().startCheck = [&](bool manual) {
             EXPECT_FALSE(manual);
             ++hookCalls;
         };

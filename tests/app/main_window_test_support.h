@@ -2,6 +2,7 @@
 // A main window for tests: settings in a temporary folder, questions answered by the
 // test, message boxes recorded.
 #include "app/main_window.h"
+#include "app/dialogs/update_box.h"
 #include "core/advanced_settings.h"
 #include "core/settings.h"
 #include "core/translation.h"
@@ -32,7 +33,7 @@ protected:
         };
         form->UserPrompts().messageBox = [this](const QString& text) { messages << text; };
         // An update check the start-up may draw never leaves the machine.
-        form->UpdateFetcher = [] { return VersionFetch{}; };
+        form->UpdateCheck().fetcher = [] { return VersionFetch{}; };
     }
     void TearDown() override {
         form.reset();

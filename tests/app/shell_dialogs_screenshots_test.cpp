@@ -2,6 +2,7 @@
 // box for review, taken from the screen of a virtual X display. Only run by
 // scripts/dialog_screenshots.sh (TM_SHOT_OUT names the folder); skipped otherwise.
 #include "main_window_test_support.h"
+#include "app/dialogs/update_box.h"
 
 #include "app/dialogs/advanced_settings_dialog.h"
 #include "app/dialogs/canvas_colour_dialog.h"
@@ -51,10 +52,10 @@ TEST_F(DialogScreenshots, CanvasColour) {
 }
 
 TEST_F(DialogScreenshots, UpdateBox) {
-    form->UpdateFetcher = [] { return VersionFetch{false, "4.71"}; };
-    form->Check4Update(true);
+    form->UpdateCheck().fetcher = [] { return VersionFetch{false, "4.71"}; };
+    form->UpdateCheck().Check(true);
     ASSERT_TRUE(ServeUntilPoolIdle());
-    ASSERT_TRUE(ServeUntil([&] { return form->Check4UpdateRect->isVisible(); }));
+    ASSERT_TRUE(ServeUntil([&] { return form->UpdateCheck().isVisible(); }));
     Shoot(form.get(), QStringLiteral("update_box.png"), 0);
 }
 

@@ -2,6 +2,8 @@
 // check's box and notice, the donation box, the coffee-cup steam and help, on the
 // real main window.
 #include "main_window_test_support.h"
+#include "app/dialogs/donation_box.h"
+#include "app/dialogs/update_box.h"
 
 #include "app/dialogs/advanced_settings_dialog.h"
 #include "app/effects/contour_color_window.h"
@@ -373,17 +375,17 @@ TEST_F(ShellDialogsTest, ContourColourWindowHasAPipetteWhereThePlatformCanSample
 // Update check
 
 TEST_F(ShellDialogsTest, UpdateCheckShowsTheBoxForANewerVersion) {
-    form->UpdateFetcher = [] { return VersionFetch{false, "4.71\n"}; };
-    form->Check4Update(false);
+    form->UpdateCheck().fetcher = [] { return VersionFetch{false, "4.71\n"}; };
+    form->UpdateCheck().Check(false);
     ASSERT_TRUE(ServeUntilPoolIdle());
-    ASSERT_TRUE(ServeUntil([&] { return form->Check4UpdateRect->isVisibleTo(form.get()); }));
-    EXPECT_EQ(form->Check4UpdateText->text(),
+    ASSERT_TRUE(ServeUntil([&] { return form->UpdateCheck().isVisibleTo(form.get()); }));
+    EXPECT_EQ(form->UpdateCheck().message->text(),
               "Version 4.71 is available.\r\nYou are currently using 4.70.\r\n\r\n"
               "Would you like to visit tintoramique.example to download it?");
-    EXPECT_EQ(form->Check4UpdateRect->pos(),
+    EXPECT_EQ(form->UpdateCheck().pos(),
               QPoint((form->width() - 369) / 2, (form->height() - 210) / 2));
-    form->BtnUpdate->click();
-    EXPECT_FALSE(form->Check4UpdateRect->isVisibleTo(form.get()));
+    form->UpdateCheck().visitButton->click();
+    EXPECT_FALSE(form->UpdateCheck().isVisibleTo(form.get()));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].scheme(), "https");
     EXPECT_EQ(opened[0].host(), "tintoramique.example");
@@ -407,13 +409,13 @@ TEST_F(ShellDialogsTest, UpdateCheckNoticesAndSilence) {
     for (const Case& c : cases) {
         form->Bar().toastLabel->clear();
         const VersionFetch fetch = c.fetch;
-        form->UpdateFetcher = [fetch] { return fetch; };
-        form->Check4Update(c.manual);
+        form->UpdateCheck().fetcher = [fetch] { return fetch; };
+        form->UpdateCheck().Check(c.manual);
         ASSERT_TRUE(ServeUntilPoolIdle());
         if (c.notice) ASSERT_TRUE(ServeUntil([&] { return !form->Bar().toastLabel->text().isEmpty(); })) << c.what;
         else QCoreApplication::processEvents();
         EXPECT_EQ(form->Bar().toastLabel->text(), c.notice ? QString::fromLatin1(c.notice) : QString()) << c.what;
-        EXPECT_FALSE(form->Check4UpdateRect->isVisibleTo(form.get())) << c.what;
+        EXPECT_FALSE(form->UpdateCheck().isVisibleTo(form.get())) << c.what;
         if (c.notice) {
             EXPECT_EQ(form->Bar().toastLabel->font().bold(), c.manual) << c.what;
         }
@@ -426,21 +428,21 @@ TEST_F(ShellDialogsTest, UpdateCheckNoticesAndSilence) {
 TEST_F(ShellDialogsTest, DonationBoxOpensCentredAndBuyOpensThePage) {
     ShowSettled();
     form->SpeedButton9Click();
-    ASSERT_TRUE(form->CoffeeRectangle->isVisible());
-    EXPECT_TRUE(form->Text1->text().startsWith("Tintoramique Maquetta is free"));
-    EXPECT_TRUE(form->Text1->text().endsWith("\n\nHappy Tintoramiquing!"));
-    EXPECT_EQ(form->CoffeeRectangle->pos(), QPoint(form->Layout2->width() / 2 - 210, form->Layout2->height() / 2 - 150));
-    form->BuyCoffeeButton->click();
-    EXPECT_FALSE(form->CoffeeRectangle->isVisible());
+    ASSERT_TRUE(form->Donation().isVisible());
+    EXPECT_TRUE(form->Donation().message->text().startsWith("Tintoramique Maquetta is free"));
+    EXPECT_TRUE(form->Donation().message->text().endsWith("\n\nHappy Tintoramiquing!"));
+    EXPECT_EQ(form->Donation().pos(), QPoint(form->Layout2->width() / 2 - 210, form->Layout2->height() / 2 - 150));
+    form->Donation().donateButton->click();
+    EXPECT_FALSE(form->Donation().isVisible());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].scheme(), "https");
     // Cancel and the close box hide it without opening anything.
     form->SpeedButton9Click();
-    form->CancelCoffeeButton->click();
-    EXPECT_FALSE(form->CoffeeRectangle->isVisible());
+    form->Donation().cancelButton->click();
+    EXPECT_FALSE(form->Donation().isVisible());
     form->SpeedButton9Click();
-    Click(form->CoffeeCloseBtn);
-    EXPECT_FALSE(form->CoffeeRectangle->isVisible());
+    Click(form->Donation().closeBox);
+    EXPECT_FALSE(form->Donation().isVisible());
     EXPECT_EQ(opened.size(), 1);
 }
 
@@ -448,29 +450,29 @@ TEST_F(ShellDialogsTest, TwentiethSaveStartsTheSteamAndHoverDoesNotShortenIt) {
     QToolButton* cup = form->Bar().plate->findChild<QToolButton*>(QStringLiteral("coffeeButton"));
     ASSERT_NE(cup, nullptr);
     SetSetting(QStringLiteral("saves"), QStringLiteral("18"));
-    form->NoteImageSaved();  // 19th
-    EXPECT_FALSE(form->FSteam.Running());
-    EXPECT_FALSE(form->FSteamTimer->isActive());
-    form->NoteImageSaved();  // 20th: 30 s
+    form->Donation().NoteImageSaved();  // 19th
+    EXPECT_FALSE(form->Donation().steamClock.Running());
+    EXPECT_FALSE(form->Donation().steamTimer->isActive());
+    form->Donation().NoteImageSaved();  // 20th: 30 s
     EXPECT_EQ(GetSetting(QStringLiteral("saves")), "20");
-    EXPECT_EQ(form->FSteam.TicksLeft(), 300);
-    EXPECT_TRUE(form->FSteamTimer->isActive());
-    EXPECT_TRUE(form->steam->isVisibleTo(form.get()));
+    EXPECT_EQ(form->Donation().steamClock.TicksLeft(), 300);
+    EXPECT_TRUE(form->Donation().steamTimer->isActive());
+    EXPECT_TRUE(form->Donation().steam->isVisibleTo(form.get()));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(cup, &enter);  // hover asks for 10 s: no shorter
-    EXPECT_EQ(form->FSteam.TicksLeft(), 300);
+    EXPECT_EQ(form->Donation().steamClock.TicksLeft(), 300);
     // The ticks count down and the steam ends when they run out.
-    for (int i = 0; i < 300; ++i) form->SteamTimerTick();
-    EXPECT_TRUE(form->steam->isVisibleTo(form.get()));
-    form->SteamTimerTick();
-    EXPECT_FALSE(form->steam->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->FSteamTimer->isActive());
+    for (int i = 0; i < 300; ++i) form->Donation().SteamTick();
+    EXPECT_TRUE(form->Donation().steam->isVisibleTo(form.get()));
+    form->Donation().SteamTick();
+    EXPECT_FALSE(form->Donation().steam->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->Donation().steamTimer->isActive());
     // Hover first (10 s), then the 40th save lengthens it to 30 s.
     QApplication::sendEvent(cup, &enter);
-    EXPECT_EQ(form->FSteam.TicksLeft(), 100);
+    EXPECT_EQ(form->Donation().steamClock.TicksLeft(), 100);
     SetSetting(QStringLiteral("saves"), QStringLiteral("39"));
-    form->NoteImageSaved();
-    EXPECT_EQ(form->FSteam.TicksLeft(), 300);
+    form->Donation().NoteImageSaved();
+    EXPECT_EQ(form->Donation().steamClock.TicksLeft(), 300);
 }
 
 TEST_F(ShellDialogsTest, HelpIsUnpackedIntoDocumentsAndOpened) {

@@ -4,6 +4,8 @@
 // runs of the same build give the same pixels. Only run by scripts/window_screenshots.sh
 // (TM_SHOT_OUT names the folder); skipped otherwise.
 #include "main_window_test_support.h"
+#include "app/panels/side_panel_host.h"
+#include "app/dialogs/donation_box.h"
 
 #include "app/gallery/gallery_strip.h"
 #include "app/gallery/gallery_menu.h"
@@ -121,10 +123,10 @@ protected:
         form->SpeedButton7Click();
         form->ShowResizeFrame();
         Shoot(QStringLiteral("resize"));
-        form->CloseOverlay();
+        form->SidePanels().Close();
         form->SpeedButton9Click();
         Shoot(QStringLiteral("donation"));
-        form->CancelCoffeeButtonClick();
+        form->Donation().Cancel();
         form->SelectEffectByNumber(500);
         form->ContourSwitchClick();
         Shoot(QStringLiteral("contour"));
