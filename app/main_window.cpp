@@ -9,6 +9,9 @@
 #include "app/shell/window_frame.h"
 #include "app/shell/window_widgets.h"
 #include "app/canvas/canvas_box.h"
+#include "app/canvas/picture_stage.h"
+#include "app/canvas/text_tool.h"
+#include "app/canvas/workspace_area.h"
 #include "app/gallery/gallery_menu.h"
 #include "app/gallery/gallery_strip.h"
 #include "app/effects/preview_pane_box.h"
@@ -67,37 +70,6 @@ QString CategoryCaption(int k) {
     return s.trimmed();
 }
 
-// The drop zone: dashed rounded rectangle with its icon and texts.
-void BuildDropZone(RoundedRect* zone) {
-    zone->setObjectName(QStringLiteral("DropZoneRect"));
-    zone->cornerRadius = 20;
-    zone->dashed = true;
-    zone->SetStrokeColor(C(0xFF4B5563));
-    zone->SetStrokeWidth(2);
-    zone->setFixedSize(350, 250);
-    auto* v = new QVBoxLayout(zone);
-    v->setContentsMargins(20, 36, 20, 36);
-    v->setSpacing(8);
-    auto* icon = new QLabel(zone);
-    icon->setObjectName(QStringLiteral("DropZoneIcon"));
-    icon->setPixmap(SvgIconPixmap(QStringLiteral("image"), 0xFF6B7280, 48));
-    icon->setAlignment(Qt::AlignCenter);
-    v->addWidget(icon);
-    auto* title = MakeLabel(zone, QStringLiteral("DropZoneLabel"), Translate(QStringLiteral("No image loaded")), 18,
-                            0xFFD5D5D5, true);
-    title->setAlignment(Qt::AlignCenter);
-    v->addWidget(title);
-    auto* hint = MakeLabel(zone, QStringLiteral("DropZoneHint"), Translate(QStringLiteral("Drop image here or")), 14,
-                           0xFF9CA3AF);
-    hint->setAlignment(Qt::AlignCenter);
-    v->addWidget(hint);
-    auto* link = MakeLabel(zone, QStringLiteral("BrowseLabel"), Translate(QStringLiteral("Browse files")), 14,
-                           0xFF61B9D2, true);
-    link->setAlignment(Qt::AlignCenter);
-    link->setCursor(Qt::PointingHandCursor);
-    v->addWidget(link);
-}
-
 } // namespace
 
 MainWindow* MainWindowInstance() { return g_form1; }
@@ -146,8 +118,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     PaintEmptyPreviewBg(FDefaultPreviewBitmap, QSizeF(225, 225));
     Image1->ShowPicture(FDefaultPreviewBitmap);
 
-    // 13. The canvas view starts at 100 % with the divider hidden.
-    Splitter->hide();
 
     // Timers of the window.
     InitializationTimer = new QTimer(this);
@@ -173,25 +143,20 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     run_.workEnded = [this] { HonorDeferredClose(); };
 
     // 14-15. The commands; the corner grips above everything.
-    WireOpenCommands();
     WireCanvasCommands();
-    WireSaveCommands();
-    WireUndoCommands();
     WirePanelCommands();
-    WireCropCommands();
-    WireFullScreenView();
-    WireFineRotation();
+    WirePictureTools();
     WirePrinting();
-    WireTextTool();
+    text_ = new TextTool(this, *stage_, run_, prompts_);
     WirePreviewPane();
     WireKeys();
     frame_->AddGrips();
     connect(left_, &LeftPanel::toolClicked, this, [this](int tool) {
         switch (tool) {
-            case LeftPanel::Crop: Label5Click(); break;
+            case LeftPanel::Crop: crop_->Toggle(); break;
             case LeftPanel::Resize: Label6Click(); break;
-            case LeftPanel::Rotation: LabelFineRotateClick(); break;
-            case LeftPanel::Text: Label9Click(); break;
+            case LeftPanel::Rotation: fineRotation_->Toggle(); break;
+            case LeftPanel::Text: text_->Toggle(); break;
             default: break;  // textures and frames come with their panels
         }
     });
@@ -212,11 +177,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     WireSidePanelAids();
 
     // 20. The gallery strip sits at the bottom of the workspace.
-    PlaceOverlays();
+    workspace_->PlaceOverlays();
     gallery_->Build();
+    connect(&gallery_->Menu(), &GalleryMenu::sourceChosen, stage_, &PictureStage::TakeSource);
+    connect(&gallery_->Menu(), &GalleryMenu::resultChosen, stage_, &PictureStage::TakeResult);
     pictures_.history->SetOnImageSaved([this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
         pictures_.unsavedChanges = true;
-        UpdateUndoRedoIcons();
+        stage_->ShowHistorySteps();
         gallery_->AddSaved(display, source, sourceChange);
     });
     connect(gallery_, &GalleryStrip::toggled, this, &MainWindow::RedrawCanvas);
@@ -224,9 +191,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         // Blending with the current picture belongs to the combine panel.
         NotAvailableYet();
     });
-    connect(gallery_, &GalleryStrip::pictureDropped, this, &MainWindow::GalleryPictureDropped);
-    connect(&gallery_->Menu(), &GalleryMenu::sourceChosen, this, &MainWindow::GallerySourceChosen);
-    connect(&gallery_->Menu(), &GalleryMenu::resultChosen, this, &MainWindow::GalleryResultChosen);
 
     // 23. Theme: the window is built in its designed (dark) colours; the light theme
     // maps them.
@@ -296,10 +260,10 @@ void MainWindow::BuildTopRows() {
     left_ = new LeftPanel(frame_->plate);
     row->addWidget(left_);
     BuildCategories();
-    auto* centre = new QWidget(frame_->plate);
-    centre->setObjectName(QStringLiteral("WorkspaceColumn"));
-    row->addWidget(centre, 1);
-    BuildWorkspace(centre);
+    workspace_ = new WorkspaceArea(frame_->plate);
+    row->addWidget(workspace_, 1);
+    connect(workspace_, &WorkspaceArea::hostResized, this, [this] { gallery_->Reposition(); });
+    gallery_ = new GalleryStrip(this, workspace_->host, pictures_, prompts_);
     right_ = new RightPanel(frame_->plate);
     row->addWidget(right_);
     BuildRightPanel();
@@ -384,43 +348,6 @@ void MainWindow::SetExpanderOpen(int index, bool open) {
     ScrollLeftPanelToCategory(index);
 }
 
-void MainWindow::BuildWorkspace(QWidget* host) {
-    auto* v = new QVBoxLayout(host);
-    v->setContentsMargins(6, 10, 6, 5);
-    WorskpaceRect = new RoundedRect(host, QStringLiteral("WorskpaceRect"));
-    WorskpaceRect->cornerRadius = 15;
-    WorskpaceRect->SetFillColor(C(0xFF111827));
-    v->addWidget(WorskpaceRect);
-    auto* wv = new QVBoxLayout(WorskpaceRect);
-    wv->setContentsMargins(0, 0, 0, 0);
-    Layout2 = new QWidget(WorskpaceRect);
-    Layout2->setObjectName(QStringLiteral("Layout2"));
-    Layout2->installEventFilter(this);
-    wv->addWidget(Layout2);
-    auto* l2 = new QVBoxLayout(Layout2);
-    l2->setContentsMargins(0, 0, 0, 0);
-    PresentedScrollBox1 = new QScrollArea(Layout2);
-    PresentedScrollBox1->setObjectName(QStringLiteral("PresentedScrollBox1"));
-    PresentedScrollBox1->setFrameShape(QFrame::NoFrame);
-    PresentedScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PresentedScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PresentedScrollBox1->setWidgetResizable(true);
-    PresentedScrollBox1->setStyleSheet(QString::fromLatin1(kTransparentScrollSheet));
-    PresentedScrollBox1->viewport()->setAutoFillBackground(false);
-    l2->addWidget(PresentedScrollBox1);
-    SkPaintBox1 = new CanvasBox();
-    SkPaintBox1->setObjectName(QStringLiteral("SkPaintBox1"));
-    PresentedScrollBox1->setWidget(SkPaintBox1);
-    // The scroll area fills its widget's square background; the rounded work area must show.
-    SkPaintBox1->setAutoFillBackground(false);
-    Splitter = SkPaintBox1->SplitterBar();
-
-    DropZoneRect = new RoundedRect(Layout2);
-    BuildDropZone(DropZoneRect);
-
-    gallery_ = new GalleryStrip(this, Layout2, pictures_, prompts_);
-}
-
 void MainWindow::BuildRightPanel() {
     QWidget* content = right_->content;
     // Preview box.
@@ -499,12 +426,5 @@ void MainWindow::BuildRightPanel() {
     right_->AddStretch();
 }
 
-void MainWindow::PlaceOverlays() {
-    if (!Layout2) return;
-    const int w = Layout2->width(), h = Layout2->height();
-    DropZoneRect->move((w - DropZoneRect->width()) / 2, (h - DropZoneRect->height()) / 2);
-    DropZoneRect->raise();
-    gallery_->Reposition();
-}
 
 } // namespace tq

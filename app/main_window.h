@@ -21,6 +21,15 @@
 #include "core/coffee_steam.h"
 #include "core/update_check.h"
 #include "engine/effect_host.h"
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/crop_command.h"
+#include "app/canvas/fine_rotation_tool.h"
+#include "app/canvas/picture_geometry.h"
+#include "app/canvas/picture_opening.h"
+#include "app/canvas/picture_saving.h"
+#include "app/canvas/picture_stage.h"
+#include "app/canvas/text_tool.h"
+#include "app/canvas/workspace_area.h"
 #include "app/shell/display_fit_watch.h"
 #include "app/shell/left_panel.h"
 #include "app/shell/main_bar.h"
@@ -92,7 +101,15 @@ class OverlayTools;
 struct FineRotState;
 class PrintWindow;
 class ImageHistory;
+class CropCommand;
 class DonationBox;
+class FineRotationTool;
+class PictureGeometry;
+class PictureOpening;
+class PictureSaving;
+class PictureStage;
+class TextTool;
+class WorkspaceArea;
 class GalleryStrip;
 class SidePanelHost;
 class UpdateBox;
@@ -135,9 +152,6 @@ public:
     void FormDeactivate();
     void FullReset();
     // Undo and redo of the picture (toolbar, Edit menu, keys).
-    void SpeedButton5Click();
-    void SpeedButton6Click();
-    void UpdateUndoRedoIcons();
     void ResetBrushesButtonClick();
     void UpdateBrushButtons();
     bool IsEffectRunning() const { return run_.IsEffectRunning(); }
@@ -200,37 +214,23 @@ public:
 
     // ---- Opening pictures (main_window_open.cpp) ----
     // The open button: nothing while an effect runs, else the open dialog.
-    void SpeedButton1Click();
     // The open shortcut and the "Browse files" link: the open dialog in any case.
-    void OpenLabelClick();
     // The open dialog; the chosen file is opened. Errors are shown, never raised.
-    void LoadImageFile();
     // Opens one picture file: the decoding runs on a pool thread under the busy cursor
     // and the picture is installed when it comes back to the main thread. Only the
     // latest load lands: one started earlier, or one whose window is gone by then, is
     // dropped. On failure the message is shown and nothing changes (pictures, file
     // name, view, last effect). `PictureLoadLanded` tells the end of the latest load.
-    void LoadLargeImage(const QString& fileName);
     // True from a load's start until the latest load has landed.
-    bool PictureLoadPending() const { return FLoadPending; }
     // The "Default Image" button: nothing while an effect runs, else the built-in
     // picture, fitted.
-    void DefaultImageButtonClick();
     // The open dialog (title, filter) -> the chosen file, empty when cancelled; a
     // system file dialog unless replaced (tests).
 
     // ---- Saving and the clipboard (main_window_save.cpp) ----
-    void SpeedButton2Click();  // save
-    // Chooser, dialog, overwrite question and write; nothing without a result picture.
-    void SaveImageFile();
     // The format chooser: false when cancelled; else the chosen row's extension (with
     // its dot) and untranslated description. `extension` preselects a row.
-    bool AskSaveFormat(bool vectorAvailable, QString& extension, QString& description);
-    bool ConfirmOverwrite(const QString& fileName);
     // Counts the saves in the "saves" setting.
-    void SpeedButton3Click();  // copy the result
-    void SpeedButton4Click();  // paste as the new source and result
-    bool PasteFromClipboardToTQKSourceImage(SharedPicture& image);
     // The save dialog (title, proposed path, filter "description|*.ext") -> the chosen
     // path, empty when cancelled; a system dialog unless replaced (tests).
     // Runs the window's code-built modal dialogs (QDialog::exec unless replaced: tests
@@ -239,7 +239,6 @@ public:
     // picture it belongs to (nil when there is none or it holds nothing), its SVG
     // writer, its rendering to a picture and the SVG text importer.
     // A vector result belongs to the result picture shown.
-    bool VectorResultAvailable();
 
     // ---- Side panels (main_window_panels.cpp) ----
     // The "Resize" tool: the resize panel, unless an effect runs.
@@ -252,68 +251,33 @@ public:
     // ---- Crop (main_window_crop.cpp) ----
     // The "Crop" tool: opens the crop tool over the whole picture, or closes it when
     // open; nothing while an effect runs or without a picture.
-    void Label5Click();
     // Cuts both pictures to the frame (each clipped to its own bounds) and closes the
     // tool; a frame wholly off the picture cuts nothing and leaves the tool open.
-    void Check1Click();
-    void Cancel1Click();
-    CropTool* Crop() const { return FCropTool; }
 
     // ---- Fine rotation (main_window_fine_rotate.cpp) ----
     // The "Rotation" tool: opens the window (a second click cancels).
-    void LabelFineRotateClick();
-    void FineRotateAutoButtonClick();
-    void FineRotateCancelButtonClick();
-    void FineRotateApplyButtonClick();
-    void FinishFineRotateApply(QPointF oldCentre, double angle, const SharedPicture& newImage, const SharedPicture& newSource);
     // Re-bases on the shown pictures when they are not the tool's own; false without
     // pictures.
-    bool FineRotEnsureBase();
-    bool FineRotShowsOwnPicture() const;
     // The full-quality preview (on a worker) `milliseconds` from now.
-    void ScheduleFineRotRefine(int milliseconds);
     // Fast: the live preview (the display proxies turned on the canvas), with the
     // full-quality one scheduled; otherwise the full-quality preview on a worker.
-    void FineRotatePreview(bool fast = false);
     // The typed angle's pause is over: a fast preview.
-    void FineRotateDebounceTimerTimer();
-    void FineRotStopTimers();
     // The angle in force.
-    double CurrentFineRotAngle() const;
     // Notes whether the pending vector result belongs to the base picture.
-    void CaptureFineRotVectStamp();
     // The shown pictures become the entry pictures with no preview, the track and box
     // take the base's angle; unless `keepAngle`, they also become the base at angle 0.
-    void FineRotRebase(bool keepAngle);
     // Hides the window: drags and timers stop, a preview still rendering is dropped.
-    void FineRotClose();
     // A quarter turn with the window open: timers stop, a preview in flight is
     // dropped, the entry pictures come back to be turned; returns the fine angle to
     // keep (the angle in force less the last applied one). After the turn the window
     // goes on over the turned pictures at that angle.
-    double FineRotSetAsideForTurn();
-    void FineRotResumeAfterTurn(double keepAngle);
     // The canvas layers while the window is open: the live preview (false when it is
     // not on), the alignment grid and the dial (fine_rotate_canvas.cpp).
-    bool DrawFineRotLive(QPainter& canvas);
-    void DrawFineRotGrid(QPainter& canvas, const QRectF& rect);
-    void DrawFineRotDial(QPainter& canvas);
     // The dial around the picture (none without a picture or on a small canvas), its
     // handle ((-1000, -1000) without a dial) and whether `p` grabs it; canvas units.
-    std::optional<FineRotDial> FineRotDialGeometry() const;
-    QPointF FineRotDialHandle() const;
-    bool FineRotDialHit(QPointF p) const;
     // The dial's drag follows the pointer at `p` / ends.
-    void FineRotDialDragTo(QPointF p);
-    void FineRotDialDragEnd();
     // Backing pixels per canvas unit (1 when unknown).
-    double CanvasSceneScale() const;
-    QTimer* FineRotateDebounceTimer = nullptr;
     // The shown picture's centre goes to `centre` (zoom kept).
-    void KeepFineRotCentre(QPointF centre);
-    FineRotateWindow* fineRotateWindow = nullptr;
-    QTimer* FineRotateRefineTimer = nullptr;
-    std::shared_ptr<FineRotState> FFineRot;
 
     // ---- Printing (main_window_print.cpp) ----
     // The print button: opens the print window (a second click closes it).
@@ -322,62 +286,32 @@ public:
     PrintWindow* printWindow = nullptr;
     // ---- Text tool and watermark (main_window_text.cpp) ----
     // The "Add text/watermark" tool: opens the text window (a second click cancels).
-    void Label9Click();
     // The edit's text and style become the overlay, centred in the view when new.
-    void ActivateTextTool();
-    void PopulateFontListBox();
     // Burns the watermark and the text into the result (one history state).
-    void CommitText();
-    void ApplyTextButtonClick();
     // Drops text and watermark (the watermark's place is remembered) and hides.
-    void CancelTextButtonClick();
     // The text overlay's close handle: the text goes, the window stays.
-    void DeleteText();
     // Brings the remembered watermark back, else asks for a picture file.
-    void LoadWatermarkBtnClick();
-    void StartPulse();
-    void FTextBoxPulseTimerTimer();
-    void FontColorTimerTimer();
-    bool TextWindowVisible() const;
     // The text (with text) or the watermark is live on the canvas.
-    bool TextOverlayLive() const;
     // Esc while the text window shows: in the text edit the text overlay goes and the
     // window hides (a watermark stays); elsewhere everything is cancelled.
-    void TextEscape();
     // An arrow key (classic key number) moves an overlay; false when it did not.
-    bool NudgeOverlayKey(int keyCode, bool shift);
     // The pointer is inside the colour popup (tests replace it).
-    std::function<bool()> PointerInFontColorPopup;
-    TextWindow* textWindow = nullptr;
-    OverlayTools* FOverlays = nullptr;
-    QTimer* FTextBoxPulseTimer = nullptr;
-    QTimer* FontColorTimer = nullptr;
 
     // ---- Full-screen view (main_window_full_screen.cpp) ----
     // The result picture alone over the whole display of this window, modal until a
     // click or a key release closes it.
     // Runs the shown view instead of its modal loop (tests look at it and close it).
-    std::function<void(FullScreenView& view)> RunFullScreen;
 
     // ---- Quarter turns and resize (main_window_geometry.cpp) ----
-    void Label7Click();  // quarter turn left
-    void Label8Click();  // quarter turn right
-    // Turns both pictures; ignored while a turn is pending.
-    void RotateQuarter(bool clockwise);
     // Resamples both pictures to exactly W x H on a pool thread (counted background
     // work); a size of 0 only closes the panel.
-    void DoResizeImage(int newWidth, int newHeight);
     // The resize's landing: replaces the pictures unless they changed since
     // `fromImage`/`fromSource` were taken; closes the panel in every case.
-    void FinishResizeImage(const SharedPicture& newImage, const SharedPicture& newSource, const SharedPicture& fromImage,
-                           const SharedPicture& fromSource);
-    bool FQuarterTurnPending = false;
     // The vector result's own turn (degrees, clockwise; crop: the largest upright
     // rectangle inside) and re-render (the vectorize side sets them); the callback
     // gets the rendered picture, or nil when no vector result belongs to the picture.
     // Unset: the callback runs at once with nil.
     // Runs the resize's pool job (QThreadPool unless replaced: tests hold it back).
-    std::function<void(std::function<void()> job)> RunResizeJob;
 
     // ---- Preview pane (main_window_preview.cpp) ----
     // The pane's debounce: after a pause in dragging or zooming, the preview of the
@@ -386,7 +320,6 @@ public:
 
     // ---- Canvas commands (main_window_canvas.cpp) ----
     // The split-view command: nothing without a picture.
-    void SpeedButton24Click();
 
     // ---- Effects: lists, parameters, runs, pause (main_window_effects.cpp) ----
     // A click on item `index` of category list 1..6.
@@ -508,7 +441,6 @@ public:
     void SetupExpanderMarquee();
     void TeardownExpanderMarquee();
     void TeardownCoffeeBtnMarquee();
-    void SwapMIClick();
     void ThemeSwitchClick();
     // The theme (main_window_theme.cpp): the sun and moon switch, the switch itself and
     // the colours the application style does not cover.
@@ -542,9 +474,6 @@ public:
     // ---- Gallery (main_window_gallery.cpp): what the strip's choices do to the pictures ----
     GalleryStrip& Gallery() { return *gallery_; }
     GalleryStrip* gallery_ = nullptr;
-    void GallerySourceChosen(const SharedPicture& picture);
-    void GalleryResultChosen(const SharedPicture& picture);
-    void GalleryPictureDropped(const SharedPicture& picture);
     // ---- Side-panel aids (main_window_scroll_cues.cpp, main_window_left_panel.cpp,
     //      main_window_press_effect.cpp, main_window_monitor.cpp) ----
     // The scroll cues: a "more below" and a "more above" mark at the right edge of each
@@ -571,6 +500,26 @@ public:
 
     // The window's size settled: the canvas refits, the gallery re-anchors.
     void RefitAfterResize();
+
+    // ---- The picture side (app/canvas) ----
+    WorkspaceArea& Workspace() { return *workspace_; }
+    PictureStage& Stage() { return *stage_; }
+    PictureOpening& Opening() { return *opening_; }
+    PictureSaving& Saving() { return *saving_; }
+    PictureGeometry& Geometry() { return *geometry_; }
+    CropCommand& Cropping() { return *crop_; }
+    FineRotationTool& FineRotation() { return *fineRotation_; }
+    TextTool& Text() { return *text_; }
+    WorkspaceArea* workspace_ = nullptr;
+    PictureStage* stage_ = nullptr;
+    PictureOpening* opening_ = nullptr;
+    PictureSaving* saving_ = nullptr;
+    PictureGeometry* geometry_ = nullptr;
+    CropCommand* crop_ = nullptr;
+    FineRotationTool* fineRotation_ = nullptr;
+    TextTool* text_ = nullptr;
+    // Runs the full-screen view instead of its modal loop (tests look at it and close it).
+    std::function<void(FullScreenView& view)> RunFullScreen;
 
     // ---- The shell's parts ----
     WindowFrame& Frame() { return *frame_; }
@@ -628,12 +577,6 @@ public:
     std::array<QToolButton*, 6> CategoryButtons{};
     std::array<RoundedRect*, 6> CategoryPills{};
     std::array<bool, 6> ExpanderOpen{};
-    RoundedRect* WorskpaceRect = nullptr;
-    QWidget* Layout2 = nullptr;
-    QScrollArea* PresentedScrollBox1 = nullptr;
-    CanvasBox* SkPaintBox1 = nullptr;
-    RoundedRect* DropZoneRect = nullptr;
-    QWidget* Splitter = nullptr;
     PreviewPaneBox* Image1 = nullptr;
     QLabel* PreviewPC = nullptr;  // the pane's percentage label
     RoundedRect* ParamsRect = nullptr;
@@ -658,7 +601,6 @@ public:
 signals:
     void FullResetDone();
     // The latest picture load ended: installed, or failed with its message shown.
-    void PictureLoadLanded(const QString& fileName, bool installed);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -672,43 +614,25 @@ protected:
 private:
     // main_window.cpp
     void BuildTopRows();
-    void BuildWorkspace(QWidget* host);
     void BuildRightPanel();
     void BuildCategories();
     // The main bar's right end and the drawn window buttons.
     void LayoutWindowButtons();
     void FillEffectLists();
     void SetExpanderOpen(int index, bool open);
-    void PlaceOverlays();
     // main_window_open.cpp
-    void WireOpenCommands();
-    bool HandleOpenEvent(QObject* watched, QEvent* event);
     // Makes `picture` the source and result: view at 100 % and centred, split view
     // off, drop zone hidden, a history state. `previewInset` places the preview pane's
     // window (half the picture minus the inset).
-    void InstallNewPicture(const SharedPicture& picture, int previewInset);
     // A decoded file comes back to the main thread (load number `load`).
-    void FinishLoadLargeImage(uint64_t load, const QString& fileName, const DecodedPicture& decoded);
     // Another picture replaces the shown one: a load still decoding will not land.
-    void DropPendingLoad();
     // main_window_save.cpp
-    void WireSaveCommands();
-    void WireUndoCommands();
-    void StepHistory(bool back);
-    QString AskSaveFileName(const QString& title, const QString& startName, const QString& description,
-                            const QString& extension);
     // main_window_crop.cpp, main_window_full_screen.cpp
-    void WireCropCommands();
-    void WireFullScreenView();
-    void WireFineRotation();
     void WirePrinting();
-    void WireFineRotationCanvas();
-    void WireTextTool();
-    CropTool* FCropTool = nullptr;
     // main_window_panels.cpp, main_window_geometry.cpp
     void WirePanelCommands();
+    void WirePictureTools();
     // Both pictures replaced: the zoom kept and the picture centred, one history state.
-    void ReplacePictures(const SharedPicture& result, const SharedPicture& source);
     // main_window_preview.cpp
     void WirePreviewPane();
     // The window's part of a reaction of the pane: preview generation, timers, and the
@@ -720,7 +644,6 @@ private:
     // main_window_canvas.cpp
     void WireCanvasCommands();
     // The split-view button's hint follows the state.
-    void UpdateSplitViewHint();
     // main_window_frame.cpp
     // main_window_frame_press.cpp: the pressed frame colour and MoveWinTimer.
 
@@ -737,8 +660,6 @@ private:
     SplashWindow* Form2_ = nullptr;
     bool shownOnce_ = false;
     bool destroyed_ = false;
-    uint64_t FLoadGeneration = 0;  // number of the latest picture load
-    bool FLoadPending = false;
 };
 
 // The main window while it exists (nullptr otherwise).

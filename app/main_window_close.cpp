@@ -83,7 +83,7 @@ void MainWindow::FormDestroy() {
     delete FEffectPanelEvents;
     FEffectPanelEvents = nullptr;
     UnwireKeys();
-    if (FOverlays) FOverlays->DetachFromCanvas();
+    if (text_->overlays) text_->overlays->DetachFromCanvas();
     // 1-2. Cancel and let running work end, serving the workers' hand-overs meanwhile.
     // A paused worker would never see the cancel flag: the pause is lifted first.
     run_.cancel = true;
@@ -102,9 +102,9 @@ void MainWindow::FormDestroy() {
                           static_cast<QTimer*>(InitializationTimer),
                           static_cast<QTimer*>(displayFit_->timer), FFullScreenTimer.data(), FGalleryFixTimer.data()})
             if (t) t->stop();
-        if (SkPaintBox1) {
-            SkPaintBox1->StopTimers();
-            SkPaintBox1->CloseCopies();
+        if (workspace_->canvas) {
+            workspace_->canvas->StopTimers();
+            workspace_->canvas->CloseCopies();
         }
         DebugLog(QStringLiteral("  FormDestroy: TeardownMenuMarquee"));
         TeardownMenuMarquee();
@@ -134,7 +134,7 @@ void MainWindow::FormDestroy() {
         if (detail::HostUnlocked() == static_cast<IEffectHost*>(this)) SetEffectHost(nullptr);
         pictures_.result.reset();
         pictures_.source.reset();
-        if (SkPaintBox1) SkPaintBox1->SetPictures(nullptr, nullptr);
+        if (workspace_->canvas) workspace_->canvas->SetPictures(nullptr, nullptr);
         if (Image1) Image1->SetPictures(nullptr, nullptr);
         DebugLog(QStringLiteral("<<< FormDestroy done"));
     } catch (const std::exception& e) {
@@ -146,14 +146,14 @@ void MainWindow::FormDestroy() {
 
 void MainWindow::FormDeactivate() {
     // The pan, its glide and held zoom buttons end.
-    SkPaintBox1->EndPointerWork();
+    workspace_->canvas->EndPointerWork();
 }
 
 void MainWindow::FullReset() {
     // Refused while any work runs: an effect, a script, a batch or a background job
     // still reads the pictures and flags this would reset. The canvas's sharp copies
     // are not such work: they are dropped with the pictures they were built for.
-    CanvasCopies& copies = SkPaintBox1->Copies();
+    CanvasCopies& copies = workspace_->canvas->Copies();
     const bool otherWork = run_.currentEffectNumber.load() != -1 || run_.scriptRunning.load() || run_.batchRunning.load() ||
                            run_.backgroundWorkers.load() > copies.CountedHqBuilds();
     if (otherWork) return;
@@ -162,15 +162,15 @@ void MainWindow::FullReset() {
     copies.DropHqBuilds();
     DebugLog(QStringLiteral("FullReset"));
     run_.cancel = true;
-    if (FCropTool && FCropTool->IsOpen()) Cancel1Click();
-    DropPendingLoad();
+    if ((&crop_->Tool()) && (&crop_->Tool())->IsOpen()) crop_->Cancel();
+    opening_->DropPending();
     // Pictures, history, source file and the engine's last effect.
     pictures_.unsavedChanges = false;
     pictures_.result.reset();
     pictures_.source.reset();
     if (pictures_.history) pictures_.history->Clear();
     gallery_->Clear();
-    UpdateUndoRedoIcons();
+    stage_->ShowHistorySteps();
     pictures_.sourceFileName.clear();
     SetLastEffect(-1, 0, 0, 0, 0, 0);
     // Preview pane.
@@ -206,10 +206,10 @@ void MainWindow::FullReset() {
     brushes_.globalCount = 40;
     UpdateBrushButtons();
     // View: no picture, 100 %, split view off.
-    SkPaintBox1->Clear();
-    UpdateSplitViewHint();
-    DropZoneRect->show();
-    DropZoneRect->raise();
+    workspace_->canvas->Clear();
+    stage_->ShowSplitViewHint();
+    workspace_->dropZone->show();
+    workspace_->dropZone->raise();
     run_.cancel = false;
     emit FullResetDone();
     RedrawCanvas();

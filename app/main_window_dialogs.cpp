@@ -26,7 +26,8 @@ void MainWindow::WireShellDialogs() {
     connect(updateBox_, &UpdateBox::notice, this,
             [this](const QString& text, bool manual) { ShowFadingNotice(mainBar_->toastLabel, text, manual); });
     // The donation box, centred in the work area when shown; the coffee button steams.
-    donationBox_ = new DonationBox(Layout2, mainBar_->coffeeButton, prompts_, run_);
+    donationBox_ = new DonationBox(workspace_->host, mainBar_->coffeeButton, prompts_, run_);
+    connect(saving_, &PictureSaving::saved, donationBox_, &DonationBox::NoteImageSaved);
     connect(mainBar_->helpButton, &QToolButton::clicked, this, &MainWindow::SpeedButton8Click);
     connect(mainBar_->coffeeButton, &QToolButton::clicked, this, &MainWindow::SpeedButton9Click);
 

@@ -95,7 +95,7 @@ void MainWindow::ClearCanvasClick() {
             Button1->setEnabled(true);
             if (canvas && !run_.destroying.load()) {
                 SetCurrentImage(canvas);
-                SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
+                workspace_->canvas->SetPictures(pictures_.result, pictures_.source);
                 RedrawCanvas();
                 if (pictures_.history) pictures_.history->Save(pictures_.result, pictures_.source);
                 pictures_.unsavedChanges = true;

@@ -24,7 +24,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::RefitAfterResize() {
     // With a picture: fit, centre and place the divider; then size and repaint.
-    if (SkPaintBox1) SkPaintBox1->RefitAfterResize();
+    if (workspace_->canvas) workspace_->canvas->RefitAfterResize();
     gallery_->Reposition();
 }
 
@@ -35,13 +35,9 @@ void MainWindow::LayoutWindowButtons() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
-    if (HandleOpenEvent(watched, event)) return true;
     // The split-view bar follows the canvas, which repaints on every split change.
-    if (watched == SkPaintBox1 && t == QEvent::Paint) mainBar_->SyncSplitBar(SkPaintBox1->View().SplitView());
-    if (watched == Layout2 && t == QEvent::Resize) {
-        PlaceOverlays();
-        return false;
-    }
+    if (workspace_ && watched == workspace_->canvas && t == QEvent::Paint)
+        mainBar_->SyncSplitBar(workspace_->canvas->View().SplitView());
     if (auto* r = qobject_cast<RoundedRect*>(watched)) {
         // Category pills: hover colour and a click opens or closes the category.
         for (int k = 0; k < 6; ++k) {

@@ -19,25 +19,18 @@ namespace tq {
 
 SharedPicture MainWindow::CurrentImage() { return pictures_.result; }
 
-void MainWindow::SetCurrentImage(const SharedPicture& image) {
-    pictures_.result = image;
-    DropZoneRect->setVisible(!pictures_.result);
-    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
-    Image1->SetPictures(pictures_.result, pictures_.source);
-}
+void MainWindow::SetCurrentImage(const SharedPicture& image) { stage_->SetResult(image); }
 
 SharedPicture MainWindow::SourceImage() { return pictures_.source; }
 
 // Read by the space-filling effects on the main thread, at the start of a run.
 bool MainWindow::DrawContours() { return options_.drawContours; }
 uint32_t MainWindow::ContourColor() { return options_.contourColor; }
-void MainWindow::SetSourceImage(const SharedPicture& image) {
-    pictures_.source = image;
-    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
-    Image1->SetPictures(pictures_.result, pictures_.source);
-}
+void MainWindow::SetSourceImage(const SharedPicture& image) { stage_->SetSource(image); }
 
-void MainWindow::CalculateBestFitAndCenter() { SkPaintBox1->CalculateBestFitAndCenter(); }
+void MainWindow::CalculateBestFitAndCenter() { stage_->FitAndCenter(); }
+
+void MainWindow::SaveHistorySnapshot() { stage_->SaveSnapshot(); }
 
 bool MainWindow::StoredTruchet(TruchetTileSet& tile) {
     if (choices_.truchetValid) tile = choices_.truchetTile;
@@ -130,9 +123,7 @@ void MainWindow::UpdateProgressBarOfRun(int percent, uint64_t run) {
     UpdateProgressBar(percent);
 }
 
-void MainWindow::RedrawCanvas() {
-    if (SkPaintBox1) SkPaintBox1->update();
-}
+void MainWindow::RedrawCanvas() { stage_->Redraw(); }
 
 void MainWindow::EnablePreviewTimer(bool enabled) {
     if (enabled) ArmPreviewTimer();

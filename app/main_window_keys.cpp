@@ -129,15 +129,15 @@ bool MainWindow::MainMenuKeyDown(int keyCode) { return FMainMenu && FMainMenu->K
 
 void MainWindow::RunMenuItem(const QString& name) {
     const std::string n = name.toStdString();
-    if (n == "OpenMI") SpeedButton1Click();
-    else if (n == "SaveMI") SpeedButton2Click();
+    if (n == "OpenMI") opening_->OpenButton();
+    else if (n == "SaveMI") saving_->Save();
     else if (n == "QuitMI") close();
-    else if (n == "UndoMI") SpeedButton5Click();
-    else if (n == "RedoMI") SpeedButton6Click();
-    else if (n == "CopyMI") SpeedButton3Click();
-    else if (n == "PasteMI") SpeedButton4Click();
-    else if (n == "SplitViewMI") SpeedButton24Click();
-    else if (n == "SwapMI") SwapMIClick();
+    else if (n == "UndoMI") stage_->Undo();
+    else if (n == "RedoMI") stage_->Redo();
+    else if (n == "CopyMI") saving_->Copy();
+    else if (n == "PasteMI") opening_->Paste();
+    else if (n == "SplitViewMI") stage_->ToggleSplitView();
+    else if (n == "SwapMI") stage_->Swap();
     else if (n == "AutoEnhanceMI") LabelEnhanceClick();
     else if (n == "ClearCanvasMI") ClearCanvasClick();
     else if (n == "InfoMI") InfoMIClick();
@@ -168,14 +168,6 @@ void MainWindow::LangOptionClick(int index) {
     }
     TeardownMenuMarquee();
     CloseMainMenu();
-}
-
-void MainWindow::SwapMIClick() {
-    if (!pictures_.source || !pictures_.result) return;
-    std::swap(pictures_.result, pictures_.source);
-    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
-    RedrawCanvas();
-    SourceImageChanged();
 }
 
 void MainWindow::ThemeSwitchClick() { SetLightMode(!IsLightTheme()); }
@@ -230,24 +222,24 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
     const KeyModifiers mods = ModifiersOf(modifiers);
     const bool editFocused = IsEditControl(QApplication::focusWidget());
     const int key = EffectiveKeyCode(keyCode, text);
-    const bool cropOpen = FCropTool && FCropTool->IsOpen();
+    const bool cropOpen = (&crop_->Tool()) && (&crop_->Tool())->IsOpen();
     // Arrow keys move a text or watermark overlay while the text window shows.
-    if (keyCode >= keycode::Left && keyCode <= keycode::Down && TextWindowVisible() && !mods.Command() &&
-        NudgeOverlayKey(keyCode, mods.shift))
+    if (keyCode >= keycode::Left && keyCode <= keycode::Down && text_->IsOpen() && !mods.Command() &&
+        text_->Nudge(keyCode, mods.shift))
         return true;
     switch (ShortcutFor(key, mods, editFocused)) {
         case Shortcut::None: return false;
         case Shortcut::Quit: close(); break;
-        case Shortcut::Open: OpenLabelClick(); break;
-        case Shortcut::Save: SpeedButton2Click(); break;
-        case Shortcut::SplitView: SpeedButton24Click(); break;
-        case Shortcut::Copy: SpeedButton3Click(); break;
-        case Shortcut::Paste: SpeedButton4Click(); break;
+        case Shortcut::Open: opening_->OpenDialog(); break;
+        case Shortcut::Save: saving_->Save(); break;
+        case Shortcut::SplitView: stage_->ToggleSplitView(); break;
+        case Shortcut::Copy: saving_->Copy(); break;
+        case Shortcut::Paste: opening_->Paste(); break;
         case Shortcut::Resize:
             if (!IsEffectRunning() && pictures_.result) ShowResizeFrame();
             break;
-        case Shortcut::RotateRight: Label8Click(); break;
-        case Shortcut::RotateLeft: Label7Click(); break;
+        case Shortcut::RotateRight: geometry_->TurnRight(); break;
+        case Shortcut::RotateLeft: geometry_->TurnLeft(); break;
         case Shortcut::ExportLanguages: ExportLanguagesClick(); break;
         case Shortcut::LanguagePopup:
             if (!FMainMenu) break;
@@ -258,8 +250,8 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
                 FMainMenu->OpenLanguagePopupFromKeyboard();
             }
             break;
-        case Shortcut::FitToView: SkPaintBox1->CalculateBestFitAndCenter(); break;
-        case Shortcut::FineRotate: LabelFineRotateClick(); break;
+        case Shortcut::FitToView: workspace_->canvas->CalculateBestFitAndCenter(); break;
+        case Shortcut::FineRotate: fineRotation_->Toggle(); break;
         case Shortcut::SwitchTheme: ThemeSwitchClick(); break;
         case Shortcut::AdvancedSettings: RunMenuItem(QStringLiteral("AdvancedMI")); break;
         case Shortcut::Coffee: SpeedButton9Click(); break;
@@ -273,21 +265,21 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
             selection_.selectedEffectNumber = ShortcutFor(key, mods, editFocused) == Shortcut::SelectEffect612 ? 612 : 613;
             UpdateListboxes(ListBoxes[5], -1);
             break;
-        case Shortcut::Zoom100: SkPaintBox1->FullSizeAndCenter(); break;
-        case Shortcut::ZoomIn: SkPaintBox1->ZoomIn(); break;
-        case Shortcut::ZoomOut: SkPaintBox1->ZoomOut(); break;
+        case Shortcut::Zoom100: workspace_->canvas->FullSizeAndCenter(); break;
+        case Shortcut::ZoomIn: workspace_->canvas->ZoomIn(); break;
+        case Shortcut::ZoomOut: workspace_->canvas->ZoomOut(); break;
         case Shortcut::About: InfoMIClick(); break;
         case Shortcut::MainMenu: bnMainMenuClick(); break;
-        case Shortcut::Swap: SwapMIClick(); break;
-        case Shortcut::Recenter: SkPaintBox1->View().RecenterView(); break;
+        case Shortcut::Swap: stage_->Swap(); break;
+        case Shortcut::Recenter: workspace_->canvas->View().RecenterView(); break;
         case Shortcut::Enter: {
             EnterState s;
-            s.textToolOpen = TextWindowVisible() && TextOverlayLive();
+            s.textToolOpen = text_->IsOpen() && text_->OverlayLive();
             s.cropVisible = cropOpen;
             s.donationVisible = donationBox_->isVisible();
             const EnterPlan plan = PlanEnter(s);
-            if (plan.commitText) ApplyTextButtonClick();
-            if (plan.applyCrop) Check1Click();
+            if (plan.commitText) text_->Apply();
+            if (plan.applyCrop) crop_->Apply();
             if (plan.openDonation) donationBox_->Donate();
             return plan.consumed;
         }
@@ -295,19 +287,19 @@ bool MainWindow::FormKeyDown(int keyCode, const QString& text, Qt::KeyboardModif
             EscapeState s;
             s.effectRunning = IsEffectRunning();
             s.batchRunning = run_.batchRunning;
-            s.textWindowVisible = TextWindowVisible();
+            s.textWindowVisible = text_->IsOpen();
             s.cropVisible = cropOpen;
             s.donationVisible = donationBox_->isVisible();
             const EscapePlan plan = PlanEscape(s);
             if (plan.askInterrupt) AskInterruptProcessing();
             if (plan.setCancel) run_.cancel = true;
-            if (plan.cancelText) TextEscape();
-            if (plan.leaveCrop) Cancel1Click();
+            if (plan.cancelText) text_->Escape();
+            if (plan.leaveCrop) crop_->Cancel();
             if (plan.closeDonation) donationBox_->Cancel();
             return plan.consumed;
         }
-        case Shortcut::Undo: SpeedButton5Click(); break;
-        case Shortcut::Redo: SpeedButton6Click(); break;
+        case Shortcut::Undo: stage_->Undo(); break;
+        case Shortcut::Redo: stage_->Redo(); break;
         case Shortcut::Print: PrintMIClick(); break;
         // Commands of parts still to come: batch and the script editor.
         case Shortcut::Batch:

@@ -82,7 +82,7 @@ void MainWindow::SwitchLanguage(const QString& code) {
                 caption->setText(CaptionText(caption->property("enKey").toString()));
         }
         // Hints the code sets follow the language.
-        UpdateSplitViewHint();
+        stage_->ShowSplitViewHint();
         FitTranslatedTexts(this);
         FitButtonTexts();
         if (Form2_) FitTranslatedTexts(Form2_);

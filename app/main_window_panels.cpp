@@ -24,7 +24,7 @@ void MainWindow::ShowResizeFrame() {
     if (!pictures_.source || sidePanels_->IsOpen()) return;
     auto* panel = new ResizePanel(this);
     panel->SetInitialSize(pictures_.source->width(), pictures_.source->height());
-    panel->OnConfirm = [this](ResizePanel*, int w, int h) { DoResizeImage(w, h); };
+    panel->OnConfirm = [this](ResizePanel*, int w, int h) { geometry_->Resize(w, h); };
     panel->OnCancel = [this](ResizePanel*) { CloseResizeFrame(); };
     MacThemeControls(panel, IsLightTheme());
     sidePanels_->Show(panel);

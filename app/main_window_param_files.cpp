@@ -41,7 +41,7 @@ void MainWindow::SkSvg45Click() {
         prompts_.saveFileDialog ? prompts_.saveFileDialog(title, QString(), filter)
                        : QFileDialog::getSaveFileName(this, title, QString(), filter, nullptr,
                                                       QFileDialog::DontConfirmOverwrite);
-    if (fileName.isEmpty() || !ConfirmOverwrite(fileName)) return;
+    if (fileName.isEmpty() || !prompts_.ConfirmOverwrite(fileName)) return;
     try {
         SaveParameters(fileName);
     } catch (const std::exception& e) {

@@ -48,7 +48,7 @@ void MainWindow::FormShow() {
     FStartupFile = StartupPictureFile(FArguments);
     if (!FStartupFile.isEmpty()) {
         DebugLog(QStringLiteral("FormShow: start-up file ") + FStartupFile);
-        LoadLargeImage(FStartupFile);
+        opening_->Load(FStartupFile);
     }
     if (Form2_) Form2_->hide();
     DebugLog(QStringLiteral("<<< FormShow done"));

@@ -19,8 +19,6 @@ namespace tq {
 namespace {
 
 constexpr AlphaColor kLightText = 0xFF2A3744;
-constexpr AlphaColor kAccentText = 0xFF61B9D2;
-constexpr AlphaColor kLightAccentText = 0xFF0E7490;
 
 void SetLabelTextColour(QLabel* label, AlphaColor argb) {
     if (!label) return;
@@ -40,7 +38,7 @@ void MainWindow::ApplyTheme(bool light) {
     SaveTheme();
     if (FMainMenu) FMainMenu->Repaint();
     update();
-    if (SkPaintBox1) SkPaintBox1->update();
+    if (workspace_->canvas) workspace_->canvas->update();
 }
 
 void MainWindow::ApplyThemeColors() {
@@ -48,23 +46,14 @@ void MainWindow::ApplyThemeColors() {
     // 1-2. The window and everything on it.
     ThemeWalk(this, light);
     // 3. The work area.
-    WorskpaceRect->SetFillColor(ToQColor(light ? DarkenColor(0xFFE8ECF2) : 0xFF111827));
-    if (SkPaintBox1) SkPaintBox1->SetFillColor(PreviewBackground());
+    workspace_->ApplyTheme(light);
     // 5. The progress pill is white in both themes, its percentage dark slate.
     ProgressBarRect->SetFillColor(ToQColor(0xCCFFFFFF));
     SetLabelTextColour(ProgressLabel, kLightText);
     // 6. The crop toolbar's tick and cross.
-    if (FCropTool) {
-        const QColor tint = ToQColor(light ? kLightText : 0xFFFFFFFF);
-        for (QToolButton* b : {FCropTool->Check1, FCropTool->Cancel1})
-            b->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(tint.name()));
-    }
-    // The drop zone's link keeps the accent in the dark theme; on the light plate the
-    // accent is too pale to read, so it takes a deeper shade of it.
-    if (auto* browse = DropZoneRect->findChild<QLabel*>(QStringLiteral("BrowseLabel")))
-        SetLabelTextColour(browse, light ? kLightAccentText : kAccentText);
+    crop_->ApplyTheme(light);
     // Icons whose colour tells a state.
-    UpdateUndoRedoIcons();
+    stage_->ShowHistorySteps();
     UpdateParamHistoryIcons();
     // 8. The frame.
     frame_->plate->SetFillColor(ToQColor(ThemeFrameColor(0xF0314158)));

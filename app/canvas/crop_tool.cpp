@@ -70,7 +70,7 @@ CropTool::CropTool(CanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
 
     auto* frame = new SelectionFrame(canvas);
     Selection1 = frame;
-    Selection1->setObjectName(QStringLiteral("Selection1"));
+    Selection1->setObjectName(QStringLiteral("selectionFrame"));
     Selection1->setMouseTracking(true);
     Selection1->installEventFilter(this);
     Selection1->hide();
@@ -98,8 +98,8 @@ CropTool::CropTool(CanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
     shadow->setBlurRadius(6);
     shadow->setColor(QColor(0, 0, 0, 102));
     CropToolbar->setGraphicsEffect(shadow);
-    Cancel1 = MakeToolbarButton(CropToolbar, "Cancel1", QStringLiteral("\u2715"), 16);
-    Check1 = MakeToolbarButton(CropToolbar, "Check1", QStringLiteral("\u2713"), 61);
+    Cancel1 = MakeToolbarButton(CropToolbar, "cancelButton", QStringLiteral("\u2715"), 16);
+    Check1 = MakeToolbarButton(CropToolbar, "applyButton", QStringLiteral("\u2713"), 61);
     connect(Cancel1, &QToolButton::clicked, this, [this] {
         if (Cancelled) Cancelled();
     });

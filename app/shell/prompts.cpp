@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -15,6 +16,14 @@ bool Prompts::AskYesNo(const QString& text) {
     if (askYesNo) return askYesNo(text);
     return QMessageBox::question(parent_, QStringLiteral("Tintoramique"), text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+bool Prompts::ConfirmOverwrite(const QString& fileName) {
+    const QFileInfo file(fileName);
+    if (!file.exists()) return true;
+    const QString text =
+        Translate(QStringLiteral("The file \"%s\" already exists. Replace it?")).replace(QStringLiteral("%s"), file.fileName());
+    return AskYesNo(text);
 }
 
 void Prompts::ShowPlainMessage(const QString& shown) {

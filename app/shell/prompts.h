@@ -32,6 +32,8 @@ public:
     std::function<void(const QUrl& url)> openUrl;
 
     bool AskYesNo(const QString& text);
+    // True when `fileName` does not exist or the user lets it be replaced.
+    bool ConfirmOverwrite(const QString& fileName);
     // A text already in the user's language.
     void ShowPlainMessage(const QString& shown);
     // An English text, translated.

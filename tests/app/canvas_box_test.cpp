@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(Halves(400, 300, kRed, kBlue).save(path, "PNG"));
         ASSERT_TRUE(OpenAndWait(path));
         form->Frame().refitTimer->stop();
-        canvas = form->SkPaintBox1;
+        canvas = form->Workspace().canvas;
         ASSERT_EQ(View().FZoomFactor, 1.0);
     }
     const CanvasView& View() const { return canvas->View(); }
@@ -142,29 +142,29 @@ TEST_F(CanvasTest, SplitViewShowsTheSourceLeftOfTheDivider) {
     const QRectF r = View().ImageScreenRect();
     EXPECT_DOUBLE_EQ(View().FDividerX, r.center().x());
     // The bar: 3 wide, centred on the divider, over the visible picture.
-    ASSERT_FALSE(form->Splitter->isHidden());
+    ASSERT_FALSE(form->Workspace().splitter->isHidden());
     const QPointF bar = View().CanvasToViewport(QPointF(View().FDividerX - 1.5, r.top()));
-    EXPECT_EQ(form->Splitter->geometry(), QRect(int(std::lround(bar.x())), int(std::lround(bar.y())), 3, 300));
+    EXPECT_EQ(form->Workspace().splitter->geometry(), QRect(int(std::lround(bar.x())), int(std::lround(bar.y())), 3, 300));
     // Left of the divider the source (red), right of it the result (green).
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 100, 150)), kRed));
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 300, 150)), kGreen));
 
     // Dragging the bar moves the divider; it stops at the picture's visible edge.
     const QPointF onBar(1, 10);
-    SendMouse(form->Splitter, QEvent::MouseButtonPress, onBar, Qt::LeftButton, Qt::LeftButton);
-    const int barLeft = form->Splitter->x();
-    SendMouse(form->Splitter, QEvent::MouseMove, onBar + QPointF(-120, 0), Qt::NoButton, Qt::LeftButton);
+    SendMouse(form->Workspace().splitter, QEvent::MouseButtonPress, onBar, Qt::LeftButton, Qt::LeftButton);
+    const int barLeft = form->Workspace().splitter->x();
+    SendMouse(form->Workspace().splitter, QEvent::MouseMove, onBar + QPointF(-120, 0), Qt::NoButton, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(View().FDividerX, View().ViewportToCanvas(QPointF(barLeft + 1 - 120, 0)).x());
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 150, 150)), kGreen));
-    SendMouse(form->Splitter, QEvent::MouseMove, QPointF(-5000, 10), Qt::NoButton, Qt::LeftButton);
+    SendMouse(form->Workspace().splitter, QEvent::MouseMove, QPointF(-5000, 10), Qt::NoButton, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(View().FDividerX, r.left());
-    SendMouse(form->Splitter, QEvent::MouseButtonRelease, QPointF(0, 10), Qt::LeftButton, Qt::NoButton);
+    SendMouse(form->Workspace().splitter, QEvent::MouseButtonRelease, QPointF(0, 10), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(View().DividerDragging());
 
     // Off again: the bar hides and the result shows everywhere.
     split->click();
     EXPECT_FALSE(View().SplitView());
-    EXPECT_TRUE(form->Splitter->isHidden());
+    EXPECT_TRUE(form->Workspace().splitter->isHidden());
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 100, 150)), kGreen));
 }
 

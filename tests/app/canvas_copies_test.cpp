@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        canvas = form->SkPaintBox1;
+        canvas = form->Workspace().canvas;
         form->show();
         // The window settles first: initialised, in full screen, refitted after that
         // resize. The gallery strip's repeated placing after it (whose repaints would

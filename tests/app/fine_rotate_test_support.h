@@ -2,6 +2,9 @@
 // The real main window with a picture shown and the rotation window at hand.
 #include "main_window_test_support.h"
 
+#include "app/canvas/fine_rotation_dial.h"
+#include "app/canvas/fine_rotation_tool.h"
+
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/fine_rotate_window.h"
 #include "workspace/image_history.h"
@@ -25,14 +28,14 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ShowSettled();
-        win = form->fineRotateWindow;
+        win = form->FineRotation().rotateWindow;
         ASSERT_NE(win, nullptr);
     }
     void Show(const SharedPicture& picture, const SharedPicture& source = nullptr) {
         form->Pictures().result = picture;
         form->Pictures().source = source ? source : picture;
-        form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
-        form->SkPaintBox1->CalculateBestFitAndCenter();
+        form->Workspace().canvas->SetPictures(form->Pictures().result, form->Pictures().source);
+        form->Workspace().canvas->CalculateBestFitAndCenter();
     }
     int HistoryCount() {
         form->Pictures().history->Flush();
@@ -45,7 +48,7 @@ protected:
         return ServeUntil([&] { return HistoryCount() == history + 1; });
     }
     bool WaitForWorkers() {
-        return ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0 && !form->FFineRot->FFineRotHQBusy; });
+        return ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0 && !form->FineRotation().state->FFineRotHQBusy; });
     }
     // A pointer event at `local` in `target` (global = local + 1000, 1000).
     static void Send(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,

@@ -36,7 +36,7 @@ class FullScreenWindowTest : public testing::MainWindowTest {};
 TEST_F(FullScreenWindowTest, ADoubleClickOnThePictureOpensItOverTheDisplay) {
     ShowSettled();
     form->Pictures().result = form->Pictures().source = MakeImage(Flat(300, 200, 0xFF336699));
-    form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
+    form->Workspace().canvas->SetPictures(form->Pictures().result, form->Pictures().source);
     int shown = 0;
     form->RunFullScreen = [&](FullScreenView& view) {
         ++shown;
@@ -48,10 +48,10 @@ TEST_F(FullScreenWindowTest, ADoubleClickOnThePictureOpensItOverTheDisplay) {
         QCoreApplication::sendEvent(&view, &release);
         EXPECT_FALSE(view.isVisible());
     };
-    const QPointF at = testing::WidgetPointOfPixel(form->SkPaintBox1, 150, 100);
-    testing::SendMouse(form->SkPaintBox1, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    const QPointF at = testing::WidgetPointOfPixel(form->Workspace().canvas, 150, 100);
+    testing::SendMouse(form->Workspace().canvas, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(form->SkPaintBox1->View().IsPanning());
+    EXPECT_FALSE(form->Workspace().canvas->View().IsPanning());
 }
 
 } // namespace

@@ -51,13 +51,13 @@ TEST_F(MainWindowTest, StartsInItsCreationState) {
     for (const char* name : {"mainFormRect", "programBarRect", "mainBarRect", "menuButton", "openButton",
                              "coffeeButton", "closeButton", "zoomLabel", "toastLabel", "leftPanelScroll",
                              "Expander1", "Expander6", "Rectangle13", "Rectangle17", "manualBrushButton", "defaultImageButton",
-                             "WorskpaceRect", "Layout2", "SkPaintBox1", "DropZoneRect", "galleryStrip", "galleryTab",
+                             "workspaceRect", "canvasHost", "canvas", "dropZone", "galleryStrip", "galleryTab",
                              "rightPanelRect", "Image1", "ParamsRect", "TrackBar5", "Button1", "topStrip", "leftStrip"})
         EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
     for (QWidget* hidden : {form->Frame().minimizeButton, form->Frame().maximizeButton, form->Frame().closeWindowButton})
         EXPECT_TRUE(hidden->isHidden());
-    EXPECT_FALSE(form->DropZoneRect->isHidden());
-    EXPECT_EQ(form->findChild<QLabel*>("DropZoneLabel")->text(), "No image loaded");
+    EXPECT_FALSE(form->Workspace().dropZone->isHidden());
+    EXPECT_EQ(form->findChild<QLabel*>("dropZoneLabel")->text(), "No image loaded");
     // The corner grips: 14 x 14 at the four corners.
     form->resize(1200, 900);
     form->Frame().RaiseGrips();
@@ -162,9 +162,9 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     form->Choices().textureStrength = 80;
     form->Choices().textureBitmap = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
     form->Colours().LutName() = "warm";
-    form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
-    form->SkPaintBox1->ZoomIn();
-    form->SkPaintBox1->View().FPanOffset = QPointF(5, 6);
+    form->Workspace().canvas->SetPictures(form->Pictures().result, form->Pictures().source);
+    form->Workspace().canvas->ZoomIn();
+    form->Workspace().canvas->View().FPanOffset = QPointF(5, 6);
     ASSERT_EQ(form->Bar().zoomLabel->text(), "112%");
     form->Options().svgPathsOnly = true;
     form->Options().addTexture = false;
@@ -187,13 +187,13 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     EXPECT_EQ(form->Choices().textureStrength, 50.0);
     EXPECT_TRUE(form->Choices().textureBitmap.isNull());
     EXPECT_TRUE(form->Colours().LutName().isEmpty());
-    EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, 1.0);
-    EXPECT_EQ(form->SkPaintBox1->View().FPanOffset, QPointF(0, 0));
-    EXPECT_FALSE(form->SkPaintBox1->View().ResultSize());
+    EXPECT_EQ(form->Workspace().canvas->View().FZoomFactor, 1.0);
+    EXPECT_EQ(form->Workspace().canvas->View().FPanOffset, QPointF(0, 0));
+    EXPECT_FALSE(form->Workspace().canvas->View().ResultSize());
     EXPECT_EQ(form->Bar().zoomLabel->text(), "100%");
     EXPECT_FALSE(form->Options().svgPathsOnly);
     EXPECT_TRUE(form->Options().addTexture);
-    EXPECT_FALSE(form->DropZoneRect->isHidden());
+    EXPECT_FALSE(form->Workspace().dropZone->isHidden());
     EXPECT_FALSE(form->Runs().cancel.load());
     // Kept: settings, language, theme and the window's size and place.
     EXPECT_EQ(GetSetting("language"), "de");

@@ -26,17 +26,17 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ShowSettled();
-        tool = form->Crop();
+        tool = &form->Cropping().Tool();
         ASSERT_NE(tool, nullptr);
     }
     void Show(const QImage& result, const QImage& source, double zoom) {
         form->Pictures().result = MakeImage(result);
         form->Pictures().source = MakeImage(source);
-        form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
-        form->SkPaintBox1->View().FZoomFactor = zoom;
-        form->SkPaintBox1->View().CenterImageInPaintBox();
+        form->Workspace().canvas->SetPictures(form->Pictures().result, form->Pictures().source);
+        form->Workspace().canvas->View().FZoomFactor = zoom;
+        form->Workspace().canvas->View().CenterImageInPaintBox();
     }
-    QPointF Origin() const { return form->SkPaintBox1->View().ImageOrigin(); }
+    QPointF Origin() const { return form->Workspace().canvas->View().ImageOrigin(); }
     int HistoryCount() {
         form->Pictures().history->Flush();
         return form->Pictures().history->Count();
@@ -45,20 +45,20 @@ protected:
 };
 
 TEST_F(CropTest, OpeningNeedsAPictureAndNoEffectAndASecondClickCloses) {
-    form->Label5Click();
+    form->Cropping().Toggle();
     EXPECT_FALSE(tool->IsOpen());
     Show(Pattern(40, 30), Pattern(40, 30), 1.0);
     form->Runs().currentEffectNumber = 301;
-    form->Label5Click();
+    form->Cropping().Toggle();
     EXPECT_FALSE(tool->IsOpen());
     form->Runs().currentEffectNumber = -1;
-    form->Label5Click();
+    form->Cropping().Toggle();
     EXPECT_TRUE(tool->IsOpen());
     EXPECT_FALSE(tool->Selection1->isHidden());
     EXPECT_FALSE(tool->CropToolbar->isHidden());
     EXPECT_TRUE(form->Gallery().strip->isHidden());
     const SharedPicture before = form->Pictures().result;
-    form->Label5Click();
+    form->Cropping().Toggle();
     EXPECT_FALSE(tool->IsOpen());
     EXPECT_TRUE(tool->Selection1->isHidden());
     EXPECT_TRUE(tool->FSizePill->isHidden());
@@ -68,8 +68,8 @@ TEST_F(CropTest, OpeningNeedsAPictureAndNoEffectAndASecondClickCloses) {
 
 TEST_F(CropTest, ABigPictureIsFittedAndTheFirstFrameLiesOneUnitInside) {
     Show(Pattern(3000, 2000), Pattern(3000, 2000), 1.0);
-    form->Label5Click();
-    const CanvasView& view = form->SkPaintBox1->View();
+    form->Cropping().Toggle();
+    const CanvasView& view = form->Workspace().canvas->View();
     const QSizeF vp = view.ViewportSize();
     EXPECT_NEAR(view.FZoomFactor, std::min(vp.width() / 3000, vp.height() / 2000), 1e-12);
     const QRectF picture = view.ImageScreenRect();
@@ -98,9 +98,9 @@ TEST_F(CropTest, TheFrameCutsBothPicturesAtZoomHalfAndThree) {
         const QImage result = Pattern(c.w, c.h), source = Pattern(c.w, c.h).mirrored(true, false);
         Show(result, source, c.zoom);
         const int history = HistoryCount();
-        form->Label5Click();
+        form->Cropping().Toggle();
         ASSERT_TRUE(tool->IsOpen()) << c.pill;
-        EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, c.zoom) << c.pill;
+        EXPECT_EQ(form->Workspace().canvas->View().FZoomFactor, c.zoom) << c.pill;
         tool->SetSelection(QRectF(Origin() + c.offset, c.size));
         EXPECT_EQ(tool->FSizePill->text(), c.pill);
         tool->Check1->click();
@@ -117,7 +117,7 @@ TEST_F(CropTest, AFramePartlyOffThePictureIsClippedToEachPicture) {
     // The source is smaller than the result (as after the gallery set another source).
     const QImage result = Pattern(200, 100), source = Pattern(120, 80);
     Show(result, source, 1.0);
-    form->Label5Click();
+    form->Cropping().Toggle();
     tool->SetSelection(QRectF(Origin() + QPointF(-30, 50), QSizeF(150, 100)));
     tool->Check1->click();
     // Result: x 0..120, y 50..100; source: x 0..120, y 50..80.
@@ -130,7 +130,7 @@ TEST_F(CropTest, AFrameOffThePictureCutsNothingAndCancelKeepsThePictures) {
     Show(Pattern(200, 100), Pattern(200, 100), 1.0);
     const SharedPicture before = form->Pictures().result;
     const int history = HistoryCount();
-    form->Label5Click();
+    form->Cropping().Toggle();
     tool->SetSelection(QRectF(Origin() + QPointF(250, 10), QSizeF(40, 40)));
     tool->Check1->click();
     EXPECT_EQ(form->Pictures().result, before);

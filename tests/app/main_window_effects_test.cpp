@@ -376,7 +376,7 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
     ASSERT_EQ(QColor(form->Pictures().result->pixel(5, 5)), QColor(128, 128, 128));
-    form->Label8Click();  // quarter turn: 48 x 64
+    form->Geometry().TurnRight();  // quarter turn: 48 x 64
     ASSERT_EQ(form->Pictures().result->size(), QSize(48, 64));
     EXPECT_TRUE(undo->property("enabledLook").toBool());
     EXPECT_FALSE(redo->property("enabledLook").toBool());
@@ -407,13 +407,13 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
 TEST_F(EffectsWindowTest, UndoWaitsWhileAnEffectRuns) {
     form->SelectEffectByNumber(103);
     OpenPicture();
-    form->Label8Click();
+    form->Geometry().TurnRight();
     SetTestEffectProc(103, EndlessEffect);
     form->RunPauseDialog = [&](PauseDialog*) { return int(PauseDialog::Abort); };
     const SharedPicture turned = form->Pictures().result;
     form->Button1Click();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
-    form->SpeedButton5Click();
+    form->Stage().Undo();
     EXPECT_EQ(form->Pictures().result, turned);
     form->AskInterruptProcessing();
     ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));

@@ -22,7 +22,7 @@ using FineRotateTest = testing::FineRotateWindowTest;
 
 TEST_F(FineRotateTest, TheBoxAndTheTrackStayInStep) {
     Show(MakeImage(FineRotPattern(60, 40)));
-    form->LabelFineRotateClick();
+    form->FineRotation().Toggle();
     ASSERT_TRUE(win->isVisible());
     win->FineRotateAngleBox->setValue(2.34);
     EXPECT_EQ(win->TrackValue(), 23);
@@ -31,19 +31,19 @@ TEST_F(FineRotateTest, TheBoxAndTheTrackStayInStep) {
     EXPECT_DOUBLE_EQ(win->FineRotateAngleBox->value(), -12.5);
     EXPECT_DOUBLE_EQ(win->Angle(), -12.5);
     // A change asks for the full-quality preview a moment later.
-    EXPECT_TRUE(form->FineRotateRefineTimer->isActive());
+    EXPECT_TRUE(form->FineRotation().refineTimer->isActive());
 }
 
 TEST_F(FineRotateTest, TwoThenThreeDegreesTurnTheBaseByThree) {
     const SharedPicture base = MakeImage(FineRotPattern(120, 80));
     Show(base);
-    form->LabelFineRotateClick();
+    form->FineRotation().Toggle();
     win->FineRotateTrack->setValue(20);
     ASSERT_TRUE(ApplyAndWait());
     EXPECT_FALSE(win->isVisible());
     EXPECT_EQ(form->Pictures().result->size(), RotatedSize(120, 80, 2.0f, false));
     // Reopened: the applied angle is on the track, and 3 degrees start from the base.
-    form->LabelFineRotateClick();
+    form->FineRotation().Toggle();
     EXPECT_EQ(win->TrackValue(), 20);
     win->FineRotateTrack->setValue(30);
     ASSERT_TRUE(ApplyAndWait());
@@ -56,7 +56,7 @@ TEST_F(FineRotateTest, TwoThenThreeDegreesTurnTheBaseByThree) {
 TEST_F(FineRotateTest, ATinyAngleChangesNothingButOneHistoryStep) {
     const SharedPicture picture = MakeImage(FineRotPattern(60, 40));
     Show(picture);
-    form->LabelFineRotateClick();
+    form->FineRotation().Toggle();
     win->FineRotateAngleBox->setValue(0.0);
     ASSERT_TRUE(ApplyAndWait());
     EXPECT_EQ(form->Pictures().result, picture);
@@ -66,18 +66,18 @@ TEST_F(FineRotateTest, ATinyAngleChangesNothingButOneHistoryStep) {
 TEST_F(FineRotateTest, CancelAfterAPreviewBringsTheEntryPicturesBack) {
     const SharedPicture picture = MakeImage(FineRotPattern(200, 100));
     Show(picture);
-    const QPointF centre = form->SkPaintBox1->View().ImageScreenRect().center();
-    form->LabelFineRotateClick();
+    const QPointF centre = form->Workspace().canvas->View().ImageScreenRect().center();
+    form->FineRotation().Toggle();
     win->FineRotateTrack->setValue(100);
     ASSERT_TRUE(ServeUntil([&] { return form->Pictures().result != picture; }));
     EXPECT_EQ(form->Pictures().result->size(), RotatedSize(200, 100, 10.0f, false));
     // The turned picture keeps the centre on the canvas.
-    EXPECT_NEAR(form->SkPaintBox1->View().ImageScreenRect().center().x(), centre.x(), 1e-6);
+    EXPECT_NEAR(form->Workspace().canvas->View().ImageScreenRect().center().x(), centre.x(), 1e-6);
     ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     win->FineRotateCancelButton->click();
     EXPECT_FALSE(win->isVisible());
     EXPECT_EQ(form->Pictures().result, picture);
-    EXPECT_NEAR(form->SkPaintBox1->View().ImageScreenRect().center().x(), centre.x(), 1e-6);
+    EXPECT_NEAR(form->Workspace().canvas->View().ImageScreenRect().center().x(), centre.x(), 1e-6);
 }
 
 TEST_F(FineRotateTest, AutoStraightensATurnedScan) {
@@ -86,7 +86,7 @@ TEST_F(FineRotateTest, AutoStraightensATurnedScan) {
     const SharedPicture scan = MakeImage(QImage(page).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     for (double turn : {3.0, -7.5}) {
         Show(RotateImageFine(scan, float(turn), false, false));
-        form->LabelFineRotateClick();
+        form->FineRotation().Toggle();
         win->FineRotateAutoButton->click();
         EXPECT_NEAR(win->Angle(), -turn, 0.5) << turn;
         win->FineRotateCancelButton->click();
@@ -125,7 +125,7 @@ TEST_F(FineRotateTest, AVectorResultOfTheBaseIsTurnedAndDrawnAgainAsTheResult) {
             gotCrop = crop;
             done(c.vectorRenders ? rendered : nullptr);
         };
-        form->LabelFineRotateClick();
+        form->FineRotation().Toggle();
         win->FineRotateAutoCropCheck->setChecked(true);
         win->FineRotateTrack->setValue(50);
         ASSERT_TRUE(ApplyAndWait()) << c.name;
@@ -158,31 +158,31 @@ TEST_F(FineRotateTest, AQuarterTurnWithTheWindowOpenKeepsTheFineAngle) {
         Show(picture);
         SharedPicture entry = picture;
         if (c.applied) {
-            form->LabelFineRotateClick();
+            form->FineRotation().Toggle();
             win->FineRotateTrack->setValue(c.applied);
             ASSERT_TRUE(ApplyAndWait()) << c.name;
             entry = form->Pictures().result;
         }
-        form->LabelFineRotateClick();
+        form->FineRotation().Toggle();
         win->FineRotateTrack->setValue(c.set);
-        form->FineRotateRefineTimer->stop();
-        form->FineRotatePreview(false);
+        form->FineRotation().refineTimer->stop();
+        form->FineRotation().Preview(false);
         ASSERT_TRUE(WaitForWorkers()) << c.name;
-        ASSERT_TRUE(form->FFineRot->FFineRotPreviewHighQuality) << c.name;
+        ASSERT_TRUE(form->FineRotation().state->FFineRotPreviewHighQuality) << c.name;
         const int history = HistoryCount();
-        form->Label8Click();
+        form->Geometry().TurnRight();
         // The pictures as they were at the opening are turned, not the preview.
         EXPECT_EQ(form->Pictures().result->size(), QSize(entry->height(), entry->width())) << c.name;
         EXPECT_EQ(*form->Pictures().result, *RotateImageQuarter(entry, true)) << c.name;
         EXPECT_EQ(HistoryCount(), history + 1) << c.name;
         // The window goes on over the turned pictures at the kept angle.
         EXPECT_TRUE(win->isVisible()) << c.name;
-        EXPECT_EQ(form->FFineRot->FFineRotBaseImage, form->Pictures().result) << c.name;
+        EXPECT_EQ(form->FineRotation().state->FFineRotBaseImage, form->Pictures().result) << c.name;
         EXPECT_EQ(win->TrackValue(), c.kept) << c.name;
         EXPECT_DOUBLE_EQ(win->FineRotateAngleBox->value(), c.kept / 10.0) << c.name;
-        EXPECT_TRUE(form->FFineRot->FFineRotLive) << c.name;
-        form->FineRotateRefineTimer->stop();
-        form->FineRotatePreview(false);
+        EXPECT_TRUE(form->FineRotation().state->FFineRotLive) << c.name;
+        form->FineRotation().refineTimer->stop();
+        form->FineRotation().Preview(false);
         ASSERT_TRUE(WaitForWorkers()) << c.name;
         EXPECT_EQ(form->Pictures().result->size(), RotatedSize(entry->height(), entry->width(), c.kept / 10.0f, false))
             << c.name;
@@ -198,30 +198,30 @@ TEST_F(FineRotateTest, EveryNewSourcePictureRefreshesWhatDependsOnIt) {
     } cases[] = {
         {"crop",
          [this] {
-             form->Label5Click();
-             form->Check1Click();
+             form->Cropping().Toggle();
+             form->Cropping().Apply();
              return true;
          }},
         {"quarter turn",
          [this] {
-             form->Label7Click();
+             form->Geometry().TurnLeft();
              return true;
          }},
         {"resize",
          [this] {
-             form->DoResizeImage(30, 20);
+             form->Geometry().Resize(30, 20);
              return ServeUntil([&] { return form->Pictures().result->size() == QSize(30, 20); });
          }},
         {"fine rotation applied",
          [this] {
-             form->LabelFineRotateClick();
+             form->FineRotation().Toggle();
              win->FineRotateTrack->setValue(40);
              return ApplyAndWait();
          }},
         {"fine rotation cancelled after a preview",
          [this] {
              const SharedPicture before = form->Pictures().result;
-             form->LabelFineRotateClick();
+             form->FineRotation().Toggle();
              win->FineRotateTrack->setValue(40);
              if (!ServeUntil([&] { return form->Pictures().result != before; })) return false;
              if (!WaitForWorkers()) return false;

@@ -62,7 +62,7 @@ protected:
         QImage img(form->Pictures().source->size(), QImage::Format_ARGB32_Premultiplied);
         img.fill(colour);
         form->Pictures().result = MakeImage(img);
-        form->SaveHistorySnapshot();
+        form->Stage().SaveSnapshot();
     }
     void RightClickRow(int thumb, RoundedRect* row) {
         GalleryThumbnail* t = Thumb(thumb);
@@ -135,7 +135,7 @@ TEST_F(MainWindowGalleryTest, MenuSetsResultAndSource) {
     EXPECT_TRUE(Thumb(1)->IsSource());
     // The history holds the state: undo brings back the red source.
     form->Pictures().history->Flush();
-    form->SpeedButton5Click();
+    form->Stage().Undo();
     EXPECT_TRUE(Near(Middle(form->Pictures().source), kRed));
 }
 
@@ -232,10 +232,10 @@ TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) 
         dragged = form->Gallery().draggedIndex;
         // Over the canvas the drag is accepted; the drop lands there.
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form->SkPaintBox1, &enter);
+        QCoreApplication::sendEvent(form->Workspace().canvas, &enter);
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form->SkPaintBox1, &drop);
+        QCoreApplication::sendEvent(form->Workspace().canvas, &drop);
         return Qt::CopyAction;
     };
     SendMouse(Thumb(0), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
@@ -245,7 +245,7 @@ TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) 
     EXPECT_EQ(form->Pictures().result, form->Pictures().source);
     EXPECT_EQ(Middle(form->Pictures().result), kBlue);
     EXPECT_EQ(form->Pictures().result->size(), QSize(80, 50));
-    EXPECT_FALSE(form->DropZoneRect->isVisible());
+    EXPECT_FALSE(form->Workspace().dropZone->isVisible());
     EXPECT_EQ(form->Pictures().history->Count() + form->Pictures().history->PendingSaves(), 1);
     // The new source joined the gallery.
     EXPECT_EQ(form->Gallery().Store().Count(), 2);
@@ -268,7 +268,7 @@ TEST_F(MainWindowGalleryTest, DragEndingOutsideTheCanvasForgetsTheThumbnail) {
     QMimeData mime;
     mime.setText(QStringLiteral("hello"));
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form->SkPaintBox1, &enter);
+    QCoreApplication::sendEvent(form->Workspace().canvas, &enter);
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_FALSE(form->Pictures().result);
 }

@@ -41,7 +41,7 @@ protected:
     void Show(const QImage& result, const QImage& source) {
         form->Pictures().result = MakeImage(result);
         form->Pictures().source = MakeImage(source);
-        form->SkPaintBox1->SetPictures(form->Pictures().result, form->Pictures().source);
+        form->Workspace().canvas->SetPictures(form->Pictures().result, form->Pictures().source);
     }
     ResizePanel* Panel() const { return form->SidePanels().Container() ? form->SidePanels().Container()->findChild<ResizePanel*>() : nullptr; }
     bool PanelClosed() {
@@ -56,21 +56,21 @@ protected:
 TEST_F(GeometryTest, QuarterTurnsTransposeBothPicturesExactly) {
     const QImage result = Pattern(7, 4), source = Flat(7, 4, 0xFF102030);
     Show(result, source);
-    const double zoom = form->SkPaintBox1->View().FZoomFactor;
-    form->Label8Click();
+    const double zoom = form->Workspace().canvas->View().FZoomFactor;
+    form->Geometry().TurnRight();
     EXPECT_EQ(form->Pictures().result->size(), QSize(4, 7));
     EXPECT_EQ(form->Pictures().source->size(), QSize(4, 7));
     // Clockwise: the top-left pixel goes to the top-right corner.
     EXPECT_EQ(form->Pictures().result->pixel(3, 0), result.pixel(0, 0));
-    EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, zoom);
+    EXPECT_EQ(form->Workspace().canvas->View().FZoomFactor, zoom);
     EXPECT_TRUE(form->Pictures().unsavedChanges);
     // Three more: back to the start; a left turn undoes a right one.
-    for (int i = 0; i < 3; ++i) form->Label8Click();
+    for (int i = 0; i < 3; ++i) form->Geometry().TurnRight();
     EXPECT_EQ(*form->Pictures().result, result);
     EXPECT_EQ(*form->Pictures().source, source);
-    form->Label7Click();
+    form->Geometry().TurnLeft();
     EXPECT_EQ(form->Pictures().result->pixel(0, 6), result.pixel(0, 0));
-    form->Label8Click();
+    form->Geometry().TurnRight();
     EXPECT_EQ(*form->Pictures().result, result);
     EXPECT_EQ(HistoryCount(), 6);
 }
@@ -84,8 +84,8 @@ TEST_F(GeometryTest, ASecondTurnWhileOneIsPendingIsIgnored) {
         EXPECT_FALSE(crop);
         pending.push_back(std::move(done));
     };
-    form->Label8Click();
-    form->Label8Click();
+    form->Geometry().TurnRight();
+    form->Geometry().TurnRight();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(form->Pictures().result->size(), QSize(6, 3));
     // The vector side's rendering becomes the result; the source is turned.
@@ -93,7 +93,7 @@ TEST_F(GeometryTest, ASecondTurnWhileOneIsPendingIsIgnored) {
     pending[0](rendered);
     EXPECT_EQ(form->Pictures().result, rendered);
     EXPECT_EQ(form->Pictures().source->size(), QSize(3, 6));
-    EXPECT_FALSE(form->FQuarterTurnPending);
+    EXPECT_FALSE(form->Geometry().turnPending);
 }
 
 TEST_F(GeometryTest, TheResizePanelResamplesToTheConfirmedSize) {
@@ -176,8 +176,8 @@ TEST_F(GeometryTest, OnePanelAtATimeAndNoneWithoutAPictureOrWhileAnEffectRuns) {
 TEST_F(GeometryTest, AResizeLandingForReplacedPicturesIsDropped) {
     Show(Flat(400, 300, 0xFF336699), Flat(400, 300, 0xFF336699));
     std::vector<std::function<void()>> held;
-    form->RunResizeJob = [&](std::function<void()> job) { held.push_back(std::move(job)); };
-    form->DoResizeImage(100, 100);
+    form->Geometry().runResizeJob = [&](std::function<void()> job) { held.push_back(std::move(job)); };
+    form->Geometry().Resize(100, 100);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(form->Runs().backgroundWorkers.load(), 1);
     Show(Flat(50, 50, 0xFF00FF00), Flat(50, 50, 0xFF00FF00));
@@ -186,7 +186,7 @@ TEST_F(GeometryTest, AResizeLandingForReplacedPicturesIsDropped) {
     ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     EXPECT_EQ(form->Pictures().result, replaced);
     // A size this machine cannot hold is refused before anything is made.
-    form->DoResizeImage(20000000, 20000000);
+    form->Geometry().Resize(20000000, 20000000);
     EXPECT_EQ(held.size(), 1u);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Image too large for available memory: "));

@@ -186,10 +186,10 @@ TEST_F(KeysWindowTest, ClickingAnItemRunsItAndOnlySomeItemsCloseTheMenu) {
     };
     // "View source image" keeps the menu open; its shortcut text runs it too.
     click(Menu().Item("SplitViewMI"));
-    EXPECT_TRUE(form->SkPaintBox1->View().SplitView());
+    EXPECT_TRUE(form->Workspace().canvas->View().SplitView());
     EXPECT_TRUE(Container()->isVisible());
     click(form->findChild<QLabel*>("SplitViewMIKey"));
-    EXPECT_FALSE(form->SkPaintBox1->View().SplitView());
+    EXPECT_FALSE(form->Workspace().canvas->View().SplitView());
     // "Open" hides the menu before the dialog.
     bool menuShownAtDialog = true;
     form->UserPrompts().openFileDialog = [&](const QString&, const QString&) {
@@ -268,7 +268,7 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(messages.value(0), "no image loaded");
     messages.clear();
     OpenPicture();
-    auto& view = form->SkPaintBox1->View();
+    auto& view = form->Workspace().canvas->View();
 
     int opens = 0;
     form->UserPrompts().openFileDialog = [&](const QString&, const QString&) {
@@ -301,10 +301,10 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(form->Pictures().result->size(), QSize(10, 7));
 
     Letter('R');
-    ASSERT_TRUE(ServeUntil([&] { return !form->FQuarterTurnPending; }));
+    ASSERT_TRUE(ServeUntil([&] { return !form->Geometry().turnPending; }));
     EXPECT_EQ(form->Pictures().result->size(), QSize(7, 10));
     Letter('L');
-    ASSERT_TRUE(ServeUntil([&] { return !form->FQuarterTurnPending; }));
+    ASSERT_TRUE(ServeUntil([&] { return !form->Geometry().turnPending; }));
     EXPECT_EQ(form->Pictures().result->size(), QSize(10, 7));
     ASSERT_TRUE(ServeUntilPoolIdle());
 
@@ -313,9 +313,9 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     form->SidePanels().Close();
 
     Letter('F');
-    ASSERT_NE(form->fineRotateWindow, nullptr);
-    EXPECT_TRUE(form->fineRotateWindow->isVisible());
-    form->FineRotateCancelButtonClick();
+    ASSERT_NE(form->FineRotation().rotateWindow, nullptr);
+    EXPECT_TRUE(form->FineRotation().rotateWindow->isVisible());
+    form->FineRotation().Cancel();
     ASSERT_TRUE(ServeUntilPoolIdle());
 
     // Zoom: "+" in, Ctrl+0 back to 100 %, "-" and "6" out, keypad "+" in.
@@ -435,11 +435,11 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
 // The text window's number box keeps A and Ctrl+A (select all) for itself.
 TEST_F(KeysWindowTest, TheTextWindowsSizeBoxKeepsAAndCtrlA) {
     OpenPicture();
-    form->Label9Click();
-    ASSERT_TRUE(form->TextWindowVisible());
-    form->textWindow->NumberBox1->setFocus();
+    form->Text().Toggle();
+    ASSERT_TRUE(form->Text().IsOpen());
+    form->Text().textWindow->NumberBox1->setFocus();
     QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), form->textWindow->NumberBox1);
+    ASSERT_EQ(QApplication::focusWidget(), form->Text().textWindow->NumberBox1);
     QStringList dialogs;
     form->UserPrompts().runModal = [&](QDialog& d) {
         dialogs.push_back(d.metaObject()->className());
@@ -448,7 +448,7 @@ TEST_F(KeysWindowTest, TheTextWindowsSizeBoxKeepsAAndCtrlA) {
     Letter('A', Qt::ControlModifier);
     Letter('A');
     EXPECT_TRUE(dialogs.isEmpty());
-    EXPECT_TRUE(form->TextWindowVisible());
+    EXPECT_TRUE(form->Text().IsOpen());
 }
 
 TEST_F(KeysWindowTest, LanguageListsExportWithCtrlShiftL) {
@@ -475,11 +475,11 @@ TEST_F(KeysWindowTest, AFocusedEditKeepsItsLettersButNotTheCommandKeys) {
     Letter('L');
     Press(Qt::Key_Equal, Qt::NoModifier, "=");
     EXPECT_EQ(edit->text(), "sl=");
-    EXPECT_FALSE(form->SkPaintBox1->View().SplitView());
-    EXPECT_FALSE(form->FQuarterTurnPending);
-    EXPECT_DOUBLE_EQ(form->SkPaintBox1->View().FZoomFactor, 1.0);
+    EXPECT_FALSE(form->Workspace().canvas->View().SplitView());
+    EXPECT_FALSE(form->Geometry().turnPending);
+    EXPECT_DOUBLE_EQ(form->Workspace().canvas->View().FZoomFactor, 1.0);
     Press(Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_GT(form->SkPaintBox1->View().FZoomFactor, 1.0);
+    EXPECT_GT(form->Workspace().canvas->View().FZoomFactor, 1.0);
     int opens = 0;
     form->UserPrompts().openFileDialog = [&](const QString&, const QString&) {
         ++opens;
@@ -492,18 +492,18 @@ TEST_F(KeysWindowTest, AFocusedEditKeepsItsLettersButNotTheCommandKeys) {
 
 TEST_F(KeysWindowTest, EnterAppliesAndEscLeavesTheCrop) {
     OpenPicture();
-    form->Label5Click();
-    ASSERT_TRUE(form->Crop()->IsOpen());
+    form->Cropping().Toggle();
+    ASSERT_TRUE(form->Cropping().Tool().IsOpen());
     Press(Qt::Key_Escape);
-    EXPECT_FALSE(form->Crop()->IsOpen());
+    EXPECT_FALSE(form->Cropping().Tool().IsOpen());
     EXPECT_TRUE(form->Runs().cancel.load());  // Esc with nothing running sets the cancel flag
-    form->Label5Click();
-    const CanvasView& view = form->SkPaintBox1->View();
+    form->Cropping().Toggle();
+    const CanvasView& view = form->Workspace().canvas->View();
     const double z = view.FZoomFactor;
     const QPointF origin = view.ImageOrigin();
-    form->Crop()->SetSelection(QRectF(origin.x() + 10 * z, origin.y() + 10 * z, 20 * z, 16 * z));
+    form->Cropping().Tool().SetSelection(QRectF(origin.x() + 10 * z, origin.y() + 10 * z, 20 * z, 16 * z));
     Press(Qt::Key_Return);
-    EXPECT_FALSE(form->Crop()->IsOpen());
+    EXPECT_FALSE(form->Cropping().Tool().IsOpen());
     EXPECT_EQ(form->Pictures().result->size(), QSize(20, 16));
 }
 

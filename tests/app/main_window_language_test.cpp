@@ -201,10 +201,10 @@ TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(form->findChild<ResizePanel*>(), nullptr);
 
-        form->LabelFineRotateClick();
-        ASSERT_TRUE(form->fineRotateWindow->isVisible());
-        ExpectTranslatedAndFitting(form->fineRotateWindow, code);
-        form->FineRotateCancelButtonClick();
+        form->FineRotation().Toggle();
+        ASSERT_TRUE(form->FineRotation().rotateWindow->isVisible());
+        ExpectTranslatedAndFitting(form->FineRotation().rotateWindow, code);
+        form->FineRotation().Cancel();
 
         std::unique_ptr<PauseDialog> pause(CreatePauseWindow(form.get()));
         pause->show();
@@ -283,7 +283,7 @@ TEST_F(MainWindowLanguageTest, SplitViewHintReturnsToEnglish) {
 // as stale); switching on from French first puts that English text back.
 TEST_F(MainWindowLanguageTest, TextsChangedByTheProgramAreRememberedAnew) {
     SetDebugLogEnabledForTesting(true);
-    auto* title = form->findChild<QLabel*>(QStringLiteral("DropZoneLabel"));
+    auto* title = form->findChild<QLabel*>(QStringLiteral("dropZoneLabel"));
     ASSERT_NE(title, nullptr);
     form->SwitchLanguage(QStringLiteral("fr"));
     form->SwitchLanguage(QStringLiteral("en"));

@@ -55,7 +55,7 @@ protected:
         return path;
     }
     void ClickBrowseLink() {
-        auto* link = form->findChild<QLabel*>("BrowseLabel");
+        auto* link = form->findChild<QLabel*>("browseLink");
         ASSERT_NE(link, nullptr);
         testing::SendMouse(link, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
         testing::SendMouse(link, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
@@ -76,7 +76,7 @@ protected:
         form->Pictures().history->Flush();
         return form->Pictures().history->Count();
     }
-    const CanvasView& View() const { return form->SkPaintBox1->View(); }
+    const CanvasView& View() const { return form->Workspace().canvas->View(); }
 
     QTemporaryDir files;
     QString chosen;
@@ -98,7 +98,7 @@ TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) 
     ASSERT_TRUE(form->Pictures().result);
     EXPECT_EQ(form->Pictures().result, form->Pictures().source);  // one picture, source and result
     EXPECT_EQ(form->Pictures().result->size(), QSize(300, 200));
-    EXPECT_TRUE(form->DropZoneRect->isHidden());
+    EXPECT_TRUE(form->Workspace().dropZone->isHidden());
     EXPECT_EQ(HistoryCount(), 1);
     EXPECT_FALSE(form->Pictures().unsavedChanges);
     EXPECT_EQ(form->FPreviewStart, QPoint(150 - 100, 100 - 100));
@@ -108,11 +108,11 @@ TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) 
     EXPECT_EQ(View().FZoomFactor, 1.0);
     EXPECT_EQ(form->Bar().zoomLabel->text(), "100%");
     const QSizeF vp = View().ViewportSize();
-    EXPECT_EQ(vp, QSizeF(form->SkPaintBox1->size()));
+    EXPECT_EQ(vp, QSizeF(form->Workspace().canvas->size()));
     EXPECT_EQ(View().ImageScreenRect(), QRectF((vp.width() - 300) / 2, (vp.height() - 200) / 2, 300, 200));
 
     // The canvas shows the picture there: red left, blue right, the workspace around it.
-    CanvasBox* canvas = form->SkPaintBox1;
+    CanvasBox* canvas = form->Workspace().canvas;
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 75, 100)), kRed));
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 225, 100)), kBlue));
     const QRectF r = View().ImageScreenRect();
@@ -144,7 +144,7 @@ TEST_F(MainWindowOpenTest, TheOpenButtonWaitsForARunningEffectTheLinkAndShortcut
     form->Runs().currentEffectNumber = -1;
     // A cancelled dialog opens nothing.
     EXPECT_FALSE(form->Pictures().result);
-    EXPECT_FALSE(form->DropZoneRect->isHidden());
+    EXPECT_FALSE(form->Workspace().dropZone->isHidden());
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -161,10 +161,10 @@ TEST_F(MainWindowOpenTest, ADropOpensTheFirstAcceptedFileThatExists) {
         bool accepted;
         QString opened;  // empty: the picture before stays
     } cases[] = {
-        {"text, capital PNG, JPEG", form->SkPaintBox1, {text, png, jpeg}, true, png},
-        {"missing PNG, then JPEG", form->DropZoneRect, {missing, jpeg}, true, jpeg},
-        {"text only", form->SkPaintBox1, {text}, false, QString()},
-        {"missing only", form->SkPaintBox1, {missing}, true, QString()},
+        {"text, capital PNG, JPEG", form->Workspace().canvas, {text, png, jpeg}, true, png},
+        {"missing PNG, then JPEG", form->Workspace().dropZone, {missing, jpeg}, true, jpeg},
+        {"text only", form->Workspace().canvas, {text}, false, QString()},
+        {"missing only", form->Workspace().canvas, {missing}, true, QString()},
     };
     QString shown;
     for (const Case& c : cases) {
@@ -192,8 +192,8 @@ TEST_F(MainWindowOpenTest, TheFileOnTheCommandLineOpensWhenTheWindowFirstShows) 
     EXPECT_EQ(form->Pictures().sourceFileName, QFileInfo(picture).absoluteFilePath());
     ASSERT_TRUE(form->Pictures().result);
     EXPECT_EQ(View().ResultSize(), QSize(64, 48));
-    EXPECT_TRUE(form->DropZoneRect->isHidden());
-    CanvasBox* canvas = form->SkPaintBox1;
+    EXPECT_TRUE(form->Workspace().dropZone->isHidden());
+    CanvasBox* canvas = form->Workspace().canvas;
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 10, 24)), kBlue));
     EXPECT_TRUE(SameColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 50, 24)), kRed));
 }
@@ -204,7 +204,7 @@ TEST_F(MainWindowOpenTest, AMissingFileOnTheCommandLineIsIgnoredSilently) {
     EXPECT_FALSE(form->Pictures().result);
     EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(form->DropZoneRect->isHidden());
+    EXPECT_FALSE(form->Workspace().dropZone->isHidden());
 }
 
 TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
@@ -212,37 +212,37 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
     const QString broken = WriteBytes("broken.jpg", QByteArray("\xFF\xD8 this is no picture", 22));
     // Without a picture: the drop zone stays.
     chosen = broken;
-    form->OpenLabelClick();
+    form->Opening().OpenDialog();
     ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
     EXPECT_FALSE(form->Pictures().result);
     EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
-    EXPECT_FALSE(form->DropZoneRect->isHidden());
+    EXPECT_FALSE(form->Workspace().dropZone->isHidden());
     EXPECT_FALSE(View().ResultSize());
 
     // With a picture: the picture, its file name, the view and the history stay.
     messages.clear();
     chosen = Write("good.png", Halves(120, 80, kRed, kBlue), "PNG");
-    form->OpenLabelClick();
+    form->Opening().OpenDialog();
     ASSERT_TRUE(WaitForPictureLoad());
     ASSERT_TRUE(form->Pictures().result);
     SetLastEffect(303, 1, 2, 3, 4, 5);
-    form->SkPaintBox1->ZoomIn();
+    form->Workspace().canvas->ZoomIn();
     const SharedPicture picture = form->Pictures().result;
     const double zoom = View().FZoomFactor;
     const QPointF pan = View().FPanOffset;
     chosen = broken;
-    form->OpenLabelClick();
+    form->Opening().OpenDialog();
     ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
     EXPECT_EQ(form->Pictures().result, picture);
     EXPECT_EQ(form->Pictures().source, picture);
-    EXPECT_EQ(form->SkPaintBox1->ResultPicture(), picture);
+    EXPECT_EQ(form->Workspace().canvas->ResultPicture(), picture);
     EXPECT_EQ(form->Pictures().sourceFileName, files.filePath("good.png"));
     EXPECT_EQ(LastEffectNumber(), 303);
     EXPECT_EQ(View().FZoomFactor, zoom);
     EXPECT_EQ(View().FPanOffset, pan);
-    EXPECT_TRUE(form->DropZoneRect->isHidden());
+    EXPECT_TRUE(form->Workspace().dropZone->isHidden());
     EXPECT_EQ(HistoryCount(), 1);
     SetLastEffect(-1, 0, 0, 0, 0, 0);
 }
@@ -250,17 +250,17 @@ TEST_F(MainWindowOpenTest, AFailedOpenShowsTheMessageAndChangesNothing) {
 TEST_F(MainWindowOpenTest, ASuccessfulOpenForgetsTheLastEffectAndEndsSplitView) {
     ShowSettled();
     chosen = Write("one.png", Halves(100, 100, kRed, kBlue), "PNG");
-    form->OpenLabelClick();
+    form->Opening().OpenDialog();
     ASSERT_TRUE(WaitForPictureLoad());
-    form->SpeedButton24Click();
+    form->Stage().ToggleSplitView();
     ASSERT_TRUE(View().SplitView());
     SetLastEffect(303, 1, 2, 3, 4, 5);
     chosen = Write("two.png", Halves(80, 60, kBlue, kRed), "PNG");
-    form->OpenLabelClick();
+    form->Opening().OpenDialog();
     ASSERT_TRUE(WaitForPictureLoad());
     EXPECT_EQ(LastEffectNumber(), -1);
     EXPECT_FALSE(View().SplitView());
-    EXPECT_TRUE(form->Splitter->isHidden());
+    EXPECT_TRUE(form->Workspace().splitter->isHidden());
     EXPECT_EQ(View().ResultSize(), QSize(80, 60));
 }
 
@@ -268,7 +268,7 @@ TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
     CreateRepository();
     ShowSettled();
     chosen = Write("before.png", Halves(50, 50, kRed, kRed), "PNG");
-    form->OpenLabelClick();
+    form->Opening().OpenDialog();
     ASSERT_TRUE(WaitForPictureLoad());
     ASSERT_EQ(form->Pictures().sourceFileName, chosen);
 

@@ -255,12 +255,12 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
     f.write("no picture here");
     f.close();
     QStringList landed;
-    QObject::connect(form.get(), &MainWindow::PictureLoadLanded, form.get(),
+    QObject::connect(&form->Opening(), &PictureOpening::landed, form.get(),
                      [&](const QString& file, bool) { landed << file; });
 
-    form->LoadLargeImage(first);
-    form->LoadLargeImage(second);
-    EXPECT_TRUE(form->PictureLoadPending());
+    form->Opening().Load(first);
+    form->Opening().Load(second);
+    EXPECT_TRUE(form->Opening().Pending());
     EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
     ASSERT_TRUE(WaitForPictureLoad());
     // Let the earlier load come back too: it is dropped.
@@ -277,8 +277,8 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
 
     // A good file then a broken one: only the broken one's message; nothing changes.
     const SharedPicture shown = form->Pictures().result;
-    form->LoadLargeImage(first);
-    form->LoadLargeImage(broken);
+    form->Opening().Load(first);
+    form->Opening().Load(broken);
     ASSERT_TRUE(WaitForPictureLoad());
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
@@ -291,9 +291,9 @@ TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
 TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding) {
     CreateRepository();
     const QString file = Write("late.png", Halves(1600, 1200, kRed, kRed));
-    form->LoadLargeImage(file);
+    form->Opening().Load(file);
     form->Left().defaultImageButton->click();
-    EXPECT_FALSE(form->PictureLoadPending());
+    EXPECT_FALSE(form->Opening().Pending());
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());  // still the built-in picture
@@ -302,18 +302,18 @@ TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding
     // The canvas's own background work (a sharp copy of the built-in picture) ends
     // first: a full reset waits for no job and is refused while one runs.
     ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
-    form->LoadLargeImage(file);
+    form->Opening().Load(file);
     answer = true;
     form->FullReset();
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->Pictures().result);
-    EXPECT_FALSE(form->DropZoneRect->isHidden());
+    EXPECT_FALSE(form->Workspace().dropZone->isHidden());
 }
 
 TEST_F(PreviewPaneWindowTest, ClosingTheWindowDuringALoadIsSafe) {
     const QString file = Write("big.png", Halves(2000, 1500, kRed, kBlue));
-    form->LoadLargeImage(file);
+    form->Opening().Load(file);
     EXPECT_TRUE(form->close());
     form.reset();
     // The decode ends and its result comes back to a window that is gone.

@@ -83,7 +83,7 @@ TEST_F(SaveTest, TheChooserPreselectsTheSourcesFormatAndTheFileIsWritten) {
         dialogs.clear();
         chosenRow = c.chosen;
         answerPath = Path(c.written);
-        form->SpeedButton2Click();
+        form->Saving().Save();
         EXPECT_EQ(offered, (QStringList{"JPEG image (*.jpg)", "PNG image (*.png)", "WebP image (*.webp)"})) << c.source;
         EXPECT_EQ(preselected, c.preselected) << c.source;
         ASSERT_EQ(dialogs.size(), 1) << c.source;
@@ -126,7 +126,7 @@ TEST_F(SaveTest, NothingIsWrittenWhenAnyStepIsDeclined) {
         chosenRow = c.chosen;
         answerPath = c.path;
         answer = c.replace;
-        form->SaveImageFile();
+        form->Saving().Save();
         EXPECT_EQ(dialogs.size(), c.dialogs) << c.name;
         EXPECT_EQ(questions, c.questions) << c.name;
         QFile f(existing);
@@ -138,7 +138,7 @@ TEST_F(SaveTest, NothingIsWrittenWhenAnyStepIsDeclined) {
     // Yes replaces it.
     answer = true;
     chosenRow = 1;
-    form->SaveImageFile();
+    form->Saving().Save();
     EXPECT_EQ(QImageReader(existing).size(), QSize(40, 30));
     EXPECT_FALSE(form->Pictures().unsavedChanges);
 }
@@ -153,7 +153,7 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
     form->Pictures().sourceFileName = Path("Photo.jpg");
     chosenRow = 3;
     answerPath = Path("v.svg");
-    form->SaveImageFile();
+    form->Saving().Save();
     EXPECT_EQ(offered.size(), 4);
     EXPECT_EQ(offered.value(3), "SVG vector image (*.svg)");
     EXPECT_EQ(preselected, 3);
@@ -168,7 +168,7 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
     };
     chosenRow = 1;
     answerPath = Path("r.png");
-    form->SaveImageFile();
+    form->Saving().Save();
     EXPECT_EQ(QImage(answerPath).pixel(5, 5), 0xFFFF0000);
 
     // A vector result of an older picture: no SVG row, PNG proposed; an ".svg" name
@@ -178,7 +178,7 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
     form->Pictures().unsavedChanges = true;
     dialogs.clear();
     answerPath = Path("w.svg");
-    form->SaveImageFile();
+    form->Saving().Save();
     EXPECT_EQ(offered.size(), 3);
     EXPECT_EQ(dialogs.value(0).value(1), "Tintoramique_image.png");
     EXPECT_EQ(messages, QStringList{"To save as SVG, apply the Vectorize effect (Stylize category) to this image first."});
@@ -190,7 +190,7 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
 TEST_F(SaveTest, AFailedWriteShowsTheErrorAndKeepsTheUnsavedMark) {
     answerPath = Path("no/such/folder/a.png");
     chosenRow = 1;
-    form->SaveImageFile();
+    form->Saving().Save();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Error saving image: ")) << messages[0].toStdString();
     EXPECT_TRUE(form->Pictures().unsavedChanges);
@@ -221,7 +221,7 @@ TEST_F(ClipboardTest, APastedPictureBecomesSourceAndResultKeepingItsAlpha) {
     for (int x = 0; x < 30; ++x) picture.setPixel(x, 5, qRgba(0, 0, 0, 0));
     Put(QString(), picture);
     form->Pictures().sourceFileName = "old.png";
-    form->SpeedButton4Click();
+    form->Opening().Paste();
     ASSERT_TRUE(form->Pictures().result);
     ASSERT_TRUE(form->Pictures().source);
     // Two separate pictures with equal pixels.
@@ -233,8 +233,8 @@ TEST_F(ClipboardTest, APastedPictureBecomesSourceAndResultKeepingItsAlpha) {
     EXPECT_EQ(qAlpha(form->Pictures().result->pixel(3, 6)), 255);
     EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
     EXPECT_EQ(LastEffectNumber(), -1);
-    EXPECT_EQ(form->SkPaintBox1->View().FZoomFactor, 1.0);
-    EXPECT_TRUE(form->DropZoneRect->isHidden());
+    EXPECT_EQ(form->Workspace().canvas->View().FZoomFactor, 1.0);
+    EXPECT_TRUE(form->Workspace().dropZone->isHidden());
     form->Pictures().history->Flush();
     EXPECT_EQ(form->Pictures().history->Count(), 1);
     EXPECT_TRUE(form->Pictures().unsavedChanges);
@@ -247,10 +247,10 @@ TEST_F(ClipboardTest, SvgTextThatDoesNotRenderPastesNothingEvenWithAPictureThere
         return SharedPicture();
     };
     Put("<svg broken", Flat(10, 10, 0xFF00FF00));
-    form->SpeedButton4Click();
+    form->Opening().Paste();
     EXPECT_EQ(imports, 1);
     EXPECT_FALSE(form->Pictures().result);
-    EXPECT_FALSE(form->DropZoneRect->isHidden());
+    EXPECT_FALSE(form->Workspace().dropZone->isHidden());
     form->Pictures().history->Flush();
     EXPECT_EQ(form->Pictures().history->Count(), 0);
 }
@@ -265,25 +265,25 @@ TEST_F(ClipboardTest, PastedSvgWithAVectorResultIsSourceAndResultAtOnce) {
     };
     form->VectorResult().owner = [&] { return owner; };
     Put("<svg xmlns='http://www.w3.org/2000/svg'/>", QImage());
-    form->SpeedButton4Click();
+    form->Opening().Paste();
     EXPECT_EQ(texts.size(), 1);  // read once: no second picture wanted
     ASSERT_TRUE(form->Pictures().result);
     EXPECT_EQ(form->Pictures().result, form->Pictures().source);
-    EXPECT_TRUE(form->VectorResultAvailable());
+    EXPECT_TRUE(form->VectorResult().BelongsTo(form->Pictures().result));
 }
 
 TEST_F(ClipboardTest, PasteWaitsForNoEffectAndCopyPutsTheResult) {
     Put(QString(), Flat(10, 10, 0xFF00FF00));
     form->Runs().currentEffectNumber = 301;
-    form->SpeedButton4Click();
+    form->Opening().Paste();
     EXPECT_FALSE(form->Pictures().result);
     form->Runs().currentEffectNumber = -1;
 
     // Copy without a picture leaves the clipboard alone.
-    form->SpeedButton3Click();
+    form->Saving().Copy();
     EXPECT_EQ(QGuiApplication::clipboard()->image().pixel(0, 0), 0xFF00FF00);
     form->Pictures().result = MakeImage(Flat(7, 5, 0xFFFF0000));
-    form->SpeedButton3Click();
+    form->Saving().Copy();
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), QSize(7, 5));
     EXPECT_EQ(copied.pixel(3, 3), 0xFFFF0000);

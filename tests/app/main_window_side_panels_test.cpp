@@ -207,7 +207,7 @@ TEST_F(SidePanelsTest, TheSplitViewBarShowsWhileSplitViewIsOn) {
     split->click();
     ASSERT_TRUE(ServeUntil([&] { return form->Bar().splitBar->isVisible(); }));
     EXPECT_EQ(split->toolTip(), "Split view off");
-    form->SpeedButton24Click();  // the S key and the menu come this way
+    form->Stage().ToggleSplitView();  // the S key and the menu come this way
     ASSERT_TRUE(ServeUntil([&] { return !form->Bar().splitBar->isVisible(); }));
     EXPECT_EQ(split->toolTip(), "Split view on");
 }

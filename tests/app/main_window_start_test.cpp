@@ -30,7 +30,7 @@ TEST_F(MainWindowTest, DeferredInitialisationUsesTheSavedLanguage) {
     EXPECT_EQ(GetCurrentLanguage(), "de");
     EXPECT_NE(form->Button1->text(), "Apply effect");
     EXPECT_EQ(form->Button1->text(), Translate("Apply effect"));
-    EXPECT_NE(form->findChild<QLabel*>("DropZoneLabel")->text(), "No image loaded");
+    EXPECT_NE(form->findChild<QLabel*>("dropZoneLabel")->text(), "No image loaded");
     ASSERT_NE(form->FFullScreenTimer, nullptr);
     EXPECT_EQ(form->FFullScreenTimer->interval(), 500);
 }

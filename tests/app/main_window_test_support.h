@@ -67,11 +67,11 @@ protected:
     // bound is generous: a large test picture decodes slowly in checked builds on a
     // busy machine, and the bound only ends a hung wait.
     bool WaitForPictureLoad() {
-        return ServeUntil([&] { return !form->PictureLoadPending(); }, 60000);
+        return ServeUntil([&] { return !form->Opening().Pending(); }, 60000);
     }
     // Opens `path` and waits for it; true when it became the window's picture.
     bool OpenAndWait(const QString& path) {
-        form->LoadLargeImage(path);
+        form->Opening().Load(path);
         return WaitForPictureLoad() && form->Pictures().sourceFileName == path;
     }
     // Writes a picture of one colour as a PNG file and opens it.

@@ -34,11 +34,11 @@ protected:
         img.fill(kGrey);
         picture = MakeImage(img);
         form->Pictures().result = form->Pictures().source = picture;
-        form->SkPaintBox1->SetPictures(picture, picture);
-        form->SkPaintBox1->FullSizeAndCenter();
-        form->SaveHistorySnapshot();
-        o = form->FOverlays;
-        w = form->textWindow;
+        form->Workspace().canvas->SetPictures(picture, picture);
+        form->Workspace().canvas->FullSizeAndCenter();
+        form->Stage().SaveSnapshot();
+        o = form->Text().overlays;
+        w = form->Text().textWindow;
         ASSERT_NE(o, nullptr);
         ASSERT_NE(w, nullptr);
     }
@@ -48,7 +48,7 @@ protected:
     }
     // Pointer events on the canvas at canvas points.
     void Mouse(QEvent::Type type, QPointF canvasPoint, Qt::MouseButtons held) {
-        CanvasBox* canvas = form->SkPaintBox1;
+        CanvasBox* canvas = form->Workspace().canvas;
         const QPointF local = canvasPoint - canvas->View().ViewportPos();
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, local, canvas->mapToGlobal(local), button, held, Qt::NoModifier);
@@ -80,9 +80,9 @@ protected:
 };
 
 TEST_F(TextToolTest, ATextIsTypedStyledTurnedWithShiftAndCommitted) {
-    form->Label9Click();
-    ASSERT_TRUE(form->TextWindowVisible());
-    EXPECT_TRUE(form->FTextBoxPulseTimer->isActive());
+    form->Text().Toggle();
+    ASSERT_TRUE(form->Text().IsOpen());
+    EXPECT_TRUE(form->Text().pulseTimer->isActive());
     // The family list comes from the system and the default family is selected.
     ASSERT_GT(w->FontListBox->count(), 0);
     ASSERT_NE(w->FontListBox->currentItem(), nullptr);
@@ -134,7 +134,7 @@ TEST_F(TextToolTest, ATextIsTypedStyledTurnedWithShiftAndCommitted) {
     const int history = HistoryCount();
     EXPECT_TRUE(form->KeyDown(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier));
     EXPECT_EQ(HistoryCount(), history + 1);
-    EXPECT_FALSE(form->TextWindowVisible());
+    EXPECT_FALSE(form->Text().IsOpen());
     EXPECT_FALSE(o->FTextToolActive);
     EXPECT_TRUE(w->TextToolEdit->text().isEmpty());
     EXPECT_EQ(form->Pictures().source, picture);  // the source is never touched
@@ -161,9 +161,9 @@ TEST_F(TextToolTest, ATextIsTypedStyledTurnedWithShiftAndCommitted) {
 }
 
 TEST_F(TextToolTest, ATextIsCommittedAtPicturePixelSizeWhateverTheZoom) {
-    form->SkPaintBox1->View().FZoomFactor = 0.5;
-    form->SkPaintBox1->View().FPanOffset = QPointF(20, 20);
-    form->Label9Click();
+    form->Workspace().canvas->View().FZoomFactor = 0.5;
+    form->Workspace().canvas->View().FPanOffset = QPointF(20, 20);
+    form->Text().Toggle();
     w->ShadowCheckBox->setChecked(false);
     w->NumberBox1->setValue(80);
     Type(w->TextToolEdit, QStringLiteral("Wide"));
@@ -193,7 +193,7 @@ TEST_F(TextToolTest, AWatermarkIsLoadedTrimmedPlacedCommittedAndBroughtBack) {
         return path;
     };
 
-    form->Label9Click();
+    form->Text().Toggle();
     w->LoadWatermarkBtn->click();
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(o->FWmActive);
@@ -212,7 +212,7 @@ TEST_F(TextToolTest, AWatermarkIsLoadedTrimmedPlacedCommittedAndBroughtBack) {
     EXPECT_NEAR(o->FWmPos.y(), start.y() + 10, 1e-9);
     // Half opacity from the middle of the opacity bar's track.
     const QRectF r2 = o->WatermarkScreenRect();
-    const QRectF bar = OverlayAlphaBarRect(r2, 0, form->SkPaintBox1->View().ViewportRect());
+    const QRectF bar = OverlayAlphaBarRect(r2, 0, form->Workspace().canvas->View().ViewportRect());
     Press(OverlayAlphaTrackRect(bar).center());
     Release(OverlayAlphaTrackRect(bar).center());
     EXPECT_NEAR(o->FWmAlpha, 0.5, 1e-9);
@@ -222,7 +222,7 @@ TEST_F(TextToolTest, AWatermarkIsLoadedTrimmedPlacedCommittedAndBroughtBack) {
     const int history = HistoryCount();
     w->ApplyTextButton->click();
     EXPECT_EQ(HistoryCount(), history + 1);
-    EXPECT_FALSE(form->TextWindowVisible());
+    EXPECT_FALSE(form->Text().IsOpen());
     EXPECT_FALSE(o->FWmActive);
     // 100 x 50 of half-opaque red over the grey, nothing outside.
     EXPECT_EQ(ChangedBox(), QRect(170, 135, 100, 50));
@@ -232,7 +232,7 @@ TEST_F(TextToolTest, AWatermarkIsLoadedTrimmedPlacedCommittedAndBroughtBack) {
 
     // The next click brings the remembered watermark back without a dialog, in the
     // same relative place.
-    form->Label9Click();
+    form->Text().Toggle();
     w->LoadWatermarkBtn->click();
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(o->FWmActive);
@@ -249,7 +249,7 @@ TEST_F(TextToolTest, AWatermarkIsLoadedTrimmedPlacedCommittedAndBroughtBack) {
 }
 
 TEST_F(TextToolTest, EscapeCancelAndArrowKeys) {
-    form->Label9Click();
+    form->Text().Toggle();
     Type(w->TextToolEdit, QStringLiteral("Hi"));
     w->TextToolEdit->setFocus();
     // With the focus in the edit holding text, the arrows stay with the edit.
@@ -270,26 +270,26 @@ TEST_F(TextToolTest, EscapeCancelAndArrowKeys) {
     w->TextToolEdit->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), w->TextToolEdit);
     EXPECT_TRUE(form->KeyDown(Qt::Key_Escape, QString(), Qt::NoModifier));
-    EXPECT_FALSE(form->TextWindowVisible());
+    EXPECT_FALSE(form->Text().IsOpen());
     EXPECT_FALSE(o->FTextToolActive);
     EXPECT_EQ(w->TextToolEdit->text(), QStringLiteral("Hi"));
-    form->Label9Click();
+    form->Text().Toggle();
     EXPECT_TRUE(o->FTextToolActive);
     EXPECT_DOUBLE_EQ(o->FTextAngle, 0);
     // A second click on the tool cancels: the picture stays as it was.
-    form->Label9Click();
-    EXPECT_FALSE(form->TextWindowVisible());
+    form->Text().Toggle();
+    EXPECT_FALSE(form->Text().IsOpen());
     EXPECT_EQ(form->Pictures().result, picture);
 }
 
 TEST_F(TextToolTest, TheCaretBarPulsesWhileTheWindowShows) {
-    form->Label9Click();
+    form->Text().Toggle();
     EXPECT_EQ(w->Rectangle4->Opacity(), 0);
-    for (int i = 0; i < 10; ++i) form->FTextBoxPulseTimerTimer();
+    for (int i = 0; i < 10; ++i) form->Text().PulseTick();
     EXPECT_NEAR(w->Rectangle4->Opacity(), 0.2, 1e-4);
-    form->CancelTextButtonClick();
-    form->FTextBoxPulseTimerTimer();
-    EXPECT_FALSE(form->FTextBoxPulseTimer->isActive());
+    form->Text().Cancel();
+    form->Text().PulseTick();
+    EXPECT_FALSE(form->Text().pulseTimer->isActive());
     EXPECT_EQ(w->Rectangle4->Opacity(), 0);
 }
 

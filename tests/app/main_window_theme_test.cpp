@@ -149,12 +149,12 @@ TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
     form->Pictures().source = form->Pictures().result;
     QCoreApplication::processEvents();
 
-    form->Label5Click();
-    QWidget* toolbar = form->Crop()->CropToolbar;
+    form->Cropping().Toggle();
+    QWidget* toolbar = form->Cropping().Tool().CropToolbar;
     ASSERT_TRUE(toolbar->isVisible());
     EXPECT_EQ(AuditWindow(form.get(), toolbar).size(), 2u) << "the cross and the tick";
     EXPECT_EQ(LowContrast(toolbar), QStringList());
-    form->Label5Click();
+    form->Cropping().Toggle();
 
     form->Label6Click();
     ServeUntil([&] { return form->findChild<QPushButton*>(QStringLiteral("CloseBtn")) != nullptr; });
@@ -165,16 +165,16 @@ TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
     form->CloseResizeFrame();
     ServeUntil([&] { return form->findChild<QPushButton*>(QStringLiteral("CloseBtn")) == nullptr; });
 
-    form->LabelFineRotateClick();
-    ASSERT_TRUE(form->fineRotateWindow->isVisible());
-    EXPECT_EQ(LowContrast(form->fineRotateWindow), QStringList());
-    form->FineRotateCancelButtonClick();
+    form->FineRotation().Toggle();
+    ASSERT_TRUE(form->FineRotation().rotateWindow->isVisible());
+    EXPECT_EQ(LowContrast(form->FineRotation().rotateWindow), QStringList());
+    form->FineRotation().Cancel();
 
-    form->Label9Click();
-    ASSERT_TRUE(form->TextWindowVisible());
+    form->Text().Toggle();
+    ASSERT_TRUE(form->Text().IsOpen());
     QCoreApplication::processEvents();
-    EXPECT_EQ(LowContrast(form->textWindow), QStringList());
-    form->CancelTextButtonClick();
+    EXPECT_EQ(LowContrast(form->Text().textWindow), QStringList());
+    form->Text().Cancel();
 }
 
 TEST_F(ThemeWindowTest, LightColoursAreTheMappedDesignColours) {
@@ -190,7 +190,7 @@ TEST_F(ThemeWindowTest, LightColoursAreTheMappedDesignColours) {
     for (auto it = design.cbegin(); it != design.cend(); ++it) {
         if (!light.contains(it.key())) continue;
         // The link's accent is too pale on the light plate: a deeper shade stands in.
-        const bool link = it.key().endsWith(QLatin1String("/BrowseLabel"));
+        const bool link = it.key().endsWith(QLatin1String("/browseLink"));
         // Buttons of the shared button styles take that sheet's text colour for the
         // theme (a fitted caption gives the button a sheet of its own); their contrast
         // is checked with everything else.
@@ -264,11 +264,11 @@ TEST_F(ThemeWindowTest, PlatesFollowTheTheme) {
         SCOPED_TRACE(c.theme);
         StartIn(QString::fromLatin1(c.theme));
         EXPECT_EQ(form->FDefaultPreviewBitmap.pixel(225, 225), c.emptyPreview);
-        EXPECT_EQ(form->WorskpaceRect->FillColor().rgba(), c.workspace);
+        EXPECT_EQ(form->Workspace().plate->FillColor().rgba(), c.workspace);
         EXPECT_EQ(form->Frame().plate->FillColor().rgba(), c.frame);
         // The work area shows its own fill, and its rounded corner lets the frame show.
         const QImage shot = form->grab().toImage();
-        QWidget* area = form->WorskpaceRect;
+        QWidget* area = form->Workspace().plate;
         const QPoint inside = area->mapTo(form.get(), QPoint(20, area->height() / 2));
         const QPoint corner = area->mapTo(form.get(), QPoint(1, 1));
         EXPECT_EQ(shot.pixel(inside) | 0xFF000000u, c.workspace);

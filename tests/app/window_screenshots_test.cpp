@@ -83,7 +83,7 @@ protected:
     void OpenAndApply() {
         if (light) form->ThemeSwitchClick();
         ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
-        form->SkPaintBox1->CalculateBestFitAndCenter();
+        form->Workspace().canvas->CalculateBestFitAndCenter();
         form->SelectEffectByNumber(400);
         Settle();
         form->UpdatePreviewTimer->stop();
@@ -97,24 +97,24 @@ protected:
     void Run() {
         OpenAndApply();
         Shoot(QStringLiteral("applied"));
-        form->SpeedButton24Click();
+        form->Stage().ToggleSplitView();
         Shoot(QStringLiteral("split"));
-        form->SpeedButton24Click();
+        form->Stage().ToggleSplitView();
         form->Gallery().Toggle();
         Shoot(QStringLiteral("gallery"));
         form->Gallery().Toggle();
-        form->Label5Click();
+        form->Cropping().Toggle();
         Shoot(QStringLiteral("crop"));
-        form->Cancel1Click();
-        form->LabelFineRotateClick();
-        form->fineRotateWindow->SetTrackValue(117);
-        form->FineRotatePreview(false);
+        form->Cropping().Cancel();
+        form->FineRotation().Toggle();
+        form->FineRotation().rotateWindow->SetTrackValue(117);
+        form->FineRotation().Preview(false);
         Shoot(QStringLiteral("rotation"));
-        form->FineRotateCancelButtonClick();
-        form->Label9Click();
-        form->textWindow->TextToolEdit->setText(QStringLiteral("Tintoramique"));
+        form->FineRotation().Cancel();
+        form->Text().Toggle();
+        form->Text().textWindow->TextToolEdit->setText(QStringLiteral("Tintoramique"));
         Shoot(QStringLiteral("text"));
-        form->CancelTextButtonClick();
+        form->Text().Cancel();
         form->bnMainMenuClick();
         Shoot(QStringLiteral("menu"));
         form->CloseMainMenu();

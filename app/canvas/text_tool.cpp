@@ -1,27 +1,28 @@
-// The text tool and the watermark of the window: opening the text window, the
-// overlay following the window's controls, the caret-bar pulse, the colour popup,
-// loading and bringing back a watermark, and the commit that burns both into the
-// result as one history state.
-#include "app/main_window.h"
+// The text tool and the watermark: the text window, the overlay following the window's
+// controls, the caret-bar pulse, the colour popup, loading and bringing back a
+// watermark, and the commit that burns both into the result as one history state.
+#include "app/canvas/text_tool.h"
 
 #include "app/canvas/canvas_box.h"
-#include "app/shell/click_filter.h"
-#include "app/shell/hsb_color_panel.h"
 #include "app/canvas/overlay_tools.h"
-#include "app/shell/screen_pipette.h"
+#include "app/canvas/picture_stage.h"
 #include "app/canvas/text_window.h"
+#include "app/shell/hsb_color_panel.h"
+#include "app/shell/prompts.h"
+#include "app/shell/screen_pipette.h"
 #include "app/shell/theme.h"
 #include "core/shortcut_keys.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
+#include "workflow/run_state.h"
 #include "workspace/font_families.h"
 #include "workspace/picture_files.h"
+#include "workspace/work_pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,16 +51,17 @@ void StyleTextEdit(QLineEdit* edit, const OverlayTools& o) {
 
 } // namespace
 
-void MainWindow::WireTextTool() {
-    textWindow = new TextWindow(this);
+TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Prompts& prompts)
+    : QObject(window), window_(window), stage_(stage), pictures_(stage.Pictures()), run_(run), prompts_(prompts) {
+    textWindow = new TextWindow(window);
     textWindow->hide();
-    FOverlays = new OverlayTools(SkPaintBox1);
-    OverlayTools& o = *FOverlays;
+    overlays = new OverlayTools(&stage.Canvas());
+    OverlayTools& o = *overlays;
     TextWindow& w = *textWindow;
     o.TextEdit = w.TextToolEdit;
-    o.ApplyRequested = [this] { ApplyTextButtonClick(); };
+    o.ApplyRequested = [this] { Apply(); };
     o.DeleteTextRequested = [this] { DeleteText(); };
-    o.WindowOpen = [this] { return TextWindowVisible(); };
+    o.WindowOpen = [this] { return IsOpen(); };
     o.TextSizeDragged = [this](double size) {
         const QSignalBlocker block(textWindow->NumberBox1);
         textWindow->NumberBox1->setValue(size);
@@ -68,98 +70,98 @@ void MainWindow::WireTextTool() {
     w.ShadowCheckBox->setChecked(true);
     StyleTextEdit(w.TextToolEdit, o);
 
-    FTextBoxPulseTimer = new QTimer(this);
-    FTextBoxPulseTimer->setObjectName(QStringLiteral("FTextBoxPulseTimer"));
-    FTextBoxPulseTimer->setInterval(50);
-    connect(FTextBoxPulseTimer, &QTimer::timeout, this, &MainWindow::FTextBoxPulseTimerTimer);
-    FontColorTimer = new QTimer(this);
-    FontColorTimer->setObjectName(QStringLiteral("FontColorTimer"));
-    FontColorTimer->setInterval(3000);
-    connect(FontColorTimer, &QTimer::timeout, this, &MainWindow::FontColorTimerTimer);
-    PointerInFontColorPopup = [this] {
+    pulseTimer = new QTimer(this);
+    pulseTimer->setObjectName(QStringLiteral("pulseTimer"));
+    pulseTimer->setInterval(50);
+    connect(pulseTimer, &QTimer::timeout, this, &TextTool::PulseTick);
+    fontColorTimer = new QTimer(this);
+    fontColorTimer->setObjectName(QStringLiteral("fontColorTimer"));
+    fontColorTimer->setInterval(3000);
+    connect(fontColorTimer, &QTimer::timeout, this, &TextTool::FontColorTick);
+    pointerInColourPopup = [this] {
         QWidget* popup = textWindow->FontColorRect;
         return popup->rect().contains(popup->mapFromGlobal(QCursor::pos()));
     };
 
     connect(w.TextToolEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        FOverlays->FTextString = text;
-        if (!FOverlays->FTextToolActive) ActivateTextTool();
-        FOverlays->FKeyMoveWm = false;
-        FOverlays->Redraw();
+        overlays->FTextString = text;
+        if (!overlays->FTextToolActive) Activate();
+        overlays->FKeyMoveWm = false;
+        overlays->Redraw();
     });
     connect(w.FontListBox, &QListWidget::currentTextChanged, this, [this](const QString& family) {
         if (family.isEmpty()) return;
-        FOverlays->FTextFontName = family;
-        StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
-        FOverlays->Redraw();
+        overlays->FTextFontName = family;
+        StyleTextEdit(textWindow->TextToolEdit, *overlays);
+        overlays->Redraw();
     });
     connect(w.NumberBox1, &QDoubleSpinBox::valueChanged, this, [this](double size) {
-        FOverlays->FTextFontSize = size;
-        FOverlays->Redraw();
+        overlays->FTextFontSize = size;
+        overlays->Redraw();
     });
     connect(w.smallerlabel, &QPushButton::clicked, this, [this] { textWindow->NumberBox1->stepBy(-1); });
     connect(w.Largerlabel, &QPushButton::clicked, this, [this] { textWindow->NumberBox1->stepBy(1); });
     connect(w.Bold, &QToolButton::toggled, this, [this](bool on) {
-        FOverlays->FTextBold = on;
-        StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
-        FOverlays->Redraw();
+        overlays->FTextBold = on;
+        StyleTextEdit(textWindow->TextToolEdit, *overlays);
+        overlays->Redraw();
     });
     connect(w.Italic, &QToolButton::toggled, this, [this](bool on) {
-        FOverlays->FTextItalic = on;
-        StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
-        FOverlays->Redraw();
+        overlays->FTextItalic = on;
+        StyleTextEdit(textWindow->TextToolEdit, *overlays);
+        overlays->Redraw();
     });
     connect(w.FontColor, &QToolButton::clicked, this, [this] {
-        textWindow->ColorPanel1->SetColor(QColor::fromRgba(FOverlays->FTextColor));
+        textWindow->ColorPanel1->SetColor(QColor::fromRgba(overlays->FTextColor));
         textWindow->FontColorRect->show();
         textWindow->FontColorRect->raise();
-        FontColorTimer->setInterval(3000);
-        FontColorTimer->start();
+        fontColorTimer->setInterval(3000);
+        fontColorTimer->start();
     });
     // The panel has no alpha of its own: the text colour keeps its alpha.
     const auto setColour = [this](const QColor& c) {
-        FOverlays->FTextColor = (FOverlays->FTextColor & 0xFF000000u) | (c.rgb() & 0x00FFFFFFu);
-        StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
-        FOverlays->Redraw();
+        overlays->FTextColor = (overlays->FTextColor & 0xFF000000u) | (c.rgb() & 0x00FFFFFFu);
+        StyleTextEdit(textWindow->TextToolEdit, *overlays);
+        overlays->Redraw();
     };
     connect(w.ColorPanel1, &HsbColorPanel::Changed, this, setColour);
     w.FTextPipette = CreatePipetteButton(
-        textWindow, 342, 258, 25, [this] { return AlphaColor(FOverlays->FTextColor); },
+        textWindow, 342, 258, 25, [this] { return AlphaColor(overlays->FTextColor); },
         [this, setColour](AlphaColor picked) {
             textWindow->ColorPanel1->SetColor(QColor::fromRgba(picked));
             setColour(QColor::fromRgba(picked));
         });
     connect(w.ShadowCheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        FOverlays->FShadowChecked = on;
-        FOverlays->Redraw();
+        overlays->FShadowChecked = on;
+        overlays->Redraw();
     });
-    connect(w.LoadWatermarkBtn, &QPushButton::clicked, this, &MainWindow::LoadWatermarkBtnClick);
-    connect(w.CancelTextButton, &QPushButton::clicked, this, &MainWindow::CancelTextButtonClick);
-    connect(w.TextCloseBtn, &QPushButton::clicked, this, &MainWindow::CancelTextButtonClick);
-    connect(w.ApplyTextButton, &QPushButton::clicked, this, &MainWindow::ApplyTextButtonClick);
+    connect(w.LoadWatermarkBtn, &QPushButton::clicked, this, &TextTool::LoadWatermark);
+    connect(w.CancelTextButton, &QPushButton::clicked, this, &TextTool::Cancel);
+    connect(w.TextCloseBtn, &QPushButton::clicked, this, &TextTool::Cancel);
+    connect(w.ApplyTextButton, &QPushButton::clicked, this, &TextTool::Apply);
 }
 
-bool MainWindow::TextWindowVisible() const { return textWindow && !textWindow->isHidden(); }
+bool TextTool::IsOpen() const { return textWindow && !textWindow->isHidden(); }
 
-bool MainWindow::TextOverlayLive() const { return FOverlays && (FOverlays->TextLive() || FOverlays->WatermarkLive()); }
+bool TextTool::OverlayLive() const { return overlays && (overlays->TextLive() || overlays->WatermarkLive()); }
 
-void MainWindow::TextEscape() {
+void TextTool::Escape() {
     if (QApplication::focusWidget() == textWindow->TextToolEdit) {
-        FOverlays->FTextToolActive = false;
+        overlays->FTextToolActive = false;
         textWindow->hide();
         textWindow->FontColorRect->hide();
-        FOverlays->Redraw();
+        overlays->Redraw();
         return;
     }
-    CancelTextButtonClick();
+    Cancel();
 }
 
-bool MainWindow::NudgeOverlayKey(int keyCode, bool shift) {
+bool TextTool::Nudge(int keyCode, bool shift) {
     static const int qtKeys[] = {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down};
-    return FOverlays->NudgeOverlay(qtKeys[keyCode - keycode::Left], shift, QApplication::focusWidget());
+    return overlays->NudgeOverlay(qtKeys[keyCode - keycode::Left], shift, QApplication::focusWidget());
 }
 
-void MainWindow::PopulateFontListBox() {
+void TextTool::FillFontList() {
     QListWidget* list = textWindow->FontListBox;
     const QSignalBlocker block(list);
     list->clear();
@@ -172,25 +174,25 @@ void MainWindow::PopulateFontListBox() {
         item->setForeground(text);
         item->setSizeHint(QSize(0, 26));
     }
-    const QString base = BaseFontFamily(FOverlays->FTextFontName);
+    const QString base = BaseFontFamily(overlays->FTextFontName);
     const auto found = list->findItems(base, Qt::MatchFixedString);
     list->setCurrentItem(found.isEmpty() ? nullptr : found.first());
 }
 
-void MainWindow::Label9Click() {
-    if (IsEffectRunning() || !pictures_.result) return;
-    if (TextWindowVisible()) {
-        CancelTextButtonClick();
+void TextTool::Toggle() {
+    if (run_.IsEffectRunning() || !pictures_.result) return;
+    if (IsOpen()) {
+        Cancel();
         return;
     }
-    if (!textWindow->TextToolEdit->text().isEmpty() && !FOverlays->FTextToolActive) ActivateTextTool();
-    if (textWindow->FontListBox->count() == 0) PopulateFontListBox();
+    if (!textWindow->TextToolEdit->text().isEmpty() && !overlays->FTextToolActive) Activate();
+    if (textWindow->FontListBox->count() == 0) FillFontList();
     // An empty or missing family: the default one, selected in the list.
-    FOverlays->FTextFontName = FamilyOrDefault(FOverlays->FTextFontName, QFontDatabase::families());
-    StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
+    overlays->FTextFontName = FamilyOrDefault(overlays->FTextFontName, QFontDatabase::families());
+    StyleTextEdit(textWindow->TextToolEdit, *overlays);
     {
         const QSignalBlocker block(textWindow->FontListBox);
-        const auto found = textWindow->FontListBox->findItems(FOverlays->FTextFontName, Qt::MatchFixedString);
+        const auto found = textWindow->FontListBox->findItems(overlays->FTextFontName, Qt::MatchFixedString);
         textWindow->FontListBox->setCurrentItem(found.isEmpty() ? nullptr : found.first());
     }
     // The pipette's icon in the text colour of the theme shown now.
@@ -201,8 +203,8 @@ void MainWindow::Label9Click() {
     StartPulse();
 }
 
-void MainWindow::ActivateTextTool() {
-    OverlayTools& o = *FOverlays;
+void TextTool::Activate() {
+    OverlayTools& o = *overlays;
     o.FTextFontName = FamilyOrDefault(o.FTextFontName, QFontDatabase::families());
     o.FTextFontSize = textWindow->NumberBox1->value();
     o.FTextString = textWindow->TextToolEdit->text();
@@ -220,15 +222,15 @@ void MainWindow::ActivateTextTool() {
     o.Redraw();
 }
 
-void MainWindow::CommitText() {
-    OverlayTools& o = *FOverlays;
+void TextTool::Commit() {
+    OverlayTools& o = *overlays;
     if (!(o.FTextToolActive || o.WatermarkLive()) || !pictures_.result) return;
     const WatermarkOverlay wm = o.CurrentWatermarkOverlay();
     const TextOverlay text = o.CurrentTextOverlay();
     const QImage burnt = BurnOverlays(*pictures_.result, o.WatermarkLive() ? &wm : nullptr, o.FTextToolActive ? &text : nullptr);
     o.RememberWatermark(pictures_.result->size());
-    SetCurrentImage(MakeImage(burnt));
-    SaveHistorySnapshot();
+    stage_.SetResult(MakeImage(burnt));
+    stage_.SaveSnapshot();
     o.FTextToolActive = false;
     o.FTextString.clear();
     {
@@ -236,41 +238,41 @@ void MainWindow::CommitText() {
         textWindow->TextToolEdit->clear();
     }
     o.DropWatermark();
-    RedrawCanvas();
+    stage_.Redraw();
 }
 
-void MainWindow::ApplyTextButtonClick() {
-    CommitText();
+void TextTool::Apply() {
+    Commit();
     textWindow->hide();
     textWindow->FontColorRect->hide();
 }
 
-void MainWindow::CancelTextButtonClick() {
-    OverlayTools& o = *FOverlays;
+void TextTool::Cancel() {
+    OverlayTools& o = *overlays;
     o.FTextToolActive = false;
     if (pictures_.result) o.RememberWatermark(pictures_.result->size());
     o.DropWatermark();
-    RedrawCanvas();
+    stage_.Redraw();
     textWindow->hide();
     textWindow->FontColorRect->hide();
 }
 
-void MainWindow::DeleteText() {
-    FOverlays->FTextToolActive = false;
-    FOverlays->FTextString.clear();
+void TextTool::DeleteText() {
+    overlays->FTextToolActive = false;
+    overlays->FTextString.clear();
     {
         const QSignalBlocker block(textWindow->TextToolEdit);
         textWindow->TextToolEdit->clear();
     }
-    FOverlays->Redraw();
+    overlays->Redraw();
 }
 
-void MainWindow::LoadWatermarkBtnClick() {
+void TextTool::LoadWatermark() {
     if (!pictures_.result) return;
-    OverlayTools& o = *FOverlays;
+    OverlayTools& o = *overlays;
     if (!o.WatermarkLive() && !o.FWmLastImage.isNull()) {
         o.RestoreWatermark(pictures_.result->size());
-        RedrawCanvas();
+        stage_.Redraw();
         return;
     }
     const QString title = Translate(QStringLiteral("Select image file"));
@@ -285,44 +287,44 @@ void MainWindow::LoadWatermarkBtnClick() {
         return;
     }
     o.PlaceWatermark(*picture, pictures_.result->size());
-    RedrawCanvas();
+    stage_.Redraw();
 }
 
-void MainWindow::StartPulse() {
+void TextTool::StartPulse() {
     textWindow->Rectangle4->StartPulse();
-    FTextBoxPulseTimer->setInterval(50);
-    FTextBoxPulseTimer->start();
+    pulseTimer->setInterval(50);
+    pulseTimer->start();
 }
 
-void MainWindow::FTextBoxPulseTimerTimer() {
-    if (!TextWindowVisible()) {
-        FTextBoxPulseTimer->stop();
+void TextTool::PulseTick() {
+    if (!IsOpen()) {
+        pulseTimer->stop();
         textWindow->Rectangle4->SetOpacity(0);
         return;
     }
     textWindow->Rectangle4->PulseTick();
 }
 
-void MainWindow::FontColorTimerTimer() {
+void TextTool::FontColorTick() {
     QWidget* popup = textWindow->FontColorRect;
     if (popup->isHidden()) {
-        FontColorTimer->stop();
-        FontColorTimer->setInterval(3000);
+        fontColorTimer->stop();
+        fontColorTimer->setInterval(3000);
         return;
     }
-    FontColorTimer->setInterval(300);
-    if (PointerInFontColorPopup && PointerInFontColorPopup()) {
+    fontColorTimer->setInterval(300);
+    if (pointerInColourPopup && pointerInColourPopup()) {
         const QRgb panel = textWindow->ColorPanel1->Color().rgb() & 0x00FFFFFFu;
-        if (panel != (FOverlays->FTextColor & 0x00FFFFFFu)) {
-            FOverlays->FTextColor = (FOverlays->FTextColor & 0xFF000000u) | panel;
-            StyleTextEdit(textWindow->TextToolEdit, *FOverlays);
-            FOverlays->Redraw();
+        if (panel != (overlays->FTextColor & 0x00FFFFFFu)) {
+            overlays->FTextColor = (overlays->FTextColor & 0xFF000000u) | panel;
+            StyleTextEdit(textWindow->TextToolEdit, *overlays);
+            overlays->Redraw();
         }
         return;
     }
     popup->hide();
-    FontColorTimer->stop();
-    FontColorTimer->setInterval(3000);
+    fontColorTimer->stop();
+    fontColorTimer->setInterval(3000);
 }
 
 } // namespace tq

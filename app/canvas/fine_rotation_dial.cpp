@@ -1,16 +1,16 @@
 // The fine-rotation tool on the canvas: the live preview (the display proxies turned),
-// the alignment grid and the rotation dial, whose handle the pointer drags around
-// the picture's centre.
-#include "app/main_window.h"
+// the alignment grid and the rotation dial, whose handle the pointer drags around the
+// picture's centre.
+#include "app/canvas/fine_rotation_dial.h"
 
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/canvas_pointer_tool.h"
 #include "app/canvas/fine_rotate_window.h"
+#include "app/canvas/fine_rotation_tool.h"
+#include "workspace/work_pictures.h"
 
-#include <QObject>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <cmath>
 
@@ -19,38 +19,40 @@ namespace tq {
 namespace {
 
 // The dial in the canvas's first tool slot. It lives as long as the canvas.
-class FineRotDialTool final : public QObject, public ICanvasPointerTool {
+class DialPointerTool final : public QObject, public ICanvasPointerTool {
 public:
-    FineRotDialTool(MainWindow& form, QObject* parent) : QObject(parent), FForm(form) {}
+    DialPointerTool(FineRotationTool& tool, FineRotationDial& dial, QObject* parent)
+        : QObject(parent), tool_(tool), dial_(dial) {}
 
     bool Press(Qt::MouseButton button, QPointF p) override {
-        if (button != Qt::LeftButton || !FForm.fineRotateWindow->isVisible() || !FForm.FineRotDialHit(p)) return false;
-        FForm.FFineRot->FFineRotCanvasDragging = true;
-        FForm.fineRotateWindow->EndTrackDrag();
+        if (button != Qt::LeftButton || !tool_.rotateWindow->isVisible() || !dial_.Hit(p)) return false;
+        tool_.state->FFineRotCanvasDragging = true;
+        tool_.rotateWindow->EndTrackDrag();
         return true;
     }
     bool Drag(QPointF p, Qt::MouseButtons held) override {
-        if (!FForm.FFineRot->FFineRotCanvasDragging) return false;
+        if (!tool_.state->FFineRotCanvasDragging) return false;
         if (held.testFlag(Qt::LeftButton))
-            FForm.FineRotDialDragTo(p);
+            dial_.DragTo(p);
         else
-            FForm.FineRotDialDragEnd();
+            dial_.DragEnd();
         return true;
     }
     std::optional<Qt::CursorShape> HoverCursor(QPointF p, Qt::MouseButtons held) override {
-        if (!FForm.fineRotateWindow->isVisible() || FForm.FFineRot->FFineRotCanvasDragging ||
-            held.testFlag(Qt::LeftButton) || !FForm.FineRotDialHit(p))
+        if (!tool_.rotateWindow->isVisible() || tool_.state->FFineRotCanvasDragging ||
+            held.testFlag(Qt::LeftButton) || !dial_.Hit(p))
             return std::nullopt;
         return Qt::PointingHandCursor;
     }
     bool Release(Qt::MouseButton, QPointF) override {
-        if (!FForm.FFineRot->FFineRotCanvasDragging) return false;
-        FForm.FineRotDialDragEnd();
+        if (!tool_.state->FFineRotCanvasDragging) return false;
+        dial_.DragEnd();
         return true;
     }
 
 private:
-    MainWindow& FForm;
+    FineRotationTool& tool_;
+    FineRotationDial& dial_;
 };
 
 // Draws `proxy` turned by `angle` degrees about `centre` into the rectangle of
@@ -66,26 +68,27 @@ void DrawTurned(QPainter& p, const SharedPicture& proxy, QPointF centre, QSizeF 
 
 } // namespace
 
-void MainWindow::WireFineRotationCanvas() {
-    SkPaintBox1->SetPointerTool(CanvasToolSlot::FineRotationDial, new FineRotDialTool(*this, SkPaintBox1));
-    SkPaintBox1->LiveLayer = [this](QPainter& p) { return DrawFineRotLive(p); };
-    SkPaintBox1->GuideLayer = [this](QPainter& p, const QRectF& dest) {
-        if (!fineRotateWindow->isVisible()) return;
-        DrawFineRotGrid(p, dest);
-        DrawFineRotDial(p);
+FineRotationDial::FineRotationDial(FineRotationTool& tool) : QObject(&tool), tool_(tool) {
+    CanvasBox& canvas = tool.Canvas();
+    canvas.SetPointerTool(CanvasToolSlot::FineRotationDial, new DialPointerTool(tool, *this, &canvas));
+    canvas.LiveLayer = [this](QPainter& p) { return DrawLive(p); };
+    canvas.GuideLayer = [this](QPainter& p, const QRectF& dest) {
+        if (!tool_.IsOpen()) return;
+        DrawGrid(p, dest);
+        DrawDial(p);
     };
 }
 
-double MainWindow::CanvasSceneScale() const {
-    const double s = SkPaintBox1 ? SkPaintBox1->devicePixelRatioF() : 1.0;
+double FineRotationDial::SceneScale() const {
+    const double s = tool_.Canvas().devicePixelRatioF();
     return s > 0 ? s : 1.0;
 }
 
-bool MainWindow::DrawFineRotLive(QPainter& p) {
-    const FineRotState& s = *FFineRot;
-    if (!s.FFineRotLive || !fineRotateWindow->isVisible() || !s.FFineRotBaseProxy || !s.FFineRotBaseImage)
+bool FineRotationDial::DrawLive(QPainter& p) {
+    const FineRotState& s = *tool_.state;
+    if (!s.FFineRotLive || !tool_.rotateWindow->isVisible() || !s.FFineRotBaseProxy || !s.FFineRotBaseImage)
         return false;
-    const CanvasView& view = SkPaintBox1->View();
+    const CanvasView& view = tool_.Canvas().View();
     const double z = view.FZoomFactor;
     const QRectF r = view.ImageScreenRect();
     const QRectF paintBox = QRectF(QPointF(0, 0), view.PaintBoxSize()).united(view.ViewportRect());
@@ -108,9 +111,9 @@ bool MainWindow::DrawFineRotLive(QPainter& p) {
     return true;
 }
 
-void MainWindow::DrawFineRotGrid(QPainter& p, const QRectF& rect) {
-    const QPointF centre = SkPaintBox1->View().ImageScreenRect().center();
-    const double s = CanvasSceneScale();
+void FineRotationDial::DrawGrid(QPainter& p, const QRectF& rect) {
+    const QPointF centre = tool_.Canvas().View().ImageScreenRect().center();
+    const double s = SceneScale();
     p.save();
     p.setClipRect(rect, Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -149,8 +152,8 @@ void MainWindow::DrawFineRotGrid(QPainter& p, const QRectF& rect) {
     p.restore();
 }
 
-void MainWindow::DrawFineRotDial(QPainter& p) {
-    const auto dial = FineRotDialGeometry();
+void FineRotationDial::DrawDial(QPainter& p) {
+    const auto dial = Geometry();
     if (!dial) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -165,39 +168,39 @@ void MainWindow::DrawFineRotDial(QPainter& p) {
     outline.setWidthF(2);
     p.setPen(outline);
     p.setBrush(QColor::fromRgba(0xFF7EC8FF));
-    p.drawEllipse(FineRotDialHandle(), 9, 9);
+    p.drawEllipse(Handle(), 9, 9);
     p.restore();
 }
 
-std::optional<FineRotDial> MainWindow::FineRotDialGeometry() const {
-    if (!pictures_.result || !fineRotateWindow->isVisible()) return std::nullopt;
-    const CanvasView& view = SkPaintBox1->View();
-    return tq::FineRotDialGeometry(view.ImageScreenRect(), view.PaintBoxSize(), CanvasSceneScale());
+std::optional<FineRotDial> FineRotationDial::Geometry() const {
+    if (!tool_.Pictures().result || !tool_.rotateWindow->isVisible()) return std::nullopt;
+    const CanvasView& view = tool_.Canvas().View();
+    return tq::FineRotDialGeometry(view.ImageScreenRect(), view.PaintBoxSize(), SceneScale());
 }
 
-QPointF MainWindow::FineRotDialHandle() const {
-    const auto dial = FineRotDialGeometry();
-    return dial ? tq::FineRotDialHandle(*dial, fineRotateWindow->TrackValue()) : QPointF(-1000, -1000);
+QPointF FineRotationDial::Handle() const {
+    const auto dial = Geometry();
+    return dial ? tq::FineRotDialHandle(*dial, tool_.rotateWindow->TrackValue()) : QPointF(-1000, -1000);
 }
 
-bool MainWindow::FineRotDialHit(QPointF p) const {
-    const auto dial = FineRotDialGeometry();
-    return dial && tq::FineRotDialHit(*dial, fineRotateWindow->TrackValue(), p);
+bool FineRotationDial::Hit(QPointF p) const {
+    const auto dial = Geometry();
+    return dial && tq::FineRotDialHit(*dial, tool_.rotateWindow->TrackValue(), p);
 }
 
-void MainWindow::FineRotDialDragTo(QPointF p) {
-    const auto dial = FineRotDialGeometry();
+void FineRotationDial::DragTo(QPointF p) {
+    const auto dial = Geometry();
     if (!dial) return;
     const int value = FineRotDialValueAt(*dial, p);
-    if (value == fineRotateWindow->TrackValue()) return;
-    fineRotateWindow->SetTrackValue(value);
-    FineRotStopTimers();
-    FineRotatePreview(true);
+    if (value == tool_.rotateWindow->TrackValue()) return;
+    tool_.rotateWindow->SetTrackValue(value);
+    tool_.StopTimers();
+    tool_.Preview(true);
 }
 
-void MainWindow::FineRotDialDragEnd() {
-    FFineRot->FFineRotCanvasDragging = false;
-    ScheduleFineRotRefine(200);
+void FineRotationDial::DragEnd() {
+    tool_.state->FFineRotCanvasDragging = false;
+    tool_.ScheduleRefine(200);
 }
 
 } // namespace tq

@@ -1,20 +1,22 @@
-// Whole-picture geometry commands of the window: quarter turns of both pictures and
-// resizing both to a chosen size (the work on a pool thread, counted as background
-// work; a landing for pictures that were replaced meanwhile is dropped).
-#include "app/main_window.h"
-#include "app/panels/side_panel_host.h"
+// Whole-picture geometry: quarter turns of both pictures and resizing both to a chosen
+// size (the work on a pool thread, counted as background work; a landing for pictures
+// that were replaced meanwhile is dropped).
+#include "app/canvas/picture_geometry.h"
 
-#include "app/canvas/canvas_box.h"
-#include "app/canvas/fine_rotate_window.h"
-#include "app/effects/preview_pane_box.h"
+#include "app/canvas/fine_rotation_tool.h"
+#include "app/canvas/picture_stage.h"
+#include "app/shell/prompts.h"
 #include "core/translation.h"
 #include "engine/picture_rotation.h"
-#include "workspace/image_history.h"
+#include "workflow/run_state.h"
+#include "workspace/vector_result_hooks.h"
+#include "workspace/work_pictures.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <limits>
 
@@ -31,56 +33,45 @@ QString SizeText(int w, int h) { return QStringLiteral("%1 x %2").arg(w).arg(h);
 
 } // namespace
 
-void MainWindow::ReplacePictures(const SharedPicture& result, const SharedPicture& source) {
-    pictures_.result = result;
-    pictures_.source = source;
-    SkPaintBox1->SetPictures(pictures_.result, pictures_.source);
-    // The zoom stays; the picture is centred.
-    SkPaintBox1->View().CenterImageInPaintBox();
-    SkPaintBox1->View().UpdateDivider();
-    SkPaintBox1->SetSplitView(SkPaintBox1->View().SplitView());
-    Image1->SetPictures(pictures_.result, pictures_.source);
-    SyncPreviewFields();
-    RedrawCanvas();
-    pictures_.history->Save(pictures_.result, pictures_.source);
-    pictures_.unsavedChanges = true;
-    SourceImageChanged();
-}
+PictureGeometry::PictureGeometry(QWidget* window, PictureStage& stage, FineRotationTool& fineRotation, RunState& run,
+                                 Prompts& prompts, const VectorResultHooks& vector)
+    : QObject(window), window_(window), stage_(stage), pictures_(stage.Pictures()), fineRotation_(fineRotation), run_(run),
+      prompts_(prompts), vector_(vector) {}
 
 // ---------------------------------------------------------------------------------
 // Quarter turns
 
-void MainWindow::Label7Click() { RotateQuarter(false); }
+void PictureGeometry::TurnLeft() { Turn(false); }
 
-void MainWindow::Label8Click() { RotateQuarter(true); }
+void PictureGeometry::TurnRight() { Turn(true); }
 
-void MainWindow::RotateQuarter(bool clockwise) {
-    if (!pictures_.result || !pictures_.source || FQuarterTurnPending) return;
+void PictureGeometry::Turn(bool clockwise) {
+    if (!pictures_.result || !pictures_.source || turnPending) return;
     // With the rotation window open the turn applies to the pictures as they were when
     // it opened, and the fine angle set so far is kept for the turned pictures.
-    const bool inWindow = fineRotateWindow->isVisible() && FineRotEnsureBase();
+    const bool inWindow = fineRotation_.IsOpen() && fineRotation_.EnsureBase();
     double keepAngle = 0;
-    if (inWindow) keepAngle = FineRotSetAsideForTurn();
+    if (inWindow) keepAngle = fineRotation_.SetAsideForTurn();
     const SharedPicture result = pictures_.result, source = pictures_.source;
     const int angle = clockwise ? 90 : -90;
-    setCursor(Qt::WaitCursor);
-    FQuarterTurnPending = true;
-    QPointer<MainWindow> self(this);
+    window_->setCursor(Qt::WaitCursor);
+    turnPending = true;
+    QPointer<PictureGeometry> self(this);
     auto landed = [self, result, source, clockwise, inWindow, keepAngle](const SharedPicture& vectorPicture) {
         if (!self) return;
-        MainWindow& form = *self;
-        form.FQuarterTurnPending = false;
-        form.unsetCursor();
-        if (form.run_.destroying.load()) return;
+        PictureGeometry& geometry = *self;
+        geometry.turnPending = false;
+        geometry.window_->unsetCursor();
+        if (geometry.run_.destroying.load()) return;
         const SharedPicture newSource = RotateImageQuarter(source, clockwise);
         const SharedPicture newResult = vectorPicture ? vectorPicture : RotateImageQuarter(result, clockwise);
         if (!newSource || !newResult) {
-            form.prompts_.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
-                                  SizeText(source->height(), source->width()));
+            geometry.prompts_.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
+                                               SizeText(source->height(), source->width()));
             return;
         }
-        form.ReplacePictures(newResult, newSource);
-        if (inWindow && form.fineRotateWindow->isVisible()) form.FineRotResumeAfterTurn(keepAngle);
+        geometry.stage_.Replace(newResult, newSource);
+        if (inWindow && geometry.fineRotation_.IsOpen()) geometry.fineRotation_.ResumeAfterTurn(keepAngle);
     };
     if (vector_.rotateAsync)
         vector_.rotateAsync(result, angle, false, landed);
@@ -91,24 +82,24 @@ void MainWindow::RotateQuarter(bool clockwise) {
 // ---------------------------------------------------------------------------------
 // Resize
 
-void MainWindow::DoResizeImage(int newWidth, int newHeight) {
+void PictureGeometry::Resize(int newWidth, int newHeight) {
     if (newWidth <= 0 || newHeight <= 0 || !pictures_.source || !pictures_.result) {
-        sidePanels_->CloseLater();
+        emit resizeEnded();
         return;
     }
     // Checked before anything is allocated.
     if (!PictureSizeFits(newWidth, newHeight)) {
         prompts_.ShowPlainMessage(Translate(QStringLiteral("Image too large for available memory: ")) +
                          SizeText(newWidth, newHeight));
-        sidePanels_->CloseLater();
+        emit resizeEnded();
         return;
     }
-    setCursor(Qt::WaitCursor);
+    window_->setCursor(Qt::WaitCursor);
     const SharedPicture result = pictures_.result, source = pictures_.source;
-    QPointer<MainWindow> self(this);
+    QPointer<PictureGeometry> self(this);
     auto resample = [self, result, source, newWidth, newHeight](const SharedPicture& vectorPicture) {
         if (!self) return;
-        self->BeginBackgroundWorker();
+        self->run_.BeginBackgroundWorker();
         auto job = [self, result, source, vectorPicture, newWidth, newHeight] {
             SharedPicture newSource, newResult;
             try {
@@ -122,13 +113,13 @@ void MainWindow::DoResizeImage(int newWidth, int newHeight) {
                 QCoreApplication::instance(),
                 [self, result, source, newResult, newSource] {
                     if (!self) return;
-                    self->FinishResizeImage(newResult, newSource, result, source);
-                    self->EndBackgroundWorker();
+                    self->FinishResize(newResult, newSource, result, source);
+                    self->run_.EndBackgroundWorker();
                 },
                 Qt::QueuedConnection);
         };
-        if (self->RunResizeJob)
-            self->RunResizeJob(std::move(job));
+        if (self->runResizeJob)
+            self->runResizeJob(std::move(job));
         else
             QThreadPool::globalInstance()->start(std::move(job));
     };
@@ -138,11 +129,11 @@ void MainWindow::DoResizeImage(int newWidth, int newHeight) {
         resample(nullptr);
 }
 
-void MainWindow::FinishResizeImage(const SharedPicture& newImage, const SharedPicture& newSource, const SharedPicture& fromImage,
+void PictureGeometry::FinishResize(const SharedPicture& newImage, const SharedPicture& newSource, const SharedPicture& fromImage,
                                const SharedPicture& fromSource) {
-    unsetCursor();
+    window_->unsetCursor();
     if (run_.destroying.load()) return;
-    sidePanels_->CloseLater();
+    emit resizeEnded();
     // Pictures replaced meanwhile: this resize no longer applies.
     if (pictures_.result != fromImage || pictures_.source != fromSource) return;
     if (!newImage || !newSource) {
@@ -150,7 +141,7 @@ void MainWindow::FinishResizeImage(const SharedPicture& newImage, const SharedPi
                          SizeText(fromSource->width(), fromSource->height()));
         return;
     }
-    ReplacePictures(newImage, newSource);
+    stage_.Replace(newImage, newSource);
 }
 
 } // namespace tq

@@ -1,0 +1,85 @@
+#pragma once
+// The window's pictures as the canvas shows them: putting them on the canvas (and,
+// through `previewFollows`, into the preview pane), replacing them, swapping them,
+// stepping through their history and keeping the undo and redo buttons and the split
+// view's hint in step. What the effect side does when the source changes it hears
+// through `sourceChanged`.
+#include "gfx/image.h"
+
+#include <QObject>
+
+namespace tq {
+
+class CanvasBox;
+class MainBar;
+class WorkspaceArea;
+struct RunState;
+struct WorkPictures;
+
+class PictureStage : public QObject {
+    Q_OBJECT
+public:
+    PictureStage(WorkPictures& pictures, const RunState& run, WorkspaceArea& area, MainBar& bar);
+
+    WorkPictures& Pictures() { return pictures_; }
+    CanvasBox& Canvas();
+    WorkspaceArea& Area() { return area_; }
+
+    // The canvas takes the pictures (nothing is redrawn).
+    void ShowOnCanvas();
+    // The canvas and the preview pane take the pictures.
+    void Show();
+    void Redraw();
+    void FitAndCenter();
+    // A new result or source from outside the picture tools (an effect, a frame).
+    void SetResult(const SharedPicture& picture);
+    void SetSource(const SharedPicture& picture);
+    // Both pictures as they are become a history state; they count as unsaved.
+    void SaveSnapshot();
+    // One step back or forward in the history; nothing while an effect runs.
+    void Undo() { StepHistory(true); }
+    void Redo() { StepHistory(false); }
+    // The undo and redo buttons look enabled when a step is possible.
+    void ShowHistorySteps();
+    // Both pictures replaced by a tool (crop, turn, resize): the zoom kept and the
+    // picture centred, one history state.
+    void Replace(const SharedPicture& result, const SharedPicture& source);
+    // `picture` becomes the source and the result: the view at 100 % and centred, split
+    // view off, the drop zone hidden, one history state with nothing unsaved. The
+    // preview pane's region starts around the picture's middle less `previewInset`.
+    // Throws std::bad_alloc (and changes nothing) when the picture cannot be converted.
+    void InstallNew(const SharedPicture& picture, int previewInset);
+    // The preview pane takes the pictures (the canvas has them already).
+    void ShowInPreview() { emit previewFollows(); }
+    // The effect side hears that the source picture changed.
+    void AnnounceSourceChange() { emit sourceChanged(); }
+    // The preview pane shows a new picture from its middle less `inset`.
+    void RestartPreview(int inset) { emit previewRestarts(inset); }
+    // A picture from elsewhere (the gallery) becomes the source, one history state; or
+    // the result, fitted, one history state.
+    void TakeSource(const SharedPicture& picture);
+    void TakeResult(const SharedPicture& picture);
+    // Source and result change places.
+    void Swap();
+    // The split-view command (nothing without a picture) and its hint.
+    void ToggleSplitView();
+    void ShowSplitViewHint();
+
+signals:
+    // The preview pane takes the pictures.
+    void previewFollows();
+    // The preview pane takes the pictures and starts its region anew.
+    void previewRestarts(int inset);
+    // The source picture changed: the effect preview is stale.
+    void sourceChanged();
+
+private:
+    void StepHistory(bool back);
+
+    WorkPictures& pictures_;
+    const RunState& run_;
+    WorkspaceArea& area_;
+    MainBar& bar_;
+};
+
+} // namespace tq
