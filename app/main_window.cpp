@@ -1,47 +1,66 @@
-// The main window: creation (FormCreate) and the layout of its regions.
 #include "app/main_window.h"
 
-#include "app/shell/display_fit_watch.h"
-#include "app/shell/left_panel.h"
-#include "app/shell/main_bar.h"
-#include "app/shell/right_panel.h"
-#include "app/shell/title_bar.h"
-#include "app/shell/window_frame.h"
-#include "app/shell/window_widgets.h"
 #include "app/canvas/canvas_box.h"
+#include "app/canvas/crop_command.h"
+#include "app/canvas/fine_rotation_tool.h"
+#include "app/canvas/picture_geometry.h"
+#include "app/canvas/picture_opening.h"
+#include "app/canvas/picture_saving.h"
 #include "app/canvas/picture_stage.h"
 #include "app/canvas/text_tool.h"
 #include "app/canvas/workspace_area.h"
+#include "app/dialogs/canvas_colour_dialog.h"
+#include "app/dialogs/donation_box.h"
+#include "app/dialogs/full_screen_view.h"
+#include "app/dialogs/print_window.h"
+#include "app/dialogs/update_box.h"
+#include "app/effects/brush_tool_box.h"
+#include "app/effects/category_lists.h"
+#include "app/effects/effect_chooser.h"
+#include "app/effects/effect_run_control.h"
+#include "app/effects/param_icon_fader.h"
+#include "app/effects/parameter_files.h"
+#include "app/effects/parameter_panel.h"
+#include "app/effects/preview_box.h"
+#include "app/effects/progress_display.h"
+#include "app/effects/quick_picture_commands.h"
+#include "app/effects/window_effect_host.h"
 #include "app/gallery/gallery_menu.h"
 #include "app/gallery/gallery_strip.h"
-#include "app/effects/preview_pane_box.h"
-#include "app/shell/svg_icon.h"
-#include "app/shell/switch_box.h"
+#include "app/panels/side_panel_host.h"
+#include "app/shell/display_fit_watch.h"
+#include "app/shell/key_router.h"
+#include "app/shell/keyboard_focus.h"
+#include "app/shell/left_panel.h"
+#include "app/shell/main_bar.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/press_look.h"
+#include "app/shell/right_panel.h"
+#include "app/shell/status_toast.h"
 #include "app/shell/theme.h"
+#include "app/shell/title_bar.h"
+#include "app/shell/ui_translation.h"
+#include "app/shell/window_frame.h"
+#include "app/window_commands.h"
+#include "app/window_language.h"
+#include "app/window_lifetime.h"
 #include "core/advanced_settings.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "effects/painting/brush_sheet.h"
 #include "engine/effect_context.h"
-#include "workflow/effect_catalogue.h"
-#include "workspace/gallery_store.h"
-#include "workspace/image_history.h"
 
 #include <QAction>
-#include <QCheckBox>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
-#include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,45 +68,14 @@
 
 namespace tq {
 
-namespace {
-
-MainWindow* g_form1 = nullptr;
-
-QColor C(uint32_t argb) { return ToQColor(argb); }
-
-// English captions of the six categories, as the text list holds them.
-const char* const kCategoryKeys[6] = {"      Sketch && Drawing", "      Pen && Ink", "      Painting",
-                                      "      Photo lab", "      Stylize", "      Classic Painters"};
-const char* const kCategoryIcons[6] = {"sketch", "pen", "painting", "photolab", "stylize", "classic"};
-const char* const kCategoryButtons[6] = {"SpeedButton19", "SpeedButton20", "SpeedButton21",
-                                         "SpeedButton22", "SpeedButton26", "SpeedButton27"};
-const char* const kCategoryPills[6] = {"Rectangle13", "Rectangle12", "Rectangle11",
-                                       "Rectangle10", "Rectangle16", "Rectangle17"};
-
-QString CategoryCaption(int k) {
-    QString s = Translate(QString::fromUtf8(kCategoryKeys[k]));
-    s.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    return s.trimmed();
-}
-
-} // namespace
-
-MainWindow* MainWindowInstance() { return g_form1; }
-
-void detail::ForgetMainWindow(MainWindow* form) {
-    if (g_form1 == form) g_form1 = nullptr;
-}
-
-// ---------------------------------------------------------------------------------
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
-    // 1-2. Log, titles and hints.
     DebugLog(QStringLiteral(">>> FormCreate begin"));
     // Controls are built in the designed (dark) colours until the theme is loaded.
     SetThemeMode(ThemeMode::tmDark);
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("  Tintoramique 4.70"));
     setMinimumSize(kMinWidth, kMinHeight);
-    // 6-7. Run state and the advanced settings (first access to the settings file).
+    // Run state and the advanced settings (the first access to the settings file).
     run_.currentEffectNumber = -1;
     SetFixedSeedAccessors(&FixedSeedOn, &FixedSeed, &SetFixedSeed);
     SetSvgSettingsApplyHook([this](bool aa, AlphaColor colour, float width) {
@@ -101,10 +89,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     options_.svgPathWidth = AdvContourWidth;
 
     frame_ = new WindowFrame(this);
-    BuildTopRows();
+    BuildColumns();
     frame_->WatchTitleStrip(title_);
 
-    // 9. Size and place: 0.98 of the screen, centred in its work area.
+    // 0.98 of the screen, centred in its work area.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry(), wa = screen->availableGeometry();
         const int w = std::max(kMinWidth, int(std::nearbyint(s.width() * 0.98)));
@@ -113,153 +101,108 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     }
     displayFit_ = new DisplayFitWatch(this);
 
-    // 11. The empty preview picture is the default preview.
-    FDefaultPreviewBitmap = QImage(450, 450, QImage::Format_ARGB32_Premultiplied);
-    PaintEmptyPreviewBg(FDefaultPreviewBitmap, QSizeF(225, 225));
-    Image1->ShowPicture(FDefaultPreviewBitmap);
-
-
-    // Timers of the window.
-    InitializationTimer = new QTimer(this);
-    InitializationTimer->setObjectName(QStringLiteral("InitializationTimer"));
-    InitializationTimer->setSingleShot(true);
-    InitializationTimer->setInterval(10);
-    connect(InitializationTimer, &QTimer::timeout, this, &MainWindow::InitializationTimerTimer);
+    lifetime_ = new WindowLifetime(*this);
+    commands_ = new WindowCommands(*this);
+    language_ = new WindowLanguage(*this);
     connect(frame_, &WindowFrame::resizeSettled, this, &MainWindow::RefitAfterResize);
-    UpdatePreviewTimer = new QTimer(this);
-    UpdatePreviewTimer->setObjectName(QStringLiteral("UpdatePreviewTimer"));
-    UpdatePreviewTimer->setSingleShot(true);
-    UpdatePreviewTimer->setInterval(500);
-    PreviewDebounceTimer = new QTimer(this);
-    PreviewDebounceTimer->setObjectName(QStringLiteral("PreviewDebounceTimer"));
-    PreviewDebounceTimer->setSingleShot(true);
-    PreviewDebounceTimer->setInterval(int(kPreviewDebounceMs));
-    CleanUpTimer = new QTimer(this);
-    CleanUpTimer->setObjectName(QStringLiteral("CleanUpTimer"));
-    CleanUpTimer->setInterval(2000);
-    connect(CleanUpTimer, &QTimer::timeout, this, &MainWindow::CleanUpTimerTimer);
-    CleanUpTimer->start();
-    colours_.changed = [this] { ArmPreviewTimer(); };
-    run_.workEnded = [this] { HonorDeferredClose(); };
+    effectRuns_ = new EffectRunControl(this, pictures_, run_, selection_, *paramPanel_, *preview_, prompts_);
+    cleanUpTimer_ = new QTimer(this);
+    cleanUpTimer_->setObjectName(QStringLiteral("cleanUpTimer"));
+    cleanUpTimer_->setInterval(2000);
+    connect(cleanUpTimer_, &QTimer::timeout, this, &MainWindow::CleanUpTick);
+    cleanUpTimer_->start();
+    colours_.changed = [this] { effectRuns_->ArmPreviewTimer(); };
+    run_.workEnded = [this] { lifetime_->HonorDeferredClose(); };
 
-    // 14-15. The commands; the corner grips above everything.
-    WireCanvasCommands();
-    WirePanelCommands();
+    // The picture side, the side panels, the print window, the preview's reactions.
+    WirePictureSide();
+    sidePanels_ = new SidePanelHost(this);
     WirePictureTools();
-    WirePrinting();
+    printWindow_ = new PrintWindow(this);
+    printWindow_->hide();
+    printWindow_->move(290, 130);
+    printWindow_->Picture = [this] { return pictures_.result; };
+    printWindow_->ReportError = [this](const QString& text) { prompts_.ShowMessage(text); };
     text_ = new TextTool(this, *stage_, run_, prompts_);
-    WirePreviewPane();
-    WireKeys();
+    preview_->Wire(effectRuns_->previewTimer);
+
+    // The menu and the keys: every key of the window passes the commands first.
+    menu_ = new MainMenu(
+        this, [this](const QString& name) { commands_->RunMenuItem(name); },
+        [this](int index) { commands_->ChooseLanguage(index); });
+    keyRouter_ = new KeyRouter(
+        this, [this](int key, const QString& text, Qt::KeyboardModifiers m) { return commands_->KeyDown(key, text, m); },
+        [this](int code, Qt::KeyboardModifiers m, bool edit) { return commands_->MayTakeKey(code, m, edit); });
+    KeyboardFocus::Groups groups;
+    groups.of = [this](QWidget* w) { return categories_->CategoryOf(w); };
+    groups.header = [this](int k) -> QWidget* { return categories_->pills[size_t(k)]; };
+    groups.open = [this](int k) { return categories_->IsOpen(k); };
+    groups.focusList = [this](int k) { return categories_->FocusList(k); };
+    focus_ = new KeyboardFocus(this, mainBar_->menuButton, groups);
+    focus_->activeRoot = [this]() -> QWidget* { return sidePanels_->IsOpen() ? sidePanels_->Container() : nullptr; };
+    commands_->Wire();
     frame_->AddGrips();
-    connect(left_, &LeftPanel::toolClicked, this, [this](int tool) {
-        switch (tool) {
-            case LeftPanel::Crop: crop_->Toggle(); break;
-            case LeftPanel::Resize: Label6Click(); break;
-            case LeftPanel::Rotation: fineRotation_->Toggle(); break;
-            case LeftPanel::Text: text_->Toggle(); break;
-            default: break;  // textures and frames come with their panels
-        }
-    });
 
-    // 17. Window mode: full screen on F11.
-    FullScreenAction = new QAction(Translate(QStringLiteral("Full screen")), this);
-    FullScreenAction->setObjectName(QStringLiteral("FullScreenAction"));
-    FullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
-    FullScreenAction->setShortcutContext(Qt::WindowShortcut);
-    connect(FullScreenAction, &QAction::triggered, this, &MainWindow::ToggleFullScreen);
-    addAction(FullScreenAction);
-
-    // 18. The painting category's first effect is selected.
+    // The painting category's first effect is selected.
     selection_.selectedEffectNumber = 300;
-    ListBoxes[2]->setCurrentRow(0);
-    WireEffectCommands();
-    WireShellDialogs();
-    WireSidePanelAids();
+    categories_->lists[2]->setCurrentRow(0);
+    WireEffectSide();
+    WireDialogs();
+    UsePressLook(paramPanel_->applyButton);
+    connect(left_, &LeftPanel::painting, categories_, &CategoryLists::TintIcons);
+    left_->RepositionPictos();
+    categories_->SyncArrows();
+    WireGallery();
+    WireTheme();
 
-    // 20. The gallery strip sits at the bottom of the workspace.
-    workspace_->PlaceOverlays();
-    gallery_->Build();
-    connect(&gallery_->Menu(), &GalleryMenu::sourceChosen, stage_, &PictureStage::TakeSource);
-    connect(&gallery_->Menu(), &GalleryMenu::resultChosen, stage_, &PictureStage::TakeResult);
-    pictures_.history->SetOnImageSaved([this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
-        pictures_.unsavedChanges = true;
-        stage_->ShowHistorySteps();
-        gallery_->AddSaved(display, source, sourceChange);
-    });
-    connect(gallery_, &GalleryStrip::toggled, this, &MainWindow::RedrawCanvas);
-    connect(gallery_, &GalleryStrip::blendRequested, this, [this] {
-        // Blending with the current picture belongs to the combine panel.
-        NotAvailableYet();
-    });
-
-    // 23. Theme: the window is built in its designed (dark) colours; the light theme
-    // maps them.
-    connect(title_, &TitleBar::themeSwitchClicked, this, &MainWindow::ThemeSwitchClick);
-    connect(title_, &TitleBar::logoClicked, this, &MainWindow::TQLogoClick);
-    title_->UpdateThemeIcons();
-    LoadTheme();
-    if (IsLightTheme()) {
-        SetLightMode(true);
-    } else {
-        ApplyStyle(this);
-        RecolorSignature(title_->signature, false);
-        title_->UpdateThemeIcons();
-    }
-
-    g_form1 = this;
-    SetEffectHost(this);
+    host_ = new WindowEffectHost({this, pictures_, run_, selection_, options_, choices_, colours_, *stage_, *preview_,
+                                  *progress_, *effectRuns_, prompts_});
+    SetEffectHost(host_);
     // The brush-painting effects read the imported brushes while this window lives.
-    InstallBrushSheetHook([form = QPointer<MainWindow>(this)] {
+    InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;
-        if (!form) return custom;
-        custom.on302 = form->brushes_.on302;
-        custom.on303 = form->brushes_.on303;
-        custom.on304 = form->brushes_.on304;
-        custom.bitmap302 = form->brushes_.bitmap302;
-        custom.bitmap303 = form->brushes_.bitmap303;
-        custom.bitmap304 = form->brushes_.bitmap304;
-        custom.count304 = form->brushes_.count304;
+        if (!window) return custom;
+        const CustomBrushes& b = window->brushes_;
+        custom.on302 = b.on302;
+        custom.on303 = b.on303;
+        custom.on304 = b.on304;
+        custom.bitmap302 = b.bitmap302;
+        custom.bitmap303 = b.bitmap303;
+        custom.bitmap304 = b.bitmap304;
+        custom.count304 = b.count304;
         return custom;
     });
     DebugLog(QStringLiteral("<<< FormCreate done"));
 }
 
-void MainWindow::BuildTopRows() {
+MainWindow::~MainWindow() {
+    lifetime_->TearDown();
+    delete host_;
+    host_ = nullptr;
+}
+
+void MainWindow::BuildColumns() {
     auto* column = new QVBoxLayout(frame_->plate);
     column->setContentsMargins(5, 0, 5, 5);
     column->setSpacing(0);
-
-    // ---- Title strip ----
+    // The title strip with the progress laid over it, and the main bar.
     title_ = new TitleBar(frame_->plate);
-    // Progress pill and pause button: laid over the strip, hidden while idle.
-    ProgressBarRect = new RoundedRect(title_, QStringLiteral("ProgressBarRect"));
-    ProgressBarRect->SetFillColor(QColor(255, 255, 255, 128));
-    ProgressBarRect->cornerRadius = 12.5;
-    ProgressBarRect->setGeometry(12, 5, 0, 25);
-    ProgressBarRect->hide();
-    ProgressLabel = MakeLabel(title_, QStringLiteral("ProgressLabel"), QString(), 13, 0xFFFFFFFF);
-    ProgressLabel->setFixedWidth(60);
-    ProgressLabel->hide();
-    PauseRect = new RoundedRect(title_, QStringLiteral("PauseRect"));
-    PauseRect->SetFillColor(QColor(255, 255, 255, 0x26));
-    PauseRect->cornerRadius = 11.5;
-    PauseRect->hide();
+    progress_ = new ProgressDisplay(*title_, run_);
     column->addWidget(title_);
-
-    // ---- Main bar ----
     mainBar_ = new MainBar(frame_->plate);
     connect(mainBar_->closeButton, &QToolButton::clicked, this, [this] { close(); });
-    connect(mainBar_, &MainBar::closeRightClicked, this, &MainWindow::FullReset);
+    connect(mainBar_, &MainBar::closeRightClicked, this, [this] { lifetime_->FullReset(); });
     column->addWidget(mainBar_);
 
-    // ---- Three columns ----
+    // Three columns: tools and categories, the workspace, preview and parameters.
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     column->addLayout(row, 1);
     left_ = new LeftPanel(frame_->plate);
     row->addWidget(left_);
-    BuildCategories();
+    categories_ = new CategoryLists(left_->content);
+    left_->AddCategories(categories_);
     workspace_ = new WorkspaceArea(frame_->plate);
     row->addWidget(workspace_, 1);
     connect(workspace_, &WorkspaceArea::hostResized, this, [this] { gallery_->Reposition(); });
@@ -269,162 +212,281 @@ void MainWindow::BuildTopRows() {
     BuildRightPanel();
 }
 
-void MainWindow::BuildCategories() {
-    QWidget* content = left_->content;
-    auto* effects = new QWidget(content);
-    effects->setObjectName(QStringLiteral("EffectsLayout"));
-    auto* ev = new QVBoxLayout(effects);
-    ev->setContentsMargins(0, 0, 0, 0);
-    ev->setSpacing(10);
-    for (int k = 0; k < 6; ++k) {
-        auto* exp = new QWidget(effects);
-        exp->setObjectName(QStringLiteral("Expander%1").arg(k + 1));
-        auto* xv = new QVBoxLayout(exp);
-        xv->setContentsMargins(0, 0, 0, 0);
-        xv->setSpacing(2);
-        auto* pill = new RoundedRect(exp, QString::fromLatin1(kCategoryPills[k]));
-        pill->cornerRadius = 10;
-        pill->SetFillColor(C(0xFF1E2A3C));
-        pill->setFixedSize(232, 35);
-        pill->setCursor(Qt::PointingHandCursor);
-        pill->installEventFilter(this);
-        auto* btn = MakeIconButton(pill, QString::fromLatin1(kCategoryButtons[k]), QString::fromLatin1(kCategoryIcons[k]),
-                                   QString());
-        UseIconHover(btn);
-        btn->setGeometry(6, 3, 30, 30);
-        btn->setProperty("tagSkip", 128704705);
-        connect(btn, &QToolButton::clicked, this, [this, k] { SetExpanderOpen(k, !ExpanderOpen[k]); });
-        auto* caption = MakeLabel(pill, QStringLiteral("Expander%1Caption").arg(k + 1), CategoryCaption(k), 15, 0xFFD5D5D5);
-        caption->setGeometry(44, 2, 166, 30);
-        caption->setProperty("enKey", QString::fromUtf8(kCategoryKeys[k]));
-        caption->setProperty("noTranslate", true);
-        caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* arrow = MakeLabel(pill, QStringLiteral("Expander%1Arrow").arg(k + 1), QStringLiteral("\u25B8"), 12, 0xFFB5B5B5);
-        arrow->setGeometry(212, 0, 16, 35);
-        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-        xv->addWidget(pill);
-        auto* list = new QListWidget(exp);
-        list->setObjectName(QStringLiteral("ListBox%1").arg(k + 1));
-        list->setFrameShape(QFrame::NoFrame);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setStyleSheet(QStringLiteral(
-            "QListWidget { background: transparent; color: #D5D5D5; font-size: 15px; }"
-            // The item rule needs a background of its own, or its padding applies to
-            // the selected item only.
-            "QListWidget::item { height: 30px; padding-left: 28px; background: transparent; }"
-            "QListWidget::item:selected { background: #2D3B51; color: #FFFFFF; border-radius: 8px; }"));
-        xv->addWidget(list);
-        list->hide();
-        Expanders[k] = exp;
-        ListBoxes[k] = list;
-        CategoryButtons[k] = btn;
-        CategoryPills[k] = pill;
-        ExpanderOpen[k] = false;
-        ev->addWidget(exp);
-    }
-    FillEffectLists();
-    left_->AddCategories(effects);
-}
-
-void MainWindow::FillEffectLists() {
-    for (int k = 0; k < 6; ++k) {
-        QListWidget* list = ListBoxes[k];
-        list->clear();
-        for (const QString& item : EffectListItems(k + 1)) list->addItem(Translate(item));
-        list->setFixedHeight(list->count() * 30 + 4);
-    }
-}
-
-void MainWindow::SetExpanderOpen(int index, bool open) {
-    // Opening one category closes the others.
-    for (int k = 0; k < 6; ++k) {
-        const bool o = (k == index) && open;
-        ExpanderOpen[k] = o;
-        ListBoxes[k]->setVisible(o);
-        if (auto* arrow = Expanders[k]->findChild<QLabel*>(QStringLiteral("Expander%1Arrow").arg(k + 1)))
-            arrow->setText(o ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
-    }
-    ScrollLeftPanelToCategory(index);
-}
-
 void MainWindow::BuildRightPanel() {
     QWidget* content = right_->content;
-    // Preview box.
-    auto* previewBox = new RoundedRect(content, QStringLiteral("PreviewRect"));
-    previewBox->cornerRadius = 15;
-    previewBox->SetFillColor(C(0xFF1E2A3C));
-    previewBox->setFixedSize(232, 285);
-    auto* pLabel = MakeLabel(previewBox, QStringLiteral("PreviewLabel"), Translate(QStringLiteral("PREVIEW")), 13,
-                             0xFFB5B5B5, true);
-    pLabel->setGeometry(12, 14, 200, 20);
-    Image1 = new PreviewPaneBox(previewBox);
-    Image1->setGeometry(4, 50, 225, 225);
-    PreviewPC = Image1->PercentLabel();
-    right_->AddBox(previewBox);
-
-    // Parameters.
-    ParamsRect = new RoundedRect(content, QStringLiteral("ParamsRect"));
-    ParamsRect->cornerRadius = 15;
-    ParamsRect->SetFillColor(C(0xFF1E2A3C));
-    ParamsRect->setFixedSize(232, 435);
-    auto* title = MakeLabel(ParamsRect, QStringLiteral("ParamsLabel"), Translate(QStringLiteral("PARAMETERS")), 13,
-                            0xFFB5B5B5, true);
-    title->setGeometry(12, 12, 120, 20);
-    const char* const icons[4][2] = {{"SkSvgParamUndo", "undo"}, {"SkSvgParamRedo", "redo"},
-                                     {"SkSvg44", "params_load"}, {"SkSvg45", "params_save"}};
-    for (int i = 0; i < 4; ++i) {
-        auto* ic = new QLabel(ParamsRect);
-        ic->setObjectName(QString::fromLatin1(icons[i][0]));
-        SetTintedIcon(ic, QString::fromLatin1(icons[i][1]), 0xFFD5D5D5, 16);
-        ic->setGeometry(140 + i * 22, 14, 16, 16);
-    }
-    for (int k = 0; k < 5; ++k) {
-        const int y = 44 + k * 52;
-        ParamLabels[k] = MakeLabel(ParamsRect, QStringLiteral("Param%1Label").arg(k + 1), QString(), 14, 0xFFD5D5D5);
-        ParamLabels[k]->setGeometry(12, y, 160, 20);
-        ParamPercentLabels[k] = MakeLabel(ParamsRect, QStringLiteral("P%1labelpc").arg(k + 1), QStringLiteral("0"), 14,
-                                          0xFFD5D5D5);
-        ParamPercentLabels[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        ParamPercentLabels[k]->setGeometry(170, y, 50, 20);
-        TrackBars[k] = new QSlider(Qt::Horizontal, ParamsRect);
-        TrackBars[k]->setObjectName(QStringLiteral("TrackBar%1").arg(k + 1));
-        TrackBars[k]->setRange(0, 100);
-        TrackBars[k]->setGeometry(12, y + 22, 208, 22);
-        connect(TrackBars[k], &QSlider::valueChanged, ParamPercentLabels[k],
-                [l = ParamPercentLabels[k]](int value) { l->setText(QString::number(value)); });
-    }
-    EraseBackgroundSwitch = new SwitchBox(Translate(QStringLiteral("Erase background")), ParamsRect);
-    EraseBackgroundSwitch->setObjectName(QStringLiteral("EraseBackgroundSwitch"));
-    EraseBackgroundSwitch->setGeometry(12, 308, 208, 22);
-    EraseBackgroundSwitch->setChecked(options_.eraseBackground);
-    connect(EraseBackgroundSwitch, &QCheckBox::toggled, this, [this](bool on) { options_.eraseBackground = on; });
-    AddTextureSwitch = new SwitchBox(Translate(QStringLiteral("Add texture")), ParamsRect);
-    AddTextureSwitch->setObjectName(QStringLiteral("AddTextureSwitch"));
-    AddTextureSwitch->setGeometry(12, 334, 208, 22);
-    AddTextureSwitch->setChecked(options_.addTexture);
-    connect(AddTextureSwitch, &QCheckBox::toggled, this, [this](bool on) { options_.addTexture = on; });
-    Button1 = new QPushButton(Translate(QStringLiteral("Apply effect")), ParamsRect);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setProperty(kStyleLookupProperty, QStringLiteral("primarybuttonstyle"));
-    Button1->setGeometry(9, 374, 214, 44);
-    right_->AddBox(ParamsRect);
-
-    // Brush tool box (shown for the brush-based effects).
-    LoadBrushesWindow = new RoundedRect(content, QStringLiteral("LoadBrushesWindow"));
-    LoadBrushesWindow->cornerRadius = 15;
-    LoadBrushesWindow->SetFillColor(C(0xFF1E2A3C));
-    LoadBrushesWindow->setFixedSize(232, 64);
-    ResetBrushesButton = new QPushButton(Translate(QStringLiteral("Reset brushes")), LoadBrushesWindow);
-    ResetBrushesButton->setObjectName(QStringLiteral("ResetBrushesButton"));
-    ResetBrushesButton->setProperty(kStyleLookupProperty, QStringLiteral("mybuttonstyle"));
-    ResetBrushesButton->setGeometry(12, 66, 208, 40);
-    ResetBrushesButton->hide();
-    connect(ResetBrushesButton, &QPushButton::clicked, this, &MainWindow::ResetBrushesButtonClick);
-    LoadBrushesWindow->hide();
-    right_->AddBox(LoadBrushesWindow);
+    preview_ = new PreviewBox(content, run_, pictures_, selection_);
+    right_->AddBox(preview_);
+    paramPanel_ = new ParameterPanel(content, this, right_, selection_, options_, prompts_);
+    right_->AddBox(paramPanel_);
+    // Shown for the brush-based effects.
+    brushBox_ = new BrushToolBox(content, brushes_, selection_);
+    right_->AddBox(brushBox_);
     right_->AddStretch();
 }
 
+void MainWindow::WirePictureSide() {
+    stage_ = new PictureStage(pictures_, run_, *workspace_, *mainBar_);
+    opening_ = new PictureOpening(this, *stage_, run_, prompts_, vector_);
+    saving_ = new PictureSaving(this, pictures_, options_, vector_, prompts_);
+    CanvasBox* canvas = workspace_->canvas;
+    // The preview pane and the effect side follow the pictures.
+    connect(stage_, &PictureStage::previewFollows, this, [this] { preview_->Follow(); });
+    connect(stage_, &PictureStage::previewRestarts, this, [this](int inset) { preview_->ShowNewPicture(inset); });
+    connect(stage_, &PictureStage::sourceChanged, this, [this] { effectRuns_->SourceChanged(); });
+    // Opening: the open button, the drop zone's link, drops, the default picture;
+    // saving, the clipboard, undo and redo.
+    connect(mainBar_->openButton, &QToolButton::clicked, opening_, &PictureOpening::OpenButton);
+    connect(left_->defaultImageButton, &QPushButton::clicked, opening_, &PictureOpening::OpenDefaultPicture);
+    connect(workspace_, &WorkspaceArea::browseClicked, opening_, &PictureOpening::OpenDialog);
+    connect(workspace_, &WorkspaceArea::fileDropped, opening_, &PictureOpening::Load);
+    connect(workspace_, &WorkspaceArea::thumbnailDropped, gallery_, &GalleryStrip::DropDragged);
+    workspace_->thumbnailDragged = [this] { return gallery_->Dragging(); };
+    connect(gallery_, &GalleryStrip::pictureDropped, opening_, &PictureOpening::OpenPicture);
+    connect(mainBar_->saveButton, &QToolButton::clicked, saving_, &PictureSaving::Save);
+    connect(mainBar_->copyButton, &QToolButton::clicked, saving_, &PictureSaving::Copy);
+    connect(mainBar_->pasteButton, &QToolButton::clicked, opening_, &PictureOpening::Paste);
+    connect(mainBar_->undoButton, &QToolButton::clicked, stage_, &PictureStage::Undo);
+    connect(mainBar_->redoButton, &QToolButton::clicked, stage_, &PictureStage::Redo);
+    stage_->ShowHistorySteps();
+
+    // The zoom buttons and the split view; display copies: none while an effect runs;
+    // sharp-copy builds are background work that a window close waits for.
+    canvas->ZoomLabelChanged = [this](const QString& text) { mainBar_->zoomLabel->setText(text); };
+    CanvasCopies& copies = canvas->Copies();
+    copies.EffectRunning = [this] { return run_.IsEffectRunning(); };
+    copies.BackgroundWorkerStarted = [this] { run_.BeginBackgroundWorker(); };
+    copies.BackgroundWorkerEnded = [this] { run_.EndBackgroundWorker(); };
+    // Zoom out / in: a click is one step; a held button zooms continuously.
+    for (auto [button, direction] : {std::pair{mainBar_->zoomOutButton, -1}, std::pair{mainBar_->zoomInButton, +1}}) {
+        connect(button, &QToolButton::pressed, canvas, [canvas, d = direction] { canvas->ZoomButtonPressed(d); });
+        connect(button, &QToolButton::released, canvas, [canvas, d = direction] { canvas->ZoomButtonReleased(d); });
+        connect(button, &QToolButton::clicked, canvas, [canvas, d = direction] { canvas->ZoomButtonClicked(d); });
+    }
+    // 100 %: a click; a right-button press fits instead.
+    connect(mainBar_->zoomFullButton, &QToolButton::clicked, canvas, &CanvasBox::FullSizeAndCenter);
+    connect(mainBar_, &MainBar::zoomFullRightPressed, canvas, &CanvasBox::CalculateBestFitAndCenter);
+    connect(mainBar_->splitViewButton, &QToolButton::clicked, stage_, &PictureStage::ToggleSplitView);
+    stage_->ShowSplitViewHint();
+    // The split-view bar follows the canvas, which repaints on every split change.
+    canvas->installEventFilter(this);
+    // A double click on the canvas: the result alone over the whole screen.
+    canvas->FullScreenRequested = [this] {
+        if (pictures_.result) ShowFullScreenView(pictures_.result, this, RunFullScreen);
+    };
+}
+
+void MainWindow::WirePictureTools() {
+    crop_ = new CropCommand(*stage_, run_);
+    connect(crop_, &CropCommand::galleryStripShown, gallery_->strip, &QWidget::setVisible);
+    fineRotation_ = new FineRotationTool(this, *stage_, run_, vector_);
+    geometry_ = new PictureGeometry(this, *stage_, *fineRotation_, run_, prompts_, vector_);
+    connect(fineRotation_, &FineRotationTool::turnRequested, geometry_, &PictureGeometry::Turn);
+    connect(geometry_, &PictureGeometry::resizeEnded, sidePanels_, &SidePanelHost::CloseLater);
+    connect(left_, &LeftPanel::toolClicked, this, [this](int tool) {
+        switch (tool) {
+            case LeftPanel::Crop: crop_->Toggle(); break;
+            case LeftPanel::Resize: commands_->Resize(); break;
+            case LeftPanel::Rotation: fineRotation_->Toggle(); break;
+            case LeftPanel::Text: text_->Toggle(); break;
+            default: break;  // textures and frames come with their panels
+        }
+    });
+}
+
+void MainWindow::WireEffectSide() {
+    selection_.params.InitializeParameters();
+    paramPanel_->Wire();
+    categories_->Wire();
+    chooser_ = new EffectChooser(this, selection_, *categories_, *paramPanel_, *effectRuns_, colours_, prompts_);
+    paramFiles_ = new ParameterFiles(this, selection_, *paramPanel_, *chooser_, prompts_);
+    paramFiles_->loaded = [this] { effectRuns_->ArmPreviewTimer(); };
+    connect(categories_, &CategoryLists::itemClicked, chooser_, &EffectChooser::Pick);
+    connect(categories_, &CategoryLists::opened, this, [this](int k) {
+        // The opened category's header comes to the top of the left panel.
+        left_->ScrollToLater(categories_->pills[size_t(k)],
+                             [this, k] { return !run_.destroying.load() && categories_->IsOpen(k); });
+    });
+    connect(paramPanel_, &ParameterPanel::changed, effectRuns_, &EffectRunControl::ArmPreviewTimer);
+    connect(paramPanel_, &ParameterPanel::previewRequested, effectRuns_, &EffectRunControl::RequestPreview);
+    connect(paramPanel_, &ParameterPanel::loadClicked, paramFiles_, &ParameterFiles::LoadClick);
+    connect(paramPanel_, &ParameterPanel::saveClicked, paramFiles_, &ParameterFiles::SaveClick);
+    effectRuns_->Wire();
+    progress_->Wire();
+    connect(progress_, &ProgressDisplay::pauseClicked, effectRuns_, &EffectRunControl::PauseClick);
+    connect(brushBox_, &BrushToolBox::brushesReset, effectRuns_, [this] { effectRuns_->previewTimer->start(); });
+
+    // One-shot commands: the main bar's clear-canvas button and the keys.
+    quickCommands_ = new QuickPictureCommands(this, pictures_, run_, *stage_, *effectRuns_, *paramPanel_->applyButton,
+                                              prompts_);
+    quickCommands_->closeMenu = [this] { commands_->CloseMenu(); };
+    connect(mainBar_->clearCanvasButton, &QToolButton::clicked, quickCommands_, &QuickPictureCommands::BlankCanvas);
+    quickCommands_->AddKeys(this);
+
+    // A full reset puts the factory parameters back and shows the painting effect.
+    connect(this, &MainWindow::FullResetDone, chooser_, &EffectChooser::Reset);
+    chooser_->Show(categories_->lists[2], selection_.selectedEffectNumber - 300);
+}
+
+void MainWindow::WireDialogs() {
+    quickCommands_->askCanvasColour = [this](uint32_t& colour) {
+        return ShowCanvasColorWindow(this, prompts_.runModal, colour);
+    };
+    // The new-version box, centred over the window when shown; other answers are notices.
+    updateBox_ = new UpdateBox(this, prompts_, run_);
+    connect(updateBox_, &UpdateBox::notice, this,
+            [this](const QString& text, bool manual) { ShowFadingNotice(mainBar_->toastLabel, text, manual); });
+    // The donation box, centred in the work area when shown; the coffee button steams.
+    donationBox_ = new DonationBox(workspace_->host, mainBar_->coffeeButton, prompts_, run_);
+    connect(saving_, &PictureSaving::saved, donationBox_, &DonationBox::NoteImageSaved);
+    connect(mainBar_->helpButton, &QToolButton::clicked, commands_, &WindowCommands::Help);
+    connect(mainBar_->coffeeButton, &QToolButton::clicked, commands_, &WindowCommands::Coffee);
+    connect(mainBar_->printButton, &QToolButton::clicked, commands_, &WindowCommands::Print);
+}
+
+void MainWindow::WireGallery() {
+    // The gallery strip sits at the bottom of the workspace.
+    workspace_->PlaceOverlays();
+    gallery_->Build();
+    connect(&gallery_->Menu(), &GalleryMenu::sourceChosen, stage_, &PictureStage::TakeSource);
+    connect(&gallery_->Menu(), &GalleryMenu::resultChosen, stage_, &PictureStage::TakeResult);
+    pictures_.history->SetOnImageSaved(
+        [this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
+            pictures_.unsavedChanges = true;
+            stage_->ShowHistorySteps();
+            gallery_->AddSaved(display, source, sourceChange);
+        });
+    connect(gallery_, &GalleryStrip::toggled, stage_, &PictureStage::Redraw);
+    // Blending with the current picture belongs to the combine panel.
+    connect(gallery_, &GalleryStrip::blendRequested, commands_, &WindowCommands::NotAvailableYet);
+}
+
+void MainWindow::WireTheme() {
+    // The window is built in its designed (dark) colours; the light theme maps them.
+    connect(title_, &TitleBar::themeSwitchClicked, commands_, &WindowCommands::SwitchTheme);
+    connect(title_, &TitleBar::logoClicked, lifetime_, &WindowLifetime::ShowSplash);
+    title_->UpdateThemeIcons();
+    LoadTheme();
+    if (IsLightTheme()) {
+        ApplyTheme(true);
+    } else {
+        ApplyStyle(this);
+        RecolorSignature(title_->signature, false);
+        title_->UpdateThemeIcons();
+    }
+}
+
+void MainWindow::ApplyTheme(bool light) {
+    SetThemeMode(light ? ThemeMode::tmLight : ThemeMode::tmDark);
+    ApplyStyle(this);
+    // The window and everything on it, then what the walk does not cover.
+    ThemeWalk(this, light);
+    workspace_->ApplyTheme(light);
+    progress_->ApplyTheme();
+    crop_->ApplyTheme(light);
+    // Icons whose colour tells a state.
+    stage_->ShowHistorySteps();
+    paramPanel_->ShowHistorySteps();
+    frame_->plate->SetFillColor(ToQColor(ThemeFrameColor(0xF0314158)));
+    title_->UpdateThemeIcons();
+    title_->Recolor(light);
+    preview_->ShowEmpty();
+    SaveTheme();
+    if (menu_) menu_->Repaint();
+    update();
+    workspace_->canvas->update();
+}
+
+void MainWindow::RefitAfterResize() {
+    // With a picture: fit, centre and place the divider; then size and repaint.
+    workspace_->canvas->RefitAfterResize();
+    gallery_->Reposition();
+}
+
+void MainWindow::LayoutWindowButtons() {
+    mainBar_->LayOutRightCluster(isMinimized() || isMaximized());
+    frame_->LayOutWindowButtons();
+}
+
+std::vector<QWidget*> MainWindow::FitButtonList() const {
+    static const char* const kButtons[] = {
+        "defaultImageButton", "manualBrushButton",  "testBrushButton",    "resetBrushesButton", "selectLutButton",
+        "selectPaletteRefButton", "applyButton",    "cancelDonationButton", "cancelUpdateButton", "cancelTextButton",
+        "applyTextButton",    "printCancelButton", "startPrintButton"};
+    std::vector<QWidget*> found;
+    for (const char* name : kButtons)
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) found.push_back(w);
+    return found;
+}
+
+void MainWindow::FitButtonTexts() {
+    for (QWidget* w : FitButtonList()) {
+        if (FitButtonCaption) FitButtonCaption(w);
+        else FitControl(w);
+    }
+}
+
+void MainWindow::CleanUpTick() {
+    if (run_.destroying) return;
+    if (!run_.IsEffectRunning()) progress_->Show(101);
+    ParamIconFader* fader = paramPanel_->iconFader;
+    if (fader) fader->Tick();
+    if (pictures_.result && fader && fader->Countdown() > 0) stage_->Redraw();
+}
+
+void MainWindow::StopKeys() {
+    focus_->Unwire();
+    delete keyRouter_;  // removes itself from the application
+    keyRouter_ = nullptr;
+    delete menu_;
+    menu_ = nullptr;
+}
+
+// ---- Events ---------------------------------------------------------------------
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        lifetime_->FirstShow();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (lifetime_->AcceptClose()) event->accept();
+    else event->ignore();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    frame_->Relayout();
+    mainBar_->LayOutRightCluster(isMinimized() || isMaximized());
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) lifetime_->Activated();
+        else lifetime_->Deactivated();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        LayoutWindowButtons();
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The split-view bar follows the canvas, which repaints on every split change.
+    if (workspace_ && watched == workspace_->canvas && event->type() == QEvent::Paint)
+        mainBar_->SyncSplitBar(workspace_->canvas->View().SplitView());
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && run_.IsEffectRunning() &&
+        !run_.batchRunning) {
+        effectRuns_->escAction->trigger();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 } // namespace tq

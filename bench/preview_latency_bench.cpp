@@ -7,6 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/main_window.h"
+#include "app/effects/effect_chooser.h"
+#include "app/effects/effect_run_control.h"
+#include "app/effects/parameter_panel.h"
+#include "app/effects/preview_box.h"
+#include "app/effects/window_effect_host.h"
 #include "bench_picture.h"
 #include "core/settings.h"
 #include "engine/effect_dispatch.h"
@@ -33,7 +38,7 @@ MainWindow& Window() {
         auto* f = new MainWindow();
         const SharedPicture picture = MakeImage(bench::BenchPicture());
         f->Pictures().source = picture;
-        f->SetCurrentImage(picture);
+        f->Host().SetCurrentImage(picture);
         return f;
     }();
     return *form;
@@ -47,19 +52,19 @@ void BM_PreviewLatency(benchmark::State& state) {
         return;
     }
     MainWindow& form = Window();
-    form.SelectEffectByNumber(effect);
-    form.UpdatePreviewTimer->stop();
+    form.Chooser().Select(effect);
+    form.EffectRuns().previewTimer->stop();
     WaitForEffectWorkers(60000);
-    form.FPreviewZoomFactor = zoom;
+    form.Preview().zoomFactor = zoom;
     // The region in the middle of the picture.
     const int extent = int(225 / zoom);
-    form.FPreviewStart = QPoint((form.Pictures().source->width() - extent) / 2,
+    form.Preview().start = QPoint((form.Pictures().source->width() - extent) / 2,
                                 (form.Pictures().source->height() - extent) / 2);
-    QSlider* slider = form.TrackBars[0];
+    QSlider* slider = form.ParamPanel().sliders[0];
     int shown = 0;
     for (auto _ : state) {
         slider->setValue(slider->value() == 40 ? 41 : 40);
-        form.UpdatePreviewTimerTimer();  // the tick after the debounce
+        form.EffectRuns().PreviewTick();  // the tick after the debounce
         WaitForEffectWorkers(60000);     // serves the hand-over that shows the preview
         ++shown;
     }

@@ -22,7 +22,7 @@ bool CropCommand::IsOpen() const { return tool_->IsOpen(); }
 
 void CropCommand::ApplyTheme(bool light) {
     const QColor tint = ToQColor(light ? 0xFF2A3744 : 0xFFFFFFFF);
-    for (QToolButton* b : {tool_->Check1, tool_->Cancel1})
+    for (QToolButton* b : {tool_->applyButton, tool_->cancelButton})
         b->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(tint.name()));
 }
 

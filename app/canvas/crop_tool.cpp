@@ -69,14 +69,14 @@ CropTool::CropTool(CanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
     Overlay->hide();
 
     auto* frame = new SelectionFrame(canvas);
-    Selection1 = frame;
-    Selection1->setObjectName(QStringLiteral("selectionFrame"));
-    Selection1->setMouseTracking(true);
-    Selection1->installEventFilter(this);
-    Selection1->hide();
+    selectionFrame = frame;
+    selectionFrame->setObjectName(QStringLiteral("selectionFrame"));
+    selectionFrame->setMouseTracking(true);
+    selectionFrame->installEventFilter(this);
+    selectionFrame->hide();
     const char* names[] = {"TopPoint", "BottomPoint", "LeftPoint", "RightPoint"};
     for (int i = 0; i < 4; ++i) {
-        auto* point = new QWidget(Selection1);
+        auto* point = new QWidget(selectionFrame);
         point->setObjectName(QString::fromLatin1(names[i]));
         point->setFixedSize(6, 6);
         point->setAttribute(Qt::WA_StyledBackground);
@@ -98,12 +98,12 @@ CropTool::CropTool(CanvasBox* canvas) : QObject(canvas), FCanvas(canvas) {
     shadow->setBlurRadius(6);
     shadow->setColor(QColor(0, 0, 0, 102));
     CropToolbar->setGraphicsEffect(shadow);
-    Cancel1 = MakeToolbarButton(CropToolbar, "cancelButton", QStringLiteral("\u2715"), 16);
-    Check1 = MakeToolbarButton(CropToolbar, "applyButton", QStringLiteral("\u2713"), 61);
-    connect(Cancel1, &QToolButton::clicked, this, [this] {
+    cancelButton = MakeToolbarButton(CropToolbar, "cropCancelButton", QStringLiteral("\u2715"), 16);
+    applyButton = MakeToolbarButton(CropToolbar, "cropApplyButton", QStringLiteral("\u2713"), 61);
+    connect(cancelButton, &QToolButton::clicked, this, [this] {
         if (Cancelled) Cancelled();
     });
-    connect(Check1, &QToolButton::clicked, this, [this] {
+    connect(applyButton, &QToolButton::clicked, this, [this] {
         if (Applied) Applied();
     });
     CropToolbar->hide();
@@ -120,17 +120,17 @@ QRectF CropTool::ToWidget(const QRectF& canvasRect) const {
 }
 
 void CropTool::Open(const QRectF& selection) {
-    auto* frame = static_cast<SelectionFrame*>(Selection1);
+    auto* frame = static_cast<SelectionFrame*>(selectionFrame);
     frame->outline = IsLightTheme() ? QColor::fromRgba(0xFF334155) : QColor(Qt::white);
     Overlay->show();
-    Selection1->show();
+    selectionFrame->show();
     CropToolbar->show();
     SetSelection(selection);
 }
 
 void CropTool::Close() {
     FDragging = false;
-    Selection1->hide();
+    selectionFrame->hide();
     CropToolbar->hide();
     if (FSizePill) FSizePill->hide();
     Overlay->hide();
@@ -146,16 +146,16 @@ void CropTool::Relayout() {
     if (!IsOpen()) return;
     const QRect r = ToWidget(FSelection).toRect();
     Overlay->setGeometry(r);
-    Selection1->setGeometry(r);
+    selectionFrame->setGeometry(r);
     Overlay->raise();
-    Selection1->raise();
+    selectionFrame->raise();
     UpdateMidpointPositions();
     UpdateCropToolbarPosition();
-    UpdateSizePill(Selection1->isVisible());
+    UpdateSizePill(selectionFrame->isVisible());
 }
 
 void CropTool::UpdateMidpointPositions() {
-    const double W = Selection1->width(), H = Selection1->height();
+    const double W = selectionFrame->width(), H = selectionFrame->height();
     const double w = 6, h = 6;
     const QPointF places[] = {{(W - w) / 2 + 2, 2 - h / 2},
                               {(W - w) / 2 + 2, H - h / 2 + 2},
@@ -166,7 +166,7 @@ void CropTool::UpdateMidpointPositions() {
         const QPointF p = places[i];
         EdgePoints[size_t(i)]->move(int(std::lround(std::clamp(p.x(), 0.0, std::max(0.0, W - w)))),
                                     int(std::lround(std::clamp(p.y(), 0.0, std::max(0.0, H - h)))));
-        EdgePoints[size_t(i)]->setVisible(Selection1->isVisible());
+        EdgePoints[size_t(i)]->setVisible(selectionFrame->isVisible());
     }
 }
 
@@ -226,7 +226,7 @@ bool CropTool::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
-    if (watched != Selection1) return false;
+    if (watched != selectionFrame) return false;
 
     const QPointF local = me->position();
     switch (type) {
@@ -235,7 +235,7 @@ bool CropTool::eventFilter(QObject* watched, QEvent* event) {
                 FDragging = true;
                 FDragStart = at;
                 FDragFrom = FSelection;
-                FDragCorner = CropCornerAt(local, QSizeF(Selection1->size()));
+                FDragCorner = CropCornerAt(local, QSizeF(selectionFrame->size()));
             }
             return true;
         case QEvent::MouseMove: {
@@ -254,12 +254,12 @@ bool CropTool::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             FDragging = false;
-            const auto cursor = CropCursorAt(local, QSizeF(Selection1->size()));
+            const auto cursor = CropCursorAt(local, QSizeF(selectionFrame->size()));
             if (cursor) {
-                Selection1->setCursor(*cursor);
+                selectionFrame->setCursor(*cursor);
                 FCanvas->setCursor(*cursor);
             } else {
-                Selection1->unsetCursor();
+                selectionFrame->unsetCursor();
                 FCanvas->unsetCursor();
             }
             return true;

@@ -37,10 +37,10 @@ public:
 
     std::function<void()> Applied, Cancelled;
 
-    QWidget* Selection1 = nullptr;
+    QWidget* selectionFrame = nullptr;
     QWidget* Overlay = nullptr;
     QWidget* CropToolbar = nullptr;
-    QToolButton *Check1 = nullptr, *Cancel1 = nullptr;
+    QToolButton *applyButton = nullptr, *cancelButton = nullptr;
     QLabel* FSizePill = nullptr;
     // TopPoint, BottomPoint, LeftPoint, RightPoint.
     std::array<QWidget*, 4> EdgePoints{};

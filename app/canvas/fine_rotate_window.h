@@ -1,7 +1,7 @@
 #pragma once
 // The fine-rotation window: an angle box (degrees) and a track (tenths of a degree)
 // kept in step, Auto-crop, quarter turns, Auto, Cancel and Apply. It holds no
-// pictures: the main window does the turning (main_window_fine_rotate.cpp).
+// pictures: the fine-rotation tool does the turning (fine_rotation_tool.h).
 #include <QWidget>
 
 #include <functional>

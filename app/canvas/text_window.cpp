@@ -149,9 +149,9 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
 
     Caption(this, "WatermarkLabel", "Watermark / logo", QRect(24, 356, 200, 22));
     LoadWatermarkBtn = Button(this, "LoadWatermarkBtn", "Load watermark...", QRect(24, 382, 200, 40), "mybuttonstyle");
-    CancelTextButton = Button(this, "CancelTextButton", "Cancel", QRect(236, 382, 133, 40), "mybuttonstyle");
+    CancelTextButton = Button(this, "cancelTextButton", "Cancel", QRect(236, 382, 133, 40), "mybuttonstyle");
     ApplyTextButton =
-        Button(this, "ApplyTextButton", "Apply text/watermark", QRect(24, 436, 342, 40), "primarybuttonstyle");
+        Button(this, "applyTextButton", "Apply text/watermark", QRect(24, 436, 342, 40), "primarybuttonstyle");
 
     FontColorRect = new QWidget(this);
     FontColorRect->setObjectName(QStringLiteral("FontColorRect"));

@@ -1,8 +1,8 @@
 #pragma once
 // The text tool's floating window: the text edit, the family list, size, bold and
 // italic, the colour with its popup, the pipette, the drop-shadow switch, "Load
-// watermark...", Cancel and "Apply text/watermark". It holds no overlay state: the main
-// window wires the controls (main_window_text.cpp). It is moved by dragging its body,
+// watermark...", Cancel and "Apply text/watermark". It holds no overlay state: the text
+// tool wires the controls (text_tool.h). It is moved by dragging its body,
 // 75 % opaque meanwhile.
 #include "workspace/caret_pulse.h"
 

@@ -174,8 +174,8 @@ PrintWindow::PrintWindow(QWidget* parent) : QWidget(parent) {
     pbPreview->setGeometry(161, 10, 309, 323);
     pbPreview->lower();
 
-    bnCancel = MakeButton(this, "bnCancel", "Cancel", QRect(80, 348, 98, 40), "mybuttonstyle");
-    bnPrint = MakeButton(this, "bnPrint", "Print", QRect(260, 348, 150, 40), "primarybuttonstyle");
+    bnCancel = MakeButton(this, "printCancelButton", "Cancel", QRect(80, 348, 98, 40), "mybuttonstyle");
+    bnPrint = MakeButton(this, "startPrintButton", "Print", QRect(260, 348, 150, 40), "primarybuttonstyle");
     PrintCloseBtn = new IconButton(this, "PrintCloseBtn", "close", 18, true);
     PrintCloseBtn->setGeometry(446, 8, 26, 26);
 

@@ -64,7 +64,7 @@ QLabel* PillLabel(QWidget* pill, QObject* filter, const QString& name, const QRe
 
 PreviewPaneBox::PreviewPaneBox(QWidget* parent, Clock clock)
     : QWidget(parent), FClock(clock ? std::move(clock) : Clock(MonotonicMs)) {
-    setObjectName(QStringLiteral("Image1"));
+    setObjectName(QStringLiteral("previewPane"));
     setCursor(Qt::SizeAllCursor);
     resize(int(kPreviewPaneSide), int(kPreviewPaneSide));
 

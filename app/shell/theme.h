@@ -22,7 +22,7 @@
 //    "ghostbuttonstyle"; "menuviewstyle" for a plain menu-coloured rectangle. The style
 //    sheets select on it, e.g. QPushButton[styleLookup="mybuttonstyle"].
 //  - "themeSkip" (bool): the widget and everything below it keep their colours (switch
-//    thumbs, whose colours show the switch state). The theme icons "moonsvg" and "Sunsvg"
+//    thumbs, whose colours show the switch state). The theme icons "moonButton" and "sunButton"
 //    are skipped by name as well.
 //  - "themeFrame" (bool): the window frame rectangle; the walk leaves its fill to the
 //    caller, which sets ThemeFrameColor(F0314158), but still walks its children.

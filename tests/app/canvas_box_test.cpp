@@ -132,7 +132,7 @@ TEST_F(CanvasTest, AMoveWithoutTheLeftButtonEndsThePan) {
 
 TEST_F(CanvasTest, SplitViewShowsTheSourceLeftOfTheDivider) {
     // The result becomes a green picture; the source stays red and blue.
-    form->SetCurrentImage(MakeImage(Halves(400, 300, kGreen, kGreen)));
+    form->Host().SetCurrentImage(MakeImage(Halves(400, 300, kGreen, kGreen)));
     QToolButton* split = form->findChild<QToolButton*>("splitViewButton");
     ASSERT_NE(split, nullptr);
     EXPECT_EQ(split->toolTip(), "Split view on");
@@ -169,7 +169,7 @@ TEST_F(CanvasTest, SplitViewShowsTheSourceLeftOfTheDivider) {
 }
 
 TEST_F(CanvasTest, TheRightButtonShowsTheSourceAloneWhileHeld) {
-    form->SetCurrentImage(MakeImage(Halves(400, 300, kGreen, kGreen)));
+    form->Host().SetCurrentImage(MakeImage(Halves(400, 300, kGreen, kGreen)));
     const QPointF at = WidgetPointOfPixel(canvas, 100, 150);
     EXPECT_TRUE(SameColour(ShownAt(canvas, at), kGreen));
     SendMouse(canvas, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);

@@ -40,8 +40,8 @@ protected:
         // The window settles first: initialised, in full screen, refitted after that
         // resize. The gallery strip's repeated placing after it (whose repaints would
         // keep restarting the proxy timer for a while) is cut short.
-        ASSERT_TRUE(ServeUntil([&] { return form->Initialized && !form->FFullScreenTimer && !form->Frame().refitTimer->isActive(); }));
-        if (form->FGalleryFixTimer) form->FGalleryFixTimer->stop();
+        ASSERT_TRUE(ServeUntil([&] { return form->Lifetime().initialized && !form->Lifetime().fullScreenTimer && !form->Frame().refitTimer->isActive(); }));
+        if (form->Lifetime().galleryFixTimer) form->Lifetime().galleryFixTimer->stop();
         form->Frame().refitTimer->stop();
     }
     void TearDown() override {
@@ -168,7 +168,7 @@ TEST_F(CanvasCopiesTest, LandingsForAReplacedPictureAreNeverDrawn) {
 
     // The result picture is replaced (same size) while both builds run.
     const SharedPicture second = MakeImage(Flat(3000, 2000, kGreen));
-    form->SetCurrentImage(second);
+    form->Host().SetCurrentImage(second);
     Paint();
     EXPECT_EQ(canvas->DrawnResult(), second);
     ASSERT_EQ(held.size(), 3u);  // and the source's copy, now that source and result differ
@@ -223,7 +223,7 @@ TEST_F(CanvasCopiesTest, AFullResetDropsASharpCopyStillBeingBuilt) {
     ASSERT_TRUE(Hq().Building(kHqResultSlot));
     ASSERT_EQ(form->Runs().backgroundWorkers.load(), 1);
     // The reset asks, goes ahead and no longer counts the build as work.
-    form->FullReset();
+    form->Lifetime().FullReset();
     EXPECT_EQ(questions, QStringList{"Do you wish to do a full reset?"});
     EXPECT_FALSE(form->Pictures().result);
     EXPECT_EQ(form->Runs().backgroundWorkers.load(), 0);
@@ -241,7 +241,7 @@ TEST_F(CanvasCopiesTest, AFullResetDropsASharpCopyStillBeingBuilt) {
     const int copies = canvas->Copies().CountedHqBuilds();
     form->Runs().backgroundWorkers = copies + 1;
     questions.clear();
-    form->FullReset();
+    form->Lifetime().FullReset();
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_TRUE(form->Pictures().result);
     form->Runs().backgroundWorkers = copies;

@@ -39,20 +39,20 @@ const QString kResetQuestion = "Do you wish to do a full reset?";
 
 TEST_F(MainWindowTest, StartsInItsCreationState) {
     EXPECT_EQ(form->windowTitle(), "  Tintoramique 4.70");
-    EXPECT_EQ(form->CurrentEffectNumber(), -1);
-    EXPECT_EQ(form->SelectedEffectNumber(), 300);
-    EXPECT_EQ(form->ListBoxes[2]->currentRow(), 0);
+    EXPECT_EQ(form->Host().CurrentEffectNumber(), -1);
+    EXPECT_EQ(form->Host().SelectedEffectNumber(), 300);
+    EXPECT_EQ(form->Categories().lists[2]->currentRow(), 0);
     EXPECT_FALSE(form->Runs().cancel.load());
-    EXPECT_FALSE(form->CloseRequested());
+    EXPECT_FALSE(form->Host().CloseRequested());
     EXPECT_TRUE(HasEffectHost());
     EXPECT_EQ(form->minimumSize(), QSize(1080, 768));
     EXPECT_EQ(form->Bar().closeButton->toolTip(), "Close Tintoramique (right-click: reset to defaults)");
     // The regions of the layout map exist under their names.
     for (const char* name : {"mainFormRect", "programBarRect", "mainBarRect", "menuButton", "openButton",
                              "coffeeButton", "closeButton", "zoomLabel", "toastLabel", "leftPanelScroll",
-                             "Expander1", "Expander6", "Rectangle13", "Rectangle17", "manualBrushButton", "defaultImageButton",
+                             "category1", "category6", "category1Pill", "category6Pill", "manualBrushButton", "defaultImageButton",
                              "workspaceRect", "canvasHost", "canvas", "dropZone", "galleryStrip", "galleryTab",
-                             "rightPanelRect", "Image1", "ParamsRect", "TrackBar5", "Button1", "topStrip", "leftStrip"})
+                             "rightPanelRect", "previewPane", "paramsRect", "param5Slider", "applyButton", "topStrip", "leftStrip"})
         EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
     for (QWidget* hidden : {form->Frame().minimizeButton, form->Frame().maximizeButton, form->Frame().closeWindowButton})
         EXPECT_TRUE(hidden->isHidden());
@@ -88,44 +88,43 @@ TEST_F(MainWindowTest, CloseAsksOnlyWithUnsavedChanges) {
 TEST_F(MainWindowTest, CloseWhileAnEffectRunsIsDeferredUntilItEnds) {
     SetTestEffectProc(kTestEffect, UntilCancelled);
     form->show();
-    form->SetCurrentImage(SmallPicture());
+    form->Host().SetCurrentImage(SmallPicture());
     ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
-    ASSERT_EQ(form->CurrentEffectNumber(), kTestEffect);
+    ASSERT_EQ(form->Host().CurrentEffectNumber(), kTestEffect);
 
     EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->CloseRequested());
+    EXPECT_TRUE(form->Host().CloseRequested());
     EXPECT_TRUE(form->Runs().cancel.load());
     EXPECT_TRUE(form->isVisible());
 
     // The effect sees the cancel flag, ends, and the window closes by itself (a
     // generous bound: a checked build on a busy machine took 14 s here).
     EXPECT_TRUE(ServeUntil([&] { return !form->isVisible(); }, 60000));
-    EXPECT_FALSE(form->CloseRequested());
-    EXPECT_EQ(form->CurrentEffectNumber(), -1);
+    EXPECT_FALSE(form->Host().CloseRequested());
+    EXPECT_EQ(form->Host().CurrentEffectNumber(), -1);
     EXPECT_TRUE(WaitForEffectWorkers(5000));
     SetTestEffectProc(kTestEffect, nullptr);
 }
 
 TEST_F(MainWindowTest, DestroyingTheWindowStopsRunningWorkAndUninstallsTheHost) {
     SetTestEffectProc(kTestEffect, UntilCancelled);
-    form->SetCurrentImage(SmallPicture());
+    form->Host().SetCurrentImage(SmallPicture());
     ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
     ASSERT_EQ(ActiveEffectWorkers(), 1);
     form.reset();
     EXPECT_FALSE(HasEffectHost());
-    EXPECT_EQ(MainWindowInstance(), nullptr);
     EXPECT_EQ(ActiveEffectWorkers(), 0);
     SetTestEffectProc(kTestEffect, nullptr);
 }
 
 TEST_F(MainWindowTest, WorkersEndingHonourADeferredClose) {
     form->show();
-    form->BeginBackgroundWorker();
+    form->Host().BeginBackgroundWorker();
     EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->CloseRequested());
-    form->EndBackgroundWorker();
+    EXPECT_TRUE(form->Host().CloseRequested());
+    form->Host().EndBackgroundWorker();
     EXPECT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
-    EXPECT_FALSE(form->CloseRequested());
+    EXPECT_FALSE(form->Host().CloseRequested());
 }
 
 TEST_F(MainWindowTest, ACloseRequestedDuringTeardownAsksNothing) {
@@ -135,9 +134,9 @@ TEST_F(MainWindowTest, ACloseRequestedDuringTeardownAsksNothing) {
     // A worker keeps the teardown serving the event loop; a close arrives meanwhile,
     // then the worker ends.
     MainWindow* window = form.get();
-    window->BeginBackgroundWorker();
+    window->Host().BeginBackgroundWorker();
     QTimer::singleShot(0, window, [window] { window->close(); });
-    QTimer::singleShot(0, window, [window] { window->EndBackgroundWorker(); });
+    QTimer::singleShot(0, window, [window] { window->Host().EndBackgroundWorker(); });
     form.reset();
     EXPECT_TRUE(questions.isEmpty());
 }
@@ -148,7 +147,7 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     const ThemeMode theme = CurrentThemeMode();
     form->setGeometry(40, 30, 1300, 900);
     const QRect geometry = form->geometry();
-    form->SetCurrentImage(SmallPicture());
+    form->Host().SetCurrentImage(SmallPicture());
     form->Pictures().source = SmallPicture();
     form->Pictures().unsavedChanges = true;
     form->Pictures().sourceFileName = "x.jpg";
@@ -170,14 +169,14 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     form->Options().addTexture = false;
     SetLastEffect(301, 1, 2, 3, 4, 5);
 
-    form->FullReset();
+    form->Lifetime().FullReset();
     EXPECT_EQ(questions, QStringList{kResetQuestion});
-    EXPECT_FALSE(form->CurrentImage());
-    EXPECT_FALSE(form->SourceImage());
+    EXPECT_FALSE(form->Host().CurrentImage());
+    EXPECT_FALSE(form->Host().SourceImage());
     EXPECT_FALSE(form->Pictures().unsavedChanges);
     EXPECT_TRUE(form->Pictures().sourceFileName.isEmpty());
     EXPECT_EQ(LastEffectNumber(), -1);
-    EXPECT_EQ(form->SelectedEffectNumber(), 300);
+    EXPECT_EQ(form->Host().SelectedEffectNumber(), 300);
     EXPECT_FALSE(form->Brushes().on302 || form->Brushes().on309);
     EXPECT_TRUE(form->Brushes().bitmap302.isNull());
     EXPECT_TRUE(form->Brushes().brushes312.empty());
@@ -217,15 +216,15 @@ TEST_F(MainWindowTest, FullResetIsRefusedWhileAnyWorkRunsOrWhenDeclined) {
     for (const Case& c : cases) {
         form->Pictures().result = picture;
         c.start(*form);
-        form->FullReset();
+        form->Lifetime().FullReset();
         EXPECT_TRUE(questions.isEmpty()) << c.what;
-        EXPECT_EQ(form->CurrentImage(), picture) << c.what;
+        EXPECT_EQ(form->Host().CurrentImage(), picture) << c.what;
         c.stop(*form);
     }
     answer = false;
-    form->FullReset();
+    form->Lifetime().FullReset();
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(form->CurrentImage(), picture);
+    EXPECT_EQ(form->Host().CurrentImage(), picture);
 }
 
 TEST_F(MainWindowTest, RightClickOnTheCloseButtonResetsLeftClickCloses) {
@@ -237,7 +236,7 @@ TEST_F(MainWindowTest, RightClickOnTheCloseButtonResetsLeftClickCloses) {
     QCoreApplication::sendEvent(form->Bar().closeButton, &release);
     EXPECT_EQ(questions, QStringList{kResetQuestion});
     EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(form->CurrentImage());
+    EXPECT_FALSE(form->Host().CurrentImage());
     form->Bar().closeButton->click();
     EXPECT_FALSE(form->isVisible());
 }
@@ -246,15 +245,15 @@ TEST_F(MainWindowTest, ResetBrushesDropsOnlyTheSelectedEffectsBrushes) {
     form->Brushes().on302 = true;
     form->Brushes().brushes312.push_back(SmallPicture());
     form->Selection().selectedEffectNumber = 312;
-    form->UpdateBrushButtons();
-    EXPECT_FALSE(form->ResetBrushesButton->isHidden());
-    EXPECT_EQ(form->LoadBrushesWindow->height(), 120);
-    form->ResetBrushesButtonClick();
+    form->BrushBox().ShowButtons();
+    EXPECT_FALSE(form->BrushBox().resetButton->isHidden());
+    EXPECT_EQ(form->BrushBox().height(), 120);
+    form->BrushBox().ResetClick();
     EXPECT_TRUE(form->Brushes().brushes312.empty());
     EXPECT_TRUE(form->Brushes().on302);
-    EXPECT_TRUE(form->ResetBrushesButton->isHidden());
-    EXPECT_EQ(form->LoadBrushesWindow->height(), 64);
-    EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
+    EXPECT_TRUE(form->BrushBox().resetButton->isHidden());
+    EXPECT_EQ(form->BrushBox().height(), 64);
+    EXPECT_TRUE(form->EffectRuns().previewTimer->isActive());
 }
 
 } // namespace

@@ -41,45 +41,45 @@ protected:
 };
 
 TEST_F(ColourChoicesTest, PickingTheLutEffectLoadsTheFirstBuiltInLook) {
-    EXPECT_TRUE(form->CurrentLut().name.isEmpty());
-    form->ListBoxItemClick(4, 4);
+    EXPECT_TRUE(form->Host().CurrentLut().name.isEmpty());
+    form->Chooser().Pick(4, 4);
     EXPECT_EQ(form->Selection().selectedEffectNumber, 404);
-    const LutChoice first = form->CurrentLut();
+    const LutChoice first = form->Host().CurrentLut();
     EXPECT_EQ(first.name, "Architecture");
     EXPECT_TRUE(first.data.contains("LUT_3D_SIZE 33"));
     EXPECT_TRUE(first.filePath.isEmpty());
-    EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
+    EXPECT_TRUE(form->EffectRuns().previewTimer->isActive());
 
     // A look chosen by name (ASCII case ignored) stays when 404 is picked again.
     EXPECT_TRUE(form->Colours().LoadEmbeddedLUT("kodachrome"));
-    EXPECT_EQ(form->CurrentLut().name, "Kodachrome");
+    EXPECT_EQ(form->Host().CurrentLut().name, "Kodachrome");
     EXPECT_FALSE(form->Colours().LoadEmbeddedLUT("No such look"));
-    EXPECT_EQ(form->CurrentLut().name, "Kodachrome");
-    form->ListBoxItemClick(4, 0);
-    form->ListBoxItemClick(4, 4);
-    EXPECT_EQ(form->CurrentLut().name, "Kodachrome");
-    EXPECT_NE(form->CurrentLut().data, first.data);
+    EXPECT_EQ(form->Host().CurrentLut().name, "Kodachrome");
+    form->Chooser().Pick(4, 0);
+    form->Chooser().Pick(4, 4);
+    EXPECT_EQ(form->Host().CurrentLut().name, "Kodachrome");
+    EXPECT_NE(form->Host().CurrentLut().data, first.data);
 
     // A file replaces the text; a text replaces the file.
     form->Colours().SetLutChoice("mine", {}, "/tmp/mine.cube");
-    EXPECT_EQ(form->CurrentLut().filePath, "/tmp/mine.cube");
-    EXPECT_TRUE(form->CurrentLut().data.isEmpty());
+    EXPECT_EQ(form->Host().CurrentLut().filePath, "/tmp/mine.cube");
+    EXPECT_TRUE(form->Host().CurrentLut().data.isEmpty());
     form->Colours().SetLutChoice("text", "LUT_3D_SIZE 2\n", {});
-    EXPECT_TRUE(form->CurrentLut().filePath.isEmpty());
-    EXPECT_EQ(form->CurrentLut().data, "LUT_3D_SIZE 2\n");
+    EXPECT_TRUE(form->Host().CurrentLut().filePath.isEmpty());
+    EXPECT_EQ(form->Host().CurrentLut().data, "LUT_3D_SIZE 2\n");
 
     // A full reset forgets the choice; picking 404 loads the first look again.
     form->Colours().Clear();
-    EXPECT_TRUE(form->CurrentLut().data.isEmpty());
-    form->ListBoxItemClick(4, 4);
-    EXPECT_EQ(form->CurrentLut().name, "Architecture");
+    EXPECT_TRUE(form->Host().CurrentLut().data.isEmpty());
+    form->Chooser().Pick(4, 4);
+    EXPECT_EQ(form->Host().CurrentLut().name, "Architecture");
 }
 
 TEST_F(ColourChoicesTest, PickingPaletteTransferLoadsTheBuiltInReference) {
-    EXPECT_FALSE(form->PaletteReference());
-    form->ListBoxItemClick(4, 6);
+    EXPECT_FALSE(form->Host().PaletteReference());
+    form->Chooser().Pick(4, 6);
     EXPECT_EQ(form->Selection().selectedEffectNumber, 406);
-    const SharedPicture builtIn = form->PaletteReference();
+    const SharedPicture builtIn = form->Host().PaletteReference();
     ASSERT_TRUE(builtIn);
     EXPECT_LE(std::max(builtIn->width(), builtIn->height()), 512);
     EXPECT_TRUE(form->Colours().PaletteReferencePath().isEmpty());
@@ -92,16 +92,16 @@ TEST_F(ColourChoicesTest, PickingPaletteTransferLoadsTheBuiltInReference) {
     ASSERT_TRUE(wide.save(path));
     form->Colours().SetSwatches({1, 2, 3});
     ASSERT_TRUE(form->Colours().LoadPaletteReference(path));
-    EXPECT_EQ(form->PaletteReference()->size(), QSize(512, 256));
+    EXPECT_EQ(form->Host().PaletteReference()->size(), QSize(512, 256));
     EXPECT_EQ(form->Colours().PaletteReferencePath(), path);
     EXPECT_TRUE(form->Colours().Swatches().empty());
     // Picking 406 again keeps it; a missing file changes nothing.
-    form->ListBoxItemClick(4, 6);
-    EXPECT_EQ(form->PaletteReference()->size(), QSize(512, 256));
+    form->Chooser().Pick(4, 6);
+    EXPECT_EQ(form->Host().PaletteReference()->size(), QSize(512, 256));
     EXPECT_FALSE(form->Colours().LoadPaletteReference(dir.filePath("missing.png")));
     EXPECT_EQ(form->Colours().PaletteReferencePath(), path);
 
-    form->ShowPaletteSwatches({0x102030u, 0xFFFFFFu});
+    form->Host().ShowPaletteSwatches({0x102030u, 0xFFFFFFu});
     EXPECT_EQ(form->Colours().Swatches(), (std::vector<uint32_t>{0x102030u, 0xFFFFFFu}));
 }
 
@@ -116,12 +116,12 @@ TEST_F(ColourChoicesTest, ARunReadsTheChoicesOnItsWorker) {
     ASSERT_TRUE(OpenAndWait(path));
     ASSERT_TRUE(WaitForEffectWorkers(10000));
     ASSERT_TRUE(form->Colours().LoadEmbeddedLUT("Blues"));
-    form->ListBoxItemClick(4, 6);
-    form->UpdatePreviewTimer->stop();
-    const SharedPicture reference = form->PaletteReference();
+    form->Chooser().Pick(4, 6);
+    form->EffectRuns().previewTimer->stop();
+    const SharedPicture reference = form->Host().PaletteReference();
     ASSERT_TRUE(reference);
-    form->Button1Click();
-    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    form->EffectRuns().Apply();
+    ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsEffectRunning() && ActiveEffectWorkers() == 0; }));
     std::lock_guard<std::mutex> lock(g_seenLock);
     EXPECT_EQ(g_seenReference, reference);
     EXPECT_EQ(g_seenLut.name, "Blues");

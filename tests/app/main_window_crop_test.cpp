@@ -54,13 +54,13 @@ TEST_F(CropTest, OpeningNeedsAPictureAndNoEffectAndASecondClickCloses) {
     form->Runs().currentEffectNumber = -1;
     form->Cropping().Toggle();
     EXPECT_TRUE(tool->IsOpen());
-    EXPECT_FALSE(tool->Selection1->isHidden());
+    EXPECT_FALSE(tool->selectionFrame->isHidden());
     EXPECT_FALSE(tool->CropToolbar->isHidden());
     EXPECT_TRUE(form->Gallery().strip->isHidden());
     const SharedPicture before = form->Pictures().result;
     form->Cropping().Toggle();
     EXPECT_FALSE(tool->IsOpen());
-    EXPECT_TRUE(tool->Selection1->isHidden());
+    EXPECT_TRUE(tool->selectionFrame->isHidden());
     EXPECT_TRUE(tool->FSizePill->isHidden());
     EXPECT_FALSE(form->Gallery().strip->isHidden());
     EXPECT_EQ(form->Pictures().result, before);
@@ -78,8 +78,8 @@ TEST_F(CropTest, ABigPictureIsFittedAndTheFirstFrameLiesOneUnitInside) {
     EXPECT_NEAR(frame.right(), picture.right() - 1, 1.0);
     EXPECT_EQ(frame.left(), std::round(frame.left()));
     // The overlay covers the frame; the toolbar is centred over it.
-    EXPECT_EQ(tool->Overlay->geometry(), tool->Selection1->geometry());
-    EXPECT_NEAR(tool->CropToolbar->geometry().center().x(), tool->Selection1->geometry().center().x(), 1);
+    EXPECT_EQ(tool->Overlay->geometry(), tool->selectionFrame->geometry());
+    EXPECT_NEAR(tool->CropToolbar->geometry().center().x(), tool->selectionFrame->geometry().center().x(), 1);
 }
 
 TEST_F(CropTest, TheFrameCutsBothPicturesAtZoomHalfAndThree) {
@@ -103,7 +103,7 @@ TEST_F(CropTest, TheFrameCutsBothPicturesAtZoomHalfAndThree) {
         EXPECT_EQ(form->Workspace().canvas->View().FZoomFactor, c.zoom) << c.pill;
         tool->SetSelection(QRectF(Origin() + c.offset, c.size));
         EXPECT_EQ(tool->FSizePill->text(), c.pill);
-        tool->Check1->click();
+        tool->applyButton->click();
         EXPECT_FALSE(tool->IsOpen()) << c.pill;
         ASSERT_EQ(form->Pictures().result->size(), c.cut.size()) << c.pill;
         ASSERT_EQ(form->Pictures().source->size(), c.cut.size()) << c.pill;
@@ -119,7 +119,7 @@ TEST_F(CropTest, AFramePartlyOffThePictureIsClippedToEachPicture) {
     Show(result, source, 1.0);
     form->Cropping().Toggle();
     tool->SetSelection(QRectF(Origin() + QPointF(-30, 50), QSizeF(150, 100)));
-    tool->Check1->click();
+    tool->applyButton->click();
     // Result: x 0..120, y 50..100; source: x 0..120, y 50..80.
     EXPECT_EQ(form->Pictures().result->size(), QSize(120, 50));
     EXPECT_EQ(form->Pictures().source->size(), QSize(120, 30));
@@ -132,10 +132,10 @@ TEST_F(CropTest, AFrameOffThePictureCutsNothingAndCancelKeepsThePictures) {
     const int history = HistoryCount();
     form->Cropping().Toggle();
     tool->SetSelection(QRectF(Origin() + QPointF(250, 10), QSizeF(40, 40)));
-    tool->Check1->click();
+    tool->applyButton->click();
     EXPECT_EQ(form->Pictures().result, before);
     EXPECT_TRUE(tool->IsOpen());
-    tool->Cancel1->click();
+    tool->cancelButton->click();
     EXPECT_FALSE(tool->IsOpen());
     EXPECT_EQ(form->Pictures().result, before);
     EXPECT_EQ(HistoryCount(), history);

@@ -78,40 +78,40 @@ protected:
         // Whether it ran depends on how long the load took (a slow checked build lets the
         // timer fire), so the runs and the parameter histories start empty either way.
         QCoreApplication::processEvents();
-        form->UpdatePreviewTimer->stop();
+        form->EffectRuns().previewTimer->stop();
         ASSERT_TRUE(WaitForEffectWorkers(10000));
         g_runs = 0;
         form->Selection().paramHistory = ParamHistoryTable{};
-        form->UpdateParamHistoryIcons();
+        form->ParamPanel().ShowHistorySteps();
     }
     std::array<int, 5> Sliders() const {
         std::array<int, 5> v{};
-        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->TrackBars[size_t(k)]->value();
+        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->ParamPanel().sliders[size_t(k)]->value();
         return v;
     }
     std::array<bool, 5> Enabled() const {
         std::array<bool, 5> v{};
-        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->TrackBars[size_t(k)]->isEnabled();
+        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->ParamPanel().sliders[size_t(k)]->isEnabled();
         return v;
     }
     void SetSliders(std::array<int, 5> v) {
-        for (int k = 0; k < 5; ++k) form->TrackBars[size_t(k)]->setValue(v[size_t(k)]);
+        for (int k = 0; k < 5; ++k) form->ParamPanel().sliders[size_t(k)]->setValue(v[size_t(k)]);
     }
     // One tick of the live-preview timer, and the preview it starts run to its end.
     void PreviewTick() {
-        form->UpdatePreviewTimerTimer();
+        form->EffectRuns().PreviewTick();
         ASSERT_TRUE(WaitForEffectWorkers(10000));
     }
     QTemporaryDir files;
 };
 
 TEST_F(EffectsWindowTest, ListsHoldTheCatalogueItems) {
-    ASSERT_EQ(form->ListBoxes[0]->count(), 5);
-    EXPECT_EQ(form->ListBoxes[0]->item(4)->text(), "Crosshatch 2");
-    EXPECT_EQ(form->ListBoxes[1]->item(0)->text(), "Black & white");
-    EXPECT_EQ(form->ListBoxes[2]->count(), 13);
-    EXPECT_EQ(form->ListBoxes[5]->count(), 12);
-    EXPECT_EQ(form->UpdatePreviewTimer->interval(), 500);
+    ASSERT_EQ(form->Categories().lists[0]->count(), 5);
+    EXPECT_EQ(form->Categories().lists[0]->item(4)->text(), "Crosshatch 2");
+    EXPECT_EQ(form->Categories().lists[1]->item(0)->text(), "Black & white");
+    EXPECT_EQ(form->Categories().lists[2]->count(), 13);
+    EXPECT_EQ(form->Categories().lists[5]->count(), 12);
+    EXPECT_EQ(form->EffectRuns().previewTimer->interval(), 500);
 }
 
 TEST_F(EffectsWindowTest, PickingAnItemShowsItsSlidersAndPanel) {
@@ -133,26 +133,26 @@ TEST_F(EffectsWindowTest, PickingAnItemShowsItsSlidersAndPanel) {
         {3, 0, "iterations", "brush size", {true, true, true, true, true}, 435, false},
     };
     for (const Row& r : rows) {
-        form->ListBoxItemClick(r.category, r.index);
+        form->Chooser().Pick(r.category, r.index);
         const int effect = r.category * 100 + r.index;
         SCOPED_TRACE(effect);
         EXPECT_EQ(form->Selection().selectedEffectNumber, effect);
-        EXPECT_EQ(form->ParamLabels[0]->text(), r.name1);
-        EXPECT_EQ(form->ParamLabels[2]->text(), r.name3);
+        EXPECT_EQ(form->ParamPanel().names[0]->text(), r.name1);
+        EXPECT_EQ(form->ParamPanel().names[2]->text(), r.name3);
         EXPECT_EQ(Enabled(), r.enabled);
-        EXPECT_EQ(form->ParamsRect->height(), r.panelHeight);
-        EXPECT_EQ(form->Button1->y(), r.panelHeight == 469 ? 398 : 364);
-        EXPECT_EQ(form->ContourSwitch->isVisibleTo(form->ParamsRect), r.contour);
+        EXPECT_EQ(form->ParamPanel().height(), r.panelHeight);
+        EXPECT_EQ(form->ParamPanel().applyButton->y(), r.panelHeight == 469 ? 398 : 364);
+        EXPECT_EQ(form->ParamPanel().contourSwitch->isVisibleTo(&form->ParamPanel()), r.contour);
         for (int k = 0; k < 6; ++k)
-            EXPECT_EQ(form->ListBoxes[size_t(k)]->currentRow(), k == r.category - 1 ? r.index : -1) << k;
+            EXPECT_EQ(form->Categories().lists[size_t(k)]->currentRow(), k == r.category - 1 ? r.index : -1) << k;
     }
     // Not built yet: listed, selected, and said so.
     EXPECT_TRUE(messages.contains("This effect is not available yet."));
 }
 
 TEST_F(EffectsWindowTest, HoveredItemIsWhiteInTheDarkTheme) {
-    form->SelectEffectByNumber(100);  // opens the first category
-    QListWidget* list = form->ListBoxes[0];
+    form->Chooser().Select(100);  // opens the first category
+    QListWidget* list = form->Categories().lists[0];
     QCoreApplication::processEvents();
     const QPoint second = list->visualItemRect(list->item(1)).center();
     const QPoint third = list->visualItemRect(list->item(2)).center();
@@ -167,76 +167,76 @@ TEST_F(EffectsWindowTest, HoveredItemIsWhiteInTheDarkTheme) {
 }
 
 TEST_F(EffectsWindowTest, ContourWindowGoesWithItsSwitch) {
-    form->ListBoxItemClick(5, 0);
-    form->ContourSwitchClick();
+    form->Chooser().Pick(5, 0);
+    form->ParamPanel().ContourClick();
     EXPECT_TRUE(form->Options().drawContours);
-    EXPECT_TRUE(form->contourColorWindow->isVisible());
-    form->ListBoxItemClick(3, 0);  // no contour switch: the window hides, the switch stays on
-    EXPECT_FALSE(form->contourColorWindow->isVisible());
+    EXPECT_TRUE(form->ParamPanel().contourWindow->isVisible());
+    form->Chooser().Pick(3, 0);  // no contour switch: the window hides, the switch stays on
+    EXPECT_FALSE(form->ParamPanel().contourWindow->isVisible());
     EXPECT_TRUE(form->Options().drawContours);
-    form->ListBoxItemClick(5, 2);
-    form->ContourSwitchClick();
+    form->Chooser().Pick(5, 2);
+    form->ParamPanel().ContourClick();
     EXPECT_FALSE(form->Options().drawContours);
-    EXPECT_FALSE(form->contourColorWindow->isVisible());
+    EXPECT_FALSE(form->ParamPanel().contourWindow->isVisible());
     // The window's bottom stays 8 above the client area's.
-    form->ContourSwitchClick();
-    const QRect g = form->contourColorWindow->geometry();
+    form->ParamPanel().ContourClick();
+    const QRect g = form->ParamPanel().contourWindow->geometry();
     EXPECT_LE(g.bottom() + 1, form->height() - 8);
     EXPECT_GE(g.top(), 8);
 }
 
 TEST_F(EffectsWindowTest, FactoryDefaultsAndSelectingByNumber) {
-    form->SelectEffectByNumber(100);
+    form->Chooser().Select(100);
     EXPECT_EQ(Sliders(), (std::array<int, 5>{20, 50, 65, 5, 80}));
-    EXPECT_TRUE(form->ExpanderOpen[0]);
-    EXPECT_FALSE(form->ExpanderOpen[5]);
-    form->SelectEffectByNumber(601);
+    EXPECT_TRUE(form->Categories().open[0]);
+    EXPECT_FALSE(form->Categories().open[5]);
+    form->Chooser().Select(601);
     EXPECT_EQ(Sliders(), (std::array<int, 5>{40, 60, 50, 50, 50}));
-    EXPECT_EQ(form->ListBoxes[5]->currentRow(), 1);
-    EXPECT_TRUE(form->ExpanderOpen[5]);
-    EXPECT_FALSE(form->ExpanderOpen[0]);
+    EXPECT_EQ(form->Categories().lists[5]->currentRow(), 1);
+    EXPECT_TRUE(form->Categories().open[5]);
+    EXPECT_FALSE(form->Categories().open[0]);
     for (int unknown : {612, 750, -1, 105, 1000}) {
-        form->SelectEffectByNumber(unknown);
+        form->Chooser().Select(unknown);
         EXPECT_EQ(form->Selection().selectedEffectNumber, 601) << unknown;
         EXPECT_EQ(Sliders(), (std::array<int, 5>{40, 60, 50, 50, 50})) << unknown;
     }
 }
 
 TEST_F(EffectsWindowTest, ResetGestures) {
-    form->SelectEffectByNumber(600);
+    form->Chooser().Select(600);
     form->Selection().params.Find(600)->Value1 = 77;
-    form->SelectEffectByNumber(601);
+    form->Chooser().Select(601);
     SetSliders({1, 2, 3, 4, 5});
     for (int k = 1; k <= 5; ++k) form->Selection().params.Find(601)->SetValue(k, k);
-    form->ParamsLabelDblClick();
+    form->ParamPanel().ResetEffect();
     EXPECT_EQ(Sliders(), (std::array<int, 5>{40, 60, 50, 50, 50}));
     EXPECT_EQ(form->Selection().params.Find(601)->Value1, 40);
     EXPECT_EQ(form->Selection().params.Find(600)->Value1, 77);  // another effect keeps its values
 
-    form->SelectEffectByNumber(200);
+    form->Chooser().Select(200);
     SetSliders({9, 9, 9, 0, 0});
     for (int k = 1; k <= 3; ++k) form->Selection().params.Find(200)->SetValue(k, 9);
-    form->ParamLabelDblClick(3);
+    form->ParamPanel().ResetSlider(3);
     EXPECT_EQ(Sliders(), (std::array<int, 5>{9, 9, 0, 0, 0}));
-    EXPECT_EQ(form->ParamPercentLabels[2]->text(), "0");
+    EXPECT_EQ(form->ParamPanel().values[2]->text(), "0");
     EXPECT_EQ(form->Selection().params.Find(200)->Value3, 0);
     EXPECT_EQ(form->Selection().params.Find(200)->Value1, 9);
 }
 
 TEST_F(EffectsWindowTest, ADragGivesOnePreviewAfterRelease) {
     SetTestEffectProc(100, CountingEffect);
-    form->SelectEffectByNumber(100);
+    form->Chooser().Select(100);
     OpenPicture();
-    form->TrackBars[0]->setSliderDown(true);
+    form->ParamPanel().sliders[0]->setSliderDown(true);
     for (int v : {21, 25, 30, 34}) {
-        form->TrackBars[0]->setValue(v);
+        form->ParamPanel().sliders[0]->setValue(v);
         PreviewTick();  // held: no preview, the timer keeps ticking
-        EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
+        EXPECT_TRUE(form->EffectRuns().previewTimer->isActive());
     }
     EXPECT_EQ(g_runs.load(), 0);
-    form->TrackBars[0]->setSliderDown(false);
+    form->ParamPanel().sliders[0]->setSliderDown(false);
     PreviewTick();
-    EXPECT_FALSE(form->UpdatePreviewTimer->isActive());
+    EXPECT_FALSE(form->EffectRuns().previewTimer->isActive());
     EXPECT_EQ(g_runs.load(), 1);
     EXPECT_EQ(form->Selection().params.Find(100)->Value1, 34);
     const ParamHistory* hist = form->Selection().paramHistory.Find(100);
@@ -246,38 +246,38 @@ TEST_F(EffectsWindowTest, ADragGivesOnePreviewAfterRelease) {
 
 TEST_F(EffectsWindowTest, ParameterUndoAndRedoInThePanel) {
     SetTestEffectProc(100, CountingEffect);
-    form->SelectEffectByNumber(100);
+    form->Chooser().Select(100);
     OpenPicture();
     const std::array<int, 5> a{10, 10, 10, 10, 10}, b{20, 20, 20, 20, 20}, c{30, 30, 30, 30, 30};
     for (auto set : {a, b, c}) {
         SetSliders(set);
         PreviewTick();
     }
-    form->SkSvgParamUndoClick();
-    form->SkSvgParamUndoClick();
+    form->ParamPanel().UndoStep();
+    form->ParamPanel().UndoStep();
     EXPECT_EQ(Sliders(), a);
     EXPECT_EQ(form->Selection().params.Find(100)->Values(), a);
-    EXPECT_FALSE(form->ParamIcons[0]->property("enabledLook").toBool());
-    EXPECT_TRUE(form->ParamIcons[1]->property("enabledLook").toBool());
+    EXPECT_FALSE(form->ParamPanel().icons[0]->property("enabledLook").toBool());
+    EXPECT_TRUE(form->ParamPanel().icons[1]->property("enabledLook").toBool());
     PreviewTick();  // the preview after a step stores the same values: nothing recorded
     EXPECT_EQ(form->Selection().paramHistory.Find(100)->Entries().size(), 3u);
-    form->SkSvgParamRedoClick();
+    form->ParamPanel().RedoStep();
     EXPECT_EQ(Sliders(), b);
     SetSliders({44, 44, 44, 44, 44});
     PreviewTick();
     const ParamHistory* hist = form->Selection().paramHistory.Find(100);
     ASSERT_EQ(hist->Entries().size(), 3u);  // a, b, the new set: c is gone
     EXPECT_EQ(hist->Entry(2)[0], 44);
-    EXPECT_FALSE(form->ParamIcons[1]->property("enabledLook").toBool());
+    EXPECT_FALSE(form->ParamPanel().icons[1]->property("enabledLook").toBool());
     // Another effect's history is its own: undo there does nothing.
-    form->SelectEffectByNumber(103);
+    form->Chooser().Select(103);
     const auto shown = Sliders();
-    form->SkSvgParamUndoClick();
+    form->ParamPanel().UndoStep();
     EXPECT_EQ(Sliders(), shown);
 }
 
 TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
-    form->SelectEffectByNumber(103);
+    form->Chooser().Select(103);
     OpenPicture();
     // Only the applied run is endless (the opening's own preview must end by itself).
     SetTestEffectProc(103, EndlessEffect);
@@ -285,42 +285,42 @@ TEST_F(EffectsWindowTest, EscDuringARunPausesAndInterruptKeepsThePicture) {
     int shown = 0;
     bool pausedWhileShown = false;
     QString title;
-    form->RunPauseDialog = [&](PauseDialog* dialog) {
+    form->EffectRuns().runPauseDialog = [&](PauseDialog* dialog) {
         ++shown;
         pausedWhileShown = EffectsPaused();
         title = dialog->windowTitle();
         return int(PauseDialog::Abort);
     };
-    form->Button1Click();
+    form->EffectRuns().Apply();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
-    ASSERT_TRUE(form->IsEffectRunning());
+    ASSERT_TRUE(form->Runs().IsEffectRunning());
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(form.get(), &esc);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(pausedWhileShown);
     EXPECT_EQ(title, "Processing paused");
     EXPECT_FALSE(EffectsPaused());
-    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsEffectRunning() && ActiveEffectWorkers() == 0; }));
     EXPECT_EQ(form->Pictures().result, before);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
-    EXPECT_FALSE(form->PauseRect->isVisible());
+    EXPECT_FALSE(form->Progress().pauseButton->isVisible());
 }
 
 TEST_F(EffectsWindowTest, PauseDialogAnswers) {
     qint64 now = 0;
-    form->PauseClock = [&] { return now; };
+    form->EffectRuns().pauseClock = [&] { return now; };
     int saves = 0;
-    form->SaveCurrentImage = [&] { ++saves; };
+    form->EffectRuns().saveCurrentImage = [&] { ++saves; };
     // Save, then an Esc that reaches the dialog at once, then a later resume.
     std::vector<std::pair<int, qint64>> answers = {
         {PauseDialog::Yes, 1000}, {PauseDialog::Cancel, 100}, {PauseDialog::Cancel, 900}};
     size_t next = 0;
-    form->RunPauseDialog = [&](PauseDialog*) {
+    form->EffectRuns().runPauseDialog = [&](PauseDialog*) {
         const auto [result, after] = answers[next++];
         now += after;
         return result;
     };
-    form->AskInterruptProcessing();
+    form->EffectRuns().AskInterrupt();
     EXPECT_EQ(next, 3u);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(form->Runs().cancel.load());  // resumed
@@ -328,7 +328,7 @@ TEST_F(EffectsWindowTest, PauseDialogAnswers) {
     // Interrupt with no effect running sets nothing.
     answers = {{PauseDialog::Abort, 10}};
     next = 0;
-    form->AskInterruptProcessing();
+    form->EffectRuns().AskInterrupt();
     EXPECT_FALSE(form->Runs().cancel.load());
 }
 
@@ -351,11 +351,11 @@ TEST_F(EffectsWindowTest, PauseDialogButtons) {
 
 TEST_F(EffectsWindowTest, FailedEffectRestoresThePictureAndSaysWhy) {
     SetTestEffectProc(200, FailingEffect);
-    form->SelectEffectByNumber(200);
+    form->Chooser().Select(200);
     OpenPicture();
     const SharedPicture before = form->Pictures().result;
-    form->Button1Click();
-    ASSERT_TRUE(ServeUntil([&] { return !messages.isEmpty() && !form->IsEffectRunning(); }));
+    form->EffectRuns().Apply();
+    ASSERT_TRUE(ServeUntil([&] { return !messages.isEmpty() && !form->Runs().IsEffectRunning(); }));
     EXPECT_EQ(form->Pictures().result, before);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("The effect could not be completed.\n(")) << messages[0].toStdString();
@@ -364,7 +364,7 @@ TEST_F(EffectsWindowTest, FailedEffectRestoresThePictureAndSaysWhy) {
 
 TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
     SetTestEffectProc(100, CountingEffect);
-    form->SelectEffectByNumber(100);
+    form->Chooser().Select(100);
     OpenPicture();  // red, 64 x 48
     const SharedPicture opened = form->Pictures().result;
     QToolButton* undo = form->findChild<QToolButton*>(QStringLiteral("undoButton"));
@@ -373,8 +373,8 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
     ASSERT_TRUE(ServeUntil([&] { return form->Pictures().history->PendingSaves() == 0; }));
     EXPECT_FALSE(undo->property("enabledLook").toBool());  // one state only
 
-    form->Button1Click();
-    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    form->EffectRuns().Apply();
+    ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsEffectRunning() && ActiveEffectWorkers() == 0; }));
     ASSERT_EQ(QColor(form->Pictures().result->pixel(5, 5)), QColor(128, 128, 128));
     form->Geometry().TurnRight();  // quarter turn: 48 x 64
     ASSERT_EQ(form->Pictures().result->size(), QSize(48, 64));
@@ -382,7 +382,7 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
     EXPECT_FALSE(redo->property("enabledLook").toBool());
 
     // Ctrl+Z twice: the grey result, then the opened picture; the source stays.
-    auto key = [&](Qt::KeyboardModifiers mods) { form->KeyDown(Qt::Key_Z, QString(), mods); };
+    auto key = [&](Qt::KeyboardModifiers mods) { form->Commands().KeyDown(Qt::Key_Z, QString(), mods); };
     key(Qt::ControlModifier);
     EXPECT_EQ(form->Pictures().result->size(), QSize(64, 48));
     EXPECT_EQ(QColor(form->Pictures().result->pixel(5, 5)), QColor(128, 128, 128));
@@ -396,7 +396,7 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
     // Redo by key, menu item and button: back to the turned picture and no further.
     key(Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QColor(form->Pictures().result->pixel(5, 5)), QColor(128, 128, 128));
-    form->RunMenuItem(QStringLiteral("RedoMI"));
+    form->Commands().RunMenuItem(QStringLiteral("RedoMI"));
     EXPECT_EQ(form->Pictures().result->size(), QSize(48, 64));
     redo->click();
     EXPECT_EQ(form->Pictures().result->size(), QSize(48, 64));
@@ -405,36 +405,36 @@ TEST_F(EffectsWindowTest, UndoAndRedoStepThroughAppliedResults) {
 }
 
 TEST_F(EffectsWindowTest, UndoWaitsWhileAnEffectRuns) {
-    form->SelectEffectByNumber(103);
+    form->Chooser().Select(103);
     OpenPicture();
     form->Geometry().TurnRight();
     SetTestEffectProc(103, EndlessEffect);
-    form->RunPauseDialog = [&](PauseDialog*) { return int(PauseDialog::Abort); };
+    form->EffectRuns().runPauseDialog = [&](PauseDialog*) { return int(PauseDialog::Abort); };
     const SharedPicture turned = form->Pictures().result;
-    form->Button1Click();
+    form->EffectRuns().Apply();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
     form->Stage().Undo();
     EXPECT_EQ(form->Pictures().result, turned);
-    form->AskInterruptProcessing();
-    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    form->EffectRuns().AskInterrupt();
+    ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsEffectRunning() && ActiveEffectWorkers() == 0; }));
 }
 
 TEST_F(EffectsWindowTest, LateProgressOfAnEndedRunLeavesANewerRunAlone) {
-    form->SetCurrentEffectNumber(100);
-    const uint64_t first = form->RunSerial();
-    form->UpdateProgressBar(101);
-    EXPECT_FALSE(form->IsEffectRunning());
-    form->SetCurrentEffectNumber(103);
-    form->UpdateProgressBarOfRun(101, first);  // late
+    form->Host().SetCurrentEffectNumber(100);
+    const uint64_t first = form->Host().RunSerial();
+    form->Host().UpdateProgressBar(101);
+    EXPECT_FALSE(form->Runs().IsEffectRunning());
+    form->Host().SetCurrentEffectNumber(103);
+    form->Host().UpdateProgressBarOfRun(101, first);  // late
     EXPECT_EQ(form->Runs().currentEffectNumber.load(), 103);
-    form->UpdateProgressBarOfRun(40, first);
-    EXPECT_FALSE(form->ProgressBarRect->isVisible());
-    form->UpdateProgressBarOfRun(40, form->RunSerial());
-    EXPECT_TRUE(form->ProgressBarRect->isVisible());
-    EXPECT_TRUE(form->PauseRect->isVisible());
-    form->UpdateProgressBarOfRun(101, form->RunSerial());
+    form->Host().UpdateProgressBarOfRun(40, first);
+    EXPECT_FALSE(form->Progress().pill->isVisible());
+    form->Host().UpdateProgressBarOfRun(40, form->Host().RunSerial());
+    EXPECT_TRUE(form->Progress().pill->isVisible());
+    EXPECT_TRUE(form->Progress().pauseButton->isVisible());
+    form->Host().UpdateProgressBarOfRun(101, form->Host().RunSerial());
     EXPECT_EQ(form->Runs().currentEffectNumber.load(), -1);
-    EXPECT_FALSE(form->PauseRect->isVisible());
+    EXPECT_FALSE(form->Progress().pauseButton->isVisible());
 }
 
 TEST_F(EffectsWindowTest, SeedPrompt) {
@@ -448,59 +448,59 @@ TEST_F(EffectsWindowTest, SeedPrompt) {
     };
     SetFixedSeed(false, 0);
     answer = " 17 ";
-    form->ParamsLabelRightClick();
+    form->ParamPanel().SeedPrompt();
     EXPECT_TRUE(FixedSeedOn());
     EXPECT_EQ(FixedSeed(), 17);
     EXPECT_EQ(GetSetting("seed"), "17");
     answer = "seventeen";
-    form->ParamsLabelRightClick();
+    form->ParamPanel().SeedPrompt();
     EXPECT_EQ(prefilled, "17");
     EXPECT_TRUE(FixedSeedOn());
     answer = "";
-    form->ParamsLabelRightClick();
+    form->ParamPanel().SeedPrompt();
     EXPECT_FALSE(FixedSeedOn());
     EXPECT_EQ(GetSetting("seed"), "auto");
     ok = false;
     answer = "5";
-    form->ParamsLabelRightClick();  // cancelled
+    form->ParamPanel().SeedPrompt();  // cancelled
     EXPECT_FALSE(FixedSeedOn());
 }
 
 TEST_F(EffectsWindowTest, BlankCanvasTakesTheSourceSizeAndColour) {
     OpenPicture(40, 30);
-    form->AskCanvasColor = [](uint32_t& c) {
+    form->QuickCommands().askCanvasColour = [](uint32_t& c) {
         c = 0xFF123456u;
         return true;
     };
     const SharedPicture source = form->Pictures().source;
-    form->ClearCanvasClick();
+    form->QuickCommands().BlankCanvas();
     ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     ASSERT_TRUE(form->Pictures().result);
     EXPECT_EQ(form->Pictures().result->size(), QSize(40, 30));
     EXPECT_EQ(form->Pictures().result->pixel(5, 5), 0xFF123456u);
     EXPECT_EQ(form->Pictures().source, source);
     // Cancelled: nothing changes.
-    form->AskCanvasColor = [](uint32_t&) { return false; };
+    form->QuickCommands().askCanvasColour = [](uint32_t&) { return false; };
     const SharedPicture blank = form->Pictures().result;
-    form->ClearCanvasClick();
+    form->QuickCommands().BlankCanvas();
     EXPECT_EQ(form->Runs().backgroundWorkers.load(), 0);
     EXPECT_EQ(form->Pictures().result, blank);
 }
 
 TEST_F(EffectsWindowTest, AutoEnhanceEnhancesTheSourceAndRestoresTheControls) {
-    form->LabelEnhanceClick();
+    form->QuickCommands().AutoEnhance();
     EXPECT_EQ(messages.value(0), "no image loaded");
     OpenPicture(40, 30);
-    form->AskCanvasColor = [](uint32_t& c) {
+    form->QuickCommands().askCanvasColour = [](uint32_t& c) {
         c = 0xFF000000u;
         return true;
     };
-    form->ClearCanvasClick();  // the result differs from the source now
+    form->QuickCommands().BlankCanvas();  // the result differs from the source now
     ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
-    form->LabelEnhanceClick();
+    form->QuickCommands().AutoEnhance();
     EXPECT_EQ(form->Runs().backgroundWorkers.load(), 1);  // counted: a close waits for it
     ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
-    EXPECT_TRUE(form->LabelEnhanceEnabled);
+    EXPECT_TRUE(form->QuickCommands().EnhanceIdle());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // An enhancement of the red source, not of the black canvas.
     const QColor c = QColor::fromRgba(form->Pictures().result->pixel(5, 5));

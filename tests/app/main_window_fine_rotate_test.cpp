@@ -235,10 +235,10 @@ TEST_F(FineRotateTest, EveryNewSourcePictureRefreshesWhatDependsOnIt) {
     for (const auto& c : cases) {
         Show(MakeImage(FineRotPattern(60, 40)));
         const int generation = form->Runs().previewGeneration;
-        form->UpdatePreviewTimer->stop();
+        form->EffectRuns().previewTimer->stop();
         ASSERT_TRUE(c.run()) << c.name;
         EXPECT_GT(form->Runs().previewGeneration, generation) << c.name;
-        EXPECT_TRUE(form->UpdatePreviewTimer->isActive()) << c.name;
+        EXPECT_TRUE(form->EffectRuns().previewTimer->isActive()) << c.name;
     }
 }
 

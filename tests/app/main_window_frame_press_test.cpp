@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, PressingTheTitleStripOrBackgroundShowsThePressedFrame) {
 
 TEST_F(MainWindowTest, ThePressedFrameTakesTheLightFrameColour) {
     ShowSettled();
-    form->ThemeSwitchClick();
+    form->Commands().SwitchTheme();
     ASSERT_TRUE(IsLightTheme());
     const QPointF spot(form->Title().width() / 2.0, 2);
     Send(&form->Title(), QEvent::MouseButtonPress, spot, Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/shell/window_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -278,7 +278,7 @@ TEST_F(MainWindowGalleryTest, FullResetEmptiesAndClosesTheGallery) {
     ApplyResult(kBlue);
     form->Gallery().tab->click();
     answer = true;
-    form->FullReset();
+    form->Lifetime().FullReset();
     EXPECT_EQ(form->Gallery().Store().Count(), 0);
     EXPECT_TRUE(form->Gallery().Thumbnails().empty());
     EXPECT_FALSE(form->Gallery().Expanded());

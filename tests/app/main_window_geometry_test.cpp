@@ -109,7 +109,7 @@ TEST_F(GeometryTest, TheResizePanelResamplesToTheConfirmedSize) {
     for (const Case& c : cases) {
         Show(Flat(4000, 3000, 0xFF336699), Flat(4000, 3000, 0xFF996633));
         const int history = HistoryCount();
-        form->Label6Click();
+        form->Commands().Resize();
         ResizePanel* panel = Panel();
         ASSERT_NE(panel, nullptr) << c.name;
         EXPECT_TRUE(form->SidePanels().IsOpen());
@@ -135,7 +135,7 @@ TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
     Show(Flat(40, 30, 0xFF336699), Flat(40, 30, 0xFF336699));
     const SharedPicture before = form->Pictures().result;
     for (const char* how : {"zero", "cancel", "escape"}) {
-        form->Label6Click();
+        form->Commands().Resize();
         ResizePanel* panel = Panel();
         ASSERT_NE(panel, nullptr) << how;
         if (QString(how) == "zero") {
@@ -154,17 +154,17 @@ TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
 }
 
 TEST_F(GeometryTest, OnePanelAtATimeAndNoneWithoutAPictureOrWhileAnEffectRuns) {
-    form->Label6Click();
+    form->Commands().Resize();
     EXPECT_FALSE(form->SidePanels().IsOpen());  // no picture
     Show(Flat(40, 30, 0xFF336699), Flat(40, 30, 0xFF336699));
     form->Runs().currentEffectNumber = 301;
-    form->Label6Click();
+    form->Commands().Resize();
     EXPECT_FALSE(form->SidePanels().IsOpen());
     form->Runs().currentEffectNumber = -1;
-    form->Label6Click();
+    form->Commands().Resize();
     ResizePanel* first = Panel();
     ASSERT_NE(first, nullptr);
-    form->ShowResizeFrame();
+    form->Commands().Resize();
     EXPECT_EQ(form->SidePanels().Container()->findChildren<ResizePanel*>().size(), 1);
     // The host covers the window, with the snapshot behind the panel.
     EXPECT_EQ(form->SidePanels().Container()->geometry(), form->rect());

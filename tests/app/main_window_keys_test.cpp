@@ -91,7 +91,7 @@ protected:
         const QString path = files.filePath("picture.png");
         ASSERT_TRUE(picture.save(path, "PNG"));
         ASSERT_TRUE(OpenAndWait(path));
-        form->UpdatePreviewTimer->stop();
+        form->EffectRuns().previewTimer->stop();
         ASSERT_TRUE(ServeUntilPoolIdle());
     }
     MainMenu& Menu() { return *form->Menu(); }
@@ -354,12 +354,12 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(form->Pictures().source, result);
 
     int colourQuestions = 0;
-    form->AskCanvasColor = [&](uint32_t&) {
+    form->QuickCommands().askCanvasColour = [&](uint32_t&) {
         ++colourQuestions;
         return false;
     };
     // The blank canvas waits for the view's background copies.
-    ASSERT_TRUE(ServeUntil([&] { return !form->IsBackgroundWorkRunning(); }, 60000));
+    ASSERT_TRUE(ServeUntil([&] { return !form->Host().IsBackgroundWorkRunning(); }, 60000));
     Letter('N', Qt::ControlModifier);
     EXPECT_EQ(colourQuestions, 1);
 
@@ -380,9 +380,9 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
 
     // Ctrl+P opens the print window over the picture; again, it closes it.
     Letter('P', Qt::ControlModifier);
-    EXPECT_TRUE(form->printWindow->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->Printing().isVisibleTo(form.get()));
     Letter('P', Qt::ControlModifier);
-    EXPECT_FALSE(form->printWindow->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->Printing().isVisibleTo(form.get()));
 
     const bool light = IsLightTheme();
     Letter('M');
@@ -509,24 +509,24 @@ TEST_F(KeysWindowTest, EnterAppliesAndEscLeavesTheCrop) {
 
 TEST_F(KeysWindowTest, EscDuringAnEffectPausesItAndShowsThePauseDialog) {
     SetTestEffectProc(103, EndlessEffect);
-    form->SelectEffectByNumber(103);
+    form->Chooser().Select(103);
     OpenPicture();
     int shown = 0;
     bool pausedWhileShown = false;
-    form->RunPauseDialog = [&](PauseDialog*) {
+    form->EffectRuns().runPauseDialog = [&](PauseDialog*) {
         ++shown;
         pausedWhileShown = EffectsPaused();
         return int(PauseDialog::Abort);
     };
-    form->Button1Click();
+    form->EffectRuns().Apply();
     ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
-    ASSERT_TRUE(form->IsEffectRunning());
+    ASSERT_TRUE(form->Runs().IsEffectRunning());
     Letter('R', Qt::ControlModifier);  // no resizing while an effect runs
     EXPECT_FALSE(form->SidePanels().IsOpen());
     Press(Qt::Key_Escape);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(pausedWhileShown);
-    ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsEffectRunning() && ActiveEffectWorkers() == 0; }));
     // During a batch Esc only raises the cancel flag.
     form->Runs().batchRunning = true;
     form->Runs().currentEffectNumber = 103;
@@ -548,12 +548,12 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     Press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->Bar().menuButton);
-    RoundedRect* ring = form->FocusRing();
+    RoundedRect* ring = form->Focus().Ring();
     EXPECT_TRUE(ring->isVisible());
     EXPECT_EQ(ring->parentWidget(), form->Bar().menuButton->parentWidget());
     EXPECT_EQ(ring->geometry(), form->Bar().menuButton->geometry().adjusted(-2, -2, 2, 2));
 
-    const std::vector<QWidget*> stops = form->TabStops(form.get());
+    const std::vector<QWidget*> stops = form->Focus().TabStops(form.get());
     auto at = [&](const QWidget* w) { return int(std::find(stops.begin(), stops.end(), w) - stops.begin()); };
     const int n = int(stops.size());
     const int menuButton = at(form->Bar().menuButton);
@@ -562,11 +562,11 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     std::vector<QWidget*> expected = {form->Bar().menuButton};
     for (const char* b : {"openButton", "saveButton", "copyButton", "coffeeButton"})
         expected.push_back(form->findChild<QWidget*>(b));
-    for (const char* r : {"cropRow", "resizeRow", "frameRow", "Rectangle13", "Rectangle17"})
+    for (const char* r : {"cropRow", "resizeRow", "frameRow", "category1Pill", "category6Pill"})
         expected.push_back(form->findChild<QWidget*>(r));
     expected.push_back(form->Left().manualBrushButton);
-    for (QSlider* s : form->TrackBars) expected.push_back(s);
-    expected.push_back(form->Button1);
+    for (QSlider* s : form->ParamPanel().sliders) expected.push_back(s);
+    expected.push_back(form->ParamPanel().applyButton);
     int last = -1;
     for (QWidget* w : expected) {
         ASSERT_NE(w, nullptr);
@@ -576,8 +576,8 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
         last = i;
     }
     // Never stops: the category icons (skip tag), the captions lying on their pills.
-    for (QWidget* w : {static_cast<QWidget*>(form->CategoryButtons[0]),
-                       form->findChild<QWidget*>("Expander1Caption"), form->findChild<QWidget*>("cropLabel")})
+    for (QWidget* w : {static_cast<QWidget*>(form->Categories().buttons[0]),
+                       form->findChild<QWidget*>("category1Caption"), form->findChild<QWidget*>("cropLabel")})
         EXPECT_EQ(at(w), n) << w->objectName().toStdString();
 
     // Tab after Tab visits them in this order, wrapping around; the ring follows.
@@ -593,24 +593,24 @@ TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     EXPECT_EQ(QApplication::focusWidget(), stops[size_t((menuButton + n - 1) % n)]);
 
     // A focus given by the pointer shows no ring.
-    form->Button1->setFocus(Qt::MouseFocusReason);
+    form->ParamPanel().applyButton->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(ring->isVisible());
 
     // Enter on a category pill opens it and hands the keys to its list; the ring
     // marks the pill.
-    form->findChild<QWidget*>("Rectangle13")->setFocus(Qt::OtherFocusReason);
+    form->findChild<QWidget*>("category1Pill")->setFocus(Qt::OtherFocusReason);
     Press(Qt::Key_Tab, Qt::ShiftModifier);  // to the stop before it ...
     Press(Qt::Key_Tab);                      // ... and back with the ring
-    ASSERT_EQ(QApplication::focusWidget(), form->CategoryPills[0]);
+    ASSERT_EQ(QApplication::focusWidget(), form->Categories().pills[0]);
     ASSERT_TRUE(ring->isVisible());
     Press(Qt::Key_Return);
-    EXPECT_TRUE(form->ExpanderOpen[0]);
-    EXPECT_EQ(QApplication::focusWidget(), form->ListBoxes[0]);
-    EXPECT_EQ(form->ListBoxes[0]->currentRow(), 0);
+    EXPECT_TRUE(form->Categories().open[0]);
+    EXPECT_EQ(QApplication::focusWidget(), form->Categories().lists[0]);
+    EXPECT_EQ(form->Categories().lists[0]->currentRow(), 0);
     EXPECT_TRUE(ring->isVisible());
-    EXPECT_EQ(ring->geometry(), form->CategoryPills[0]->geometry());
+    EXPECT_EQ(ring->geometry(), form->Categories().pills[0]->geometry());
     // Enter in the list picks its item.
-    form->ListBoxes[0]->setCurrentRow(2);
+    form->Categories().lists[0]->setCurrentRow(2);
     Press(Qt::Key_Return);
     EXPECT_EQ(form->Selection().selectedEffectNumber, 102);
     // Esc takes the ring away.

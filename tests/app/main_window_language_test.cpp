@@ -73,7 +73,7 @@ protected:
         SetDebugLogFolderForTesting(logDir.path());
         form->resize(1400, 900);
         ShowSettled();
-        form->CategoryButtons[2]->click();  // Painting open: its items are on show
+        form->Categories().buttons[2]->click();  // Painting open: its items are on show
         QCoreApplication::processEvents();
     }
     void TearDown() override {
@@ -153,7 +153,7 @@ TEST_F(MainWindowLanguageTest, EveryLanguageTranslatesTheWholeWindowFitsItAndSwi
         const QString code = QString::fromLatin1(c);
         if (code == QLatin1String("en")) continue;
         SCOPED_TRACE(c);
-        form->SwitchLanguage(code);
+        form->Language().Switch(code);
         QCoreApplication::processEvents();
         const QHash<QString, QString> tells = UntranslatedTells(code);
         for (const auto& [text, where] : WindowTexts(form.get())) {
@@ -165,7 +165,7 @@ TEST_F(MainWindowLanguageTest, EveryLanguageTranslatesTheWholeWindowFitsItAndSwi
         EXPECT_EQ(Overflowing(form.get()), QStringList());
         EXPECT_NE(form->Gallery().tab->text(), galleryTab);
 
-        form->SwitchLanguage(QStringLiteral("en"));
+        form->Language().Switch(QStringLiteral("en"));
         QCoreApplication::processEvents();
         for (auto it = english.begin(); it != english.end(); ++it) {
             EXPECT_EQ(GetControlText(it.key()), it->text) << it.key()->objectName().toStdString();
@@ -191,9 +191,9 @@ TEST_F(MainWindowLanguageTest, PanelsAndDialogsFitInEveryLanguage) {
     for (const char* c : LanguageCodes) {
         const QString code = QString::fromLatin1(c);
         SCOPED_TRACE(c);
-        form->SwitchLanguage(code);
+        form->Language().Switch(code);
 
-        form->ShowResizeFrame();
+        form->Commands().Resize();
         auto* resize = form->findChild<ResizePanel*>();
         ASSERT_NE(resize, nullptr);
         ExpectTranslatedAndFitting(resize, code);
@@ -229,11 +229,11 @@ QStringList ItemsOverKeys(MainMenu* menu) {
 }
 
 TEST_F(MainWindowLanguageTest, MenuItemsKeepClearOfTheirKeysInEveryLanguage) {
-    form->bnMainMenuClick();
+    form->Commands().ToggleMenu();
     ASSERT_TRUE(form->Menu()->IsOpen());
     for (const char* c : LanguageCodes) {
         SCOPED_TRACE(c);
-        form->SwitchLanguage(QString::fromLatin1(c));
+        form->Language().Switch(QString::fromLatin1(c));
         EXPECT_EQ(ItemsOverKeys(form->Menu()), QStringList());
         EXPECT_EQ(Overflowing(form->Menu()->Container()), QStringList());
     }
@@ -241,26 +241,26 @@ TEST_F(MainWindowLanguageTest, MenuItemsKeepClearOfTheirKeysInEveryLanguage) {
 
 // Hand-checked lines of the German and Japanese lists.
 TEST_F(MainWindowLanguageTest, CodeBuiltTextsFollowTheLanguage) {
-    form->SelectEffectByNumber(300);  // Watercolor: "brush size" is its third slider
-    form->SwitchLanguage(QStringLiteral("de"));
+    form->Chooser().Select(300);  // Watercolor: "brush size" is its third slider
+    form->Language().Switch(QStringLiteral("de"));
     EXPECT_EQ(form->Gallery().tab->text(), QString::fromUtf8("Galerie einblenden  \u25B2"));
-    EXPECT_EQ(form->ParamLabels[2]->text(), QString::fromUtf8("Pinselgröße"));
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Expander2Caption"))->text(),
+    EXPECT_EQ(form->ParamPanel().names[2]->text(), QString::fromUtf8("Pinselgröße"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("category2Caption"))->text(),
               QString::fromUtf8("Feder & Tinte"));
-    EXPECT_EQ(form->ListBoxes[0]->item(4)->text(), QString::fromUtf8("Kreuzschraffur 2"));
-    EXPECT_EQ(form->ListBoxes[4]->item(1)->text(), QStringLiteral("Cartoon"));
-    EXPECT_EQ(form->ListBoxes[2]->currentRow(), 0);
+    EXPECT_EQ(form->Categories().lists[0]->item(4)->text(), QString::fromUtf8("Kreuzschraffur 2"));
+    EXPECT_EQ(form->Categories().lists[4]->item(1)->text(), QStringLiteral("Cartoon"));
+    EXPECT_EQ(form->Categories().lists[2]->currentRow(), 0);
 
     form->Gallery().Toggle();  // gallery shown
     ASSERT_TRUE(form->Gallery().Expanded());
-    form->SwitchLanguage(QStringLiteral("ja"));
+    form->Language().Switch(QStringLiteral("ja"));
     EXPECT_EQ(form->Gallery().tab->text(), QString::fromUtf8("ギャラリーを隠す  \u25BC"));
-    EXPECT_EQ(form->ParamLabels[2]->text(), QString::fromUtf8("ブラシサイズ"));
+    EXPECT_EQ(form->ParamPanel().names[2]->text(), QString::fromUtf8("ブラシサイズ"));
 
-    form->SwitchLanguage(QStringLiteral("en"));
+    form->Language().Switch(QStringLiteral("en"));
     EXPECT_EQ(form->Gallery().tab->text(), QString::fromUtf8("Hide gallery  \u25BC"));
-    EXPECT_EQ(form->ParamLabels[2]->text(), QStringLiteral("brush size"));
-    EXPECT_EQ(form->ListBoxes[0]->item(4)->text(), QStringLiteral("Crosshatch 2"));
+    EXPECT_EQ(form->ParamPanel().names[2]->text(), QStringLiteral("brush size"));
+    EXPECT_EQ(form->Categories().lists[0]->item(4)->text(), QStringLiteral("Crosshatch 2"));
 }
 
 // A hint the code sets while another language is active comes back in English, in the
@@ -269,13 +269,13 @@ TEST_F(MainWindowLanguageTest, SplitViewHintReturnsToEnglish) {
     ASSERT_TRUE(OpenFilledPicture(64, 48, Qt::gray));
     auto* split = form->findChild<QToolButton*>(QStringLiteral("splitViewButton"));
     ASSERT_NE(split, nullptr);
-    form->SwitchLanguage(QStringLiteral("de"));
+    form->Language().Switch(QStringLiteral("de"));
     EXPECT_EQ(split->toolTip(), QString::fromUtf8("Geteilte Ansicht ein"));
     split->click();  // split view on: the hint offers to turn it off
     EXPECT_EQ(split->toolTip(), QString::fromUtf8("Geteilte Ansicht aus"));
-    form->SwitchLanguage(QStringLiteral("fr"));
+    form->Language().Switch(QStringLiteral("fr"));
     EXPECT_EQ(split->toolTip(), Translate(QStringLiteral("Split view off")));
-    form->SwitchLanguage(QStringLiteral("en"));
+    form->Language().Switch(QStringLiteral("en"));
     EXPECT_EQ(split->toolTip(), QStringLiteral("Split view off"));
 }
 
@@ -285,24 +285,24 @@ TEST_F(MainWindowLanguageTest, TextsChangedByTheProgramAreRememberedAnew) {
     SetDebugLogEnabledForTesting(true);
     auto* title = form->findChild<QLabel*>(QStringLiteral("dropZoneLabel"));
     ASSERT_NE(title, nullptr);
-    form->SwitchLanguage(QStringLiteral("fr"));
-    form->SwitchLanguage(QStringLiteral("en"));
+    form->Language().Switch(QStringLiteral("fr"));
+    form->Language().Switch(QStringLiteral("en"));
     title->setText(QStringLiteral("Open image"));
-    form->SwitchLanguage(QStringLiteral("de"));
+    form->Language().Switch(QStringLiteral("de"));
     EXPECT_EQ(title->text(), QString::fromUtf8("Bild öffnen"));
     bool stale = false;
     for (const QString& l : LogMessages())
         stale |= l.contains(QStringLiteral("STALE: was \"No image loaded\" now \"Open image\""));
     EXPECT_TRUE(stale);
-    form->SwitchLanguage(QStringLiteral("fr"));
+    form->Language().Switch(QStringLiteral("fr"));
     EXPECT_EQ(title->text(), QStringLiteral("Ouvrir une image"));
-    form->SwitchLanguage(QStringLiteral("en"));
+    form->Language().Switch(QStringLiteral("en"));
     EXPECT_EQ(title->text(), QStringLiteral("Open image"));
 }
 
 TEST_F(MainWindowLanguageTest, UnknownCodeLeavesEverythingEnglish) {
     const QHash<QWidget*, TextState> english = Snapshot(form.get());
-    form->SwitchLanguage(QStringLiteral("xx"));
+    form->Language().Switch(QStringLiteral("xx"));
     EXPECT_EQ(GetCurrentLanguage(), QStringLiteral("xx"));
     for (auto it = english.begin(); it != english.end(); ++it)
         EXPECT_EQ(GetControlText(it.key()), it->text) << it.key()->objectName().toStdString();
@@ -310,10 +310,10 @@ TEST_F(MainWindowLanguageTest, UnknownCodeLeavesEverythingEnglish) {
 
 TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
     SetDebugLogEnabledForTesting(true);
-    form->SelectEffectByNumber(300);
-    form->SwitchLanguage(QStringLiteral("de"));
-    form->SwitchLanguage(QStringLiteral("en"));
-    form->SwitchLanguage(QStringLiteral("xx"));
+    form->Chooser().Select(300);
+    form->Language().Switch(QStringLiteral("de"));
+    form->Language().Switch(QStringLiteral("en"));
+    form->Language().Switch(QStringLiteral("xx"));
     const QString menuTeardown = QStringLiteral("  TeardownMenuMarquee: 0 states");
     const QString labelTeardown = QStringLiteral("  TeardownUILabelMarquee: 0 states");
     const QStringList marquees = {QStringLiteral("  A: TeardownMenuMarquee"), menuTeardown,
@@ -343,7 +343,7 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
 
     bool translateLine = false;
     for (const QString& l : LogMessages())
-        translateLine |= l.startsWith(QStringLiteral("  TranslateComponent(MainWindow \"Form1\"): ")) &&
+        translateLine |= l.startsWith(QStringLiteral("  TranslateComponent(MainWindow \"mainWindow\"): ")) &&
                          l.endsWith(QStringLiteral(" entries")) && !l.endsWith(QStringLiteral("dict=0 entries"));
     EXPECT_TRUE(translateLine);
 }
@@ -366,7 +366,7 @@ TEST_F(MainWindowLanguageTest, DestructionTearsDownLabelScrolling) {
 
 // Choosing a language in the popup switches and stores the choice.
 TEST_F(MainWindowLanguageTest, PopupChoiceSwitchesAndIsSaved) {
-    form->LangOptionClick(11);  // Русский
+    form->Commands().ChooseLanguage(11);  // Русский
     EXPECT_EQ(GetCurrentLanguage(), QStringLiteral("ru"));
     EXPECT_EQ(GetSetting(QStringLiteral("language"), QString()), QStringLiteral("ru"));
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("toolsLabel"))->text(), Translate(QStringLiteral("TOOLS")));

@@ -101,7 +101,7 @@ TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) 
     EXPECT_TRUE(form->Workspace().dropZone->isHidden());
     EXPECT_EQ(HistoryCount(), 1);
     EXPECT_FALSE(form->Pictures().unsavedChanges);
-    EXPECT_EQ(form->FPreviewStart, QPoint(150 - 100, 100 - 100));
+    EXPECT_EQ(form->Preview().start, QPoint(150 - 100, 100 - 100));
 
     // 100 % and centred in the visible canvas.
     ASSERT_EQ(View().ResultSize(), QSize(300, 200));
@@ -125,8 +125,8 @@ TEST_F(MainWindowOpenTest, TheOpenButtonWaitsForARunningEffectTheLinkAndShortcut
     QToolButton* openButton = form->findChild<QToolButton*>("openButton");
     ASSERT_NE(openButton, nullptr);
     EXPECT_EQ(openButton->toolTip(), "Open image");
-    ASSERT_NE(form->OpenAction, nullptr);
-    EXPECT_EQ(form->OpenAction->shortcut(), QKeySequence(QKeySequence::Open));
+    ASSERT_NE(form->Commands().openAction, nullptr);
+    EXPECT_EQ(form->Commands().openAction->shortcut(), QKeySequence(QKeySequence::Open));
     struct Case {
         const char* entry;
         bool effectRunning;
@@ -137,7 +137,7 @@ TEST_F(MainWindowOpenTest, TheOpenButtonWaitsForARunningEffectTheLinkAndShortcut
         form->Runs().currentEffectNumber = c.effectRunning ? 300 : -1;
         const std::string entry = c.entry;
         if (entry == "button") openButton->click();
-        else if (entry == "shortcut") form->OpenAction->trigger();
+        else if (entry == "shortcut") form->Commands().openAction->trigger();
         else ClickBrowseLink();
         EXPECT_EQ(dialogCalls, c.dialogs) << c.entry << c.effectRunning;
     }
@@ -293,7 +293,7 @@ TEST_F(MainWindowOpenTest, TheDefaultImageButtonShowsTheBuiltInPictureFitted) {
     EXPECT_LE(r.height(), vp.height() + 1e-6);
     EXPECT_NEAR(r.center().x(), vp.width() / 2, 1e-6);
     EXPECT_NEAR(r.center().y(), vp.height() / 2, 1e-6);
-    EXPECT_EQ(form->FPreviewStart, QPoint(builtIn->width() / 2 - 110, builtIn->height() / 2 - 110));
+    EXPECT_EQ(form->Preview().start, QPoint(builtIn->width() / 2 - 110, builtIn->height() / 2 - 110));
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
     }
     // A left click on parameter icon 2 (load) or 3 (save).
     void ClickIcon(int i) {
-        QLabel* icon = form->ParamIcons[size_t(i)];
+        QLabel* icon = form->ParamPanel().icons[size_t(i)];
         testing::SendMouse(icon, QEvent::MouseButtonPress, QPointF(8, 8), Qt::LeftButton, Qt::LeftButton);
         testing::SendMouse(icon, QEvent::MouseButtonRelease, QPointF(8, 8), Qt::LeftButton, Qt::NoButton);
     }
@@ -52,12 +52,12 @@ protected:
     }
     std::array<int, 5> Sliders() const {
         std::array<int, 5> v{};
-        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->TrackBars[size_t(k)]->value();
+        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->ParamPanel().sliders[size_t(k)]->value();
         return v;
     }
     std::array<QString, 5> ValueLabels() const {
         std::array<QString, 5> v{};
-        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->ParamPercentLabels[size_t(k)]->text();
+        for (int k = 0; k < 5; ++k) v[size_t(k)] = form->ParamPanel().values[size_t(k)]->text();
         return v;
     }
 
@@ -67,8 +67,8 @@ protected:
 };
 
 TEST_F(ParamFilesWindowTest, LoadIconAppliesTheFileToTheTableAndTheSliders) {
-    form->SelectEffectByNumber(202);
-    form->UpdatePreviewTimer->stop();
+    form->Chooser().Select(202);
+    form->EffectRuns().previewTimer->stop();
     LoadFile("FormatVersion=2\n[Effect_2_2]\nValue1=1\nValue2=150\nValue3=3\nValue4=-4\nValue5=5\n"
              "[Effect_1_0]\nValue1=9\n");
     ASSERT_EQ(dialogs.size(), 1);
@@ -79,14 +79,14 @@ TEST_F(ParamFilesWindowTest, LoadIconAppliesTheFileToTheTableAndTheSliders) {
     EXPECT_EQ(ValueLabels(), (std::array<QString, 5>{"1", "100", "3", "0", "5"}));
     EXPECT_EQ(form->Selection().params.Find(202)->Values(), (std::array<int, 5>{1, 100, 3, 0, 5}));
     EXPECT_EQ(form->Selection().params.Find(100)->Value1, 9);
-    EXPECT_TRUE(form->UpdatePreviewTimer->isActive());
+    EXPECT_TRUE(form->EffectRuns().previewTimer->isActive());
     // Another effect shows its loaded value when picked.
-    form->SelectEffectByNumber(100);
-    EXPECT_EQ(form->TrackBars[0]->value(), 9);
+    form->Chooser().Select(100);
+    EXPECT_EQ(form->ParamPanel().sliders[0]->value(), 9);
 }
 
 TEST_F(ParamFilesWindowTest, NewerVersionIsReportedAndNothingChanges) {
-    form->SelectEffectByNumber(100);
+    form->Chooser().Select(100);
     const ParameterTable before = form->Selection().params;
     LoadFile("FormatVersion=3\n[Effect_1_0]\nValue1=99\n");
     EXPECT_EQ(messages, QStringList{"Unsupported parameter file version 3 (maximum supported: 2)."});
@@ -95,7 +95,7 @@ TEST_F(ParamFilesWindowTest, NewerVersionIsReportedAndNothingChanges) {
 }
 
 TEST_F(ParamFilesWindowTest, OldFileSelectsItsEffectOrSaysItHasNone) {
-    form->SelectEffectByNumber(100);
+    form->Chooser().Select(100);
     // Blocks 0..14; menu number 7 stands for block 14, which becomes 401.
     QByteArray old;
     for (int k = 0; k <= 14; ++k) {
@@ -104,7 +104,7 @@ TEST_F(ParamFilesWindowTest, OldFileSelectsItsEffectOrSaysItHasNone) {
     }
     LoadFile(old + "7\n");
     EXPECT_EQ(form->Selection().selectedEffectNumber, 401);
-    EXPECT_EQ(form->ListBoxes[3]->currentRow(), 1);
+    EXPECT_EQ(form->Categories().lists[3]->currentRow(), 1);
     EXPECT_EQ(Sliders(), (std::array<int, 5>{23, 50, 60, 57, 62}));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Tintoramique 3.x parameter file converted: 10 effect(s)"));
@@ -118,8 +118,8 @@ TEST_F(ParamFilesWindowTest, OldFileSelectsItsEffectOrSaysItHasNone) {
 }
 
 TEST_F(ParamFilesWindowTest, SaveIconWritesWhatTheSlidersShow) {
-    form->SelectEffectByNumber(100);
-    form->TrackBars[0]->setValue(33);  // no preview has stored it yet
+    form->Chooser().Select(100);
+    form->ParamPanel().sliders[0]->setValue(33);  // no preview has stored it yet
     chosen = files.filePath("saved");  // taken as typed, no extension added
     ClickIcon(3);
     ASSERT_EQ(dialogs.size(), 1);
@@ -133,7 +133,7 @@ TEST_F(ParamFilesWindowTest, SaveIconWritesWhatTheSlidersShow) {
 }
 
 TEST_F(ParamFilesWindowTest, SaveAsksBeforeReplacingAndKeepsTheFileOnFailure) {
-    form->SelectEffectByNumber(100);
+    form->Chooser().Select(100);
     chosen = Write("old\n", "kept.tqk");
     answer = false;
     ClickIcon(3);

@@ -19,9 +19,9 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ShowSettled();
-        form->CleanUpTimer->stop();
-        form->UpdatePreviewTimer->stop();
-        fader = form->FParamIconFader;
+        form->CleanUpClock().stop();
+        form->EffectRuns().previewTimer->stop();
+        fader = form->ParamPanel().iconFader;
         ASSERT_NE(fader, nullptr);
         // The file dialogs are cancelled.
         form->UserPrompts().openFileDialog = [](const QString&, const QString&) { return QString(); };
@@ -51,35 +51,35 @@ protected:
 TEST_F(ParamIconsWindowTest, IconsStartDimAndTicksAloneChangeNothing) {
     ExpectAll(0.3, "at start");
     EXPECT_EQ(fader->Countdown(), 0);
-    for (int t = 0; t < 3; ++t) form->CleanUpTimerTimer();
+    for (int t = 0; t < 3; ++t) form->CleanUpTick();
     EXPECT_FALSE(AnyFadeRunning());
     ExpectAll(0.3, "after ticks without a pointer");
 }
 
 TEST_F(ParamIconsWindowTest, PointerOverTheTitleOrAnyIconRevealsAllFour) {
-    const std::array<QWidget*, 5> targets = {form->ParamsLabel, form->ParamIcons[0], form->ParamIcons[1],
-                                             form->ParamIcons[2], form->ParamIcons[3]};
+    const std::array<QWidget*, 5> targets = {form->ParamPanel().title, form->ParamPanel().icons[0], form->ParamPanel().icons[1],
+                                             form->ParamPanel().icons[2], form->ParamPanel().icons[3]};
     for (size_t t = 0; t < targets.size(); ++t) {
         SCOPED_TRACE(targets[t]->objectName().toStdString());
-        form->FParamIconFader->Dim();
-        form->ParamIcons[1]->hide();
+        form->ParamPanel().iconFader->Dim();
+        form->ParamPanel().icons[1]->hide();
         // A stale look: the redo icon pretends to be enabled with no history at all.
-        form->ParamIcons[1]->setProperty("enabledLook", true);
+        form->ParamPanel().icons[1]->setProperty("enabledLook", true);
         MoveOver(targets[t]);
         ExpectAll(1.0, "after the move");
         EXPECT_EQ(fader->Countdown(), 2);
-        for (QLabel* icon : form->ParamIcons) EXPECT_FALSE(icon->isHidden()) << icon->objectName().toStdString();
-        EXPECT_FALSE(form->ParamIcons[1]->property("enabledLook").toBool()) << "the icons were not refreshed";
+        for (QLabel* icon : form->ParamPanel().icons) EXPECT_FALSE(icon->isHidden()) << icon->objectName().toStdString();
+        EXPECT_FALSE(form->ParamPanel().icons[1]->property("enabledLook").toBool()) << "the icons were not refreshed";
     }
 }
 
 TEST_F(ParamIconsWindowTest, IconsFadeBackAfterTheCountdownDelayAndFade) {
-    MoveOver(form->ParamsLabel);
-    form->CleanUpTimerTimer();
+    MoveOver(form->ParamPanel().title);
+    form->CleanUpTick();
     EXPECT_EQ(fader->Countdown(), 1);
     EXPECT_FALSE(AnyFadeRunning());
     ExpectAll(1.0, "one tick after the move");
-    form->CleanUpTimerTimer();
+    form->CleanUpTick();
     EXPECT_EQ(fader->Countdown(), 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(fader->Fade(i)->state(), QAbstractAnimation::Running) << "icon " << i;
     // 3 s of waiting at full opacity, then 3 s from 1 down to 0.3.
@@ -95,28 +95,28 @@ TEST_F(ParamIconsWindowTest, IconsFadeBackAfterTheCountdownDelayAndFade) {
     EXPECT_FALSE(AnyFadeRunning());
     ExpectAll(0.3, "when the fade is done");
     // Further ticks leave them dim.
-    form->CleanUpTimerTimer();
-    form->CleanUpTimerTimer();
+    form->CleanUpTick();
+    form->CleanUpTick();
     EXPECT_FALSE(AnyFadeRunning());
     ExpectAll(0.3, "ticks after the fade");
 }
 
 TEST_F(ParamIconsWindowTest, PointerDuringAFadeBringsTheIconsBackAndRestartsTheCountdown) {
-    MoveOver(form->ParamsLabel);
-    form->CleanUpTimerTimer();
-    form->CleanUpTimerTimer();
+    MoveOver(form->ParamPanel().title);
+    form->CleanUpTick();
+    form->CleanUpTick();
     FadesAt(4500);
     ExpectAll(0.65, "half way");
-    MoveOver(form->ParamIcons[3]);
+    MoveOver(form->ParamPanel().icons[3]);
     EXPECT_FALSE(AnyFadeRunning());
     ExpectAll(1.0, "after the pointer came back");
     EXPECT_EQ(fader->Countdown(), 2);
     // A move while the countdown still runs starts it again from 2.
-    form->CleanUpTimerTimer();
-    MoveOver(form->ParamsLabel);
-    form->CleanUpTimerTimer();
+    form->CleanUpTick();
+    MoveOver(form->ParamPanel().title);
+    form->CleanUpTick();
     EXPECT_FALSE(AnyFadeRunning());
-    form->CleanUpTimerTimer();
+    form->CleanUpTick();
     EXPECT_TRUE(AnyFadeRunning());
     FadesAt(6000);
     ExpectAll(0.3, "after the second fade");
@@ -127,17 +127,17 @@ TEST_F(ParamIconsWindowTest, LoadAndSaveClicksDimAllFourAtOnce) {
         SCOPED_TRACE(icon == 2 ? "load" : "save");
         // Bright, and bright again half way through a fade.
         for (bool midFade : {false, true}) {
-            MoveOver(form->ParamIcons[size_t(icon)]);
+            MoveOver(form->ParamPanel().icons[size_t(icon)]);
             if (midFade) {
-                form->CleanUpTimerTimer();
-                form->CleanUpTimerTimer();
+                form->CleanUpTick();
+                form->CleanUpTick();
                 FadesAt(4500);
             }
-            Click(form->ParamIcons[size_t(icon)]);
+            Click(form->ParamPanel().icons[size_t(icon)]);
             ExpectAll(0.3, midFade ? "clicked during a fade" : "clicked while bright");
             EXPECT_FALSE(AnyFadeRunning());
             // Nothing brings them back up later by itself.
-            for (int t = 0; t < 3; ++t) form->CleanUpTimerTimer();
+            for (int t = 0; t < 3; ++t) form->CleanUpTick();
             EXPECT_FALSE(AnyFadeRunning());
             ExpectAll(0.3, "ticks after the click");
         }
@@ -145,12 +145,12 @@ TEST_F(ParamIconsWindowTest, LoadAndSaveClicksDimAllFourAtOnce) {
 }
 
 TEST_F(ParamIconsWindowTest, TheWindowsCleanUpTimerCountsDown) {
-    EXPECT_EQ(form->CleanUpTimer->interval(), 2000);
-    MoveOver(form->ParamsLabel);
+    EXPECT_EQ(form->CleanUpClock().interval(), 2000);
+    MoveOver(form->ParamPanel().title);
     // The real timer, run without its interval, gives the ticks.
-    form->CleanUpTimer->start(0);
+    form->CleanUpClock().start(0);
     EXPECT_TRUE(ServeUntil([&] { return fader->Countdown() == 0; }));
-    form->CleanUpTimer->stop();
+    form->CleanUpClock().stop();
     EXPECT_TRUE(AnyFadeRunning() || fader->Opacity(0) < 1.0);
 }
 

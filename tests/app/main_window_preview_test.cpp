@@ -41,7 +41,7 @@ protected:
         MainWindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
         ShowSettled();
-        pane = form->Image1;
+        pane = form->Preview().pane;
         ASSERT_NE(pane, nullptr);
     }
     QString Write(const QString& name, const QImage& picture) {
@@ -62,15 +62,15 @@ protected:
 };
 
 TEST_F(PreviewPaneWindowTest, AnOpenedPictureShowsItsMiddleRegionAtFullSize) {
-    EXPECT_EQ(pane->objectName(), "Image1");
-    EXPECT_EQ(form->PreviewPC->objectName(), "PreviewPC");
-    EXPECT_EQ(form->PreviewPC->parentWidget(), pane);
-    EXPECT_EQ(form->PreviewDisplaySize(), QSize(225, 225));
+    EXPECT_EQ(pane->objectName(), "previewPane");
+    EXPECT_EQ(form->Preview().percentLabel->objectName(), "PreviewPC");
+    EXPECT_EQ(form->Preview().percentLabel->parentWidget(), pane);
+    EXPECT_EQ(form->Host().PreviewDisplaySize(), QSize(225, 225));
     OpenHalves();
     // The region starts 100 pixels up and left of the middle: (200, 100), 225 square.
-    EXPECT_EQ(form->FPreviewStart, QPoint(200, 100));
-    EXPECT_EQ(form->PreviewStart(), QPoint(200, 100));
-    EXPECT_EQ(form->FPreviewZoomFactor, 1.0);
+    EXPECT_EQ(form->Preview().start, QPoint(200, 100));
+    EXPECT_EQ(form->Host().PreviewStart(), QPoint(200, 100));
+    EXPECT_EQ(form->Preview().zoomFactor, 1.0);
     EXPECT_EQ(pane->ZoomText()->text(), "100%");
     // Pane x 50 is picture x 250 (red), pane x 150 is picture x 350 (blue).
     EXPECT_TRUE(SameColour(PaneShows(pane, {50, 112}), kRed));
@@ -81,7 +81,7 @@ TEST_F(PreviewPaneWindowTest, AnOpenedPictureShowsItsMiddleRegionAtFullSize) {
 
 TEST_F(PreviewPaneWindowTest, ASmallPictureShowsWholeAtTheTopLeftOnTheBackground) {
     ASSERT_TRUE(OpenAndWait(Write("small.png", Halves(120, 90, kGreen, kGreen))));
-    EXPECT_EQ(form->FPreviewStart, QPoint(0, 0));
+    EXPECT_EQ(form->Preview().start, QPoint(0, 0));
     EXPECT_TRUE(SameColour(PaneShows(pane, {60, 45}), kGreen));
     EXPECT_TRUE(SameColour(PaneShows(pane, {170, 45}), Background().rgb()));
     EXPECT_TRUE(SameColour(PaneShows(pane, {60, 150}), Background().rgb()));
@@ -94,27 +94,27 @@ TEST_F(PreviewPaneWindowTest, DraggingMovesTheRegionWithinThePicture) {
     EXPECT_EQ(form->Runs().previewGeneration, generation + 1);
     // The pointer goes left and up by (40, 30): the region goes right and down.
     SendMouse(pane, QEvent::MouseMove, {60, 70}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(form->FPreviewStart, QPoint(240, 130));
-    EXPECT_EQ(form->PreviewStart(), QPoint(240, 130));
+    EXPECT_EQ(form->Preview().start, QPoint(240, 130));
+    EXPECT_EQ(form->Host().PreviewStart(), QPoint(240, 130));
     // The first step of a drag restarts the preview's debounce.
     EXPECT_EQ(form->Runs().previewGeneration, generation + 2);
-    EXPECT_TRUE(form->PreviewDebounceTimer->isActive());
+    EXPECT_TRUE(form->Preview().debounceTimer->isActive());
     // Far beyond the picture: held at its right and bottom edges (600 − 225, 400 − 225).
     SendMouse(pane, QEvent::MouseMove, {-5000, -5000}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(form->FPreviewStart, QPoint(375, 175));
+    EXPECT_EQ(form->Preview().start, QPoint(375, 175));
     EXPECT_TRUE(SameColour(PaneShows(pane, {60, 112}), kBlue));  // all of it right of x = 300
     // And back past the top-left corner.
     SendMouse(pane, QEvent::MouseMove, {5000, 5000}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(form->FPreviewStart, QPoint(0, 0));
+    EXPECT_EQ(form->Preview().start, QPoint(0, 0));
     EXPECT_TRUE(SameColour(PaneShows(pane, {200, 150}), kRed));  // picture x 200
     // Moves without the button change nothing.
     SendMouse(pane, QEvent::MouseMove, {-40, -40}, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(form->FPreviewStart, QPoint(0, 0));
+    EXPECT_EQ(form->Preview().start, QPoint(0, 0));
     // The release leaves the start of the preview to the running debounce.
-    form->UpdatePreviewTimer->stop();
+    form->EffectRuns().previewTimer->stop();
     SendMouse(pane, QEvent::MouseButtonRelease, {-40, -40}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(form->UpdatePreviewTimer->isActive());
-    EXPECT_TRUE(form->PreviewDebounceTimer->isActive());
+    EXPECT_FALSE(form->EffectRuns().previewTimer->isActive());
+    EXPECT_TRUE(form->Preview().debounceTimer->isActive());
 }
 
 TEST_F(PreviewPaneWindowTest, TheDebounceRestartsThePreviewOnlyForASelectedEffectOnAPicture) {
@@ -129,19 +129,19 @@ TEST_F(PreviewPaneWindowTest, TheDebounceRestartsThePreviewOnlyForASelectedEffec
     for (const Case& c : cases) {
         if (!form->Pictures().result) OpenHalves();
         SendWheel(pane, {100, 100}, 120);
-        ASSERT_TRUE(form->PreviewDebounceTimer->isActive()) << c.name;
+        ASSERT_TRUE(form->Preview().debounceTimer->isActive()) << c.name;
         if (!c.picture) {
             answer = true;
-            form->FullReset();
+            form->Lifetime().FullReset();
             ASSERT_FALSE(form->Pictures().result);
         }
         form->Selection().selectedEffectNumber = c.effect;
-        form->UpdatePreviewTimer->stop();
+        form->EffectRuns().previewTimer->stop();
         const int generation = form->Runs().previewGeneration;
         // The debounce fires once, a second after the last change.
-        EXPECT_TRUE(ServeUntil([&] { return !form->PreviewDebounceTimer->isActive(); })) << c.name;
+        EXPECT_TRUE(ServeUntil([&] { return !form->Preview().debounceTimer->isActive(); })) << c.name;
         EXPECT_EQ(form->Runs().previewGeneration, generation + (c.restarts ? 1 : 0)) << c.name;
-        EXPECT_EQ(form->UpdatePreviewTimer->isActive(), c.restarts) << c.name;
+        EXPECT_EQ(form->EffectRuns().previewTimer->isActive(), c.restarts) << c.name;
     }
 }
 
@@ -169,15 +169,15 @@ TEST_F(PreviewPaneWindowTest, ZoomingChangesTheLabelAndTheRegionsExtent) {
         else if (input == "label") Click(label);
         else Click(pane->ZoomPill());
         EXPECT_EQ(label->text(), s.label) << s.input;
-        EXPECT_NEAR(form->PreviewZoomFactor(), s.zoom, 1e-5) << s.input;
-        EXPECT_EQ(form->FPreviewStart, QPoint(200, 100)) << s.input;  // the corner stays
+        EXPECT_NEAR(form->Host().PreviewZoomFactor(), s.zoom, 1e-5) << s.input;
+        EXPECT_EQ(form->Preview().start, QPoint(200, 100)) << s.input;  // the corner stays
     }
     // Eight clicks out reach 25 %: the region is 900 pixels square, so the whole picture
     // shows in the pane's top-left 150 x 100 and the background beyond it.
     for (int i = 0; i < 10; ++i) Click(pane->ZoomOutIcon());
     EXPECT_EQ(label->text(), "25%");
-    EXPECT_EQ(PreviewCropExtent(QSizeF(form->PreviewDisplaySize()), form->PreviewZoomFactor()), QSize(900, 900));
-    EXPECT_EQ(form->FPreviewStart, QPoint(0, 0));
+    EXPECT_EQ(PreviewCropExtent(QSizeF(form->Host().PreviewDisplaySize()), form->Host().PreviewZoomFactor()), QSize(900, 900));
+    EXPECT_EQ(form->Preview().start, QPoint(0, 0));
     EXPECT_TRUE(SameColour(PaneShows(pane, {60, 80}), kRed));    // picture (240, 320)
     EXPECT_TRUE(SameColour(PaneShows(pane, {130, 80}), kBlue));  // picture (520, 320)
     EXPECT_TRUE(SameColour(PaneShows(pane, {200, 80}), Background().rgb()));
@@ -188,7 +188,7 @@ TEST_F(PreviewPaneWindowTest, ZoomingChangesTheLabelAndTheRegionsExtent) {
     SendMouse(pane, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(pane, QEvent::MouseMove, {-9000, -9000}, Qt::NoButton, Qt::LeftButton);
     SendMouse(pane, QEvent::MouseButtonRelease, {-9000, -9000}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(form->FPreviewStart, QPoint(555, 355));
+    EXPECT_EQ(form->Preview().start, QPoint(555, 355));
 }
 
 TEST_F(PreviewPaneWindowTest, ThePillShowsWhileThePointerIsOverIt) {
@@ -214,7 +214,7 @@ TEST_F(PreviewPaneWindowTest, EffectPicturesAndTheProgressRingShowInThePane) {
     // A preview result replaces the drawn region.
     QImage green(225, 225, QImage::Format_ARGB32_Premultiplied);
     green.fill(kGreen);
-    form->ShowPreviewResult(green);
+    form->Host().ShowPreviewResult(green);
     EXPECT_TRUE(SameColour(PaneShows(pane, {112, 60}), kGreen));
     // The ring circles the percentage label (centre (112, 112.5), radius 18.5) from
     // 12 o'clock clockwise: at 50 % it covers the right half only.
@@ -225,13 +225,13 @@ TEST_F(PreviewPaneWindowTest, EffectPicturesAndTheProgressRingShowInThePane) {
         bool top, right, left;
     } cases[] = {{0, false, false, false}, {50, true, true, false}, {99, true, true, true}, {100, false, false, false}};
     for (const Case& c : cases) {
-        form->SetProgressPercent(c.percent);
-        form->ShowPreviewPercent(c.percent);
+        form->Host().SetProgressPercent(c.percent);
+        form->Host().ShowPreviewPercent(c.percent);
         EXPECT_EQ(SameColour(PaneShows(pane, top), ring, 40), c.top) << c.percent;
         EXPECT_EQ(SameColour(PaneShows(pane, right), ring, 40), c.right) << c.percent;
         EXPECT_EQ(SameColour(PaneShows(pane, left), ring, 40), c.left) << c.percent;
     }
-    form->HidePreviewPercent();
+    form->Host().HidePreviewPercent();
     // The next change of the region draws the picture again.
     SendWheel(pane, {100, 100}, 120);
     EXPECT_TRUE(SameColour(PaneShows(pane, {50, 160}), kRed));
@@ -239,11 +239,11 @@ TEST_F(PreviewPaneWindowTest, EffectPicturesAndTheProgressRingShowInThePane) {
 
 TEST_F(PreviewPaneWindowTest, TheStartTheEngineClampedIsWhereTheNextDragBegins) {
     OpenHalves();
-    form->SetPreviewStart(QPoint(10, 20));
+    form->Host().SetPreviewStart(QPoint(10, 20));
     SendMouse(pane, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(pane, QEvent::MouseMove, {95, 90}, Qt::NoButton, Qt::LeftButton);
     SendMouse(pane, QEvent::MouseButtonRelease, {95, 90}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(form->FPreviewStart, QPoint(15, 30));
+    EXPECT_EQ(form->Preview().start, QPoint(15, 30));
 }
 
 TEST_F(PreviewPaneWindowTest, OnlyTheLatestOfTwoQuickOpensLands) {
@@ -304,7 +304,7 @@ TEST_F(PreviewPaneWindowTest, ADefaultPictureOrAFullResetDropsALoadStillDecoding
     ASSERT_TRUE(ServeUntil([&] { return form->Runs().backgroundWorkers.load() == 0; }));
     form->Opening().Load(file);
     answer = true;
-    form->FullReset();
+    form->Lifetime().FullReset();
     ASSERT_TRUE(ServeUntilPoolIdle());
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->Pictures().result);

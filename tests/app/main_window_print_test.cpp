@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         ShowSettled();
-        win = form->printWindow;
+        win = &form->Printing();
         ASSERT_NE(win, nullptr);
         ASSERT_TRUE(outDir.isValid());
         win->InstalledPrinters = [this] { return printers; };
@@ -84,21 +84,21 @@ protected:
 
 TEST_F(PrintWindowTest, ButtonMenuAndKeyOpenAndClose) {
     // Nothing to print: the window stays hidden.
-    form->SpeedButton7Click();
+    form->Commands().Print();
     EXPECT_FALSE(win->isVisible());
     ShowPicture(60, 40);
-    form->SpeedButton7Click();
+    form->Commands().Print();
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(win->pos(), QPoint(290, 130));
     EXPECT_EQ(win->size(), QSize(480, 400));
     // A second press closes it; the menu item and Ctrl+P lead to the same place.
-    form->SpeedButton7Click();
+    form->Commands().Print();
     EXPECT_FALSE(win->isVisible());
-    form->RunMenuItem(QStringLiteral("PrintMI"));
+    form->Commands().RunMenuItem(QStringLiteral("PrintMI"));
     EXPECT_TRUE(win->isVisible());
     win->PrintCloseBtn->click();
     EXPECT_FALSE(win->isVisible());
-    form->KeyDown(Qt::Key_P, QString(), Qt::ControlModifier);
+    form->Commands().KeyDown(Qt::Key_P, QString(), Qt::ControlModifier);
     EXPECT_TRUE(win->isVisible());
     win->bnCancel->click();
     EXPECT_FALSE(win->isVisible());
@@ -107,7 +107,7 @@ TEST_F(PrintWindowTest, ButtonMenuAndKeyOpenAndClose) {
 
 TEST_F(PrintWindowTest, DraggedByItsBodyAndThePrinterListWidensUnderThePointer) {
     ShowPicture(60, 40);
-    form->SpeedButton7Click();
+    form->Commands().Print();
     const QPoint start = win->pos();
     const QPointF body(220, 370);  // between Cancel and Print
     auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
@@ -133,14 +133,14 @@ TEST_F(PrintWindowTest, DraggedByItsBodyAndThePrinterListWidensUnderThePointer) 
 TEST_F(PrintWindowTest, PrinterListEndsWithPdfAndKeepsTheChoice) {
     ShowPicture(60, 40);
     printers = {QStringLiteral("Office"), QStringLiteral("Studio")};
-    form->SpeedButton7Click();
+    form->Commands().Print();
     EXPECT_EQ(Entries(), (QStringList{"Office", "Studio", "PDF file"}));
     EXPECT_EQ(win->cbPrinters->currentIndex(), 0);
     ChoosePdf();
-    form->SpeedButton7Click();
+    form->Commands().Print();
     // Rebuilt at every opening; the active printer stays chosen.
     printers = {QStringLiteral("Studio")};
-    form->SpeedButton7Click();
+    form->Commands().Print();
     EXPECT_EQ(Entries(), (QStringList{"Studio", "PDF file"}));
     EXPECT_EQ(win->cbPrinters->currentIndex(), 1);
     // Scaling items are there, "Best Fit" first.
@@ -151,7 +151,7 @@ TEST_F(PrintWindowTest, PrinterListEndsWithPdfAndKeepsTheChoice) {
 
 TEST_F(PrintWindowTest, ImageDpiOnlyForOriginalSizeAndKept) {
     ShowPicture(60, 40);
-    form->SpeedButton7Click();
+    form->Commands().Print();
     EXPECT_FALSE(win->nbImageDPI->isEnabled());
     win->cbScaleMode->setCurrentIndex(2);
     EXPECT_TRUE(win->nbImageDPI->isEnabled());
@@ -160,15 +160,15 @@ TEST_F(PrintWindowTest, ImageDpiOnlyForOriginalSizeAndKept) {
     EXPECT_FALSE(win->nbImageDPI->isEnabled());
     EXPECT_EQ(win->nbImageDPI->value(), 150);
     // Kept for the next opening too.
-    form->SpeedButton7Click();
-    form->SpeedButton7Click();
+    form->Commands().Print();
+    form->Commands().Print();
     EXPECT_EQ(win->cbScaleMode->currentIndex(), 1);
     EXPECT_EQ(win->nbImageDPI->value(), 150);
 }
 
 TEST_F(PrintWindowTest, OrientationSwitchAndPageSetup) {
     ShowPicture(60, 40);
-    form->SpeedButton7Click();
+    form->Commands().Print();
     ChoosePdf();
     ASSERT_TRUE(win->Problem().isEmpty()) << win->Problem().toStdString();
     EXPECT_LT(win->PageMm().width(), win->PageMm().height());
@@ -203,7 +203,7 @@ TEST_F(PrintWindowTest, PrintsOnePageIntoAPdfFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pdfName = outDir.filePath(QString::fromLatin1(c.name));
-        form->SpeedButton7Click();
+        form->Commands().Print();
         ASSERT_TRUE(win->isVisible());
         ChoosePdf();
         if (win->OrientationLandscape() != c.landscape) win->swOrientation->click();
@@ -224,7 +224,7 @@ TEST_F(PrintWindowTest, PrintsOnePageIntoAPdfFile) {
 
 TEST_F(PrintWindowTest, NoFileNameNoPrintAndAFailedFileIsReported) {
     ShowPicture(30, 20);
-    form->SpeedButton7Click();
+    form->Commands().Print();
     ChoosePdf();
     // The file question given up: nothing is written and the window stays.
     pdfName.clear();

@@ -37,7 +37,7 @@ protected:
     bool Shown(QLabel* cue) const { return cue->isVisibleTo(cue->parentWidget()); }
     // The bottom of category k's header or open list, in the panel's content.
     int CategoryBottom(int k) const {
-        QWidget* e = form->Expanders[size_t(k)];
+        QWidget* e = form->Categories().expanders[size_t(k)];
         return e->mapTo(Left()->widget(), QPoint(0, e->height())).y();
     }
     void Click(QWidget* w, Qt::MouseButton b = Qt::LeftButton) {
@@ -52,7 +52,7 @@ protected:
     int H3() const { return form->Left().manualBrushButton->height(); }
     int HD() const { return form->Left().defaultImageButton->height(); }
     void OpenCategory(int k) {
-        form->CategoryButtons[size_t(k)]->click();
+        form->Categories().buttons[size_t(k)]->click();
         Settle();
         ASSERT_TRUE(ServeUntil([&] { return ContentH() >= CategoryBottom(5) + 48 + H3() + 10 + HD() + 15; }));
         Settle();
@@ -69,7 +69,7 @@ TEST_F(SidePanelsTest, WithACategoryOpenTheBottomButtonCanBeScrolledToWithTheCue
     EXPECT_EQ(ContentH(), YInContent(form->Left().defaultImageButton) + HD() + 15);
     ASSERT_GT(ContentH(), vh + 1);
     // Opening scrolled the header to the top of the panel (4 above its pill).
-    const int pillY = form->CategoryPills[2]->mapTo(Left()->widget(), QPoint(0, 0)).y();
+    const int pillY = form->Categories().pills[2]->mapTo(Left()->widget(), QPoint(0, 0)).y();
     EXPECT_EQ(ScrollY(), std::min(ContentH() - vh, pillY - 4));
     // More lies below: the down cue shows at the panel's bottom right.
     EXPECT_TRUE(Shown(form->Left().Cues().down));
@@ -106,7 +106,7 @@ TEST_F(SidePanelsTest, WithAllCategoriesClosedTheButtonsStandAtTheBottomWithoutC
     // Opening the longest category and closing it again brings them back.
     OpenCategory(5);
     EXPECT_TRUE(Shown(form->Left().Cues().up) || Shown(form->Left().Cues().down));
-    form->CategoryButtons[5]->click();
+    form->Categories().buttons[5]->click();
     ASSERT_TRUE(ServeUntil([&] { return ContentH() == ViewportH(); }));
     Settle();
     EXPECT_EQ(YInContent(form->Left().defaultImageButton) + HD() + 15, ViewportH());
@@ -118,12 +118,12 @@ TEST_F(SidePanelsTest, OnlyTheOpenedCategoryShowsTheOpenArrowAndItsListItemsAreA
     ShowAt(1080, 900);
     OpenCategory(3);
     for (int k = 0; k < 6; ++k) {
-        auto* arrow = form->Expanders[size_t(k)]->findChild<QLabel*>(QStringLiteral("Expander%1Arrow").arg(k + 1));
+        auto* arrow = form->Categories().expanders[size_t(k)]->findChild<QLabel*>(QStringLiteral("category%1Arrow").arg(k + 1));
         ASSERT_NE(arrow, nullptr);
         EXPECT_EQ(arrow->text(), k == 3 ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8")) << k;
     }
     // Every item's text starts at the same indent, selected or not.
-    QListWidget* list = form->ListBoxes[3];
+    QListWidget* list = form->Categories().lists[3];
     ASSERT_GE(list->count(), 3);
     list->setCurrentRow(1);
     Settle();
@@ -159,7 +159,7 @@ TEST_F(SidePanelsTest, LeftPanelIconsTakeTheirLabelsColours) {
     ShowAt(1080, 900);
     const QColor marks[] = {QColor(0xFF, 0x20, 0x20), QColor(0x20, 0xC0, 0x40)};
     for (const QColor& mark : marks) {
-        for (const char* name : {"cropLabel", "Expander3Caption"}) {
+        for (const char* name : {"cropLabel", "category3Caption"}) {
             auto* l = form->findChild<QLabel*>(QString::fromLatin1(name));
             ASSERT_NE(l, nullptr);
             QPalette pal = l->palette();
@@ -172,7 +172,7 @@ TEST_F(SidePanelsTest, LeftPanelIconsTakeTheirLabelsColours) {
         auto* icon = form->findChild<QLabel*>(QStringLiteral("cropIcon"));
         ASSERT_NE(icon, nullptr);
         const QImage crop = icon->pixmap().toImage();
-        const QImage cat = form->CategoryButtons[2]->icon().pixmap(QSize(22, 22)).toImage();
+        const QImage cat = form->Categories().buttons[2]->icon().pixmap(QSize(22, 22)).toImage();
         for (const QImage& img : {crop, cat}) {
             int opaque = 0;
             for (int y = 0; y < img.height(); ++y)
@@ -214,7 +214,7 @@ TEST_F(SidePanelsTest, TheSplitViewBarShowsWhileSplitViewIsOn) {
 
 TEST_F(SidePanelsTest, ApplyEffectLooksPressedOnlyWhileTheLeftButtonHoldsIt) {
     ShowAt(1080, 900);
-    QPushButton* b = form->Button1;
+    QPushButton* b = form->ParamPanel().applyButton;
     b->setEnabled(false);  // the look without starting a run
     const QPoint home = b->pos();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
@@ -235,7 +235,7 @@ TEST_F(SidePanelsTest, ApplyEffectLooksPressedOnlyWhileTheLeftButtonHoldsIt) {
 TEST_F(SidePanelsTest, TheResizePanelsButtonsLookPressedToo) {
     ShowAt(1080, 900);
     ASSERT_TRUE(OpenFilledPicture(90, 60, Qt::darkRed));
-    form->ShowResizeFrame();
+    form->Commands().Resize();
     auto* cancel = form->SidePanels().Container()->findChild<QPushButton*>(QStringLiteral("CancelButton"));
     ASSERT_NE(cancel, nullptr);
     const QPoint home = cancel->pos();
@@ -280,15 +280,15 @@ TEST_F(SidePanelsTest, MovedToASmallerDisplayTheWindowRefitsToItsWorkArea) {
 
 TEST_F(SidePanelsTest, TheCleanUpTickHidesAProgressDisplayOnlyWhenNoEffectRuns) {
     ShowAt(1080, 900);
-    form->CleanUpTimer->stop();
-    form->UpdateProgressBar(40);
-    ASSERT_TRUE(form->ProgressBarRect->isVisible());
+    form->CleanUpClock().stop();
+    form->Host().UpdateProgressBar(40);
+    ASSERT_TRUE(form->Progress().pill->isVisible());
     form->Runs().currentEffectNumber = 300;  // a run holds the display
-    form->CleanUpTimerTimer();
-    EXPECT_TRUE(form->ProgressBarRect->isVisible());
+    form->CleanUpTick();
+    EXPECT_TRUE(form->Progress().pill->isVisible());
     form->Runs().currentEffectNumber = -1;  // the run ended without its closing message
-    form->CleanUpTimerTimer();
-    EXPECT_FALSE(form->ProgressBarRect->isVisible());
+    form->CleanUpTick();
+    EXPECT_FALSE(form->Progress().pill->isVisible());
 }
 
 TEST_F(SidePanelsTest, AManualUpToDateAnswerPopsAndSpringsBack) {
@@ -317,9 +317,9 @@ TEST_F(SidePanelsTest, ButtonCaptionsAreFittedInTheirOrder) {
     QStringList fitted;
     form->FitButtonCaption = [&](QWidget* w) { fitted << w->objectName(); };
     form->FitButtonTexts();
-    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "ResetBrushesButton", "Button1",
-                                   "cancelDonationButton", "cancelUpdateButton", "CancelTextButton", "ApplyTextButton",
-                                   "bnCancel", "bnPrint"}));
+    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "resetBrushesButton", "applyButton",
+                                   "cancelDonationButton", "cancelUpdateButton", "cancelTextButton", "applyTextButton",
+                                   "printCancelButton", "startPrintButton"}));
 }
 
 } // namespace

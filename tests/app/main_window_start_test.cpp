@@ -25,18 +25,18 @@ uint32_t SeedForDraw(bool high) {
 
 TEST_F(MainWindowTest, DeferredInitialisationUsesTheSavedLanguage) {
     SetSetting("language", "de");
-    form->InitializationTimerTimer();
-    EXPECT_TRUE(form->Initialized);
+    form->Lifetime().FinishStartUp();
+    EXPECT_TRUE(form->Lifetime().initialized);
     EXPECT_EQ(GetCurrentLanguage(), "de");
-    EXPECT_NE(form->Button1->text(), "Apply effect");
-    EXPECT_EQ(form->Button1->text(), Translate("Apply effect"));
+    EXPECT_NE(form->ParamPanel().applyButton->text(), "Apply effect");
+    EXPECT_EQ(form->ParamPanel().applyButton->text(), Translate("Apply effect"));
     EXPECT_NE(form->findChild<QLabel*>("dropZoneLabel")->text(), "No image loaded");
-    ASSERT_NE(form->FFullScreenTimer, nullptr);
-    EXPECT_EQ(form->FFullScreenTimer->interval(), 500);
+    ASSERT_NE(form->Lifetime().fullScreenTimer, nullptr);
+    EXPECT_EQ(form->Lifetime().fullScreenTimer->interval(), 500);
 }
 
 TEST_F(MainWindowTest, DeferredInitialisationFallsBackToTheSystemLanguage) {
-    form->InitializationTimerTimer();
+    form->Lifetime().FinishStartUp();
     EXPECT_EQ(GetCurrentLanguage(), SystemLanguageCode());
 }
 
@@ -54,12 +54,12 @@ TEST_F(MainWindowTest, SilentUpdateCheckIsDrawnOnlyWithTheSetting) {
         };
         AdvUpdateCheck = c.setting;
         SetRandSeed(SeedForDraw(c.highDraw));
-        window.InitializationTimerTimer();
-        EXPECT_EQ(window.SilentUpdateChecksStarted, c.started) << c.setting << c.highDraw;
+        window.Lifetime().FinishStartUp();
+        EXPECT_EQ(window.Lifetime().silentUpdateChecksStarted, c.started) << c.setting << c.highDraw;
         EXPECT_EQ(hookCalls, c.started);
     }
     // The window under test is the fixture's again.
-    SetEffectHost(form.get());
+    SetEffectHost(&form->Host());
 }
 
 TEST_F(MainWindowTest, FirstShowRemembersThePictureAndArmsTheInitialisation) {
@@ -70,17 +70,17 @@ TEST_F(MainWindowTest, FirstShowRemembersThePictureAndArmsTheInitialisation) {
     f.close();
     form->SetCommandLine({picture});
     form->show();
-    EXPECT_EQ(form->FStartupFile, QFileInfo(picture).absoluteFilePath());
-    EXPECT_TRUE(ServeUntil([&] { return form->Initialized; }));
+    EXPECT_EQ(form->Lifetime().startupFile, QFileInfo(picture).absoluteFilePath());
+    EXPECT_TRUE(ServeUntil([&] { return form->Lifetime().initialized; }));
 }
 
 TEST_F(MainWindowTest, F11TogglesFullScreen) {
-    ASSERT_NE(form->FullScreenAction, nullptr);
-    EXPECT_EQ(form->FullScreenAction->shortcut(), QKeySequence(Qt::Key_F11));
+    ASSERT_NE(form->Commands().fullScreenAction, nullptr);
+    EXPECT_EQ(form->Commands().fullScreenAction->shortcut(), QKeySequence(Qt::Key_F11));
     form->show();
-    form->FullScreenAction->trigger();
+    form->Commands().fullScreenAction->trigger();
     EXPECT_TRUE(form->isFullScreen());
-    form->FullScreenAction->trigger();
+    form->Commands().fullScreenAction->trigger();
     EXPECT_FALSE(form->isFullScreen());
 }
 

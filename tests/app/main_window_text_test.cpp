@@ -132,7 +132,7 @@ TEST_F(TextToolTest, ATextIsTypedStyledTurnedWithShiftAndCommitted) {
 
     // Enter commits: one history state, the window hides and the edit empties.
     const int history = HistoryCount();
-    EXPECT_TRUE(form->KeyDown(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier));
+    EXPECT_TRUE(form->Commands().KeyDown(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier));
     EXPECT_EQ(HistoryCount(), history + 1);
     EXPECT_FALSE(form->Text().IsOpen());
     EXPECT_FALSE(o->FTextToolActive);
@@ -254,22 +254,22 @@ TEST_F(TextToolTest, EscapeCancelAndArrowKeys) {
     w->TextToolEdit->setFocus();
     // With the focus in the edit holding text, the arrows stay with the edit.
     const QPointF pos = o->FTextPos;
-    EXPECT_FALSE(form->KeyDown(Qt::Key_Right, QString(), Qt::NoModifier));
+    EXPECT_FALSE(form->Commands().KeyDown(Qt::Key_Right, QString(), Qt::NoModifier));
     EXPECT_EQ(o->FTextPos, pos);
     // Picked on the canvas, the text moves: 1 pixel at 100 %, 10 with Shift.
     const QRectF r = o->TextScreenRect();
     Press(r.center());
     Release(r.center());
-    EXPECT_TRUE(form->KeyDown(Qt::Key_Right, QString(), Qt::NoModifier));
+    EXPECT_TRUE(form->Commands().KeyDown(Qt::Key_Right, QString(), Qt::NoModifier));
     EXPECT_EQ(o->FTextPos, pos + QPointF(1, 0));
-    EXPECT_TRUE(form->KeyDown(Qt::Key_Up, QString(), Qt::ShiftModifier));
+    EXPECT_TRUE(form->Commands().KeyDown(Qt::Key_Up, QString(), Qt::ShiftModifier));
     EXPECT_EQ(o->FTextPos, pos + QPointF(1, -10));
 
     // Esc in the edit: the text overlay goes, the edit keeps its text; reopening brings
     // it back.
     w->TextToolEdit->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), w->TextToolEdit);
-    EXPECT_TRUE(form->KeyDown(Qt::Key_Escape, QString(), Qt::NoModifier));
+    EXPECT_TRUE(form->Commands().KeyDown(Qt::Key_Escape, QString(), Qt::NoModifier));
     EXPECT_FALSE(form->Text().IsOpen());
     EXPECT_FALSE(o->FTextToolActive);
     EXPECT_EQ(w->TextToolEdit->text(), QStringLiteral("Hi"));

@@ -49,8 +49,8 @@ protected:
         // A category open, so that its effect list is audited too.
         QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
                           Qt::NoModifier);
-        QCoreApplication::sendEvent(form->CategoryPills[2], &click);
-        ASSERT_TRUE(form->ExpanderOpen[2]);
+        QCoreApplication::sendEvent(form->Categories().pills[2], &click);
+        ASSERT_TRUE(form->Categories().open[2]);
         QCoreApplication::processEvents();
     }
     // Every visible text and icon below the contrast bound, one line each.
@@ -132,10 +132,10 @@ TEST_F(ThemeWindowTest, EveryTextAndIconReadableInBothThemesAndAfterEachSwitch) 
         StartIn(QString::fromLatin1(start));
         EXPECT_EQ(IsLightTheme(), QLatin1String(start) == QLatin1String("light"));
         EXPECT_EQ(LowContrast(), QStringList());
-        form->ThemeSwitchClick();
+        form->Commands().SwitchTheme();
         QCoreApplication::processEvents();
         EXPECT_EQ(LowContrast(), QStringList()) << "after switching away";
-        form->ThemeSwitchClick();
+        form->Commands().SwitchTheme();
         QCoreApplication::processEvents();
         EXPECT_EQ(LowContrast(), QStringList()) << "after switching back";
     }
@@ -145,7 +145,7 @@ TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
     StartIn(QStringLiteral("light"));
     QImage red(64, 48, QImage::Format_ARGB32_Premultiplied);
     red.fill(Qt::red);
-    form->SetCurrentImage(MakeImage(red));
+    form->Host().SetCurrentImage(MakeImage(red));
     form->Pictures().source = form->Pictures().result;
     QCoreApplication::processEvents();
 
@@ -156,13 +156,13 @@ TEST_F(ThemeWindowTest, CropToolResizePanelAndRotationWindowReadableInLight) {
     EXPECT_EQ(LowContrast(toolbar), QStringList());
     form->Cropping().Toggle();
 
-    form->Label6Click();
+    form->Commands().Resize();
     ServeUntil([&] { return form->findChild<QPushButton*>(QStringLiteral("CloseBtn")) != nullptr; });
     auto* close = form->findChild<QPushButton*>(QStringLiteral("CloseBtn"));
     ASSERT_NE(close, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(LowContrast(close->parentWidget()), QStringList());
-    form->CloseResizeFrame();
+    form->SidePanels().CloseLater();
     ServeUntil([&] { return form->findChild<QPushButton*>(QStringLiteral("CloseBtn")) == nullptr; });
 
     form->FineRotation().Toggle();
@@ -206,7 +206,7 @@ TEST_F(ThemeWindowTest, LightColoursAreTheMappedDesignColours) {
     EXPECT_GT(greys, 20);
     // Switched to dark, the design comes back: as designed, or for a grey the text map
     // folds (such as 9CA3AF) as the map's way back gives it (B5B5B5).
-    form->ThemeSwitchClick();
+    form->Commands().SwitchTheme();
     const QMap<QString, QRgb> back = Inks();
     EXPECT_EQ(back.keys(), design.keys());
     for (auto it = design.cbegin(); it != design.cend(); ++it) {
@@ -263,7 +263,7 @@ TEST_F(ThemeWindowTest, PlatesFollowTheTheme) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theme);
         StartIn(QString::fromLatin1(c.theme));
-        EXPECT_EQ(form->FDefaultPreviewBitmap.pixel(225, 225), c.emptyPreview);
+        EXPECT_EQ(form->Preview().EmptyPicture().pixel(225, 225), c.emptyPreview);
         EXPECT_EQ(form->Workspace().plate->FillColor().rgba(), c.workspace);
         EXPECT_EQ(form->Frame().plate->FillColor().rgba(), c.frame);
         // The work area shows its own fill, and its rounded corner lets the frame show.
@@ -293,8 +293,8 @@ TEST_F(ThemeWindowTest, PlatesFollowTheTheme) {
         }
     }
     // A switch repaints the empty preview too.
-    form->ThemeSwitchClick();
-    EXPECT_EQ(form->FDefaultPreviewBitmap.pixel(225, 225), 0xFFF1F2F2u);
+    form->Commands().SwitchTheme();
+    EXPECT_EQ(form->Preview().EmptyPicture().pixel(225, 225), 0xFFF1F2F2u);
 }
 
 } // namespace

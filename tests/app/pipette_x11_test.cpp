@@ -66,7 +66,7 @@ protected:
             return int(QDialog::Accepted);
         };
         uint32_t colour = 0;
-        form->AskCanvasColor(colour);
+        form->QuickCommands().askCanvasColour(colour);
         return colour;
     }
     Filled filled;

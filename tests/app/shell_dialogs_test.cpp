@@ -48,7 +48,7 @@ protected:
             EXPECT_NE(f, nullptr);
             return f ? act(*f) : int(DialogCard::kCancel);
         };
-        form->AdvancedMIClick();
+        form->Commands().AdvancedSettings();
         EXPECT_TRUE(ran);
     }
     bool AskCanvas(uint32_t& colour, const std::function<int(CanvasColourDialog&)>& act) {
@@ -57,7 +57,7 @@ protected:
             EXPECT_NE(f, nullptr);
             return f ? act(*f) : int(DialogCard::kCancel);
         };
-        return form->AskCanvasColor(colour);
+        return form->QuickCommands().askCanvasColour(colour);
     }
     static QByteArray FileBytes(const QString& path) {
         QFile f(path);
@@ -363,10 +363,10 @@ TEST_F(ShellDialogsTest, CanvasColourDialogLayout) {
 }
 
 TEST_F(ShellDialogsTest, ContourColourWindowHasAPipetteWhereThePlatformCanSample) {
-    EXPECT_EQ(form->contourColorWindow->findChild<PipetteButton*>(), nullptr);
+    EXPECT_EQ(form->ParamPanel().contourWindow->findChild<PipetteButton*>(), nullptr);
     SetColorSamplerAvailableForTesting(true);
     MainWindow sampling;
-    auto* pipette = sampling.contourColorWindow->findChild<PipetteButton*>();
+    auto* pipette = sampling.ParamPanel().contourWindow->findChild<PipetteButton*>();
     ASSERT_NE(pipette, nullptr);
     EXPECT_EQ(pipette->geometry(), QRect(12, 8, 26, 26));
 }
@@ -427,7 +427,7 @@ TEST_F(ShellDialogsTest, UpdateCheckNoticesAndSilence) {
 
 TEST_F(ShellDialogsTest, DonationBoxOpensCentredAndBuyOpensThePage) {
     ShowSettled();
-    form->SpeedButton9Click();
+    form->Commands().Coffee();
     ASSERT_TRUE(form->Donation().isVisible());
     EXPECT_TRUE(form->Donation().message->text().startsWith("Tintoramique Maquetta is free"));
     EXPECT_TRUE(form->Donation().message->text().endsWith("\n\nHappy Tintoramiquing!"));
@@ -437,10 +437,10 @@ TEST_F(ShellDialogsTest, DonationBoxOpensCentredAndBuyOpensThePage) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].scheme(), "https");
     // Cancel and the close box hide it without opening anything.
-    form->SpeedButton9Click();
+    form->Commands().Coffee();
     form->Donation().cancelButton->click();
     EXPECT_FALSE(form->Donation().isVisible());
-    form->SpeedButton9Click();
+    form->Commands().Coffee();
     Click(form->Donation().closeBox);
     EXPECT_FALSE(form->Donation().isVisible());
     EXPECT_EQ(opened.size(), 1);
@@ -476,7 +476,7 @@ TEST_F(ShellDialogsTest, TwentiethSaveStartsTheSteamAndHoverDoesNotShortenIt) {
 }
 
 TEST_F(ShellDialogsTest, HelpIsUnpackedIntoDocumentsAndOpened) {
-    form->SpeedButton8Click();
+    form->Commands().Help();
     ASSERT_EQ(opened.size(), 1);
     ASSERT_TRUE(opened[0].isLocalFile());
     const QString page = opened[0].toLocalFile();
@@ -493,7 +493,7 @@ TEST_F(ShellDialogsTest, HelpFallsBackOnlineWhenTheProductFolderIsAFile) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SetSettingsBaseFolderForTesting(other.path());
-    form->SpeedButton8Click();
+    form->Commands().Help();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].scheme(), "https");
     EXPECT_EQ(opened[0].host(), "tintoramique.example");

@@ -47,9 +47,23 @@ TEST(SwitchBoxTest, TheThumbGlidesLinearlyBetweenItsRests) {
 class SwitchWindowTest : public MainWindowTest {};
 
 TEST_F(SwitchWindowTest, EverySwitchOfTheParameterPanelIsADrawnSwitch) {
-    for (QCheckBox* c : {form->EraseBackgroundSwitch, form->AddTextureSwitch, form->ContourSwitch,
-                         form->PathsOnlySwitch, form->VectorStrokesSwitch})
+    for (QCheckBox* c : {form->ParamPanel().eraseBackgroundSwitch, form->ParamPanel().addTextureSwitch, form->ParamPanel().contourSwitch,
+                         form->ParamPanel().pathsOnlySwitch, form->ParamPanel().vectorStrokesSwitch})
         EXPECT_NE(qobject_cast<SwitchBox*>(c), nullptr) << c->objectName().toStdString();
+}
+
+// The panel acts on the erase switch's clicks; its thumb still glides to the new rest.
+TEST_F(SwitchWindowTest, TheEraseSwitchTogglesItsOptionAndGlides) {
+    auto* sw = qobject_cast<SwitchBox*>(form->ParamPanel().eraseBackgroundSwitch);
+    ASSERT_NE(sw, nullptr);
+    const bool before = form->Options().eraseBackground;
+    sw->click();
+    EXPECT_EQ(form->Options().eraseBackground, !before);
+    EXPECT_EQ(sw->isChecked(), !before);
+    QVariantAnimation* glide = sw->Glide();
+    ASSERT_EQ(glide->state(), QAbstractAnimation::Running);
+    glide->setCurrentTime(glide->duration());
+    EXPECT_DOUBLE_EQ(sw->ThumbX(), SwitchBox::ThumbRestX(!before));
 }
 
 } // namespace

@@ -51,7 +51,7 @@ inline double ContrastRatio(const QColor& a, const QColor& b) {
 
 struct AuditItem {
     QWidget* widget = nullptr;
-    QString name;        // object-name path from the window, e.g. "Form1/.../Label8"
+    QString name;        // object-name path from the window, e.g. "mainWindow/.../cropLabel"
     bool isText = false; // a text (else an icon)
     QString text;        // the text shown (texts only)
     QColor ink;          // texts: the colour the widget draws its text in

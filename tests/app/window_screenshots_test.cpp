@@ -53,7 +53,7 @@ protected:
         form->resize(1600, 1000);
         ShowSettled();
         // Nothing that fades with time: the clean-up tick and the monitor check stay off.
-        form->CleanUpTimer->stop();
+        form->CleanUpClock().stop();
         form->DisplayFit().timer->stop();
     }
     void TearDown() override {
@@ -81,17 +81,17 @@ protected:
     // The coffee photograph fitted on the canvas with the stand-in effect applied and
     // its live preview shown.
     void OpenAndApply() {
-        if (light) form->ThemeSwitchClick();
+        if (light) form->Commands().SwitchTheme();
         ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
         form->Workspace().canvas->CalculateBestFitAndCenter();
-        form->SelectEffectByNumber(400);
+        form->Chooser().Select(400);
         Settle();
-        form->UpdatePreviewTimer->stop();
-        form->Button1Click();
-        ASSERT_TRUE(ServeUntil([&] { return !form->IsEffectRunning(); }, 60000));
+        form->EffectRuns().previewTimer->stop();
+        form->EffectRuns().Apply();
+        ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsEffectRunning(); }, 60000));
         Settle();
-        form->UpdateProgressBar(101);
-        form->UpdatePreviewTimerTimer();
+        form->Host().UpdateProgressBar(101);
+        form->EffectRuns().PreviewTick();
         Settle();
     }
     void Run() {
@@ -115,20 +115,20 @@ protected:
         form->Text().textWindow->TextToolEdit->setText(QStringLiteral("Tintoramique"));
         Shoot(QStringLiteral("text"));
         form->Text().Cancel();
-        form->bnMainMenuClick();
+        form->Commands().ToggleMenu();
         Shoot(QStringLiteral("menu"));
-        form->CloseMainMenu();
-        form->SpeedButton7Click();
+        form->Commands().CloseMenu();
+        form->Commands().Print();
         Shoot(QStringLiteral("print"));
-        form->SpeedButton7Click();
-        form->ShowResizeFrame();
+        form->Commands().Print();
+        form->Commands().Resize();
         Shoot(QStringLiteral("resize"));
         form->SidePanels().Close();
-        form->SpeedButton9Click();
+        form->Commands().Coffee();
         Shoot(QStringLiteral("donation"));
         form->Donation().Cancel();
-        form->SelectEffectByNumber(500);
-        form->ContourSwitchClick();
+        form->Chooser().Select(500);
+        form->ParamPanel().ContourClick();
         Shoot(QStringLiteral("contour"));
     }
     QString out;

@@ -1,19 +1,20 @@
-// Two one-shot commands that replace the result picture outside the effect lists:
-// auto-enhance (an enhanced copy of the source) and the blank canvas. Both work on a
-// pool thread counted among the window's background jobs, so a close waits for them.
-#include "app/main_window.h"
+#include "app/effects/quick_picture_commands.h"
 
-#include "app/canvas/canvas_box.h"
-#include "app/effects/preview_pane_box.h"
+#include "app/canvas/picture_stage.h"
+#include "app/effects/effect_run_control.h"
+#include "app/shell/prompts.h"
 #include "core/advanced_settings.h"
 #include "engine/auto_enhance.h"
 #include "engine/picture_copy.h"
-#include "workspace/image_history.h"
+#include "workflow/run_state.h"
+#include "workspace/work_pictures.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QPushButton>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <exception>
 
@@ -33,19 +34,39 @@ QString ErrorText(const std::exception_ptr& error) {
 
 } // namespace
 
-void MainWindow::LabelEnhanceClick() {
+QuickPictureCommands::QuickPictureCommands(QWidget* window, WorkPictures& pictures, RunState& run, PictureStage& stage,
+                                           EffectRunControl& runs, QPushButton& applyButton, Prompts& prompts)
+    : QObject(window), window_(window), pictures_(pictures), run_(run), stage_(stage), runs_(runs),
+      applyButton_(applyButton), prompts_(prompts) {}
+
+void QuickPictureCommands::AddKeys(QWidget* window) {
+    auto* enhance = new QAction(window);
+    enhance->setObjectName(QStringLiteral("autoEnhanceAction"));
+    enhance->setShortcut(QKeySequence(Qt::Key_E));
+    enhance->setShortcutContext(Qt::WindowShortcut);
+    connect(enhance, &QAction::triggered, this, &QuickPictureCommands::AutoEnhance);
+    window->addAction(enhance);
+    auto* clear = new QAction(window);
+    clear->setObjectName(QStringLiteral("clearCanvasAction"));
+    clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    clear->setShortcutContext(Qt::WindowShortcut);
+    connect(clear, &QAction::triggered, this, &QuickPictureCommands::BlankCanvas);
+    window->addAction(clear);
+}
+
+void QuickPictureCommands::AutoEnhance() {
     if (!pictures_.source || !pictures_.result) {
         prompts_.ShowPlainMessage(QStringLiteral("no image loaded"));
         return;
     }
-    if (IsEffectRunning()) {
+    if (run_.IsEffectRunning()) {
         prompts_.ShowPlainMessage(QStringLiteral("effect running"));
         return;
     }
-    if (!LabelEnhanceEnabled) return;  // one enhancement at a time
-    LabelEnhanceEnabled = false;
+    if (!enhanceIdle_) return;
+    enhanceIdle_ = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    BeginBackgroundWorker();
+    run_.BeginBackgroundWorker();
     const SharedPicture snapshot = pictures_.source;
     QThreadPool::globalInstance()->start([this, snapshot] {
         SharedPicture enhanced;
@@ -58,28 +79,28 @@ void MainWindow::LabelEnhanceClick() {
         // The window waits for counted jobs before it goes, so it is still there.
         QMetaObject::invokeMethod(this, [this, enhanced, failure] {
             if (enhanced && !run_.destroying.load()) {
-                SetCurrentImage(enhanced);
-                RedrawCanvas();
-                if (pictures_.history) pictures_.history->Save(pictures_.result, pictures_.source);
+                stage_.SetResult(enhanced);
+                stage_.Redraw();
+                if (pictures_.history) pictures_.SaveState();
                 pictures_.unsavedChanges = true;
             }
             QApplication::restoreOverrideCursor();
-            LabelEnhanceEnabled = true;
+            enhanceIdle_ = true;
             if (!failure.isEmpty() && !run_.destroying.load())
                 prompts_.ShowPlainMessage(QStringLiteral("Auto-enhance failed: ") + failure);
-            EndBackgroundWorker();
+            run_.EndBackgroundWorker();
         }, Qt::QueuedConnection);
     });
 }
 
-void MainWindow::ClearCanvasClick() {
-    CloseMainMenu();
-    if (!pictures_.source || IsBackgroundWorkRunning()) return;
+void QuickPictureCommands::BlankCanvas() {
+    if (closeMenu) closeMenu();
+    if (!pictures_.source || run_.IsBackgroundWorkRunning()) return;
     uint32_t colour = AdvCanvasColor;
-    if (AskCanvasColor && !AskCanvasColor(colour)) return;
+    if (askCanvasColour && !askCanvasColour(colour)) return;
     const int w = pictures_.source->width(), h = pictures_.source->height();
-    BeginBackgroundWorker();
-    Button1->setEnabled(false);
+    run_.BeginBackgroundWorker();
+    applyButton_.setEnabled(false);
     QThreadPool::globalInstance()->start([this, w, h, colour] {
         SharedPicture canvas;
         QString failure;
@@ -92,18 +113,18 @@ void MainWindow::ClearCanvasClick() {
             failure = ErrorText(std::current_exception());
         }
         QMetaObject::invokeMethod(this, [this, canvas, failure] {
-            Button1->setEnabled(true);
+            applyButton_.setEnabled(true);
             if (canvas && !run_.destroying.load()) {
-                SetCurrentImage(canvas);
-                workspace_->canvas->SetPictures(pictures_.result, pictures_.source);
-                RedrawCanvas();
-                if (pictures_.history) pictures_.history->Save(pictures_.result, pictures_.source);
+                stage_.SetResult(canvas);
+                stage_.ShowOnCanvas();
+                stage_.Redraw();
+                if (pictures_.history) pictures_.SaveState();
                 pictures_.unsavedChanges = true;
-                RequestEffectPreview();
+                runs_.RequestPreview();
             } else if (!failure.isEmpty() && !run_.destroying.load()) {
                 prompts_.ShowPlainMessage(QStringLiteral("Clear the canvas failed: ") + failure);
             }
-            EndBackgroundWorker();
+            run_.EndBackgroundWorker();
         }, Qt::QueuedConnection);
     });
 }

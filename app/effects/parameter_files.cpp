@@ -1,0 +1,72 @@
+#include "app/effects/parameter_files.h"
+
+#include "app/effects/effect_chooser.h"
+#include "app/effects/param_icon_fader.h"
+#include "app/effects/parameter_panel.h"
+#include "app/shell/prompts.h"
+#include "core/translation.h"
+#include "workflow/effect_selection.h"
+#include "workflow/parameter_file.h"
+
+#include <QFileDialog>
+
+#include <exception>
+
+namespace tq {
+
+namespace {
+
+QString ParameterFileFilter() {
+    return Translate(QStringLiteral("Tintoramique parameters")) + QStringLiteral(" (*.tqk);;") +
+           Translate(QStringLiteral("All files")) + QStringLiteral(" (*)");
+}
+
+} // namespace
+
+ParameterFiles::ParameterFiles(QWidget* window, EffectSelection& selection, ParameterPanel& panel,
+                               EffectChooser& chooser, Prompts& prompts)
+    : QObject(window), window_(window), selection_(selection), panel_(panel), chooser_(chooser), prompts_(prompts) {}
+
+void ParameterFiles::LoadClick() {
+    panel_.iconFader->Dim();
+    const QString fileName = prompts_.OpenFile(Translate(QStringLiteral("Load Parameters")), ParameterFileFilter());
+    if (!fileName.isEmpty()) Load(fileName);
+}
+
+void ParameterFiles::SaveClick() {
+    panel_.iconFader->Dim();
+    const QString title = Translate(QStringLiteral("Save Parameters"));
+    const QString filter = ParameterFileFilter();
+    // The name is taken as typed: no extension is added.
+    const QString fileName = prompts_.saveFileDialog
+                                 ? prompts_.saveFileDialog(title, QString(), filter)
+                                 : QFileDialog::getSaveFileName(window_, title, QString(), filter, nullptr,
+                                                                QFileDialog::DontConfirmOverwrite);
+    if (fileName.isEmpty() || !prompts_.ConfirmOverwrite(fileName)) return;
+    try {
+        Save(fileName);
+    } catch (const std::exception& e) {
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Error saving parameters: ")) + QString::fromUtf8(e.what()));
+        return;
+    }
+    prompts_.ShowMessage(QStringLiteral("Parameters saved successfully!"));
+}
+
+void ParameterFiles::Load(const QString& fileName) {
+    const ParameterLoadResult result = LoadParameterFile(fileName, selection_.params);
+    if (result.kind == ParameterLoadResult::Missing) return;
+    if (!result.message.isEmpty()) prompts_.ShowPlainMessage(result.message);
+    if (result.kind == ParameterLoadResult::Refused) return;
+    if (result.selectEffect >= 0) chooser_.Select(result.selectEffect);
+    // The panel shows the selected effect's record as loaded.
+    if (!selection_.params.Find(selection_.selectedEffectNumber)) return;
+    panel_.ShowLoadedRecord(selection_.selectedEffectNumber);
+    if (loaded) loaded();
+}
+
+void ParameterFiles::Save(const QString& fileName) {
+    panel_.StoreValues();
+    SaveParameterFile(fileName, selection_.params);
+}
+
+} // namespace tq

@@ -1,0 +1,53 @@
+#pragma once
+// The progress of a running effect, laid over the title strip: a white pill whose width
+// follows the percentage (which rides its right end once the pill is wide enough) and
+// the "Pause" button before the theme icon. Both hide when no effect runs.
+#include <QObject>
+
+#include <cstdint>
+
+class QLabel;
+
+namespace tq {
+
+class RoundedRect;
+class TitleBar;
+struct RunState;
+
+class ProgressDisplay : public QObject {
+    Q_OBJECT
+public:
+    ProgressDisplay(TitleBar& strip, RunState& run);
+    // The pause button's parts (after the window's other parts exist).
+    void Wire();
+
+    // 0..100 shows the percentage; anything else hides the display and ends the running
+    // state. From a worker the call is queued to the main thread with its run.
+    void Show(int percent);
+    // Show for a message of run `run` (0: of no particular run): a message of an ended
+    // run leaves a newer run's display and running state alone.
+    void ShowOfRun(int percent, uint64_t run);
+    void ShowPauseButton(bool show);
+    // The theme's colours of the pill and its percentage.
+    void ApplyTheme();
+
+    RoundedRect* pill = nullptr;       // ProgressBarRect
+    QLabel* percentLabel = nullptr;    // ProgressLabel
+    RoundedRect* pauseButton = nullptr;  // PauseRect
+    QLabel* pauseIcon = nullptr;
+    QLabel* pauseLabel = nullptr;
+
+signals:
+    void pauseClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PlacePauseButton();
+
+    TitleBar& strip_;
+    RunState& run_;
+};
+
+} // namespace tq

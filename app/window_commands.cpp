@@ -1,0 +1,311 @@
+#include "app/window_commands.h"
+
+#include "app/main_window.h"
+
+#include "app/canvas/canvas_box.h"
+#include "app/canvas/crop_command.h"
+#include "app/canvas/crop_tool.h"
+#include "app/canvas/fine_rotation_tool.h"
+#include "app/canvas/picture_geometry.h"
+#include "app/canvas/picture_opening.h"
+#include "app/canvas/picture_saving.h"
+#include "app/canvas/picture_stage.h"
+#include "app/canvas/text_tool.h"
+#include "app/canvas/workspace_area.h"
+#include "app/dialogs/advanced_settings_dialog.h"
+#include "app/dialogs/donation_box.h"
+#include "app/dialogs/help_pages.h"
+#include "app/dialogs/print_window.h"
+#include "app/dialogs/resize_panel.h"
+#include "app/dialogs/update_box.h"
+#include "app/effects/effect_chooser.h"
+#include "app/effects/effect_run_control.h"
+#include "app/effects/quick_picture_commands.h"
+#include "app/panels/side_panel_host.h"
+#include "app/shell/key_router.h"
+#include "app/shell/keyboard_focus.h"
+#include "app/shell/label_scrolling.h"
+#include "app/shell/main_bar.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/press_look.h"
+#include "app/shell/theme.h"
+#include "app/window_language.h"
+#include "app/window_lifetime.h"
+#include "core/languages.h"
+#include "core/maker_site.h"
+#include "core/settings.h"
+#include "core/shortcut_keys.h"
+#include "core/translation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+namespace tq {
+
+WindowCommands::WindowCommands(MainWindow& window) : QObject(&window), w_(window) {}
+
+void WindowCommands::Wire() {
+    openAction = new QAction(Translate(QStringLiteral("Open")), &w_);
+    openAction->setObjectName(QStringLiteral("openAction"));
+    openAction->setShortcut(QKeySequence::Open);
+    openAction->setShortcutContext(Qt::WindowShortcut);
+    connect(openAction, &QAction::triggered, &w_.Opening(), &PictureOpening::OpenDialog);
+    w_.addAction(openAction);
+    connect(w_.Bar().menuButton, &QToolButton::clicked, this, &WindowCommands::ToggleMenu);
+    fullScreenAction = new QAction(Translate(QStringLiteral("Full screen")), &w_);
+    fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
+    fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
+    fullScreenAction->setShortcutContext(Qt::WindowShortcut);
+    connect(fullScreenAction, &QAction::triggered, this, &WindowCommands::ToggleFullScreen);
+    w_.addAction(fullScreenAction);
+}
+
+// ---- The menu ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<QWidget*> MenuItems(const MainMenu& menu) {
+    return {menu.Items().begin(), menu.Items().end()};
+}
+
+} // namespace
+
+void WindowCommands::ToggleMenu() {
+    MainMenu* menu = w_.Menu();
+    if (!menu) return;
+    menu->ButtonClick();
+    if (menu->IsOpen()) StartLabelScrolling(ScrollingLabels::Menu, MenuItems(*menu));
+    else StopLabelScrolling(ScrollingLabels::Menu);
+}
+
+void WindowCommands::CloseMenu() {
+    MainMenu* menu = w_.Menu();
+    if (!menu) return;
+    const bool open = menu->IsOpen();
+    menu->Close();
+    if (open) StopLabelScrolling(ScrollingLabels::Menu);
+}
+
+void WindowCommands::RunMenuItem(const QString& name) {
+    const std::string n = name.toStdString();
+    if (n == "OpenMI") w_.Opening().OpenButton();
+    else if (n == "SaveMI") w_.Saving().Save();
+    else if (n == "QuitMI") w_.close();
+    else if (n == "UndoMI") w_.Stage().Undo();
+    else if (n == "RedoMI") w_.Stage().Redo();
+    else if (n == "CopyMI") w_.Saving().Copy();
+    else if (n == "PasteMI") w_.Opening().Paste();
+    else if (n == "SplitViewMI") w_.Stage().ToggleSplitView();
+    else if (n == "SwapMI") w_.Stage().Swap();
+    else if (n == "AutoEnhanceMI") w_.QuickCommands().AutoEnhance();
+    else if (n == "ClearCanvasMI") w_.QuickCommands().BlankCanvas();
+    else if (n == "InfoMI") About();
+    else if (n == "UpdateMI") CheckForUpdate();
+    else if (n == "AdvancedMI") {
+        CloseMenu();
+        AdvancedSettings();
+    } else if (n == "HelpMI") {
+        CloseMenu();
+        Help();
+    } else if (n == "CoffeeMI") {
+        CloseMenu();
+        Coffee();
+    } else if (n == "PrintMI") {
+        CloseMenu();
+        Print();
+    } else if (n == "LanguageMI") {
+        if (w_.Menu()) w_.Menu()->LanguageMIClick();
+    }
+    // Combine, batch and the script editor.
+    else NotAvailableYet();
+}
+
+void WindowCommands::ChooseLanguage(int index) {
+    if (index >= 0 && index < kLanguageCount) {
+        const QString code = QString::fromLatin1(LanguageCodes[size_t(index)]);
+        w_.Language().Switch(code);
+        SetSetting(QStringLiteral("language"), code);
+    }
+    StopLabelScrolling(ScrollingLabels::Menu);
+    CloseMenu();
+}
+
+// ---- Keys ----------------------------------------------------------------------------
+
+bool WindowCommands::MayTakeKey(int keyCode, Qt::KeyboardModifiers modifiers, bool editFocused) const {
+    if (keyCode == keycode::Tab || keyCode == keycode::Enter || keyCode == keycode::Esc) return true;
+    const bool menuOpen = w_.Menu() && w_.Menu()->IsOpen();
+    if (menuOpen && keyCode >= keycode::Left && keyCode <= keycode::Down) return true;
+    return ShortcutFor(keyCode, ModifiersOf(modifiers), editFocused) != Shortcut::None;
+}
+
+bool WindowCommands::KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers) {
+    const int code = KeyCodeOf(qtKey, modifiers.testFlag(Qt::KeypadModifier));
+    if (w_.Focus().KeyDown(qtKey, code, modifiers)) return true;
+    return ShortcutKeyDown(code, text, modifiers);
+}
+
+bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers modifiers) {
+    MainMenu* menu = w_.Menu();
+    if (menu && menu->KeyDown(keyCode)) return true;
+    const KeyModifiers mods = ModifiersOf(modifiers);
+    const bool editFocused = KeyRouter::IsEditControl(QApplication::focusWidget());
+    const int key = EffectiveKeyCode(keyCode, text);
+    const bool cropOpen = w_.Cropping().IsOpen();
+    TextTool& textTool = w_.Text();
+    RunState& run = w_.Runs();
+    // Arrow keys move a text or watermark overlay while the text window shows.
+    if (keyCode >= keycode::Left && keyCode <= keycode::Down && textTool.IsOpen() && !mods.Command() &&
+        textTool.Nudge(keyCode, mods.shift))
+        return true;
+    const Shortcut shortcut = ShortcutFor(key, mods, editFocused);
+    switch (shortcut) {
+        case Shortcut::None: return false;
+        case Shortcut::Quit: w_.close(); break;
+        case Shortcut::Open: w_.Opening().OpenDialog(); break;
+        case Shortcut::Save: w_.Saving().Save(); break;
+        case Shortcut::SplitView: w_.Stage().ToggleSplitView(); break;
+        case Shortcut::Copy: w_.Saving().Copy(); break;
+        case Shortcut::Paste: w_.Opening().Paste(); break;
+        case Shortcut::Resize:
+            if (w_.Pictures().result) Resize();
+            break;
+        case Shortcut::RotateRight: w_.Geometry().TurnRight(); break;
+        case Shortcut::RotateLeft: w_.Geometry().TurnLeft(); break;
+        case Shortcut::ExportLanguages: ExportLanguages(); break;
+        case Shortcut::LanguagePopup:
+            if (!menu) break;
+            if (menu->PopupVisible()) {
+                CloseMenu();
+            } else {
+                if (!menu->IsOpen()) ToggleMenu();
+                menu->OpenLanguagePopupFromKeyboard();
+            }
+            break;
+        case Shortcut::FitToView: w_.Workspace().canvas->CalculateBestFitAndCenter(); break;
+        case Shortcut::FineRotate: w_.FineRotation().Toggle(); break;
+        case Shortcut::SwitchTheme: SwitchTheme(); break;
+        case Shortcut::AdvancedSettings: RunMenuItem(QStringLiteral("AdvancedMI")); break;
+        case Shortcut::Coffee: Coffee(); break;
+        case Shortcut::Help: Help(); break;
+        case Shortcut::AutoEnhance: w_.QuickCommands().AutoEnhance(); break;
+        case Shortcut::UpdateCheck: CheckForUpdate(); break;
+        case Shortcut::FullReset: w_.Lifetime().FullReset(); break;
+        case Shortcut::ClearCanvas: w_.QuickCommands().BlankCanvas(); break;
+        case Shortcut::SelectEffect612:
+        case Shortcut::SelectEffect613:
+            w_.Chooser().SelectUnlisted(shortcut == Shortcut::SelectEffect612 ? 612 : 613);
+            break;
+        case Shortcut::Zoom100: w_.Workspace().canvas->FullSizeAndCenter(); break;
+        case Shortcut::ZoomIn: w_.Workspace().canvas->ZoomIn(); break;
+        case Shortcut::ZoomOut: w_.Workspace().canvas->ZoomOut(); break;
+        case Shortcut::About: About(); break;
+        case Shortcut::MainMenu: ToggleMenu(); break;
+        case Shortcut::Swap: w_.Stage().Swap(); break;
+        case Shortcut::Recenter: w_.Workspace().canvas->View().RecenterView(); break;
+        case Shortcut::Enter: {
+            EnterState s;
+            s.textToolOpen = textTool.IsOpen() && textTool.OverlayLive();
+            s.cropVisible = cropOpen;
+            s.donationVisible = w_.Donation().isVisible();
+            const EnterPlan plan = PlanEnter(s);
+            if (plan.commitText) textTool.Apply();
+            if (plan.applyCrop) w_.Cropping().Apply();
+            if (plan.openDonation) w_.Donation().Donate();
+            return plan.consumed;
+        }
+        case Shortcut::Escape: {
+            EscapeState s;
+            s.effectRunning = run.IsEffectRunning();
+            s.batchRunning = run.batchRunning;
+            s.textWindowVisible = textTool.IsOpen();
+            s.cropVisible = cropOpen;
+            s.donationVisible = w_.Donation().isVisible();
+            const EscapePlan plan = PlanEscape(s);
+            if (plan.askInterrupt) w_.EffectRuns().AskInterrupt();
+            if (plan.setCancel) run.cancel = true;
+            if (plan.cancelText) textTool.Escape();
+            if (plan.leaveCrop) w_.Cropping().Cancel();
+            if (plan.closeDonation) w_.Donation().Cancel();
+            return plan.consumed;
+        }
+        case Shortcut::Undo: w_.Stage().Undo(); break;
+        case Shortcut::Redo: w_.Stage().Redo(); break;
+        case Shortcut::Print:
+            CloseMenu();
+            Print();
+            break;
+        // Commands of parts still to come: batch and the script editor.
+        case Shortcut::Batch:
+        case Shortcut::ScriptEditor:
+        case Shortcut::ScriptEditorItem: NotAvailableYet(); break;
+    }
+    return true;
+}
+
+// ---- Buttons and items -------------------------------------------------------------
+
+void WindowCommands::Print() {
+    if (w_.Runs().IsEffectRunning() || !w_.Pictures().result) return;
+    w_.Printing().Toggle();
+}
+
+void WindowCommands::Help() { OpenHelp(w_.UserPrompts()); }
+
+void WindowCommands::Coffee() { w_.Donation().Open(); }
+
+void WindowCommands::AdvancedSettings() {
+    ShowAdvancedSettings(&w_, w_.UserPrompts().runModal, [this] { w_.EffectRuns().RequestPreview(); });
+}
+
+void WindowCommands::About() { w_.UserPrompts().OpenAddress(QUrl(QStringLiteral("https://%1/").arg(MakerHostName()))); }
+
+void WindowCommands::CheckForUpdate() {
+    CloseMenu();
+    if (w_.UpdateCheck().startCheck) w_.UpdateCheck().startCheck(true);
+    else NotAvailableYet();
+}
+
+void WindowCommands::ExportLanguages() {
+    const LanguageExportResult result = tq::ExportLanguages();
+    Prompts& prompts = w_.UserPrompts();
+    if (result.status == LanguageExportResult::Status::Exported) prompts.ShowPlainMessage(LanguageExportMessage(result));
+    else if (result.status == LanguageExportResult::Status::Failed)
+        prompts.ShowPlainMessage(result.Errors.join(QLatin1Char('\n')));
+}
+
+void WindowCommands::SwitchTheme() { w_.ApplyTheme(!IsLightTheme()); }
+
+void WindowCommands::ToggleFullScreen() {
+    if (w_.isFullScreen()) w_.showNormal();
+    else w_.showFullScreen();
+}
+
+void WindowCommands::Resize() {
+    if (w_.Runs().IsEffectRunning()) return;
+    const WorkPictures& pictures = w_.Pictures();
+    SidePanelHost& panels = w_.SidePanels();
+    if (!pictures.source || panels.IsOpen()) return;
+    auto* panel = new ResizePanel(&w_);
+    panel->SetInitialSize(pictures.source->width(), pictures.source->height());
+    panel->OnConfirm = [this](ResizePanel*, int width, int height) { w_.Geometry().Resize(width, height); };
+    panel->OnCancel = [this](ResizePanel*) { w_.SidePanels().CloseLater(); };
+    MacThemeControls(panel, IsLightTheme());
+    panels.Show(panel);
+    UsePressLook(panel->OKButton);
+    UsePressLook(panel->CancelButton);
+    panel->FocusPercentBox();
+}
+
+void WindowCommands::NotAvailableYet() {
+    w_.UserPrompts().ShowMessage(QStringLiteral("This command is not available yet."));
+}
+
+} // namespace tq

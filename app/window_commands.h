@@ -1,0 +1,59 @@
+#pragma once
+// The window's commands: the main menu's items, the keys (Tab and the focus ring first,
+// then the shortcut table) and the main bar's buttons that open something, each routed
+// to the region that does it. Commands of parts still to come say so.
+#include <QObject>
+#include <QString>
+
+class QAction;
+
+namespace tq {
+
+class MainWindow;
+
+class WindowCommands : public QObject {
+public:
+    explicit WindowCommands(MainWindow& window);
+    // The open and full-screen keys (once the menu exists).
+    void Wire();
+
+    // ---- The menu ----
+    // The menu button: opens or closes the menu.
+    void ToggleMenu();
+    void CloseMenu();
+    // Runs the command of menu item `name` ("OpenMI", "SwapMI" ...).
+    void RunMenuItem(const QString& name);
+    // A language of the popup: the interface switches to it and keeps it.
+    void ChooseLanguage(int index);
+
+    // ---- Keys ----
+    // Every key of the window comes here first; true when it was taken.
+    bool KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers);
+    // The shortcut table and the open menu's keys.
+    bool ShortcutKeyDown(int keyCode, const QString& text, Qt::KeyboardModifiers modifiers);
+    // Keys the window may take, so that no other shortcut of the window fires first.
+    bool MayTakeKey(int keyCode, Qt::KeyboardModifiers modifiers, bool editFocused) const;
+
+    // ---- Buttons and items ----
+    void Print();         // the print window, unless an effect runs or nothing is shown
+    void Help();
+    void Coffee();        // the donation box
+    void AdvancedSettings();
+    void About();
+    void CheckForUpdate();
+    void ExportLanguages();
+    void SwitchTheme();
+    void ToggleFullScreen();
+    // The "Resize" tool: the resize panel for the source's size, unless an effect runs,
+    // there is no picture or a side panel is open.
+    void Resize();
+    void NotAvailableYet();
+
+    QAction* openAction = nullptr;
+    QAction* fullScreenAction = nullptr;
+
+private:
+    MainWindow& w_;
+};
+
+} // namespace tq
