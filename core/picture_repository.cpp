@@ -298,11 +298,11 @@ bool ZipHasBrushArchives(const QString& fileName) {
 // ---------------------------------------------------------------------------
 // The repository
 
-PictureRepository::PictureRepository() { FormCreate(); }
+PictureRepository::PictureRepository() { FillPictures(); }
 
 PictureRepository::~PictureRepository() = default;
 
-void PictureRepository::FormCreate() {
+void PictureRepository::FillPictures() {
     AttachBuiltInPictures();
     LoadEmbeddedImages();
     LoadTextures();

@@ -129,7 +129,7 @@ public:
     static constexpr int kAtlasCell = 256;
     static constexpr int kAtlasColumns = 8;
 
-    // Fills every picture (FormCreate).
+    // Fills every picture.
     PictureRepository();
     ~PictureRepository();
     PictureRepository(const PictureRepository&) = delete;
@@ -137,7 +137,7 @@ public:
 
     // LoadEmbeddedImages, then LoadTextures. The PNG pictures of the repository are
     // attached first; they are decoded when first asked for.
-    void FormCreate();
+    void FillPictures();
     // Fills DefaultImage, WatercolorTexture, PencilTexture, OldFilmTexture,
     // VCLwatercolortexture and the texture list from the embedded archive
     // "TINTORAMIQUE_IMAGES". A failure stops the loading silently; pictures not

@@ -18,7 +18,7 @@ namespace tq {
 
 constexpr float kPreviewZoomMin = 0.25f;
 constexpr float kPreviewZoomMax = 5.0f;
-constexpr double kPreviewPaneSide = 225;        // Image1: 225 × 225
+constexpr double kPreviewPaneSide = 225;        // the pane: 225 × 225
 constexpr int64_t kPreviewDebounceMs = 1000;    // PreviewDebounceTimer
 constexpr int64_t kPreviewDragRestartMs = 200;  // a drag restarts the preview at most this often
 
@@ -62,12 +62,12 @@ private:
 // What the window does after an input on the pane.
 struct PreviewReaction {
     bool redraw = false;            // DrawZoomedPreview
-    bool bumpGeneration = false;    // increment FPreviewGeneration: a running preview is stale
+    bool bumpGeneration = false;    // increment the preview generation: a running preview is stale
     bool debounceRestarted = false; // the debounce timer was restarted (Debounce().DueAtMs())
-    bool stopUpdateTimer = false;   // disable UpdatePreviewTimer
-    bool startUpdateTimer = false;  // enable UpdatePreviewTimer
+    bool stopUpdateTimer = false;   // stop the live-preview timer
+    bool startUpdateTimer = false;  // start the live-preview timer
     bool capturePointer = false;    // the pane captures the pointer
-    bool zoomLabelChanged = false;  // Label22 shows ZoomLabelText()
+    bool zoomLabelChanged = false;  // the pill's percentage shows ZoomLabelText()
     bool handled = false;           // a wheel event is marked handled
 };
 
@@ -78,7 +78,7 @@ public:
     void SetPaneSize(QSizeF size) { pane_ = size; }
     QSizeF PaneSize() const { return pane_; }
 
-    float ZoomFactor() const { return zoom_; }  // FPreviewZoomFactor
+    float ZoomFactor() const { return zoom_; }
     int StartX() const { return startX_; }      // PreviewStartX
     int StartY() const { return startY_; }      // PreviewStartY
     void SetStart(int x, int y) { startX_ = x; startY_ = y; }  // the engine writes its clamped start back
@@ -107,11 +107,11 @@ public:
     PreviewReaction Wheel(int delta, QSize picture, int64_t nowMs);
     PreviewReaction ZoomInClick(QSize picture, int64_t nowMs);
     PreviewReaction ZoomOutClick(QSize picture, int64_t nowMs);
-    PreviewReaction ResetZoomClick(QSize picture, int64_t nowMs);  // Label22 or the pill itself
+    PreviewReaction ResetZoomClick(QSize picture, int64_t nowMs);  // the pill's percentage or the pill itself
     QString ZoomLabelText() const;  // Round(zoom × 100) + "%"
 
     // The debounce timer's tick: stops the timer; the preview is started for the new
-    // region (generation bumped, UpdatePreviewTimer enabled) only when the manual brush
+    // region (generation bumped, the live-preview timer started) only when the manual brush
     // is not applying its effect, a result picture exists and an effect is selected.
     PreviewReaction DebounceFired(bool manualBrushApplying, bool hasResult, int selectedEffect);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The canvas of the main window (`SkPaintBox1`): shows the result picture where the
+// The canvas of the main window: shows the result picture where the
 // view puts it, in split view the source picture left of the divider with the divider
 // bar, and the source picture alone while the right button is held. It turns wheel,
 // button and pointer input into the view's zoom, pan, glide, recentring and divider

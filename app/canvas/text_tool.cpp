@@ -63,8 +63,8 @@ TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Pr
     o.DeleteTextRequested = [this] { DeleteText(); };
     o.WindowOpen = [this] { return IsOpen(); };
     o.TextSizeDragged = [this](double size) {
-        const QSignalBlocker block(textWindow->NumberBox1);
-        textWindow->NumberBox1->setValue(size);
+        const QSignalBlocker block(textWindow->fontSizeBox);
+        textWindow->fontSizeBox->setValue(size);
     };
     o.FShadowChecked = true;
     w.ShadowCheckBox->setChecked(true);
@@ -95,12 +95,12 @@ TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Pr
         StyleTextEdit(textWindow->TextToolEdit, *overlays);
         overlays->Redraw();
     });
-    connect(w.NumberBox1, &QDoubleSpinBox::valueChanged, this, [this](double size) {
+    connect(w.fontSizeBox, &QDoubleSpinBox::valueChanged, this, [this](double size) {
         overlays->FTextFontSize = size;
         overlays->Redraw();
     });
-    connect(w.smallerlabel, &QPushButton::clicked, this, [this] { textWindow->NumberBox1->stepBy(-1); });
-    connect(w.Largerlabel, &QPushButton::clicked, this, [this] { textWindow->NumberBox1->stepBy(1); });
+    connect(w.smallerlabel, &QPushButton::clicked, this, [this] { textWindow->fontSizeBox->stepBy(-1); });
+    connect(w.Largerlabel, &QPushButton::clicked, this, [this] { textWindow->fontSizeBox->stepBy(1); });
     connect(w.Bold, &QToolButton::toggled, this, [this](bool on) {
         overlays->FTextBold = on;
         StyleTextEdit(textWindow->TextToolEdit, *overlays);
@@ -112,7 +112,7 @@ TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Pr
         overlays->Redraw();
     });
     connect(w.FontColor, &QToolButton::clicked, this, [this] {
-        textWindow->ColorPanel1->SetColor(QColor::fromRgba(overlays->FTextColor));
+        textWindow->colourPanel->SetColor(QColor::fromRgba(overlays->FTextColor));
         textWindow->FontColorRect->show();
         textWindow->FontColorRect->raise();
         fontColorTimer->setInterval(3000);
@@ -124,11 +124,11 @@ TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Pr
         StyleTextEdit(textWindow->TextToolEdit, *overlays);
         overlays->Redraw();
     };
-    connect(w.ColorPanel1, &HsbColorPanel::Changed, this, setColour);
+    connect(w.colourPanel, &HsbColorPanel::Changed, this, setColour);
     w.FTextPipette = CreatePipetteButton(
         textWindow, 342, 258, 25, [this] { return AlphaColor(overlays->FTextColor); },
         [this, setColour](AlphaColor picked) {
-            textWindow->ColorPanel1->SetColor(QColor::fromRgba(picked));
+            textWindow->colourPanel->SetColor(QColor::fromRgba(picked));
             setColour(QColor::fromRgba(picked));
         });
     connect(w.ShadowCheckBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -206,7 +206,7 @@ void TextTool::Toggle() {
 void TextTool::Activate() {
     OverlayTools& o = *overlays;
     o.FTextFontName = FamilyOrDefault(o.FTextFontName, QFontDatabase::families());
-    o.FTextFontSize = textWindow->NumberBox1->value();
+    o.FTextFontSize = textWindow->fontSizeBox->value();
     o.FTextString = textWindow->TextToolEdit->text();
     if (o.FTextString.isEmpty()) return;
     if (!o.FTextToolActive) {
@@ -291,7 +291,7 @@ void TextTool::LoadWatermark() {
 }
 
 void TextTool::StartPulse() {
-    textWindow->Rectangle4->StartPulse();
+    textWindow->caretPulseBar->StartPulse();
     pulseTimer->setInterval(50);
     pulseTimer->start();
 }
@@ -299,10 +299,10 @@ void TextTool::StartPulse() {
 void TextTool::PulseTick() {
     if (!IsOpen()) {
         pulseTimer->stop();
-        textWindow->Rectangle4->SetOpacity(0);
+        textWindow->caretPulseBar->SetOpacity(0);
         return;
     }
-    textWindow->Rectangle4->PulseTick();
+    textWindow->caretPulseBar->PulseTick();
 }
 
 void TextTool::FontColorTick() {
@@ -314,7 +314,7 @@ void TextTool::FontColorTick() {
     }
     fontColorTimer->setInterval(300);
     if (pointerInColourPopup && pointerInColourPopup()) {
-        const QRgb panel = textWindow->ColorPanel1->Color().rgb() & 0x00FFFFFFu;
+        const QRgb panel = textWindow->colourPanel->Color().rgb() & 0x00FFFFFFu;
         if (panel != (overlays->FTextColor & 0x00FFFFFFu)) {
             overlays->FTextColor = (overlays->FTextColor & 0xFF000000u) | panel;
             StyleTextEdit(textWindow->TextToolEdit, *overlays);

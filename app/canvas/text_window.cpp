@@ -52,7 +52,7 @@ QToolButton* Toggle(QWidget* parent, const char* name, const QString& text, QRec
 } // namespace
 
 PulseBar::PulseBar(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Rectangle4"));
+    setObjectName(QStringLiteral("caretPulseBar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -112,16 +112,16 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
     FontListBox->setGeometry(24, 186, 170, 163);
 
     Caption(this, "FontSizeLabel", "Font size", QRect(245, 160, 120, 22));
-    NumberBox1 = new QDoubleSpinBox(this);
-    NumberBox1->setObjectName(QStringLiteral("NumberBox1"));
-    NumberBox1->setGeometry(245, 186, 90, 32);
-    NumberBox1->setRange(4, 400);
-    NumberBox1->setDecimals(1);
-    NumberBox1->setSingleStep(1);
-    NumberBox1->setValue(24);
-    NumberBox1->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    NumberBox1->setAlignment(Qt::AlignCenter);
-    NumberBox1->setKeyboardTracking(true);
+    fontSizeBox = new QDoubleSpinBox(this);
+    fontSizeBox->setObjectName(QStringLiteral("fontSizeBox"));
+    fontSizeBox->setGeometry(245, 186, 90, 32);
+    fontSizeBox->setRange(4, 400);
+    fontSizeBox->setDecimals(1);
+    fontSizeBox->setSingleStep(1);
+    fontSizeBox->setValue(24);
+    fontSizeBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    fontSizeBox->setAlignment(Qt::AlignCenter);
+    fontSizeBox->setKeyboardTracking(true);
     smallerlabel = Button(this, "smallerlabel", "", QRect(247, 190, 20, 24), nullptr);
     smallerlabel->setText(QStringLiteral("-"));
     Largerlabel = Button(this, "Largerlabel", "", QRect(313, 190, 20, 24), nullptr);
@@ -133,8 +133,8 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
     Caption(this, "FontStyleLabel", "Font style", QRect(245, 232, 130, 22));
     FontColor = Toggle(this, "FontColor", QStringLiteral("A"), QRect(245, 256, 30, 26), QStringLiteral("font-size: 18px;"));
     FontColor->setCheckable(false);
-    Rectangle4 = new PulseBar(this);
-    Rectangle4->setGeometry(248, 282, 24, 3);
+    caretPulseBar = new PulseBar(this);
+    caretPulseBar->setGeometry(248, 282, 24, 3);
     Bold = Toggle(this, "Bold", QStringLiteral("B"), QRect(278, 258, 25, 25), QStringLiteral("font-weight: bold; font-size: 15px;"));
     Bold->setCheckable(true);
     Italic = Toggle(this, "Italic", QStringLiteral("I"), QRect(310, 258, 25, 25),
@@ -158,9 +158,9 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
     FontColorRect->setGeometry(190, 256, 185, 171);
     FontColorRect->setAttribute(Qt::WA_StyledBackground);
     FontColorRect->setStyleSheet(QStringLiteral("#FontColorRect { background: #111827; border-radius: 8px; }"));
-    ColorPanel1 = new HsbColorPanel(FontColorRect);
-    ColorPanel1->setObjectName(QStringLiteral("ColorPanel1"));
-    ColorPanel1->setGeometry(20, 7, 153, 161);
+    colourPanel = new HsbColorPanel(FontColorRect);
+    colourPanel->setObjectName(QStringLiteral("colourPanel"));
+    colourPanel->setGeometry(20, 7, 153, 161);
     FontColorRect->hide();
 }
 

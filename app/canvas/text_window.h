@@ -48,15 +48,15 @@ public:
     QPushButton* TextCloseBtn = nullptr;
     QLineEdit* TextToolEdit = nullptr;
     QListWidget* FontListBox = nullptr;
-    QDoubleSpinBox* NumberBox1 = nullptr;
+    QDoubleSpinBox* fontSizeBox = nullptr;
     QPushButton *smallerlabel = nullptr, *Largerlabel = nullptr;
     QToolButton *Bold = nullptr, *Italic = nullptr, *FontColor = nullptr;
-    PulseBar* Rectangle4 = nullptr;
+    PulseBar* caretPulseBar = nullptr;
     PipetteButton* FTextPipette = nullptr;
     QCheckBox* ShadowCheckBox = nullptr;
     QPushButton *LoadWatermarkBtn = nullptr, *CancelTextButton = nullptr, *ApplyTextButton = nullptr;
     QWidget* FontColorRect = nullptr;
-    HsbColorPanel* ColorPanel1 = nullptr;
+    HsbColorPanel* colourPanel = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -28,9 +28,9 @@ public:
     void ApplyTheme(bool light);
 
     RoundedRect* plate = nullptr;    // WorskpaceRect
-    QWidget* host = nullptr;         // Layout2: the canvas and what lies over it
+    QWidget* host = nullptr;         // the canvas and what lies over it
     QScrollArea* scroll = nullptr;   // PresentedScrollBox1
-    CanvasBox* canvas = nullptr;     // SkPaintBox1
+    CanvasBox* canvas = nullptr;
     QWidget* splitter = nullptr;     // the divider of the split view
     RoundedRect* dropZone = nullptr;  // DropZoneRect
     QLabel* browseLink = nullptr;

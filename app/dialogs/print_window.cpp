@@ -146,8 +146,8 @@ PrintWindow::PrintWindow(QWidget* parent) : QWidget(parent) {
     setGraphicsEffect(shadow);
 
     QLabel* printerLabel = MakeLabel(this, "PrinterLabel", "Printer", QPoint(16, 26));
-    SkSvg25 = new IconButton(this, "SkSvg25", "gear", 14, false);
-    SkSvg25->setGeometry(16 + printerLabel->width() + 6, 26 + (printerLabel->height() - 18) / 2, 18, 18);
+    printerSetupButton = new IconButton(this, "printerSetupButton", "gear", 14, false);
+    printerSetupButton->setGeometry(16 + printerLabel->width() + 6, 26 + (printerLabel->height() - 18) / 2, 18, 18);
     cbPrinters = new QComboBox(this);
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
     cbPrinters->setGeometry(16, 51, 130, 24);
@@ -197,7 +197,7 @@ PrintWindow::PrintWindow(QWidget* parent) : QWidget(parent) {
         SetOrientationLandscape(!FOrientationLandscape);
         UpdatePreview();
     });
-    connect(SkSvg25, &QAbstractButton::clicked, this, [this] { SkSvg25Click(); });
+    connect(printerSetupButton, &QAbstractButton::clicked, this, [this] { PrinterSetupClick(); });
     connect(bnPrint, &QPushButton::clicked, this, [this] { bnPrintClick(); });
     connect(bnCancel, &QPushButton::clicked, this, [this] { bnCancelClick(); });
     connect(PrintCloseBtn, &QAbstractButton::clicked, this, [this] { bnCancelClick(); });
@@ -366,7 +366,7 @@ void PrintWindow::bnPrintClick() {
 
 void PrintWindow::bnCancelClick() { hide(); }
 
-void PrintWindow::SkSvg25Click() {
+void PrintWindow::PrinterSetupClick() {
     if (!FPrinter || !RunPageSetup || !RunPageSetup(*FPrinter)) return;
     FillPrinterList();
     if (FPrinter) SetOrientationLandscape(FPrinter->pageLayout().orientation() == QPageLayout::Landscape);

@@ -51,7 +51,7 @@ public:
     void bnPrintClick();
     void bnCancelClick();
     // The printer setup dialog.
-    void SkSvg25Click();
+    void PrinterSetupClick();
     void SetOrientationLandscape(bool landscape);
 
     bool OrientationLandscape() const { return FOrientationLandscape; }
@@ -70,7 +70,7 @@ public:
     QSpinBox* nbImageDPI = nullptr;
     QSpinBox* nbMargin = nullptr;
     QWidget* pbPreview = nullptr;
-    QAbstractButton* SkSvg25 = nullptr;
+    QAbstractButton* printerSetupButton = nullptr;
     QAbstractButton* PrintCloseBtn = nullptr;
     QPushButton *bnCancel = nullptr, *bnPrint = nullptr;
 

@@ -34,7 +34,7 @@ QDoubleSpinBox* MakeBox(QWidget* parent, const char* name, QRect geometry, doubl
 } // namespace
 
 ResizePanel::ResizePanel(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Frame2"));
+    setObjectName(QStringLiteral("resizePanel"));
     setFixedSize(342, 189);
     FitTextsWhenShown(this);
     setProperty("fillColor", QColor(0x11, 0x18, 0x27));
@@ -43,10 +43,10 @@ ResizePanel::ResizePanel(QWidget* parent) : QWidget(parent) {
     auto* height = new QLabel(Translate(QStringLiteral("Height")), this);
     height->setGeometry(45, 59, 89, 17);
     for (QLabel* l : {width, height}) l->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
-    NumberBox1 = MakeBox(this, "NumberBox1", QRect(112, 27, 90, 24), ResizeSizes::kMaxPixels, "");
-    NumberBox3 = MakeBox(this, "NumberBox3", QRect(212, 27, 70, 24), ResizeSizes::kMaxPercent, " %");
-    NumberBox2 = MakeBox(this, "NumberBox2", QRect(112, 54, 90, 24), ResizeSizes::kMaxPixels, "");
-    NumberBox4 = MakeBox(this, "NumberBox4", QRect(212, 54, 70, 24), ResizeSizes::kMaxPercent, " %");
+    widthBox = MakeBox(this, "widthBox", QRect(112, 27, 90, 24), ResizeSizes::kMaxPixels, "");
+    widthPercentBox = MakeBox(this, "widthPercentBox", QRect(212, 27, 70, 24), ResizeSizes::kMaxPercent, " %");
+    heightBox = MakeBox(this, "heightBox", QRect(112, 54, 90, 24), ResizeSizes::kMaxPixels, "");
+    heightPercentBox = MakeBox(this, "heightPercentBox", QRect(212, 54, 70, 24), ResizeSizes::kMaxPercent, " %");
     chkLockAspectRatio = new QCheckBox(Translate(QStringLiteral("Lock Aspect Ratio")), this);
     chkLockAspectRatio->setObjectName(QStringLiteral("chkLockAspectRatio"));
     chkLockAspectRatio->setGeometry(45, 94, 252, 19);
@@ -67,10 +67,10 @@ ResizePanel::ResizePanel(QWidget* parent) : QWidget(parent) {
                                            "font-size: 20px; border-radius: 6px; padding: 0; }"
                                            "QPushButton:hover { background: #FF0000; color: #FFFFFF; }"));
     for (QPushButton* b : {CancelButton, OKButton, CloseBtn}) b->setCursor(Qt::PointingHandCursor);
-    setTabOrder(NumberBox1, NumberBox3);
-    setTabOrder(NumberBox3, NumberBox2);
-    setTabOrder(NumberBox2, NumberBox4);
-    setTabOrder(NumberBox4, chkLockAspectRatio);
+    setTabOrder(widthBox, widthPercentBox);
+    setTabOrder(widthPercentBox, heightBox);
+    setTabOrder(heightBox, heightPercentBox);
+    setTabOrder(heightPercentBox, chkLockAspectRatio);
     setTabOrder(chkLockAspectRatio, CancelButton);
     setTabOrder(CancelButton, OKButton);
 
@@ -78,7 +78,7 @@ ResizePanel::ResizePanel(QWidget* parent) : QWidget(parent) {
         connect(Box(b), &QDoubleSpinBox::valueChanged, this, [this, b](double v) { BoxEdited(b, v); });
     connect(chkLockAspectRatio, &QCheckBox::toggled, this, [this](bool locked) {
         // Locking: the height and both percentages follow the width.
-        if (locked) BoxEdited(ResizeBox::Width, NumberBox1->value());
+        if (locked) BoxEdited(ResizeBox::Width, widthBox->value());
     });
     connect(OKButton, &QPushButton::clicked, this, &ResizePanel::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &ResizePanel::CancelButtonClick);
@@ -87,12 +87,12 @@ ResizePanel::ResizePanel(QWidget* parent) : QWidget(parent) {
 
 QDoubleSpinBox* ResizePanel::Box(ResizeBox box) const {
     switch (box) {
-        case ResizeBox::Width: return NumberBox1;
-        case ResizeBox::WidthPercent: return NumberBox3;
-        case ResizeBox::Height: return NumberBox2;
-        case ResizeBox::HeightPercent: return NumberBox4;
+        case ResizeBox::Width: return widthBox;
+        case ResizeBox::WidthPercent: return widthPercentBox;
+        case ResizeBox::Height: return heightBox;
+        case ResizeBox::HeightPercent: return heightPercentBox;
     }
-    return NumberBox1;
+    return widthBox;
 }
 
 void ResizePanel::SetInitialSize(int width, int height) {
@@ -117,12 +117,12 @@ void ResizePanel::BoxEdited(ResizeBox box, double value) {
 }
 
 void ResizePanel::FocusPercentBox() {
-    NumberBox3->setFocus();
-    QTimer::singleShot(0, NumberBox3, [box = NumberBox3] { box->selectAll(); });
+    widthPercentBox->setFocus();
+    QTimer::singleShot(0, widthPercentBox, [box = widthPercentBox] { box->selectAll(); });
 }
 
 void ResizePanel::OKButtonClick() {
-    if (OnConfirm) OnConfirm(this, int(NumberBox1->value()), int(NumberBox2->value()));
+    if (OnConfirm) OnConfirm(this, int(widthBox->value()), int(heightBox->value()));
 }
 
 void ResizePanel::CancelButtonClick() {
@@ -152,7 +152,7 @@ void ResizePanel::keyPressEvent(QKeyEvent* event) {
 
 bool ResizePanel::focusNextPrevChild(bool next) {
     // Tab stays inside the panel: from the last control to the first and back.
-    const QList<QWidget*> order{NumberBox1, NumberBox3, NumberBox2, NumberBox4, chkLockAspectRatio, CancelButton, OKButton};
+    const QList<QWidget*> order{widthBox, widthPercentBox, heightBox, heightPercentBox, chkLockAspectRatio, CancelButton, OKButton};
     QWidget* now = focusWidget();
     while (now && !order.contains(now) && now != this) now = now->parentWidget();
     const int at = order.indexOf(now);

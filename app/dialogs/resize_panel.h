@@ -30,7 +30,7 @@ public:
     std::function<void(ResizePanel* sender, int newWidth, int newHeight)> OnConfirm;
     std::function<void(ResizePanel* sender)> OnCancel;
 
-    QDoubleSpinBox *NumberBox1 = nullptr, *NumberBox2 = nullptr, *NumberBox3 = nullptr, *NumberBox4 = nullptr;
+    QDoubleSpinBox *widthBox = nullptr, *heightBox = nullptr, *widthPercentBox = nullptr, *heightPercentBox = nullptr;
     QCheckBox* chkLockAspectRatio = nullptr;
     QPushButton *CancelButton = nullptr, *OKButton = nullptr, *CloseBtn = nullptr;
 

@@ -47,7 +47,7 @@ public:
     // The pause dialog, asked until it is answered; "Interrupt" cancels the run.
     void AskInterrupt();
 
-    QTimer* previewTimer = nullptr;   // UpdatePreviewTimer
+    QTimer* previewTimer = nullptr;
     QAction* escAction = nullptr;
     // Replaceable for tests: the pause dialog's modal showing (returns its answer), the
     // save of "Save current image" and the dialog's clock (milliseconds).

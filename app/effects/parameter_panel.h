@@ -1,5 +1,5 @@
 #pragma once
-// The parameter panel (ParamsRect): the selected effect's five sliders with their
+// The parameter panel: the selected effect's five sliders with their
 // names and values, the undo, redo, load and save icons after "PARAMETERS" (they
 // brighten while the pointer is over the heading and fade a few seconds later), the
 // "Erase background" and "Add texture" switches, one option switch for the effects

@@ -51,11 +51,11 @@ public:
     // The debounce's pause is over.
     void DebounceTick();
 
-    PreviewPaneBox* pane = nullptr;   // Image1
-    QLabel* percentLabel = nullptr;   // PreviewPC
+    PreviewPaneBox* pane = nullptr;
+    QLabel* percentLabel = nullptr;
     QTimer* debounceTimer = nullptr;
-    double zoomFactor = 1.0;          // FPreviewZoomFactor
-    QPoint start{0, 0};               // FPreviewStart
+    double zoomFactor = 1.0;
+    QPoint start{0, 0};
 
 private:
     RunState& run_;

@@ -69,7 +69,7 @@ PreviewPaneBox::PreviewPaneBox(QWidget* parent, Clock clock)
     resize(int(kPreviewPaneSide), int(kPreviewPaneSide));
 
     FPercent = new QLabel(QStringLiteral("0%"), this);
-    FPercent->setObjectName(QStringLiteral("PreviewPC"));
+    FPercent->setObjectName(QStringLiteral("previewPercent"));
     QFont f = FPercent->font();
     f.setPixelSize(13);
     FPercent->setFont(f);
@@ -82,7 +82,7 @@ PreviewPaneBox::PreviewPaneBox(QWidget* parent, Clock clock)
     FPercent->hide();
 
     FPill = new PreviewZoomPill(this);
-    FPill->setObjectName(QStringLiteral("PreviewZoomRect"));
+    FPill->setObjectName(QStringLiteral("previewZoomPill"));
     FPill->setGeometry(65, 188, 100, 36);
     FPill->setCursor(Qt::PointingHandCursor);
     FPill->setProperty("themeSkip", true);
@@ -90,11 +90,11 @@ PreviewPaneBox::PreviewPaneBox(QWidget* parent, Clock clock)
     FPillOpacity->setOpacity(0);
     FPill->setGraphicsEffect(FPillOpacity);
     FPill->installEventFilter(this);
-    FZoomOut = PillLabel(FPill, this, QStringLiteral("zoomoutskvg"), QRect(10, 10, 16, 16));
+    FZoomOut = PillLabel(FPill, this, QStringLiteral("previewZoomOut"), QRect(10, 10, 16, 16));
     FZoomOut->setPixmap(SvgIconPixmap(QStringLiteral("zoom_out"), 0xFFD5D5D5, 16));
-    FZoomIn = PillLabel(FPill, this, QStringLiteral("zoominskvg"), QRect(74, 10, 16, 16));
+    FZoomIn = PillLabel(FPill, this, QStringLiteral("previewZoomIn"), QRect(74, 10, 16, 16));
     FZoomIn->setPixmap(SvgIconPixmap(QStringLiteral("zoom_in"), 0xFFD5D5D5, 16));
-    FZoomText = PillLabel(FPill, this, QStringLiteral("Label22"), QRect(32, 0, 36, 36));
+    FZoomText = PillLabel(FPill, this, QStringLiteral("previewZoomText"), QRect(32, 0, 36, 36));
     FZoomText->setText(QStringLiteral("100%"));
     QFont small = FZoomText->font();
     small.setPixelSize(11);

@@ -1,10 +1,10 @@
 #pragma once
-// The preview pane of the main window (`Image1`): the square in the right-hand panel
-// that shows one region of the source picture at the pane's own zoom. The user drags
-// the region with the left button and zooms it with the wheel or the zoom pill
-// (`PreviewZoomRect` with `zoomoutskvg`, `Label22`, `zoominskvg`) that shows while
-// the pointer is over it. While an effect preview runs, the engine's pictures replace
-// the drawn region and a progress ring circles the percentage label `PreviewPC`.
+// The preview pane of the main window: the square in the right-hand panel that shows
+// one region of the source picture at the pane's own zoom. The user drags the region
+// with the left button and zooms it with the wheel or the zoom pill (zoom out, the zoom
+// percentage, zoom in) that shows while the pointer is over it. While an effect preview
+// runs, the engine's pictures replace the drawn region and a progress ring circles the
+// percentage label.
 //
 // The region rules live in PreviewPane; this widget draws, turns input into the
 // model's calls and reports each reaction (`Reacted`) so that the window can bump its
@@ -48,11 +48,11 @@ public:
     const QImage& Shown() const { return FShown; }
 
     // The zoom pill's parts.
-    QLabel* PercentLabel() const { return FPercent; }  // PreviewPC
-    QWidget* ZoomPill() const { return FPill; }        // PreviewZoomRect
-    QLabel* ZoomInIcon() const { return FZoomIn; }     // zoominskvg
-    QLabel* ZoomOutIcon() const { return FZoomOut; }   // zoomoutskvg
-    QLabel* ZoomText() const { return FZoomText; }     // Label22
+    QLabel* PercentLabel() const { return FPercent; }
+    QWidget* ZoomPill() const { return FPill; }
+    QLabel* ZoomInIcon() const { return FZoomIn; }
+    QLabel* ZoomOutIcon() const { return FZoomOut; }
+    QLabel* ZoomText() const { return FZoomText; }
     double PillOpacity() const;
 
     // The running preview's percentage (ProgressPercent); the ring shows between 0 and 100.

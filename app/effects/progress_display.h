@@ -31,9 +31,9 @@ public:
     // The theme's colours of the pill and its percentage.
     void ApplyTheme();
 
-    RoundedRect* pill = nullptr;       // ProgressBarRect
-    QLabel* percentLabel = nullptr;    // ProgressLabel
-    RoundedRect* pauseButton = nullptr;  // PauseRect
+    RoundedRect* pill = nullptr;
+    QLabel* percentLabel = nullptr;
+    RoundedRect* pauseButton = nullptr;
     QLabel* pauseIcon = nullptr;
     QLabel* pauseLabel = nullptr;
 

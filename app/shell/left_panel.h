@@ -38,7 +38,7 @@ public:
 
     QScrollArea* scroll = nullptr;  // PresentedScrollBox2
     QWidget* content = nullptr;
-    QPushButton* manualBrushButton = nullptr;  // Button3
+    QPushButton* manualBrushButton = nullptr;
     QPushButton* defaultImageButton = nullptr;
 
 signals:

@@ -21,7 +21,7 @@ public:
     ScrollCues& Cues() { return *cues_; }
 
     QScrollArea* scroll = nullptr;  // PresentedScrollBox3
-    QWidget* content = nullptr;     // Layout4
+    QWidget* content = nullptr;
 
 private:
     QVBoxLayout* column_ = nullptr;

@@ -28,7 +28,7 @@ constexpr AnimSpec kAnims[] = {
     {0.0, 0.8, 0.5, 2.0},   // FloatAnimation6: ShadowEffect4 opacity
     {0.4, 1.0, 0.5, 2.0},   // FloatAnimation3: BackSwirl opacity
     {2.0, 0.0, 0.0, 2.5},   // FloatAnimation4: InnerGlowEffect1 softness
-    {1.0, 0.0, 4.0, 1.5},   // FloatAnimation2: Rectangle1 opacity
+    {1.0, 0.0, 4.0, 1.5},   // the backdrop's opacity
 };
 
 const AnimSpec& Spec(SplashAnim a) { return kAnims[static_cast<int>(a)]; }
@@ -57,11 +57,11 @@ double SplashAnimationValue(SplashAnim anim, double seconds) {
 }
 
 SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Window) {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("splashWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(512, 512);
     setWindowTitle(QStringLiteral("Tintoramique"));
-    // FormCreate: the pictures and the version text.
+    // The pictures and the version text.
     image1_ = ProductPicture(1024);
     logo_ = LogoPicture();
     editionWord_ = EditionWordPicture(180, 52);
@@ -81,12 +81,12 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::FramelessWindo
         if (Seconds() > 5.6) frameTimer_->stop();
     });
     frameTimer_->start();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("refitTimer"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(kHandOverMs);
-    connect(Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);
-    Timer1->start();
+    handOverTimer = new QTimer(this);
+    handOverTimer->setObjectName(QStringLiteral("handOverTimer"));
+    handOverTimer->setSingleShot(true);
+    handOverTimer->setInterval(kHandOverMs);
+    connect(handOverTimer, &QTimer::timeout, this, &SplashWindow::HandOver);
+    handOverTimer->start();
 }
 
 double SplashWindow::Seconds() const {
@@ -95,13 +95,13 @@ double SplashWindow::Seconds() const {
 }
 
 double SplashWindow::Value(SplashAnim anim) const {
-    if (anim == SplashAnim::Rectangle1 && rectangleOpacityOverride_ >= 0) return rectangleOpacityOverride_;
+    if (anim == SplashAnim::Backdrop && rectangleOpacityOverride_ >= 0) return rectangleOpacityOverride_;
     if (stopped_) return Spec(anim).to;
     return SplashAnimationValue(anim, Seconds());
 }
 
-void SplashWindow::Timer1Timer() {
-    Timer1->stop();
+void SplashWindow::HandOver() {
+    handOverTimer->stop();
     // A stopped animation jumps to its end value: the splash is left faded out.
     stopped_ = true;
     frameTimer_->stop();
@@ -134,7 +134,7 @@ void SplashWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double whole = Value(SplashAnim::Rectangle1);
+    const double whole = Value(SplashAnim::Backdrop);
     if (whole <= 0) return;
     p.setOpacity(whole);
     p.drawImage(QRectF(0, 0, 512, 512), image1_);

@@ -12,7 +12,7 @@ class QTimer;
 namespace tq {
 
 // The seven animations of the splash, in the order of their table.
-enum class SplashAnim { PaintBox, LabelShadow, VersionLabel, ShadowEffect, BackSwirl, InnerGlow, Rectangle1 };
+enum class SplashAnim { PaintBox, LabelShadow, VersionLabel, ShadowEffect, BackSwirl, InnerGlow, Backdrop };
 
 // Value of an animation `seconds` after the splash was created (linear from its start
 // value to its end value over its duration, after its delay).
@@ -27,9 +27,9 @@ public:
 
     // The main window that the timer hands over to (may be set after creation).
     void SetMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
-    // Timer1Timer: stops the animations (each at its end value), shows the main window,
+    // The hand-over: stops the animations (each at its end value), shows the main window,
     // hides the splash and gives the main window the focus.
-    void Timer1Timer();
+    void HandOver();
     // TQLogoClick of the main window: shows the (static) splash centred over `over`.
     void ShowOver(QWidget* over);
     // The value an animation shows now (its end value once stopped).
@@ -39,7 +39,7 @@ public:
     // Freezes the timeline at `seconds` (screenshots, tests); negative thaws it.
     void FreezeAt(double seconds) { frozenAt_ = seconds; update(); }
 
-    QTimer* Timer1 = nullptr;
+    QTimer* handOverTimer = nullptr;
     QString VersionText;  // VersionLabel and LabelShadow
 
 protected:

@@ -113,13 +113,13 @@ TEST_F(GeometryTest, TheResizePanelResamplesToTheConfirmedSize) {
         ResizePanel* panel = Panel();
         ASSERT_NE(panel, nullptr) << c.name;
         EXPECT_TRUE(form->SidePanels().IsOpen());
-        EXPECT_EQ(panel->NumberBox1->value(), 4000);
-        EXPECT_EQ(panel->NumberBox3->value(), 100);
-        EXPECT_TRUE(panel->NumberBox3->hasFocus() || !form->isActiveWindow());
+        EXPECT_EQ(panel->widthBox->value(), 4000);
+        EXPECT_EQ(panel->widthPercentBox->value(), 100);
+        EXPECT_TRUE(panel->widthPercentBox->hasFocus() || !form->isActiveWindow());
         panel->chkLockAspectRatio->setChecked(c.lock);
-        panel->NumberBox1->setValue(c.width);
-        if (c.height >= 0) panel->NumberBox2->setValue(c.height);
-        EXPECT_EQ(panel->NumberBox2->value(), c.expected.height()) << c.name;
+        panel->widthBox->setValue(c.width);
+        if (c.height >= 0) panel->heightBox->setValue(c.height);
+        EXPECT_EQ(panel->heightBox->value(), c.expected.height()) << c.name;
         panel->OKButton->click();
         ASSERT_TRUE(ServeUntil([&] { return form->Pictures().result->size() == c.expected; })) << c.name;
         EXPECT_EQ(form->Pictures().source->size(), c.expected) << c.name;
@@ -140,7 +140,7 @@ TEST_F(GeometryTest, ASizeOfZeroOrCancelOnlyClosesThePanel) {
         ASSERT_NE(panel, nullptr) << how;
         if (QString(how) == "zero") {
             panel->chkLockAspectRatio->setChecked(false);
-            panel->NumberBox1->setValue(0);
+            panel->widthBox->setValue(0);
             panel->OKButton->click();
         } else if (QString(how) == "cancel") {
             panel->CancelButton->click();

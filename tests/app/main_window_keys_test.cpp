@@ -437,9 +437,9 @@ TEST_F(KeysWindowTest, TheTextWindowsSizeBoxKeepsAAndCtrlA) {
     OpenPicture();
     form->Text().Toggle();
     ASSERT_TRUE(form->Text().IsOpen());
-    form->Text().textWindow->NumberBox1->setFocus();
+    form->Text().textWindow->fontSizeBox->setFocus();
     QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), form->Text().textWindow->NumberBox1);
+    ASSERT_EQ(QApplication::focusWidget(), form->Text().textWindow->fontSizeBox);
     QStringList dialogs;
     form->UserPrompts().runModal = [&](QDialog& d) {
         dialogs.push_back(d.metaObject()->className());

@@ -63,7 +63,7 @@ protected:
 
 TEST_F(PreviewPaneWindowTest, AnOpenedPictureShowsItsMiddleRegionAtFullSize) {
     EXPECT_EQ(pane->objectName(), "previewPane");
-    EXPECT_EQ(form->Preview().percentLabel->objectName(), "PreviewPC");
+    EXPECT_EQ(form->Preview().percentLabel->objectName(), "previewPercent");
     EXPECT_EQ(form->Preview().percentLabel->parentWidget(), pane);
     EXPECT_EQ(form->Host().PreviewDisplaySize(), QSize(225, 225));
     OpenHalves();

@@ -180,14 +180,14 @@ TEST_F(PrintWindowTest, OrientationSwitchAndPageSetup) {
 
     // A cancelled setup changes nothing.
     win->RunPageSetup = [](QPrinter&) { return false; };
-    win->SkSvg25->click();
+    win->printerSetupButton->click();
     EXPECT_FALSE(win->swOrientation->isChecked());
     // Landscape chosen in the setup dialog turns the switch on.
     win->RunPageSetup = [](QPrinter& printer) {
         printer.setPageOrientation(QPageLayout::Landscape);
         return true;
     };
-    win->SkSvg25->click();
+    win->printerSetupButton->click();
     EXPECT_TRUE(win->swOrientation->isChecked());
     EXPECT_TRUE(win->OrientationLandscape());
     EXPECT_GT(win->PageMm().width(), win->PageMm().height());

@@ -92,9 +92,9 @@ TEST_F(TextToolTest, ATextIsTypedStyledTurnedWithShiftAndCommitted) {
 
     w->Bold->click();
     EXPECT_TRUE(o->FTextBold);
-    w->NumberBox1->setValue(60);
+    w->fontSizeBox->setValue(60);
     EXPECT_DOUBLE_EQ(o->FTextFontSize, 60);
-    emit w->ColorPanel1->Changed(QColor(255, 0, 0));
+    emit w->colourPanel->Changed(QColor(255, 0, 0));
     EXPECT_EQ(o->FTextColor, 0xBFFF0000u);  // the colour keeps its alpha
     w->ShadowCheckBox->setChecked(false);
     EXPECT_FALSE(o->FShadowChecked);
@@ -165,7 +165,7 @@ TEST_F(TextToolTest, ATextIsCommittedAtPicturePixelSizeWhateverTheZoom) {
     form->Workspace().canvas->View().FPanOffset = QPointF(20, 20);
     form->Text().Toggle();
     w->ShadowCheckBox->setChecked(false);
-    w->NumberBox1->setValue(80);
+    w->fontSizeBox->setValue(80);
     Type(w->TextToolEdit, QStringLiteral("Wide"));
     o->FTextPos = QPointF(40, 200);
     const QRectF box = o->TextImageRect();
@@ -284,13 +284,13 @@ TEST_F(TextToolTest, EscapeCancelAndArrowKeys) {
 
 TEST_F(TextToolTest, TheCaretBarPulsesWhileTheWindowShows) {
     form->Text().Toggle();
-    EXPECT_EQ(w->Rectangle4->Opacity(), 0);
+    EXPECT_EQ(w->caretPulseBar->Opacity(), 0);
     for (int i = 0; i < 10; ++i) form->Text().PulseTick();
-    EXPECT_NEAR(w->Rectangle4->Opacity(), 0.2, 1e-4);
+    EXPECT_NEAR(w->caretPulseBar->Opacity(), 0.2, 1e-4);
     form->Text().Cancel();
     form->Text().PulseTick();
     EXPECT_FALSE(form->Text().pulseTimer->isActive());
-    EXPECT_EQ(w->Rectangle4->Opacity(), 0);
+    EXPECT_EQ(w->caretPulseBar->Opacity(), 0);
 }
 
 } // namespace
