@@ -2,6 +2,7 @@
 
 #include "app/shell/scroll_cues.h"
 #include "app/shell/theme.h"
+#include "app/shell/window_widgets.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -12,19 +13,8 @@ RightPanel::RightPanel(QWidget* parent) : RoundedRect(parent, QStringLiteral("ri
     setFixedWidth(250);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 10, 0, 5);
-    scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("rightPanelScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QString::fromLatin1(kTransparentScrollSheet));
+    scroll = MakePanelScroll(this, QStringLiteral("rightPanelScroll"), QStringLiteral("rightPanelContent"), content);
     outer->addWidget(scroll);
-    content = new QWidget();
-    content->setObjectName(QStringLiteral("rightPanelContent"));
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(9, 0, 9, 8);
     column_->setSpacing(8);

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <cmath>
 #include <QLabel>
@@ -90,6 +91,22 @@ uint32_t StepIconColor(bool enabled) {
 
 void UseIconHover(QToolButton* button, uint32_t hoverColour) {
     button->installEventFilter(new IconHover(button, hoverColour));
+}
+
+QScrollArea* MakePanelScroll(QWidget* parent, const QString& name, const QString& contentName, QWidget*& content) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QString::fromLatin1(kTransparentScrollSheet));
+    content = new QWidget();
+    content->setObjectName(contentName);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 } // namespace tq

@@ -8,6 +8,7 @@
 class QLabel;
 class QPushButton;
 class QRect;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -30,5 +31,8 @@ QPushButton* MakeCardButton(QWidget* parent, const QString& name, const QString&
 // The colour of an undo or redo icon: the text colour when a step is possible, dimmed
 // otherwise.
 uint32_t StepIconColor(bool enabled);
+// A side panel's scroll area named `name`: no frame, no scroll bars (the scroll cues
+// page it), see-through; it holds a see-through `content` named `contentName`.
+QScrollArea* MakePanelScroll(QWidget* parent, const QString& name, const QString& contentName, QWidget*& content);
 
 } // namespace tq
