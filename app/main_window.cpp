@@ -68,6 +68,14 @@
 
 namespace tq {
 
+namespace {
+
+MainWindow* g_window = nullptr;
+
+} // namespace
+
+MainWindow* MainWindowInstance() { return g_window; }
+
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     DebugLog(QStringLiteral(">>> FormCreate begin"));
     // Controls are built in the designed (dark) colours until the theme is loaded.
@@ -172,11 +180,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         custom.count304 = b.count304;
         return custom;
     });
+    g_window = this;
     DebugLog(QStringLiteral("<<< FormCreate done"));
 }
 
 MainWindow::~MainWindow() {
     lifetime_->TearDown();
+    if (g_window == this) g_window = nullptr;
     delete host_;
     host_ = nullptr;
 }

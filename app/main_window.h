@@ -29,43 +29,15 @@
 
 namespace tq {
 
-class BrushToolBox;
-class CategoryLists;
-class CropCommand;
-class DisplayFitWatch;
-class DonationBox;
-class EffectChooser;
-class EffectRunControl;
-class FineRotationTool;
-class KeyRouter;
-class FullScreenView;
-class GalleryStrip;
-class KeyboardFocus;
-class LeftPanel;
-class MainBar;
-class MainMenu;
-class ParameterFiles;
-class ParameterPanel;
-class PictureGeometry;
-class PictureOpening;
-class PictureSaving;
-class PictureStage;
-class PreviewBox;
-class PrintWindow;
-class ProgressDisplay;
-class QuickPictureCommands;
-class RightPanel;
-class SidePanelHost;
-class SplashWindow;
-class TextTool;
-class TitleBar;
-class UpdateBox;
-class WindowCommands;
-class WindowEffectHost;
-class WindowFrame;
-class WindowLanguage;
-class WindowLifetime;
-class WorkspaceArea;
+// The rooms' regions, shell to panels, and the root's helpers.
+class DisplayFitWatch; class KeyRouter; class KeyboardFocus; class LeftPanel; class MainBar; class MainMenu;
+class RightPanel; class SplashWindow; class TitleBar; class WindowFrame;
+class CropCommand; class FineRotationTool; class PictureGeometry; class PictureOpening; class PictureSaving;
+class PictureStage; class TextTool; class WorkspaceArea;
+class BrushToolBox; class CategoryLists; class EffectChooser; class EffectRunControl; class ParameterFiles;
+class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
+class GalleryStrip; class DonationBox; class FullScreenView; class PrintWindow; class UpdateBox; class SidePanelHost;
+class WindowCommands; class WindowLanguage; class WindowLifetime;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -169,14 +141,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildColumns();
-    void BuildRightPanel();
-    void WirePictureSide();
-    void WirePictureTools();
-    void WireEffectSide();
-    void WireGallery();
-    void WireDialogs();
-    void WireTheme();
+    void BuildColumns(), BuildRightPanel();
+    void WirePictureSide(), WirePictureTools(), WireEffectSide(), WireGallery(), WireDialogs(), WireTheme();
 
     WorkPictures pictures_;
     RunState run_;
@@ -188,46 +154,27 @@ private:
     VectorResultHooks vector_;
     Prompts prompts_{this};
 
-    WindowFrame* frame_ = nullptr;
-    TitleBar* title_ = nullptr;
-    MainBar* mainBar_ = nullptr;
-    LeftPanel* left_ = nullptr;
-    RightPanel* right_ = nullptr;
-    DisplayFitWatch* displayFit_ = nullptr;
-    MainMenu* menu_ = nullptr;
-    KeyboardFocus* focus_ = nullptr;
-    WorkspaceArea* workspace_ = nullptr;
-    PictureStage* stage_ = nullptr;
-    PictureOpening* opening_ = nullptr;
-    PictureSaving* saving_ = nullptr;
-    PictureGeometry* geometry_ = nullptr;
-    CropCommand* crop_ = nullptr;
-    FineRotationTool* fineRotation_ = nullptr;
-    TextTool* text_ = nullptr;
-    CategoryLists* categories_ = nullptr;
-    ParameterPanel* paramPanel_ = nullptr;
-    ParameterFiles* paramFiles_ = nullptr;
-    PreviewBox* preview_ = nullptr;
-    ProgressDisplay* progress_ = nullptr;
-    EffectRunControl* effectRuns_ = nullptr;
-    EffectChooser* chooser_ = nullptr;
-    BrushToolBox* brushBox_ = nullptr;
-    QuickPictureCommands* quickCommands_ = nullptr;
-    WindowEffectHost* host_ = nullptr;
-    GalleryStrip* gallery_ = nullptr;
-    UpdateBox* updateBox_ = nullptr;
-    DonationBox* donationBox_ = nullptr;
-    PrintWindow* printWindow_ = nullptr;
-    SidePanelHost* sidePanels_ = nullptr;
-    WindowCommands* commands_ = nullptr;
-    WindowLifetime* lifetime_ = nullptr;
-    WindowLanguage* language_ = nullptr;
-    KeyRouter* keyRouter_ = nullptr;
+    // The regions, room by room, and the root's helpers.
+    WindowFrame* frame_ = nullptr; TitleBar* title_ = nullptr; MainBar* mainBar_ = nullptr;
+    LeftPanel* left_ = nullptr; RightPanel* right_ = nullptr; DisplayFitWatch* displayFit_ = nullptr;
+    MainMenu* menu_ = nullptr; KeyboardFocus* focus_ = nullptr; WorkspaceArea* workspace_ = nullptr;
+    PictureStage* stage_ = nullptr; PictureOpening* opening_ = nullptr; PictureSaving* saving_ = nullptr;
+    PictureGeometry* geometry_ = nullptr; CropCommand* crop_ = nullptr; FineRotationTool* fineRotation_ = nullptr;
+    TextTool* text_ = nullptr; CategoryLists* categories_ = nullptr; ParameterPanel* paramPanel_ = nullptr;
+    ParameterFiles* paramFiles_ = nullptr; PreviewBox* preview_ = nullptr; ProgressDisplay* progress_ = nullptr;
+    EffectRunControl* effectRuns_ = nullptr; EffectChooser* chooser_ = nullptr; BrushToolBox* brushBox_ = nullptr;
+    QuickPictureCommands* quickCommands_ = nullptr; WindowEffectHost* host_ = nullptr;
+    GalleryStrip* gallery_ = nullptr; UpdateBox* updateBox_ = nullptr; DonationBox* donationBox_ = nullptr;
+    PrintWindow* printWindow_ = nullptr; SidePanelHost* sidePanels_ = nullptr; WindowCommands* commands_ = nullptr;
+    WindowLifetime* lifetime_ = nullptr; WindowLanguage* language_ = nullptr; KeyRouter* keyRouter_ = nullptr;
     QTimer* cleanUpTimer_ = nullptr;
 
     QStringList arguments_;
     SplashWindow* splash_ = nullptr;
     bool shownOnce_ = false;
 };
+
+// The main window while it exists (nullptr otherwise).
+MainWindow* MainWindowInstance();
 
 } // namespace tq

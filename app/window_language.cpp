@@ -49,7 +49,7 @@ void WindowLanguage::Switch(const QString& code) {
             LogStep("E", "RevertComponent(Self)");
             RevertComponent(&w_);
             if (splash) {
-                LogStep("F", "RevertComponent(Form2)");
+                LogStep("F", "RevertComponent(SplashWindow)");
                 RevertComponent(splash);
             }
         }
@@ -64,7 +64,7 @@ void WindowLanguage::Switch(const QString& code) {
                 LogStep("K", "TranslateComponent(Self)");
                 TranslateComponent(&w_);
                 if (splash) {
-                    LogStep("L", "TranslateComponent(Form2)");
+                    LogStep("L", "TranslateComponent(SplashWindow)");
                     TranslateComponent(splash);
                 }
                 LogStep("N", "SetupUILabelMarquee");

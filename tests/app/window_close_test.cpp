@@ -113,6 +113,7 @@ TEST_F(MainWindowTest, DestroyingTheWindowStopsRunningWorkAndUninstallsTheHost) 
     ASSERT_EQ(ActiveEffectWorkers(), 1);
     form.reset();
     EXPECT_FALSE(HasEffectHost());
+    EXPECT_EQ(MainWindowInstance(), nullptr);
     EXPECT_EQ(ActiveEffectWorkers(), 0);
     SetTestEffectProc(kTestEffect, nullptr);
 }
