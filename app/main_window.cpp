@@ -330,7 +330,7 @@ void MainWindow::WireEffectSide() {
                                               prompts_);
     quickCommands_->closeMenu = [this] { commands_->CloseMenu(); };
     connect(mainBar_->clearCanvasButton, &QToolButton::clicked, quickCommands_, &QuickPictureCommands::BlankCanvas);
-    quickCommands_->AddKeys(this);
+    quickCommands_->AddKeys();
 
     // A full reset puts the factory parameters back and shows the painting effect.
     connect(this, &MainWindow::FullResetDone, chooser_, &EffectChooser::Reset);

@@ -39,7 +39,8 @@ QuickPictureCommands::QuickPictureCommands(QWidget* window, WorkPictures& pictur
     : QObject(window), window_(window), pictures_(pictures), run_(run), stage_(stage), runs_(runs),
       applyButton_(applyButton), prompts_(prompts) {}
 
-void QuickPictureCommands::AddKeys(QWidget* window) {
+void QuickPictureCommands::AddKeys() {
+    QWidget* window = window_;
     auto* enhance = new QAction(window);
     enhance->setObjectName(QStringLiteral("autoEnhanceAction"));
     enhance->setShortcut(QKeySequence(Qt::Key_E));

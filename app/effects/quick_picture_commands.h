@@ -23,8 +23,8 @@ class QuickPictureCommands : public QObject {
 public:
     QuickPictureCommands(QWidget* window, WorkPictures& pictures, RunState& run, PictureStage& stage,
                          EffectRunControl& runs, QPushButton& applyButton, Prompts& prompts);
-    // The keys (window shortcuts).
-    void AddKeys(QWidget* window);
+    // The keys (shortcuts of the window).
+    void AddKeys();
 
     void AutoEnhance();
     // The source's size in the chosen colour (asked first; the advanced settings'
