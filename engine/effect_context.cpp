@@ -76,6 +76,8 @@ bool EffectsPaused() { return g_paused.load(); }
 
 void WaitWhilePaused() {
     if (!g_paused.load() || IsMainThread()) return;
+    // The main thread shows the pause dialog meanwhile.
+    const PoolThreadLoan loan;
     std::unique_lock<std::mutex> lock(g_pauseMutex);
     g_pauseCv.wait(lock, [] { return !g_paused.load(); });
 }

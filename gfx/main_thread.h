@@ -20,4 +20,20 @@ void Queue(std::function<void()> fn);
 // when no application object exists).
 void ForceQueue(std::function<void()> fn);
 
+// While a thread of the global pool sleeps waiting for the main thread, it lends its
+// place in the pool: the main thread may need the pool to finish what it is doing
+// first (Qt splits large anti-aliased fills across the global pool and waits for
+// them), and on a small machine the sleeper may hold the pool's only thread. Elsewhere
+// it does nothing. Waits that the main thread ends must hold one.
+class PoolThreadLoan {
+public:
+    PoolThreadLoan();
+    ~PoolThreadLoan();
+    PoolThreadLoan(const PoolThreadLoan&) = delete;
+    PoolThreadLoan& operator=(const PoolThreadLoan&) = delete;
+
+private:
+    bool lent_ = false;
+};
+
 } // namespace tq

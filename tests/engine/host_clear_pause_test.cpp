@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -35,6 +38,29 @@ TEST(EffectHostClear, LiftsAPauseThatHoldsAWorkerInsideTheHost) {
     EXPECT_TRUE(done);
     EXPECT_FALSE(EffectsPaused());
     EXPECT_FALSE(HasEffectHost());
+}
+
+// While the pause dialog shows, the main thread paints it, and Qt's painter may wait
+// for the global pool; a worker paused on the pool's only thread lends its place.
+TEST(EffectPause, AWorkerPausedOnThePoolLendsItsPlace) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int savedMax = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    SetEffectPaused(true);
+    std::atomic<bool> waiting{false};
+    pool->start([&] {
+        waiting = true;
+        WaitWhilePaused();
+    });
+    while (!waiting.load()) std::this_thread::yield();
+    // A bound against a hang, not a timing check.
+    QSemaphore fill;
+    pool->start([&] { fill.release(); });
+    const bool filled = fill.tryAcquire(1, 10000);
+    SetEffectPaused(false);
+    pool->waitForDone();
+    pool->setMaxThreadCount(savedMax);
+    EXPECT_TRUE(filled);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <thread>
@@ -62,4 +64,29 @@ TEST(MainThread, SynchronizeRethrowsToWorker) {
     PumpUntil(done);
     worker.join();
     EXPECT_EQ(cls, "Exception");
+}
+
+// A pool thread waiting for the main thread must not starve the main thread of the
+// pool: Qt's painter splits large anti-aliased fills across the global pool and waits
+// for them, and on a two-core machine the pool holds a single thread.
+TEST(MainThread, APoolThreadWaitingInSynchronizeLendsItsPlace) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int savedMax = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::atomic<bool> waiting{false}, done{false};
+    pool->start([&] {
+        waiting = true;
+        Synchronize([] {});
+        done = true;
+    });
+    while (!waiting) QThread::msleep(1);
+    // The main thread needs the pool before it serves the waiting thread, as the
+    // painter does. The bound only ends a wait that would otherwise never end.
+    QSemaphore fill;
+    pool->start([&] { fill.release(); });
+    const bool filled = fill.tryAcquire(1, 10000);
+    EXPECT_TRUE(filled);
+    PumpUntil(done);
+    pool->waitForDone();
+    pool->setMaxThreadCount(savedMax);
 }
