@@ -154,6 +154,7 @@ bool WorkspaceArea::DropEvent(QObject* watched, QEvent* event) {
             icon->setPixmap(SvgIconPixmap(QStringLiteral("image"), colour, 48));
         return false;
     }
+    if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop) return false;
     const bool thumbnail = thumbnailDragged && thumbnailDragged();
     if (t == QEvent::DragEnter || t == QEvent::DragMove) {
         auto* e = static_cast<QDragMoveEvent*>(event);

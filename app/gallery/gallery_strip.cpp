@@ -324,13 +324,14 @@ bool GalleryStrip::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // A click on an empty part of the strip opens or closes it.
-    const bool stripPart = watched == strip || watched == container || watched == row ||
-                           (scroll && watched == scroll->viewport());
-    if (stripPart && t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // (The event's type is checked first: the scroll area is asked for its viewport
+    // only for events a live one gets, never while it is being destroyed.)
+    if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        (watched == strip || watched == container || watched == row || (scroll && watched == scroll->viewport()))) {
         Toggle();
         return true;
     }
-    if (scroll && watched == scroll->viewport() && t == QEvent::Wheel) {
+    if (t == QEvent::Wheel && scroll && watched == scroll->viewport()) {
         // The strip scrolls sideways with the wheel.
         auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();

@@ -346,10 +346,17 @@ void RunPenDrawJobs(const std::vector<PenBandJob>& jobs, PHDrawCtx& ctx, const s
     }
 
     if (started == 0) {
-        // Nothing free in the pool: draw here, piece by piece.
-        for (const Piece& piece : pieces) {
-            DrawBandJob(jobs[piece.job], piece.tile, jobRows[piece.job], ctx, scratchPool);
-            slice();
+        // Nothing free in the pool (or a single effect thread): draw here, piece by
+        // piece. A failure stops the drawing as it does with tasks.
+        try {
+            for (const Piece& piece : pieces) {
+                if (ctx.Abort.load()) break;
+                DrawBandJob(jobs[piece.job], piece.tile, jobRows[piece.job], ctx, scratchPool);
+                slice();
+            }
+        } catch (...) {
+            ctx.Abort = true;
+            throw;
         }
         return;
     }

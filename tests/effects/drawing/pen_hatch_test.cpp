@@ -195,14 +195,22 @@ TEST_F(PenDrawJobsTest, DrawsEveryStrokeAndCountsThem) {
 }
 
 TEST_F(PenDrawJobsTest, AThrowingProgressStopsEveryTaskBeforeItPasses) {
-    PHDrawCtx ctx;
-    EXPECT_THROW(RunPenDrawJobs(jobs_, ctx, [] { throw EAbort(); }), EAbort);
-    EXPECT_TRUE(ctx.Abort.load());
-    EXPECT_EQ(inFlight_.load(), 0);  // no task still drawing
-    const int stopped = painted_.load();
-    EXPECT_LT(stopped, 16 * 2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(painted_.load(), stopped);  // and none starts again
+    // With tasks on the pool, and with a single effect thread drawing alone (as on a
+    // two-core machine).
+    for (const int threadLimit : {0, 1}) {
+        SCOPED_TRACE(threadLimit);
+        SetThreadLimit(threadLimit);
+        painted_ = 0;
+        PHDrawCtx ctx;
+        EXPECT_THROW(RunPenDrawJobs(jobs_, ctx, [] { throw EAbort(); }), EAbort);
+        EXPECT_TRUE(ctx.Abort.load());
+        EXPECT_EQ(inFlight_.load(), 0);  // no task still drawing
+        const int stopped = painted_.load();
+        EXPECT_LT(stopped, 16 * 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(painted_.load(), stopped);  // and none starts again
+    }
+    SetThreadLimit(0);
 }
 
 TEST_F(PenDrawJobsTest, AFailingTaskFailsTheDrawingAndStopsTheOthers) {
