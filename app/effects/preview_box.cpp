@@ -30,9 +30,7 @@ PreviewBox::PreviewBox(QWidget* parent, RunState& run, const WorkPictures& pictu
     debounceTimer->setSingleShot(true);
     debounceTimer->setInterval(int(kPreviewDebounceMs));
     // The empty pane's picture is the default preview.
-    empty_ = QImage(450, 450, QImage::Format_ARGB32_Premultiplied);
-    PaintEmptyPreviewBg(empty_, QSizeF(225, 225));
-    pane->ShowPicture(empty_);
+    ShowEmpty();
 }
 
 void PreviewBox::Wire(QTimer* previewTimer) {
