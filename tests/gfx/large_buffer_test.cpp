@@ -238,7 +238,12 @@ TEST(LargeBlockReuse, WhatIsKeptStaysWithinTheBudgetAndBigRequestsGiveItBack) {
     ASSERT_NE(big, nullptr);
     // ... and asking for it, with nothing of its size kept, gave everything back first.
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
-    for (size_t i = 2; i < blocks.size(); ++i) EXPECT_FALSE(PageIsMapped(blocks[i])) << i;
+    // The kernel may place the new block where the released ones were: only the
+    // released pages outside it must be gone.
+    const auto insideBig = [big](const char* p) { return p >= big - 4096 && p < big + 5 * kMB; };
+    for (size_t i = 2; i < blocks.size(); ++i) {
+        if (!insideBig(blocks[i])) EXPECT_FALSE(PageIsMapped(blocks[i])) << i;
+    }
     big[0] = 1;
     FreeLarge(big);
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
