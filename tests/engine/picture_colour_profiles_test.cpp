@@ -16,6 +16,8 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace tq {
@@ -125,6 +127,51 @@ TEST_F(PictureColourProfilesTest, AnAdobeRgbJpegSavedAgainKeepsItsColours) {
     QImage seen = QImageReader(Path("again.jpg")).read();
     seen.convertToColorSpace(QColorSpace::SRgb);
     ExpectSrgbTruth(seen, QColorSpace::AdobeRgb, 4, "read by Qt with the profile");
+}
+
+// The mean and the largest difference of the colour channels of two pictures of one size.
+struct ChannelDifference {
+    double mean = 0;
+    int worst = 0;
+};
+ChannelDifference Difference(const QImage& a, const QImage& b) {
+    ChannelDifference d;
+    EXPECT_EQ(a.size(), b.size());
+    if (a.size() != b.size()) return d;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int k : {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) {
+                sum += k;
+                d.worst = std::max(d.worst, k);
+            }
+        }
+    d.mean = sum / (3.0 * a.width() * a.height());
+    return d;
+}
+
+// A photograph in Adobe RGB, as a camera set to Adobe RGB writes it: opened, it is
+// the photograph (to the rounding of the two colour spaces' 8-bit steps); opened
+// again after a save as JPEG at 92, it is as far from the photograph as a JPEG save
+// of the sRGB photograph itself at 92 (2.7 levels on average). Taken as sRGB, its
+// numbers are 8.2 levels off on average and 28 at worst.
+TEST_F(PictureColourProfilesTest, AnAdobeRgbPhotographOpensAndSavesAsThePhotograph) {
+    QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png"));
+    ASSERT_FALSE(photo.isNull());
+    photo = photo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    photo.setColorSpace(QColorSpace::SRgb);
+    const QString adobe = WriteTagged("coffee.png", photo.convertedToColorSpace(QColorSpace::AdobeRgb), "png");
+    photo.setColorSpace(QColorSpace());
+
+    const QImage opened = DecodePictureFile(adobe);
+    const ChannelDifference open = Difference(opened, photo);
+    EXPECT_LT(open.mean, 0.5);
+    EXPECT_LE(open.worst, 2);
+
+    EncodePictureFile(opened, Path("saved.jpg"), 92);
+    const ChannelDifference saved = Difference(DecodePictureFile(Path("saved.jpg")), photo);
+    EXPECT_LT(saved.mean, 3.0);
 }
 
 // ---- HEIC and AVIF ----
