@@ -5,6 +5,7 @@
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/memory_warm_up.h"
+#include "gfx/srgb_pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,7 @@ WcTestOutcome RunWcTest(const QStringList& args, const std::function<void()>& be
         if (dest.isNull()) Fail(QStringLiteral("cannot allocate the destination surface"));
         if (beforeEffect) beforeEffect();
         ProcessEffectOnSurface(source, dest, effect, p[0], p[1], p[2], p[3], p[4], false);
+        TagAsSrgb(dest);  // here, where the result has no other holder: the tag copies nothing
         EncodePictureFile(dest, output, 80);
         status = QString::asprintf("ok effect=%d %dx%d P=%d,%d,%d,%d,%d", effect, decoded.width(), decoded.height(),
                                    p[0], p[1], p[2], p[3], p[4]);

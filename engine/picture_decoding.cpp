@@ -1,9 +1,11 @@
 #include "engine/picture_decoding.h"
 
+#include "engine/heif_decoding.h"
 #include "engine/png_reading.h"
 #include "engine/png_writing.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
+#include "gfx/srgb_pictures.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -221,7 +223,10 @@ bool PictureFitsInMemory(QSize size, qint64 availableBytes) {
     return true;
 }
 
-QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
+namespace {
+
+// The first decoder of the chain: Qt's readers for the raster formats opened.
+QImage DecodeWithQtReaders(const QString& path, PictureDecodeFailure* failure) {
     SetFailure(failure, PictureDecodeFailure::Undecodable);
     // Pictures up to well over 100 megapixels (Qt refuses more than 128 MB by default).
     // The limit is process-wide and other readers lower it, so it is put back each time.
@@ -291,6 +296,21 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
     return converted;
 }
 
+} // namespace
+
+QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
+    PictureDecodeFailure why = PictureDecodeFailure::Undecodable;
+    QImage picture = DecodeWithQtReaders(path, &why);
+    if (picture.isNull() && why != PictureDecodeFailure::TooLarge) picture = DecodeHeifFile(path, &why);
+    if (picture.isNull()) {
+        SetFailure(failure, why == PictureDecodeFailure::TooLarge ? why : PictureDecodeFailure::Undecodable);
+        return QImage();
+    }
+    ConvertToSrgb(picture);
+    SetFailure(failure, PictureDecodeFailure::None);
+    return picture;
+}
+
 QImage DecodePictureFile(const QString& path) { return DecodePictureFile(path, nullptr); }
 
 void EncodePictureFile(const QImage& image, const QString& path, int quality) {
@@ -302,18 +322,18 @@ void EncodePictureFile(const QImage& image, const QString& path, int quality) {
     else throw Exception("Invalid extension");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw Exception(("cannot write: " + path).toStdString());
+    // JPEG has no alpha: flatten onto white instead of letting transparent areas turn black.
+    QImage out = format == "jpg" ? FlattenedOntoWhite(image) : image;
+    if (out.isNull()) throw std::bad_alloc();
+    TagAsSrgb(out);
     // Large pictures are compressed in bands side by side (same settings, same pixels).
-    if (format == "png" && qint64(image.width()) * image.height() >= kBandedPngMinPixels &&
-        BandedPngWritable(image)) {
-        if (!WriteBandedPng(image, file) || !file.commit())
+    if (format == "png" && qint64(out.width()) * out.height() >= kBandedPngMinPixels && BandedPngWritable(out)) {
+        if (!WriteBandedPng(out, file) || !file.commit())
             throw Exception(("cannot write: " + path + " (" + file.errorString() + ")").toStdString());
         return;
     }
     QImageWriter writer(&file, format);
     if (format != "png") writer.setQuality(quality);
-    // JPEG has no alpha: flatten onto white instead of letting transparent areas turn black.
-    const QImage out = format == "jpg" ? FlattenedOntoWhite(image) : image;
-    if (out.isNull()) throw std::bad_alloc();
     if (!writer.write(out) || !file.commit())
         throw Exception(("cannot write: " + path + " (" + writer.errorString() + ")").toStdString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Picture files in and out: the one decoder entry every file-opening path goes through
-// (with its memory and corrupt-data checks) and the encoder chosen by extension.
+// (with its memory and corrupt-data checks) and the encoder chosen by extension. What
+// comes in is converted to sRGB; what goes out is tagged sRGB.
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -22,9 +23,14 @@ inline constexpr qint64 kRunBytesPerPixel = 64;
 // The largest decoded picture the reader is allowed to allocate, in megabytes.
 inline constexpr int kDecodeAllocationLimitMB = 2048;
 
-// Decodes a picture file honouring its EXIF orientation: JPEG, PNG, BMP, GIF, TIFF or
-// WebP, recognised by content (other formats are Undecodable). Before decoding, the size
-// the file claims is checked: a picture whose run would need more than the available
+// The decoder chain every way of opening a picture file ends in (the window's open
+// paths, the gallery, the batch and the headless mode): Qt's readers for JPEG, PNG,
+// BMP, GIF, TIFF or WebP, honouring the EXIF orientation, then libheif for HEIC, HEIF
+// and AVIF (DecodeHeifFile); the format is recognised by content, whatever the name
+// says, and other formats are Undecodable. A file with a colour profile of another
+// space than sRGB has its pixels converted to sRGB (ConvertToSrgb); the picture
+// carries no colour space. Before decoding, the size the file claims is checked (by
+// either decoder): a picture whose run would need more than the available
 // memory (kRunBytesPerPixel per pixel), or whose decoded form exceeds the reader's
 // allocation limit, is refused as TooLarge without being decoded. A decoder warning of
 // damaged data (a JPEG cut short or with corrupt data) makes the file Undecodable
@@ -47,7 +53,9 @@ qint64 AvailableMemoryBytes();
 void SetAvailableMemoryForTesting(qint64 bytes);
 
 // Encodes by extension: ".jpg"/".jpeg" JPEG and ".webp" WebP at `quality`, ".png"
-// PNG (lossless). Throws Exception("Invalid extension") for any other extension and
+// PNG (lossless); the file says its pixels are sRGB (TagAsSrgb: an untagged `image`
+// whose pixels are shared is copied for the tag, so a caller holding a large picture
+// tags it first). Throws Exception("Invalid extension") for any other extension and
 // Exception on a write failure.
 void EncodePictureFile(const QImage& image, const QString& path, int quality);
 

@@ -46,6 +46,26 @@ bool WriteChunk(QIODevice& out, const char type[4], const uint8_t* data, size_t 
            out.write(reinterpret_cast<const char*>(tail.data()), 4) == 4;
 }
 
+// The iCCP record of a colour space as Qt's writer makes it: the space's description
+// as the profile's name ("Custom" when it has none; at most 79 Latin-1 characters),
+// deflate, the compressed ICC profile. Empty when the space has no profile to write.
+std::vector<uint8_t> IccRecord(const QColorSpace& space) {
+    const QByteArray icc = space.iccProfile();
+    if (icc.isEmpty()) return {};
+    QByteArray name = space.description().toLatin1().left(79);
+    if (name.isEmpty()) name = QByteArrayLiteral("Custom");
+    uLongf packedSize = compressBound(static_cast<uLong>(icc.size()));
+    std::vector<uint8_t> record(static_cast<size_t>(name.size()) + 2 + packedSize);
+    std::memcpy(record.data(), name.constData(), static_cast<size_t>(name.size()));
+    record[static_cast<size_t>(name.size())] = 0;      // end of the name
+    record[static_cast<size_t>(name.size()) + 1] = 0;  // deflate
+    if (compress2(record.data() + name.size() + 2, &packedSize, reinterpret_cast<const Bytef*>(icc.constData()),
+                  static_cast<uLong>(icc.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        return {};
+    record.resize(static_cast<size_t>(name.size()) + 2 + packedSize);
+    return record;
+}
+
 // A filtered byte's weight in the choice: its size taken as a signed number.
 inline uint32_t Weight(uint8_t v) { return v < 128 ? v : 256u - v; }
 
@@ -193,7 +213,7 @@ void FilterPngRow(const uint8_t* row, const uint8_t* prev, int n, int bpp, uint8
 bool BandedPngWritable(const QImage& image) {
     return !image.isNull() &&
            (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32) &&
-           image.textKeys().isEmpty() && !image.colorSpace().isValid();
+           image.textKeys().isEmpty() && (!image.colorSpace().isValid() || !IccRecord(image.colorSpace()).empty());
 }
 
 bool WriteBandedPng(const QImage& image, QIODevice& out) {
@@ -216,6 +236,10 @@ bool WriteBandedPng(const QImage& image, QIODevice& out) {
         PutU32(phys, static_cast<uint32_t>(std::max(0, image.dotsPerMeterY())));
         phys.push_back(1);  // metres
         if (!WriteChunk(out, "pHYs", phys.data(), phys.size())) return false;
+    }
+    if (image.colorSpace().isValid()) {
+        const std::vector<uint8_t> icc = IccRecord(image.colorSpace());
+        if (icc.empty() || !WriteChunk(out, "iCCP", icc.data(), icc.size())) return false;
     }
     // The zlib header (deflate, 32 KiB window, level 6), the bands, the checksum.
     const uint8_t header[2] = {0x78, 0x9C};

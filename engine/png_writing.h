@@ -13,11 +13,12 @@
 namespace tq {
 
 // True when `image` can be written here: premultiplied or plain ARGB32 with no text
-// records and no colour space (those go to Qt's writer).
+// records (those go to Qt's writer) and no colour space or one with an ICC profile.
 bool BandedPngWritable(const QImage& image);
 
 // Writes `image` (BandedPngWritable) to `out`, with a pHYs record of the image's dots
-// per metre when it has them. False when a write fails.
+// per metre when it has them and an iCCP record of its colour space, as Qt's writer
+// makes it, when it has one. False when a write fails.
 bool WriteBandedPng(const QImage& image, QIODevice& out);
 
 // Filters one row of `n` bytes of `bpp`-byte pixels against the row above (`prev`,

@@ -2,6 +2,7 @@
 #include "workflow/colour_choices.h"
 
 #include "gfx/resample.h"
+#include "gfx/srgb_pictures.h"
 #include "resources/builtin_pictures.h"
 #include "workflow/embedded_luts.h"
 #include "workspace/picture_files.h"
@@ -33,7 +34,9 @@ SharedPicture ReadReference(const QString& path) {
             const double s = 1024.0 / std::max(size.width(), size.height());
             reader.setScaledSize(QSize(std::max(1, int(std::lround(s * size.width()))),
                                        std::max(1, int(std::lround(s * size.height())))));
-            if (SharedPicture reduced = MakeImage(reader.read())) picture = reduced;
+            QImage read = reader.read();
+            ConvertToSrgb(read);  // as the decoder chain gives it
+            if (SharedPicture reduced = MakeImage(std::move(read))) picture = reduced;
         }
     }
     return picture;

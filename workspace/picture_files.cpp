@@ -3,7 +3,8 @@
 #include "core/translation.h"
 #include "gfx/image.h"
 #include "gfx/exceptions.h"
-#include "workspace/heif_decoding.h"
+#include "gfx/srgb_pictures.h"
+#include "engine/heif_decoding.h"
 #include "workspace/resolution_records.h"
 
 #include <QBuffer>
@@ -37,9 +38,8 @@ DecodedPicture DecodeImageFileChecked(const QString& fileName) {
     DecodedPicture out;
     PictureDecodeFailure failure = PictureDecodeFailure::None;
     QImage picture = DecodePictureFile(fileName, &failure);
-    if (picture.isNull() && failure != PictureDecodeFailure::TooLarge) picture = DecodeHeifFile(fileName, &failure);
     if (picture.isNull()) {
-        out.failure = failure == PictureDecodeFailure::TooLarge ? failure : PictureDecodeFailure::Undecodable;
+        out.failure = failure;
         return out;
     }
     out.image = MakeImage(std::move(picture));
@@ -70,6 +70,7 @@ QByteArray EncodeImageToBytes(const QImage& picture, const QString& extension, i
     if (out.isNull()) return {};
     out.setDotsPerMeterX(dotsPerMetre);
     out.setDotsPerMeterY(dotsPerMetre);
+    TagAsSrgb(out);
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -18,12 +18,13 @@ struct DecodedPicture {
     PictureDecodeFailure failure = PictureDecodeFailure::None;
 };
 
-// The decoder chain: the program's picture decoder (Qt's readers, with the memory and
-// damaged-data checks), then libheif for HEIC/HEIF/AVIF; whichever first gives a
-// picture wins, whatever the file's extension says. The picture is 32-bit BGRA
-// premultiplied. A picture refused for its size by either decoder is TooLarge;
-// everything else that gives no picture (a missing, empty or damaged file, an unknown
-// format) is Undecodable. Raises nothing.
+// The decoder chain of DecodePictureFile, the one the headless mode uses too: Qt's
+// readers (with the memory and damaged-data checks), then libheif for HEIC/HEIF/AVIF;
+// whichever first gives a picture wins, whatever the file's extension says. The
+// picture is 32-bit BGRA premultiplied, its pixels sRGB (converted from the file's
+// colour profile when it has another), with no colour space. A picture refused for
+// its size by either decoder is TooLarge; everything else that gives no picture (a
+// missing, empty or damaged file, an unknown format) is Undecodable. Raises nothing.
 DecodedPicture DecodeImageFileChecked(const QString& fileName);
 // The same, the picture alone: nil when the file gives none.
 SharedPicture DecodeImageFile(const QString& fileName);
@@ -39,9 +40,10 @@ int EncoderQuality(const QString& extension, int jpegQuality);
 
 // The bytes of `picture` encoded by `extension` (with its dot, any case): ".jpg" and
 // ".jpeg" JPEG (transparent parts flattened onto white), ".png" PNG, ".webp" lossy
-// WebP (a quality of 100 is written as 99: the WebP writer turns lossless at 100). The picture's resolution is `dpi` in every header the encoder writes; a JPEG
-// also carries the Exif resolution record and a PNG exactly one pHYs chunk right after
-// IHDR. Throws Exception("Invalid extension") for another extension; empty bytes when
+// WebP (a quality of 100 is written as 99: the WebP writer turns lossless at 100),
+// each with an sRGB colour profile (TagAsSrgb). The picture's resolution is `dpi` in
+// every header the encoder writes; a JPEG also carries the Exif resolution record and
+// a PNG exactly one pHYs chunk right after IHDR. Throws Exception("Invalid extension") for another extension; empty bytes when
 // the encoder fails.
 QByteArray EncodeImageToBytes(const QImage& picture, const QString& extension, int jpegQuality, int dpi);
 

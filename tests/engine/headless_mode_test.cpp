@@ -4,6 +4,8 @@
 #include "engine/headless_mode.h"
 #include "engine/jpeg_fixtures.h"
 
+#include "heif_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -252,6 +254,25 @@ TEST(HeadlessMode, RunsAnEffectAndWritesStatus) {
     r = RunProgram({"--wctest", kPhoto, d + "/out.bmp", "50", "50", "50", "50", "50", "103"}, d);
     EXPECT_EQ(r.status, "ERROR Exception: Invalid extension");
     EXPECT_FALSE(QFile::exists(d + "/out.bmp"));
+}
+
+// HEIC and AVIF files open here as in the window: the same decoder chain.
+TEST(HeadlessMode, OpensHeicAndAvif) {
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(0xFF4080C0u);
+    int made = 0;
+    for (const auto& [name, format] : {std::pair{"in.heic", heif_compression_HEVC}, std::pair{"in.avif", heif_compression_AV1}}) {
+        if (!heiffiles::WriteHeif(picture, format, d + "/" + name)) continue;
+        ++made;
+        QFile::remove(d + "/out.png");
+        const RunResult r = RunProgram({"--wctest", d + "/" + name, d + "/out.png", "50", "50", "50", "50", "50", "103"}, d);
+        EXPECT_EQ(r.exitCode, 0) << name;
+        EXPECT_EQ(r.status, "ok effect=103 64x48 P=50,50,50,50,50") << name;
+        EXPECT_EQ(QImage(d + "/out.png").size(), QSize(64, 48)) << name;
+    }
+    if (made == 0) GTEST_SKIP() << "this libheif has no HEVC or AV1 encoder to make the files";
 }
 
 namespace {

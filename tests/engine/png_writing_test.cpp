@@ -99,16 +99,30 @@ TEST(BandedPng, AWriteThatFailsAnywhereIsReported) {
     EXPECT_EQ(roomy.written, size);
 }
 
-TEST(BandedPng, LeavesTextAndColourSpacesToQt) {
+TEST(BandedPng, LeavesTextToQt) {
     QImage pic = TestPicture(8, 8, false, 9);
     EXPECT_TRUE(tq::BandedPngWritable(pic));
     EXPECT_FALSE(tq::BandedPngWritable(pic.convertToFormat(QImage::Format_RGB32)));
     QImage text = pic;
     text.setText("Title", "x");
     EXPECT_FALSE(tq::BandedPngWritable(text));
-    QImage space = pic;
-    space.setColorSpace(QColorSpace::SRgb);
-    EXPECT_FALSE(tq::BandedPngWritable(space));
+}
+
+// A picture's colour space is written as Qt's writer writes it (an iCCP record): a
+// reader finds the same space, and the same pixels.
+TEST(BandedPng, WritesTheColourSpace) {
+    for (const QColorSpace::NamedColorSpace named : {QColorSpace::SRgb, QColorSpace::AdobeRgb}) {
+        QImage pic = TestPicture(300, 200, false, 9);
+        pic.setColorSpace(named);
+        ASSERT_TRUE(tq::BandedPngWritable(pic)) << named;
+        QBuffer ours;
+        ours.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(tq::WriteBandedPng(pic, ours)) << named;
+        EXPECT_TRUE(ours.data().contains("iCCP")) << named;
+        const QImage back = QImage::fromData(ours.data(), "png");
+        EXPECT_EQ(back.colorSpace(), QColorSpace(named)) << named;
+        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32_Premultiplied), pic) << named;
+    }
 }
 
 // The colour type byte of the file's header record.

@@ -2,23 +2,24 @@
 
 #include "core/translation.h"
 #include "file_bytes.h"
+#include "heif_files.h"
 #include "gfx/exceptions.h"
 #include "workspace/resolution_records.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
-
-#include <libheif/heif.h>
 
 #include <cstdlib>
 #include <memory>
 
 using namespace tq;
 using namespace filebytes;
+using heiffiles::WriteHeif;
 
 namespace {
 
@@ -50,31 +51,6 @@ void ExpectQuarters(const QImage& picture, int tolerance, const std::string& wha
 bool HalfThenFail(QIODevice& device, const QByteArray& bytes) {
     device.write(bytes.constData(), bytes.size() / 2);
     return false;
-}
-
-// A HEIC or AVIF file made with libheif's encoder, when this libheif has one.
-bool WriteHeif(const QImage& picture, heif_compression_format format, const QString& path) {
-    if (!heif_have_encoder_for_format(format)) return false;
-    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
-    heif_encoder* rawEncoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), format, &rawEncoder).code != heif_error_Ok) return false;
-    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
-    heif_encoder_set_lossy_quality(encoder.get(), 90);
-    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
-    heif_image* rawImage = nullptr;
-    if (heif_image_create(rgba.width(), rgba.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &rawImage)
-            .code != heif_error_Ok)
-        return false;
-    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
-    if (heif_image_add_plane(image.get(), heif_channel_interleaved, rgba.width(), rgba.height(), 8).code !=
-        heif_error_Ok)
-        return false;
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgba.height(); ++y) std::memcpy(plane + y * stride, rgba.constScanLine(y), rgba.width() * 4);
-    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
-        return false;
-    return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
 }
 
 class PictureFilesTest : public testing::Test {
@@ -299,8 +275,10 @@ TEST_F(PictureFilesTest, PngSavedAt300DpiHasOnePhysRightAfterIhdr) {
     EXPECT_EQ(phys, 1);
     EXPECT_EQ(chunks.back().type, "IEND");
     EXPECT_EQ(chunks.back().offset + 12, bytes.size()) << "the whole file is chunks";
-    const QImage back(path);
+    QImage back(path);
     EXPECT_EQ(back.dotsPerMeterX(), 11811);
+    EXPECT_EQ(back.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    back.setColorSpace(QColorSpace());
     EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), Quarters());
 }
 

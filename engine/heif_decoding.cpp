@@ -1,9 +1,11 @@
-#include "workspace/heif_decoding.h"
+#include "engine/heif_decoding.h"
 
 #include "gfx/image.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointF>
 
 #include <libheif/heif.h>
 
@@ -26,9 +28,66 @@ struct OptionsFree {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
 
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); }
+};
+
 QImage Fail(PictureDecodeFailure* failure, PictureDecodeFailure why) {
     if (failure) *failure = why;
     return QImage();
+}
+
+// The colour space a colour description (primaries and transfer curve as codes of
+// ITU-T H.273) stands for. BT.709 primaries and unspecified ones are sRGB's; other
+// primaries are the chromaticities libheif gives for their code. The curves of video
+// (BT.709, BT.601, BT.2020) and an unspecified one are taken as sRGB's curve, which
+// stills made with them are meant to look like; linear, gamma 2.2 and gamma 2.8 are
+// their own. HDR curves (PQ, HLG) are not tone-mapped: they too count as sRGB's.
+QColorSpace ColourSpaceOfNclx(const heif_color_profile_nclx& nclx) {
+    QColorSpace::TransferFunction curve = QColorSpace::TransferFunction::SRgb;
+    float gamma = 0.0f;
+    switch (nclx.transfer_characteristics) {
+    case heif_transfer_characteristic_linear: curve = QColorSpace::TransferFunction::Linear; break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        curve = QColorSpace::TransferFunction::Gamma;
+        gamma = 2.2f;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        curve = QColorSpace::TransferFunction::Gamma;
+        gamma = 2.8f;
+        break;
+    default: break;
+    }
+    const bool srgbPrimaries = nclx.color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
+                               nclx.color_primaries == heif_color_primaries_unspecified;
+    if (srgbPrimaries) return QColorSpace(QColorSpace::Primaries::SRgb, curve, gamma);
+    const QColorSpace space(QPointF(nclx.color_primary_white_x, nclx.color_primary_white_y),
+                            QPointF(nclx.color_primary_red_x, nclx.color_primary_red_y),
+                            QPointF(nclx.color_primary_green_x, nclx.color_primary_green_y),
+                            QPointF(nclx.color_primary_blue_x, nclx.color_primary_blue_y), curve, gamma);
+    return space.isValid() ? space : QColorSpace();
+}
+
+// The colour space of the picture: its ICC profile when it has one Qt can read, else
+// its colour description (from the file's boxes, else as the decoded picture reports
+// it from the coded picture, which libheif does only in later versions); none when it
+// has neither.
+QColorSpace ColourSpaceOf(const heif_image_handle* handle, const heif_image* image) {
+    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize > 0 && iccSize <= size_t(16) << 20) {
+        QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok) {
+            const QColorSpace space = QColorSpace::fromIccProfile(icc);
+            if (space.isValid()) return space;
+        }
+    }
+    heif_color_profile_nclx* rawNclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &rawNclx).code != heif_error_Ok || !rawNclx) {
+        rawNclx = nullptr;
+        if (heif_image_get_nclx_color_profile(image, &rawNclx).code != heif_error_Ok) rawNclx = nullptr;
+    }
+    std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(rawNclx);
+    return nclx ? ColourSpaceOfNclx(*nclx) : QColorSpace();
 }
 
 } // namespace
@@ -87,6 +146,8 @@ QImage DecodeHeifFile(const QString& path, PictureDecodeFailure* failure) {
     if (picture.isNull()) return Fail(failure, PictureDecodeFailure::TooLarge);
     if (picture.constBits() == view.constBits()) picture = picture.copy();  // never share libheif's memory
     if (picture.isNull()) return Fail(failure, PictureDecodeFailure::TooLarge);
+    const QColorSpace space = ColourSpaceOf(handle.get(), image.get());
+    if (space.isValid()) picture.setColorSpace(space);
     return picture;
 }
 
