@@ -11,6 +11,7 @@
 #include "effects/painting/brush_stamps.h"
 #include "effects/painting/oil_pastel_effect.h"
 #include "effects/painting/start_canvas.h"
+#include "effects/painting/source_alpha.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -254,6 +255,7 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
             }
         }
     }
+    KeepSourceAlpha(dest, *source);
     if (preview) SafeUpdatePreview(&dest, 101);
     else SafeUpdateProgress(101);
 }
