@@ -71,7 +71,12 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
     RequireAllocated(src);
     const int W = src.width(), H = src.height();
-    if (W < 100 || H < 100 || dest.width() != W || dest.height() != H) return;
+    if (dest.width() != W || dest.height() != H) return;
+    if (W < 100 || H < 100) {
+        // Too small to paint: the picture stays as it is rather than vanishing.
+        CopyIntoSurface(dest, src);
+        return;
+    }
 
     double areaRatio = 1.0;
     if (preview) {
