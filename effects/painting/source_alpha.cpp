@@ -3,6 +3,9 @@
 #include "gfx/image.h"
 #include "gfx/parallel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tq {
 
 void KeepSourceAlpha(QImage& painting, const QImage& source) {
@@ -22,8 +25,14 @@ void KeepSourceAlpha(QImage& painting, const QImage& source) {
                     d[x] = 0;
                     continue;
                 }
-                const uint32_t colour = PixA(p) == 0 ? Unpremultiply(s[x]) : Unpremultiply(p);
-                d[x] = Premultiply((a << 24) | (colour & 0xFFFFFFu));
+                // What the painting does not cover shows the source's colour.
+                const uint32_t under = Unpremultiply(s[x]);
+                const double rest = (255.0 - PixA(p)) / 255.0;
+                auto channel = [&](int shift) {
+                    const double colour = ((p >> shift) & 0xFF) + ((under >> shift) & 0xFF) * rest;
+                    return static_cast<uint32_t>(std::clamp(std::lround(colour * a / 255.0), 0L, static_cast<long>(a)));
+                };
+                d[x] = MakePix(a, channel(16), channel(8), channel(0));
             }
         }
     });

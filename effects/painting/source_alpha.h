@@ -7,10 +7,10 @@
 namespace tq {
 
 // Gives every pixel of `painting` (premultiplied) the alpha of the same pixel of
-// `source`: the painted colour, un-premultiplied, is premultiplied again by the
-// source's alpha. Where the painting left a pixel fully transparent and the source
-// is not, the source's own colour is kept. Both pictures must have the same size;
-// nothing happens otherwise.
+// `source`: the painting laid over the source's own (un-premultiplied) colour, so
+// that what it does not cover shows the source, premultiplied by the source's
+// alpha. A pixel whose alpha is already the source's is left as it is. Both pictures
+// must have the same size; nothing happens otherwise.
 void KeepSourceAlpha(QImage& painting, const QImage& source);
 
 } // namespace tq

@@ -68,7 +68,7 @@ TEST(PaintingTransparency, EveryPaintingEffectKeepsTheHoleTheRampAndTheField) {
     FreeRepository();
 }
 
-TEST(PaintingTransparency, SourceAlphaIsKeptWithThePaintedColour) {
+TEST(PaintingTransparency, SourceAlphaIsKeptWithThePaintingOverTheSource) {
     QImage painting = MakeSurface(4, 1), source = MakeSurface(4, 1);
     const uint32_t p[4] = {MakePix(255, 200, 100, 50), MakePix(128, 100, 50, 0), 0u, MakePix(255, 10, 20, 30)};
     const uint32_t s[4] = {MakePix(128, 1, 2, 3), MakePix(255, 9, 9, 9), MakePix(51, 51, 0, 51), 0u};
@@ -79,7 +79,8 @@ TEST(PaintingTransparency, SourceAlphaIsKeptWithThePaintedColour) {
     KeepSourceAlpha(painting, source);
     const uint32_t* out = ConstRow(painting, 0);
     EXPECT_EQ(out[0], MakePix(128, 100, 50, 25));   // opaque paint at half alpha
-    EXPECT_EQ(out[1], MakePix(255, 199, 100, 0));   // half-covered paint made opaque
+    // Half-covered paint over the source's colour: 100 + 9 x 127 / 255 = 104.48, and so on.
+    EXPECT_EQ(out[1], MakePix(255, 104, 54, 4));
     EXPECT_EQ(out[2], MakePix(51, 51, 0, 51));      // unpainted: the source as it is
     EXPECT_EQ(out[3], 0u);                          // transparent source: nothing
 }
