@@ -1,7 +1,10 @@
 // Effect 100, PencilSketch: a coloured pencil drawing. Outlines are drawn where
 // neighbouring pixels differ; flat areas are shaded with the pencil-paper texture.
 // The picture is turned by 30 degrees while it is drawn row by row, so that the
-// texture's rows become a diagonal pencil grain once it is turned back.
+// texture's rows become a diagonal pencil grain once it is turned back. The turned
+// picture carries a margin of its own edge pixels, so that the drawing covers every
+// pixel the turn back samples: an opaque picture comes back opaque to its last row
+// and column.
 #include "effects/drawing/pencil_sketch_effect.h"
 
 #include "core/picture_repository.h"
@@ -29,6 +32,27 @@ namespace {
 constexpr int kFallbackTextureSize = 100;
 constexpr uint8_t kFallbackTextureGrey = 128;
 constexpr double kTurnDegrees = 30.0;
+// Edge pixels repeated around the picture before it is turned: more than the reach
+// of the cubic filter of both turns and the drawing's one-pixel border.
+constexpr int kEdgeMargin = 4;
+
+// `src` with its edge pixels repeated `margin` times on every side.
+QImage WithRepeatedEdges(const QImage& src, int margin) {
+    const QImage in = src.format() == kPixelFormat ? src : src.convertToFormat(kPixelFormat);
+    RequireAllocated(in);
+    const int w = in.width(), h = in.height();
+    QImage out = MakeSurface(w + 2 * margin, h + 2 * margin);
+    RequireAllocated(out);
+    const RowWriter rows(out);
+    for (int y = 0; y < out.height(); ++y) {
+        const uint32_t* from = ConstRow(in, std::clamp(y - margin, 0, h - 1));
+        uint32_t* to = rows(y);
+        std::fill_n(to, margin, from[0]);
+        std::copy_n(from, w, to + margin);
+        std::fill_n(to + margin + w, margin, from[w - 1]);
+    }
+    return out;
+}
 
 // A draw below n from `rng`, as Random(n) does (n <= 0 advances and gives 0).
 inline int Draw(LcgRandom& rng, int n) {
@@ -103,11 +127,13 @@ void PencilSketchWithTexture(const SharedPicture& source, QImage& dest, int p1, 
 
     if (!preview) SafeUpdateProgress(5);
 
-    // Turn the picture by 30 degrees (clockwise) onto a surface that holds all of it.
+    // Turn the picture, with its margin of repeated edge pixels, by 30 degrees
+    // (clockwise) onto a surface that holds all of it.
+    const int Wm = W + 2 * kEdgeMargin, Hm = H + 2 * kEdgeMargin;
     const float c = std::fabs(static_cast<float>(std::cos(kTurnDegrees * M_PI / 180.0)));
     const float s = std::fabs(static_cast<float>(std::sin(kTurnDegrees * M_PI / 180.0)));
-    const int W1 = static_cast<int>(std::ceil(s * static_cast<float>(H) + c * static_cast<float>(W)));
-    const int H1 = static_cast<int>(std::ceil(c * static_cast<float>(H) + s * static_cast<float>(W)));
+    const int W1 = static_cast<int>(std::ceil(s * static_cast<float>(Hm) + c * static_cast<float>(Wm)));
+    const int H1 = static_cast<int>(std::ceil(c * static_cast<float>(Hm) + s * static_cast<float>(Wm)));
     LargeArray<uint32_t> pix;
     {
         QImage turned = MakeSurface(W1, H1);
@@ -115,8 +141,8 @@ void PencilSketchWithTexture(const SharedPicture& source, QImage& dest, int p1, 
         QTransform t;
         t.translate(W1 / 2.0, H1 / 2.0);
         t.rotate(kTurnDegrees);
-        t.translate(-W / 2.0, -H / 2.0);
-        DrawImageTransformed(turned, *source, t, ResampleFilter::Mitchell);
+        t.translate(-Wm / 2.0, -Hm / 2.0);
+        DrawImageTransformed(turned, WithRepeatedEdges(*source, kEdgeMargin), t, ResampleFilter::Mitchell);
         pix = MakeLargeArray<uint32_t>(static_cast<size_t>(W1) * H1);
         if (!pix) throw std::bad_alloc();
         ParallelForBands(0, H1, 32, [&](int y0, int y1) {
@@ -128,8 +154,8 @@ void PencilSketchWithTexture(const SharedPicture& source, QImage& dest, int p1, 
         });
     }
 
-    // The drawing, premultiplied, in the turned frame. A pixel drawn for (x, y) lands
-    // at (x - 1, y - 1).
+    // The drawing, premultiplied, in the turned frame; a pixel drawn for (x, y) stays
+    // at (x, y), so the drawing lies exactly over the picture it was drawn from.
     QImage drawing = MakeSurface(W1, H1);
     RequireAllocated(drawing);
     const RowWriter drawingRow(drawing);
@@ -150,12 +176,12 @@ void PencilSketchWithTexture(const SharedPicture& source, QImage& dest, int p1, 
         const uint32_t* above = pix.get() + static_cast<size_t>(y - 1) * W1;
         const uint32_t* row = above + W1;
         const uint32_t* below = row + W1;
-        uint32_t* target = drawingRow(y - 1);
+        uint32_t* target = drawingRow(y);
         for (int x = 1; x <= W1 - 2; ++x) {
             const uint32_t centre = row[x];
             const int alpha = PixA(centre);
             if (alpha <= 9) {
-                target[x - 1] = 0;
+                target[x] = 0;
                 continue;
             }
             const Rgb C{PixR(centre), PixG(centre), PixB(centre)};
@@ -201,7 +227,7 @@ void PencilSketchWithTexture(const SharedPicture& source, QImage& dest, int p1, 
             const uint32_t r = ClampByte((colourMix * vr + mixAvg) / 100);
             const uint32_t g = ClampByte((colourMix * vg + mixAvg) / 100);
             const uint32_t b = ClampByte((colourMix * vb + mixAvg) / 100);
-            target[x - 1] = Premultiply(MakePix(alpha, r, g, b));
+            target[x] = Premultiply(MakePix(alpha, r, g, b));
         }
     }
     pix.reset();

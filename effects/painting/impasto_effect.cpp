@@ -24,6 +24,7 @@
 #include "effects/painting/painting_support.h"
 #include "effects/painting/start_canvas.h"
 #include "effects/painting/watercolor_splashes_effect.h"
+#include "effects/painting/source_alpha.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -370,6 +371,7 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 });
         }
     }
+    KeepSourceAlpha(dest, *source);
     if (!preview && HasEffectHost()) {
         const SharedPicture finalImg = MakeImage(dest.copy());
         if (finalImg) Queue([finalImg] { ShowEffectImage(finalImg, 101); });

@@ -11,6 +11,7 @@
 #include "effects/painting/brush_stamps.h"
 #include "effects/painting/oil_pastel_effect.h"
 #include "effects/painting/start_canvas.h"
+#include "effects/painting/source_alpha.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -70,7 +71,12 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
     RequireAllocated(src);
     const int W = src.width(), H = src.height();
-    if (W < 100 || H < 100 || dest.width() != W || dest.height() != H) return;
+    if (dest.width() != W || dest.height() != H) return;
+    if (W < 100 || H < 100) {
+        // Too small to paint: the picture stays as it is rather than vanishing.
+        CopyIntoSurface(dest, src);
+        return;
+    }
 
     double areaRatio = 1.0;
     if (preview) {
@@ -254,6 +260,7 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
             }
         }
     }
+    KeepSourceAlpha(dest, *source);
     if (preview) SafeUpdatePreview(&dest, 101);
     else SafeUpdateProgress(101);
 }

@@ -10,6 +10,7 @@
 #include "core/picture_repository.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
+#include "effects/painting/source_alpha.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -529,6 +530,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         }
     }
     src = QImage();
+    KeepSourceAlpha(dest, *source);
     if (HasEffectHost()) {
         if (!preview) updateDisplay(true, false);
         updateProgress(101);

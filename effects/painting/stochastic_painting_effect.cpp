@@ -12,6 +12,7 @@
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/start_canvas.h"
+#include "effects/painting/source_alpha.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -235,6 +236,7 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
         }
     }
 
+    KeepSourceAlpha(dest, *source);
     if (preview) {
         LastProgressTick = 0;
         SafeUpdatePreview(&dest, 101);

@@ -14,6 +14,7 @@
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/similarity_smooth.h"
+#include "effects/painting/source_alpha.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
@@ -371,6 +372,7 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
     abortIfCancelled();
     if (preview) SafeUpdatePreview(&dest, 98);
     SharpenImage(nullptr, &dest, doClear ? 40 : 10);
+    KeepSourceAlpha(dest, src);
 
     if (preview) {
         LastProgressTick = 0;

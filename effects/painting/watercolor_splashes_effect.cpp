@@ -11,6 +11,7 @@
 #include "effects/painting/brush_stamps.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/start_canvas.h"
+#include "effects/painting/source_alpha.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -298,6 +299,7 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
             if (snap) Queue([snap, progress] { ShowEffectImage(snap, progress); });
         }
     }
+    KeepSourceAlpha(dest, *source);
     if (!preview && HasEffectHost()) {
         const SharedPicture finalImg = MakeImage(dest.copy());
         if (finalImg) Queue([finalImg] { ShowEffectImage(finalImg, 101); });

@@ -9,6 +9,7 @@
 #include "gfx/image.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 #include <mutex>
@@ -28,13 +29,31 @@ LutCacheEntry& Cache() {
 
 } // namespace
 
+namespace {
+
+QString ContentHash(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
 QString LutCacheKey(const LutChoice& choice) {
-    if (!choice.filePath.isEmpty()) return QStringLiteral("F:") + choice.filePath;
+    if (!choice.filePath.isEmpty()) {
+        // A file is keyed by its path and its content: a file replaced under the same
+        // name (even within the same second, at the same size) is read again. A file
+        // that cannot be read gets a key no parsed table has.
+        QFile file(choice.filePath);
+        if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("U:") + choice.filePath;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+            return QStringLiteral("U:") + choice.filePath;
+        return QStringLiteral("F:") + QString::fromLatin1(hash.result().toHex()) + QLatin1Char(':') +
+               choice.filePath;
+    }
     // Text is keyed by its content even when it carries a name: a table read from a
     // user's archive may bear the name of a built-in one.
     if (choice.data.isEmpty()) return QStringLiteral("N:") + choice.name;
-    return QStringLiteral("D:") +
-           QString::fromLatin1(QCryptographicHash::hash(choice.data, QCryptographicHash::Sha256).toHex());
+    return QStringLiteral("D:") + ContentHash(choice.data);
 }
 
 CubeLut LoadChosenLut(const LutChoice& choice) {
@@ -42,7 +61,7 @@ CubeLut LoadChosenLut(const LutChoice& choice) {
     const QString key = LutCacheKey(choice);
     {
         std::lock_guard<std::recursive_mutex> lock(EffectRunLock());
-        if (Cache().key == key && Cache().lut.size > 0) return Cache().lut;
+        if (!key.startsWith(QLatin1String("U:")) && Cache().key == key && Cache().lut.size > 0) return Cache().lut;
     }
     CubeLut lut = !choice.data.isEmpty() ? ParseCubeLUTBytes(choice.data) : ParseCubeLUTFile(choice.filePath);
     if (lut.size > 0) {

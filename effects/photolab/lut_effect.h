@@ -8,9 +8,12 @@
 
 namespace tq {
 
-// The cache key of a choice: "F:" + path, else "D:" + a hash of the text's content
-// (never the buffer's address, which a later buffer may reuse, nor the name, which a
-// table from a user's archive may share with a built-in one), else "N:" + name.
+// The cache key of a choice: for a file "F:" + a hash of its content + ":" + path
+// (so a file replaced under the same name is read again; "U:" + path, which is never
+// served from the cache, when it cannot be read), else "D:" + a hash of the text's
+// content (never the buffer's address, which a later buffer may reuse, nor the name,
+// which a table from a user's archive may share with a built-in one), else "N:" +
+// name.
 QString LutCacheKey(const LutChoice& choice);
 
 // The table of `choice`: from the one-entry cache when the key matches, else parsed

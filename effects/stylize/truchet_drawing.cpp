@@ -362,10 +362,17 @@ void DrawTruchetCell(QPainter& canvas, const QRectF& rect, const TruchetTileSet&
                      uint32_t back) {
     const double side = std::min(rect.width(), rect.height());
     if (!(side > 0)) return;
+    // The figure may reach half a pixel over the cell's border, so that lines and
+    // fills that end on it leave no gap; the background covers the cell alone, whole
+    // pixels by their centres, so that it never paints over the last row or column
+    // of a neighbour drawn before it and neighbouring backgrounds meet without a seam.
     const QRectF grown = rect.adjusted(-0.5, -0.5, 0.5, 0.5);
     DrawWithSoftClip(canvas, grown, [&](QPainter& p) {
+        if ((back >> 24) != 0) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.fillRect(rect, Colour(back));
+        }
         p.setRenderHint(QPainter::Antialiasing);
-        if ((back >> 24) != 0) p.fillRect(grown, Colour(back));
         p.translate(rect.left() + side / 2, rect.top() + side / 2);
         p.rotate(90.0 * (orientation & 3));
         p.translate(-side / 2, -side / 2);

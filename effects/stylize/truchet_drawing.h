@@ -18,7 +18,8 @@ void DrawTruchetTile(QPainter& canvas, const TruchetTileSet& tile, uint32_t ink,
 
 // Draws the tile into the top-left square of `rect` (side = the shorter side), turned
 // by (orientation and 3) quarter turns clockwise, over `back` when that is not fully
-// transparent, clipped (antialiased) to `rect` grown by half a pixel. Nothing for an
+// transparent. The background fills the pixels whose centres lie in `rect`; the
+// figure is clipped (antialiased) to `rect` grown by half a pixel. Nothing for an
 // empty rectangle.
 void DrawTruchetCell(QPainter& canvas, const QRectF& rect, const TruchetTileSet& tile, int orientation, uint32_t ink,
                      uint32_t back);

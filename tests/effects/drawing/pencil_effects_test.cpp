@@ -222,9 +222,20 @@ TEST_F(PencilTest, SketchKeepsTransparentAreasTransparent) {
     EXPECT_GT(MeanGreen(out, 10, 50), 0.0);
 }
 
-TEST_F(PencilTest, SketchOfOnePixelIsTransparent) {
-    const QImage out = RunEffect(PencilSketch, Flat(1, 1, qRgb(10, 200, 30)), {20, 30, 50, 50, 50});
-    EXPECT_EQ(ConstRow(out, 0)[0], 0u);
+TEST_F(PencilTest, SketchOfAnOpaquePictureIsOpaqueToItsEdges) {
+    // The drawing is made on the picture turned by 30 degrees and turned back: every
+    // pixel, the last row and column and a single pixel included, stays opaque.
+    const SharedPicture photo = Photo("coffee.png", 121);
+    const SharedPicture pictures[] = {Flat(1, 1, qRgb(10, 200, 30)), Flat(2, 3, qRgb(10, 200, 30)), photo,
+                                      MakeImage(photo->copy(0, 0, 67, 45))};
+    for (const SharedPicture& src : pictures) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(src->width()).arg(src->height()).toStdString());
+        const QImage out = RunEffect(PencilSketch, src, {20, 50, 65, 5, 80});
+        int seeThrough = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) seeThrough += PixA(ConstRow(out, y)[x]) != 255;
+        EXPECT_EQ(seeThrough, 0);
+    }
 }
 
 // ---------------------------------------------------------------- 101, pencil strokes

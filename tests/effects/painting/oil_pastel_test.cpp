@@ -63,16 +63,16 @@ TEST(OilPastel, BrushSizeBoundsAndTheUpperOneWinsWhenTheyCross) {
     EXPECT_EQ(OilPastelClampSize(500, 403, 400, 120), 60);
 }
 
-TEST(OilPastel, PicturesUnder100PixelsLeaveTheDestinationUntouched) {
+TEST(OilPastel, PicturesUnder100PixelsComeBackUnpainted) {
+    // Too small to paint: the picture itself, not an empty (transparent) result.
     CreateRepository();
     FixedSeedScope seed(4);
     for (const QSize size : {QSize(99, 300), QSize(300, 99)}) {
         const SharedPicture src = Flat(size.width(), size.height(), qRgb(200, 30, 30));
         QImage dest = MakeSurface(size.width(), size.height());
         dest.fill(0x80402010u);
-        const QImage before = dest.copy();
         NewRandomStrokes_BestOfN(src, dest, 10, 70, 30, 30, 100, false);
-        EXPECT_EQ(CountDiffering(dest, before), 0);
+        EXPECT_EQ(CountDiffering(dest, *src), 0);
     }
 }
 

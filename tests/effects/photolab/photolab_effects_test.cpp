@@ -13,10 +13,12 @@
 #include "gfx/image.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -282,7 +284,7 @@ TEST(LutEffect, IdentityTableAndZeroIntensityKeepOpaquePixels) {
     EXPECT_EQ(MaxDiff(RunFx(ApplyLUT, src, {0, 50, 50, 50, 50}).copy(16, 0, 80, 20), src->copy(16, 0, 80, 20)), 0);
 }
 
-TEST(LutEffect, TextCacheKeysByContentAndFileCacheByPath) {
+TEST(LutEffect, CacheKeysTextAndFilesByTheirContent) {
     ClearLutCache();
     tq::testing::FakeHost host;
     const SharedPicture src = Flat(4, 4, qRgb(0, 64, 255));
@@ -299,7 +301,8 @@ TEST(LutEffect, TextCacheKeysByContentAndFileCacheByPath) {
     host.lut.data = IdentityCube(2);
     EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 0, 64, 255));
 
-    // The same path twice: the table is not read again even though the file changed.
+    // A file replaced under the same path, at once and at the same size: its new
+    // table is applied. An unchanged file keeps its key.
     QTemporaryDir dir;
     const QString path = dir.filePath("look.cube");
     auto write = [&](const QByteArray& text) {
@@ -307,11 +310,22 @@ TEST(LutEffect, TextCacheKeysByContentAndFileCacheByPath) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
     };
-    write(InvertCube());
+    QByteArray identity = IdentityCube(2), invert = InvertCube();
+    const qsizetype size = std::max(identity.size(), invert.size());
+    identity.append(QByteArray(size - identity.size(), '\n'));
+    invert.append(QByteArray(size - invert.size(), '\n'));
+    write(invert);
     host.lut = {};
     host.lut.filePath = path;
+    const QString invertKey = LutCacheKey(host.lut);
+    EXPECT_EQ(LutCacheKey(host.lut), invertKey);
     EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 255, 191, 0));
-    write(IdentityCube(2));
+    write(identity);
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_NE(LutCacheKey(host.lut), invertKey);
+    EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 0, 64, 255));
+    write(invert);
+    EXPECT_EQ(LutCacheKey(host.lut), invertKey);
     EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 255, 191, 0));
     // A failed parse leaves the cache as it was.
     host.lut = {};

@@ -72,19 +72,37 @@ TEST(TileSoftClip, HalfPixelClipEdgeGivesPartialCoverage) {
     EXPECT_EQ(PixA(ConstRow(img, 14)[20]), 255);
 }
 
-TEST(TruchetDrawing, CellBackgroundFadesOverTheHalfPixelBorder) {
-    QImage img = MakeSurface(14, 14);
-    QPainter p(&img);
-    DrawTruchetCell(p, QRectF(2, 2, 10, 10), Tile(tkHatch, 1, 0, 0, 0), 0, 0x00000000u, 0xFFFF0000u);
-    p.end();
-    const uint32_t* row = ConstRow(img, 7);
-    EXPECT_EQ(PixA(row[0]), 0);
-    EXPECT_GT(PixA(row[1]), 20);    // half a pixel of the grown border
-    EXPECT_LT(PixA(row[1]), 200);
-    EXPECT_EQ(row[6], 0xFFFF0000u);
-    EXPECT_GT(PixA(row[12]), 20);
-    EXPECT_LT(PixA(row[12]), 200);
-    EXPECT_EQ(PixA(row[13]), 0);
+TEST(TruchetDrawing, NeighbouringBackgroundsMeetWithoutASeam) {
+    // Two cells side by side, the left one drawn first, with invisible ink: only
+    // their backgrounds show. Each covers its own pixels exactly, on whole and on
+    // fractional positions; nothing around them is touched.
+    const struct {
+        double left, side;
+        int firstRed, firstBlue, firstFree;  // first pixel column of each part
+    } cases[] = {{2, 10, 2, 12, 22}, {2.3, 9.6, 2, 12, 21}};
+    constexpr uint32_t kGreen = 0xFF00FF00u, kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        QImage img = MakeSurface(26, 14);
+        img.fill(kGreen);
+        QPainter p(&img);
+        const TruchetTileSet tile = Tile(tkHatch, 1, 0, 0, 0);
+        DrawTruchetCell(p, QRectF(c.left, 2, c.side, c.side), tile, 0, 0x00000000u, kRed);
+        DrawTruchetCell(p, QRectF(c.left + c.side, 2, c.side, c.side), tile, 0, 0x00000000u, kBlue);
+        p.end();
+        for (int y = 3; y <= 10; ++y) {
+            const uint32_t* row = ConstRow(img, y);
+            for (int x = 0; x < img.width(); ++x) {
+                const uint32_t expected = x < c.firstRed    ? kGreen
+                                          : x < c.firstBlue ? kRed
+                                          : x < c.firstFree ? kBlue
+                                                            : kGreen;
+                ASSERT_EQ(row[x], expected) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(ConstRow(img, 0)[6], kGreen);
+        EXPECT_EQ(ConstRow(img, 13)[6], kGreen);
+    }
 }
 
 TEST(TruchetDrawing, TrianglesFillHalfTheCellAndInvisibleTilesNothing) {
