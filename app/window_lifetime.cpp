@@ -43,6 +43,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <utility>
+
 namespace tq {
 
 WindowLifetime::WindowLifetime(MainWindow& window) : QObject(&window), w_(window) {
@@ -156,7 +158,10 @@ void WindowLifetime::ShowSplash() {
 bool WindowLifetime::AcceptClose() {
     // The window is being torn down: nothing to ask and nothing left to close.
     if (w_.Runs().destroying.load()) return false;
-    if (!MayClose() || !StopWorkForClose()) return false;
+    // A deferred close coming due was answered when it was asked for.
+    const bool answered = std::exchange(closeAnswered_, false);
+    if (!answered && !MayClose()) return false;
+    if (!StopWorkForClose()) return false;
     // The splash must not keep the program alive once the main window is gone.
     if (w_.Splash()) w_.Splash()->hide();
     return true;
@@ -185,7 +190,11 @@ void WindowLifetime::HonorDeferredClose() {
     RunState& run = w_.Runs();
     if (run.closeRequested && !run.IsBackgroundWorkRunning()) {
         run.closeRequested = false;
-        QTimer::singleShot(0, &w_, [this] { w_.close(); });
+        QTimer::singleShot(0, &w_, [this] {
+            closeAnswered_ = true;
+            w_.close();
+            closeAnswered_ = false;
+        });
     }
 }
 
