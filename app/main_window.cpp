@@ -298,9 +298,12 @@ void MainWindow::WirePictureTools() {
             case LeftPanel::Resize: commands_->Resize(); break;
             case LeftPanel::Rotation: fineRotation_->Toggle(); break;
             case LeftPanel::Text: text_->Toggle(); break;
-            default: break;  // textures and frames come with their panels
+            // Textures and frames come with their panels.
+            default: commands_->NotAvailableYet(); break;
         }
     });
+    // So does the manual brush.
+    connect(left_->manualBrushButton, &QPushButton::clicked, commands_, &WindowCommands::NotAvailableYet);
 }
 
 void MainWindow::WireEffectSide() {

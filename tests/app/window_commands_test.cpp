@@ -543,6 +543,31 @@ TEST_F(KeysWindowTest, QuitClosesTheWindow) {
     EXPECT_FALSE(form->isVisible());
 }
 
+TEST_F(KeysWindowTest, ToolsOfLaterPanelsSaySoWhenClicked) {
+    // The manual brush, texture and frame panels are still to come: each click says so,
+    // with a picture open or not.
+    const auto clickRow = [&](LeftPanel::Tool tool) {
+        QWidget* row = form->Left().ToolRow(tool);
+        const QPointF centre(row->width() / 2.0, row->height() / 2.0);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, row->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &release);
+    };
+    for (bool picture : {false, true}) {
+        if (picture) ASSERT_TRUE(OpenFilledPicture(40, 30, Qt::red));
+        messages.clear();
+        form->Left().manualBrushButton->click();
+        clickRow(LeftPanel::Texture);
+        clickRow(LeftPanel::Frame);
+        EXPECT_EQ(messages, QStringList(3, kNotAvailable)) << picture;
+    }
+    // The built tools say nothing of the kind.
+    messages.clear();
+    clickRow(LeftPanel::Crop);
+    form->Cropping().Cancel();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
 TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {
     if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
