@@ -49,8 +49,9 @@ public:
 
     QTimer* previewTimer = nullptr;
     QAction* escAction = nullptr;
-    // Replaceable for tests: the pause dialog's modal showing (returns its answer), the
-    // save of "Save current image" and the dialog's clock (milliseconds).
+    // The save flow "Save current image" runs (the window's picture saving); the run
+    // stays paused meanwhile. Replaceable for tests: the pause dialog's modal showing
+    // (returns its answer) and the dialog's clock (milliseconds).
     std::function<int(PauseDialog* dialog)> runPauseDialog;
     std::function<void()> saveCurrentImage;
     std::function<qint64()> pauseClock;
