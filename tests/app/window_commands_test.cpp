@@ -369,7 +369,10 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(form->Selection().selectedEffectNumber, 613);
 
     QUrl opened;
-    form->UserPrompts().openUrl = [&](const QUrl& u) { opened = u; };
+    form->UserPrompts().openUrl = [&](const QUrl& u) {
+        opened = u;
+        return true;
+    };
     Press(Qt::Key_F2);
     EXPECT_EQ(opened, QUrl("https://tintoramique.example/"));
 
@@ -407,7 +410,10 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     // The donation box: C shows it, Esc closes it; Enter on it opens the donation page.
     messages.clear();
     QList<QUrl> pages;
-    form->UserPrompts().openUrl = [&](const QUrl& url) { pages.push_back(url); };
+    form->UserPrompts().openUrl = [&](const QUrl& url) {
+        pages.push_back(url);
+        return true;
+    };
     Letter('C');
     EXPECT_TRUE(form->Donation().isVisible());
     Press(Qt::Key_Escape);
