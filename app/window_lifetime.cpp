@@ -12,6 +12,7 @@
 #include "app/dialogs/update_box.h"
 #include "app/effects/brush_tool_box.h"
 #include "app/effects/category_lists.h"
+#include "app/effects/effect_chooser.h"
 #include "app/effects/effect_run_control.h"
 #include "app/effects/parameter_panel.h"
 #include "app/effects/preview_box.h"
@@ -33,6 +34,7 @@
 #include "engine/effect_context.h"
 #include "engine/effect_run.h"
 #include "gfx/random.h"
+#include "workflow/effect_catalogue.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -40,6 +42,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
@@ -97,9 +100,22 @@ void WindowLifetime::FinishStartUp() {
     w_.Gallery().Reposition();
     // The language: the saved one, else the system's, else English.
     w_.Language().Switch(StartupLanguage(GetSetting(QStringLiteral("language"), QString()), SystemLanguageCode()));
-    // The categories collapsed; the selected effect shown in its list.
-    w_.Categories().CollapseAll();
-    w_.Categories().MarkCurrent(w_.Selection().selectedEffectNumber);
+    // The categories collapsed but the selected effect's, which shows it highlighted:
+    // the parameters shown are that effect's. The left panel keeps its scroll, so the
+    // tools above the categories stay in view.
+    CategoryLists& categories = w_.Categories();
+    categories.CollapseAll();
+    const int selected = w_.Selection().selectedEffectNumber;
+    int category = 0, index = 0;
+    if (EffectListPosition(selected, category, index)) {
+        {
+            const QSignalBlocker quiet(&categories);
+            categories.SetOpen(category - 1, true);
+        }
+        w_.Chooser().Show(categories.lists[size_t(category - 1)], index);
+    } else {
+        categories.MarkCurrent(selected);
+    }
     // The silent update check: the draw is made whether or not the setting is on.
     const int draw = Random(100);
     if (ShouldStartSilentUpdateCheck(draw, AdvUpdateCheck)) {
