@@ -238,6 +238,8 @@ void MainWindow::WirePictureSide() {
     stage_ = new PictureStage(pictures_, run_, *workspace_, *mainBar_);
     opening_ = new PictureOpening(this, *stage_, run_, prompts_, vector_);
     saving_ = new PictureSaving(this, pictures_, options_, vector_, prompts_);
+    // "Save current image" of the pause dialog: the save flow, while the run waits.
+    effectRuns_->saveCurrentImage = [this] { saving_->Save(); };
     CanvasBox* canvas = workspace_->canvas;
     // The preview pane and the effect side follow the pictures.
     connect(stage_, &PictureStage::previewFollows, this, [this] { preview_->Follow(); });
@@ -298,9 +300,12 @@ void MainWindow::WirePictureTools() {
             case LeftPanel::Resize: commands_->Resize(); break;
             case LeftPanel::Rotation: fineRotation_->Toggle(); break;
             case LeftPanel::Text: text_->Toggle(); break;
-            default: break;  // textures and frames come with their panels
+            // Textures and frames come with their panels.
+            default: commands_->NotAvailableYet(); break;
         }
     });
+    // So does the manual brush.
+    connect(left_->manualBrushButton, &QPushButton::clicked, commands_, &WindowCommands::NotAvailableYet);
 }
 
 void MainWindow::WireEffectSide() {

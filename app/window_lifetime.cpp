@@ -12,6 +12,7 @@
 #include "app/dialogs/update_box.h"
 #include "app/effects/brush_tool_box.h"
 #include "app/effects/category_lists.h"
+#include "app/effects/effect_chooser.h"
 #include "app/effects/effect_run_control.h"
 #include "app/effects/parameter_panel.h"
 #include "app/effects/preview_box.h"
@@ -33,6 +34,7 @@
 #include "engine/effect_context.h"
 #include "engine/effect_run.h"
 #include "gfx/random.h"
+#include "workflow/effect_catalogue.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -40,8 +42,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+
+#include <utility>
 
 namespace tq {
 
@@ -95,9 +100,22 @@ void WindowLifetime::FinishStartUp() {
     w_.Gallery().Reposition();
     // The language: the saved one, else the system's, else English.
     w_.Language().Switch(StartupLanguage(GetSetting(QStringLiteral("language"), QString()), SystemLanguageCode()));
-    // The categories collapsed; the selected effect shown in its list.
-    w_.Categories().CollapseAll();
-    w_.Categories().MarkCurrent(w_.Selection().selectedEffectNumber);
+    // The categories collapsed but the selected effect's, which shows it highlighted:
+    // the parameters shown are that effect's. The left panel keeps its scroll, so the
+    // tools above the categories stay in view.
+    CategoryLists& categories = w_.Categories();
+    categories.CollapseAll();
+    const int selected = w_.Selection().selectedEffectNumber;
+    int category = 0, index = 0;
+    if (EffectListPosition(selected, category, index)) {
+        {
+            const QSignalBlocker quiet(&categories);
+            categories.SetOpen(category - 1, true);
+        }
+        w_.Chooser().Show(categories.lists[size_t(category - 1)], index);
+    } else {
+        categories.MarkCurrent(selected);
+    }
     // The silent update check: the draw is made whether or not the setting is on.
     const int draw = Random(100);
     if (ShouldStartSilentUpdateCheck(draw, AdvUpdateCheck)) {
@@ -156,7 +174,10 @@ void WindowLifetime::ShowSplash() {
 bool WindowLifetime::AcceptClose() {
     // The window is being torn down: nothing to ask and nothing left to close.
     if (w_.Runs().destroying.load()) return false;
-    if (!MayClose() || !StopWorkForClose()) return false;
+    // A deferred close coming due was answered when it was asked for.
+    const bool answered = std::exchange(closeAnswered_, false);
+    if (!answered && !MayClose()) return false;
+    if (!StopWorkForClose()) return false;
     // The splash must not keep the program alive once the main window is gone.
     if (w_.Splash()) w_.Splash()->hide();
     return true;
@@ -185,7 +206,11 @@ void WindowLifetime::HonorDeferredClose() {
     RunState& run = w_.Runs();
     if (run.closeRequested && !run.IsBackgroundWorkRunning()) {
         run.closeRequested = false;
-        QTimer::singleShot(0, &w_, [this] { w_.close(); });
+        QTimer::singleShot(0, &w_, [this] {
+            closeAnswered_ = true;
+            w_.close();
+            closeAnswered_ = false;
+        });
     }
 }
 

@@ -38,7 +38,8 @@ public:
     bool MayClose();
     // Cancels the running work; false (the close deferred) while background work runs.
     bool StopWorkForClose();
-    // A deferred close comes due once the background work has ended.
+    // A deferred close comes due once the background work has ended; it asks nothing
+    // again.
     void HonorDeferredClose();
     // The ordered teardown (runs once): work cancelled and waited for, timers stopped,
     // the engine no longer reaches the window, pictures released.
@@ -59,6 +60,8 @@ public:
 private:
     MainWindow& w_;
     bool tornDown_ = false;
+    // Set while a deferred close comes due: its question was answered already.
+    bool closeAnswered_ = false;
 };
 
 } // namespace tq

@@ -288,9 +288,16 @@ struct ImageHistory::Core {
             cachedSourceImg = nullptr;
             cachedSourceIndex = -1;
         }
+        const bool sourceEntry = entry.SnapshotType == SnapshotKind::stSourceChange && source;
         buffer[slot] = std::move(entry);
         saveIndex = cursor = slot;
         count = std::min(count + 1, kCapacity);
+        // The entry's source is the live picture: restoring the entry gives that picture
+        // back (not a decoded copy of it), so a step that keeps the source keeps it.
+        if (sourceEntry) {
+            cachedSourceImg = source;
+            cachedSourceIndex = slot;
+        }
     }
 };
 
@@ -451,6 +458,8 @@ bool ImageHistory::Restore(bool undo, SharedPicture& displayImg, SharedPicture& 
         c.cachedSourceIndex = found;
     }
     if (found == c.cursor && entry.SourceIsDisplay && displayImg) {
+        // One picture for both: the live one when the entry still holds it.
+        if (found == c.cachedSourceIndex && c.cachedSourceImg) displayImg = c.cachedSourceImg;
         sourceImg = displayImg;
         c.cachedSourceImg = displayImg;
         c.cachedSourceIndex = c.cursor;

@@ -146,6 +146,13 @@ bool TextTool::IsOpen() const { return textWindow && !textWindow->isHidden(); }
 bool TextTool::OverlayLive() const { return overlays && (overlays->TextLive() || overlays->WatermarkLive()); }
 
 void TextTool::Escape() {
+    // An open colour popup closes alone; the text tool stays.
+    if (!textWindow->FontColorRect->isHidden()) {
+        textWindow->FontColorRect->hide();
+        fontColorTimer->stop();
+        fontColorTimer->setInterval(3000);
+        return;
+    }
     if (QApplication::focusWidget() == textWindow->TextToolEdit) {
         overlays->FTextToolActive = false;
         textWindow->hide();

@@ -41,8 +41,9 @@ public:
     void DeleteText();
     // Brings the remembered watermark back, else asks for a picture file.
     void LoadWatermark();
-    // Esc while the window shows: in the text edit the text overlay goes and the window
-    // hides (a watermark stays); elsewhere everything is cancelled.
+    // Esc while the window shows: an open colour popup closes alone; otherwise, in the
+    // text edit the text overlay goes and the window hides (a watermark stays);
+    // elsewhere everything is cancelled.
     void Escape();
     // An arrow key (classic key number) moves an overlay; false when it did not.
     bool Nudge(int keyCode, bool shift);

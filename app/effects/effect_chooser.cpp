@@ -33,7 +33,7 @@ void EffectChooser::Show(QListWidget* list, int index) {
     // Only the used list keeps a selection.
     lists_.ShowSelection(list, index);
     panel_.ShowLayout(effect);
-    runs_.ArmPreviewTimer();
+    runs_.EffectChosen();
     panel_.ShowHistorySteps();
 }
 

@@ -70,7 +70,8 @@ void EffectRunControl::PreviewTick() {
         panel_.RecordHistory();
     }
     const std::array<int, 5> v = panel_.Values();
-    if (effect >= 0) ProcessEffect(effect, v[0], v[1], v[2], v[3], v[4], true);
+    // An effect with no routine has no preview to run.
+    if (effect >= 0 && EffectAvailable(effect)) ProcessEffect(effect, v[0], v[1], v[2], v[3], v[4], true);
 }
 
 void EffectRunControl::Apply() {
@@ -94,8 +95,24 @@ void EffectRunControl::RequestPreview() {
 void EffectRunControl::SourceChanged() {
     if (!pictures_.result || !pictures_.source) return;
     ++run_.previewGeneration;
-    preview_.pane->update();
+    // The new picture's region at once; the preview follows.
+    preview_.HidePercent();
+    preview_.ShowRegion();
     ArmPreviewTimer();
+}
+
+void EffectRunControl::EffectChosen() {
+    // A preview of the effect shown before is stale: its pictures are dropped.
+    ++run_.previewGeneration;
+    ShowStandingPicture();
+    ArmPreviewTimer();
+}
+
+void EffectRunControl::ShowStandingPicture() {
+    preview_.HidePercent();
+    if (!pictures_.result) return;
+    if (EffectAvailable(selection_.selectedEffectNumber)) preview_.ShowRegion();
+    else preview_.ShowNothing();
 }
 
 void EffectRunControl::PauseClick() {
@@ -104,6 +121,9 @@ void EffectRunControl::PauseClick() {
 
 void EffectRunControl::AskInterrupt() {
     SetEffectPaused(true);
+    // Paused work shows no progress in the preview pane; a resumed run shows it again
+    // with its next report.
+    preview_.HidePercent();
     PauseDialog* dialog = CreatePauseWindow(window_);
     auto now = [this]() -> qint64 {
         if (pauseClock) return pauseClock();

@@ -40,8 +40,13 @@ public:
     void Apply();
     // A switch or setting changed: the running preview is stale, a new one is armed.
     void RequestPreview();
-    // The source picture changed.
+    // The source picture changed: a running preview is stale, the pane shows the new
+    // picture's region at once and a new preview is armed.
     void SourceChanged();
+    // An effect was chosen (or chosen again): another effect's preview and its ring
+    // leave the pane, which shows the picture as it stands (nothing for an effect that
+    // is not built), and the chosen effect's preview is armed.
+    void EffectChosen();
     // "Pause" or Esc while an effect runs (not in a batch).
     void PauseClick();
     // The pause dialog, asked until it is answered; "Interrupt" cancels the run.
@@ -49,13 +54,18 @@ public:
 
     QTimer* previewTimer = nullptr;
     QAction* escAction = nullptr;
-    // Replaceable for tests: the pause dialog's modal showing (returns its answer), the
-    // save of "Save current image" and the dialog's clock (milliseconds).
+    // The save flow "Save current image" runs (the window's picture saving); the run
+    // stays paused meanwhile. Replaceable for tests: the pause dialog's modal showing
+    // (returns its answer) and the dialog's clock (milliseconds).
     std::function<int(PauseDialog* dialog)> runPauseDialog;
     std::function<void()> saveCurrentImage;
     std::function<qint64()> pauseClock;
 
 private:
+    // The pane without any effect's preview: the picture's region, or nothing when the
+    // selected effect has no routine; no progress shown.
+    void ShowStandingPicture();
+
     QWidget* window_;
     const WorkPictures& pictures_;
     RunState& run_;

@@ -5,6 +5,7 @@
 #include "app/shell/window_widgets.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
+#include "engine/effect_context.h"
 #include "workflow/effect_selection.h"
 #include "workflow/run_state.h"
 #include "workspace/preview_pane.h"
@@ -35,7 +36,10 @@ PreviewBox::PreviewBox(QWidget* parent, RunState& run, const WorkPictures& pictu
 
 void PreviewBox::Wire(QTimer* previewTimer) {
     previewTimer_ = previewTimer;
-    pane->ProgressPercent = [this] { return run_.progressPercent.load(); };
+    // The ring goes with the percentage: only while work runs and is not paused.
+    pane->ProgressPercent = [this] {
+        return percentLabel->isHidden() || EffectsPaused() ? 0 : run_.progressPercent.load();
+    };
     connect(pane, &PreviewPaneBox::Reacted, this, &PreviewBox::React);
     connect(debounceTimer, &QTimer::timeout, this, &PreviewBox::DebounceTick);
 }
@@ -46,22 +50,27 @@ void PreviewBox::Follow() {
 }
 
 void PreviewBox::ShowNewPicture(int inset) {
+    showingNothing_ = false;
     pane->SetPictures(pictures_.result, pictures_.source);
     pane->ShowNewPicture(inset);
     SyncFields();
 }
 
 void PreviewBox::ShowResult(const QImage& scaled) {
+    showingNothing_ = false;
     pane->ShowPicture(scaled);
     percentLabel->hide();
 }
 
 void PreviewBox::ShowPush(const QImage& picture, int percent) {
+    showingNothing_ = false;
     pane->ShowPicture(picture.scaled(pane->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ShowPercent(percent);
 }
 
 void PreviewBox::ShowPercent(int percent) {
+    // A report queued before a pause lands while the run waits: no progress then.
+    if (EffectsPaused()) return;
     percentLabel->setText(QStringLiteral("%1%").arg(percent));
     percentLabel->show();
     percentLabel->raise();
@@ -69,18 +78,30 @@ void PreviewBox::ShowPercent(int percent) {
 }
 
 void PreviewBox::HidePercent() {
+    run_.progressPercent = 0;
     percentLabel->hide();
     pane->update();
 }
 
 void PreviewBox::ShowEmpty() {
-    if (pictures_.result) return;
+    if (pictures_.result && !showingNothing_) return;
     if (empty_.isNull()) empty_ = QImage(450, 450, QImage::Format_ARGB32_Premultiplied);
     PaintEmptyPreviewBg(empty_, QSizeF(225, 225));
     pane->ShowPicture(empty_);
 }
 
+void PreviewBox::ShowNothing() {
+    showingNothing_ = true;
+    ShowEmpty();
+}
+
+void PreviewBox::ShowRegion() {
+    showingNothing_ = false;
+    pane->DrawZoomedPreview();
+}
+
 void PreviewBox::Clear() {
+    showingNothing_ = false;
     pane->SetPictures(nullptr, nullptr);
     ShowEmpty();
     percentLabel->hide();
@@ -99,6 +120,7 @@ void PreviewBox::SyncFields() {
 
 void PreviewBox::React(const PreviewReaction& reaction) {
     SyncFields();
+    if (reaction.redraw) showingNothing_ = false;
     if (reaction.bumpGeneration) ++run_.previewGeneration;
     if (reaction.stopUpdateTimer) previewTimer_->stop();
     // Restarting postpones the debounce; the model's copy restarted with it.

@@ -34,10 +34,18 @@ public:
     // percentage, the percentage alone.
     void ShowResult(const QImage& scaled);
     void ShowPush(const QImage& picture, int percent);
+    // The percentage and the progress ring show while work runs, not while it is
+    // paused; hiding them ends the ring.
     void ShowPercent(int percent);
     void HidePercent();
-    // Without a picture, the empty pane's picture in the theme's colours.
+    // Without a picture, or while nothing is to be shown, the empty pane's picture in
+    // the theme's colours.
     void ShowEmpty();
+    // Nothing in the pane, picture or not (an effect with no preview): the empty pane's
+    // picture until the pane draws again.
+    void ShowNothing();
+    // The picture's region as it stands (no effect on it), until a preview arrives.
+    void ShowRegion();
     const QImage& EmptyPicture() const { return empty_; }
     void ReleaseEmpty() { empty_ = QImage(); }
     // No pictures: the empty pane, no percentage.
@@ -63,6 +71,7 @@ private:
     const EffectSelection& selection_;
     QTimer* previewTimer_ = nullptr;
     QImage empty_;
+    bool showingNothing_ = false;
 };
 
 } // namespace tq

@@ -82,8 +82,12 @@ void WindowEffectHost::NotePaletteKnifeResult(int, const EffectParams&) {}
 bool WindowEffectHost::CloseRequested() { return p_.run.closeRequested; }
 
 void WindowEffectHost::ClearCloseRequestAndClose() {
-    // Called from the engine while it holds the host; the close runs on a later pass of
-    // the event loop, when the engine has let go.
+    // The window's own deferred close comes due: it runs on a later pass of the event
+    // loop, when the engine has let go, and does not ask about unsaved changes again.
+    if (p_.run.workEnded) {
+        p_.run.workEnded();
+        return;
+    }
     p_.run.closeRequested = false;
     QWidget* window = p_.window;
     QTimer::singleShot(0, window, [window] { window->close(); });

@@ -50,9 +50,14 @@ bool Prompts::InputQuery(const QString& title, const QString& prompt, QString& t
     return ok;
 }
 
-void Prompts::OpenAddress(const QUrl& url) {
-    if (openUrl) openUrl(url);
-    else QDesktopServices::openUrl(url);
+bool Prompts::OpenAddress(const QUrl& url) {
+    const bool opened = openUrl ? openUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        // The address to open by hand: a local page as its path.
+        ShowPlainMessage(Translate(QStringLiteral("No web browser could be started to open this page:")) +
+                         QLatin1Char('\n') + url.toDisplayString(QUrl::PreferLocalFile));
+    }
+    return opened;
 }
 
 } // namespace tq

@@ -28,8 +28,9 @@ public:
     std::function<int(QDialog& dialog)> runModal;
     // Title, prompt, text (in and out) -> false when cancelled.
     std::function<bool(const QString& title, const QString& prompt, QString& text)> inputQuery;
-    // Opens an address in the default browser or application.
-    std::function<void(const QUrl& url)> openUrl;
+    // Opens an address in the default browser or application; false when none could be
+    // started.
+    std::function<bool(const QUrl& url)> openUrl;
 
     bool AskYesNo(const QString& text);
     // True when `fileName` does not exist or the user lets it be replaced.
@@ -43,7 +44,9 @@ public:
     QString OpenFile(const QString& title, const QString& filter, const QString& platformFilter = QString());
     int ExecModal(QDialog& dialog);
     bool InputQuery(const QString& title, const QString& prompt, QString& text);
-    void OpenAddress(const QUrl& url);
+    // Opens `url`; when no browser or application could be started, a message says so
+    // and gives the address. False then.
+    bool OpenAddress(const QUrl& url);
 
 private:
     QWidget* parent_;

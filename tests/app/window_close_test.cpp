@@ -106,6 +106,47 @@ TEST_F(MainWindowTest, CloseWhileAnEffectRunsIsDeferredUntilItEnds) {
     SetTestEffectProc(kTestEffect, nullptr);
 }
 
+TEST_F(MainWindowTest, ADeferredCloseAsksAboutUnsavedChangesOnce) {
+    SetTestEffectProc(kTestEffect, UntilCancelled);
+    // The work a close waits for: an effect (its end closes through the engine) and a
+    // counted background job.
+    struct Case {
+        const char* what;
+        std::function<void(MainWindow&)> start, end;
+    } cases[] = {
+        {"effect", [](MainWindow&) { ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false); }, [](MainWindow&) {}},
+        {"worker", [](MainWindow& f) { f.Host().BeginBackgroundWorker(); },
+         [](MainWindow& f) { f.Host().EndBackgroundWorker(); }},
+    };
+    for (const Case& c : cases) {
+        questions.clear();
+        answer = true;
+        form->show();
+        form->Runs().cancel = false;
+        form->Host().SetCurrentImage(SmallPicture());
+        form->Pictures().unsavedChanges = true;
+        c.start(*form);
+        ASSERT_TRUE(form->Host().IsBackgroundWorkRunning()) << c.what;
+
+        // Yes, exit anyway: the close waits for the work to end, then happens unasked.
+        EXPECT_FALSE(form->close()) << c.what;
+        EXPECT_EQ(questions, QStringList{kUnsaved}) << c.what;
+        c.end(*form);
+        EXPECT_TRUE(ServeUntil([&] { return !form->isVisible(); }, 60000)) << c.what;
+        EXPECT_EQ(questions, QStringList{kUnsaved}) << c.what;
+        EXPECT_TRUE(WaitForEffectWorkers(5000));
+
+        // A later close of the window shown again asks again.
+        form->show();
+        form->Runs().cancel = false;
+        answer = false;
+        EXPECT_FALSE(form->close()) << c.what;
+        EXPECT_EQ(questions.size(), 2) << c.what;
+        EXPECT_TRUE(form->isVisible()) << c.what;
+    }
+    SetTestEffectProc(kTestEffect, nullptr);
+}
+
 TEST_F(MainWindowTest, DestroyingTheWindowStopsRunningWorkAndUninstallsTheHost) {
     SetTestEffectProc(kTestEffect, UntilCancelled);
     form->Host().SetCurrentImage(SmallPicture());

@@ -369,7 +369,10 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     EXPECT_EQ(form->Selection().selectedEffectNumber, 613);
 
     QUrl opened;
-    form->UserPrompts().openUrl = [&](const QUrl& u) { opened = u; };
+    form->UserPrompts().openUrl = [&](const QUrl& u) {
+        opened = u;
+        return true;
+    };
     Press(Qt::Key_F2);
     EXPECT_EQ(opened, QUrl("https://tintoramique.example/"));
 
@@ -407,7 +410,10 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     // The donation box: C shows it, Esc closes it; Enter on it opens the donation page.
     messages.clear();
     QList<QUrl> pages;
-    form->UserPrompts().openUrl = [&](const QUrl& url) { pages.push_back(url); };
+    form->UserPrompts().openUrl = [&](const QUrl& url) {
+        pages.push_back(url);
+        return true;
+    };
     Letter('C');
     EXPECT_TRUE(form->Donation().isVisible());
     Press(Qt::Key_Escape);
@@ -541,6 +547,31 @@ TEST_F(KeysWindowTest, EscDuringAnEffectPausesItAndShowsThePauseDialog) {
 TEST_F(KeysWindowTest, QuitClosesTheWindow) {
     Letter('Q', Qt::ControlModifier);
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(KeysWindowTest, ToolsOfLaterPanelsSaySoWhenClicked) {
+    // The manual brush, texture and frame panels are still to come: each click says so,
+    // with a picture open or not.
+    const auto clickRow = [&](LeftPanel::Tool tool) {
+        QWidget* row = form->Left().ToolRow(tool);
+        const QPointF centre(row->width() / 2.0, row->height() / 2.0);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, row->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &release);
+    };
+    for (bool picture : {false, true}) {
+        if (picture) ASSERT_TRUE(OpenFilledPicture(40, 30, Qt::red));
+        messages.clear();
+        form->Left().manualBrushButton->click();
+        clickRow(LeftPanel::Texture);
+        clickRow(LeftPanel::Frame);
+        EXPECT_EQ(messages, QStringList(3, kNotAvailable)) << picture;
+    }
+    // The built tools say nothing of the kind.
+    messages.clear();
+    clickRow(LeftPanel::Crop);
+    form->Cropping().Cancel();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
 
 TEST_F(KeysWindowTest, TabWalksTheRegionsInReadingOrderAndShowsTheRing) {

@@ -370,6 +370,40 @@ TEST(ImageHistory, TheSourceIsStoredOnlyWhenItChanges) {
     EXPECT_EQ(s, firstDecoded);  // one source, decoded once
 }
 
+TEST(ImageHistory, UndoingToTheLiveSourceGivesThatPictureBackNotACopy) {
+    // A source with fine detail that a lossy copy would not keep.
+    QImage detailed(kSide, kSide, kPixelFormat);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) detailed.setPixel(x, y, (x + y) % 2 ? qRgb(250, 10, 10) : qRgb(10, 10, 250));
+    {
+        ImageHistory h;
+        const SharedPicture a = MakeImage(detailed);
+        h.Save(StatePicture(1), a);
+        h.Save(StatePicture(2), a);
+        h.Save(StatePicture(3), a);
+        h.Flush();
+        SharedPicture d, s;
+        for (int state : {2, 1}) {
+            ASSERT_TRUE(h.Undo(d, s));
+            EXPECT_EQ(StateOf(d), state);
+            EXPECT_EQ(s, a) << state;
+        }
+    }
+    {
+        // An opened picture is result and source at once: undoing back to it gives it
+        // back as both.
+        ImageHistory h;
+        const SharedPicture opened = MakeImage(detailed);
+        h.Save(opened, opened);
+        h.Save(StatePicture(2), opened);
+        h.Flush();
+        SharedPicture d, s;
+        ASSERT_TRUE(h.Undo(d, s));
+        EXPECT_EQ(d, opened);
+        EXPECT_EQ(s, opened);
+    }
+}
+
 TEST(ImageHistory, ReselectingASourceAfterUndoStoresItAgain) {
     ImageHistory h;
     std::vector<bool> changes;

@@ -282,6 +282,26 @@ TEST_F(TextToolTest, EscapeCancelAndArrowKeys) {
     EXPECT_EQ(form->Pictures().result, picture);
 }
 
+TEST_F(TextToolTest, EscInTheColourPopupClosesOnlyThePopup) {
+    form->Text().Toggle();
+    Type(w->TextToolEdit, QStringLiteral("Hi"));
+    // From the edit and from the popup's own controls.
+    for (QWidget* focus : {static_cast<QWidget*>(w->TextToolEdit), static_cast<QWidget*>(w->colourPanel)}) {
+        w->FontColor->click();
+        ASSERT_FALSE(w->FontColorRect->isHidden());
+        focus->setFocus();
+        EXPECT_TRUE(form->Commands().KeyDown(Qt::Key_Escape, QString(), Qt::NoModifier));
+        EXPECT_TRUE(w->FontColorRect->isHidden()) << focus->objectName().toStdString();
+        EXPECT_TRUE(form->Text().IsOpen()) << focus->objectName().toStdString();
+        EXPECT_TRUE(o->FTextToolActive) << focus->objectName().toStdString();
+        EXPECT_EQ(o->FTextString, QStringLiteral("Hi"));
+    }
+    // With the popup closed, Esc closes the text tool as before.
+    w->TextToolEdit->setFocus();
+    EXPECT_TRUE(form->Commands().KeyDown(Qt::Key_Escape, QString(), Qt::NoModifier));
+    EXPECT_FALSE(form->Text().IsOpen());
+}
+
 TEST_F(TextToolTest, TheCaretBarPulsesWhileTheWindowShows) {
     form->Text().Toggle();
     EXPECT_EQ(w->caretPulseBar->Opacity(), 0);

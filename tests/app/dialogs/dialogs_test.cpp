@@ -33,7 +33,10 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         SetColorSamplerAvailableForTesting(false);
-        form->UserPrompts().openUrl = [this](const QUrl& url) { opened << url; };
+        form->UserPrompts().openUrl = [this](const QUrl& url) {
+            opened << url;
+            return browser;
+        };
     }
     void TearDown() override {
         SetColorSamplerAvailableForTesting(std::nullopt);
@@ -72,6 +75,7 @@ protected:
         QApplication::sendEvent(w, &release);
     }
     QList<QUrl> opened;
+    bool browser = true;  // whether a browser starts for an opened address
 };
 
 // ---------------------------------------------------------------------------------
@@ -485,6 +489,25 @@ TEST_F(ShellDialogsTest, HelpIsUnpackedIntoDocumentsAndOpened) {
     // Every page the index links to came along.
     for (const char* linked : {"effects.html", "tools.html", "keys.html", "style.css"})
         EXPECT_TRUE(QFileInfo::exists(settingsDir.path() + QStringLiteral("/Tintoramique/Help/") + linked)) << linked;
+}
+
+TEST_F(ShellDialogsTest, HelpAndAboutSaySoWhenNoBrowserStarts) {
+    // With a browser: the page opens and nothing is said.
+    form->Commands().Help();
+    form->Commands().About();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    // Without one: each says so and gives the address to open by hand.
+    browser = false;
+    opened.clear();
+    form->Commands().Help();
+    form->Commands().About();
+    ASSERT_EQ(opened.size(), 2);
+    ASSERT_EQ(messages.size(), 2);
+    const QString page = settingsDir.path() + QStringLiteral("/Tintoramique/Help/index.html");
+    EXPECT_TRUE(messages[0].contains(page)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].contains("https://tintoramique.example/")) << messages[1].toStdString();
+    for (const QString& m : messages) EXPECT_TRUE(m.contains("browser")) << m.toStdString();
 }
 
 TEST_F(ShellDialogsTest, HelpFallsBackOnlineWhenTheProductFolderIsAFile) {

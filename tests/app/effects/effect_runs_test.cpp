@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -330,6 +332,56 @@ TEST_F(EffectsWindowTest, PauseDialogAnswers) {
     next = 0;
     form->EffectRuns().AskInterrupt();
     EXPECT_FALSE(form->Runs().cancel.load());
+}
+
+TEST_F(EffectsWindowTest, SaveCurrentImageSavesThePictureAsItStandsWhileTheRunWaits) {
+    form->Chooser().Select(103);
+    OpenPicture();
+    SetTestEffectProc(103, EndlessEffect);
+    const QImage standing = *form->Pictures().result;
+    const QString target = files.filePath("paused.png");
+    // The save flow: its format chooser accepted (PNG chosen), its file dialog answered.
+    form->UserPrompts().runModal = [](QDialog& dialog) {
+        if (auto* combo = dialog.findChild<QComboBox*>("FormatCombo")) {
+            const int png = combo->findText("PNG image (*.png)");
+            if (png >= 0) combo->setCurrentIndex(png);
+        }
+        return int(QDialog::Accepted);
+    };
+    bool pausedDuringSave = false, runningDuringSave = false;
+    form->UserPrompts().saveFileDialog = [&](const QString&, const QString&, const QString&) {
+        pausedDuringSave = EffectsPaused();
+        runningDuringSave = form->Runs().IsEffectRunning();
+        return target;
+    };
+    // Save, then (later than the Esc guard) resume; the run goes on until interrupted.
+    qint64 now = 0;
+    form->EffectRuns().pauseClock = [&] { return now; };
+    std::vector<int> answers = {PauseDialog::Yes, PauseDialog::Cancel};
+    size_t next = 0;
+    bool pausedWhenAskedAgain = false;
+    form->EffectRuns().runPauseDialog = [&](PauseDialog*) {
+        now += 1000;
+        if (next == 1) pausedWhenAskedAgain = EffectsPaused();
+        return answers[next++];
+    };
+    form->EffectRuns().Apply();
+    ASSERT_TRUE(ServeUntil([] { return g_inside.load(); }));
+    form->EffectRuns().PauseClick();
+    EXPECT_EQ(next, 2u);
+    EXPECT_TRUE(pausedDuringSave);
+    EXPECT_TRUE(runningDuringSave);
+    EXPECT_TRUE(pausedWhenAskedAgain);
+    EXPECT_FALSE(EffectsPaused());
+    EXPECT_TRUE(form->Runs().IsEffectRunning());
+    EXPECT_FALSE(form->Runs().cancel.load());
+    const QImage saved(target);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), standing.size());
+    EXPECT_EQ(saved.pixel(3, 3), standing.pixel(3, 3));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    form->Runs().cancel = true;
+    ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsEffectRunning() && ActiveEffectWorkers() == 0; }));
 }
 
 TEST_F(EffectsWindowTest, PauseDialogButtons) {
