@@ -3,7 +3,7 @@
 // down by 0.93 per level, each level places the uniform islands of its size band and
 // then runs a size pass (parallel workers pick seeds and evaluate candidates; the
 // run places the best ones greedily where they are still free). A rescue pass fills
-// the last gaps with small shapes.
+// the last gaps with small shapes, and a last fill reaches every pixel left over.
 #include "effects/stylize/space_fill_shapes.h"
 
 #include <functional>
@@ -40,7 +40,11 @@ void PlaceUniformIslands(SFDRun& run, float hiHalf, float loHalf);
 int RunSizePass(SFDRun& run, int trials, int progressLo, int progressHi, float half, float contourFrac,
                 float edgeRejectLevel, float colorTolSq);
 void RescuePass(SFDRun& run);
-// The level loop, then the rescue pass.
+// Every pixel still uncovered gets a shape centred on it, the largest that is still
+// free from the smallest size down to one that holds that pixel alone, in the mean
+// colour of the pixels it covers.
+void FillRemainingGaps(SFDRun& run);
+// The level loop, then the rescue pass and the last fill.
 void RunSpaceFillLevels(SFDRun& run);
 
 } // namespace tq

@@ -54,12 +54,7 @@ bool PointInTriangle(float px, float py, float cx, float cy, float half, float c
 SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                  bool forEvaluation) {
     SFDBox b;
-    if (half <= 2) {
-        b.x0 = static_cast<int>(std::ceil(cx - half - 1));
-        b.x1 = static_cast<int>(std::floor(cx + half));
-        b.y0 = static_cast<int>(std::ceil(cy - half - 1));
-        b.y1 = static_cast<int>(std::floor(cy + half));
-    } else if (kind == SFDShapeKind::Triangle && forEvaluation) {
+    if (kind == SFDShapeKind::Triangle && forEvaluation) {
         const Corners c = TriangleCorners(cx, cy, half, cosR, sinR);
         b.x0 = static_cast<int>(std::floor(std::min({c.ax, c.bx, c.cx})));
         b.x1 = static_cast<int>(std::ceil(std::max({c.ax, c.bx, c.cx})));
@@ -82,7 +77,6 @@ SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, fl
 }
 
 bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR) {
-    if (half <= 2) return true;
     const float px = x + 0.5f, py = y + 0.5f;
     switch (kind) {
     case SFDShapeKind::Square: return PointInSquare(px, py, cx, cy, half, cosR, sinR);
@@ -110,14 +104,13 @@ bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy,
     }
     const bool allEmpty = ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1);
     const int step = half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8));
-    const bool small = half <= 2;
     int64_t sR = 0, sG = 0, sB = 0, sR2 = 0, sG2 = 0, sB2 = 0, count = 0;
     for (int y = b.y0; y <= b.y1; y += step) {
         const float* edgeRow = &ctx.EdgeMap[static_cast<size_t>(y) * ctx.w];
         const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
         const uint32_t* row = reinterpret_cast<const uint32_t*>(ctx.SrcRows[y]);
         for (int x = b.x0; x <= b.x1; x += step) {
-            if (!small && !ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) continue;
+            if (!ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) continue;
             if (edgeRow[x] > edgeReject) return false;
             if (!allEmpty && covRow[x] == 1) return false;
             const uint32_t p = row[x];
