@@ -122,6 +122,7 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
 
     const SFDSizes sizes = SpaceFillSizes(p1, p2, p3, p4, p5, w, h, preview);
     run.trialsBase = sizes.trialsBase;
+    run.trialScale = SpaceFillTrialScale(w, h);
     run.minHalf = sizes.minHalf;
     run.maxHalf = sizes.maxHalf;
     run.colorTolSq = sizes.colorTolSq;

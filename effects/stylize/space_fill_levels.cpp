@@ -57,6 +57,11 @@ void Place(SFDRun& run, const SFDCandidate& c) {
 
 } // namespace
 
+float SpaceFillTrialScale(int w, int h) {
+    constexpr double kFullTrialsArea = 8.0e6;  // pixels
+    return static_cast<float>(std::min(1.0, static_cast<double>(w) * h / kFullTrialsArea));
+}
+
 int SpaceFillLevelCount(float maxHalf, float minHalf) {
     int n = 0;
     for (float h = maxHalf; h >= minHalf; h = kLevelFactor * h) ++n;
@@ -309,7 +314,7 @@ void RunSpaceFillLevels(SFDRun& run) {
         boost = 0.5f * run.maxHalf > half ? std::min(8.0f, boost * boost) : std::min(5.0f, boost);
         if (boost < 1) boost = 1;
         const float damp = half > 15 ? std::max(0.5f, 15.0f / half) : 1.0f;
-        int trials = RoundI(k.F * P * run.trialsBase * boost * damp);
+        int trials = std::max(1, RoundI(k.F * P * run.trialsBase * boost * damp * run.trialScale));
         if (run.restricted) {
             const float V = (1 - contourFrac) * run.fracInside + contourFrac * run.contourKeep;
             const int scaled = RoundI(V * trials);

@@ -295,6 +295,19 @@ TEST(SpaceFillSchedule, LevelsShrinkBySevenPercent) {
     EXPECT_FLOAT_EQ(small.maxHalf, 27.0f);  // 0.45 x the smaller side
 }
 
+// Seeds per level follow the working picture's area up to 8 megapixels, so a small
+// picture gets as many per pixel as a large one, not as many in all.
+TEST(SpaceFillSchedule, SeedsFollowThePicturesArea) {
+    const std::tuple<int, int, float> cases[] = {
+        {800, 500, 0.05f},     // 0.4 megapixels
+        {1000, 800, 0.1f},
+        {100, 80, 0.001f},
+        {4000, 2000, 1.0f},    // 8 megapixels: the full counts
+        {4000, 3000, 1.0f},    // never more than the full counts
+    };
+    for (const auto& [w, h, scale] : cases) EXPECT_FLOAT_EQ(SpaceFillTrialScale(w, h), scale) << w << "x" << h;
+}
+
 TEST(SpaceFillSchedule, RotationsPerSeed) {
     const std::pair<float, int> cases[] = {{1.0f, 1}, {2.0f, 1}, {2.5f, 6}, {5.0f, 6}, {5.5f, 5},
                                            {12.0f, 5}, {12.5f, 3}, {25.0f, 3}, {25.5f, 1}};
@@ -367,7 +380,7 @@ TEST(SpaceFillSchedule, EveryGapIsFilledAtTheEnd) {
         run.kind = kind;
         Analyse(run.ctx, img);
         run.minHalf = run.maxHalf = 1.87f;  // the smallest default size of a full run
-        run.trialsBase = 0;                 // no seeds: only the rescue and the last fill place shapes
+        run.trialsBase = 0;                 // a single seed per level: the rescue and the last fill do the work
         run.colorTolSq = 2047.56f;
         run.q = 6;
         run.total = 48 * 48;
