@@ -161,6 +161,27 @@ TEST(SpaceFillShapes, InsideTests) {
     EXPECT_FALSE(PointInTriangle(0, 8.0f, 0, 0, 10, 1, 0));
 }
 
+// The per-pixel test the evaluation, the free test and the marking use (set up once
+// per shape) agrees with the plain inside tests at every pixel centre.
+TEST(SpaceFillShapes, PixelTestAgreesWithTheInsideTests) {
+    uint32_t state = 99;
+    for (int i = 0; i < 300; ++i) {
+        const float cx = 20 + 10 * SFDContext::RngFloat(state), cy = 20 + 10 * SFDContext::RngFloat(state);
+        const float half = 0.5f + 12 * SFDContext::RngFloat(state);
+        const float a = 7 * SFDContext::RngFloat(state), cosR = std::cos(a), sinR = std::sin(a);
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                ASSERT_EQ(ShapeContainsPixel(SFDShapeKind::Square, x, y, cx, cy, half, cosR, sinR),
+                          PointInSquare(px, py, cx, cy, half, cosR, sinR));
+                ASSERT_EQ(ShapeContainsPixel(SFDShapeKind::Disc, x, y, cx, cy, half, 1, 0),
+                          PointInCircle(px, py, cx, cy, half));
+                ASSERT_EQ(ShapeContainsPixel(SFDShapeKind::Triangle, x, y, cx, cy, half, cosR, sinR),
+                          PointInTriangle(px, py, cx, cy, half, cosR, sinR));
+            }
+    }
+}
+
 TEST(SpaceFillShapes, BoundingBoxes) {
     const QImage img = Picture(64, 64, [](int, int) { return 0xFF808080u; });
     SFDContext ctx;
