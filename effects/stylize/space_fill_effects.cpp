@@ -43,6 +43,15 @@ namespace {
 
 void ClearTo(QImage& img, bool transparent) { img.fill(transparent ? QColor(Qt::transparent) : QColor(Qt::white)); }
 
+// Premultiplied `top` over `below`.
+uint32_t PremultipliedOver(uint32_t top, uint32_t below) {
+    const uint32_t keep = 255 - PixA(top);
+    if (keep == 0) return top;
+    auto ch = [&](uint32_t t, uint32_t b) { return std::min<uint32_t>(255, t + (b * keep + 127) / 255); };
+    return MakePix(ch(PixA(top), PixA(below)), ch(PixR(top), PixR(below)), ch(PixG(top), PixG(below)),
+                   ch(PixB(top), PixB(below)));
+}
+
 } // namespace
 
 void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& callerDest, int p1, int p2, int p3, int p4,
@@ -113,6 +122,7 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
 
     const SFDSizes sizes = SpaceFillSizes(p1, p2, p3, p4, p5, w, h, preview);
     run.trialsBase = sizes.trialsBase;
+    run.trialScale = SpaceFillTrialScale(w, h);
     run.minHalf = sizes.minHalf;
     run.maxHalf = sizes.maxHalf;
     run.colorTolSq = sizes.colorTolSq;
@@ -198,6 +208,19 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
         });
     }
     if (!filled) ClearTo(*dest, hasTransparency);
+
+    // Under the shapes lies the working picture, so that what their anti-aliased edges
+    // leave uncovered of a pixel shows that pixel's own colour, not the background.
+    // Only pixels meant to take shapes; excluded ones keep the initial fill.
+    {
+        const RowWriter destRows(*dest);
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* from = ConstRow(work, y);
+            uint32_t* to = destRows(y);
+            for (int x = 0; x < w; ++x)
+                if (!ctx.IsCovered(x, y)) to[x] = PremultipliedOver(from[x], to[x]);
+        }
+    }
 
     // Paints.
     QPainter painter(dest);

@@ -2,6 +2,7 @@
 #include "effects/stylize/space_fill_levels.h"
 
 #include "engine/effect_context.h"
+#include "gfx/image.h"
 #include "gfx/parallel.h"
 #include "gfx/rounding.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr float kLevelFactor = 0.93f;
 constexpr float kCoverageGoal = 0.9998f;
 constexpr float kRescueGoal = 0.999f;
+// The last fill's smallest shape holds one pixel centre whatever its orientation.
+constexpr float kSmallestHalf = 0.5f;
 constexpr float kHalfPi = static_cast<float>(M_PI / 2);
 constexpr float kTwoThirdsPi = static_cast<float>(2 * M_PI / 3);
 
@@ -53,6 +56,11 @@ void Place(SFDRun& run, const SFDCandidate& c) {
 }
 
 } // namespace
+
+float SpaceFillTrialScale(int w, int h) {
+    constexpr double kFullTrialsArea = 8.0e6;  // pixels
+    return static_cast<float>(std::min(1.0, static_cast<double>(w) * h / kFullTrialsArea));
+}
 
 int SpaceFillLevelCount(float maxHalf, float minHalf) {
     int n = 0;
@@ -236,6 +244,50 @@ void RescuePass(SFDRun& run) {
     if (placed > 0) ctx.CompactOpenTiles();
 }
 
+void FillRemainingGaps(SFDRun& run) {
+    SFDContext& ctx = run.ctx;
+    if (ctx.CoveredCount >= run.total) return;
+    uint32_t state = NonZero(run.seed + 104723u);
+    const float sym = SymmetryAngle(run.kind);
+    int placed = 0;
+    for (int y = 0; y < ctx.h; ++y) {
+        if (y % 32 == 0) CheckCancellation();
+        for (int x = 0; x < ctx.w; ++x) {
+            if (ctx.IsCovered(x, y)) continue;
+            const float cx = x + 0.5f, cy = y + 0.5f;
+            // Shrinking sizes; the last holds the pixel's centre alone, so it always fits.
+            for (float half = std::max(run.minHalf, kSmallestHalf);; half *= 0.7f) {
+                const bool last = half < kSmallestHalf / 0.7f;
+                if (last) half = kSmallestHalf;
+                float cosR = 1, sinR = 0;
+                if (sym > 0) {
+                    const float a = SFDContext::RngFloat(state) * sym;
+                    cosR = std::cos(a);
+                    sinR = std::sin(a);
+                }
+                if (!ShapeIsFree(ctx, run.kind, cx, cy, half, cosR, sinR)) {
+                    if (last) break;
+                    continue;
+                }
+                SFDCandidate c;
+                if (!EvaluateShape(ctx, run.kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, c)) {
+                    if (!last) continue;
+                    // The pixel alone: its own colour.
+                    const uint32_t p = ctx.Pixel(x, y);
+                    c.X = cx, c.Y = cy, c.Half = half, c.CosR = cosR, c.SinR = sinR;
+                    c.R8 = static_cast<uint8_t>(PixR(p));
+                    c.G8 = static_cast<uint8_t>(PixG(p));
+                    c.B8 = static_cast<uint8_t>(PixB(p));
+                }
+                Place(run, c);
+                ++placed;
+                break;
+            }
+        }
+    }
+    if (placed > 0) ctx.CompactOpenTiles();
+}
+
 void RunSpaceFillLevels(SFDRun& run) {
     SFDContext& ctx = run.ctx;
     const KindConstants k = ConstantsFor(run.kind);
@@ -262,7 +314,7 @@ void RunSpaceFillLevels(SFDRun& run) {
         boost = 0.5f * run.maxHalf > half ? std::min(8.0f, boost * boost) : std::min(5.0f, boost);
         if (boost < 1) boost = 1;
         const float damp = half > 15 ? std::max(0.5f, 15.0f / half) : 1.0f;
-        int trials = RoundI(k.F * P * run.trialsBase * boost * damp);
+        int trials = std::max(1, RoundI(k.F * P * run.trialsBase * boost * damp * run.trialScale));
         if (run.restricted) {
             const float V = (1 - contourFrac) * run.fracInside + contourFrac * run.contourKeep;
             const int scaled = RoundI(V * trials);
@@ -284,6 +336,7 @@ void RunSpaceFillLevels(SFDRun& run) {
     }
     if (run.markPhases) MarkPhase(QStringLiteral("levels"));
     RescuePass(run);
+    FillRemainingGaps(run);
     if (run.markPhases) MarkPhase(QStringLiteral("rescue"));
 }
 

@@ -27,6 +27,45 @@ Corners TriangleCorners(float X, float Y, float half, float cosR, float sinR) {
             Y + half * (-0.5f * sinR - kK * cosR)};
 }
 
+// One shape's outline, set up once for the many pixels it is asked about; the same
+// arithmetic as the inside tests below.
+class Outline {
+public:
+    Outline(SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR)
+        : kind_(kind), cx_(cx), cy_(cy), half_(half), cosR_(cosR), sinR_(sinR) {
+        if (kind == SFDShapeKind::Triangle) c_ = TriangleCorners(cx, cy, half, cosR, sinR);
+    }
+    bool HoldsPixel(int x, int y) const {
+        const float px = x + 0.5f, py = y + 0.5f;
+        switch (kind_) {
+        case SFDShapeKind::Square: {
+            const float dx = px - cx_, dy = py - cy_;
+            const float u = dy * sinR_ + dx * cosR_;
+            const float v = dy * cosR_ - dx * sinR_;
+            return half_ >= std::fabs(u) && half_ >= std::fabs(v);
+        }
+        case SFDShapeKind::Disc: {
+            const float dx = px - cx_, dy = py - cy_;
+            return dx * dx + dy * dy <= half_ * half_;
+        }
+        case SFDShapeKind::Triangle: {
+            const float e1 = (px - c_.ax) * (c_.by - c_.ay) - (py - c_.ay) * (c_.bx - c_.ax);
+            const float e2 = (px - c_.bx) * (c_.cy - c_.by) - (py - c_.by) * (c_.cx - c_.bx);
+            const float e3 = (px - c_.cx) * (c_.ay - c_.cy) - (py - c_.cy) * (c_.ax - c_.cx);
+            const bool neg = e1 < 0 || e2 < 0 || e3 < 0;
+            const bool pos = e1 > 0 || e2 > 0 || e3 > 0;
+            return !(neg && pos);
+        }
+        }
+        return false;
+    }
+
+private:
+    SFDShapeKind kind_;
+    float cx_, cy_, half_, cosR_, sinR_;
+    Corners c_{};
+};
+
 } // namespace
 
 bool PointInSquare(float px, float py, float cx, float cy, float half, float cosR, float sinR) {
@@ -54,12 +93,7 @@ bool PointInTriangle(float px, float py, float cx, float cy, float half, float c
 SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                  bool forEvaluation) {
     SFDBox b;
-    if (half <= 2) {
-        b.x0 = static_cast<int>(std::ceil(cx - half - 1));
-        b.x1 = static_cast<int>(std::floor(cx + half));
-        b.y0 = static_cast<int>(std::ceil(cy - half - 1));
-        b.y1 = static_cast<int>(std::floor(cy + half));
-    } else if (kind == SFDShapeKind::Triangle && forEvaluation) {
+    if (kind == SFDShapeKind::Triangle && forEvaluation) {
         const Corners c = TriangleCorners(cx, cy, half, cosR, sinR);
         b.x0 = static_cast<int>(std::floor(std::min({c.ax, c.bx, c.cx})));
         b.x1 = static_cast<int>(std::ceil(std::max({c.ax, c.bx, c.cx})));
@@ -82,14 +116,7 @@ SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, fl
 }
 
 bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR) {
-    if (half <= 2) return true;
-    const float px = x + 0.5f, py = y + 0.5f;
-    switch (kind) {
-    case SFDShapeKind::Square: return PointInSquare(px, py, cx, cy, half, cosR, sinR);
-    case SFDShapeKind::Disc: return PointInCircle(px, py, cx, cy, half);
-    case SFDShapeKind::Triangle: return PointInTriangle(px, py, cx, cy, half, cosR, sinR);
-    }
-    return false;
+    return Outline(kind, cx, cy, half, cosR, sinR).HoldsPixel(x, y);
 }
 
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
@@ -109,15 +136,15 @@ bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy,
         if (var > 1.5f * colorTolSq) return false;
     }
     const bool allEmpty = ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1);
+    const Outline outline(kind, cx, cy, half, cosR, sinR);
     const int step = half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8));
-    const bool small = half <= 2;
     int64_t sR = 0, sG = 0, sB = 0, sR2 = 0, sG2 = 0, sB2 = 0, count = 0;
     for (int y = b.y0; y <= b.y1; y += step) {
         const float* edgeRow = &ctx.EdgeMap[static_cast<size_t>(y) * ctx.w];
         const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
         const uint32_t* row = reinterpret_cast<const uint32_t*>(ctx.SrcRows[y]);
         for (int x = b.x0; x <= b.x1; x += step) {
-            if (!small && !ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) continue;
+            if (!outline.HoldsPixel(x, y)) continue;
             if (edgeRow[x] > edgeReject) return false;
             if (!allEmpty && covRow[x] == 1) return false;
             const uint32_t p = row[x];
@@ -175,17 +202,19 @@ bool SFDContext::EvaluateTriangle(float cx, float cy, float half, float cosR, fl
 bool ShapeIsFree(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
     const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
     if (b.Empty() || ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1)) return true;
+    const Outline outline(kind, cx, cy, half, cosR, sinR);
     for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x)
-            if (ctx.IsCovered(x, y) && ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) return false;
+            if (ctx.IsCovered(x, y) && outline.HoldsPixel(x, y)) return false;
     return true;
 }
 
 void MarkShapeCovered(SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
     const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
+    const Outline outline(kind, cx, cy, half, cosR, sinR);
     for (int y = b.y0; y <= b.y1; ++y)
         for (int x = b.x0; x <= b.x1; ++x)
-            if (!ctx.IsCovered(x, y) && ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) {
+            if (!ctx.IsCovered(x, y) && outline.HoldsPixel(x, y)) {
                 ctx.CoverPixel(x, y);
                 ++ctx.CoveredCount;
             }

@@ -20,11 +20,11 @@ struct SFDBox {
     bool Empty() const { return x1 < x0 || y1 < y0; }
 };
 // The box a shape's pixels are looked for in. `forEvaluation` selects the triangle's
-// tight box (corner extremes) instead of its centre box; shapes with half <= 2 use
-// the small box of all their pixels.
+// tight box (corner extremes) instead of its centre box.
 SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                  bool forEvaluation);
-// Whether pixel (x, y) belongs to the shape (every pixel of the box for half <= 2).
+// Whether pixel (x, y) belongs to the shape: its centre lies inside the outline, which
+// the drawing paints (at every size, so only painted pixels count as covered).
 bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR);
 
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,

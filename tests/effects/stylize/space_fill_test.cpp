@@ -161,12 +161,33 @@ TEST(SpaceFillShapes, InsideTests) {
     EXPECT_FALSE(PointInTriangle(0, 8.0f, 0, 0, 10, 1, 0));
 }
 
+// The per-pixel test the evaluation, the free test and the marking use (set up once
+// per shape) agrees with the plain inside tests at every pixel centre.
+TEST(SpaceFillShapes, PixelTestAgreesWithTheInsideTests) {
+    uint32_t state = 99;
+    for (int i = 0; i < 300; ++i) {
+        const float cx = 20 + 10 * SFDContext::RngFloat(state), cy = 20 + 10 * SFDContext::RngFloat(state);
+        const float half = 0.5f + 12 * SFDContext::RngFloat(state);
+        const float a = 7 * SFDContext::RngFloat(state), cosR = std::cos(a), sinR = std::sin(a);
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                ASSERT_EQ(ShapeContainsPixel(SFDShapeKind::Square, x, y, cx, cy, half, cosR, sinR),
+                          PointInSquare(px, py, cx, cy, half, cosR, sinR));
+                ASSERT_EQ(ShapeContainsPixel(SFDShapeKind::Disc, x, y, cx, cy, half, 1, 0),
+                          PointInCircle(px, py, cx, cy, half));
+                ASSERT_EQ(ShapeContainsPixel(SFDShapeKind::Triangle, x, y, cx, cy, half, cosR, sinR),
+                          PointInTriangle(px, py, cx, cy, half, cosR, sinR));
+            }
+    }
+}
+
 TEST(SpaceFillShapes, BoundingBoxes) {
     const QImage img = Picture(64, 64, [](int, int) { return 0xFF808080u; });
     SFDContext ctx;
     Analyse(ctx, img);
     const SFDBox small = ShapeBox(ctx, SFDShapeKind::Disc, 10.5f, 10.5f, 2, 1, 0, true);
-    EXPECT_EQ(std::make_tuple(small.x0, small.y0, small.x1, small.y1), std::make_tuple(8, 8, 12, 12));
+    EXPECT_EQ(std::make_tuple(small.x0, small.y0, small.x1, small.y1), std::make_tuple(8, 8, 13, 13));
     const float c45 = std::cos(static_cast<float>(M_PI / 4)), s45 = std::sin(static_cast<float>(M_PI / 4));
     const SFDBox sq = ShapeBox(ctx, SFDShapeKind::Square, 30.5f, 30.5f, 10, c45, s45, true);
     EXPECT_EQ(std::make_tuple(sq.x0, sq.x1), std::make_tuple(30 - 15, 31 + 15));
@@ -225,13 +246,53 @@ TEST(SpaceFillShapes, MarkingCountsEachPixelOnce) {
     const QImage img = Picture(40, 40, [](int, int) { return 0xFF808080u; });
     SFDContext ctx;
     Analyse(ctx, img);
-    MarkShapeCovered(ctx, SFDShapeKind::Disc, 20.5f, 20.5f, 2, 1, 0);  // small box: 5 x 5
-    EXPECT_EQ(ctx.CoveredCount, 25);
-    MarkShapeCovered(ctx, SFDShapeKind::Disc, 21.5f, 20.5f, 2, 1, 0);  // overlaps by 20
-    EXPECT_EQ(ctx.CoveredCount, 30);
+    MarkShapeCovered(ctx, SFDShapeKind::Disc, 20.5f, 20.5f, 2, 1, 0);  // rows of 1, 3, 5, 3, 1
+    EXPECT_EQ(ctx.CoveredCount, 13);
+    MarkShapeCovered(ctx, SFDShapeKind::Disc, 21.5f, 20.5f, 2, 1, 0);  // one more at the right of each row
+    EXPECT_EQ(ctx.CoveredCount, 18);
     int64_t tiles = 0;
     for (int t : ctx.TileCoveredCount) tiles += t;
-    EXPECT_EQ(tiles, 30);
+    EXPECT_EQ(tiles, 18);
+}
+
+// Small shapes hold the pixels whose centres their outline holds, as large ones do:
+// only those are painted, so only those may count as covered, and a covered pixel
+// outside the outline does not keep the shape out of a narrow gap.
+TEST(SpaceFillShapes, SmallShapesHoldOnlyThePixelsTheyPaint) {
+    const QImage img = Picture(40, 40, [](int, int) { return 0xFF808080u; });
+    const float c45 = std::cos(static_cast<float>(M_PI / 4)), s45 = std::sin(static_cast<float>(M_PI / 4));
+    struct Case {
+        SFDShapeKind kind;
+        float half, cosR, sinR;
+        int pixels;
+    };
+    const Case cases[] = {
+        {SFDShapeKind::Disc, 2.0f, 1, 0, 13},        // rows 1, 3, 5, 3, 1
+        {SFDShapeKind::Square, 2.0f, 1, 0, 25},      // 5 x 5
+        {SFDShapeKind::Square, 1.5f, c45, s45, 13},  // |dx + dy| <= 2 and |dx - dy| <= 2
+        {SFDShapeKind::Triangle, 1.9f, 1, 0, 4},     // columns 0 (3 pixels) and +1 (1); -1 lies outside
+        {SFDShapeKind::Disc, 0.5f, 1, 0, 1},         // the centre pixel alone
+        {SFDShapeKind::Square, 0.5f, c45, s45, 1},
+        {SFDShapeKind::Triangle, 0.5f, 0.3f, 0.9539392f, 1},
+    };
+    for (const Case& c : cases) {
+        SFDContext ctx;
+        Analyse(ctx, img);
+        MarkShapeCovered(ctx, c.kind, 20.5f, 20.5f, c.half, c.cosR, c.sinR);
+        EXPECT_EQ(ctx.CoveredCount, c.pixels) << static_cast<int>(c.kind) << " " << c.half;
+    }
+    // A pixel diagonally two away lies outside a disc of radius 2: the disc still fits
+    // and takes the colour of the pixels it holds.
+    SFDContext ctx;
+    Analyse(ctx, img);
+    ctx.CoverPixel(18, 18);
+    ++ctx.CoveredCount;
+    EXPECT_TRUE(ShapeIsFree(ctx, SFDShapeKind::Disc, 20.5f, 20.5f, 2, 1, 0));
+    SFDCandidate cand;
+    ASSERT_TRUE(EvaluateShape(ctx, SFDShapeKind::Disc, 20.5f, 20.5f, 2, 1, 0, 100.0f, 1e10f, cand));
+    EXPECT_EQ(std::make_tuple(cand.R8, cand.G8, cand.B8), std::make_tuple(0x80, 0x80, 0x80));
+    ctx.CoverPixel(19, 20);  // inside
+    EXPECT_FALSE(ShapeIsFree(ctx, SFDShapeKind::Disc, 20.5f, 20.5f, 2, 1, 0));
 }
 
 TEST(SpaceFillSchedule, LevelsShrinkBySevenPercent) {
@@ -255,6 +316,19 @@ TEST(SpaceFillSchedule, LevelsShrinkBySevenPercent) {
     EXPECT_FLOAT_EQ(small.maxHalf, 27.0f);  // 0.45 x the smaller side
 }
 
+// Seeds per level follow the working picture's area up to 8 megapixels, so a small
+// picture gets as many per pixel as a large one, not as many in all.
+TEST(SpaceFillSchedule, SeedsFollowThePicturesArea) {
+    const std::tuple<int, int, float> cases[] = {
+        {800, 500, 0.05f},     // 0.4 megapixels
+        {1000, 800, 0.1f},
+        {100, 80, 0.001f},
+        {4000, 2000, 1.0f},    // 8 megapixels: the full counts
+        {4000, 3000, 1.0f},    // never more than the full counts
+    };
+    for (const auto& [w, h, scale] : cases) EXPECT_FLOAT_EQ(SpaceFillTrialScale(w, h), scale) << w << "x" << h;
+}
+
 TEST(SpaceFillSchedule, RotationsPerSeed) {
     const std::pair<float, int> cases[] = {{1.0f, 1}, {2.0f, 1}, {2.5f, 6}, {5.0f, 6}, {5.5f, 5},
                                            {12.0f, 5}, {12.5f, 3}, {25.0f, 3}, {25.5f, 1}};
@@ -263,7 +337,7 @@ TEST(SpaceFillSchedule, RotationsPerSeed) {
 }
 
 // The rescue pass fills the gaps left on its grid with small shapes of the picture's
-// colour and marks them; it does nothing once 99.9 % is covered.
+// colour and marks the pixels they hold; it does nothing once 99.9 % is covered.
 TEST(SpaceFillSchedule, RescueFillsGaps) {
     const QImage img = Picture(48, 48, [](int, int) { return 0xFF2080C0u; });
     SFDRun run;
@@ -288,14 +362,16 @@ TEST(SpaceFillSchedule, RescueFillsGaps) {
     RescuePass(run);
     ASSERT_EQ(drawn.size(), 4u);
     const float centres[4][2] = {{8.5f, 8.5f}, {20.5f, 8.5f}, {8.5f, 20.5f}, {20.5f, 20.5f}};
+    int64_t held = 0;  // a disc holds its centre pixel, and the four beside it from radius 1
     for (int i = 0; i < 4; ++i) {
         const auto& c = drawn[i];
         EXPECT_EQ(std::make_tuple(c.X, c.Y), std::make_tuple(centres[i][0], centres[i][1]));
         EXPECT_EQ(std::make_tuple(c.R8, c.G8, c.B8), std::make_tuple(0x20, 0x80, 0xC0));
         EXPECT_GE(c.Half, 0.8f);
         EXPECT_LE(c.Half, 1.2f);
+        held += c.Half >= 1.0f ? 5 : 1;
     }
-    EXPECT_EQ(run.ctx.CoveredCount, 48 * 48);
+    EXPECT_EQ(run.ctx.CoveredCount, 48 * 48 - 4 * 9 + held);
 
     SFDRun full;
     full.kind = SFDShapeKind::Square;
@@ -312,6 +388,41 @@ TEST(SpaceFillSchedule, RescueFillsGaps) {
     full.DrawShape = [&](const SFDCandidate&) { ++calls; };
     RescuePass(full);  // 2303 of 2304 covered: above 99.9 %
     EXPECT_EQ(calls, 0);
+}
+
+// Gaps narrower than the smallest shape (a one-pixel column, a lone pixel, a band
+// two pixels high) are still filled: after the rescue, every pixel left over gets a
+// shape that fits, in the picture's colour.
+TEST(SpaceFillSchedule, EveryGapIsFilledAtTheEnd) {
+    const QImage img = Picture(48, 48, [](int, int) { return 0xFF2080C0u; });
+    auto inGap = [](int x, int y) { return x == 10 || (x == 30 && y == 30) || y == 40 || y == 41; };
+    for (SFDShapeKind kind : {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle}) {
+        SFDRun run;
+        run.kind = kind;
+        Analyse(run.ctx, img);
+        run.minHalf = run.maxHalf = 1.87f;  // the smallest default size of a full run
+        run.trialsBase = 0;                 // a single seed per level: the rescue and the last fill do the work
+        run.colorTolSq = 2047.56f;
+        run.q = 6;
+        run.total = 48 * 48;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                if (!inGap(x, y)) {
+                    run.ctx.CoverPixel(x, y);
+                    ++run.ctx.CoveredCount;
+                }
+        std::vector<SFDCandidate> drawn;
+        run.DrawShape = [&](const SFDCandidate& c) { drawn.push_back(c); };
+        RunSpaceFillLevels(run);
+        EXPECT_EQ(run.ctx.CoveredCount, 48 * 48) << static_cast<int>(kind);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) ASSERT_TRUE(run.ctx.IsCovered(x, y)) << static_cast<int>(kind) << " " << x << "," << y;
+        ASSERT_FALSE(drawn.empty());
+        for (const SFDCandidate& c : drawn) {
+            EXPECT_EQ(std::make_tuple(c.R8, c.G8, c.B8), std::make_tuple(0x20, 0x80, 0xC0));
+            EXPECT_LE(c.Half, 1.2f * 1.87f);  // the triangles' rescue sizes reach 1.2 x the smallest
+        }
+    }
 }
 
 // ---- Whole runs -------------------------------------------------------------------
@@ -399,6 +510,49 @@ TEST(SpaceFillEffects, TransparentPixelsStayEmpty) {
             for (int x = 42; x < 80; ++x) EXPECT_EQ(ConstRow(out, y)[x], 0u) << effect << ": " << x << "," << y;
         }
         EXPECT_GT(painted, 40 * 60 * 7 / 10) << effect;
+    }
+}
+
+// At factory settings no pixel of an opaque picture keeps the white background, and
+// the outer band is as close to the picture as the inside: shapes paint every pixel
+// they claim, the gaps between them are filled, and what an anti-aliased edge leaves
+// of a pixel shows the picture's own colour. A picture without white pixels shows
+// any background at once.
+TEST(SpaceFillEffects, OpaquePicturesKeepNoBackground) {
+    const SharedPicture photo = tq::testing::Photo("coffee.png", 180);
+    QImage dimmed = photo->copy();  // at most 235 per channel: pure white is background
+    for (int y = 0; y < dimmed.height(); ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(dimmed.scanLine(y));
+        for (int x = 0; x < dimmed.width(); ++x)
+            row[x] = MakePix(255, PixR(row[x]) * 235 / 255, PixG(row[x]) * 235 / 255, PixB(row[x]) * 235 / 255);
+    }
+    const SharedPicture src = MakeImage(dimmed);
+    const std::array<int, 5> factory[] = {{20, 20, 80, 35, 25}, {20, 30, 80, 35, 25}, {10, 30, 50, 35, 25}};
+    auto luma = [](uint32_t p) { return (77 * PixR(p) + 150 * PixG(p) + 29 * PixB(p)) >> 8; };
+    RunSetup setup(1969, 4);
+    for (int i = 0; i < 3; ++i) {
+        const QImage out = RunEffect(kEffects[i], src, factory[i]);
+        int background = 0;
+        struct Band {
+            int n = 0, light = 0;
+            double diff = 0;
+        } border, inside;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) {
+                const uint32_t p = ConstRow(out, y)[x];
+                background += p == 0xFFFFFFFFu;
+                const int d = luma(p) - luma(ConstRow(dimmed, y)[x]);
+                const bool edge = x < 6 || y < 6 || x >= out.width() - 6 || y >= out.height() - 6;
+                Band& b = edge ? border : inside;
+                ++b.n;
+                b.light += d > 40;
+                b.diff += d;
+            }
+        EXPECT_EQ(background, 0) << kEffects[i];
+        const double borderLight = 100.0 * border.light / border.n, insideLight = 100.0 * inside.light / inside.n;
+        EXPECT_LE(borderLight, insideLight + 2.0) << kEffects[i];
+        EXPECT_LE(insideLight, 6.0) << kEffects[i];
+        EXPECT_NEAR(border.diff / border.n, inside.diff / inside.n, 3.0) << kEffects[i];
     }
 }
 
