@@ -265,6 +265,9 @@ void PrintWindow::FitEveryLanguage() {
     bnCancel->setGeometry(80 + grown / 2, bnCancel->y(), cancelWidth, bnCancel->height());
     bnPrint->setGeometry(bnCancel->x() + cancelWidth + 82, bnPrint->y(), printWidth, bnPrint->height());
     PrintCloseBtn->move(width - 34, PrintCloseBtn->y());
+    // A caption that a language switch shrank while the column was narrower gets its
+    // size back.
+    FitTranslatedTexts(this);
 }
 
 void PrintWindow::InitPrintUI() {
