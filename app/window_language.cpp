@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas/picture_stage.h"
+#include "app/dialogs/donation_box.h"
 #include "app/dialogs/print_window.h"
 #include "app/effects/category_lists.h"
 #include "app/effects/parameter_panel.h"
@@ -101,6 +102,9 @@ void WindowLanguage::Switch(const QString& code) {
             LogStep("R2", "SetupUILabelMarquee (param labels)");
             panel.FitNames();
         }
+
+        // The donation box writes its own texts.
+        w_.Donation().Retranslate();
 
         LogStep("S", "TextToolEdit prompt");
         if (auto* edit = w_.findChild<QLineEdit*>(QStringLiteral("TextToolEdit")))

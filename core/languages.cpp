@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <exception>
+#include <vector>
 
 namespace tq {
 
@@ -67,6 +68,22 @@ QStringList LoadLanguageList(const QString& code) {
     if (host != listHost) line.replace(listHost, host);
   }
   return lines;
+}
+
+QStringList AllTranslations(const QString& english) {
+  static const std::vector<QStringList> lists = [] {
+    std::vector<QStringList> all;
+    all.push_back(LoadLanguageList(QStringLiteral("en")));
+    for (const char* code : LanguageCodes)
+      if (QLatin1String(code) != QLatin1String("en")) all.push_back(LoadLanguageList(QString::fromLatin1(code)));
+    return all;
+  }();
+  const qsizetype line = lists.front().indexOf(english);
+  if (line < 0) return {english};
+  QStringList out;
+  for (const QStringList& list : lists)
+    if (line < list.size() && !out.contains(list.at(line))) out << list.at(line);
+  return out;
 }
 
 QString LanguageCodeFromLocaleName(const QString& localeName) {

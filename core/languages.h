@@ -11,8 +11,8 @@ namespace tq {
 inline constexpr int kLanguageCount = 14;
 // Number of lines in every language list: the 513 texts of the first lists, then the
 // texts added since (notices of things not available yet, the full-screen command,
-// parameter-file errors, the print window's notices).
-inline constexpr int kUiTextCount = 524;
+// parameter-file errors, the print window's notices, the donation box's message).
+inline constexpr int kUiTextCount = 527;
 
 // Codes and names in the order of the language popup (index 0..13).
 extern const std::array<const char*, kLanguageCount> LanguageCodes;
@@ -29,6 +29,10 @@ QString LanguageListResource(const QString& code);
 // replaced by MakerHostName(). Empty for an unknown code or a list that is not
 // embedded. A byte-order mark and CR line ends are tolerated.
 QStringList LoadLanguageList(const QString& code);
+
+// The text `english` (a line of the English list) in every language, English first;
+// just `english` when it is no line of the list. The lists are read once.
+QStringList AllTranslations(const QString& english);
 
 // The language code for a locale identifier such as "pt_BR", "pt-BR" or "de": its first
 // two characters in lower case when they are one of LanguageCodes, otherwise "en".

@@ -3,6 +3,7 @@
 
 #include "app/shell/hsb_color_panel.h"
 #include "app/shell/theme.h"
+#include "app/shell/ui_translation.h"
 #include "core/translation.h"
 
 #include <QCheckBox>
@@ -78,9 +79,18 @@ void PulseBar::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::white);
 }
 
+namespace {
+
+// The captions of the right column reach to 6 before the window's right edge.
+constexpr int kRightCaptionWidth = 386 - 245 - 6;
+
+} // namespace
+
 TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TextWindow"));
     setGeometry(270, 120, 386, 496);
+    // Captions that a language makes too long get a slightly smaller font.
+    FitTextsWhenShown(this);
     setProperty("fillColor", QColor::fromRgba(0xFF2D3B51));
     setCursor(Qt::SizeAllCursor);
 
@@ -111,7 +121,7 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
     FontListBox->setObjectName(QStringLiteral("FontListBox"));
     FontListBox->setGeometry(24, 186, 170, 163);
 
-    Caption(this, "FontSizeLabel", "Font size", QRect(245, 160, 120, 22));
+    Caption(this, "FontSizeLabel", "Font size", QRect(245, 160, kRightCaptionWidth, 22));
     fontSizeBox = new QDoubleSpinBox(this);
     fontSizeBox->setObjectName(QStringLiteral("fontSizeBox"));
     fontSizeBox->setGeometry(245, 186, 90, 32);
@@ -130,7 +140,7 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
         b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
                                         "font-size: 16px; }"));
 
-    Caption(this, "FontStyleLabel", "Font style", QRect(245, 232, 130, 22));
+    Caption(this, "FontStyleLabel", "Font style", QRect(245, 232, kRightCaptionWidth, 22));
     FontColor = Toggle(this, "FontColor", QStringLiteral("A"), QRect(245, 256, 30, 26), QStringLiteral("font-size: 18px;"));
     FontColor->setCheckable(false);
     caretPulseBar = new PulseBar(this);
@@ -141,15 +151,17 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
                     QStringLiteral("font-style: italic; font-size: 15px; font-family: serif;"));
     Italic->setCheckable(true);
 
-    Caption(this, "ShadowLabel", "Drop shadow", QRect(245, 305, 130, 22));
+    Caption(this, "ShadowLabel", "Drop shadow", QRect(245, 305, kRightCaptionWidth, 22));
     ShadowCheckBox = new QCheckBox(this);
     ShadowCheckBox->setObjectName(QStringLiteral("ShadowCheckBox"));
     ShadowCheckBox->setGeometry(245, 331, 40, 20);
     ShadowCheckBox->setCursor(Qt::PointingHandCursor);
 
     Caption(this, "WatermarkLabel", "Watermark / logo", QRect(24, 356, 200, 22));
-    LoadWatermarkBtn = Button(this, "LoadWatermarkBtn", "Load watermark...", QRect(24, 382, 200, 40), "mybuttonstyle");
-    CancelTextButton = Button(this, "cancelTextButton", "Cancel", QRect(236, 382, 133, 40), "mybuttonstyle");
+    // The load button takes what "Cancel" does not need: its caption is the longer one
+    // in every language.
+    LoadWatermarkBtn = Button(this, "LoadWatermarkBtn", "Load watermark...", QRect(24, 382, 212, 40), "mybuttonstyle");
+    CancelTextButton = Button(this, "cancelTextButton", "Cancel", QRect(248, 382, 121, 40), "mybuttonstyle");
     ApplyTextButton =
         Button(this, "applyTextButton", "Apply text/watermark", QRect(24, 436, 342, 40), "primarybuttonstyle");
 

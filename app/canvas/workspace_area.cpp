@@ -17,12 +17,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tq {
 
 namespace {
 
 constexpr AlphaColor kAccentText = 0xFF61B9D2;
 constexpr AlphaColor kLightAccentText = 0xFF0E7490;
+constexpr double kLightPlateEdge = 1.5;
 
 // The drop zone: dashed rounded rectangle with its icon and texts.
 QLabel* BuildDropZone(RoundedRect* zone) {
@@ -121,6 +124,13 @@ void WorkspaceArea::PlaceOverlays() {
 
 void WorkspaceArea::ApplyTheme(bool light) {
     plate->SetFillColor(ToQColor(light ? DarkenColor(0xFFE8ECF2) : 0xFF111827));
+    // The light plate is the frame's own grey: an edge in the drop zone's grey marks the
+    // canvas area as the dark plate's contrast does in the dark theme.
+    plate->SetStrokeColor(light ? ToQColor(ThemeColor(0xFF4B5563)) : QColor(Qt::transparent));
+    plate->SetStrokeWidth(light ? kLightPlateEdge : 0);
+    // The canvas stays inside the edge.
+    const int inset = light ? int(std::ceil(kLightPlateEdge)) : 0;
+    plate->layout()->setContentsMargins(inset, inset, inset, inset);
     canvas->SetFillColor(ToQColor(ThemeColor(0xFF111827)));
     // The link keeps the accent in the dark theme; on the light plate the accent is too
     // pale to read, so it takes a deeper shade of it.

@@ -27,6 +27,8 @@ void CanvasColourDialog::Build() {
     text->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; color: #D5D5D5; }"));
     text->setFixedWidth(352);
     text->move(24, 60);
+    // Measured in the style sheet's font, not the default one.
+    text->ensurePolished();
     text->setFixedHeight(text->heightForWidth(352));
     int y = text->geometry().bottom() + 1 + 14;
 

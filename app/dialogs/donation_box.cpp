@@ -17,11 +17,14 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tq {
 
 namespace {
+
+const QString kDonateCaption = QStringLiteral("      Buy Orvek a coffee");
 
 // The steam over the cup: three wisps rising and swaying, fading out at the top and
 // at the sides.
@@ -106,8 +109,12 @@ DonationBox::DonationBox(QWidget* host, QToolButton* cup, Prompts& prompts, cons
     cross->setStyleSheet(QStringLiteral("QLabel { font-size: 18px; color: #D5D5D5; }"));
     cancelButton = MakeCardButton(this, QStringLiteral("cancelDonationButton"), Translate(QStringLiteral("Cancel")),
                                   QRect(24, 248, 130, 34), false);
-    donateButton = MakeCardButton(this, QStringLiteral("donateButton"), Translate(QStringLiteral("Buy me a coffee")),
-                                  QRect(170, 248, 226, 34), true);
+    donateButton = MakeCardButton(this, QStringLiteral("donateButton"), QString(), QRect(170, 248, 226, 34), true);
+    // The message and the donation button are written in the language shown by
+    // Retranslate; the window's translation walk leaves them alone.
+    message->setProperty("noTranslate", true);
+    donateButton->setProperty("noTranslate", true);
+    Retranslate();
     connect(cancelButton, &QPushButton::clicked, this, &DonationBox::Cancel);
     connect(donateButton, &QPushButton::clicked, this, &DonationBox::Donate);
     hide();
@@ -123,7 +130,7 @@ DonationBox::DonationBox(QWidget* host, QToolButton* cup, Prompts& prompts, cons
     StopSteam();
 }
 
-void DonationBox::Open() {
+void DonationBox::Retranslate() {
     message->setText(
         Translate(QStringLiteral("Tintoramique Maquetta is free - for personal and commercial work, no watermark, no "
                                  "attribution. It stays that way because a small number of users chip in from time to time.")) +
@@ -131,6 +138,25 @@ void DonationBox::Open() {
         Translate(QStringLiteral("If you had fun with it, you can buy its author a coffee through an online payment "
                                  "service - no account needed.")) +
         QStringLiteral("\n\n") + Translate(QStringLiteral("Happy Tintoramiquing!")));
+    // The list's caption leaves room for an icon the button does not show.
+    donateButton->setText(Translate(kDonateCaption).trimmed());
+}
+
+void DonationBox::FitEveryLanguage() {
+    // The buttons as wide as their captions in any language; the box grows with them.
+    const int cancelWidth = std::max(130, ButtonWidthForEveryLanguage(cancelButton, QStringLiteral("Cancel")));
+    const int donateWidth = std::max(226, ButtonWidthForEveryLanguage(donateButton, kDonateCaption));
+    const int w = std::max(420, 24 + cancelWidth + 16 + donateWidth + 24);
+    setFixedSize(w, height());
+    message->setGeometry(24, 40, w - 48, 190);
+    closeBox->move(w - 34, 8);
+    cancelButton->setGeometry(24, 248, cancelWidth, 34);
+    donateButton->setGeometry(24 + cancelWidth + 16, 248, donateWidth, 34);
+}
+
+void DonationBox::Open() {
+    Retranslate();
+    FitEveryLanguage();
     move(host_->width() / 2 - width() / 2, host_->height() / 2 - height() / 2);
     show();
     raise();

@@ -1,6 +1,6 @@
 #pragma once
 // The donation box, centred in the workspace: a few words on why the program is free,
-// "Buy me a coffee" (the maker's donation page) and "Cancel". The coffee button of the
+// "Buy Orvek a coffee" (the maker's donation page) and "Cancel". The coffee button of the
 // main bar steams for a while when the pointer enters it and on every 20th saved
 // picture (the steam pauses while background work runs).
 #include "app/shell/rounded_rect.h"
@@ -22,8 +22,12 @@ public:
     // The box lies over `host` (the canvas's host); the steam rises from `cup`.
     DonationBox(QWidget* host, QToolButton* cup, Prompts& prompts, const RunState& run);
 
-    // The box with its text, centred in its host; "Buy me a coffee" has the focus.
+    // The box with its text, centred in its host; the donation button has the focus.
     void Open();
+    // The message and the donation button in the language shown now.
+    void Retranslate();
+    // The buttons (and the box) wide enough for their captions in every language.
+    void FitEveryLanguage();
     // The donation page, and the box closes.
     void Donate();
     void Cancel();

@@ -3,6 +3,7 @@
 
 #include "app/shell/svg_icon.h"
 #include "app/shell/theme.h"
+#include "app/shell/ui_translation.h"
 #include "core/translation.h"
 #include "gfx/resample.h"
 
@@ -26,7 +27,10 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tq {
@@ -38,6 +42,17 @@ const QString kPrinterKeyPrefix = QStringLiteral("printer:");
 constexpr int kAskedDpi = 300;
 constexpr double kMmPerInch = 25.4;
 constexpr double kDragOpacity = 0.75;
+// The left column as designed; it widens for texts that need more in some language.
+constexpr int kColumnWidth = 130;
+constexpr int kPrinterListHoverWidth = 200;
+
+// What a combo box keeps around the text of its entry (frame, arrow, padding).
+int ComboChrome(QComboBox* box) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    return box->width() - field.width() + 4;
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, QPoint at) {
     auto* l = new QLabel(Translate(QString::fromLatin1(text)), parent);
@@ -60,7 +75,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRe
 QSpinBox* MakeNumberBox(QWidget* parent, const char* name, QPoint at, int low, int high, int value) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(at.x(), at.y(), 130, 24);
+    box->setGeometry(at.x(), at.y(), kColumnWidth, 24);
     box->setRange(low, high);
     box->setValue(value);
     return box;
@@ -145,30 +160,35 @@ PrintWindow::PrintWindow(QWidget* parent) : QWidget(parent) {
     shadow->setColor(QColor(0, 0, 0, 110));
     setGraphicsEffect(shadow);
 
-    QLabel* printerLabel = MakeLabel(this, "PrinterLabel", "Printer", QPoint(16, 26));
+    printerLabel = MakeLabel(this, "PrinterLabel", "Printer", QPoint(16, 26));
     printerSetupButton = new IconButton(this, "printerSetupButton", "gear", 14, false);
     printerSetupButton->setGeometry(16 + printerLabel->width() + 6, 26 + (printerLabel->height() - 18) / 2, 18, 18);
     cbPrinters = new QComboBox(this);
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
-    cbPrinters->setGeometry(16, 51, 130, 24);
+    cbPrinters->setGeometry(16, 51, kColumnWidth, 24);
     cbPrinters->installEventFilter(this);
 
-    MakeLabel(this, "LandscapeLabel", "Landscape", QPoint(16, 81));
+    QLabel* landscapeLabel = MakeLabel(this, "LandscapeLabel", "Landscape", QPoint(16, 81));
     swOrientation = new QCheckBox(this);
     swOrientation->setObjectName(QStringLiteral("swOrientation"));
     swOrientation->setGeometry(16, 106, 38, 18);
     swOrientation->setCursor(Qt::PointingHandCursor);
 
-    MakeLabel(this, "ScalingLabel", "Scaling", QPoint(16, 134));
+    QLabel* scalingLabel = MakeLabel(this, "ScalingLabel", "Scaling", QPoint(16, 134));
     cbScaleMode = new QComboBox(this);
     cbScaleMode->setObjectName(QStringLiteral("cbScaleMode"));
-    cbScaleMode->setGeometry(16, 159, 130, 24);
+    cbScaleMode->setGeometry(16, 159, kColumnWidth, 24);
 
-    MakeLabel(this, "ImageDPILabel", "Image DPI", QPoint(16, 196));
+    QLabel* dpiLabel = MakeLabel(this, "ImageDPILabel", "Image DPI", QPoint(16, 196));
     nbImageDPI = MakeNumberBox(this, "nbImageDPI", QPoint(16, 221), 10, 2400, 300);
     nbImageDPI->setEnabled(false);
-    MakeLabel(this, "MarginLabel", "Margin (mm)", QPoint(16, 269));
+    QLabel* marginLabel = MakeLabel(this, "MarginLabel", "Margin (mm)", QPoint(16, 269));
     nbMargin = MakeNumberBox(this, "nbMargin", QPoint(16, 294), 0, 100, 10);
+    FColumnLabels = {{printerLabel, QStringLiteral("Printer")},
+                     {landscapeLabel, QStringLiteral("Landscape")},
+                     {scalingLabel, QStringLiteral("Scaling")},
+                     {dpiLabel, QStringLiteral("Image DPI")},
+                     {marginLabel, QStringLiteral("Margin (mm)")}};
 
     pbPreview = new PrintPreviewBox(this);
     pbPreview->setGeometry(161, 10, 309, 323);
@@ -212,6 +232,43 @@ PrintScaleMode PrintWindow::ScaleMode() const {
 
 int PrintWindow::MarginMm() const { return nbMargin->value(); }
 int PrintWindow::ImageDpi() const { return nbImageDPI->value(); }
+
+void PrintWindow::FitEveryLanguage() {
+    // Sized once its style has set the fonts; the texts of every language are measured,
+    // so a language switch while the window is open finds room too.
+    for (QWidget* w : findChildren<QWidget*>()) w->ensurePolished();
+    int column = kColumnWidth;
+    for (const auto& [label, english] : FColumnLabels) column = std::max(column, WidestTranslation(english, label->font()) + 2);
+    const int printerSetupRoom = 6 + printerSetupButton->width();
+    column = std::max(column, WidestTranslation(QStringLiteral("Printer"), printerLabel->font()) + 2 + printerSetupRoom);
+    int scaleItems = 0;
+    for (const char* item : {"Best Fit", "Stretch to Fill", "Original Size"})
+        scaleItems = std::max(scaleItems, WidestTranslation(QString::fromLatin1(item), cbScaleMode->font()));
+    column = std::max(column, scaleItems + ComboChrome(cbScaleMode));
+    column = std::max(column, WidestTranslation(PdfEntryTitle(), cbPrinters->font()) + ComboChrome(cbPrinters));
+    FColumnWidth = column;
+    for (const auto& [label, english] : FColumnLabels) label->resize(column, label->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{cbPrinters, cbScaleMode, nbImageDPI, nbMargin})
+        w->resize(column, w->height());
+    // The setup icon right of the longest "Printer".
+    const int printerText = WidestTranslation(QStringLiteral("Printer"), printerLabel->font());
+    printerLabel->resize(printerText + 2, printerLabel->height());
+    printerSetupButton->move(16 + printerText + 6, printerSetupButton->y());
+    // The preview keeps its size right of the column; the window grows by what the
+    // column grew.
+    const int grown = column - kColumnWidth;
+    pbPreview->move(161 + grown, pbPreview->y());
+    const int cancelWidth = std::max(98, ButtonWidthForEveryLanguage(bnCancel, QStringLiteral("Cancel")));
+    const int printWidth = std::max(150, ButtonWidthForEveryLanguage(bnPrint, QStringLiteral("Print")));
+    const int width = 480 + grown + std::max(0, cancelWidth - 98);
+    setFixedSize(width, height());
+    bnCancel->setGeometry(80 + grown / 2, bnCancel->y(), cancelWidth, bnCancel->height());
+    bnPrint->setGeometry(bnCancel->x() + cancelWidth + 82, bnPrint->y(), printWidth, bnPrint->height());
+    PrintCloseBtn->move(width - 34, PrintCloseBtn->y());
+    // A caption that a language switch shrank while the column was narrower gets its
+    // size back.
+    FitTranslatedTexts(this);
+}
 
 void PrintWindow::InitPrintUI() {
     FillPrinterList();
@@ -411,10 +468,11 @@ void PrintWindow::mouseReleaseEvent(QMouseEvent*) {
 bool PrintWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cbPrinters) {
         if (event->type() == QEvent::Enter) {
-            cbPrinters->resize(200, cbPrinters->height());
+            cbPrinters->resize(std::max(kPrinterListHoverWidth, FColumnWidth + kPrinterListHoverWidth - kColumnWidth),
+                               cbPrinters->height());
             cbPrinters->raise();
         } else if (event->type() == QEvent::Leave) {
-            cbPrinters->resize(130, cbPrinters->height());
+            cbPrinters->resize(FColumnWidth, cbPrinters->height());
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -427,6 +485,7 @@ void PrintWindow::Toggle() {
     }
     show();
     raise();
+    FitEveryLanguage();
     InitPrintUI();
     UpdatePreview();
 }

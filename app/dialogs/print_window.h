@@ -14,10 +14,13 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPrinter;
 class QPushButton;
 class QSpinBox;
@@ -46,6 +49,9 @@ public:
     // closes when it is open.
     void Toggle();
     void InitPrintUI();
+    // The left column as wide as its widest text in any language (labels, list
+    // entries), the preview right of it, the buttons as wide as their captions.
+    void FitEveryLanguage();
     // Makes the chosen printer active with the chosen orientation; repaints.
     void UpdatePreview();
     void bnPrintClick();
@@ -70,6 +76,7 @@ public:
     QSpinBox* nbImageDPI = nullptr;
     QSpinBox* nbMargin = nullptr;
     QWidget* pbPreview = nullptr;
+    QLabel* printerLabel = nullptr;
     QAbstractButton* printerSetupButton = nullptr;
     QAbstractButton* PrintCloseBtn = nullptr;
     QPushButton *bnCancel = nullptr, *bnPrint = nullptr;
@@ -91,6 +98,8 @@ private:
     void ReadPrinter(int& dpiX, int& dpiY, QSizeF& pagePixels);
     void PaintPreview(QPainter& p);
 
+    std::vector<std::pair<QLabel*, QString>> FColumnLabels;  // with their English texts
+    int FColumnWidth = 130;
     std::unique_ptr<QPrinter> FPrinter;
     QString FPrinterKey;  // the entry's key of the active printer
     QString FProblem;

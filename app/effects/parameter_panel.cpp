@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ ParameterPanel::ParameterPanel(QWidget* parent, QWidget* window, QWidget* rightC
     SetFillColor(ToQColor(0xFF1E2A3C));
     setFixedSize(232, 435);
     title = MakeLabel(this, QStringLiteral("paramsLabel"), Translate(QStringLiteral("PARAMETERS")), 13, 0xFFB5B5B5, true);
-    title->setGeometry(12, 12, 120, 20);
+    title->setGeometry(12, 12, 120, 20);  // placed again by PlaceRows
     const char* const iconDesign[4][2] = {{"paramUndoIcon", "undo"}, {"paramRedoIcon", "redo"},
                                           {"paramLoadIcon", "params_load"}, {"paramSaveIcon", "params_save"}};
     for (int i = 0; i < 4; ++i) {
@@ -74,6 +75,7 @@ ParameterPanel::ParameterPanel(QWidget* parent, QWidget* window, QWidget* rightC
     applyButton->setObjectName(QStringLiteral("applyButton"));
     applyButton->setProperty(kStyleLookupProperty, QStringLiteral("primarybuttonstyle"));
     applyButton->setGeometry(9, 374, 214, 44);
+    PlaceRows();
 }
 
 void ParameterPanel::Wire() {
@@ -108,6 +110,15 @@ void ParameterPanel::Wire() {
     contourSwitch = makeSwitch("contourSwitch", "Draw shape contours");
     pathsOnlySwitch = makeSwitch("pathsOnlySwitch", "Contours only (SVG)");
     vectorStrokesSwitch = makeSwitch("vectorStrokesSwitch", "SVG format");
+    PlaceRows();
+    // The panel tightens its rows when the column is too short to show it whole.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            viewport_ = scroll->viewport();
+            viewport_->installEventFilter(this);
+            FitToViewport();
+            break;
+        }
     connect(contourSwitch, &QCheckBox::clicked, this, &ParameterPanel::ContourClick);
     connect(pathsOnlySwitch, &QCheckBox::clicked, this, &ParameterPanel::PathsOnlyClick);
     connect(vectorStrokesSwitch, &QCheckBox::clicked, this, &ParameterPanel::VectorStrokesClick);
@@ -149,12 +160,54 @@ void ParameterPanel::ShowLayout(int effect) {
     contourSwitch->setChecked(options_.drawContours);
     pathsOnlySwitch->setChecked(options_.svgPathsOnly);
     vectorStrokesSwitch->setChecked(options_.paletteKnifeVector);
-    setFixedHeight(layout.panelHeight);
-    applyButton->move(applyButton->x(), layout.applyButtonY);
+    layout_ = layout;
+    PlaceRows();
     eraseBackgroundSwitch->setEnabled(EffectAllowsEraseBackground(effect));
     // The contour colour window goes with its switch.
     if (!layout.contourSwitch) HideContourWindow();
     FitNames();
+}
+
+ParameterPanel::Rows ParameterPanel::RowsFor(bool compact, bool optionRow, int specHeight, int specApplyY) {
+    if (!compact) return {12, 14, 44, 52, 20, 22, 308, 334, 362, 44, specApplyY, specHeight};
+    // The same rows closer together and a lower button: the panel fits under the preview
+    // in a window of the smallest size.
+    return {8, 10, 34, 42, 18, 18, 246, 270, 294, 40, optionRow ? 324 : 300, optionRow ? 372 : 348};
+}
+
+void ParameterPanel::PlaceRows() {
+    const bool optionRow = layout_.contourSwitch || layout_.pathsOnlySwitch || layout_.vectorStrokesSwitch;
+    const Rows r = RowsFor(compact_, optionRow, layout_.panelHeight, layout_.applyButtonY);
+    setFixedHeight(r.height);
+    title->move(12, r.titleY);
+    for (int i = 0; i < 4; ++i) icons[size_t(i)]->move(icons[size_t(i)]->x(), r.iconY);
+    for (int k = 0; k < 5; ++k) {
+        const int y = r.firstRowY + k * r.rowPitch;
+        names[size_t(k)]->setGeometry(12, y, 160, r.nameHeight);
+        values[size_t(k)]->setGeometry(170, y, 50, r.nameHeight);
+        sliders[size_t(k)]->setGeometry(12, y + r.sliderOffset, 208, 22);
+    }
+    eraseBackgroundSwitch->move(12, r.eraseY);
+    addTextureSwitch->move(12, r.textureY);
+    for (QWidget* sw : {static_cast<QWidget*>(contourSwitch), static_cast<QWidget*>(pathsOnlySwitch),
+                        static_cast<QWidget*>(vectorStrokesSwitch)})
+        if (sw) sw->move(12, r.optionY);
+    applyButton->setGeometry(9, r.applyY, 214, r.buttonHeight);
+    if (contourWindow && contourWindow->isVisible()) PlaceContourWindow();
+}
+
+void ParameterPanel::SetCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    PlaceRows();
+}
+
+void ParameterPanel::FitToViewport() {
+    // Decided for the taller layout (with an option row), so that choosing another
+    // effect never changes the rows' spacing.
+    if (!viewport_) return;
+    const Rows tall = RowsFor(false, true, kTallPanelHeight, 0);
+    SetCompact(viewport_->height() < y() + tall.height);
 }
 
 void ParameterPanel::ShowLoadedRecord(int effect) {
@@ -339,6 +392,10 @@ void ParameterPanel::ContourColorChanged(uint32_t argb) {
 
 bool ParameterPanel::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (watched == viewport_) {
+        if (type == QEvent::Resize) FitToViewport();
+        return false;
+    }
     if (watched == title) {
         if (type == QEvent::MouseButtonDblClick) {
             ResetEffect();

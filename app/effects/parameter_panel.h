@@ -7,6 +7,7 @@
 // effect". Double-clicking "PARAMETERS" or a slider's name resets, right-clicking
 // "PARAMETERS" sets the random seed; each effect keeps a history of its parameters.
 #include "app/shell/rounded_rect.h"
+#include "workflow/effect_catalogue.h"
 
 #include <array>
 
@@ -37,6 +38,11 @@ public:
     void ShowEffect(int effect);
     // Its option switch, the panel's height, the erase switch; the slider names fitted.
     void ShowLayout(int effect);
+    // Rows as designed, or closer together when the column cannot show the designed
+    // panel (with an option row) under what lies above it: at the window's smallest
+    // size the whole panel and "Apply effect" show without scrolling.
+    void SetCompact(bool compact);
+    bool Compact() const { return compact_; }
     // The record of `effect` as a parameter file left it: names of the sliders it has,
     // their values, the names fitted.
     void ShowLoadedRecord(int effect);
@@ -96,6 +102,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the panel's rows go: the designed layout (its height and button from the
+    // effect's layout), or the compact one.
+    struct Rows {
+        int titleY, iconY, firstRowY, rowPitch, nameHeight, sliderOffset, eraseY, textureY, optionY, buttonHeight,
+            applyY, height;
+    };
+    static constexpr int kTallPanelHeight = 469;
+    static Rows RowsFor(bool compact, bool optionRow, int specHeight, int specApplyY);
+    void PlaceRows();
+    void FitToViewport();
     int FindStep(int delta) const;
     void ApplyHistory(int index);
     void PlaceContourWindow();
@@ -106,6 +122,9 @@ private:
     EffectOptions& options_;
     Prompts& prompts_;
     bool applyingHistory_ = false;
+    bool compact_ = false;
+    EffectPanelLayout layout_;
+    QWidget* viewport_ = nullptr;  // of the scrolling column the panel lies in
 };
 
 } // namespace tq

@@ -18,6 +18,15 @@
 
 namespace tq {
 
+namespace {
+
+constexpr int kPercentWidth = 60;    // the percentage's box at the pill's end
+constexpr int kPercentMinPill = 50;  // the narrowest pill that shows it
+constexpr int kPercentPadding = 10;  // between the text and the pill's round end
+constexpr int kPillGap = 12;         // between the signature and the pill
+
+} // namespace
+
 ProgressDisplay::ProgressDisplay(TitleBar& strip, RunState& run) : QObject(&strip), strip_(strip), run_(run) {
     // Laid over the strip, hidden while idle.
     pill = new RoundedRect(&strip, QStringLiteral("progressBarRect"));
@@ -26,7 +35,8 @@ ProgressDisplay::ProgressDisplay(TitleBar& strip, RunState& run) : QObject(&stri
     pill->setGeometry(12, 5, 0, 25);
     pill->hide();
     percentLabel = MakeLabel(&strip, QStringLiteral("progressLabel"), QString(), 13, 0xFFFFFFFF);
-    percentLabel->setFixedWidth(60);
+    percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    percentLabel->setContentsMargins(0, 0, kPercentPadding, 0);
     percentLabel->hide();
     pauseButton = new RoundedRect(&strip, QStringLiteral("pauseRect"));
     pauseButton->SetFillColor(QColor(255, 255, 255, 0x26));
@@ -45,6 +55,7 @@ void ProgressDisplay::Wire() {
     pauseLabel->setObjectName(QStringLiteral("pauseLabel"));
     pauseLabel->setStyleSheet(QStringLiteral("QLabel { color: #FFFFFF; font-size: 12px; }"));
     pauseLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ApplyTheme();
 }
 
 void ProgressDisplay::Show(int percent) {
@@ -67,17 +78,29 @@ void ProgressDisplay::Show(int percent) {
     if (pill->property("shownPercent").toInt() == percent && pill->isVisible()) return;
     pill->setProperty("shownPercent", percent);
     ShowPauseButton(run_.IsEffectRunning() && !run_.batchRunning.load());
-    // The pill's room ends at the pause button (or 170 before the strip's end without one).
+    // The pill starts after the logo and the signature, so that it and its percentage
+    // lie over the empty part of the strip; its room ends at the pause button (or 170
+    // before the strip's end without one).
+    const int left = PillLeft();
     const int right = pauseButton->isVisible() ? pauseButton->x() - 8 : strip_.width() - 170;
-    const int room = std::max(0, right - 12);
+    const int room = std::max(0, right - left);
     const int w = room * percent / 100;
-    pill->setGeometry(12, 5, w, 25);
+    pill->setGeometry(left, 5, w, 25);
     pill->setVisible(true);
     pill->raise();
+    // The percentage rides the pill's right end, inside the pill.
     percentLabel->setText(QStringLiteral("%1%").arg(percent));
-    percentLabel->setGeometry(12 + w - 60, 5, 60, 25);
-    percentLabel->setVisible(w >= 50);
+    const int labelWidth = std::min(kPercentWidth, w);
+    percentLabel->setGeometry(left + w - labelWidth, 5, labelWidth, 25);
+    percentLabel->setVisible(w >= kPercentMinPill);
     percentLabel->raise();
+}
+
+int ProgressDisplay::PillLeft() const {
+    int left = 12;
+    for (const QWidget* w : {static_cast<const QWidget*>(strip_.logo), static_cast<const QWidget*>(strip_.signature)})
+        if (w && w->isVisible()) left = std::max(left, w->geometry().right() + 1 + kPillGap);
+    return left;
 }
 
 void ProgressDisplay::ShowOfRun(int percent, uint64_t run) {

@@ -1,7 +1,8 @@
 #pragma once
 // The progress of a running effect, laid over the title strip: a white pill whose width
-// follows the percentage (which rides its right end once the pill is wide enough) and
-// the "Pause" button before the theme icon. Both hide when no effect runs.
+// follows the percentage (which rides inside its right end once the pill is wide
+// enough, dark on the light pill) and the "Pause" button before the theme icon. The pill
+// starts after the logo and the signature. Both hide when no effect runs.
 #include <QObject>
 
 #include <cstdint>
@@ -45,6 +46,8 @@ protected:
 
 private:
     void PlacePauseButton();
+    // Where the pill starts: after the logo and the signature.
+    int PillLeft() const;
 
     TitleBar& strip_;
     RunState& run_;

@@ -20,7 +20,7 @@ MainBar::MainBar(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     plate = new RoundedRect(this, QStringLiteral("mainBarRect"));
     row->addWidget(plate);
-    menuButton = MakeIconButton(plate, QStringLiteral("menuButton"), QStringLiteral("menu"), QString());
+    menuButton = MakeIconButton(plate, QStringLiteral("menuButton"), QStringLiteral("menu"), QStringLiteral("Menu"));
     menuButton->setFocusPolicy(Qt::StrongFocus);
     menuButton->move(9, 6);
     struct B {
@@ -38,9 +38,9 @@ MainBar::MainBar(QWidget* parent) : QWidget(parent) {
         {&undoButton, "undoButton", "undo", "Undo", 6},
         {&redoButton, "redoButton", "redo", "Redo", 6},
         {&printButton, "printButton", "print", "Print", 16},
-        {&clearCanvasButton, "clearCanvasButton", "clear", "", 6},
+        {&clearCanvasButton, "clearCanvasButton", "clear", "Clear the canvas", 6},
         {&splitViewButton, "splitViewButton", "split", "", 16},
-        {&helpButton, "helpButton", "help", "", 16},
+        {&helpButton, "helpButton", "help", "Help", 16},
         {&coffeeButton, "coffeeButton", "coffee", "A cup of coffee?", 6},
     };
     int x = 9 + 34;

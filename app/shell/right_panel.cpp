@@ -16,7 +16,9 @@ RightPanel::RightPanel(QWidget* parent) : RoundedRect(parent, QStringLiteral("ri
     scroll = MakePanelScroll(this, QStringLiteral("rightPanelScroll"), QStringLiteral("rightPanelContent"), content);
     outer->addWidget(scroll);
     column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(9, 0, 9, 8);
+    // No margin under the last box: at the smallest window size the parameter panel
+    // ends just above the column's bottom edge.
+    column_->setContentsMargins(9, 0, 9, 0);
     column_->setSpacing(8);
     // The cues sit on the plate, which does not scroll with the content.
     cues_ = new ScrollCues(scroll, this, QStringLiteral("rightPanel"));

@@ -2,6 +2,7 @@
 #include "app/shell/ui_translation.h"
 
 #include "core/debug_log.h"
+#include "core/languages.h"
 #include "core/translation.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace tq {
@@ -208,6 +211,22 @@ bool TextFits(const QString& text, const QFont& font, bool wordWrap, double maxW
     const QRectF box = metrics.boundingRect(QRectF(0, 0, wordWrap ? maxWidth : 1e6, 1000), flags, text);
     if (box.width() > maxWidth + 1) return false;
     return !wordWrap || box.height() <= maxHeight;
+}
+
+int WidestTranslation(const QString& english, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& text : AllTranslations(english)) widest = std::max(widest, metrics.horizontalAdvance(text.trimmed()));
+    return int(std::ceil(widest));
+}
+
+int ButtonWidthForEveryLanguage(QPushButton* button, const QString& english) {
+    button->ensurePolished();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int chrome = button->width() - std::min(contents.width(), button->width() - 8) + 2;
+    return WidestTranslation(english, button->font()) + chrome;
 }
 
 double ControlFontSize(const QWidget* control) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 class QObject;
+class QPushButton;
 class QWidget;
 
 namespace tq {
@@ -35,6 +36,13 @@ void ForgetOriginalTexts(QWidget* container);
 // True when `text` laid out in `font` fits `maxWidth` (with 1 pixel to spare) and, with
 // word wrap, `maxHeight`. Empty texts, font sizes <= 0 and empty boxes always fit.
 bool TextFits(const QString& text, const QFont& font, bool wordWrap, double maxWidth, double maxHeight);
+// The width, in `font`, of the widest of the text `english` and its translations in
+// every language, rounded up: what a control needs to show that text in any language.
+int WidestTranslation(const QString& english, const QFont& font);
+// The width `button` needs to show the caption `english` in any language: the widest
+// translation and the button's border and padding (in its style, once polished).
+int ButtonWidthForEveryLanguage(QPushButton* button, const QString& english);
+
 // Font size of a widget in pixels (fractional for point sizes).
 double ControlFontSize(const QWidget* control);
 // Shrinks the control's font in half-pixel steps, at most 2 pixels below its base size

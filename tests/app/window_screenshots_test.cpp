@@ -14,6 +14,9 @@
 #include "app/canvas/fine_rotate_window.h"
 #include "app/shell/main_menu.h"
 #include "app/canvas/text_window.h"
+#include "app/dialogs/advanced_settings_dialog.h"
+#include "app/dialogs/canvas_colour_dialog.h"
+#include "app/effects/pause_dialog.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 #include "gfx/image.h"
@@ -131,11 +134,83 @@ protected:
         form->ParamPanel().ContourClick();
         Shoot(QStringLiteral("contour"));
     }
+    void RunSmallest() {
+        form->resize(1080, 768);
+        if (light) form->Commands().SwitchTheme();
+        Shoot(QStringLiteral("smallest_empty"));
+        if (light) form->Commands().SwitchTheme();  // OpenAndApply switches it again
+        OpenAndApply();
+        form->Chooser().Select(500);
+        Shoot(QStringLiteral("smallest"));
+        form->Progress().Show(47);
+        Shoot(QStringLiteral("smallest_progress"));
+        form->Progress().Show(101);
+    }
+    void RunDialogs() {
+        OpenAndApply();
+        for (const char* code : {"de", "ja", "ru"}) {
+            const QString c = QString::fromLatin1(code);
+            form->Language().Switch(c);
+            form->Commands().Print();
+            Shoot(QStringLiteral("print_") + c);
+            form->Commands().Print();
+            form->Commands().Coffee();
+            Shoot(QStringLiteral("donation_") + c);
+            form->Donation().Cancel();
+            form->Text().Toggle();
+            Shoot(QStringLiteral("text_") + c);
+            form->Text().Cancel();
+            form->Commands().Resize();
+            Shoot(QStringLiteral("resize_") + c);
+            form->SidePanels().Close();
+            form->FineRotation().Toggle();
+            Shoot(QStringLiteral("rotation_") + c);
+            form->FineRotation().Cancel();
+            form->Chooser().Select(500);
+            form->ParamPanel().ShowContourWindow();
+            Shoot(QStringLiteral("contour_") + c);
+            form->ParamPanel().HideContourWindow();
+            // The modal dialogs, drawn on their own.
+            const auto grab = [&](QWidget& d, const QString& name) {
+                d.show();
+                Settle();
+                ASSERT_TRUE(d.grab().toImage().save(QDir(out).filePath(name + QStringLiteral("_") + c + QStringLiteral(".png"))));
+                d.hide();
+            };
+            {
+                AdvancedSettingsDialog d(form.get());
+                d.Build();
+                grab(d, QStringLiteral("advanced_settings"));
+            }
+            {
+                CanvasColourDialog d(form.get());
+                d.Build();
+                grab(d, QStringLiteral("canvas_colour"));
+            }
+            {
+                std::unique_ptr<PauseDialog> d(CreatePauseWindow(form.get()));
+                grab(*d, QStringLiteral("pause"));
+            }
+        }
+        form->Language().Switch(QStringLiteral("en"));
+    }
     QString out;
     bool light = false;
 };
 
 TEST_F(WindowScreenshots, Dark) { Run(); }
+
+// The window at its smallest size: empty (the drop zone), then with the picture and
+// an effect with an option switch (the tallest parameter panel), and a run's progress.
+TEST_F(WindowScreenshots, SmallestDark) { RunSmallest(); }
+
+TEST_F(WindowScreenshots, SmallestLight) {
+    light = true;
+    RunSmallest();
+}
+
+// Dialogs and floating windows in German, Japanese and Russian.
+TEST_F(WindowScreenshots, DialogsInLanguages) { RunDialogs(); }
 
 TEST_F(WindowScreenshots, Light) {
     light = true;

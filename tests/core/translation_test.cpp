@@ -189,6 +189,20 @@ TEST(LanguageTableTest, UnknownCodeHasNoList) {
   EXPECT_TRUE(LoadLanguageList(QStringLiteral("../lang/en")).isEmpty());
 }
 
+// What a dialog sizes itself for: a text in each language, from the lists by hand.
+TEST(LanguageTableTest, AllTranslationsGivesTheLineInEveryLanguageOnce) {
+  const QStringList scaling = AllTranslations(QStringLiteral("Scaling"));
+  EXPECT_EQ(scaling.first(), QStringLiteral("Scaling"));
+  EXPECT_TRUE(scaling.contains(QStringLiteral("Skalierung")));
+  EXPECT_TRUE(scaling.contains(QString::fromUtf8("Масштабирование")));
+  EXPECT_EQ(scaling.size(), QSet<QString>(scaling.begin(), scaling.end()).size());
+  // "PDF file": every language but those that keep the English words.
+  const QStringList pdf = AllTranslations(QStringLiteral("PDF file"));
+  EXPECT_TRUE(pdf.contains(QString::fromUtf8("PDFファイル")));
+  EXPECT_TRUE(pdf.contains(QStringLiteral("PDF-Datei")));
+  EXPECT_EQ(AllTranslations(QStringLiteral("no such line")), QStringList{QStringLiteral("no such line")});
+}
+
 struct LocaleCase {
   const char* Locale;
   const char* Code;

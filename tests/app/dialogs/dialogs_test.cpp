@@ -435,7 +435,11 @@ TEST_F(ShellDialogsTest, DonationBoxOpensCentredAndBuyOpensThePage) {
     ASSERT_TRUE(form->Donation().isVisible());
     EXPECT_TRUE(form->Donation().message->text().startsWith("Tintoramique Maquetta is free"));
     EXPECT_TRUE(form->Donation().message->text().endsWith("\n\nHappy Tintoramiquing!"));
-    EXPECT_EQ(form->Donation().pos(), QPoint(form->Workspace().host->width() / 2 - 210, form->Workspace().host->height() / 2 - 150));
+    // 420 x 300, wider when a caption needs it in some language.
+    EXPECT_EQ(form->Donation().height(), 300);
+    EXPECT_GE(form->Donation().width(), 420);
+    EXPECT_EQ(form->Donation().pos(), QPoint(form->Workspace().host->width() / 2 - form->Donation().width() / 2,
+                                             form->Workspace().host->height() / 2 - 150));
     form->Donation().donateButton->click();
     EXPECT_FALSE(form->Donation().isVisible());
     ASSERT_EQ(opened.size(), 1);

@@ -90,7 +90,9 @@ TEST_F(PrintWindowTest, ButtonMenuAndKeyOpenAndClose) {
     form->Commands().Print();
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(win->pos(), QPoint(290, 130));
-    EXPECT_EQ(win->size(), QSize(480, 400));
+    // As designed, widened where a text of some language needs more room.
+    EXPECT_EQ(win->height(), 400);
+    EXPECT_GE(win->width(), 480);
     // A second press closes it; the menu item and Ctrl+P lead to the same place.
     form->Commands().Print();
     EXPECT_FALSE(win->isVisible());
@@ -123,11 +125,15 @@ TEST_F(PrintWindowTest, DraggedByItsBodyAndThePrinterListWidensUnderThePointer) 
     send(QEvent::MouseMove, QPointF(600, 600), Qt::NoButton);
     EXPECT_EQ(win->pos(), start + QPoint(40, 20));
 
+    // 70 wider than the column (130 as designed, more where a language needs it).
+    const int column = win->cbScaleMode->width();
+    EXPECT_GE(column, 130);
+    EXPECT_EQ(win->cbPrinters->width(), column);
     QEvent enter(QEvent::Enter), leave(QEvent::Leave);
     QCoreApplication::sendEvent(win->cbPrinters, &enter);
-    EXPECT_EQ(win->cbPrinters->width(), 200);
+    EXPECT_EQ(win->cbPrinters->width(), column + 70);
     QCoreApplication::sendEvent(win->cbPrinters, &leave);
-    EXPECT_EQ(win->cbPrinters->width(), 130);
+    EXPECT_EQ(win->cbPrinters->width(), column);
 }
 
 TEST_F(PrintWindowTest, PrinterListEndsWithPdfAndKeepsTheChoice) {

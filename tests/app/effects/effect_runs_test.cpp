@@ -117,6 +117,10 @@ TEST_F(EffectsWindowTest, ListsHoldTheCatalogueItems) {
 }
 
 TEST_F(EffectsWindowTest, PickingAnItemShowsItsSlidersAndPanel) {
+    // Tall enough for the designed panel under the preview.
+    form->resize(1400, 1000);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form->ParamPanel().Compact());
     struct Row {
         int category, index;
         const char* name1;

@@ -9,7 +9,9 @@
 #include "app/effects/param_icon_fader.h"
 
 #include <QAbstractAnimation>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 
 namespace tq {
 namespace {
@@ -152,6 +154,39 @@ TEST_F(ParamIconsWindowTest, TheWindowsCleanUpTimerCountsDown) {
     EXPECT_TRUE(ServeUntil([&] { return fader->Countdown() == 0; }));
     form->CleanUpClock().stop();
     EXPECT_TRUE(AnyFadeRunning() || fader->Opacity(0) < 1.0);
+}
+
+// Each icon says what it does when the pointer rests on it (the tooltip event reaches
+// it and is shown), in the language shown.
+TEST_F(ParamIconsWindowTest, EachIconHasItsHintInTheLanguageShown) {
+    struct Hint {
+        const char* en;
+        const char* de;
+    };
+    const Hint hints[4] = {{"Undo parameter change", nullptr},
+                           {"Redo parameter change", nullptr},
+                           {"Load parameter file", nullptr},
+                           {"Save parameter file", nullptr}};
+    for (const char* code : {"en", "de", "ja"}) {
+        SCOPED_TRACE(code);
+        form->Language().Switch(QString::fromLatin1(code));
+        for (int i = 0; i < 4; ++i) {
+            QLabel* icon = form->ParamPanel().icons[size_t(i)];
+            const QString expected = Translate(QString::fromLatin1(hints[i].en));
+            EXPECT_FALSE(expected.isEmpty());
+            EXPECT_EQ(icon->toolTip(), expected) << i;
+            if (QLatin1String(code) != QLatin1String("en")) EXPECT_NE(icon->toolTip(), QString::fromLatin1(hints[i].en)) << i;
+            // Nothing lies over the icon: the pointer there is the icon's.
+            const QWidget* top = form->childAt(icon->mapTo(form.get(), QPoint(icon->width() / 2, icon->height() / 2)));
+            EXPECT_EQ(top, icon) << i << ": " << (top ? top->objectName().toStdString() : "none");
+            // The hint event is not swallowed on its way to the icon.
+            QHelpEvent help(QEvent::ToolTip, QPoint(8, 8), icon->mapToGlobal(QPoint(8, 8)));
+            EXPECT_TRUE(QCoreApplication::sendEvent(icon, &help)) << i;
+            EXPECT_TRUE(QToolTip::isVisible()) << i;
+            EXPECT_EQ(QToolTip::text(), expected) << i;
+            QToolTip::hideText();
+        }
+    }
 }
 
 } // namespace

@@ -145,6 +145,9 @@ TEST_F(SidePanelsTest, OnlyTheOpenedCategoryShowsTheOpenArrowAndItsListItemsAreA
 
 TEST_F(SidePanelsTest, TheRightPanelShowsItsDownCueWhenTheWindowIsShort) {
     ShowAt(1080, 768);
+    // The parameter panel fits; a tool box under it does not.
+    form->BrushBox().show();
+    QCoreApplication::processEvents();
     QScrollArea* right = form->Right().scroll;
     ASSERT_GT(right->widget()->height(), right->viewport()->height() + 1);
     EXPECT_TRUE(Shown(form->Right().Cues().down));

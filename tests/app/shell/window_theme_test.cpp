@@ -297,5 +297,51 @@ TEST_F(ThemeWindowTest, PlatesFollowTheTheme) {
     EXPECT_EQ(form->Preview().EmptyPicture().pixel(225, 225), 0xFFF1F2F2u);
 }
 
+// The work area (and the drop zone on it) must be told from the frame around it in
+// both themes. The bar is the dark theme's own: its work area (111827) against its frame
+// (314158, drawn at alpha F0) measures 1.67 : 1 on the rendering, so an edge of at least
+// 1.6 : 1 is about as visible as the dark one (the light frame against its own grey work
+// area measured 1.0 : 1).
+// Measured on the rendering: the strongest pixel of a band across each edge against the
+// ground a few pixels outside.
+TEST_F(ThemeWindowTest, WorkAreaAndDropZoneHaveAVisibleEdgeInBothThemes) {
+    static constexpr double kEdgeContrast = 1.6;
+    const auto strongestEdge = [](const QImage& shot, const QRect& r, const char* what) {
+        // Midpoints of the four sides, stepping outwards (dx, dy).
+        const struct {
+            QPoint at, out;
+        } sides[] = {{QPoint(r.left(), r.center().y()), QPoint(-1, 0)},
+                     {QPoint(r.right(), r.center().y()), QPoint(1, 0)},
+                     {QPoint(r.center().x(), r.top()), QPoint(0, -1)},
+                     {QPoint(r.center().x(), r.bottom()), QPoint(0, 1)}};
+        for (const auto& side : sides) {
+            const QPoint along(side.out.y() != 0 ? 1 : 0, side.out.x() != 0 ? 1 : 0);
+            double best = 0;
+            // A run along the side (dashes leave gaps), across a band of the edge.
+            for (int t = -12; t <= 12; ++t) {
+                const QColor ground = shot.pixelColor(side.at + side.out * 5 + along * t);
+                for (int d = -2; d <= 1; ++d)
+                    best = std::max(best, testing::ContrastRatio(shot.pixelColor(side.at + side.out * d + along * t), ground));
+            }
+            EXPECT_GE(best, kEdgeContrast) << what << " side (" << side.out.x() << ", " << side.out.y() << ")";
+        }
+    };
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        StartIn(QString::fromLatin1(theme));
+        ASSERT_TRUE(form->Workspace().dropZone->isVisible());
+        const QImage empty = form->grab().toImage();
+        QWidget* area = form->Workspace().plate;
+        QWidget* zone = form->Workspace().dropZone;
+        strongestEdge(empty, QRect(area->mapTo(form.get(), QPoint(0, 0)), area->size()), "work area");
+        strongestEdge(empty, QRect(zone->mapTo(form.get(), QPoint(0, 0)), zone->size()), "drop zone");
+        // With a picture the canvas around it keeps the work area's ground.
+        ASSERT_TRUE(OpenFilledPicture(40, 30, QColor(200, 60, 60)));
+        QCoreApplication::processEvents();
+        const QImage open = form->grab().toImage();
+        strongestEdge(open, QRect(area->mapTo(form.get(), QPoint(0, 0)), area->size()), "work area with a picture");
+    }
+}
+
 } // namespace
 } // namespace tq
