@@ -101,7 +101,7 @@ protected:
         MainWindowTest::SetUp();
         form->resize(1400, 900);
         ShowSettled();
-        form->UserPrompts().openUrl = [](const QUrl&) {};
+        form->UserPrompts().openUrl = [](const QUrl&) { return true; };
         ASSERT_TRUE(OpenFilledPicture(64, 48, Qt::gray));
     }
     // For each language: `open` shows the dialog, whose root it returns; its texts fit.
