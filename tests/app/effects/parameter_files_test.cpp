@@ -95,6 +95,20 @@ TEST_F(ParamFilesWindowTest, NewerVersionIsReportedAndNothingChanges) {
     EXPECT_EQ(Sliders(), (std::array<int, 5>{20, 50, 65, 5, 80}));
 }
 
+TEST_F(ParamFilesWindowTest, AFileThatIsNoParameterFileIsReportedAndNothingChanges) {
+    form->Chooser().Select(202);
+    form->EffectRuns().previewTimer->stop();
+    form->ParamPanel().sliders[0]->setValue(33);
+    const ParameterTable before = form->Selection().params;
+    int loads = 0;
+    form->ParamFiles().loaded = [&] { ++loads; };
+    LoadFile("# Tintoramique Parameters File\nFormatVersion=2\n\n[Effect_2_2]\n");
+    EXPECT_EQ(messages, QStringList{"The file is not a parameter file."});
+    EXPECT_EQ(form->Selection().params, before);
+    EXPECT_EQ(Sliders()[0], 33);
+    EXPECT_EQ(loads, 0);
+}
+
 TEST_F(ParamFilesWindowTest, OldFileSelectsItsEffectOrSaysItHasNone) {
     form->Chooser().Select(100);
     // Blocks 0..14; menu number 7 stands for block 14, which becomes 401.
