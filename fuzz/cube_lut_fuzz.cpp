@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tq::CubeLut lut = tq::ParseCubeLUTBytes(text);
     if (lut.size == 0) {
         if (lut.entries) tq::fuzz::Fail("no table, yet entries");
+        if (lut.problem.isEmpty()) tq::fuzz::Fail("no table and nothing said about the text");
         return 0;
     }
+    if (!lut.problem.isEmpty()) tq::fuzz::Fail("a table with a problem");
     if (lut.size < tq::kCubeMinSize || lut.size > tq::kCubeMaxSize) tq::fuzz::Fail("table size out of 2..256");
     const size_t n = static_cast<size_t>(lut.size);
     if (!lut.entries || lut.entries->size() != n * n * n) tq::fuzz::Fail("entry count is not size^3");

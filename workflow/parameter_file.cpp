@@ -114,6 +114,16 @@ ParameterFileContents ParseParameterFile(const QStringList& lines) {
     return file;
 }
 
+bool GivesAnyValue(const ParameterFileContents& contents) {
+    for (const auto& category : contents.sections)
+        for (const ParamFileSection& section : category) {
+            if (!section.present) continue;
+            for (const ParamFileSlot& slot : section.bySlot)
+                if (slot.valueGiven) return true;
+        }
+    return false;
+}
+
 void ApplyParameterFile(const ParameterFileContents& contents, ParameterTable& table) {
     for (int c = 0; c < kParamCategoryCount; ++c)
         for (int i = 0; i < kParamIndexCount; ++i) {
@@ -179,6 +189,7 @@ ParameterLoadResult LoadParameterFile(const QString& path, ParameterTable& table
         }
         return refuse(text);
     }
+    if (!GivesAnyValue(contents)) return refuse(Translate(QStringLiteral("The file is not a parameter file.")));
     ApplyParameterFile(contents, table);
     result.kind = ParameterLoadResult::Applied;
     return result;

@@ -49,6 +49,11 @@ QStringList ParameterFileLines(const QByteArray& bytes);
 // outside the table and values that are not integers are skipped.
 ParameterFileContents ParseParameterFile(const QStringList& lines);
 
+// True when a valid section of the file gives an integer value for at least one slot;
+// a file without one (junk, a header alone, sections without values) is no parameter
+// file.
+bool GivesAnyValue(const ParameterFileContents& contents);
+
 // Writes the file's values into `table`: for each present section and slot the file
 // gave a value for, when the effect has that slider, the value held to 0..100. A
 // version 1 file also needs the slot's name in the file to equal the slider's name
@@ -70,9 +75,9 @@ struct ParameterLoadResult {
 };
 
 // Loads the file at `path` into `table`: a 3.x file is converted, any other is read as
-// version 1 or 2. A file above version 2, one that cannot be read, one over
-// kParameterFileMaxBytes or with a line over kParameterFileMaxLineLength characters is
-// refused and `table` is left as it was.
+// version 1 or 2. A file above version 2, one that gives no value (GivesAnyValue), one
+// that cannot be read, one over kParameterFileMaxBytes or with a line over
+// kParameterFileMaxLineLength characters is refused and `table` is left as it was.
 ParameterLoadResult LoadParameterFile(const QString& path, ParameterTable& table);
 
 // Replaces (or creates) the file at `path` with FormatParameterFile(table), through a

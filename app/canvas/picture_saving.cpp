@@ -17,7 +17,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -44,9 +44,12 @@ void PictureSaving::Save() {
 
     const QString title = Translate(QStringLiteral("Save image file"));
     const QString filter = Translate(description) + QStringLiteral("|*") + extension;
-    const QString startName = ReplaceExtension(proposed.FilePath(), extension);
-    const QString fileName = prompts_.saveFileDialog ? prompts_.saveFileDialog(title, startName, filter)
-                                                     : AskFileName(title, startName, description, extension);
+    // After a save the dialog starts in the folder saved to, while it exists.
+    QString startPath = proposed.FilePath();
+    if (!lastSaveFolder_.isEmpty() && QFileInfo(lastSaveFolder_).isDir())
+        startPath = QDir(lastSaveFolder_).filePath(proposed.fileName);
+    const QString startName = ReplaceExtension(startPath, extension);
+    const QString fileName = prompts_.SaveFile(title, startName, filter, extension.mid(1));
     if (fileName.isEmpty() || !prompts_.ConfirmOverwrite(fileName)) return;
 
     try {
@@ -72,18 +75,8 @@ void PictureSaving::Save() {
         return;
     }
     pictures_.unsavedChanges = false;
+    lastSaveFolder_ = QFileInfo(fileName).absolutePath();
     emit saved();
-}
-
-QString PictureSaving::AskFileName(const QString& title, const QString& startName, const QString& description,
-                                  const QString& extension) {
-    QFileDialog dialog(window_, title, startName, Translate(description) + QStringLiteral(" (*") + extension + u')');
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(extension.mid(1));
-    // The window asks about an existing file itself, once.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
 }
 
 bool PictureSaving::AskFormat(bool vectorAvailable, QString& extension, QString& description) {

@@ -1,7 +1,8 @@
 #pragma once
 // Saving the result picture (format chooser, save dialog, overwrite question, the
 // write itself with the resolution setting; SVG for a vector result) and copying it to
-// the clipboard.
+// the clipboard. The save dialog starts in the opened file's folder, or in the folder
+// last saved to once the window has saved.
 #include <QObject>
 #include <QString>
 
@@ -33,14 +34,12 @@ signals:
     void saved();
 
 private:
-    QString AskFileName(const QString& title, const QString& startName, const QString& description,
-                        const QString& extension);
-
     QWidget* window_;
     WorkPictures& pictures_;
     const EffectOptions& options_;
     const VectorResultHooks& vector_;
     Prompts& prompts_;
+    QString lastSaveFolder_;  // the folder of the last save; the next one starts there
 };
 
 } // namespace tq

@@ -285,8 +285,7 @@ void TextTool::LoadWatermark() {
     const QString title = Translate(QStringLiteral("Select image file"));
     const QString filter = Translate(QStringLiteral("Image files")) + QStringLiteral("|*.png;*.jpg;*.jpeg;*.bmp;*.webp|") +
                            Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
-    const QString chosen =
-        prompts_.OpenFile(title, filter);
+    const QString chosen = prompts_.OpenFile(title, filter);
     if (chosen.isEmpty()) return;
     const SharedPicture picture = DecodeImageFile(chosen);
     if (!picture) {

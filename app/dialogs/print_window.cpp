@@ -4,6 +4,7 @@
 #include "app/shell/svg_icon.h"
 #include "app/shell/theme.h"
 #include "app/shell/ui_translation.h"
+#include "core/file_dialog_filter.h"
 #include "core/translation.h"
 #include "gfx/resample.h"
 
@@ -85,7 +86,7 @@ QString DefaultPdfFileName(QWidget* parent) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString name = QFileDialog::getSaveFileName(parent, Translate(QStringLiteral("Print")),
                                                 QDir(folder).filePath(QStringLiteral("Tintoramique.pdf")),
-                                                QStringLiteral("PDF (*.pdf)"));
+                                                QtFileDialogFilter(QStringLiteral("PDF|*.pdf")));
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".pdf");
     return name;
 }

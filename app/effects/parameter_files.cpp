@@ -8,7 +8,7 @@
 #include "workflow/effect_selection.h"
 #include "workflow/parameter_file.h"
 
-#include <QFileDialog>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -17,15 +17,21 @@ namespace tq {
 namespace {
 
 QString ParameterFileFilter() {
-    return Translate(QStringLiteral("Tintoramique parameters")) + QStringLiteral(" (*.tqk);;") +
-           Translate(QStringLiteral("All files")) + QStringLiteral(" (*)");
+    return Translate(QStringLiteral("Tintoramique parameters")) + QStringLiteral(" (*.tqk)|*.tqk|") +
+           Translate(QStringLiteral("All files")) + QStringLiteral(" (*.*)|*.*");
+}
+
+// A name typed without an extension gets ".tqk", so that the load dialog lists it.
+QString WithParameterFileExtension(const QString& fileName) {
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
+    return fileName.endsWith(QLatin1Char('.')) ? fileName + QStringLiteral("tqk") : fileName + QStringLiteral(".tqk");
 }
 
 } // namespace
 
 ParameterFiles::ParameterFiles(QWidget* window, EffectSelection& selection, ParameterPanel& panel,
                                EffectChooser& chooser, Prompts& prompts)
-    : QObject(window), window_(window), selection_(selection), panel_(panel), chooser_(chooser), prompts_(prompts) {}
+    : QObject(window), selection_(selection), panel_(panel), chooser_(chooser), prompts_(prompts) {}
 
 void ParameterFiles::LoadClick() {
     panel_.iconFader->Dim();
@@ -37,11 +43,8 @@ void ParameterFiles::SaveClick() {
     panel_.iconFader->Dim();
     const QString title = Translate(QStringLiteral("Save Parameters"));
     const QString filter = ParameterFileFilter();
-    // The name is taken as typed: no extension is added.
-    const QString fileName = prompts_.saveFileDialog
-                                 ? prompts_.saveFileDialog(title, QString(), filter)
-                                 : QFileDialog::getSaveFileName(window_, title, QString(), filter, nullptr,
-                                                                QFileDialog::DontConfirmOverwrite);
+    const QString fileName =
+        WithParameterFileExtension(prompts_.SaveFile(title, QString(), filter, QStringLiteral("tqk")));
     if (fileName.isEmpty() || !prompts_.ConfirmOverwrite(fileName)) return;
     try {
         Save(fileName);

@@ -1,8 +1,9 @@
 #pragma once
 // The parameter panel's load and save icons: every effect's parameters read from or
 // written to a ".tqk" file (3.x parameter files are converted on load and select the
-// effect they name). The load icon asks for a file; the save icon asks for a name, for
-// leave to replace an existing file, saves and says so. Errors are shown, never raised.
+// effect they name). The load icon asks for a file; the save icon asks for a name
+// (".tqk" added when it has no extension), for leave to replace an existing file, saves
+// and says so. Errors are shown, never raised.
 #include <QObject>
 #include <QString>
 
@@ -34,7 +35,6 @@ public:
     std::function<void()> loaded;
 
 private:
-    QWidget* window_;
     EffectSelection& selection_;
     ParameterPanel& panel_;
     EffectChooser& chooser_;

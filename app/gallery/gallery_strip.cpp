@@ -198,15 +198,7 @@ void GalleryStrip::AddFromFile() {
                                QStringLiteral("|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tiff;*.webp;*.avif;*.heic;*.heif;*.svg|") +
                                Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
         const QString title = Translate(QStringLiteral("Add image to gallery"));
-        // The platform's dialog takes "description (*.a *.b);;..." filters.
-        QString platformFilter;
-        const QStringList parts = filter.split(QLatin1Char('|'));
-        for (int k = 0; k + 1 < parts.size(); k += 2) {
-            if (!platformFilter.isEmpty()) platformFilter += QStringLiteral(";;");
-            platformFilter += parts[k] + QStringLiteral(" (") +
-                              QString(parts[k + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-        }
-        const QString chosen = prompts_.OpenFile(title, filter, platformFilter);
+        const QString chosen = prompts_.OpenFile(title, filter);
         if (chosen.isEmpty()) return;
         // An unreadable file adds nothing.
         const SharedPicture picture = DecodeImageFile(chosen);

@@ -1,5 +1,6 @@
 #include "app/shell/prompts.h"
 
+#include "core/file_dialog_filter.h"
 #include "core/translation.h"
 
 #include <QDesktopServices>
@@ -36,9 +37,26 @@ void Prompts::ShowPlainMessage(const QString& shown) {
 
 void Prompts::ShowMessage(const QString& text) { ShowPlainMessage(Translate(text)); }
 
-QString Prompts::OpenFile(const QString& title, const QString& filter, const QString& platformFilter) {
+QString Prompts::OpenFile(const QString& title, const QString& filter) {
     if (openFileDialog) return openFileDialog(title, filter);
-    return QFileDialog::getOpenFileName(parent_, title, QString(), platformFilter.isEmpty() ? filter : platformFilter);
+    QFileDialog dialog(parent_, title, QString(), QtFileDialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString Prompts::SaveFile(const QString& title, const QString& fileName, const QString& filter,
+                          const QString& defaultSuffix) {
+    if (saveFileDialog) return saveFileDialog(title, fileName, filter);
+    QFileDialog dialog(parent_, title, fileName, QtFileDialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
+    // The window asks about an existing file itself, once.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 int Prompts::ExecModal(QDialog& dialog) { return runModal ? runModal(dialog) : dialog.exec(); }

@@ -20,7 +20,8 @@ public:
     // The hooks.
     std::function<bool(const QString& text)> askYesNo;  // true for Yes
     std::function<void(const QString& text)> messageBox;
-    // Title and filter -> the chosen file, empty when cancelled.
+    // Title and filter ("description|*.a;*.b|...") -> the chosen file, empty when
+    // cancelled.
     std::function<QString(const QString& title, const QString& filter)> openFileDialog;
     // Title, proposed path and filter ("description|*.ext") -> the chosen path.
     std::function<QString(const QString& title, const QString& fileName, const QString& filter)> saveFileDialog;
@@ -39,9 +40,16 @@ public:
     void ShowPlainMessage(const QString& shown);
     // An English text, translated.
     void ShowMessage(const QString& text);
-    // The open dialog: `filter` for the hook, `platformFilter` (the same when empty) for
-    // the platform's dialog.
-    QString OpenFile(const QString& title, const QString& filter, const QString& platformFilter = QString());
+    // The open dialog for one existing file; `filter` as "description|*.a;*.b|...",
+    // converted for Qt's dialog. Empty when cancelled. Without the hook the dialog runs
+    // through ExecModal.
+    QString OpenFile(const QString& title, const QString& filter);
+    // The save dialog, starting at `fileName` (a bare name starts in the current
+    // folder); `filter` as above. Without the hook the dialog runs through ExecModal,
+    // adds `defaultSuffix` (no dot; none when empty) to a name typed without one and
+    // asks nothing about an existing file. Empty when cancelled.
+    QString SaveFile(const QString& title, const QString& fileName, const QString& filter,
+                     const QString& defaultSuffix = QString());
     int ExecModal(QDialog& dialog);
     bool InputQuery(const QString& title, const QString& prompt, QString& text);
     // Opens `url`; when no browser or application could be started, a message says so

@@ -101,6 +101,24 @@ float NumberOr(std::string_view s, float fallback) {
     return ParseNumber(s, v) ? v : fallback;
 }
 
+// True for a number that is written out as NaN or infinity, or is too large for a
+// float: a bound no table can be scaled by.
+bool IsNonFiniteNumber(std::string_view s) {
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    if (s.empty()) return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (end != s.data() + s.size()) return false;
+    if (ec == std::errc::result_out_of_range) return true;
+    return ec == std::errc() && !std::isfinite(static_cast<float>(v));
+}
+
+CubeLut Refused(const QString& problem) {
+    CubeLut lut;
+    lut.problem = problem;
+    return lut;
+}
+
 bool KeywordIs(std::string_view keyword, std::string_view upper) {
     if (keyword.size() != upper.size()) return false;
     for (size_t i = 0; i < keyword.size(); ++i) {
@@ -132,8 +150,13 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
         const std::string_view keyword = line.substr(0, line.find(' '));
         if (KeywordIs(keyword, "TITLE")) continue;
         if (KeywordIs(keyword, "LUT_3D_SIZE")) {
-            n = ParseInt(Trim(line.substr(11)));
-            if (n < kCubeMinSize || n > kCubeMaxSize) return CubeLut{};
+            const std::string_view given = Trim(line.substr(11));
+            n = ParseInt(given);
+            if (n < kCubeMinSize || n > kCubeMaxSize)
+                return Refused(QStringLiteral("the LUT file's size \"%1\" is not a whole number from %2 to %3")
+                                   .arg(QString::fromUtf8(given.data(), static_cast<qsizetype>(given.size())))
+                                   .arg(kCubeMinSize)
+                                   .arg(kCubeMaxSize));
             wanted = static_cast<int64_t>(n) * n * n;
             entries.clear();  // a repeated size line starts the table again
             // Room for the whole table only when the rest of the text could hold it
@@ -142,11 +165,16 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
                 entries.reserve(static_cast<size_t>(wanted));
             continue;
         }
-        if (KeywordIs(keyword, "LUT_1D_SIZE")) return CubeLut{};
+        if (KeywordIs(keyword, "LUT_1D_SIZE"))
+            return Refused(QStringLiteral("the LUT file is a one-dimensional table (LUT_1D_SIZE); only 3D tables are read"));
         const bool isMin = KeywordIs(keyword, "DOMAIN_MIN");
         if (isMin || KeywordIs(keyword, "DOMAIN_MAX")) {
             std::string_view p[4];
             if (Split(line, p, 4) >= 4) {
+                for (int k = 1; k < 4; ++k)
+                    if (IsNonFiniteNumber(p[k]))
+                        return Refused(QStringLiteral("the LUT file's %1 is not a finite number")
+                                           .arg(isMin ? QStringLiteral("DOMAIN_MIN") : QStringLiteral("DOMAIN_MAX")));
                 const float fallback = isMin ? 0.0f : 1.0f;
                 LUTRGBf& d = isMin ? lut.domainMin : lut.domainMax;
                 d = {NumberOr(p[1], fallback), NumberOr(p[2], fallback), NumberOr(p[3], fallback)};
@@ -159,22 +187,27 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
         if (Split(line, p, 3) >= 3 && static_cast<int64_t>(entries.size()) < wanted)
             entries.push_back({NumberOr(p[0], 0.0f), NumberOr(p[1], 0.0f), NumberOr(p[2], 0.0f)});
     }
-    if (n == 0 || static_cast<int64_t>(entries.size()) != wanted) return CubeLut{};
+    if (n == 0) return Refused(QStringLiteral("the LUT file has no LUT_3D_SIZE line"));
+    if (static_cast<int64_t>(entries.size()) != wanted)
+        return Refused(QStringLiteral("the LUT file has %1 rows where %2 were announced")
+                           .arg(static_cast<qint64>(entries.size()))
+                           .arg(static_cast<qint64>(wanted)));
     lut.size = n;
     lut.entries = std::make_shared<const std::vector<LUTRGBf>>(std::move(entries));
     return lut;
 }
 
 CubeLut ParseCubeLUTFile(const QString& path) {
+    const QString tooLarge = QStringLiteral("the LUT file is larger than %1 MB").arg(kCubeMaxFileBytes >> 20);
     const QFileInfo info(path);
-    if (info.size() > kCubeMaxFileBytes) return CubeLut{};
+    if (info.size() > kCubeMaxFileBytes) return Refused(tooLarge);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
     const QByteArray bytes = file.read(kCubeMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()).toStdString());
-    if (bytes.size() > kCubeMaxFileBytes) return CubeLut{};
+    if (bytes.size() > kCubeMaxFileBytes) return Refused(tooLarge);
     return ParseCubeLUTBytes(bytes);
 }
 

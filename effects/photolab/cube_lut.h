@@ -18,12 +18,14 @@ struct LUTRGBf {
 };
 
 // A parsed table. Entry (i, j, k) (red, green, blue index) is at i + j n + k n^2.
-// size 0 means "no table" (invalid or empty text).
+// size 0 means "no table" (invalid or empty text); `problem` then says what is wrong
+// with the text, in a sentence the user is shown.
 struct CubeLut {
     int size = 0;
     std::shared_ptr<const std::vector<LUTRGBf>> entries;
     LUTRGBf domainMin{0, 0, 0};
     LUTRGBf domainMax{1, 1, 1};
+    QString problem;
 };
 
 constexpr int kCubeMinSize = 2;
@@ -32,13 +34,15 @@ constexpr int kCubeMaxSize = 256;
 constexpr int64_t kCubeMaxFileBytes = 512LL * 1024 * 1024;
 
 // Parses .cube text. Never throws on malformed text: bad numbers read as 0 (data,
-// domain minimum) or 1 (domain maximum); any rule broken gives size 0. The table
-// grows only as data lines arrive, so a header claiming a large size costs nothing
-// until the entries are there.
+// domain minimum) or 1 (domain maximum); any rule broken gives size 0 and the problem:
+// no "LUT_3D_SIZE" line, a size outside 2..256, a "LUT_1D_SIZE" line, fewer rows than
+// the size announces, or a domain bound that is NaN or infinite (a damaged file, not a
+// slip of the pen). The table grows only as data lines arrive, so a header claiming a
+// large size costs nothing until the entries are there.
 CubeLut ParseCubeLUTBytes(const QByteArray& text);
 
-// Parses the file at `path`. A file above kCubeMaxFileBytes gives size 0; an
-// existing file that cannot be opened or read throws tq::Exception.
+// Parses the file at `path`. A file above kCubeMaxFileBytes gives size 0 (and its
+// problem); an existing file that cannot be opened or read throws tq::Exception.
 CubeLut ParseCubeLUTFile(const QString& path);
 
 // The per-run constants of the lookup.

@@ -6,6 +6,7 @@
 #include "effects/photolab/tone_filter.h"
 #include "engine/effect_context.h"
 #include "engine/effect_run.h"
+#include "gfx/exceptions.h"
 #include "gfx/image.h"
 
 #include <QCryptographicHash>
@@ -87,6 +88,8 @@ void ApplyLUT(const SharedPicture& source, QImage& dest, int p1, int p2, int p3,
     if (!preview) SafeUpdateProgress(5);
     const CubeLut lut = LoadChosenLut(choice);
     if (lut.size == 0) {
+        // A damaged table fails the run with what is wrong with it: the picture stays.
+        if (!lut.problem.isEmpty()) throw Exception(lut.problem.toStdString());
         CopyIntoSurface(dest, *source);
         return;
     }

@@ -165,6 +165,37 @@ TEST_F(ParameterFileTest, NewerVersionIsRefusedWithNothingApplied) {
     EXPECT_EQ(table, before);
 }
 
+// A file that gives no value to any effect is not taken for an empty parameter file.
+TEST_F(ParameterFileTest, AFileThatGivesNoValueIsNotAParameterFile) {
+    const ParameterTable before = table;
+    struct Row {
+        const char* name;
+        QByteArray text;
+    };
+    const Row rows[] = {
+        {"empty", ""},
+        {"binary junk", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24)},
+        {"plain text", "Dear diary,\ntoday I saved a letter as .tqk.\n"},
+        {"the header alone", "# Tintoramique Parameters File\n# Format: [Effect_Category_Index]\nFormatVersion=2\n\n"},
+        {"sections without values", "FormatVersion=2\n[Effect_1_0]\n\n[Effect_2_2]\nName3=stroke length\n"},
+        {"values that are not integers", "FormatVersion=2\n[Effect_1_0]\nValue1=abc\nValue2=1.5\n"},
+        {"values outside any valid section", "FormatVersion=2\nValue1=40\n[Effect_3_20]\nValue1=40\n[Other]\nValue1=40\n"},
+        {"keys of another program", "[Settings]\nwidth=40\nheight=30\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const ParameterLoadResult result = LoadParameterFile(Write(r.text), table);
+        EXPECT_EQ(result.kind, ParameterLoadResult::Refused);
+        EXPECT_EQ(result.message, "The file is not a parameter file.");
+        EXPECT_EQ(table, before);
+    }
+    // One value for a slider the effect does not have still makes a parameter file.
+    const ParameterLoadResult r = Load("FormatVersion=2\n[Effect_2_0]\nValue5=78\n");
+    EXPECT_EQ(r.kind, ParameterLoadResult::Applied);
+    EXPECT_TRUE(r.message.isEmpty());
+    EXPECT_EQ(table, before);
+}
+
 TEST_F(ParameterFileTest, MissingFileDoesNothing) {
     const ParameterTable before = table;
     const ParameterLoadResult r = LoadParameterFile(dir.filePath("none.tqk"), table);

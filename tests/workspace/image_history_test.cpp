@@ -4,9 +4,11 @@
 #include "engine/kept_pictures.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -266,12 +268,37 @@ TEST(ImageHistory, WithoutTheEventLoopFinishedSavesLandAtTheNextSave) {
 }
 
 TEST(ImageHistory, QueuedCommitAfterTheHistoryIsGoneIsHarmless) {
+    QCoreApplication::processEvents();  // nothing of earlier tests is left waiting
+    // Counts the queued calls the event loop delivers to the application object,
+    // where a finished save queues its commit.
+    struct QueuedCalls : QObject {
+        int count = 0;
+        bool eventFilter(QObject* target, QEvent* event) override {
+            if (target == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++count;
+            return false;
+        }
+    } queued;
+    QCoreApplication::instance()->installEventFilter(&queued);
+
+    auto encoderToken = std::make_shared<int>(0);
+    const std::weak_ptr<int> encoderAlive = encoderToken;
+    std::weak_ptr<const QImage> pictureAlive;
     {
         ImageHistory h;
-        h.Save(StatePicture(1), StatePicture(2));
-    }  // the job's queued call outlives the history
+        h.SetEncoder([encoderToken](const SharedPicture& img, int q) { return EncodeHistoryImage(img, q); });
+        encoderToken.reset();
+        const SharedPicture picture = StatePicture(1);
+        pictureAlive = picture;
+        h.Save(picture, picture);
+        EXPECT_EQ(queued.count, 0);
+    }  // its save has finished and queued its commit, which outlives the history
+    // Everything the history held went with it, although the commit is still queued.
+    EXPECT_TRUE(encoderAlive.expired());
+    EXPECT_TRUE(pictureAlive.expired());
     QCoreApplication::processEvents();
-    SUCCEED();
+    // The commit did arrive (and found nothing to commit to).
+    EXPECT_GE(queued.count, 1);
+    QCoreApplication::instance()->removeEventFilter(&queued);
 }
 
 TEST(ImageHistory, AStateThatEncodesToNothingIsSkippedAndLaterSavesCommit) {
@@ -603,6 +630,68 @@ TEST(HistoryEncoding, NothingForNoPictureOrBadData) {
     EXPECT_EQ(DecodeHistoryImage(QByteArray("not a picture")), nullptr);
     EXPECT_EQ(RasterCopyOfImage(nullptr), nullptr);
     EXPECT_EQ(DecodeEraserMask(QByteArray()), nullptr);
+}
+
+namespace {
+
+// The luminance quantisation table (table 0) of a baseline JPEG in natural order, read
+// from its DQT segments; empty when there is none.
+std::vector<int> LuminanceTable(const QByteArray& jpeg) {
+    // Position in natural order of the n-th coefficient in zigzag order.
+    static constexpr int kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                         12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                         35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                         58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    const auto byte = [&](qsizetype i) { return i < jpeg.size() ? int(uint8_t(jpeg[i])) : -1; };
+    qsizetype at = 2;  // after the start-of-image marker
+    while (byte(at) == 0xFF && byte(at + 1) != 0xDA && byte(at + 1) >= 0) {
+        const int marker = byte(at + 1);
+        const qsizetype length = (byte(at + 2) << 8) | byte(at + 3);
+        if (marker == 0xDB) {
+            for (qsizetype p = at + 4; p < at + 2 + length;) {
+                const int precision = byte(p) >> 4, id = byte(p) & 15;
+                if (id == 0 && precision == 0) {
+                    std::vector<int> table(64);
+                    for (int n = 0; n < 64; ++n) table[size_t(kNatural[n])] = byte(p + 1 + n);
+                    return table;
+                }
+                p += 1 + (precision ? 128 : 64);
+            }
+        }
+        at += 2 + length;
+    }
+    return {};
+}
+
+// The standard luminance table (ITU-T T.81, Annex K) scaled for `quality` as the IJG
+// library does for baseline files.
+std::vector<int> StandardLuminanceTable(int quality) {
+    static constexpr int kBase[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                      14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                      18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                      49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    std::vector<int> table(64);
+    for (int i = 0; i < 64; ++i) table[size_t(i)] = std::clamp((kBase[i] * scale + 50) / 100, 1, 255);
+    return table;
+}
+
+} // namespace
+
+// Opaque states, result and source, are kept as JPEG of quality 92: a lower quality
+// would still decode close enough for the tests above, but not with these tables.
+TEST(HistoryEncoding, OpaqueStatesAreStoredAsJpegOfQuality92) {
+    ASSERT_NE(StandardLuminanceTable(92), StandardLuminanceTable(91));
+    ImageHistory h;
+    const SharedPicture source = StatePicture(3, 40, 30), result = StatePicture(4, 40, 30);
+    h.Save(result, source);
+    h.Flush();
+    ASSERT_EQ(h.Count(), 1);
+    const HistorySnapshot s = h.Entries()[0];
+    ASSERT_TRUE(IsJpeg(s.DisplayData));
+    ASSERT_TRUE(IsJpeg(s.SourceData));
+    EXPECT_EQ(LuminanceTable(s.DisplayData), StandardLuminanceTable(92));
+    EXPECT_EQ(LuminanceTable(s.SourceData), StandardLuminanceTable(92));
 }
 
 TEST(HistoryEncoding, OpaqueStateComesBackCloseToTheOriginal) {

@@ -3,6 +3,7 @@
 #include "core/translation.h"
 #include "file_bytes.h"
 #include "heif_files.h"
+#include "oriented_jpeg.h"
 #include "gfx/exceptions.h"
 #include "workspace/resolution_records.h"
 
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -84,6 +86,30 @@ TEST_F(PictureFilesTest, QtFormatsDecodeToPremultipliedPictures) {
             EXPECT_EQ(decoded.image->convertToFormat(QImage::Format_ARGB32), Quarters()) << c.name;
         else
             ExpectQuarters(*decoded.image, c.tolerance, c.name);
+    }
+}
+
+// A photograph's EXIF orientation is applied on opening: each of the eight turns and
+// mirrorings puts the stored quarters where the tag says.
+TEST_F(PictureFilesTest, JpegsAreTurnedByTheirExifOrientation) {
+    using namespace oriented_jpeg;
+    for (const OrientedCorners& c : kOrientedCorners) {
+        SCOPED_TRACE(c.orientation);
+        const QString path = Path(QStringLiteral("oriented%1.jpg").arg(c.orientation));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QuarteredJpegWithOrientation(c.orientation));
+        file.close();
+        const DecodedPicture decoded = DecodeImageFileChecked(path);
+        ASSERT_TRUE(decoded.image);
+        const QImage& p = *decoded.image;
+        EXPECT_EQ(p.size(), c.sidesSwapped ? QSize(kQuarteredHeight, kQuarteredWidth)
+                                           : QSize(kQuarteredWidth, kQuarteredHeight));
+        const int r = p.width() - 9, b = p.height() - 9;  // 8 pixels in from each corner
+        EXPECT_TRUE(NearColour(p.pixel(8, 8), c.topLeft)) << std::hex << p.pixel(8, 8);
+        EXPECT_TRUE(NearColour(p.pixel(r, 8), c.topRight)) << std::hex << p.pixel(r, 8);
+        EXPECT_TRUE(NearColour(p.pixel(8, b), c.bottomLeft)) << std::hex << p.pixel(8, b);
+        EXPECT_TRUE(NearColour(p.pixel(r, b), c.bottomRight)) << std::hex << p.pixel(r, b);
     }
 }
 

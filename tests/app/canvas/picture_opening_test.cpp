@@ -3,6 +3,7 @@
 #include "main_window_test_support.h"
 
 #include "canvas_test_support.h"
+#include "oriented_jpeg.h"
 
 #include "app/canvas/canvas_box.h"
 #include "core/picture_repository.h"
@@ -83,6 +84,33 @@ protected:
     int dialogCalls = 0;
     QString dialogTitle, dialogFilter;
 };
+
+// A photograph taken with the camera turned opens upright: its EXIF orientation (a
+// quarter turn clockwise here) is applied to the source and the result.
+TEST_F(MainWindowOpenTest, APhotographOpensTurnedByItsExifOrientation) {
+    using namespace oriented_jpeg;
+    const OrientedCorners& turned = kOrientedCorners[5];
+    ASSERT_EQ(turned.orientation, 6);
+    ShowSettled();
+    chosen = WriteBytes("turned.jpg", QuarteredJpegWithOrientation(turned.orientation));
+    form->Bar().openButton->click();
+    ASSERT_TRUE(WaitForPictureLoad());
+    ASSERT_EQ(form->Pictures().sourceFileName, chosen);
+    for (const SharedPicture& picture : {form->Pictures().source, form->Pictures().result}) {
+        ASSERT_TRUE(picture);
+        const QImage& p = *picture;
+        ASSERT_EQ(p.size(), QSize(kQuarteredHeight, kQuarteredWidth));
+        const int r = p.width() - 9, b = p.height() - 9;
+        EXPECT_TRUE(NearColour(p.pixel(8, 8), turned.topLeft)) << std::hex << p.pixel(8, 8);
+        EXPECT_TRUE(NearColour(p.pixel(r, 8), turned.topRight)) << std::hex << p.pixel(r, 8);
+        EXPECT_TRUE(NearColour(p.pixel(8, b), turned.bottomLeft)) << std::hex << p.pixel(8, b);
+        EXPECT_TRUE(NearColour(p.pixel(r, b), turned.bottomRight)) << std::hex << p.pixel(r, b);
+    }
+    // The canvas shows it so: blue at the top left, green at the bottom right.
+    CanvasBox* canvas = form->Workspace().canvas;
+    EXPECT_TRUE(NearColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 8, 8)), turned.topLeft));
+    EXPECT_TRUE(NearColour(ShownAt(canvas, WidgetPointOfPixel(canvas, 23, 55)), turned.bottomRight));
+}
 
 TEST_F(MainWindowOpenTest, APictureChosenInTheDialogShowsAtFullSizeInTheMiddle) {
     ShowSettled();

@@ -11,7 +11,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPushButton>
@@ -67,7 +69,7 @@ TEST_F(SaveTest, TheChooserPreselectsTheSourcesFormatAndTheFileIsWritten) {
         const char* source;  // empty: none
         int preselected;
         int chosen;
-        const char* proposed;  // proposed path in the folder (or bare name)
+        const char* proposed;  // proposed name, in the folder (the third follows the saves there)
         const char* filter;
         const char* written;
         const char* format;  // what a reader sees
@@ -88,7 +90,7 @@ TEST_F(SaveTest, TheChooserPreselectsTheSourcesFormatAndTheFileIsWritten) {
         EXPECT_EQ(preselected, c.preselected) << c.source;
         ASSERT_EQ(dialogs.size(), 1) << c.source;
         EXPECT_EQ(dialogs[0][0], "Save image file");
-        EXPECT_EQ(dialogs[0][1], *c.source ? Path(c.proposed) : QString(c.proposed)) << c.source;
+        EXPECT_EQ(dialogs[0][1], Path(c.proposed)) << c.source;
         EXPECT_EQ(dialogs[0][2], c.filter) << c.source;
         QImageReader reader(answerPath);
         EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.source;
@@ -171,8 +173,8 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
     form->Saving().Save();
     EXPECT_EQ(QImage(answerPath).pixel(5, 5), 0xFFFF0000);
 
-    // A vector result of an older picture: no SVG row, PNG proposed; an ".svg" name
-    // typed in the dialog gets the message and writes nothing.
+    // A vector result of an older picture: no SVG row, PNG proposed (in the folder
+    // saved to); an ".svg" name typed in the dialog gets the message and writes nothing.
     owner = MakeImage(Flat(40, 30, 0xFF336699));
     form->Pictures().sourceFileName.clear();
     form->Pictures().unsavedChanges = true;
@@ -180,7 +182,7 @@ TEST_F(SaveTest, TheSvgRowBelongsToAVectorResultOfThePictureShown) {
     answerPath = Path("w.svg");
     form->Saving().Save();
     EXPECT_EQ(offered.size(), 3);
-    EXPECT_EQ(dialogs.value(0).value(1), "Tintoramique_image.png");
+    EXPECT_EQ(dialogs.value(0).value(1), Path("Tintoramique_image.png"));
     EXPECT_EQ(messages, QStringList{"To save as SVG, apply the Vectorize effect (Stylize category) to this image first."});
     EXPECT_FALSE(QFile::exists(answerPath));
     EXPECT_EQ(svgWrites.size(), 1);
@@ -195,6 +197,47 @@ TEST_F(SaveTest, AFailedWriteShowsTheErrorAndKeepsTheUnsavedMark) {
     EXPECT_TRUE(messages[0].startsWith("Error saving image: ")) << messages[0].toStdString();
     EXPECT_TRUE(form->Pictures().unsavedChanges);
     EXPECT_TRUE(GetSetting("saves").isEmpty());
+}
+
+TEST_F(SaveTest, TheNextSaveStartsInTheFolderLastSavedTo) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString saveFolder = elsewhere.filePath("results");
+    ASSERT_TRUE(QDir().mkpath(saveFolder));
+    struct Case {
+        const char* name;
+        const char* source;  // in the folder; empty: a pasted picture
+        QString answer;      // empty: the dialog is cancelled
+        QString proposed;
+    };
+    const Case cases[] = {
+        {"first save of a pasted picture: a bare name", "", QString(), "Tintoramique_image.png"},
+        {"first save of an opened file: its folder", "Photo.jpg", saveFolder + "/one.jpg", Path("Photo_x.jpg")},
+        {"then the folder saved to", "Photo.jpg", QString(), saveFolder + "/Photo_x.jpg"},
+        {"for another file too", "Other.png", saveFolder + "/two.png", saveFolder + "/Other_x.png"},
+        {"and for a pasted picture", "", QString(), saveFolder + "/Tintoramique_image.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->Pictures().sourceFileName = *c.source ? Path(c.source) : QString();
+        dialogs.clear();
+        chosenRow = *c.source ? (QString(c.source).endsWith(".png") ? 1 : 0) : 1;
+        answerPath = c.answer;
+        form->Saving().Save();
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(dialogs[0][1], c.proposed);
+        if (!c.answer.isEmpty()) EXPECT_TRUE(QFileInfo::exists(c.answer));
+    }
+    // A folder saved to that is gone: the opened file's folder again.
+    ASSERT_TRUE(QDir(saveFolder).removeRecursively());
+    form->Pictures().sourceFileName = Path("Photo.jpg");
+    dialogs.clear();
+    chosenRow = 0;
+    answerPath.clear();
+    form->Saving().Save();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0][1], Path("Photo_x.jpg"));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------

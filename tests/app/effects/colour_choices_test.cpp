@@ -3,10 +3,13 @@
 // a running effect reads of them on its worker.
 #include "main_window_test_support.h"
 
+#include "effects/photolab/photolab_effects.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_host.h"
 #include "engine/effect_run.h"
+#include "workspace/image_history.h"
 
+#include <QFile>
 #include <QListWidget>
 
 #include <mutex>
@@ -126,6 +129,55 @@ TEST_F(ColourChoicesTest, ARunReadsTheChoicesOnItsWorker) {
     EXPECT_EQ(g_seenReference, reference);
     EXPECT_EQ(g_seenLut.name, "Blues");
     EXPECT_FALSE(g_seenLut.data.isEmpty());
+}
+
+// A damaged .cube file chosen for the LUT effect is not applied as "no change": the
+// run says what is wrong with the file and the picture stays as it was.
+TEST_F(ColourChoicesTest, ADamagedLutFileIsReportedAndChangesNothing) {
+    ShowSettled();
+    QTemporaryDir dir;
+    const QString picturePath = dir.filePath("picture.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(90, 60, 30));
+    ASSERT_TRUE(picture.save(picturePath));
+    ASSERT_TRUE(OpenAndWait(picturePath));
+    SetTestEffectProc(404, ApplyLUT);
+    form->Chooser().Pick(4, 4);
+    ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsEffectRunning() && ActiveEffectWorkers() == 0; }));
+    form->Pictures().history->Flush();
+    const int states = form->Pictures().history->Count();
+    const SharedPicture before = form->Pictures().result;
+
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* problem;
+    };
+    const QByteArray rows = QByteArray("1 0 0\n").repeated(7);  // all red, one row short
+    const Case cases[] = {
+        {"a row count that lies", "LUT_3D_SIZE 2\n" + rows, "the LUT file has 7 rows where 8 were announced"},
+        {"size 0", "LUT_3D_SIZE 0\n" + rows, "the LUT file's size \"0\" is not a whole number from 2 to 256"},
+        {"NaN domain", "DOMAIN_MIN nan nan nan\nLUT_3D_SIZE 2\n" + rows + "1 0 0\n",
+         "the LUT file's DOMAIN_MIN is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("damaged.cube");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        form->Colours().SetLutChoice("damaged", {}, path);
+        form->EffectRuns().previewTimer->stop();
+        messages.clear();
+        form->EffectRuns().Apply();
+        ASSERT_TRUE(ServeUntil([&] { return !messages.isEmpty() && !form->Runs().IsEffectRunning(); }));
+        EXPECT_EQ(messages, QStringList{QStringLiteral("The effect could not be completed.\n(Exception: ") +
+                                        QString::fromUtf8(c.problem) + u')'});
+        EXPECT_EQ(form->Pictures().result, before);
+        form->Pictures().history->Flush();
+        EXPECT_EQ(form->Pictures().history->Count(), states);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "workflow/parameter_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -94,6 +95,20 @@ TEST_F(ParamFilesWindowTest, NewerVersionIsReportedAndNothingChanges) {
     EXPECT_EQ(Sliders(), (std::array<int, 5>{20, 50, 65, 5, 80}));
 }
 
+TEST_F(ParamFilesWindowTest, AFileThatIsNoParameterFileIsReportedAndNothingChanges) {
+    form->Chooser().Select(202);
+    form->EffectRuns().previewTimer->stop();
+    form->ParamPanel().sliders[0]->setValue(33);
+    const ParameterTable before = form->Selection().params;
+    int loads = 0;
+    form->ParamFiles().loaded = [&] { ++loads; };
+    LoadFile("# Tintoramique Parameters File\nFormatVersion=2\n\n[Effect_2_2]\n");
+    EXPECT_EQ(messages, QStringList{"The file is not a parameter file."});
+    EXPECT_EQ(form->Selection().params, before);
+    EXPECT_EQ(Sliders()[0], 33);
+    EXPECT_EQ(loads, 0);
+}
+
 TEST_F(ParamFilesWindowTest, OldFileSelectsItsEffectOrSaysItHasNone) {
     form->Chooser().Select(100);
     // Blocks 0..14; menu number 7 stands for block 14, which becomes 401.
@@ -120,7 +135,7 @@ TEST_F(ParamFilesWindowTest, OldFileSelectsItsEffectOrSaysItHasNone) {
 TEST_F(ParamFilesWindowTest, SaveIconWritesWhatTheSlidersShow) {
     form->Chooser().Select(100);
     form->ParamPanel().sliders[0]->setValue(33);  // no preview has stored it yet
-    chosen = files.filePath("saved");  // taken as typed, no extension added
+    chosen = files.filePath("saved.tqk");
     ClickIcon(3);
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(dialogs[0].startsWith("Save Parameters|Tintoramique parameters (*.tqk)")) << dialogs[0].toStdString();
@@ -130,6 +145,40 @@ TEST_F(ParamFilesWindowTest, SaveIconWritesWhatTheSlidersShow) {
     EXPECT_EQ(Read(chosen), FormatParameterFile(expected));
     EXPECT_EQ(form->Selection().params.Find(100)->Value1, 33);
     EXPECT_TRUE(questions.isEmpty());
+}
+
+// A name typed without an extension gets ".tqk" (so that the load dialog lists the
+// file); a name with any extension is kept.
+TEST_F(ParamFilesWindowTest, SaveAddsTheExtensionOnlyWhenNoneIsTyped) {
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"plain", "plain.tqk"},
+        {"dotted.", "dotted.tqk"},
+        {"kept.tqk", "kept.tqk"},
+        {"other.txt", "other.txt"},
+        {"my.settings", "my.settings"},
+    };
+    form->Chooser().Select(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        chosen = files.filePath(QString::fromLatin1(c.typed));
+        ClickIcon(3);
+        EXPECT_EQ(messages, QStringList{"Parameters saved successfully!"});
+        EXPECT_EQ(Read(files.filePath(QString::fromLatin1(c.written))), FormatParameterFile(form->Selection().params));
+    }
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"dotted.tqk", "kept.tqk", "my.settings", "other.txt", "plain.tqk"}));
+    // A file of the typed name without extension is asked about before it is replaced.
+    Write("old\n", "plain.tqk");
+    answer = false;
+    chosen = files.filePath("plain");
+    ClickIcon(3);
+    EXPECT_EQ(questions, QStringList{"The file \"plain.tqk\" already exists. Replace it?"});
+    EXPECT_EQ(Read(files.filePath("plain.tqk")), "old\n");
 }
 
 TEST_F(ParamFilesWindowTest, SaveAsksBeforeReplacingAndKeepsTheFileOnFailure) {

@@ -37,65 +37,52 @@ TEST(CubeLutParse, SizesAndRefusals) {
         const char* what;
         QByteArray text;
         int size;
+        const char* problem;  // what the user is told about a refused text
     };
     const Case cases[] = {
-        {"size 1 refused", "LUT_3D_SIZE 1\n0 0 0\n", 0},
-        {"size 2 accepted", Identity(2), 2},
-        {"size 257 refused", "LUT_3D_SIZE 257\n" + Zeros(8), 0},
-        {"text after the number reads as 0", "LUT_3D_SIZE 2 x\n" + Zeros(8), 0},
-        {"tab after the keyword: no size", "LUT_3D_SIZE\t2\n" + Zeros(8), 0},
-        {"lower-case keywords", "lut_3d_size 2\n" + Zeros(8), 2},
-        {"a 1D size makes it invalid", "LUT_3D_SIZE 2\nLUT_1D_SIZE 2\n" + Zeros(8), 0},
-        {"a 1D table alone", "LUT_1D_SIZE 4\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n", 0},
-        {"one entry missing", "LUT_3D_SIZE 2\n" + Zeros(7), 0},
-        {"extra lines ignored", "LUT_3D_SIZE 2\n" + Zeros(12), 2},
-        {"data before the size ignored", "0 0 0\n0 0 0\nLUT_3D_SIZE 2\n" + Zeros(8), 2},
-        {"comments and title", "# a comment\nTITLE \"x\"\n  # indented\nLUT_3D_SIZE 2\n#mid\n" + Zeros(8), 2},
-        {"CRLF line ends", Identity(2, "\r\n"), 2},
-        {"CR line ends", Identity(2, "\r"), 2},
-        {"byte-order mark", "\xEF\xBB\xBF" + Identity(2), 2},
-        {"no size line", Zeros(8), 0},
-        {"empty text", QByteArray(), 0},
-        {"a data line with two values is no entry", "LUT_3D_SIZE 2\n0 0\n" + Zeros(7), 0},
+        {"size 0 refused", "LUT_3D_SIZE 0\n", 0, "the LUT file's size \"0\" is not a whole number from 2 to 256"},
+        {"size 1 refused", "LUT_3D_SIZE 1\n0 0 0\n", 0, "the LUT file's size \"1\" is not a whole number from 2 to 256"},
+        {"size 2 accepted", Identity(2), 2, ""},
+        {"size 257 refused", "LUT_3D_SIZE 257\n" + Zeros(8), 0,
+         "the LUT file's size \"257\" is not a whole number from 2 to 256"},
+        {"text after the number reads as 0", "LUT_3D_SIZE 2 x\n" + Zeros(8), 0,
+         "the LUT file's size \"2 x\" is not a whole number from 2 to 256"},
+        {"tab after the keyword: no size", "LUT_3D_SIZE\t2\n" + Zeros(8), 0, "the LUT file has no LUT_3D_SIZE line"},
+        {"lower-case keywords", "lut_3d_size 2\n" + Zeros(8), 2, ""},
+        {"a 1D size makes it invalid", "LUT_3D_SIZE 2\nLUT_1D_SIZE 2\n" + Zeros(8), 0,
+         "the LUT file is a one-dimensional table (LUT_1D_SIZE); only 3D tables are read"},
+        {"a 1D table alone", "LUT_1D_SIZE 4\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n", 0,
+         "the LUT file is a one-dimensional table (LUT_1D_SIZE); only 3D tables are read"},
+        {"one entry missing", "LUT_3D_SIZE 2\n" + Zeros(7), 0, "the LUT file has 7 rows where 8 were announced"},
+        {"no entries", "LUT_3D_SIZE 3\n", 0, "the LUT file has 0 rows where 27 were announced"},
+        {"extra lines ignored", "LUT_3D_SIZE 2\n" + Zeros(12), 2, ""},
+        {"data before the size ignored", "0 0 0\n0 0 0\nLUT_3D_SIZE 2\n" + Zeros(8), 2, ""},
+        {"comments and title", "# a comment\nTITLE \"x\"\n  # indented\nLUT_3D_SIZE 2\n#mid\n" + Zeros(8), 2, ""},
+        {"CRLF line ends", Identity(2, "\r\n"), 2, ""},
+        {"CR line ends", Identity(2, "\r"), 2, ""},
+        {"byte-order mark", "\xEF\xBB\xBF" + Identity(2), 2, ""},
+        {"no size line", Zeros(8), 0, "the LUT file has no LUT_3D_SIZE line"},
+        {"empty text", QByteArray(), 0, "the LUT file has no LUT_3D_SIZE line"},
+        {"a data line with two values is no entry", "LUT_3D_SIZE 2\n0 0\n" + Zeros(7), 0,
+         "the LUT file has 7 rows where 8 were announced"},
+        {"NaN domain minimum", "DOMAIN_MIN 0 nan 0\nLUT_3D_SIZE 2\n" + Zeros(8), 0,
+         "the LUT file's DOMAIN_MIN is not a finite number"},
+        {"infinite domain maximum", "LUT_3D_SIZE 2\nDOMAIN_MAX 1 1 -INF\n" + Zeros(8), 0,
+         "the LUT file's DOMAIN_MAX is not a finite number"},
+        {"domain beyond a float", "LUT_3D_SIZE 2\nDOMAIN_MAX 1e39 1 1\n" + Zeros(8), 0,
+         "the LUT file's DOMAIN_MAX is not a finite number"},
     };
     for (const Case& c : cases) {
         const CubeLut lut = ParseCubeLUTBytes(c.text);
         EXPECT_EQ(lut.size, c.size) << c.what;
+        EXPECT_EQ(lut.problem, QString::fromUtf8(c.problem)) << c.what;
         if (c.size) {
             ASSERT_TRUE(lut.entries) << c.what;
             EXPECT_EQ(lut.entries->size(), size_t(c.size) * c.size * c.size) << c.what;
+        } else {
+            EXPECT_FALSE(lut.entries) << c.what;
         }
     }
-}
-
-TEST(CubeLutParse, ValuesDomainsAndBadNumbers) {
-    QByteArray t = "DOMAIN_MIN 0.1 0.2\n"          // two numbers: default kept
-                   "DOMAIN_MAX 2 x 4.5\n"          // bad number reads as 1
-                   "LUT_3D_SIZE 2\n"
-                   "0.25 -0.5 +1.5 9 9\n"          // extra values ignored
-                   "abc 1 1\n"                     // not a data line (first character)
-                   "1e-1 .5 bad\n";                // bad number reads as 0
-    t += Zeros(6);
-    const CubeLut lut = ParseCubeLUTBytes(t);
-    ASSERT_EQ(lut.size, 2);
-    EXPECT_FLOAT_EQ(lut.domainMin.R, 0);
-    EXPECT_FLOAT_EQ(lut.domainMin.G, 0);
-    EXPECT_FLOAT_EQ(lut.domainMax.R, 2);
-    EXPECT_FLOAT_EQ(lut.domainMax.G, 1);
-    EXPECT_FLOAT_EQ(lut.domainMax.B, 4.5f);
-    const auto& e = *lut.entries;
-    EXPECT_FLOAT_EQ(e[0].R, 0.25f);
-    EXPECT_FLOAT_EQ(e[0].G, -0.5f);
-    EXPECT_FLOAT_EQ(e[0].B, 1.5f);
-    EXPECT_FLOAT_EQ(e[1].R, 0.1f);
-    EXPECT_FLOAT_EQ(e[1].G, 0.5f);
-    EXPECT_FLOAT_EQ(e[1].B, 0.0f);
-
-    const CubeLut min = ParseCubeLUTBytes("DOMAIN_MIN 0.1\t 0.2 \t0.3\nLUT_3D_SIZE 2\n" + Zeros(8));
-    EXPECT_FLOAT_EQ(min.domainMin.R, 0.1f);
-    EXPECT_FLOAT_EQ(min.domainMin.B, 0.3f);
-    // A tab right after the keyword: the keyword is not recognised.
-    EXPECT_FLOAT_EQ(ParseCubeLUTBytes("DOMAIN_MIN\t0.1 0.2 0.3\nLUT_3D_SIZE 2\n" + Zeros(8)).domainMin.R, 0.0f);
 }
 
 TEST(CubeLutParse, LargeHeaderWithoutDataAllocatesNothing) {

@@ -258,15 +258,21 @@ TEST(OldPhoto, CancelledFullRunRaisesTheSilentAbort) {
 
 // ---- LUTs -------------------------------------------------------------------
 
-TEST(LutEffect, NothingChosenOrInvalidPassesThrough) {
+TEST(LutEffect, NothingChosenPassesThroughAndADamagedTableFails) {
     const SharedPicture src = PhotoWithAlpha();
     EXPECT_EQ(MaxDiff(RunFx(ApplyLUT, src, {100, 30, 70, 20, 90}), *src), 0);  // no host
     tq::testing::FakeHost host;
     host.lut.filePath = QStringLiteral("/nonexistent/x.cube");
     EXPECT_EQ(MaxDiff(RunFx(ApplyLUT, src, {100, 30, 70, 20, 90}), *src), 0);
+    // A damaged table is no "no change": the run fails saying what is wrong.
     host.lut = {};
-    host.lut.data = "LUT_3D_SIZE 1\n0 0 0\n";
-    EXPECT_EQ(MaxDiff(RunFx(ApplyLUT, src, {100, 30, 70, 20, 90}), *src), 0);
+    host.lut.data = "LUT_3D_SIZE 2\n" + QByteArray("0 0 0\n").repeated(7);
+    try {
+        RunFx(ApplyLUT, src, {100, 30, 70, 20, 90});
+        ADD_FAILURE() << "a table with a row missing was applied";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "the LUT file has 7 rows where 8 were announced");
+    }
 }
 
 TEST(LutEffect, IdentityTableAndZeroIntensityKeepOpaquePixels) {
@@ -330,7 +336,7 @@ TEST(LutEffect, CacheKeysTextAndFilesByTheirContent) {
     // A failed parse leaves the cache as it was.
     host.lut = {};
     host.lut.data = "LUT_3D_SIZE 2\n";
-    RunFx(ApplyLUT, src, {100, 50, 50, 50, 50});
+    EXPECT_THROW(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), Exception);
     host.lut = {};
     host.lut.filePath = path;
     EXPECT_EQ(ConstRow(RunFx(ApplyLUT, src, {100, 50, 50, 50, 50}), 0)[0], MakePix(255, 255, 191, 0));
