@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace tq {
@@ -95,14 +95,12 @@ TEST_F(OldPaintingBanks, TwoGeneratorRunsWriteTheEmbeddedBytes) {
     QTemporaryDir first, second;
     ASSERT_TRUE(first.isValid() && second.isValid());
     const QString generator = QStringLiteral(TM_BUILD_DIR "/resources/tq_picture_generator");
+    // Through the shell rather than QProcess: the thread checker follows a plain fork,
+    // not Qt's way of starting a process.
     for (const QTemporaryDir* dir : {&first, &second}) {
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TQ_GENERATOR_ONLY", "TINTORAMIQUE_");
-        run.setProcessEnvironment(env);
-        run.start(generator, {dir->path(), QStringLiteral(TM_SOURCE_DIR "/resources/coffee.png")});
-        ASSERT_TRUE(run.waitForFinished(120000));
-        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        const QString command = QStringLiteral("TQ_GENERATOR_ONLY=TINTORAMIQUE_ '%1' '%2' '%3'")
+                                    .arg(generator, dir->path(), QStringLiteral(TM_SOURCE_DIR "/resources/coffee.png"));
+        ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
     }
     RegisterBuiltInPictures();
     for (const char* bank : {"TINTORAMIQUE_OLDBRUSHES", "TINTORAMIQUE_WATERCOLOR1", "TINTORAMIQUE_PAINTING7"}) {
