@@ -48,6 +48,7 @@
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
+#include "effects/oldpaint/old_painting_entries.h"
 #include "effects/painting/brush_sheet.h"
 #include "engine/effect_context.h"
 
@@ -179,6 +180,16 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         custom.bitmap304 = b.bitmap304;
         custom.count304 = b.count304;
         return custom;
+    });
+    // The old paintings take the imported painter brushes and the palette knife's
+    // vector switch while this window lives.
+    InstallOldPaintingChoicesHook([window = QPointer<MainWindow>(this)] {
+        OldPaintingWindowChoices choices;
+        if (!window) return choices;
+        choices.brushes309 = window->brushes_.brushes309;
+        choices.brushes312 = window->brushes_.brushes312;
+        choices.paletteKnifeVector = window->options_.paletteKnifeVector;
+        return choices;
     });
     g_window = this;
     DebugLog(QStringLiteral("<<< FormCreate done"));

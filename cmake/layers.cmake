@@ -3,6 +3,11 @@
 # window side's rooms are layers of their own, in their order; the main window's
 # library is above them all.
 function(tm_layer_of target out)
+  # The old-painting toolkit lies between the engine and the other effect families.
+  if(target STREQUAL "tm_effects_oldpaint")
+    set(${out} 4.5 PARENT_SCOPE)
+    return()
+  endif()
   if(target MATCHES "^tm_effects_")
     set(${out} 5 PARENT_SCOPE)
     return()

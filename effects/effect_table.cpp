@@ -1,6 +1,7 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/oldpaint/painter_hooks.h"
 #include "effects/painting/brush_sheet.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/photolab/photolab_effects.h"
@@ -33,6 +34,10 @@ const EffectTableEntry kTable[] = {
 std::span<const EffectTableEntry> BuiltInEffectTable() { return kTable; }
 
 void InstallBuiltInEffects() {
+    // The painters reach the engine's seed and pause gate through hooks (they lie
+    // below the engine's effect table and cannot ask it directly).
+    SetOPSeedHook(&GraphicsSeedHook);
+    SetOPPauseHook(&WaitWhilePaused);
     InstallEffectTable(BuiltInEffectTable());
     InstallBrushSheetHook();
 }

@@ -9,7 +9,8 @@ namespace tq {
 // Every built effect, by number.
 std::span<const EffectTableEntry> BuiltInEffectTable();
 
-// Hands the table above to the engine (InstallEffectTable).
+// Hands the table above to the engine (InstallEffectTable) and installs the hooks the
+// effects reach the engine through (the painters' seed and pause hooks, the brush sheet).
 void InstallBuiltInEffects();
 
 } // namespace tq

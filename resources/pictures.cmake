@@ -13,9 +13,10 @@ add_executable(tq_picture_generator
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/brush_tips.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/frames.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/luts.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/generator/palette_reference.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/generator/palette_reference.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/generator/old_painting_banks.cpp)
 target_include_directories(tq_picture_generator PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(tq_picture_generator PRIVATE Qt6::Gui PkgConfig::LIBZIP Threads::Threads)
+target_link_libraries(tq_picture_generator PRIVATE Qt6::Gui PkgConfig::LIBZIP ZLIB::ZLIB Threads::Threads)
 set_target_properties(tq_picture_generator PROPERTIES AUTOMOC OFF AUTORCC OFF)
 
 set(TQ_PICTURES_DIR ${CMAKE_CURRENT_BINARY_DIR}/pictures)
@@ -26,6 +27,8 @@ set(TQ_PICTURE_NAMES
   frames/1.png frames/2.png frames/3.png frames/4.png frames/5.png
   frames/6.png frames/7.png frames/8.png frames/9.png)
 list(APPEND TQ_PICTURE_NAMES TINTORAMIQUE_LUTS PALETTEREF.png)
+# The old-painting renderers' raw banks.
+list(APPEND TQ_PICTURE_NAMES TINTORAMIQUE_OLDBRUSHES TINTORAMIQUE_WATERCOLOR1 TINTORAMIQUE_PAINTING7)
 set(TQ_PICTURE_FILES "")
 set(TQ_PICTURES_QRC_BODY "")
 foreach(name ${TQ_PICTURE_NAMES})

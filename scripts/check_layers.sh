@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The house's layers, lowest first: gfx, resources, core, vector, engine, effects,
+# The house's layers, lowest first: gfx, resources, core, vector, engine, the
+# old-painting toolkit (effects/oldpaint), the other effects,
 # brushes, workspace, workflow, scripting, then the window side: its rooms app/shell,
 # app/canvas, app/effects, app/gallery, app/dialogs, app/panels, and the main window at
 # app/'s root. A folder includes only from its own layer and the layers below it; this
@@ -18,6 +19,7 @@ LAYERS=(
   "core"
   "vector"
   "engine"
+  "effects/oldpaint"
   "effects"
   "brushes"
   "workspace"
@@ -51,6 +53,16 @@ include_pattern() {
   fi
 }
 
+# A folder inside a wider layer above it (effects/oldpaint/ inside effects/): the
+# wider layer's pattern matches the folder's includes of its own files, which are no
+# fault. Prints the pattern of those includes ("^$", which no hit matches, otherwise).
+own_pattern() {
+  case "$1" in
+    "$2"/*) echo "^[^:]*:[0-9]*:[[:space:]]*#[[:space:]]*include[[:space:]]*\"$1/" ;;
+    *) echo "^$" ;;
+  esac
+}
+
 bad=0
 for ((i = 0; i < ${#LAYERS[@]}; i++)); do
   folder=${LAYERS[i]}
@@ -59,7 +71,7 @@ for ((i = 0; i < ${#LAYERS[@]}; i++)); do
   [ ${#files[@]} -gt 0 ] || continue
   for ((j = i + 1; j < ${#LAYERS[@]}; j++)); do
     upper=${LAYERS[j]}
-    if hits=$(grep -Hn "$(include_pattern "$upper")" "${files[@]}"); then
+    if hits=$(grep -Hn "$(include_pattern "$upper")" "${files[@]}" | grep -v "$(own_pattern "$folder" "$upper")"); then
       echo "$folder/ includes from $upper/:"
       echo "$hits"
       bad=1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# ThreadSanitizer run of the imaging toolkit and engine tests (tests/gfx, tests/engine),
-# in its own build folder. Not part of CI: slow, and meant for work on threaded code.
+# ThreadSanitizer run of the imaging toolkit, engine and old-painting toolkit tests
+# (tests/gfx, tests/engine, tests/effects/oldpaint), in its own build folder. Not part of CI: slow, and meant for work on threaded code.
 #   scripts/tsan.sh [gtest filter]      e.g. scripts/tsan.sh 'ParallelFor*'
 # Environment: TM_TSAN_BUILD_DIR (default ./build-tsan).
 # Every race, lock-order inversion or misuse is a fault, except hand-offs through Qt's
@@ -18,18 +18,20 @@ filter="${1:-*}"
 source "$here/scripts/sanitizer_env.sh"
 tm_sanitizer_env thread
 
-suites=(gfx engine)
+# Test folders; each one's suite is test_ and the folder with "/" as "_".
+suites=(gfx engine effects/oldpaint)
 for s in "${suites[@]}"; do
-  TM_BUILD_DIR="$build" TM_BUILD_TARGET="test_$s" "$here/scripts/build.sh" \
+  TM_BUILD_DIR="$build" TM_BUILD_TARGET="test_${s//\//_}" "$here/scripts/build.sh" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTM_SANITIZE=thread -DTM_BUILD_BENCH=OFF
 done
 
 status=0
 for s in "${suites[@]}"; do
-  log="$build/tsan-$s.log"
-  echo "== ThreadSanitizer: test_$s (log: $log)"
-  if (cd "$build/tests/$s" && "./test_$s" --gtest_filter="$filter") > "$log" 2>&1; then
-    echo "test_$s: no report, every test passed"
+  suite="test_${s//\//_}"
+  log="$build/tsan-${s//\//_}.log"
+  echo "== ThreadSanitizer: $suite (log: $log)"
+  if (cd "$build/tests/$s" && "./$suite" --gtest_filter="$filter") > "$log" 2>&1; then
+    echo "$suite: no report, every test passed"
     continue
   fi
   status=1

@@ -2,7 +2,7 @@
 // The brushes the user imported for the brush-based effects, per effect: a brush sheet
 // for 302-304 (with its brush count for 304) and brush lists for 309 and 312. Main
 // thread only.
-#include "core/brush_file_readers.h"
+#include "effects/oldpaint/op_brush.h"
 
 #include <QImage>
 
@@ -12,7 +12,7 @@ struct CustomBrushes {
     bool on302 = false, on303 = false, on304 = false, on309 = false;
     QImage bitmap302, bitmap303, bitmap304;
     int count304 = 0;
-    BrushList brushes309, brushes312;
+    OPBrushList brushes309, brushes312;  // the palette knife's and the brushstrokes' painter brushes
     int globalCount = 40;
 
     // Whether `effect` paints with imported brushes now.

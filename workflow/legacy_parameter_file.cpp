@@ -1,8 +1,8 @@
 #include "workflow/legacy_parameter_file.h"
 
 #include "core/translation.h"
+#include "effects/oldpaint/slider_to_byte.h"
 #include "workflow/parameter_file_text.h"
-#include "workflow/slider_to_byte.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,8 @@
 // Makes every built-in picture of the program:
 //   tq_picture_generator <output folder> <default photograph>
 // writes the picture archive "TINTORAMIQUE_IMAGES" (JPEG members, stored without
-// compression) and the PNG pictures (brush sheets, bristle tips, frames/1..9.png).
+// compression), the PNG pictures (brush sheets, bristle tips, frames/1..9.png) and the
+// old-painting renderers' raw banks.
 // The output is the same on every run.
 #include "resources/generator/pictures.h"
 #include "resources/generator/plane.h"
@@ -17,6 +18,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -169,6 +171,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%-28s made in %5lld ms, encoded in %5lld ms\n", qPrintable(j.name),
                          static_cast<long long>(made), static_cast<long long>(timer.elapsed() - made));
     });
+
+    // The raw banks: written as they are, no picture encoding.
+    struct RawBank {
+        const char* name;
+        QByteArray (*make)();
+        QByteArray bytes;
+    };
+    std::vector<RawBank> banks = {{"TINTORAMIQUE_OLDBRUSHES", &OldBrushesBank, {}},
+                                  {"TINTORAMIQUE_WATERCOLOR1", &WatercolorBank, {}},
+                                  {"TINTORAMIQUE_PAINTING7", &Painting7Bank, {}}};
+    if (!only.isEmpty())
+        banks.erase(std::remove_if(banks.begin(), banks.end(), [&](const RawBank& b) { return !QString(b.name).contains(only); }),
+                    banks.end());
+    ParallelFor(static_cast<int>(banks.size()), [&](int i) { banks[i].bytes = banks[i].make(); });
+    for (const RawBank& b : banks)
+        if (b.bytes.isEmpty() || !WriteFileAtomically(outDir + "/" + b.name, b.bytes)) {
+            std::fprintf(stderr, "cannot make or write %s\n", b.name);
+            return 1;
+        }
 
     std::vector<Job*> members;
     for (Job& j : jobs) {

@@ -35,4 +35,12 @@ QByteArray CubeLook(int look, int size);
 // The palette transfer's reference picture: colourful, opaque.
 QImage PaletteReference(int w, int h);
 
+// The raw banks of the old-painting renderers, byte for byte as they are embedded:
+// five brush records (width, height as 32-bit little-endian, then 4-byte pixels:
+// shade in bytes 0-2, coverage in byte 3); the 250 x 250 blot, the 1024 x 768 paper
+// and the paper's mean grey; the zlib stream of 38 stroke maps of 250 x 250 bytes.
+QByteArray OldBrushesBank();
+QByteArray WatercolorBank();
+QByteArray Painting7Bank();
+
 } // namespace gen

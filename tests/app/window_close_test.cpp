@@ -28,6 +28,9 @@ void UntilCancelled(const SharedPicture&, QImage&, int, int, int, int, int, bool
     }
 }
 
+// A 2 x 2 painter brush, fully covering.
+OPBrush SmallBrush() { return OPBrush{2, 2, std::vector<uint8_t>(16, 255)}; }
+
 SharedPicture SmallPicture() {
     QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::red);
@@ -196,7 +199,7 @@ TEST_F(MainWindowTest, FullResetRestoresTheStartStateAndKeepsSettings) {
     form->Selection().selectedEffectNumber = 505;
     form->Brushes().on302 = form->Brushes().on309 = true;
     form->Brushes().bitmap302 = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
-    form->Brushes().brushes312.push_back(SmallPicture());
+    form->Brushes().brushes312.push_back(SmallBrush());
     form->Brushes().count304 = 7;
     form->Brushes().globalCount = 12;
     form->Choices().frameNumber = 3;
@@ -285,7 +288,7 @@ TEST_F(MainWindowTest, RightClickOnTheCloseButtonResetsLeftClickCloses) {
 
 TEST_F(MainWindowTest, ResetBrushesDropsOnlyTheSelectedEffectsBrushes) {
     form->Brushes().on302 = true;
-    form->Brushes().brushes312.push_back(SmallPicture());
+    form->Brushes().brushes312.push_back(SmallBrush());
     form->Selection().selectedEffectNumber = 312;
     form->BrushBox().ShowButtons();
     EXPECT_FALSE(form->BrushBox().resetButton->isHidden());

@@ -2,10 +2,13 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/oldpaint/painter_hooks.h"
+#include "engine/effect_context.h"
 #include "engine/effect_dispatch.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 
 namespace tq {
@@ -31,6 +34,30 @@ TEST(EffectTable, EachNumberOnceWithARoutine) {
         EXPECT_TRUE(seen.insert(e.number).second) << "listed twice: " << e.number;
         EXPECT_NE(e.proc, nullptr) << e.number;
     }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// A pause hook that only counts its calls.
+std::atomic<int> g_pauseCalls{0};
+void CountPause() { g_pauseCalls.fetch_add(1); }
+
+TEST(EffectTable, InstallingTheTableHandsThePaintersTheEngineSeedAndPauseGate) {
+    SetOPSeedHook(nullptr);
+    SetOPPauseHook(&CountPause);
+    InstallBuiltInEffects();
+    EXPECT_EQ(OPPauseHook(), &WaitWhilePaused);
+    SetFixedSeed(false, 0);
+    EXPECT_EQ(OPSeed(1969), 1969);
+    SetFixedSeed(true, 77);
+    EXPECT_EQ(OPSeed(1969), 77);
+    SetFixedSeed(false, 0);
+    OPPausePoint();  // not paused: returns at once
+    EXPECT_EQ(g_pauseCalls.load(), 0);
 }
 
 } // namespace

@@ -203,9 +203,12 @@ TEST(LegacyEffectMap, CurvesAndScales) {
     };
     for (const Row& r : {Row{0, 0}, {255, 100}, {51, 20}, {127, 50}, {128, 50}, {1, 0}, {3, 1}})
         EXPECT_EQ(Scale255To100(r.v), r.expected) << r.v;
-    // Mid 10 at knee 4: sliders 0..4 give 0, 2, 5, 8, 10.
-    EXPECT_EQ(LegacyValueByCurve(1, 10, 4), 0);  // 0 and 1 are equally near: the first stays
+    // Mid 10 at knee 4: sliders 0..4 give 0, 3, 5, 8, 10 (2.5 and 7.5 round up).
+    EXPECT_EQ(LegacyValueByCurve(1, 10, 4), 0);
+    EXPECT_EQ(LegacyValueByCurve(2, 10, 4), 1);
     EXPECT_EQ(LegacyValueByCurve(3, 10, 4), 1);
+    EXPECT_EQ(LegacyValueByCurve(4, 10, 4), 1);  // 3 and 5 are equally near: the first stays
+    EXPECT_EQ(LegacyValueByCurve(9, 10, 4), 3);  // 8 and 10 likewise
     EXPECT_EQ(LegacyValueByCurve(128, 90, 35), 50);
     EXPECT_EQ(LegacyValueByCurve(255, 90, 35), 100);
     EXPECT_EQ(LegacyValueByCurve(0, 90, 35), 0);
