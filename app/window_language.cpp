@@ -3,6 +3,9 @@
 #include "app/main_window.h"
 
 #include "app/canvas/picture_stage.h"
+#include "app/canvas/text_edit_look.h"
+#include "app/canvas/text_tool.h"
+#include "app/canvas/text_window.h"
 #include "app/dialogs/donation_box.h"
 #include "app/dialogs/print_window.h"
 #include "app/effects/category_lists.h"
@@ -107,8 +110,8 @@ void WindowLanguage::Switch(const QString& code) {
         w_.Donation().Retranslate();
 
         LogStep("S", "TextToolEdit prompt");
-        if (auto* edit = w_.findChild<QLineEdit*>(QStringLiteral("TextToolEdit")))
-            edit->setPlaceholderText(Translate(QStringLiteral("Enter your text here")));
+        if (TextWindow* text = w_.Text().textWindow)
+            text->editLook->SetPrompt(Translate(QStringLiteral("Enter your text here")));
 
         if (MainMenu* menu = w_.Menu(); menu && menu->IsOpen()) {
             LogStep("T", "SetupMenuMarquee (menu visible)");

@@ -6,6 +6,7 @@
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/overlay_tools.h"
 #include "app/canvas/picture_stage.h"
+#include "app/canvas/text_edit_look.h"
 #include "app/canvas/text_window.h"
 #include "app/shell/hsb_color_panel.h"
 #include "app/shell/prompts.h"
@@ -36,17 +37,9 @@ namespace tq {
 namespace {
 
 // The edit shows the overlay's family, style and colour.
-void StyleTextEdit(QLineEdit* edit, const OverlayTools& o) {
-    const QColor c = QColor::fromRgba(o.FTextColor);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: rgba(%1,%2,%3,%4); "
-                                       "font-size: 24pt; font-family: \"%5\"; font-weight: %6; font-style: %7; }")
-                            .arg(c.red())
-                            .arg(c.green())
-                            .arg(c.blue())
-                            .arg(c.alpha())
-                            .arg(FamilyOrDefault(o.FTextFontName, QFontDatabase::families()))
-                            .arg(o.FTextBold ? 700 : 400)
-                            .arg(o.FTextItalic ? QStringLiteral("italic") : QStringLiteral("normal")));
+void StyleTextEdit(TextEditLook& look, const OverlayTools& o) {
+    look.SetStyle(QColor::fromRgba(o.FTextColor), FamilyOrDefault(o.FTextFontName, QFontDatabase::families()),
+                  o.FTextBold, o.FTextItalic);
 }
 
 } // namespace
@@ -68,7 +61,7 @@ TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Pr
     };
     o.FShadowChecked = true;
     w.ShadowCheckBox->setChecked(true);
-    StyleTextEdit(w.TextToolEdit, o);
+    StyleTextEdit(*w.editLook, o);
 
     pulseTimer = new QTimer(this);
     pulseTimer->setObjectName(QStringLiteral("pulseTimer"));
@@ -92,7 +85,7 @@ TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Pr
     connect(w.FontListBox, &QListWidget::currentTextChanged, this, [this](const QString& family) {
         if (family.isEmpty()) return;
         overlays->FTextFontName = family;
-        StyleTextEdit(textWindow->TextToolEdit, *overlays);
+        StyleTextEdit(*textWindow->editLook, *overlays);
         overlays->Redraw();
     });
     connect(w.fontSizeBox, &QDoubleSpinBox::valueChanged, this, [this](double size) {
@@ -103,12 +96,12 @@ TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Pr
     connect(w.Largerlabel, &QPushButton::clicked, this, [this] { textWindow->fontSizeBox->stepBy(1); });
     connect(w.Bold, &QToolButton::toggled, this, [this](bool on) {
         overlays->FTextBold = on;
-        StyleTextEdit(textWindow->TextToolEdit, *overlays);
+        StyleTextEdit(*textWindow->editLook, *overlays);
         overlays->Redraw();
     });
     connect(w.Italic, &QToolButton::toggled, this, [this](bool on) {
         overlays->FTextItalic = on;
-        StyleTextEdit(textWindow->TextToolEdit, *overlays);
+        StyleTextEdit(*textWindow->editLook, *overlays);
         overlays->Redraw();
     });
     connect(w.FontColor, &QToolButton::clicked, this, [this] {
@@ -121,7 +114,7 @@ TextTool::TextTool(QWidget* window, PictureStage& stage, const RunState& run, Pr
     // The panel has no alpha of its own: the text colour keeps its alpha.
     const auto setColour = [this](const QColor& c) {
         overlays->FTextColor = (overlays->FTextColor & 0xFF000000u) | (c.rgb() & 0x00FFFFFFu);
-        StyleTextEdit(textWindow->TextToolEdit, *overlays);
+        StyleTextEdit(*textWindow->editLook, *overlays);
         overlays->Redraw();
     };
     connect(w.colourPanel, &HsbColorPanel::Changed, this, setColour);
@@ -196,7 +189,7 @@ void TextTool::Toggle() {
     if (textWindow->FontListBox->count() == 0) FillFontList();
     // An empty or missing family: the default one, selected in the list.
     overlays->FTextFontName = FamilyOrDefault(overlays->FTextFontName, QFontDatabase::families());
-    StyleTextEdit(textWindow->TextToolEdit, *overlays);
+    StyleTextEdit(*textWindow->editLook, *overlays);
     {
         const QSignalBlocker block(textWindow->FontListBox);
         const auto found = textWindow->FontListBox->findItems(overlays->FTextFontName, Qt::MatchFixedString);
@@ -323,7 +316,7 @@ void TextTool::FontColorTick() {
         const QRgb panel = textWindow->colourPanel->Color().rgb() & 0x00FFFFFFu;
         if (panel != (overlays->FTextColor & 0x00FFFFFFu)) {
             overlays->FTextColor = (overlays->FTextColor & 0xFF000000u) | panel;
-            StyleTextEdit(textWindow->TextToolEdit, *overlays);
+            StyleTextEdit(*textWindow->editLook, *overlays);
             overlays->Redraw();
         }
         return;

@@ -1,6 +1,7 @@
 // The text window's controls and its moving by the body.
 #include "app/canvas/text_window.h"
 
+#include "app/canvas/text_edit_look.h"
 #include "app/shell/hsb_color_panel.h"
 #include "app/shell/theme.h"
 #include "app/shell/ui_translation.h"
@@ -109,9 +110,8 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
     TextToolEdit->setObjectName(QStringLiteral("TextToolEdit"));
     TextToolEdit->setGeometry(0, 0, 337, 90);
     TextToolEdit->setAlignment(Qt::AlignCenter);
-    TextToolEdit->setPlaceholderText(Translate(QStringLiteral("Enter your text here")));
-    TextToolEdit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
-                                               "color: rgba(255,255,255,191); font-size: 24pt; }"));
+    editLook = std::make_unique<TextEditLook>(TextToolEdit);
+    editLook->SetPrompt(Translate(QStringLiteral("Enter your text here")));
     // The edit previews the text in its colour on the dark backdrop, in either theme.
     editBack->setProperty(kThemeSkipProperty, true);
     TextToolEdit->setProperty(kThemeSkipProperty, true);
@@ -175,6 +175,8 @@ TextWindow::TextWindow(QWidget* parent) : QWidget(parent) {
     colourPanel->setGeometry(20, 7, 153, 161);
     FontColorRect->hide();
 }
+
+TextWindow::~TextWindow() = default;
 
 void TextWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);

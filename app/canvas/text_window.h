@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -19,6 +21,7 @@ class QToolButton;
 namespace tq {
 
 class HsbColorPanel;
+class TextEditLook;
 class PipetteButton;
 
 // The colour bar under the "A" icon: white at the opacity of the caret pulse.
@@ -43,10 +46,13 @@ class TextWindow : public QWidget {
     Q_OBJECT
 public:
     explicit TextWindow(QWidget* parent);
+    ~TextWindow() override;
 
     QLabel* AddTextTitleLabel = nullptr;
     QPushButton* TextCloseBtn = nullptr;
     QLineEdit* TextToolEdit = nullptr;
+    // The edit's font and colour, and its prompt fitted to the edit.
+    std::unique_ptr<TextEditLook> editLook;
     QListWidget* FontListBox = nullptr;
     QDoubleSpinBox* fontSizeBox = nullptr;
     QPushButton *smallerlabel = nullptr, *Largerlabel = nullptr;

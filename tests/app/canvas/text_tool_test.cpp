@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -311,6 +312,34 @@ TEST_F(TextToolTest, TheCaretBarPulsesWhileTheWindowShows) {
     form->Text().PulseTick();
     EXPECT_FALSE(form->Text().pulseTimer->isActive());
     EXPECT_EQ(w->caretPulseBar->Opacity(), 0);
+}
+
+
+// A prompt longer than the edit in the language shown is drawn smaller, never cut off;
+// what is typed keeps the full size and the overlay's family and weight.
+TEST_F(TextToolTest, ThePromptFitsTheEditInEveryLanguageAndTypedTextKeepsItsSize) {
+    form->Text().Toggle();
+    ASSERT_TRUE(form->Text().IsOpen());
+    w->Bold->click();
+    const auto promptWidth = [&] {
+        w->TextToolEdit->ensurePolished();
+        return QFontMetricsF(w->TextToolEdit->font()).horizontalAdvance(w->TextToolEdit->placeholderText());
+    };
+    for (const char* code : {"de", "ru", "fr", "en"}) {
+        SCOPED_TRACE(code);
+        form->Language().Switch(QString::fromLatin1(code));
+        EXPECT_LE(promptWidth(), w->TextToolEdit->width() - 8.0);
+        EXPECT_TRUE(w->TextToolEdit->font().bold());
+    }
+    form->Language().Switch(QStringLiteral("de"));
+    EXPECT_LT(w->TextToolEdit->font().pointSizeF(), 24);  // "Geben Sie hier Ihren Text ein" at 24 pt is too wide
+    Type(w->TextToolEdit, QStringLiteral("Hallo"));
+    w->TextToolEdit->ensurePolished();
+    EXPECT_EQ(w->TextToolEdit->font().pointSizeF(), 24);
+    EXPECT_TRUE(w->TextToolEdit->font().bold());
+    w->TextToolEdit->clear();
+    EXPECT_LT(w->TextToolEdit->font().pointSizeF(), 24);
+    form->Language().Switch(QStringLiteral("en"));
 }
 
 } // namespace

@@ -18,11 +18,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 
 #include <functional>
 
@@ -69,6 +71,17 @@ QStringList CutTexts(QWidget* root) {
                 const double need = metrics.horizontalAdvance(box->itemText(i));
                 if (need > room + 1) report(w, box->itemText(i), need, room);
             }
+            continue;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // An empty edit shows its prompt in its own font, within the edit's margins.
+            if (!edit->text().isEmpty() || edit->placeholderText().isEmpty()) continue;
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            const double room =
+                edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+            const double need = metrics.horizontalAdvance(edit->placeholderText());
+            if (need > room + 1) report(w, edit->placeholderText(), need, room);
             continue;
         }
         if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
