@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tq {
+namespace tq::classic {
 
 void BlurRows(const float* src, float* dst, int32_t w, int32_t r, int32_t y0, int32_t y1) {
     const float inv = 1.0f / static_cast<float>(2 * r + 1);
@@ -62,4 +62,4 @@ void BoxBlurV(const FloatPlane& src, FloatPlane& dst, int32_t w, int32_t h, int3
              [&](int32_t lo, int32_t hi) { BlurCols(src.data(), dst.data(), w, h, r, lo, hi); });
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 using FloatPlane = std::vector<float>;
 
@@ -21,4 +21,4 @@ void BlurCols(const float* src, float* dst, int32_t w, int32_t h, int32_t r, int
 void BoxBlurH(const FloatPlane& src, FloatPlane& dst, int32_t w, int32_t h, int32_t r, OPTeam* team);
 void BoxBlurV(const FloatPlane& src, FloatPlane& dst, int32_t w, int32_t h, int32_t r, OPTeam* team);
 
-} // namespace tq
+} // namespace tq::classic

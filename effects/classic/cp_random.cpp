@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tq {
+namespace tq::classic {
 
 void CPRandom::Init(int32_t seed) {
     S = static_cast<uint32_t>(seed) * 2654435761u + 1013904223u;
@@ -23,4 +23,4 @@ int32_t CPRandom::Int(int32_t n) {
     return std::min(n - 1, static_cast<int32_t>(product));
 }
 
-} // namespace tq
+} // namespace tq::classic

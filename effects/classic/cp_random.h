@@ -3,7 +3,7 @@
 // depends on the process-wide generator. A plain value; each thread uses its own.
 #include <cstdint>
 
-namespace tq {
+namespace tq::classic {
 
 struct CPRandom {
     uint32_t S = 1;
@@ -18,4 +18,4 @@ struct CPRandom {
     int32_t Int(int32_t n);
 };
 
-} // namespace tq
+} // namespace tq::classic

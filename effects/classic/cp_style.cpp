@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -277,4 +277,4 @@ CPStyle CPStyleForEffect(int effect, int p1, int p2, int p3, int p4, int p5) {
     return s;
 }
 
-} // namespace tq
+} // namespace tq::classic

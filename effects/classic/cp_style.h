@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tq {
+namespace tq::classic {
 
 class VedutaMap;  // the city-view map, made by the painting driver
 
@@ -67,4 +67,4 @@ void CPApplyUserParams(CPStyle& style, int p1, int p2, int p3, int p4, int p5);
 // The style of an effect with its user parameters.
 CPStyle CPStyleForEffect(int effect, int p1, int p2, int p3, int p4, int p5);
 
-} // namespace tq
+} // namespace tq::classic

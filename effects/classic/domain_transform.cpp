@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 void DomainTransform(const std::vector<FloatPlane*>& planes, int32_t w, int32_t h, OPTeam* team, float sigmaS,
                      float sigmaR) {
@@ -66,4 +66,4 @@ void DomainTransform(const std::vector<FloatPlane*>& planes, int32_t w, int32_t 
     }
 }
 
-} // namespace tq
+} // namespace tq::classic

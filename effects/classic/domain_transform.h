@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 // Smooths the planes in place. sigmaS: spatial sigma in pixels; sigmaR: range sigma
 // in plane units. Rows (and blocks of 32 columns) run on the team; the result is the
@@ -15,4 +15,4 @@ namespace tq {
 void DomainTransform(const std::vector<FloatPlane*>& planes, int32_t w, int32_t h, OPTeam* team, float sigmaS,
                      float sigmaR);
 
-} // namespace tq
+} // namespace tq::classic

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 OPImage DownscaleImage(const OPImage& src, int32_t w2, int32_t h2) {
     OPImage out;
@@ -37,4 +37,4 @@ OPImage DownscaleImage(const OPImage& src, int32_t w2, int32_t h2) {
     return out;
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 void GaussBoxRadii(float sigma, int32_t radii[3]) {
     const double s2 = double(sigma) * double(sigma);
@@ -33,4 +33,4 @@ FloatPlane GaussBlurCopy(const FloatPlane& plane, int32_t w, int32_t h, float si
     return copy;
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -143,4 +143,4 @@ void UnloadPaintTilesForTesting() {
 
 int PaintTileLoadsForTesting() { return g_loads.load(); }
 
-} // namespace tq
+} // namespace tq::classic

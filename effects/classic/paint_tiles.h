@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tq {
+namespace tq::classic {
 
 constexpr int32_t kPaintTileWidth = 512;
 constexpr int32_t kPaintTileHeight = 128;
@@ -44,4 +44,4 @@ void SetPaintTileBytesForTesting(std::optional<QByteArray> bytes);
 void UnloadPaintTilesForTesting();
 int PaintTileLoadsForTesting();
 
-} // namespace tq
+} // namespace tq::classic

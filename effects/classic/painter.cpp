@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 bool Painter::AnalysisSize(int32_t w, int32_t h, int32_t& w2, int32_t& h2) {
     const int64_t n = int64_t(w) * h;
@@ -169,4 +169,4 @@ void Painter::TouchRows() {
 
 void Painter::ParFor(int32_t count, const BandProc& proc) { ParBands(Team, count, proc); }
 
-} // namespace tq
+} // namespace tq::classic

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 using SharedFloats = std::shared_ptr<FloatPlane>;
 using SharedBytes = std::shared_ptr<BytePlane>;
@@ -124,4 +124,4 @@ private:
     std::unique_ptr<OPTeam> ownTeam_;
 };
 
-} // namespace tq
+} // namespace tq::classic

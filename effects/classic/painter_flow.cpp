@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -146,4 +146,4 @@ std::pair<float, float> Painter::FlowAt(float x, float y) const {
     return Tan(cy * W + cx);
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 void Painter::BuildPlanes() {
     PlaneMapSettings s;
@@ -26,4 +26,4 @@ void Painter::BuildPlanes() {
     // The cubist stage (Cubist > 0) cuts these planes into facets; it joins later.
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -247,4 +247,4 @@ bool Painter::RefAt(float x, float y, float& r, float& g, float& b) const {
     return true;
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -163,4 +163,4 @@ void ClearPaletteCacheForTesting() {
     g_cacheKey.clear();
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 struct PaintMix {
     float R = 0, G = 0, B = 0;  // linear light
@@ -46,4 +46,4 @@ void PaletteLookup(const std::vector<float>& colors, float& r, float& g, float& 
 int PaletteBuildsForTesting();
 void ClearPaletteCacheForTesting();
 
-} // namespace tq
+} // namespace tq::classic

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tq {
+namespace tq::classic {
 
 void RunBands(OPTeam& team, int32_t count, int32_t bands, const BandProc& proc) {
     team.Run(bands, [&](int32_t k) {
@@ -21,4 +21,4 @@ void ParBands(OPTeam* team, int32_t count, const BandProc& proc) {
     RunBands(*team, count, std::min(count, 3 * team->Size()), proc);
 }
 
-} // namespace tq
+} // namespace tq::classic

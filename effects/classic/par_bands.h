@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace tq {
+namespace tq::classic {
 
 using BandProc = std::function<void(int32_t lo, int32_t hi)>;
 
@@ -20,4 +20,4 @@ void ParBands(OPTeam* team, int32_t count, const BandProc& proc);
 // `bands` bands of 0..count - 1 on the team (the box blurs' own band counts).
 void RunBands(OPTeam& team, int32_t count, int32_t bands, const BandProc& proc);
 
-} // namespace tq
+} // namespace tq::classic

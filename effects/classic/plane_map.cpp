@@ -9,7 +9,7 @@
 #include <cfloat>
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -303,4 +303,4 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
     return out;
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 struct PlaneMapSettings {
     float Cell = 0;         // superpixel spacing, pixels
@@ -33,4 +33,4 @@ struct PlaneMap {
 PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, OPTeam* team,
                        const PlaneMapSettings& settings);
 
-} // namespace tq
+} // namespace tq::classic

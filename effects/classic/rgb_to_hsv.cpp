@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tq {
+namespace tq::classic {
 
 void RGBToHSV(float r, float g, float b, float& hue, float& sat, float& val) {
     val = std::max({r, g, b});
@@ -22,4 +22,4 @@ void RGBToHSV(float r, float g, float b, float& hue, float& sat, float& val) {
     hue = h;
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -30,4 +30,4 @@ void RGBToLab(float r, float g, float b, float& l, float& a, float& bb) {
     bb = 200 * (fy - fz);
 }
 
-} // namespace tq
+} // namespace tq::classic

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tq {
+namespace tq::classic {
 
 void BlurRowsSpans(const float* src, float* dst, int32_t w, int32_t h, int32_t r, const int32_t* l,
                    const int32_t* rt) {
@@ -58,4 +58,4 @@ void BlurColsSpans(const float* src, float* dst, int32_t w, int32_t h, int32_t r
     }
 }
 
-} // namespace tq
+} // namespace tq::classic

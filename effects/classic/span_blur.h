@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 // Inside a row's span: the clamped box mean of radius r of the row.
 void BlurRowsSpans(const float* src, float* dst, int32_t w, int32_t h, int32_t r, const int32_t* l,
@@ -15,4 +15,4 @@ void BlurRowsSpans(const float* src, float* dst, int32_t w, int32_t h, int32_t r
 void BlurColsSpans(const float* src, float* dst, int32_t w, int32_t h, int32_t r, const int32_t* l,
                    const int32_t* rt, std::vector<double>& sums);
 
-} // namespace tq
+} // namespace tq::classic

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::mutex& LoadLock() {
     return lock;
 }
 
-} // namespace tq
+} // namespace tq::classic

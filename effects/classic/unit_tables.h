@@ -4,7 +4,7 @@
 // paint tiles and the paint-mixing table).
 #include <mutex>
 
-namespace tq {
+namespace tq::classic {
 
 struct CPTables {
     float SrgbDecode[4099];  // 0..4096: sRGB j / 4096 to linear; 4097 = 0, 4098 = 1
@@ -21,4 +21,4 @@ const CPTables& ClassicTables();
 // Serialises the engine's one-time loads.
 std::mutex& LoadLock();
 
-} // namespace tq
+} // namespace tq::classic

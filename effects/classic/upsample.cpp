@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 namespace {
 
@@ -74,4 +74,4 @@ BytePlane UpsampleDir(const FloatPlane& flowC, const FloatPlane& flowS, int32_t 
     return out;
 }
 
-} // namespace tq
+} // namespace tq::classic

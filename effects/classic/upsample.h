@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tq {
+namespace tq::classic {
 
 using BytePlane = std::vector<uint8_t>;
 
@@ -20,4 +20,4 @@ BytePlane UpsampleDir(const FloatPlane& flowC, const FloatPlane& flowS, int32_t 
 // The direction byte of a doubled-angle pair: Round(theta * 256 / pi) kept in 8 bits.
 uint8_t DirectionByte(float c, float s);
 
-} // namespace tq
+} // namespace tq::classic

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace tq {
+namespace tq::classic {
 
 float CellHash(int32_t i, int32_t j, int32_t s) {
     uint32_t h = static_cast<uint32_t>(i) * 374761393u + static_cast<uint32_t>(j) * 668265263u +
@@ -44,4 +44,4 @@ float TiledNoise(int32_t period, int32_t seed, float x, float y) {
                  x - fi, y - fj);
 }
 
-} // namespace tq
+} // namespace tq::classic

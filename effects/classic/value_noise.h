@@ -3,7 +3,7 @@
 // noise built on it, its fractal sum and a variant that repeats with a period.
 #include <cstdint>
 
-namespace tq {
+namespace tq::classic {
 
 // The hash of lattice point (i, j) with seed s, in [0, 1) (a multiple of 2^-24).
 float CellHash(int32_t i, int32_t j, int32_t s);
@@ -15,4 +15,4 @@ float FractalNoise(int32_t seed, float x, float y);
 // every `period` units for x, y >= 0.
 float TiledNoise(int32_t period, int32_t seed, float x, float y);
 
-} // namespace tq
+} // namespace tq::classic

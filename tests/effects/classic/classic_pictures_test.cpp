@@ -15,6 +15,7 @@
 #include <cmath>
 
 using namespace tq;
+using namespace tq::classic;
 
 namespace {
 

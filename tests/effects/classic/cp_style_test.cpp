@@ -5,6 +5,7 @@
 #include <cmath>
 
 using namespace tq;
+using namespace tq::classic;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 using namespace tq;
+using namespace tq::classic;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 using namespace tq;
+using namespace tq::classic;
 
 TEST(CPRandom, SeedZeroAndTheWrappingSeed) {
     CPRandom r;

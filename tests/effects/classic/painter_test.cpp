@@ -11,6 +11,7 @@
 #include <cmath>
 
 using namespace tq;
+using namespace tq::classic;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tq;
+using namespace tq::classic;
 
 namespace {
 

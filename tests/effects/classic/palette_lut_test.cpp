@@ -6,6 +6,7 @@
 #include <thread>
 
 using namespace tq;
+using namespace tq::classic;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 using namespace tq;
+using namespace tq::classic;
 
 namespace {
 
