@@ -43,6 +43,15 @@ TEST(Painter, AnalysisSizeAtTheLimit) {
     EXPECT_EQ(h2, 2);  // at least 2
 }
 
+TEST(Painter, ExactlyTheLimitIsAnalysedDirectly) {
+    CPStyle s = CPStylePreset("oil");
+    s.Simplify = 0;  // keep the analysis of this large flat picture short
+    const auto p = Make(Flat(2000, 1100, 0x708090), s);
+    EXPECT_EQ(p->AnalysisW, 2000);
+    EXPECT_EQ(p->AnalysisH, 1100);
+    EXPECT_EQ(p->Dir->size(), size_t(2200000));
+}
+
 TEST(Painter, UnitScaleAndPlacement) {
     const CPStyle oil = CPStylePreset("oil");
     struct Case {
