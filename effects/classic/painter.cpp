@@ -169,4 +169,12 @@ void Painter::TouchRows() {
 
 void Painter::ParFor(int32_t count, const BandProc& proc) { ParBands(Team, count, proc); }
 
+bool Painter::RowsOnTeam() const {
+    if (!Team || Team->Size() < 2) return false;
+    int64_t pixels = 0;
+    for (int32_t i = 0; i < BH; ++i)
+        if (RowR[size_t(i)] >= RowL[size_t(i)]) pixels += RowR[size_t(i)] - RowL[size_t(i)] + 1;
+    return pixels > 399;
+}
+
 } // namespace tq::classic

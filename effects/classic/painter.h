@@ -59,6 +59,9 @@ public:
 
     // Bands of rows on the painter's team.
     void ParFor(int32_t count, const BandProc& proc);
+    // Whether the paint rows of the current stroke box go to the worker team: a team
+    // of at least two and more than 399 pixels in the rows' spans.
+    bool RowsOnTeam() const;
 
     // Scene analysis.
     void BuildScene();

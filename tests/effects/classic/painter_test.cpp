@@ -183,6 +183,26 @@ TEST(Painter, ShadowsShareTheBuffersAndRecordTiles) {
     p->Shadows.push_back(std::move(s));
 }
 
+TEST(Painter, PaintRowsGoToTheTeamFrom400Pixels) {
+    struct Case {
+        int limit;
+        std::vector<int32_t> l, r;
+        bool team;
+    };
+    // 399 = 200 + 199 (+ an empty row); 400 = 200 + 200.
+    const Case cases[] = {{4, {0, 10, 5}, {199, 208, 4}, false},
+                          {4, {0, 10, 5}, {199, 209, 4}, true},
+                          {1, {0, 10, 5}, {199, 209, 4}, false}};
+    for (const Case& c : cases) {
+        ThreadLimitPin pin(c.limit);
+        const auto p = Make(Flat(256, 8, 0x808080), CPStylePreset("oil"));
+        p->BH = 3;
+        p->RowL = c.l;
+        p->RowR = c.r;
+        EXPECT_EQ(p->RowsOnTeam(), c.team) << c.limit << " " << c.r[1];
+    }
+}
+
 TEST(Painter, FlatPictureHasNoImportanceAndNoSkinMapWhenOff) {
     const auto p = Make(Flat(64, 48, 0x3080C0), CPStylePreset("oil"));
     EXPECT_TRUE(AllEqual(*p->ImpB, 0));
