@@ -226,6 +226,17 @@ TEST(PaintTiles, CutTextureFadesBetweenBlocks) {
     EXPECT_NEAR(CutPaintAt(cut, 400.0f, 7.0f), expected, 1e-6);
     // Past the fade only the block's own tile shows; tile 0 (its own) never does.
     EXPECT_NEAR(CutPaintAt(cut, 384.0f + 100.0f, 7.0f), Texel(values[tileOf(1, sd)]), 1e-6);
+    // Cut along v only: blocks of 64 fading in over 32. V = 70 lies 6 units into
+    // block 1: t = 0.1875, weight t^2 (3 - 2t) = 0.0922852.
+    auto tileOfV = [](int kv, int sd) { return (0 + 1 + static_cast<int>(CellHash(0, kv, sd + 71) * 2.0f)) % 3; };
+    int sdv = 0;
+    while (tileOfV(1, sdv) == tileOfV(0, sdv)) ++sdv;
+    PaintCut acrossV;
+    acrossV.CutV = true;
+    acrossV.Sd = sdv;
+    const float wv = 0.0922852f;
+    EXPECT_NEAR(CutPaintAt(acrossV, 12.0f, 70.0f),
+                wv * Texel(values[tileOfV(1, sdv)]) + (1 - wv) * Texel(values[tileOfV(0, sdv)]), 1e-6);
     // Uncut: one block at |U|, |V|, still another tile than the stroke's own.
     PaintCut plain;
     plain.Sd = sd;
