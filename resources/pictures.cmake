@@ -14,7 +14,8 @@ add_executable(tq_picture_generator
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/frames.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/luts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/palette_reference.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/generator/old_painting_banks.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/generator/old_painting_banks.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/generator/classic_paint_tiles.cpp)
 target_include_directories(tq_picture_generator PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(tq_picture_generator PRIVATE Qt6::Gui PkgConfig::LIBZIP ZLIB::ZLIB Threads::Threads)
 set_target_properties(tq_picture_generator PROPERTIES AUTOMOC OFF AUTORCC OFF)
@@ -29,6 +30,8 @@ set(TQ_PICTURE_NAMES
 list(APPEND TQ_PICTURE_NAMES TINTORAMIQUE_LUTS PALETTEREF.png)
 # The old-painting renderers' raw banks.
 list(APPEND TQ_PICTURE_NAMES TINTORAMIQUE_OLDBRUSHES TINTORAMIQUE_WATERCOLOR1 TINTORAMIQUE_PAINTING7)
+# The classic painters' paint tiles.
+list(APPEND TQ_PICTURE_NAMES CPPAINT)
 set(TQ_PICTURE_FILES "")
 set(TQ_PICTURES_QRC_BODY "")
 foreach(name ${TQ_PICTURE_NAMES})

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The house's layers, lowest first: gfx, resources, core, vector, engine, the
-# old-painting toolkit (effects/oldpaint), the other effects,
+# old-painting toolkit (effects/oldpaint), the classic painters (effects/classic),
+# the other effects,
 # brushes, workspace, workflow, scripting, then the window side: its rooms app/shell,
 # app/canvas, app/effects, app/gallery, app/dialogs, app/panels, and the main window at
 # app/'s root. A folder includes only from its own layer and the layers below it; this
@@ -20,6 +21,7 @@ LAYERS=(
   "vector"
   "engine"
   "effects/oldpaint"
+  "effects/classic"
   "effects"
   "brushes"
   "workspace"
@@ -53,14 +55,25 @@ include_pattern() {
   fi
 }
 
-# A folder inside a wider layer above it (effects/oldpaint/ inside effects/): the
-# wider layer's pattern matches the folder's includes of its own files, which are no
-# fault. Prints the pattern of those includes ("^$", which no hit matches, otherwise).
+# A folder inside a wider layer above it (effects/classic/ inside effects/): the
+# wider layer's pattern matches the folder's includes of its own files and of the
+# folders below it in that wider layer (effects/oldpaint/), which are no fault. Prints
+# the pattern of those includes ("^$", which no hit matches, otherwise). Arguments:
+# the folder's index, the wider layer.
 own_pattern() {
-  case "$1" in
-    "$2"/*) echo "^[^:]*:[0-9]*:[[:space:]]*#[[:space:]]*include[[:space:]]*\"$1/" ;;
-    *) echo "^$" ;;
-  esac
+  local own=() k
+  for ((k = 0; k <= $1; k++)); do
+    case "${LAYERS[k]}" in
+      "$2"/*) own+=("${LAYERS[k]}") ;;
+    esac
+  done
+  if [ ${#own[@]} -eq 0 ]; then
+    echo "^$"
+  else
+    local alt
+    alt=$(IFS='|'; echo "${own[*]}")
+    echo "^[^:]*:[0-9]*:[[:space:]]*#[[:space:]]*include[[:space:]]*\"($alt)/"
+  fi
 }
 
 bad=0
@@ -71,7 +84,7 @@ for ((i = 0; i < ${#LAYERS[@]}; i++)); do
   [ ${#files[@]} -gt 0 ] || continue
   for ((j = i + 1; j < ${#LAYERS[@]}; j++)); do
     upper=${LAYERS[j]}
-    if hits=$(grep -Hn "$(include_pattern "$upper")" "${files[@]}" | grep -v "$(own_pattern "$folder" "$upper")"); then
+    if hits=$(grep -Hn "$(include_pattern "$upper")" "${files[@]}" | grep -Ev "$(own_pattern "$i" "$upper")"); then
       echo "$folder/ includes from $upper/:"
       echo "$hits"
       bad=1

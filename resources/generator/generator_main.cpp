@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     };
     std::vector<RawBank> banks = {{"TINTORAMIQUE_OLDBRUSHES", &OldBrushesBank, {}},
                                   {"TINTORAMIQUE_WATERCOLOR1", &WatercolorBank, {}},
-                                  {"TINTORAMIQUE_PAINTING7", &Painting7Bank, {}}};
+                                  {"TINTORAMIQUE_PAINTING7", &Painting7Bank, {}},
+                                  {"CPPAINT", &ClassicPaintTilesBank, {}}};
     if (!only.isEmpty())
         banks.erase(std::remove_if(banks.begin(), banks.end(), [&](const RawBank& b) { return !QString(b.name).contains(only); }),
                     banks.end());

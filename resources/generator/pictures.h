@@ -43,4 +43,8 @@ QByteArray OldBrushesBank();
 QByteArray WatercolorBank();
 QByteArray Painting7Bank();
 
+// The classic painters' paint tiles: "CPPT", the tile count 16, width 512 and height
+// 128 as 32-bit little-endian, then 16 x 512 x 128 signed bytes, row-major.
+QByteArray ClassicPaintTilesBank();
+
 } // namespace gen

@@ -38,5 +38,11 @@ expect fail "a room includes the main window" "$(tree upwindow app/canvas/crop.c
 expect fail "a layer below the window includes a room" "$(tree uplayer workflow/x.cpp app/shell/theme.h)"
 expect fail "a folder includes a higher folder" "$(tree upfolder engine/x.cpp workspace/y.h)"
 expect fail "the effect side includes scripting" "$(tree upscript workflow/x.cpp scripting/engine.h)"
+expect pass "the classic painters include the old-painting toolkit and their own headers" \
+  "$(tree classicdown effects/classic/painter.cpp effects/oldpaint/op_team.h effects/classic/painter.h engine/x.h)"
+expect fail "the classic painters include another effect family" \
+  "$(tree classicup effects/classic/painter.cpp effects/painting/oil.h)"
+expect fail "the old-painting toolkit includes the classic painters" \
+  "$(tree toolkitup effects/oldpaint/op_team.cpp effects/classic/painter.h)"
 
 exit $((failures > 0))

@@ -1,0 +1,180 @@
+#include "effects/classic/painter.h"
+
+#include "effects/classic/downscale_image.h"
+#include "effects/classic/gauss_blur.h"
+#include "effects/classic/paint_tiles.h"
+#include "gfx/parallel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq::classic {
+
+bool Painter::AnalysisSize(int32_t w, int32_t h, int32_t& w2, int32_t& h2) {
+    const int64_t n = int64_t(w) * h;
+    if (n <= kDirectAnalysisPixels) {
+        w2 = w, h2 = h;
+        return false;
+    }
+    const double f = std::sqrt(2000000.0 / double(n));
+    w2 = std::max(2, static_cast<int32_t>(std::nearbyint(w * f)));
+    h2 = std::max(2, static_cast<int32_t>(std::nearbyint(h * f)));
+    return true;
+}
+
+Painter::Painter(const OPImage& src, const CPStyle& style, int32_t refLong, bool analysis, float offX, float offY,
+                 float fullW, float fullH, OPTeam* team, bool shapes) {
+    LoadPaintTiles();
+    Analysis = analysis;
+    WantShapes = shapes;
+    if (analysis) Team = team;
+    else StartWorkers();
+    St = style;
+    W = src.W, H = src.H, N = W * H;
+    U = static_cast<float>(refLong > 0 ? refLong : std::max(W, H)) / 1600.0f;
+    if (fullW > 0) {
+        OffX = offX, OffY = offY, FullW = fullW, FullH = fullH;
+    } else {
+        OffX = 0, OffY = 0, FullW = float(W), FullH = float(H);
+    }
+    WOffX = std::max(0, static_cast<int32_t>(std::nearbyint(OffX)));
+    WOffY = std::max(0, static_cast<int32_t>(std::nearbyint(OffY)));
+    Rnd.Init(St.Seed);
+    const float ground[3] = {St.GroundR, St.GroundG, St.GroundB};
+    if (!Analysis) {
+        for (int c = 0; c < 3; ++c) Cv[c] = std::make_shared<FloatPlane>(size_t(N), ground[c]);
+        Cov = std::make_shared<FloatPlane>(size_t(N), 0.0f);
+        Hgt = std::make_shared<FloatPlane>(size_t(N), 0.0f);
+        HGv = std::make_shared<FloatPlane>(size_t(N), 0.0f);
+        if (St.RuledLines > 0) {
+            SrcL.resize(size_t(N));
+            for (int32_t i = 0; i < N; ++i) {
+                const uint8_t* p = src.Px.data() + size_t(i) * 3;
+                SrcL[i] = static_cast<uint8_t>((29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8);
+            }
+        }
+    }
+    int32_t w2, h2;
+    const bool reduced = AnalysisSize(W, H, w2, h2) && !Analysis;
+    if (!reduced) {
+        AnalysisW = W, AnalysisH = H;
+        for (FloatPlane& p : Src) p.resize(size_t(N));
+        ParFor(H, [&](int32_t lo, int32_t hi) {
+            for (int32_t y = lo; y <= hi; ++y) {
+                const uint8_t* row = src.Row(y);
+                for (int32_t x = 0; x < W; ++x) {
+                    const size_t i = size_t(y) * W + x;
+                    Src[0][i] = row[x * 3 + 2] / 255.0f;
+                    Src[1][i] = row[x * 3 + 1] / 255.0f;
+                    Src[2][i] = row[x * 3 + 0] / 255.0f;
+                }
+            }
+        });
+        Analyse();
+        for (FloatPlane& p : Src) FloatPlane().swap(p);
+        if (!Analysis) Shrink();
+    } else {
+        AnalysisW = w2, AnalysisH = h2;
+        const double f = std::sqrt(2000000.0 / double(N));
+        std::unique_ptr<Painter> a;
+        {
+            const OPImage small = DownscaleImage(src, w2, h2);
+            a = std::make_unique<Painter>(small, style, static_cast<int32_t>(std::nearbyint(U * f * 1600)), true,
+                                          OffX * float(w2) / float(W), OffY * float(h2) / float(H),
+                                          FullW * float(w2) / float(W), FullH * float(h2) / float(H), Team, false);
+        }
+        for (int c = 0; c < 3; ++c)
+            SceneB[c] = std::make_shared<BytePlane>(UpsampleBytes(a->Scene[c], w2, h2, W, H, 1, Team));
+        ImpB = std::make_shared<BytePlane>(UpsampleBytes(a->Imp, w2, h2, W, H, 1, Team));
+        if (!a->Flesh.empty()) FleshB = UpsampleBytes(a->Flesh, w2, h2, W, H, 1, Team);
+        if (!a->SkyP.empty()) {
+            SkyB = UpsampleBytes(a->SkyP, w2, h2, W, H, 1, Team);
+            WatB = UpsampleBytes(a->WatP, w2, h2, W, H, 1, Team);
+        }
+        if (!a->SalP.empty()) SalB = UpsampleBytes(a->SalP, w2, h2, W, H, 1, Team);
+        Dir = std::make_shared<BytePlane>(UpsampleDir(a->FlowC, a->FlowS, w2, h2, W, H, Team));
+        Pal = a->Pal;
+    }
+    if (St.Underpaint > 0 && !Analysis) {
+        for (int c = 0; c < 3; ++c) {
+            FloatPlane plane = ScenePlane(c);
+            GaussBlur(plane, W, H, St.Underpaint * U, Team);
+            const float g = ground[c], mix = St.UnderpaintMix;
+            for (float& v : plane) v = v + (g - v) * mix;
+            *Cv[c] = std::move(plane);
+        }
+        std::fill(Cov->begin(), Cov->end(), 1.0f);
+    }
+}
+
+void Painter::Analyse() {
+    BuildScene();
+    BuildImportance();
+    BuildFlow();
+}
+
+Painter::~Painter() {
+    Shadows.clear();
+    if (Analysis) Team = nullptr;
+    ownTeam_.reset();
+}
+
+void Painter::StartWorkers() {
+    const int32_t threads = EffectThreadCount();
+    ReliefThreadCount = threads > 2 ? std::clamp(threads / 4, 1, 3) : 0;
+    ownTeam_ = std::make_unique<OPTeam>(ReliefThreadCount);
+    ownTeam_->Spin = 50;
+    Team = ownTeam_.get();
+}
+
+std::unique_ptr<Painter> Painter::CreateShadow() {
+    std::unique_ptr<Painter> s(new Painter());
+    s->Track = true;
+    return s;
+}
+
+void Painter::SyncShadow(Painter& s) const {
+    s.W = W, s.H = H, s.N = N, s.U = U, s.BareW = BareW, s.LenMul = LenMul, s.DryMul = DryMul;
+    s.OffX = OffX, s.OffY = OffY, s.FullW = FullW, s.FullH = FullH;
+    s.St = St, s.RefSigma = RefSigma, s.WeaveN = WeaveN, s.WOffX = WOffX, s.WOffY = WOffY;
+    s.SceneB = SceneB, s.Ref = Ref, s.Cv = Cv;
+    s.ImpB = ImpB, s.Dir = Dir, s.Pal = Pal, s.Cov = Cov, s.Hgt = Hgt, s.HGv = HGv, s.Weave = Weave;
+    s.Grain = Grain;
+    s.TilesW = (W + 7) >> 3;
+    const size_t tiles = size_t(s.TilesW) * size_t((H + 7) >> 3);
+    if (s.TileMark.size() != tiles) {
+        s.TileMark.assign(tiles, 0);
+        s.TileN = 0;
+    }
+}
+
+void Painter::Touch(int32_t x, int32_t y) {
+    if (Track) TouchTile((y >> 3) * TilesW + (x >> 3));
+}
+
+void Painter::TouchTile(int32_t t) {
+    if (TileMark[size_t(t)] == TileN) return;
+    TileMark[size_t(t)] = TileN;
+    if (NRd >= static_cast<int32_t>(RdTiles.size())) RdTiles.resize(size_t(std::max(256, 2 * NRd)));
+    RdTiles[size_t(NRd++)] = t;
+}
+
+void Painter::TouchRows() {
+    for (int32_t i = 0; i < BH; ++i) {
+        if (RowR[size_t(i)] < RowL[size_t(i)]) continue;
+        const int32_t ty = (BY0 + i) >> 3;
+        for (int32_t tx = RowL[size_t(i)] >> 3; tx <= RowR[size_t(i)] >> 3; ++tx) TouchTile(ty * TilesW + tx);
+    }
+}
+
+void Painter::ParFor(int32_t count, const BandProc& proc) { ParBands(Team, count, proc); }
+
+bool Painter::RowsOnTeam() const {
+    if (!Team || Team->Size() < 2) return false;
+    int64_t pixels = 0;
+    for (int32_t i = 0; i < BH; ++i)
+        if (RowR[size_t(i)] >= RowL[size_t(i)]) pixels += RowR[size_t(i)] - RowL[size_t(i)] + 1;
+    return pixels > 399;
+}
+
+} // namespace tq::classic

@@ -1,0 +1,306 @@
+#include "effects/classic/plane_map.h"
+
+#include "effects/classic/domain_transform.h"
+#include "effects/classic/gauss_blur.h"
+#include "effects/classic/par_bands.h"
+#include "effects/classic/rgb_to_lab.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace tq::classic {
+
+namespace {
+
+float SmoothStep(float a, float b, float x) {
+    const float t = (x - a) / (b - a);
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    return t * t * (3 - 2 * t);
+}
+
+float Linear(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : static_cast<float>(std::pow((double(c) + 0.055) / 1.055, 2.4));
+}
+
+struct PlaneEdge {
+    float C;
+    int32_t P, Q, VP, VQ;
+};
+
+// The regions being merged: union-find over the grid clusters, their statistics,
+// neighbour lists and the queue of candidate merges.
+struct Merger {
+    int32_t K;
+    std::vector<int32_t> parent, count, version, stamp;
+    std::vector<double> sL, sA, sB, sX, sY;
+    std::vector<std::vector<int32_t>> near;
+    std::vector<PlaneEdge> heap;
+    int32_t heapCount = 0;
+    double minArea, grow, cx, cy, radius;
+
+    int32_t Find(int32_t a) {
+        while (parent[a] != a) {
+            parent[a] = parent[parent[a]];
+            a = parent[a];
+        }
+        return a;
+    }
+
+    float Cost(int32_t a, int32_t b) const {
+        const double na = count[a], nb = count[b];
+        const double dl = sL[a] / na - sL[b] / nb, da = sA[a] / na - sA[b] / nb, db = sB[a] / na - sB[b] / nb;
+        const double d = std::sqrt(dl * dl + da * da + db * db);
+        double floor = minArea;
+        if (grow > 0) {
+            const int32_t t = count[a] <= count[b] ? a : b;
+            const double tx = sX[t] / count[t] - cx, ty = sY[t] / count[t] - cy;
+            const float r = static_cast<float>(std::sqrt(tx * tx + ty * ty) / radius);
+            floor = minArea * (1 + grow * SmoothStep(0.25f, 0.8f, r));
+        }
+        return static_cast<float>(d * std::min(1.0, std::sqrt(std::min(na, nb) / floor)));
+    }
+
+    void Push(int32_t p, int32_t q) {
+        if (heapCount == static_cast<int32_t>(heap.size())) heap.resize(std::max<size_t>(1024, heap.size() * 2));
+        int32_t i = heapCount++;
+        heap[i] = {Cost(p, q), p, q, version[p], version[q]};
+        while (i > 0) {
+            const int32_t up = (i - 1) / 2;
+            if (!(heap[i].C < heap[up].C)) break;
+            std::swap(heap[i], heap[up]);
+            i = up;
+        }
+    }
+
+    PlaneEdge Pop() {
+        const PlaneEdge top = heap[0];
+        heap[0] = heap[--heapCount];
+        int32_t i = 0;
+        for (;;) {
+            const int32_t l = 2 * i + 1, r = l + 1;
+            if (l >= heapCount) break;
+            const int32_t c = (r < heapCount && heap[r].C < heap[l].C) ? r : l;
+            if (!(heap[c].C < heap[i].C)) break;
+            std::swap(heap[c], heap[i]);
+            i = c;
+        }
+        return top;
+    }
+};
+
+} // namespace
+
+PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, OPTeam* team,
+                       const PlaneMapSettings& s) {
+    PlaneMap out;
+    if (w <= 0 || h <= 0) return out;
+    const size_t n = size_t(w) * h;
+    // 1. Edge-preserving smoothing.
+    FloatPlane sm[3] = {*planes[0], *planes[1], *planes[2]};
+    DomainTransform({&sm[0], &sm[1], &sm[2]}, w, h, team, s.SmoothSigma, 0.12f);
+    // 2. Soft blend away from sharp edges.
+    if (s.Soft > 0) {
+        const FloatPlane ll = GaussBlurCopy(*planes[1], w, h, std::max(0.7f, s.SmoothSigma / 6), team);
+        FloatPlane sharp(n);
+        const float gain = 0.5f * s.SmoothSigma / 6;
+        ParBands(team, h, [&](int32_t lo, int32_t hi) {
+            for (int32_t y = lo; y <= hi; ++y) {
+                const size_t up = size_t(std::max(0, y - 1)) * w, down = size_t(std::min(h - 1, y + 1)) * w;
+                for (int32_t x = 0; x < w; ++x) {
+                    const size_t row = size_t(y) * w;
+                    const float gx = ll[row + std::min(w - 1, x + 1)] - ll[row + std::max(0, x - 1)];
+                    const float gy = ll[down + x] - ll[up + x];
+                    sharp[row + x] = SmoothStep(0.01f, 0.04f, std::sqrt(gx * gx + gy * gy) * gain);
+                }
+            }
+        });
+        GaussBlur(sharp, w, h, 0.3f * s.Soft, team);
+        for (int c = 0; c < 3; ++c) {
+            const FloatPlane b = GaussBlurCopy(*planes[c], w, h, s.Soft, team);
+            ParBands(team, h, [&](int32_t lo, int32_t hi) {
+                for (size_t i = size_t(lo) * w; i < size_t(hi + 1) * w; ++i)
+                    sm[c][i] = b[i] + (sm[c][i] - b[i]) * std::min(1.0f, 2.5f * sharp[i]);
+            });
+        }
+    }
+    // 3. Lab of the linear colour.
+    FloatPlane lab[3] = {FloatPlane(n), FloatPlane(n), FloatPlane(n)};
+    ParBands(team, h, [&](int32_t lo, int32_t hi) {
+        for (size_t i = size_t(lo) * w; i < size_t(hi + 1) * w; ++i)
+            RGBToLab(Linear(sm[0][i]), Linear(sm[1][i]), Linear(sm[2][i]), lab[0][i], lab[1][i], lab[2][i]);
+    });
+    for (FloatPlane& p : sm) FloatPlane().swap(p);
+    // 4. The grid of clusters.
+    const int32_t sp = std::max(3, static_cast<int32_t>(std::nearbyint(s.Cell)));
+    const int32_t gw = std::max(1, (w + sp - 1) / sp), gh = std::max(1, (h + sp - 1) / sp);
+    const int32_t k = gw * gh;
+    std::vector<float> cx(k), cy(k), cl(k), ca(k), cb(k);
+    for (int32_t gy = 0; gy < gh; ++gy)
+        for (int32_t gx = 0; gx < gw; ++gx) {
+            const int32_t c = gy * gw + gx;
+            const int32_t px = std::min(w - 1, sp / 2 + sp * gx), py = std::min(h - 1, sp / 2 + sp * gy);
+            const size_t i = size_t(py) * w + px;
+            cx[c] = float(px), cy[c] = float(py), cl[c] = lab[0][i], ca[c] = lab[1][i], cb[c] = lab[2][i];
+        }
+    const float wS = (10.0f / float(sp)) * (10.0f / float(sp));
+    std::vector<int32_t> lbl(n);
+    // 5. Six rounds of clustering.
+    for (int round = 0; round < 6; ++round) {
+        ParBands(team, h, [&](int32_t lo, int32_t hi) {
+            for (int32_t y = lo; y <= hi; ++y) {
+                const int32_t gy = std::min(gh - 1, y / sp);
+                for (int32_t x = 0; x < w; ++x) {
+                    const int32_t gx = std::min(gw - 1, x / sp);
+                    const size_t i = size_t(y) * w + x;
+                    float best = FLT_MAX;
+                    int32_t bestC = gy * gw + gx;
+                    for (int32_t ny = std::max(0, gy - 1); ny <= std::min(gh - 1, gy + 1); ++ny)
+                        for (int32_t nx = std::max(0, gx - 1); nx <= std::min(gw - 1, gx + 1); ++nx) {
+                            const int32_t c = ny * gw + nx;
+                            const float dl = lab[0][i] - cl[c], da = lab[1][i] - ca[c], db = lab[2][i] - cb[c];
+                            const float dy = float(y) - cy[c], dx = float(x) - cx[c];
+                            const float d = dl * dl + da * da + db * db + (dy * dy + dx * dx) * wS;
+                            if (d < best) {
+                                best = d;
+                                bestC = c;
+                            }
+                        }
+                    lbl[i] = bestC;
+                }
+            }
+        });
+        std::vector<double> sx(k, 0), sy(k, 0), sl(k, 0), sa(k, 0), sb(k, 0);
+        std::vector<int32_t> cnt(k, 0);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const int32_t c = lbl[i];
+                ++cnt[c];
+                sx[c] += x, sy[c] += y, sl[c] += lab[0][i], sa[c] += lab[1][i], sb[c] += lab[2][i];
+            }
+        for (int32_t c = 0; c < k; ++c)
+            if (cnt[c] > 0) {
+                cx[c] = float(sx[c] / cnt[c]), cy[c] = float(sy[c] / cnt[c]);
+                cl[c] = float(sl[c] / cnt[c]), ca[c] = float(sa[c] / cnt[c]), cb[c] = float(sb[c] / cnt[c]);
+            }
+    }
+    // 6. Region statistics of the last assignment.
+    Merger m;
+    m.K = k;
+    m.parent.resize(k);
+    for (int32_t c = 0; c < k; ++c) m.parent[c] = c;
+    m.count.assign(k, 0), m.version.assign(k, 0), m.stamp.assign(k, -1);
+    m.sL.assign(k, 0), m.sA.assign(k, 0), m.sB.assign(k, 0), m.sX.assign(k, 0), m.sY.assign(k, 0);
+    m.near.resize(k);
+    m.minArea = std::max(1.0f, s.MinArea);
+    m.grow = s.Grow, m.cx = s.CenterX, m.cy = s.CenterY, m.radius = s.Radius;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            const int32_t c = lbl[i];
+            ++m.count[c];
+            m.sL[c] += lab[0][i], m.sA[c] += lab[1][i], m.sB[c] += lab[2][i], m.sX[c] += x, m.sY[c] += y;
+        }
+    for (FloatPlane& p : lab) FloatPlane().swap(p);
+    // 7. Adjacency.
+    std::vector<int64_t> keys;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            const int32_t a = lbl[i];
+            auto add = [&](int32_t b) {
+                if (a != b) keys.push_back(int64_t(k) * std::min(a, b) + std::max(a, b));
+            };
+            if (x + 1 < w) add(lbl[i + 1]);
+            if (y + 1 < h) add(lbl[i + w]);
+        }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const int64_t key : keys) {
+        const int32_t a = static_cast<int32_t>(key / k), b = static_cast<int32_t>(key % k);
+        if (m.count[a] == 0 || m.count[b] == 0) continue;
+        m.near[a].push_back(b);
+        m.near[b].push_back(a);
+        m.Push(a, b);
+    }
+    // 8. Merging, cheapest first.
+    int32_t merges = 0;
+    while (m.heapCount > 0) {
+        const PlaneEdge e = m.Pop();
+        if (m.parent[e.P] != e.P || m.parent[e.Q] != e.Q || m.version[e.P] != e.VP || m.version[e.Q] != e.VQ) continue;
+        if (e.C > s.MaxCost) break;
+        const int32_t keep = m.count[e.P] >= m.count[e.Q] ? e.P : e.Q;
+        const int32_t other = keep == e.P ? e.Q : e.P;
+        m.parent[other] = keep;
+        m.count[keep] += m.count[other];
+        m.sL[keep] += m.sL[other], m.sA[keep] += m.sA[other], m.sB[keep] += m.sB[other];
+        m.sX[keep] += m.sX[other], m.sY[keep] += m.sY[other];
+        ++m.version[keep];
+        const int32_t stamp = ++merges;
+        std::vector<int32_t> list;
+        for (const std::vector<int32_t>* from : {&m.near[keep], &m.near[other]})
+            for (const int32_t r0 : *from) {
+                const int32_t r = m.Find(r0);
+                if (r != keep && m.stamp[r] != stamp) {
+                    m.stamp[r] = stamp;
+                    list.push_back(r);
+                }
+            }
+        std::vector<int32_t>().swap(m.near[other]);
+        m.near[keep] = list;
+        for (const int32_t r : list) m.Push(keep, r);
+    }
+    // 9. Numbering.
+    std::vector<int32_t> number(k, -1);
+    int32_t count = 0;
+    for (int32_t c = 0; c < k; ++c)
+        if (m.count[c] > 0 && m.parent[c] == c) number[c] = count++;
+    std::vector<int32_t> rootNumber(k, 0);
+    for (int32_t c = 0; c < k; ++c) rootNumber[c] = number[m.Find(c)];
+    for (size_t i = 0; i < n; ++i) lbl[i] = rootNumber[lbl[i]];
+    // 10. Mode filter, four passes.
+    std::vector<int32_t> lb2(n);
+    for (int pass = 0; pass < 4; ++pass) {
+        ParBands(team, h, [&](int32_t lo, int32_t hi) {
+            for (int32_t y = lo; y <= hi; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    int32_t labels[9];
+                    int q = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            labels[q++] = lbl[size_t(std::clamp(y + dy, 0, h - 1)) * w + std::clamp(x + dx, 0, w - 1)];
+                    int32_t result = lbl[size_t(y) * w + x];
+                    for (int a = 0; a < 9; ++a) {
+                        int same = 0;
+                        for (int b = 0; b < 9; ++b) same += labels[b] == labels[a];
+                        if (same >= 5) {
+                            result = labels[a];
+                            break;
+                        }
+                    }
+                    lb2[size_t(y) * w + x] = result;
+                }
+        });
+        lbl.swap(lb2);
+    }
+    // 11. Means of the unsmoothed planes.
+    std::vector<double> sums(size_t(count) * 3, 0.0);
+    std::vector<int64_t> pixels(size_t(count), 0);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t l = lbl[i];
+        ++pixels[l];
+        for (int c = 0; c < 3; ++c) sums[size_t(l) * 3 + c] += (*planes[c])[i];
+    }
+    out.Mean.resize(size_t(count) * 3);
+    for (int32_t l = 0; l < count; ++l)
+        for (int c = 0; c < 3; ++c)
+            out.Mean[size_t(l) * 3 + c] = static_cast<float>(sums[size_t(l) * 3 + c] / double(std::max<int64_t>(1, pixels[l])));
+    out.Labels = std::move(lbl);
+    out.Count = count;
+    return out;
+}
+
+} // namespace tq::classic

@@ -1,0 +1,183 @@
+#include "effects/classic/domain_transform.h"
+#include "effects/classic/plane_map.h"
+#include "team_pin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tq;
+using namespace tq::classic;
+
+namespace {
+
+struct Picture {
+    int w, h;
+    FloatPlane p[3];
+    Picture(int w_, int h_) : w(w_), h(h_) {
+        for (FloatPlane& q : p) q.assign(size_t(w) * h, 0.0f);
+    }
+    void Set(int x, int y, float r, float g, float b) {
+        const size_t i = size_t(y) * w + x;
+        p[0][i] = r, p[1][i] = g, p[2][i] = b;
+    }
+    PlaneMap Map(const PlaneMapSettings& s, OPTeam* team = nullptr) const {
+        const FloatPlane* planes[3] = {&p[0], &p[1], &p[2]};
+        return BuildPlaneMap(planes, w, h, team, s);
+    }
+};
+
+// The plain recursive filter of one row with a constant feedback, three iterations
+// (what the transform is where neighbours are equal).
+std::vector<double> PlainRecursive(std::vector<double> row, double sigmaS) {
+    const int w = static_cast<int>(row.size());
+    for (int it = 0; it < 3; ++it) {
+        const double sigma = sigmaS * std::sqrt(3.0) * std::pow(2.0, 2 - it) / std::sqrt(63.0);
+        const double a = std::exp(-std::sqrt(2.0) / sigma);
+        for (int x = 1; x < w; ++x) row[x] += (row[x - 1] - row[x]) * a;
+        for (int x = w - 2; x >= 0; --x) row[x] += (row[x + 1] - row[x]) * a;
+    }
+    return row;
+}
+
+} // namespace
+
+TEST(DomainTransform, FlatStaysFlatAndStepsStay) {
+    Picture flat(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) flat.Set(x, y, 0.3f, 0.6f, 0.9f);
+    Picture f = flat;
+    DomainTransform({&f.p[0], &f.p[1], &f.p[2]}, 40, 30, nullptr, 20, 0.1f);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(f.p[c], flat.p[c]);
+
+    Picture step(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) step.Set(x, y, x < 20 ? 0.0f : 1.0f, x < 20 ? 0.1f : 0.9f, 0.5f);
+    DomainTransform({&step.p[0], &step.p[1], &step.p[2]}, 40, 30, nullptr, 20, 0.1f);
+    for (int y = 0; y < 30; ++y) {
+        EXPECT_LT(step.p[0][size_t(y) * 40 + 19], 0.01f);
+        EXPECT_GT(step.p[0][size_t(y) * 40 + 20], 0.99f);
+        EXPECT_NEAR(step.p[2][size_t(y) * 40 + 20], 0.5f, 1e-6);
+    }
+}
+
+TEST(DomainTransform, WithoutEdgesItIsThePlainRecursiveBlur) {
+    // A range sigma so wide that every distance is 1: one row, one plane.
+    const int w = 64;
+    FloatPlane row(w);
+    std::vector<double> expected(w);
+    for (int x = 0; x < w; ++x) row[x] = static_cast<float>(expected[x] = (x == 20 ? 1.0 : 0.0) + (x > 40 ? 0.5 : 0.0));
+    DomainTransform({&row}, w, 1, nullptr, 6, 1e12f);
+    expected = PlainRecursive(expected, 6);
+    for (int x = 0; x < w; ++x) EXPECT_NEAR(row[x], expected[x], 1e-5) << x;
+}
+
+TEST(DomainTransform, SameBytesForEveryTeam) {
+    Picture pic(150, 140);
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 150; ++x)
+            pic.Set(x, y, float((x * 7 + y * 3) % 17) / 17, float((x / 9 + y / 13) % 2), float((x ^ y) & 31) / 31);
+    Picture plain = pic;
+    DomainTransform({&plain.p[0], &plain.p[1], &plain.p[2]}, 150, 140, nullptr, 9, 0.2f);
+    for (int limit : {2, 4, 8, 16}) {
+        ThreadLimitPin pin(limit);
+        OPTeam team;
+        Picture t = pic;
+        DomainTransform({&t.p[0], &t.p[1], &t.p[2]}, 150, 140, &team, 9, 0.2f);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(t.p[c], plain.p[c]) << limit;
+    }
+}
+
+TEST(PlaneMap, UniformPictureIsOnePlane) {
+    Picture pic(50, 37);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 50; ++x) pic.Set(x, y, 0.2f, 0.5f, 0.7f);
+    PlaneMapSettings s;
+    s.Cell = 6, s.MaxCost = 0, s.SmoothSigma = 4, s.Soft = 3, s.CenterX = 25, s.CenterY = 18.5f, s.Radius = 31;
+    s.Grow = 2;
+    const PlaneMap m = pic.Map(s);
+    ASSERT_EQ(m.Count, 1);
+    for (int32_t l : m.Labels) ASSERT_EQ(l, 0);
+    EXPECT_NEAR(m.Mean[0], 0.2f, 1e-6);
+    EXPECT_NEAR(m.Mean[1], 0.5f, 1e-6);
+    EXPECT_NEAR(m.Mean[2], 0.7f, 1e-6);
+}
+
+TEST(PlaneMap, TinyPictureIsOneCluster) {
+    Picture pic(2, 3);
+    pic.Set(0, 0, 1, 0, 0);
+    pic.Set(1, 2, 0, 0, 1);
+    PlaneMapSettings s;
+    s.Cell = 11, s.MaxCost = -1, s.SmoothSigma = 6;
+    const PlaneMap m = pic.Map(s);
+    ASSERT_EQ(m.Count, 1);
+    EXPECT_NEAR(m.Mean[0], 1.0f / 6, 1e-6);
+    EXPECT_NEAR(m.Mean[2], 1.0f / 6, 1e-6);
+}
+
+TEST(PlaneMap, CostCeilingBelowEveryCostKeepsTheSuperpixels) {
+    // Sixteen flat squares of 10 x 10, one per grid cell of spacing 10.
+    Picture pic(40, 40);
+    auto colour = [](int sq, int c) { return float((sq * 5 + c * 7) % 16) / 15; };
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const int sq = (y / 10) * 4 + x / 10;
+            pic.Set(x, y, colour(sq, 0), colour(sq, 1), colour(sq, 2));
+        }
+    PlaneMapSettings s;
+    s.Cell = 10, s.MaxCost = -1, s.SmoothSigma = 2;
+    const PlaneMap m = pic.Map(s);
+    ASSERT_EQ(m.Count, 16);
+    // Numbered in cluster order: square k is plane k.
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(m.Labels[size_t(y) * 40 + x], (y / 10) * 4 + x / 10) << x << "," << y;
+    for (int sq = 0; sq < 16; ++sq)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.Mean[sq * 3 + c], colour(sq, c), 1e-6);
+    // With a generous ceiling the squares merge into fewer planes.
+    s.MaxCost = 1000;
+    EXPECT_EQ(pic.Map(s).Count, 1);
+}
+
+TEST(PlaneMap, PlaneLostToTheModeFilterKeepsItsNumberWithMeanZero) {
+    // A grey picture with a short one-pixel red line: the line's clusters merge into
+    // one plane, the grey ones (connected around the line) into another; the mode
+    // filter gives every line pixel to the grey plane (6 or 7 of 9 neighbours).
+    Picture pic(30, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            if (x == 16 && y >= 10 && y < 20) pic.Set(x, y, 0.9f, 0.05f, 0.05f);
+            else pic.Set(x, y, 0.5f, 0.5f, 0.5f);
+        }
+    PlaneMapSettings s;
+    s.Cell = 3, s.MaxCost = 5, s.SmoothSigma = 1;
+    const PlaneMap m = pic.Map(s);
+    ASSERT_EQ(m.Count, 2);
+    const int32_t grey = m.Labels[0];
+    const int32_t red = 1 - grey;
+    for (int32_t l : m.Labels) ASSERT_EQ(l, grey);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(m.Mean[red * 3 + c], 0.0f);
+    // The grey plane's mean takes in the line's pixels.
+    EXPECT_NEAR(m.Mean[grey * 3 + 0], (890 * 0.5 + 10 * 0.9) / 900, 1e-5);
+}
+
+TEST(PlaneMap, SameMapForEveryTeam) {
+    Picture pic(160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const float r = 0.5f + 0.4f * std::sin(x * 0.05f) * std::cos(y * 0.07f);
+            pic.Set(x, y, r, (x / 40 + y / 30) % 2 ? 0.8f : 0.2f, float((x * y) % 97) / 400 + 0.3f);
+        }
+    PlaneMapSettings s;
+    s.Cell = 9, s.MaxCost = 12, s.MinArea = 400, s.SmoothSigma = 5, s.Soft = 6, s.CenterX = 80, s.CenterY = 60;
+    s.Radius = 100, s.Grow = 4;
+    const PlaneMap plain = pic.Map(s);
+    EXPECT_GT(plain.Count, 1);
+    for (int limit : {2, 4, 8, 16}) {
+        ThreadLimitPin pin(limit);
+        OPTeam team;
+        const PlaneMap t = pic.Map(s, &team);
+        EXPECT_EQ(t.Count, plain.Count);
+        EXPECT_EQ(t.Labels, plain.Labels);
+        EXPECT_EQ(t.Mean, plain.Mean);
+    }
+}
