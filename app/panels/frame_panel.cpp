@@ -4,6 +4,7 @@
 #include "app/shell/prompts.h"
 #include "app/shell/screen_pipette.h"
 #include "app/shell/theme.h"
+#include "app/shell/ui_translation.h"
 #include "core/debug_log.h"
 #include "core/picture_repository.h"
 #include "core/translation.h"
@@ -74,6 +75,7 @@ FramePanel::FramePanel(QWidget* parent, PanelChoices& choices, Prompts& prompts,
     previewBox = new QWidget(this);
     previewBox->setObjectName(QStringLiteral("framePreview"));
     previewBox->setGeometry(500, 60, 200, 200);
+    FitTextsWhenShown(this);
     previewBox->installEventFilter(this);
     MakeText(this, Translate(QStringLiteral("margin color")), QRect(30, 345, 120, 22), 13);
     colourBox = new QComboBox(this);
@@ -101,9 +103,9 @@ FramePanel::FramePanel(QWidget* parent, PanelChoices& choices, Prompts& prompts,
     marginBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
     marginBox->installEventFilter(this);
     loadButton = MakeButton(this, "loadCustomFrameButton", Translate(QStringLiteral("Load custom frame")),
-                            QRect(500, 280, 200, 34), "ghostbuttonstyle");
+                            QRect(480, 280, 240, 34), "ghostbuttonstyle");
     brushstrokesButton = MakeButton(this, "brushstrokesFrameButton", Translate(QStringLiteral("Apply brushstrokes frame")),
-                                    QRect(500, 324, 200, 34), "ghostbuttonstyle");
+                                    QRect(480, 324, 240, 34), "ghostbuttonstyle");
     cancelButton = MakeButton(this, "cancelFrameButton", Translate(QStringLiteral("Cancel")), QRect(430, 460, 120, 40),
                               "ghostbuttonstyle");
     applyButton = MakeButton(this, "applyFrameButton", Translate(QStringLiteral("Apply frame")),

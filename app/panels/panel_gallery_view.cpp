@@ -108,7 +108,8 @@ void PanelGalleryView::PaintContent() {
         }
         p.restore();
         // Names in white on the dark plate, dark slate on a light one.
-        p.setPen(plate_.lightness() > 128 ? QColor(0x2A, 0x37, 0x44) : QColor(0xFF, 0xFF, 0xFF));
+        const QColor plate = viewport()->palette().color(QPalette::Window);
+        p.setPen(plate.lightness() > 128 ? QColor(0x2A, 0x37, 0x44) : QColor(0xFF, 0xFF, 0xFF));
         QFont f = p.font();
         f.setPixelSize(12);
         p.setFont(f);

@@ -3,6 +3,7 @@
 #include "app/panels/panel_gallery_view.h"
 #include "app/shell/prompts.h"
 #include "app/shell/theme.h"
+#include "app/shell/ui_translation.h"
 #include "core/picture_repository.h"
 #include "core/translation.h"
 #include "gfx/rounding.h"
@@ -52,6 +53,7 @@ QDoubleSpinBox* MakeNumberBox(QWidget* parent, const char* name, QRect geometry,
     box->setRange(lo, hi);
     box->setSingleStep(step);
     box->setValue(value);
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     return box;
 }
 
@@ -69,6 +71,7 @@ TexturePanel::TexturePanel(QWidget* parent, PanelChoices& choices, Prompts& prom
     previewBox = new QWidget(this);
     previewBox->setObjectName(QStringLiteral("texturePreview"));
     previewBox->setGeometry(500, 60, 200, 200);
+    FitTextsWhenShown(this);
     previewBox->setMouseTracking(false);
     previewBox->installEventFilter(this);
     MakeText(this, Translate(QStringLiteral("scale")), QRect(30, 345, 100, 22), 13);
@@ -79,7 +82,7 @@ TexturePanel::TexturePanel(QWidget* parent, PanelChoices& choices, Prompts& prom
                                 50);
     for (QDoubleSpinBox* box : {scaleBox, strengthBox}) box->installEventFilter(this);
     loadButton = MakeButton(this, "loadCustomTextureButton", Translate(QStringLiteral("Load custom texture")),
-                            QRect(500, 280, 200, 34), "ghostbuttonstyle");
+                            QRect(480, 280, 240, 34), "ghostbuttonstyle");
     cancelButton = MakeButton(this, "cancelTextureButton", Translate(QStringLiteral("Cancel")), QRect(420, 432, 120, 40),
                               "ghostbuttonstyle");
     applyButton = MakeButton(this, "applyTextureButton", Translate(QStringLiteral("Apply texture")),
