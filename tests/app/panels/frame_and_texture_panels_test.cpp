@@ -11,6 +11,7 @@
 #include "app/panels/texture_panel.h"
 #include "core/picture_repository.h"
 #include "engine/effect_host.h"
+#include "engine/picture_decoding.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -369,6 +370,33 @@ TEST_F(PanelsWindowTest, TextureApplyIsOneHistoryStateAndFeedsAddTexture) {
     panel->loadButton->click();
     EXPECT_EQ(messages, QStringList{"Failed to load image: " + broken});
     EXPECT_EQ(Repository()->TextureList.Count(), textures);
+    Press(Qt::Key_Escape);
+    Settle();
+}
+
+TEST_F(PanelsWindowTest, FrameAndTextureFilesLargerThanTheMemorySaySoAndChangeNothing) {
+    OpenPicture();
+    const QString big = WriteFile("big.png", HoleFrame());
+    form->UserPrompts().openFileDialog = [&](const QString&, const QString&) { return big; };
+    const int frames = Repository()->FrameList.Count(), textures = Repository()->TextureList.Count();
+    // A 60 x 60 picture against 1 kB of memory: over the cap.
+    SetAvailableMemoryForTesting(1024);
+    FramePanel* frame = form->Commands().AddFrame();
+    ASSERT_NE(frame, nullptr);
+    const int selected = frame->gallery->Selected();
+    frame->loadButton->click();
+    EXPECT_EQ(messages, QStringList{"Image too large for available memory: " + big});
+    EXPECT_EQ(Repository()->FrameList.Count(), frames);
+    EXPECT_EQ(frame->gallery->Selected(), selected);
+    Press(Qt::Key_Escape);
+    Settle();
+    messages.clear();
+    TexturePanel* texture = form->Commands().AddTexture();
+    ASSERT_NE(texture, nullptr);
+    texture->loadButton->click();
+    EXPECT_EQ(messages, QStringList{"Image too large for available memory: " + big});
+    EXPECT_EQ(Repository()->TextureList.Count(), textures);
+    SetAvailableMemoryForTesting(-1);
     Press(Qt::Key_Escape);
     Settle();
 }
