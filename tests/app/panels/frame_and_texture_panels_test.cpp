@@ -258,8 +258,15 @@ TEST_F(PanelsWindowTest, ApplyFramesBothPicturesAsOneHistoryStateWithTheMarginAs
     panel->marginBox->findChild<QLineEdit*>()->setText(QStringLiteral("4.5"));
     EXPECT_DOUBLE_EQ(panel->MarginSize(), 4.5);
     panel->SetMarginColour(0xFFFFFFFF);
+    // The job is held until the running state was seen.
+    std::atomic<bool> release{false};
+    FrameApplication::SetJobHookForTesting([&] {
+        while (!release) QThread::msleep(1);
+    });
     Press(Qt::Key_Return);
     EXPECT_EQ(form->Runs().currentEffectNumber.load(), kAddFrameOperation);
+    EXPECT_EQ(form->Runs().backgroundWorkers.load(), 1);
+    release = true;
     ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsBackgroundWorkRunning(); }));
     Settle();
     EXPECT_FALSE(form->SidePanels().IsOpen());
