@@ -408,6 +408,22 @@ TEST_F(PanelsWindowTest, FrameAndTextureFilesLargerThanTheMemorySaySoAndChangeNo
     Settle();
 }
 
+TEST_F(PanelsWindowTest, TheBrushstrokesButtonStartsTheStrokeFrameAndCloses) {
+    OpenPicture();
+    const SharedPicture before = form->Pictures().result;
+    FramePanel* panel = form->Commands().AddFrame();
+    ASSERT_NE(panel, nullptr);
+    panel->marginBox->setValue(12);
+    panel->brushstrokesButton->click();
+    EXPECT_EQ(form->Runs().currentEffectNumber.load(), 900);
+    ASSERT_TRUE(ServeUntil([&] { return !form->Runs().IsBackgroundWorkRunning(); }, 60000));
+    Settle();
+    EXPECT_FALSE(form->SidePanels().IsOpen());
+    ASSERT_TRUE(form->Pictures().result);
+    EXPECT_NE(form->Pictures().result, before);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
 TEST_F(PanelsWindowTest, InTheLightThemeThePanelTakesTheLightPalette) {
     OpenPicture();
     form->ApplyTheme(true);
