@@ -311,8 +311,9 @@ void MainWindow::WirePictureTools() {
             case LeftPanel::Resize: commands_->Resize(); break;
             case LeftPanel::Rotation: fineRotation_->Toggle(); break;
             case LeftPanel::Text: text_->Toggle(); break;
-            // Textures and frames come with their panels.
-            default: commands_->NotAvailableYet(); break;
+            case LeftPanel::Texture: commands_->AddTexture(); break;
+            case LeftPanel::Frame: commands_->AddFrame(); break;
+            default: break;
         }
     });
     // So does the manual brush.

@@ -21,7 +21,11 @@
 #include "app/effects/effect_chooser.h"
 #include "app/effects/effect_run_control.h"
 #include "app/effects/quick_picture_commands.h"
+#include "app/panels/frame_application.h"
+#include "app/panels/frame_panel.h"
+#include "app/panels/panel_gallery_view.h"
 #include "app/panels/side_panel_host.h"
+#include "app/panels/texture_panel.h"
 #include "app/shell/key_router.h"
 #include "app/shell/keyboard_focus.h"
 #include "app/shell/label_scrolling.h"
@@ -31,11 +35,17 @@
 #include "app/shell/theme.h"
 #include "app/window_language.h"
 #include "app/window_lifetime.h"
+#include "core/debug_log.h"
 #include "core/languages.h"
 #include "core/maker_site.h"
+#include "core/picture_repository.h"
 #include "core/settings.h"
 #include "core/shortcut_keys.h"
 #include "core/translation.h"
+#include "effects/stylize/brush_frame_task.h"
+#include "engine/texture_overlay.h"
+#include "workflow/side_panel_rules.h"
+#include "workspace/work_pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,6 +159,10 @@ bool WindowCommands::MayTakeKey(int keyCode, Qt::KeyboardModifiers modifiers, bo
 bool WindowCommands::KeyDown(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers) {
     const int code = KeyCodeOf(qtKey, modifiers.testFlag(Qt::KeypadModifier));
     if (w_.Focus().KeyDown(qtKey, code, modifiers)) return true;
+    // The open side panel: its gallery takes the arrows, the panel Enter and Esc.
+    if (w_.SidePanels().IsOpen() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        w_.SidePanels().KeyDown(qtKey))
+        return true;
     return ShortcutKeyDown(code, text, modifiers);
 }
 
@@ -302,6 +316,67 @@ void WindowCommands::Resize() {
     UsePressLook(panel->OKButton);
     UsePressLook(panel->CancelButton);
     panel->FocusPercentBox();
+}
+
+namespace {
+
+PanelOpenState OpenState(MainWindow& w) {
+    PanelOpenState s;
+    s.hasSource = bool(w.Pictures().source);
+    s.hasResult = bool(w.Pictures().result);
+    s.panelOpen = w.SidePanels().IsOpen();
+    s.effectRunning = w.Runs().IsEffectRunning();
+    return s;
+}
+
+} // namespace
+
+FrameApplication& WindowCommands::Frames() {
+    if (!frames_) frames_ = new FrameApplication(this, w_.Pictures(), w_.Runs(), w_.Stage(), w_.UserPrompts());
+    return *frames_;
+}
+
+TexturePanel* WindowCommands::AddTexture() {
+    if (!EntryOpens(SidePanelKind::Texture, OpenState(w_))) return nullptr;
+    auto* panel = new TexturePanel(&w_, w_.Choices(), w_.UserPrompts(), [this] { return w_.Pictures().result; });
+    panel->OnClose = [this] { w_.SidePanels().CloseLater(); };
+    panel->OnTextureSelected = [this](const QImage& texture, int strength, double scale) {
+        WorkPictures& pictures = w_.Pictures();
+        if (!pictures.source || !pictures.result) return;
+        SharedPicture textured = pictures.result;
+        try {
+            ApplyTexture(textured, texture, strength, float(scale));
+        } catch (const std::bad_alloc&) {
+            w_.UserPrompts().ShowPlainMessage(Translate(QStringLiteral("Not enough memory.")));
+            return;
+        }
+        w_.Stage().SetResult(textured);
+        w_.Stage().SaveSnapshot();
+        w_.Stage().Redraw();
+    };
+    MacThemeControls(panel, IsLightTheme());
+    w_.SidePanels().Show(panel);
+    panel->gallery->setFocus();
+    return panel;
+}
+
+FramePanel* WindowCommands::AddFrame() {
+    if (!EntryOpens(SidePanelKind::Frame, OpenState(w_))) return nullptr;
+    auto* panel = new FramePanel(&w_, w_.Choices(), w_.UserPrompts(), [this] { return w_.Pictures().result; });
+    panel->OnClose = [this] { w_.SidePanels().CloseLater(); };
+    panel->OnPick = [this](bool picking) { w_.SidePanels().SetSharp(picking); };
+    panel->OnFrameSelected = [this](const QImage& frame, int margin, uint32_t colour) {
+        DebugLog(QStringLiteral("Frame.Apply: selection accepted"));
+        if (auto repo = Repository()) repo->Frame.Set(MakeImage(frame.copy()));
+        Frames().Start(frame, margin, colour);
+    };
+    panel->OnBrushstrokesFrame = [](uint32_t colour, int width) { AddBrushstrokesFrame(colour, width, 40); };
+    MacThemeControls(panel, IsLightTheme());
+    w_.SidePanels().Show(panel);
+    // The light theme's gallery plate.
+    if (IsLightTheme()) panel->gallery->SetPlateColor(QColor(0xD9, 0xE0, 0xEA));
+    panel->gallery->setFocus();
+    return panel;
 }
 
 void WindowCommands::NotAvailableYet() {

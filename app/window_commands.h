@@ -9,7 +9,10 @@ class QAction;
 
 namespace tq {
 
+class FrameApplication;
+class FramePanel;
 class MainWindow;
+class TexturePanel;
 
 class WindowCommands : public QObject {
 public:
@@ -47,6 +50,13 @@ public:
     // The "Resize" tool: the resize panel for the source's size, unless an effect runs,
     // there is no picture or a side panel is open.
     void Resize();
+    // The left panel's "Add texture" and "Add a frame": nothing while an effect runs or
+    // without a result picture; then the panel's opener (a source picture, no other
+    // panel open). The panel is returned (nullptr when refused).
+    TexturePanel* AddTexture();
+    FramePanel* AddFrame();
+    // Adding a frame (the job the frame panel's "Apply frame" starts).
+    FrameApplication& Frames();
     void NotAvailableYet();
 
     QAction* openAction = nullptr;
@@ -54,6 +64,7 @@ public:
 
 private:
     MainWindow& w_;
+    FrameApplication* frames_ = nullptr;
 };
 
 } // namespace tq

@@ -31,21 +31,16 @@ std::vector<std::vector<int>> BitmapToLumaArray(const QImage& bitmap, int& mean)
     return table;
 }
 
-void ApplyTexture(SharedPicture& image, const QImage& texture, int strength, float scale) {
-    if (!image || texture.isNull() || texture.width() == 0 || texture.height() == 0) return;
-    int mean = 128;
-    const auto tex = BitmapToLumaArray(texture, mean);
+void OverlayTexture(QImage& surf, const std::vector<std::vector<int>>& tex, int mean, int strength, float scale,
+                    int off) {
     const int th = static_cast<int>(tex.size());
     const int tw = th ? static_cast<int>(tex[0].size()) : 0;
-    if (th == 0 || tw == 0) return;
+    if (th == 0 || tw == 0 || !(scale > 0) || surf.isNull()) return;
     const float amount = strength / 100.0f;
-    const int off = Random(std::min(th, tw));
     const int pw = std::max(1, RoundI(scale * tw));
     const int ph = std::max(1, RoundI(scale * th));
-    // On failure `image` stays as it is and the caller learns of it.
-    QImage surf = CopyPicture(*image);
     const int w = surf.width(), h = surf.height();
-    uchar* bits = surf.bits();  // our own copy: no detach, so band threads may write rows
+    uchar* bits = surf.bits();  // detached here, once: band threads then write their rows
     const qsizetype stride = surf.bytesPerLine();
     ParallelForBands(0, h, 32, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -69,6 +64,19 @@ void ApplyTexture(SharedPicture& image, const QImage& texture, int strength, flo
             }
         }
     });
+}
+
+void ApplyTexture(SharedPicture& image, const QImage& texture, int strength, float scale) {
+    if (!image || texture.isNull() || texture.width() == 0 || texture.height() == 0) return;
+    int mean = 128;
+    const auto tex = BitmapToLumaArray(texture, mean);
+    const int th = static_cast<int>(tex.size());
+    const int tw = th ? static_cast<int>(tex[0].size()) : 0;
+    if (th == 0 || tw == 0) return;
+    const int off = Random(std::min(th, tw));
+    // On failure `image` stays as it is and the caller learns of it.
+    QImage surf = CopyPicture(*image);
+    OverlayTexture(surf, tex, mean, strength, scale, off);
     SharedPicture result = MakeImage(surf);
     if (!result) throw std::bad_alloc();
     image = std::move(result);

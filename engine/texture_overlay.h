@@ -12,6 +12,14 @@ namespace tq {
 // Throws std::bad_alloc when the memory cannot be had.
 std::vector<std::vector<int>> BitmapToLumaArray(const QImage& bitmap, int& mean);
 
+// The overlay itself on a surface of ours: every visible pixel (x, y) is brightened or
+// darkened by how far the texture's luma at ((x + phase) mod tw) / scale, ((y + phase)
+// mod th) / scale (tw, th the texture's size times scale, bilinear in the table) lies
+// from the mean, times strength / 100; alpha is kept. Scale must be positive and the
+// table not empty. Bands run in parallel.
+void OverlayTexture(QImage& surface, const std::vector<std::vector<int>>& table, int mean, int strength, float scale,
+                    int phase);
+
 // Brightens or darkens every visible pixel by how far the texture's luma there lies
 // from its mean. Strength in percent; Scale is the texture's size factor. Replaces
 // `image` with a new picture; nothing happens for a nil image or empty texture.

@@ -11,6 +11,11 @@
 namespace tq {
 
 struct PanelChoices {
+    // The frame and texture panels reopen as they were left (apply or cancel) for as
+    // long as the program runs; the full reset forgets it.
+    bool frameSettingsValid = false;
+    bool textureSettingsValid = false;
+    QString textureName;
     int frameNumber = -1;
     QString frameName;
     uint32_t frameColor = 0xFFFFFFFFu;
@@ -24,6 +29,9 @@ struct PanelChoices {
 
     // The full reset's part: no frame, no texture.
     void ResetFrameAndTexture() {
+        frameSettingsValid = false;
+        textureSettingsValid = false;
+        textureName.clear();
         frameNumber = -1;
         frameName.clear();
         frameSize = 20.0;

@@ -9,12 +9,15 @@
 #include "gfx/main_thread.h"
 #include "workflow/run_state.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QVariantAnimation>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace tq {
 
@@ -24,6 +27,16 @@ constexpr int kPercentWidth = 60;    // the percentage's box at the pill's end
 constexpr int kPercentMinPill = 50;  // the narrowest pill that shows it
 constexpr int kPercentPadding = 10;  // between the text and the pill's round end
 constexpr int kPillGap = 12;         // between the signature and the pill
+constexpr int kGlideMs = 200;
+constexpr int kFadeMs = 1300;
+
+QVariantAnimation* MakeGlide(QObject* parent, int ms, std::function<void(const QVariant&)> apply) {
+    auto* a = new QVariantAnimation(parent);
+    a->setDuration(ms);
+    a->setEasingCurve(QEasingCurve::Linear);
+    QObject::connect(a, &QVariantAnimation::valueChanged, parent, std::move(apply));
+    return a;
+}
 
 } // namespace
 
@@ -38,6 +51,12 @@ ProgressDisplay::ProgressDisplay(TitleBar& strip, RunState& run) : QObject(&stri
     percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     percentLabel->setContentsMargins(0, 0, kPercentPadding, 0);
     percentLabel->hide();
+    labelOpacity = new QGraphicsOpacityEffect(percentLabel);
+    labelOpacity->setOpacity(1);
+    percentLabel->setGraphicsEffect(labelOpacity);
+    widthGlide = MakeGlide(this, kGlideMs, [this](const QVariant& v) { pill->resize(v.toInt(), pill->height()); });
+    labelGlide = MakeGlide(this, kGlideMs, [this](const QVariant& v) { percentLabel->move(v.toInt(), percentLabel->y()); });
+    labelFade = MakeGlide(this, kFadeMs, [this](const QVariant& v) { labelOpacity->setOpacity(v.toDouble()); });
     pauseButton = new RoundedRect(&strip, QStringLiteral("pauseRect"));
     pauseButton->SetFillColor(QColor(255, 255, 255, 0x26));
     pauseButton->cornerRadius = 11.5;
@@ -67,33 +86,66 @@ void ProgressDisplay::Show(int percent) {
         return;
     }
     if (percent < 0 || percent > 100) {
-        pill->hide();
-        pill->setProperty("shownPercent", -1);
-        percentLabel->hide();
-        percentLabel->clear();
-        ShowPauseButton(false);
-        run_.currentEffectNumber = -1;
+        Hide();
         return;
     }
     if (pill->property("shownPercent").toInt() == percent && pill->isVisible()) return;
     pill->setProperty("shownPercent", percent);
-    ShowPauseButton(run_.IsEffectRunning() && !run_.batchRunning.load());
     // The pill starts after the logo and the signature, so that it and its percentage
     // lie over the empty part of the strip; its room ends at the pause button (or 170
     // before the strip's end without one).
     const int left = PillLeft();
+    if (!pill->isVisible()) {
+        pill->setGeometry(left, 5, 0, 25);
+        pill->setVisible(true);
+    } else {
+        pill->move(left, 5);
+    }
+    pill->raise();
+    ShowPauseButton(run_.IsEffectRunning() && !run_.batchRunning.load());
     const int right = pauseButton->isVisible() ? pauseButton->x() - 8 : strip_.width() - 170;
     const int room = std::max(0, right - left);
-    const int w = room * percent / 100;
-    pill->setGeometry(left, 5, w, 25);
-    pill->setVisible(true);
-    pill->raise();
+    const int w = std::max(0, room * percent / 100);
     // The percentage rides the pill's right end, inside the pill.
-    percentLabel->setText(QStringLiteral("%1%").arg(percent));
-    const int labelWidth = std::min(kPercentWidth, w);
-    percentLabel->setGeometry(left + w - labelWidth, 5, labelWidth, 25);
-    percentLabel->setVisible(w >= kPercentMinPill);
-    percentLabel->raise();
+    if (w >= kPercentMinPill) {
+        percentLabel->setText(QStringLiteral("%1%").arg(percent));
+        const int labelWidth = std::min(kPercentWidth, w);
+        if (!percentLabel->isVisible()) {
+            percentLabel->setGeometry(left + pill->width() - labelWidth, 5, labelWidth, 25);
+            labelFade->stop();
+            labelOpacity->setOpacity(0);
+            percentLabel->setVisible(true);
+            labelFade->setStartValue(0.0);
+            labelFade->setEndValue(1.0);
+            labelFade->start();
+        } else {
+            percentLabel->setGeometry(percentLabel->x(), 5, labelWidth, 25);
+        }
+        percentLabel->raise();
+        labelGlide->stop();
+        labelGlide->setStartValue(percentLabel->x());
+        labelGlide->setEndValue(left + w - labelWidth);
+        labelGlide->start();
+    } else {
+        labelGlide->stop();
+        percentLabel->hide();
+    }
+    widthGlide->stop();
+    widthGlide->setStartValue(pill->width());
+    widthGlide->setEndValue(w);
+    widthGlide->start();
+}
+
+void ProgressDisplay::Hide() {
+    for (QVariantAnimation* a : {widthGlide, labelGlide, labelFade}) a->stop();
+    pill->hide();
+    pill->resize(0, pill->height());
+    pill->setProperty("shownPercent", -1);
+    percentLabel->hide();
+    labelOpacity->setOpacity(1);
+    percentLabel->clear();
+    ShowPauseButton(false);
+    run_.currentEffectNumber = -1;
 }
 
 int ProgressDisplay::PillLeft() const {

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+class QGraphicsOpacityEffect;
 class QLabel;
+class QVariantAnimation;
 
 namespace tq {
 
@@ -34,6 +36,12 @@ public:
 
     RoundedRect* pill = nullptr;
     QLabel* percentLabel = nullptr;
+    // The pill's width and the percentage glide to a new value over 0.2 s; the
+    // percentage fades in over 1.3 s when it appears. All linear.
+    QVariantAnimation* widthGlide = nullptr;
+    QVariantAnimation* labelGlide = nullptr;
+    QVariantAnimation* labelFade = nullptr;
+    QGraphicsOpacityEffect* labelOpacity = nullptr;
     RoundedRect* pauseButton = nullptr;
     QLabel* pauseIcon = nullptr;
     QLabel* pauseLabel = nullptr;
@@ -46,6 +54,7 @@ protected:
 
 private:
     void PlacePauseButton();
+    void Hide();
     // Where the pill starts: after the logo and the signature.
     int PillLeft() const;
 

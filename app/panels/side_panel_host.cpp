@@ -1,5 +1,8 @@
 #include "app/panels/side_panel_host.h"
 
+#include "app/panels/floating_tool.h"
+#include "app/panels/panel_keys.h"
+
 #include "app/shell/theme.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
@@ -7,11 +10,18 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tq {
 
@@ -40,11 +50,24 @@ QImage BlurredBackdrop(const QImage& picture, double scale) {
 
 } // namespace
 
+QSize FittedPanelSize(QSize panel, QSize client) {
+    return QSize(std::max(1, std::min(panel.width(), client.width() - 40)),
+                 std::max(1, std::min(panel.height(), client.height() - 40)));
+}
+
 SidePanelHost::SidePanelHost(QWidget* window) : QObject(window), window_(window) {}
 
 bool SidePanelHost::IsOpen() const { return overlay_ && overlay_->isVisible(); }
 
+QWidget* SidePanelHost::Panel() const { return IsOpen() ? panel_.data() : nullptr; }
+
 void SidePanelHost::Show(QWidget* panel) {
+    // Floating tools make room; they come back when the panel closes.
+    for (FloatingTool* tool : tools_)
+        if (tool->IsShown()) {
+            tool->StepAside();
+            asideTools_.push_back(tool);
+        }
     if (!overlay_) {
         overlay_ = new QWidget(window_);
         overlay_->setObjectName(QStringLiteral("overlayContainer"));
@@ -63,8 +86,16 @@ void SidePanelHost::Show(QWidget* panel) {
     pixmap.setDevicePixelRatio(scale);
     backdrop->setPixmap(pixmap);
     backdrop->setGeometry(overlay_->rect());
-    // The panel, centred.
+    backdrop_ = backdrop;
+    // The panel, centred; shrunk to fit a small window.
     panel->setParent(overlay_);
+    const QSize fitted = FittedPanelSize(panel->size(), overlay_->size());
+    if (fitted != panel->size()) {
+        panel->setMinimumSize(0, 0);
+        panel->setMaximumSize(fitted);
+        panel->resize(fitted);
+    }
+    panel_ = panel;
     panel->move((overlay_->width() - panel->width()) / 2, (overlay_->height() - panel->height()) / 2);
     if (IsLightTheme()) ThemeWalk(panel, true);
     panel->show();
@@ -77,7 +108,39 @@ void SidePanelHost::Close() {
     overlay_->hide();
     for (QObject* child : overlay_->children())
         if (child->isWidgetType()) child->deleteLater();
+    panel_ = nullptr;
     DebugLog(QStringLiteral("Overlay: closed"));
+    // What made room comes back.
+    std::vector<FloatingTool*> back;
+    back.swap(asideTools_);
+    for (FloatingTool* tool : back) tool->ComeBack();
+}
+
+void SidePanelHost::SetSharp(bool sharp) {
+    if (backdrop_) backdrop_->setVisible(!sharp);
+}
+
+bool SidePanelHost::KeyDown(int qtKey) {
+    auto* keys = dynamic_cast<PanelKeys*>(Panel());
+    if (!keys) return false;
+    switch (qtKey) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            // Typing and list boxes keep their arrows.
+            for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
+                if (qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f) || qobject_cast<QComboBox*>(f))
+                    return false;
+            const int delta = qtKey == Qt::Key_Left || qtKey == Qt::Key_Up ? -1 : 1;
+            keys->NavigateGallery(delta, qtKey == Qt::Key_Up || qtKey == Qt::Key_Down);
+            return true;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape: return keys->PanelKeyDown(qtKey);
+        default: return false;
+    }
 }
 
 void SidePanelHost::CloseLater() {

@@ -4,10 +4,19 @@
 // goes when another panel comes.
 #include <QObject>
 #include <QPointer>
+#include <QSize>
+
+#include <vector>
 
 class QWidget;
 
 namespace tq {
+
+class FloatingTool;
+
+// A panel's size once shown in a client area: larger than the area less 40 on a side,
+// it shrinks to fit.
+QSize FittedPanelSize(QSize panel, QSize clientArea);
 
 class SidePanelHost : public QObject {
 public:
@@ -22,10 +31,23 @@ public:
     bool IsOpen() const;
     // The host's container (nullptr until a panel was first shown).
     QWidget* Container() const { return overlay_; }
+    // The panel shown (nullptr when none).
+    QWidget* Panel() const;
+    // Floating tools that step aside while a panel shows and come back after.
+    void AddFloatingTool(FloatingTool* tool) { tools_.push_back(tool); }
+    // The window's key handler: arrows to the panel's gallery (unless an edit box or a
+    // list box has the focus), Enter and Esc to the panel. True when taken.
+    bool KeyDown(int qtKey);
+    // The backdrop's opacity: none while a panel looks at the real window behind.
+    void SetSharp(bool sharp);
 
 private:
     QWidget* window_;
     QPointer<QWidget> overlay_;
+    QPointer<QWidget> panel_;
+    QPointer<QWidget> backdrop_;
+    std::vector<FloatingTool*> tools_;
+    std::vector<FloatingTool*> asideTools_;
 };
 
 } // namespace tq

@@ -549,9 +549,9 @@ TEST_F(KeysWindowTest, QuitClosesTheWindow) {
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(KeysWindowTest, ToolsOfLaterPanelsSaySoWhenClicked) {
-    // The manual brush, texture and frame panels are still to come: each click says so,
-    // with a picture open or not.
+TEST_F(KeysWindowTest, TheManualBrushSaysSoAndTextureAndFrameOpenTheirPanels) {
+    // The manual brush is still to come: its click says so. The texture and frame rows
+    // open their panels with a picture and say nothing without one.
     const auto clickRow = [&](LeftPanel::Tool tool) {
         QWidget* row = form->Left().ToolRow(tool);
         const QPointF centre(row->width() / 2.0, row->height() / 2.0);
@@ -563,9 +563,18 @@ TEST_F(KeysWindowTest, ToolsOfLaterPanelsSaySoWhenClicked) {
         if (picture) ASSERT_TRUE(OpenFilledPicture(40, 30, Qt::red));
         messages.clear();
         form->Left().manualBrushButton->click();
-        clickRow(LeftPanel::Texture);
-        clickRow(LeftPanel::Frame);
-        EXPECT_EQ(messages, QStringList(3, kNotAvailable)) << picture;
+        EXPECT_EQ(messages, QStringList{kNotAvailable}) << picture;
+        for (LeftPanel::Tool tool : {LeftPanel::Texture, LeftPanel::Frame}) {
+            clickRow(tool);
+            EXPECT_EQ(form->SidePanels().IsOpen(), picture) << picture << " tool " << int(tool);
+            QWidget* panel = form->SidePanels().Panel();
+            if (picture) {
+                ASSERT_NE(panel, nullptr);
+                EXPECT_EQ(panel->objectName(), tool == LeftPanel::Texture ? "texturePanel" : "framePanel");
+            }
+            form->SidePanels().Close();
+        }
+        EXPECT_EQ(messages, QStringList{kNotAvailable}) << picture;
     }
     // The built tools say nothing of the kind.
     messages.clear();

@@ -83,3 +83,15 @@ TEST(TextureOverlay, NoMemoryForTheNewPictureKeepsThePicture) {
     FailPictureCopiesForTesting(0);
     EXPECT_EQ(img, orig);
 }
+
+TEST(TextureOverlay, AScaleOfZeroOrBelowChangesNothing) {
+    // Such a scale would divide by zero and index outside the luma table.
+    for (const float scale : {0.0f, -1.0f}) {
+        const SharedPicture orig = Flat(20, 10, QColor(100, 150, 200));
+        SharedPicture img = orig;
+        ApplyTexture(img, Stripes(8, 8), 100, scale);
+        ASSERT_TRUE(img);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) ASSERT_EQ(img->pixel(x, y), orig->pixel(x, y)) << scale;
+    }
+}

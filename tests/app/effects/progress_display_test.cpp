@@ -5,7 +5,9 @@
 
 #include "shell/theme_audit.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QVariantAnimation>
 
 namespace tq {
 namespace {
@@ -17,6 +19,12 @@ QColor Over(const QColor& top, const QColor& ground) {
     const double a = top.alphaF();
     return QColor::fromRgbF(float(top.redF() * a + ground.redF() * (1 - a)), float(top.greenF() * a + ground.greenF() * (1 - a)),
                             float(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+// Runs the display's glides and fade to their end (no waiting).
+void EndGlides(ProgressDisplay& progress) {
+    for (QVariantAnimation* a : {progress.widthGlide, progress.labelGlide, progress.labelFade})
+        if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
 }
 
 class ProgressDisplayTest : public testing::MainWindowTest {
@@ -40,6 +48,7 @@ TEST_F(ProgressDisplayTest, PercentageIsReadableAndLiesOverThePillOnly) {
                 SCOPED_TRACE(::testing::Message() << (light ? "light " : "dark ") << size.width() << " wide, " << percent
                                                 << "%");
                 progress.Show(percent);
+                EndGlides(progress);
                 const QRect logo = InWindow(strip.logo, form.get());
                 const QRect signature = InWindow(strip.signature, form.get());
                 const QRect pill = InWindow(progress.pill, form.get());
@@ -73,6 +82,82 @@ TEST_F(ProgressDisplayTest, PercentageIsReadableAndLiesOverThePillOnly) {
             EXPECT_FALSE(progress.percentLabel->isVisible());
         }
     }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+TEST_F(ProgressDisplayTest, BarAndPercentageGlideLinearlyAndThePercentageFadesIn) {
+    ProgressDisplay& progress = form->Progress();
+    form->resize(1600, 1000);
+    QCoreApplication::processEvents();
+    progress.Show(40);
+    const int room40 = progress.widthGlide->endValue().toInt();
+    ASSERT_GE(room40, 100);
+    const int left = progress.pill->x();
+    // The pill starts at width 0 and reaches its width after 0.2 s, linearly.
+    EXPECT_EQ(progress.widthGlide->duration(), 200);
+    EXPECT_EQ(progress.pill->width(), 0);
+    progress.widthGlide->setCurrentTime(100);
+    EXPECT_NEAR(progress.pill->width(), room40 / 2, 1);
+    progress.widthGlide->setCurrentTime(200);
+    EXPECT_EQ(progress.pill->width(), room40);
+    // The label appeared at the pill's end as it then was (x = left + 0 - its width),
+    // transparent, and fades to opaque over 1.3 s.
+    ASSERT_TRUE(progress.percentLabel->isVisible());
+    const int labelWidth = progress.percentLabel->width();
+    EXPECT_EQ(progress.labelGlide->startValue().toInt(), left - labelWidth);
+    EXPECT_EQ(progress.labelFade->duration(), 1300);
+    progress.labelFade->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(progress.labelOpacity->opacity(), 0.0);
+    progress.labelFade->setCurrentTime(650);
+    EXPECT_NEAR(progress.labelOpacity->opacity(), 0.5, 1e-6);
+    progress.labelFade->setCurrentTime(1300);
+    EXPECT_DOUBLE_EQ(progress.labelOpacity->opacity(), 1.0);
+    progress.labelGlide->setCurrentTime(100);
+    EXPECT_NEAR(progress.percentLabel->x(), left - labelWidth + room40 / 2, 1);
+    progress.labelGlide->setCurrentTime(200);
+    EXPECT_EQ(progress.percentLabel->x(), left + room40 - labelWidth);
+    // The next percent glides from where the pill is.
+    progress.Show(80);
+    EXPECT_EQ(progress.widthGlide->startValue().toInt(), room40);
+    EXPECT_EQ(progress.labelGlide->startValue().toInt(), left + room40 - labelWidth);
+    // A hide mid-glide stops everything and resets the pill and the label.
+    progress.widthGlide->setCurrentTime(50);
+    progress.Show(101);
+    for (QVariantAnimation* a : {progress.widthGlide, progress.labelGlide, progress.labelFade})
+        EXPECT_NE(a->state(), QAbstractAnimation::Running);
+    EXPECT_FALSE(progress.pill->isVisible());
+    EXPECT_EQ(progress.pill->width(), 0);
+    EXPECT_FALSE(progress.percentLabel->isVisible());
+    EXPECT_TRUE(progress.percentLabel->text().isEmpty());
+    EXPECT_DOUBLE_EQ(progress.labelOpacity->opacity(), 1.0);
+    // Shown again, it starts from width 0.
+    progress.Show(80);
+    EXPECT_EQ(progress.widthGlide->startValue().toInt(), 0);
+}
+
+TEST_F(ProgressDisplayTest, NoPercentageOnABarNarrowerThanFifty) {
+    ProgressDisplay& progress = form->Progress();
+    form->resize(1080, 768);
+    QCoreApplication::processEvents();
+    progress.Show(1);
+    EndGlides(progress);
+    ASSERT_LT(progress.pill->width(), 50);
+    EXPECT_FALSE(progress.percentLabel->isVisible());
+    // Growing past 50 shows it; shrinking below hides it again.
+    progress.Show(100);
+    EndGlides(progress);
+    ASSERT_GE(progress.pill->width(), 50);
+    EXPECT_TRUE(progress.percentLabel->isVisible());
+    EXPECT_EQ(progress.percentLabel->text(), "100%");
+    progress.Show(1);
+    EXPECT_FALSE(progress.percentLabel->isVisible());
+    EXPECT_NE(progress.labelGlide->state(), QAbstractAnimation::Running);
+    progress.Show(101);
 }
 
 } // namespace
