@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# ThreadSanitizer run of the imaging toolkit and engine tests (tests/gfx, tests/engine),
+# ThreadSanitizer run of the imaging toolkit, vector result and engine tests (tests/gfx,
+# tests/vector, tests/engine),
 # in its own build folder. Not part of CI: slow, and meant for work on threaded code.
 #   scripts/tsan.sh [gtest filter]      e.g. scripts/tsan.sh 'ParallelFor*'
 # Environment: TM_TSAN_BUILD_DIR (default ./build-tsan).
@@ -18,7 +19,7 @@ filter="${1:-*}"
 source "$here/scripts/sanitizer_env.sh"
 tm_sanitizer_env thread
 
-suites=(gfx engine)
+suites=(gfx vector engine)
 for s in "${suites[@]}"; do
   TM_BUILD_DIR="$build" TM_BUILD_TARGET="test_$s" "$here/scripts/build.sh" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTM_SANITIZE=thread -DTM_BUILD_BENCH=OFF

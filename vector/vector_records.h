@@ -28,8 +28,13 @@ class SharedArray {
 public:
     SharedArray() = default;
     SharedArray(std::vector<T> items)
-        : items_(items.empty() ? nullptr : std::make_shared<const std::vector<T>>(std::move(items))) {}
-    SharedArray(std::initializer_list<T> items) : SharedArray(std::vector<T>(items)) {}
+        : items_(items.empty() ? nullptr : std::shared_ptr<const std::vector<T>>(new std::vector<T>(std::move(items)))) {}
+    SharedArray(std::initializer_list<T> items) {
+        std::vector<T> list;
+        list.reserve(items.size());
+        for (const T& item : items) list.push_back(item);
+        *this = SharedArray(std::move(list));
+    }
 
     int size() const { return items_ ? static_cast<int>(items_->size()) : 0; }
     bool empty() const { return size() == 0; }

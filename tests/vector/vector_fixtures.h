@@ -36,11 +36,11 @@ inline VectorLoop Rect(float x, float y, float w, float h) {
     return Polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
 }
 
-inline VectorRegion Region(uint32_t color, std::vector<VectorLoop> loops, int64_t area = 0) {
+inline VectorRegion Region(uint32_t color, std::initializer_list<VectorLoop> loops, int64_t area = 0) {
     VectorRegion r;
     r.Color = color;
     r.Area = area;
-    r.Loops = SharedArray<VectorLoop>(std::move(loops));
+    r.Loops = SharedArray<VectorLoop>(loops);
     return r;
 }
 
@@ -48,7 +48,7 @@ inline VectorRegion RectRegion(uint32_t color, float x, float y, float w, float 
     return Region(color, {Rect(x, y, w, h)}, static_cast<int64_t>(w * h));
 }
 
-inline RegionList Regions(std::vector<VectorRegion> list) { return RegionList(std::move(list)); }
+inline RegionList Regions(std::initializer_list<VectorRegion> list) { return RegionList(list); }
 
 // A W x H mask whose red channel is coverage(x, y), as base64 PNG text.
 template <typename Coverage>
