@@ -46,15 +46,38 @@ void CloseLayer(Layer& layer, QPainter& into, const QPoint& at, float opacity, b
     layer.image = QImage();
 }
 
+// The part of the painter's device it can draw on, with a device pixel to spare, in its
+// current units (null when the transform cannot be inverted: then nothing is left out).
+QRectF ReachableArea(const QPainter& p) {
+    bool invertible = false;
+    const QTransform back = p.transform().inverted(&invertible);
+    const QPaintDevice* device = p.device();
+    if (!invertible || !device) return {};
+    QRectF area = back.mapRect(QRectF(-1, -1, device->width() + 2, device->height() + 2));
+    if (p.hasClipping()) area &= p.clipBoundingRect();
+    return area.isEmpty() ? QRectF(0, 0, 0, 0) : area;
+}
+
+// False when the path, stroked `width` wide, cannot reach the area (a null area
+// reaches everything). Miters reach at most two widths beyond the outline.
+bool Reaches(const QPainterPath& path, float width, const QRectF& area) {
+    if (area.isNull()) return true;
+    const double m = 2.0 * std::max(0.0f, width);
+    return path.controlPointRect().adjusted(-m, -m, m, m).intersects(area);
+}
+
 void DrawOverlayOutlines(const VectorDrawSnap& s, QPainter& p) {
+    const QRectF area = ReachableArea(p);
     if (!s.Overlay.empty()) {
         for (int i = 0; i < s.Overlay.size(); ++i) {
+            if (!Reaches(s.Overlay[i], s.OverlayWidth, area)) continue;
             const uint32_t c = s.OverlayColor != 0 ? s.OverlayColor : s.OverlayRegions[i].Color;
             p.strokePath(s.Overlay[i], VectorStrokePen(c, s.OverlayWidth));
         }
         return;
     }
     for (int i = 0; i < s.Base.size(); ++i) {
+        if (!Reaches(s.Base[i], s.OverlayWidth, area)) continue;
         const uint32_t c = s.OverlayColor != 0 ? s.OverlayColor : s.Regions[i].Color;
         p.strokePath(s.Base[i], VectorStrokePen(c, s.OverlayWidth));
     }
@@ -150,8 +173,10 @@ bool RenderChecked(const VectorDrawSnap& s, QPainter& canvas, const QRectF& dest
 
     if (s.Backdrop != 0 && !s.PathsOnly) target->fillRect(QRectF(0, 0, s.W, s.H), Argb(s.Backdrop));
     const float strokeWidth = s.PathsOnly ? s.PathWidth : s.Stroke;
+    const QRectF reachable = ReachableArea(*target);
     for (int i = 0; i < s.Base.size(); ++i) {
         const QPainterPath& path = s.Base[i];
+        if (!Reaches(path, strokeWidth, reachable)) continue;
         const VectorRegion& r = s.Regions[i];
         if (s.PathsOnly) {
             target->strokePath(path, VectorStrokePen(s.PathColor != 0 ? s.PathColor : r.Color, strokeWidth));

@@ -346,3 +346,35 @@ TEST(RenderVectorResult, AliasedRenderMatchesEvenOddPointInPolygon) {
     EXPECT_GT(checked, 12000);
     EXPECT_GT(inside, 3000);
 }
+
+// Drawing only part of a result (a small device, a translated painter, a clip) gives
+// the very pixels of that part of a whole drawing: outlines and strokes that reach into
+// it from outside are not left out.
+TEST(RenderVectorResult, PartOfTheDrawingEqualsTheSamePartOfTheWhole) {
+    PendingVectorResult r;
+    std::vector<VectorRegion> regions;
+    for (int i = 0; i < 60; ++i)
+        regions.push_back(RectRegion(0xFF000000u | uint32_t(i * 40503), float(i % 10) * 10 - 3, float(i / 10) * 10 - 2, 9, 8));
+    VectorDrawMode mode;
+    mode.Overlay = true;
+    mode.OverlayColor = 0xFF202020u;
+    mode.OverlayWidth = 3;
+    r.StoreVectorResult(RegionList(std::move(regions)), {}, 100, 60, 0xFFFFFFFFu, 2.5f, mode, false);
+    const VectorDrawSnap snap = r.SnapshotVectorResult();
+    for (const bool aa : {true, false}) {
+        const SharedPicture whole = RenderSnapshotToImage(snap, 300, 180, aa);
+        ASSERT_TRUE(whole);
+        Surface part = MakeSurface(40, 30);
+        {
+            QPainter p(&part);
+            p.translate(-97, -61);
+            p.setClipRect(QRectF(100, 64, 30, 20));
+            ASSERT_TRUE(RenderVectorResult(snap, p, QRectF(0, 0, 300, 180), aa));
+        }
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool clipped = x + 97 < 100 || x + 97 >= 130 || y + 61 < 64 || y + 61 >= 84;
+                EXPECT_EQ(ConstRow(part, y)[x], clipped ? 0u : Pixel(whole, x + 97, y + 61)) << x << "," << y << " aa " << aa;
+            }
+    }
+}
