@@ -40,15 +40,15 @@ bool VectorViewCache::VectorViewCacheHit(const QRectF& want, float sx, float sy,
            want.right() <= rect_.right() + 0.01 && want.bottom() <= rect_.bottom() + 0.01;
 }
 
-bool VectorViewCache::DrawVectorView(QPainter& painter, const QRectF& dest) {
+bool VectorViewCache::DrawVectorView(QPainter& painter, const QRectF& dest, double density) {
     {
         const VectorResultState s = result_.State();
         if (s.VectWidth < 1 || s.VectHeight < 1) return false;
     }
     if (!(dest.width() > 0) || !(dest.height() > 0)) return false;
     const QTransform t = painter.transform();
-    const float sx = static_cast<float>(std::sqrt(t.m11() * t.m11() + t.m21() * t.m21()));
-    const float sy = static_cast<float>(std::sqrt(t.m12() * t.m12() + t.m22() * t.m22()));
+    const float sx = static_cast<float>(density * std::sqrt(t.m11() * t.m11() + t.m21() * t.m21()));
+    const float sy = static_cast<float>(density * std::sqrt(t.m12() * t.m12() + t.m22() * t.m22()));
     if (!(sx > 0) || !(sy > 0)) return false;
     // What of the destination the painter can reach, in its own units.
     QRectF local;

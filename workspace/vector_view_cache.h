@@ -30,7 +30,9 @@ public:
     // picture at the current zoom, in the painter's units) at the painter's scale: True.
     // Else records the request and answers False. True without drawing when nothing of
     // `dest` is visible.
-    bool DrawVectorView(QPainter& painter, const QRectF& dest);
+    // `density`: device pixels per painter pixel beyond the painter's own transform
+    // (a widget painter's device pixel ratio).
+    bool DrawVectorView(QPainter& painter, const QRectF& dest, double density = 1.0);
     // Starts a background build for the recorded request (consumed here); False when
     // none is recorded, one is running, the view already covers it or it is too large
     // even without margin. `done` runs on the main thread after the build (also when

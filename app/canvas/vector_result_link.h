@@ -1,0 +1,16 @@
+#pragma once
+// Connects the window's picture side to the pending vector result: the hooks the
+// canvas room's commands call (owner, re-render, turns and resizes drawn again from the
+// vectors, stamps for undo, redo, the gallery and the fine rotation) and the history's
+// stamp of each state. Background work answers on the main thread while `window` lives.
+class QObject;
+
+namespace tq {
+
+struct VectorResultHooks;
+class ImageHistory;
+class PendingVectorResult;
+
+void InstallVectorResult(QObject* window, PendingVectorResult& result, VectorResultHooks& hooks, ImageHistory& history);
+
+} // namespace tq
