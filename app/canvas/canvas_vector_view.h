@@ -34,12 +34,11 @@ public:
     bool Draw(QPainter& p, const QRectF& target, const SharedPicture& result);
 
     VectorViewCache& Cache() { return cache_; }
-    // 150 ms after a paint that asked for a view, the build starts.
+    // 150 ms after a paint that asked for a view, the build starts: the timer's tick.
     QTimer* FVectViewTimer = nullptr;
-
-private:
     void VectViewTimerTimer();
 
+private:
     CanvasBox& canvas_;
     PendingVectorResult& result_;
     VectorViewCache cache_;
