@@ -39,10 +39,10 @@ QPen VectorStrokePen(uint32_t argb, float width) {
     QPen pen(QColor::fromRgba(argb));
     pen.setWidthF(width);
     pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    // Qt measures the miter from the join point in pen widths: 2 here is a miter at
-    // most 4 widths long from the inner to the outer corner.
-    pen.setMiterLimit(2.0);
+    // Qt's plain miter join clips long miters instead of bevelling them; the SVG one
+    // bevels a corner whose miter would be more than 4 widths long.
+    pen.setJoinStyle(Qt::SvgMiterJoin);
+    pen.setMiterLimit(4.0);
     return pen;
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <cmath>
+
 using namespace tq;
 using namespace tq::test;
 
@@ -70,4 +74,40 @@ TEST(RegionFullyCovered, Cases) {
     EXPECT_TRUE(RegionFullyCovered(edge, W, H, square, 0, 0, 0.5f));
     // The offset moves the region over the uncovered pixel.
     EXPECT_FALSE(RegionFullyCovered(hole, W, H, square, -5, -5, 1));
+}
+
+// Outlines join in miters up to a miter four widths long (from the inner to the outer
+// corner), as vector drawings expect; sharper corners are bevelled. Butt ends.
+TEST(VectorStrokePen, MiterLimitFourAndButtEnds) {
+    auto tipCovered = [](double angleDeg) {
+        // Two 10-wide strokes meeting at (100, 100) with `angleDeg` between them,
+        // opening to the left; the miter's tip points right.
+        const double half = angleDeg / 2 * M_PI / 180;
+        QPainterPath v;
+        v.moveTo(100 - 80 * std::cos(half), 100 - 80 * std::sin(half));
+        v.lineTo(100, 100);
+        v.lineTo(100 - 80 * std::cos(half), 100 + 80 * std::sin(half));
+        QImage img(240, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(0);
+        QPainter p(&img);
+        p.strokePath(v, VectorStrokePen(0xFF000000u, 10));
+        p.end();
+        // The outer corner lies 5 / sin(half) beyond the join point; well before it.
+        const double reach = 5 / std::sin(half);
+        return qAlpha(img.pixel(int(100 + reach - 3), 100)) > 0;
+    };
+    EXPECT_TRUE(tipCovered(32));   // miter ratio 1 / sin 16 = 3.63
+    EXPECT_FALSE(tipCovered(27));  // 1 / sin 13.5 = 4.28: bevelled
+    // Butt ends: nothing beyond the end point.
+    QPainterPath line;
+    line.moveTo(10, 20);
+    line.lineTo(50, 20);
+    QImage img(80, 40, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    QPainter p(&img);
+    p.strokePath(line, VectorStrokePen(0xFF000000u, 10));
+    p.end();
+    EXPECT_GT(qAlpha(img.pixel(48, 20)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(52, 20)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(8, 20)), 0);
 }
