@@ -36,7 +36,8 @@ public:
     // Starts a background build for the recorded request (consumed here); False when
     // none is recorded, one is running, the view already covers it or it is too large
     // even without margin. `done` runs on the main thread after the build (also when
-    // nothing was stored), unless `context` is gone by then.
+    // nothing was stored), unless `context` is gone by then: the object the cache lives
+    // in (without one the cache must outlive the build).
     bool BuildPendingVectorizeViewAsync(QObject* context, std::function<void()> done);
     bool VectorViewPending() const { return requested_; }
     int VectorViewVersion() const { return serial_; }

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -247,6 +248,49 @@ TEST_F(VectorWindowTest, TheCleanUpTickCopiesAResultOverBorrowedPixels) {
     EXPECT_TRUE(Owns(own));  // the vector result goes with it
     form->CleanUpTick();
     EXPECT_EQ(form->Pictures().result, own);  // once
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// Screenshots (only with TM_SHOT_OUT set): a curved vector result at 400 %, first the
+// enlarged raster the canvas shows while no view is built, then the vector view.
+TEST_F(VectorWindowTest, ScreenshotsOfTheVectorViewAtFourHundredPercent) {
+    const QString out = qEnvironmentVariable("TM_SHOT_OUT");
+    if (out.isEmpty()) GTEST_SKIP() << "TM_SHOT_OUT not set";
+    VectorLoop blob;
+    blob.Start = {20, 60};
+    std::vector<VectorSegment> s(3);
+    s[0] = {true, {30, 5}, {90, 5}, {100, 40}};
+    s[1] = {true, {110, 75}, {60, 78}, {45, 70}};
+    s[2] = {true, {30, 64}, {20, 70}, {20, 60}};
+    blob.Segments = SharedArray<VectorSegment>(s);
+    VectorRegion region;
+    region.Color = 0xFFD04020u;
+    region.Color2 = 0xFF2060D0u;
+    region.GradFrom = {20, 20};
+    region.GradTo = {100, 70};
+    region.Loops = SharedArray<VectorLoop>({blob});
+    const SharedPicture shown = ShowVectorResult(120, 80, RegionList({region}));
+    CanvasBox& canvas = *form->Workspace().canvas;
+    CanvasView& view = canvas.View();
+    view.ApplyZoomAt(4.0, QPointF(canvas.width() / 2.0, canvas.height() / 2.0), 0.5);
+    view.SettleZoom();
+    auto* vectorView = canvas.findChild<CanvasVectorView*>();
+    ASSERT_NE(vectorView, nullptr);
+    vectorView->FVectViewTimer->stop();
+    vectorView->Cache().ClearVectorView();
+    TheVectorResult().SetOwner(nullptr);  // the raster alone first
+    canvas.repaint();
+    ASSERT_TRUE(canvas.grab().save(QDir(out).filePath("vector_view_raster_400.png")));
+    TheVectorResult().SetOwner(shown);
+    canvas.repaint();
+    ASSERT_TRUE(ServeUntil([&] { return vectorView->Cache().VectorViewVersion() > 0; }));
+    canvas.repaint();
+    ASSERT_TRUE(canvas.grab().save(QDir(out).filePath("vector_view_400.png")));
 }
 
 } // namespace
