@@ -1,5 +1,6 @@
 #include "vector/vector_rendering.h"
 
+#include "gfx/parallel.h"
 #include "gfx/resample.h"
 #include "vector/pending_vector_result.h"
 #include "vector/region_path.h"
@@ -7,6 +8,7 @@
 #include <QLinearGradient>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -253,22 +255,52 @@ float AspectStretchFactor(int srcW, int srcH, int dstW, int dstH) {
     return k;
 }
 
-SharedPicture RenderSnapshotToImage(const VectorDrawSnap& snap, int width, int height, bool antiAlias) {
+SharedPicture RenderSnapshotToImageInBands(const VectorDrawSnap& snap, int width, int height, bool antiAlias,
+                                           int bands) {
     if (width < 1 || height < 1) return nullptr;
     try {
         Surface surface = MakeSurface(width, height);
         if (surface.isNull()) return nullptr;
-        bool drawn = false;
-        {
-            QPainter p(&surface);
-            const float k = AspectStretchFactor(snap.W, snap.H, width, height);
-            if (k != 1.0f) p.scale(1.0, k);
-            drawn = RenderVectorResult(snap, p, QRectF(0, 0, width, height / k), antiAlias);
+        const float k = AspectStretchFactor(snap.W, snap.H, width, height);
+        const QRectF dest(0, 0, width, height / k);
+        bands = std::clamp(bands, 1, height);
+        if (bands == 1) {
+            bool drawn = false;
+            {
+                QPainter p(&surface);
+                if (k != 1.0f) p.scale(1.0, k);
+                drawn = RenderVectorResult(snap, p, dest, antiAlias);
+            }
+            return drawn ? MakeImage(std::move(surface)) : nullptr;
         }
+        // Each band is an image over the surface's own rows (made its own here, once).
+        uchar* const bits = surface.bits();
+        const qsizetype stride = surface.bytesPerLine();
+        std::atomic<bool> drawn{true};
+        ParallelFor(0, bands, [&](int b) {
+            const int y0 = static_cast<int>(int64_t(height) * b / bands);
+            const int y1 = static_cast<int>(int64_t(height) * (b + 1) / bands);
+            if (y1 <= y0) return;
+            QImage band(bits + y0 * stride, width, y1 - y0, stride, kPixelFormat);
+            QPainter p(&band);
+            p.translate(0, -y0);
+            if (k != 1.0f) p.scale(1.0, k);
+            if (!RenderVectorResult(snap, p, dest, antiAlias)) drawn = false;
+        });
         return drawn ? MakeImage(std::move(surface)) : nullptr;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+SharedPicture RenderSnapshotToImage(const VectorDrawSnap& snap, int width, int height, bool antiAlias) {
+    // Patch layers would be made once per band: those results are drawn whole.
+    constexpr int64_t kBandedFrom = 1 << 20;  // pixels
+    constexpr int kMinBandRows = 64;
+    int bands = 1;
+    if (snap.Live.empty() && int64_t(width) * height >= kBandedFrom)
+        bands = std::max(1, std::min(height / kMinBandRows, 4 * EffectThreadCount()));
+    return RenderSnapshotToImageInBands(snap, width, height, antiAlias, bands);
 }
 
 bool DrawVectorResultOnCanvas(PendingVectorResult& result, QPainter& painter, const QRectF& dest, bool antiAlias) {

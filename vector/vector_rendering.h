@@ -27,8 +27,12 @@ bool RenderVectorResult(const VectorDrawSnap& snap, QPainter& painter, const QRe
 // DstH over the height at the horizontal scale when they differ by a pixel or more.
 float AspectStretchFactor(int srcW, int srcH, int dstW, int dstH);
 
-// The snapshot stretched into a new width x height picture; nil on failure.
+// The snapshot stretched into a new width x height picture; nil on failure. A large
+// picture without patches is drawn in horizontal bands on the pool's threads (each band
+// its own painter, clipped to it: the same pixels as one painter over the whole).
 SharedPicture RenderSnapshotToImage(const VectorDrawSnap& snap, int width, int height, bool antiAlias);
+// The same in exactly `bands` bands (1: one painter), for comparing the two.
+SharedPicture RenderSnapshotToImageInBands(const VectorDrawSnap& snap, int width, int height, bool antiAlias, int bands);
 
 // The same for the pending result: snapshot, then draw.
 bool DrawVectorResultOnCanvas(PendingVectorResult& result, QPainter& painter, const QRectF& dest, bool antiAlias);

@@ -378,3 +378,47 @@ TEST(RenderVectorResult, PartOfTheDrawingEqualsTheSamePartOfTheWhole) {
             }
     }
 }
+
+// The banded drawing on the pool's threads gives the pixels of one painter over the
+// whole picture: fills, gradients, seam strokes, overlays over and under, stretched
+// vertically, with and without anti-aliasing.
+TEST(RenderSnapshotToImage, BandsGiveThePixelsOfOnePainter) {
+    std::vector<VectorRegion> regions;
+    for (int i = 0; i < 90; ++i) {
+        VectorLoop loop;
+        const float x = float(i % 10) * 21 - 4, y = float(i / 10) * 17 - 3;
+        loop.Start = {x, y};
+        std::vector<VectorSegment> s(3);
+        s[0] = {true, {x + 10, y - 6}, {x + 20, y + 4}, {x + 25, y + 2}};
+        s[1] = {false, {}, {}, {x + 18, y + 22}};
+        s[2] = {true, {x + 6, y + 25}, {x - 3, y + 12}, {x, y}};
+        loop.Segments = SharedArray<VectorSegment>(std::move(s));
+        VectorRegion r = Region(0xFF000000u | uint32_t(i * 2654435761u >> 8), {loop});
+        if (i % 3 == 0) {
+            r.Color2 = 0xFF00FF00u;
+            r.GradFrom = {x, y};
+            r.GradTo = {x + 25, y + 22};
+        }
+        regions.push_back(std::move(r));
+    }
+    for (const bool under : {false, true}) {
+        VectorDrawMode mode;
+        mode.Overlay = true;
+        mode.OverlayUnder = under;
+        mode.OverlayColor = 0xFF101010u;
+        mode.OverlayWidth = 1.5f;
+        mode.OverlayOpacity = 0.6f;
+        mode.OverlayMultiply = under;
+        mode.OverlayPasses = 2;
+        PendingVectorResult r;
+        r.StoreVectorResult(RegionList(regions), {}, 210, 150, 0xFFF0E0D0u, 1.25f, mode, false);
+        const VectorDrawSnap snap = r.SnapshotVectorResult();
+        for (const bool aa : {true, false})
+            for (const QSize size : {QSize(420, 300), QSize(420, 517)}) {
+                const SharedPicture one = RenderSnapshotToImageInBands(snap, size.width(), size.height(), aa, 1);
+                const SharedPicture banded = RenderSnapshotToImageInBands(snap, size.width(), size.height(), aa, 7);
+                ASSERT_TRUE(one && banded);
+                EXPECT_EQ(*one, *banded) << "under " << under << " aa " << aa << " " << size.height();
+            }
+    }
+}
