@@ -227,9 +227,33 @@ TEST_F(VectorWindowTest, AJpegSavedWithoutAntiAliasingIsTheAliasedReRender) {
     const QString aliasedPath = folder.filePath("aliased.jpg"), shownPath = folder.filePath("shown.jpg");
     EncodeImageToFile(MakeImage(aliased), aliasedPath, AdvJpegQuality, AdvDpi);
     EncodeImageToFile(shown, shownPath, AdvJpegQuality, AdvDpi);
+    EXPECT_TRUE(messages.isEmpty());
     const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(saved, QImage(aliasedPath).convertToFormat(QImage::Format_RGB32));
     EXPECT_NE(saved, QImage(shownPath).convertToFormat(QImage::Format_RGB32));
+}
+
+// Until an SVG writer is installed, a picture with a vector result is offered the
+// raster formats only, and a typed ".svg" name gets the message instead of an error.
+TEST_F(VectorWindowTest, NoSvgRowWithoutAnSvgWriter) {
+    ShowVectorResult(120, 80, RedQuarter(120, 80));
+    ASSERT_FALSE(form->VectorResult().saveSvg);
+    int rows = -1;
+    form->UserPrompts().runModal = [&](QDialog& dialog) {
+        rows = dialog.findChild<QComboBox*>("FormatCombo")->count();
+        return int(QDialog::Accepted);
+    };
+    QTemporaryDir folder;
+    QString proposed;
+    form->UserPrompts().saveFileDialog = [&](const QString&, const QString& name, const QString&) {
+        proposed = name;
+        return folder.filePath("v.svg");
+    };
+    form->Saving().Save();
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(proposed.endsWith(".png")) << proposed.toStdString();
+    EXPECT_EQ(messages, QStringList{"To save as SVG, apply the Vectorize effect (Stylize category) to this image first."});
+    EXPECT_FALSE(QFile::exists(folder.filePath("v.svg")));
 }
 
 TEST_F(VectorWindowTest, TheCleanUpTickCopiesAResultOverBorrowedPixels) {
