@@ -239,7 +239,7 @@ void MainWindow::BuildRightPanel() {
 
 void MainWindow::WirePictureSide() {
     stage_ = new PictureStage(pictures_, run_, *workspace_, *mainBar_);
-    InstallVectorResult(this, TheVectorResult(), vector_, *pictures_.history);
+    InstallVectorResult(this, TheVectorResult(), vector_, *pictures_.history, run_);
     stage_->SetVectorResult(&vector_);
     opening_ = new PictureOpening(this, *stage_, run_, prompts_, vector_);
     saving_ = new PictureSaving(this, pictures_, options_, vector_, prompts_);

@@ -4,6 +4,7 @@
 #include "vector/vector_jobs.h"
 #include "vector/vector_rendering.h"
 #include "vector/vector_scaling.h"
+#include "workflow/run_state.h"
 #include "workspace/image_history.h"
 #include "workspace/vector_result_hooks.h"
 
@@ -11,19 +12,29 @@
 
 namespace tq {
 
-void InstallVectorResult(QObject* window, PendingVectorResult& result, VectorResultHooks& hooks, ImageHistory& history) {
+void InstallVectorResult(QObject* window, PendingVectorResult& result, VectorResultHooks& hooks, ImageHistory& history,
+                         RunState& run) {
     PendingVectorResult* r = &result;
+    RunState* work = &run;
+    // Counted from the call to the answer (given at once when refused).
+    auto counted = [work](std::function<void(const SharedPicture&)> done) {
+        work->BeginBackgroundWorker();
+        return [work, done = std::move(done)](const SharedPicture& picture) {
+            work->EndBackgroundWorker();
+            if (done) done(picture);
+        };
+    };
     hooks.owner = [r]() -> SharedPicture { return r->HasContent() ? r->Owner() : nullptr; };
     hooks.renderToImage = [r](int width, int height, bool antiAlias) {
         return RenderVectorResultToImage(*r, width, height, antiAlias);
     };
-    hooks.rotateAsync = [r, window](const SharedPicture& picture, double angle, bool crop,
-                                    std::function<void(const SharedPicture&)> done) {
-        RotateVectorizeResultAsync(*r, picture, static_cast<float>(angle), crop, window, std::move(done));
+    hooks.rotateAsync = [r, window, counted](const SharedPicture& picture, double angle, bool crop,
+                                             std::function<void(const SharedPicture&)> done) {
+        RotateVectorizeResultAsync(*r, picture, static_cast<float>(angle), crop, window, counted(std::move(done)));
     };
-    hooks.resizeAsync = [r, window](const SharedPicture& picture, int width, int height,
-                                    std::function<void(const SharedPicture&)> done) {
-        ResizeVectorizeResultAsync(*r, picture, width, height, window, std::move(done));
+    hooks.resizeAsync = [r, window, counted](const SharedPicture& picture, int width, int height,
+                                             std::function<void(const SharedPicture&)> done) {
+        ResizeVectorizeResultAsync(*r, picture, width, height, window, counted(std::move(done)));
     };
     hooks.stampOf = [r](const SharedPicture& picture) {
         std::lock_guard<std::recursive_mutex> lock(r->Lock());

@@ -109,7 +109,9 @@ TEST_F(VectorWindowTest, UndoRedoAndTheGalleryBringTheVectorResultBack) {
 TEST_F(VectorWindowTest, TurnsAndResizesAreDrawnAgainFromTheVectors) {
     ShowVectorResult(120, 80, RedQuarter(120, 80));
     form->Geometry().TurnRight();
+    EXPECT_TRUE(form->Runs().IsBackgroundWorkRunning());  // the drawing counts until it lands
     ASSERT_TRUE(ServeUntil([&] { return form->Pictures().result->size() == QSize(80, 120); }));
+    EXPECT_FALSE(form->Runs().IsBackgroundWorkRunning());
     const SharedPicture turned = form->Pictures().result;
     EXPECT_TRUE(Owns(turned));
     EXPECT_EQ(turned->pixel(70, 10), 0xFFFF0000u);  // the red quarter is now at the top right
