@@ -10,7 +10,6 @@
 #include "app/canvas/picture_stage.h"
 #include "app/canvas/text_tool.h"
 #include "app/canvas/vector_result_link.h"
-#include "vector/pending_vector_result.h"
 #include "app/canvas/workspace_area.h"
 #include "app/dialogs/canvas_colour_dialog.h"
 #include "app/dialogs/donation_box.h"
@@ -53,6 +52,7 @@
 #include "core/translation.h"
 #include "effects/painting/brush_sheet.h"
 #include "engine/effect_context.h"
+#include "vector/pending_vector_result.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -3,7 +3,6 @@
 #include "core/debug_log.h"
 #include "engine/effect_dispatch.h"
 #include "engine/engine_hooks.h"
-#include "vector/pending_vector_result.h"
 #include "engine/kept_pictures.h"
 #include "engine/picture_copy.h"
 #include "engine/texture_overlay.h"
@@ -11,6 +10,7 @@
 #include "gfx/main_thread.h"
 #include "gfx/random.h"
 #include "gfx/resample.h"
+#include "vector/pending_vector_result.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 // Hooks through which the engine reaches subsystems built above it (the brush
-// sheets). Each has a do-nothing default until its owner
-// installs the real one at start-up.
+// sheets). Each has a do-nothing default until its owner installs the real one at
+// start-up.
 #include "gfx/image.h"
 
 #include <functional>
