@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/canvas/canvas_box.h"
+#include "app/canvas/canvas_vector_view.h"
 #include "app/canvas/crop_command.h"
 #include "app/canvas/fine_rotation_tool.h"
 #include "app/canvas/picture_geometry.h"
@@ -8,6 +9,7 @@
 #include "app/canvas/picture_saving.h"
 #include "app/canvas/picture_stage.h"
 #include "app/canvas/text_tool.h"
+#include "app/canvas/vector_result_link.h"
 #include "app/canvas/workspace_area.h"
 #include "app/dialogs/canvas_colour_dialog.h"
 #include "app/dialogs/donation_box.h"
@@ -51,6 +53,7 @@
 #include "effects/oldpaint/old_painting_entries.h"
 #include "effects/painting/brush_sheet.h"
 #include "engine/effect_context.h"
+#include "vector/pending_vector_result.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -247,6 +250,8 @@ void MainWindow::BuildRightPanel() {
 
 void MainWindow::WirePictureSide() {
     stage_ = new PictureStage(pictures_, run_, *workspace_, *mainBar_);
+    InstallVectorResult(this, TheVectorResult(), vector_, *pictures_.history, run_);
+    stage_->SetVectorResult(&vector_);
     opening_ = new PictureOpening(this, *stage_, run_, prompts_, vector_);
     saving_ = new PictureSaving(this, pictures_, options_, vector_, prompts_);
     // "Save current image" of the pause dialog: the save flow, while the run waits.
@@ -279,6 +284,13 @@ void MainWindow::WirePictureSide() {
     copies.EffectRunning = [this] { return run_.IsEffectRunning(); };
     copies.BackgroundWorkerStarted = [this] { run_.BeginBackgroundWorker(); };
     copies.BackgroundWorkerEnded = [this] { run_.EndBackgroundWorker(); };
+    // Above 100 % the result owning the vector result is drawn from its vectors.
+    auto* vectorView = new CanvasVectorView(*canvas, TheVectorResult());
+    vectorView->BackgroundWorkRunning = [this] { return run_.IsBackgroundWorkRunning(); };
+    vectorView->CloseRequested = [this] { return run_.closeRequested || run_.destroying.load(); };
+    canvas->ResultLayer = [vectorView](QPainter& p, const QRectF& target, const SharedPicture& result) {
+        return vectorView->Draw(p, target, result);
+    };
     // Zoom out / in: a click is one step; a held button zooms continuously.
     for (auto [button, direction] : {std::pair{mainBar_->zoomOutButton, -1}, std::pair{mainBar_->zoomInButton, +1}}) {
         connect(button, &QToolButton::pressed, canvas, [canvas, d = direction] { canvas->ZoomButtonPressed(d); });
@@ -375,7 +387,8 @@ void MainWindow::WireGallery() {
     workspace_->PlaceOverlays();
     gallery_->Build();
     connect(&gallery_->Menu(), &GalleryMenu::sourceChosen, stage_, &PictureStage::TakeSource);
-    connect(&gallery_->Menu(), &GalleryMenu::resultChosen, stage_, &PictureStage::TakeResult);
+    connect(&gallery_->Menu(), &GalleryMenu::resultChosen, stage_, &PictureStage::TakeResultWithVector);
+    gallery_->vectStampOf = [this](const SharedPicture& picture) { return vector_.stampOf ? vector_.stampOf(picture) : 0; };
     pictures_.history->SetOnImageSaved(
         [this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
             pictures_.unsavedChanges = true;
@@ -455,6 +468,7 @@ void MainWindow::FitButtonTexts() {
 void MainWindow::CleanUpTick() {
     if (run_.destroying) return;
     if (!run_.IsEffectRunning()) progress_->Show(101);
+    stage_->KeepOwnPixels();
     ParamIconFader* fader = paramPanel_->iconFader;
     if (fader) fader->Tick();
     if (pictures_.result && fader && fader->Countdown() > 0) stage_->Redraw();

@@ -10,6 +10,7 @@
 #include "gfx/main_thread.h"
 #include "gfx/random.h"
 #include "gfx/resample.h"
+#include "vector/pending_vector_result.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -126,9 +127,7 @@ void HandOver(const RunRequest& r, WorkerState& w) {
         h.SetCurrentImage(w.result);
     });
     if (cancelled || !HasEffectHost()) return;
-    if (r.effectNumber == 505 || (Hooks().vectorResultHasRegions && Hooks().vectorResultHasRegions())) {
-        if (Hooks().setVectorResultPicture) Hooks().setVectorResultPicture(w.result);
-    }
+    TheVectorResult().CommitRun(r.effectNumber, w.result);
     HostDo([&](IEffectHost& h) {
         if (r.effectNumber == 309 || r.effectNumber == 506 || r.effectNumber == 507)
             h.NotePaletteKnifeResult(r.effectNumber, r.p);
@@ -503,7 +502,8 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
                 SetLastEffect(effectNumber, p1, p2, p3, p4, p5);
                 h.SetCancel(false);
                 RunDisplayStarted = false;
-                if (Hooks().archiveAndEmptyVectorResult) Hooks().archiveAndEmptyVectorResult();
+                std::lock_guard<std::recursive_mutex> vectorLock(TheVectorResult().Lock());
+                TheVectorResult().ArchiveAndEmpty();
             });
         }
         // The message is shown after the lock is left, so no worker waits on it meanwhile.

@@ -5,6 +5,7 @@
 #include "engine/engine_hooks.h"
 #include "engine/kept_pictures.h"
 #include "gfx/main_thread.h"
+#include "vector/pending_vector_result.h"
 
 namespace tq {
 
@@ -12,8 +13,12 @@ void ProcessEffectOnSurface(const SharedPicture& source, QImage& dest, int effec
                             int p4, int p5, bool preview) {
     ThreadEffectContext().isPreview = preview;
     const EngineHooks& hooks = Hooks();
-    if (!preview && !(hooks.brushVectorCapture && hooks.brushVectorCapture()) && hooks.archiveAndEmptyVectorResult)
-        hooks.archiveAndEmptyVectorResult();
+    if (!preview) {
+        // The manual brush collects a patch on the pending result: left as it is.
+        PendingVectorResult& vector = TheVectorResult();
+        std::lock_guard<std::recursive_mutex> lock(vector.Lock());
+        if (!vector.PatchMode()) vector.ArchiveAndEmpty();
+    }
     if ((effectNumber == 302 || effectNumber == 303 || effectNumber == 304 || effectNumber == 307) &&
         hooks.prepareBrushSheet)
         Synchronize([&] { hooks.prepareBrushSheet(effectNumber); });

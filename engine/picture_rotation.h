@@ -3,6 +3,7 @@
 // size of a turn, and resizing to an exact size. Angles are in degrees, positive
 // clockwise on the screen (y axis down). Every function may run on any thread.
 #include "gfx/image.h"
+#include "gfx/rotated_size.h"  // the size of RotateImageFine's result
 
 #include <QSize>
 
@@ -11,12 +12,6 @@ namespace tq {
 // The picture turned by exactly 90 degrees (a pixel transposition, W x H becomes
 // H x W). Nil for a nil or empty picture.
 SharedPicture RotateImageQuarter(const SharedPicture& image, bool clockwise);
-
-// The size of `RotateImageFine`'s result for a W x H picture. Without `crop` the
-// bounding box of the turned picture, with it the largest upright rectangle inside
-// the turned picture; each side at least 1.
-void RotatedSize(int width, int height, float angleDeg, bool crop, int& newWidth, int& newHeight);
-QSize RotatedSize(int width, int height, float angleDeg, bool crop);
 
 // The picture turned about its centre by `angleDeg` onto a transparent surface of
 // the size `RotatedSize` gives, anti-aliased, with Mitchell cubic sampling (nearest

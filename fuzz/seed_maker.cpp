@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt"}) ok &= out.mkpath(QLatin1String(sub));
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks"}) ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
     const QDir zips(out.filePath(QStringLiteral("zip")));
@@ -243,6 +243,19 @@ int main(int argc, char** argv) {
     ok &= Save(tqts.filePath(QStringLiteral("odd-rows")),
                "tintoramique truchet tile set 1\r\n|5|12|2|-1|0.5|3|1|0.25\r\nArcs|2|1|abc|0.5|0|1|7\r"
                "X|17|1|0.1|0.1|0|1|0\n\"q|\"\"x\"|13| 4|1e-1|.5|+0.3|0|-2147483648|1|extra\n");
+
+    // Patch masks: a size byte (low and high nibble) and a mask picture, grey or not,
+    // of the patch's size (1 + 3 * nibble) or smaller.
+    const QDir masks(out.filePath(QStringLiteral("masks")));
+    {
+        QImage ramp(10, 7, QImage::Format_Grayscale8);
+        for (int y = 0; y < ramp.height(); ++y)
+            for (int x = 0; x < ramp.width(); ++x) ramp.scanLine(y)[x] = static_cast<uchar>(x * 25 + y);
+        ok &= Save(masks.filePath(QStringLiteral("exact")), QByteArray(1, char(0x23)) + Encode(ramp, "png"));
+        ok &= Save(masks.filePath(QStringLiteral("stretched")), QByteArray(1, char(0x55)) + Encode(ramp, "png"));
+        ok &= Save(masks.filePath(QStringLiteral("colour")), QByteArray(1, char(0xF1)) + png);
+        ok &= Save(masks.filePath(QStringLiteral("jpeg")), QByteArray(1, char(0x10)) + jpeg);
+    }
 
     if (!ok) {
         std::fprintf(stderr, "tm_fuzz_seeds: could not write every seed into %s\n", argv[1]);

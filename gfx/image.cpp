@@ -124,11 +124,20 @@ SharedPicture MakeSubset(const SharedPicture& image, const QRect& rect) {
     return MakeImage(image->copy(r));
 }
 
+namespace {
+// The deleter of pictures over caller memory: it marks them as such.
+struct BorrowedPixels {
+    void operator()(const QImage* image) const { delete image; }
+};
+} // namespace
+
 SharedPicture WrapPixels(const uint32_t* pixels, int width, int height, int rowBytes) {
     if (!pixels || width <= 0 || height <= 0) return nullptr;
-    return std::make_shared<const QImage>(reinterpret_cast<const uchar*>(pixels), width, height,
-                                          rowBytes, kPixelFormat);
+    return SharedPicture(new QImage(reinterpret_cast<const uchar*>(pixels), width, height, rowBytes, kPixelFormat),
+                         BorrowedPixels{});
 }
+
+bool OwnsPixels(const SharedPicture& picture) { return !picture || !std::get_deleter<BorrowedPixels>(picture); }
 
 uint32_t Premultiply(uint32_t p) {
     uint32_t a = PixA(p);

@@ -45,6 +45,8 @@ SharedPicture MakeSubset(const SharedPicture& image, const QRect& rect);
 
 // A picture over caller memory (no copy). The memory must outlive every use.
 SharedPicture WrapPixels(const uint32_t* pixels, int width, int height, int rowBytes);
+// False for a picture of WrapPixels (its pixels are the caller's), true otherwise.
+bool OwnsPixels(const SharedPicture& picture);
 
 // Pixel words (BGRA bytes in memory = 0xAARRGGBB) premultiplied, row-major, tight.
 std::vector<uint32_t> ReadPixelsPremul(const QImage& image);

@@ -25,12 +25,14 @@ declare -A SEEDS=(
   [parameter_file_fuzz]=tqk
   [truchet_file_fuzz]=tqt
   [picture_framing_fuzz]=pictures
+  [patch_mask_fuzz]=masks
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(settings_reader_fuzz picture_decoding_fuzz png_reading_fuzz brush_picture_fuzz zip_members_fuzz resolution_records_fuzz
            picture_opening_fuzz cube_lut_fuzz parameter_file_fuzz
-           truchet_file_fuzz picture_framing_fuzz)
+           truchet_file_fuzz picture_framing_fuzz
+           patch_mask_fuzz)
 fi
 for t in "${targets[@]}"; do
   if [ -z "${SEEDS[$t]:-}" ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# ThreadSanitizer run of the imaging toolkit, engine and old-painting toolkit tests
-# (tests/gfx, tests/engine, tests/effects/oldpaint), in its own build folder. Not part of CI: slow, and meant for work on threaded code.
+# ThreadSanitizer run of the imaging toolkit, vector result, engine and old-painting
+# toolkit tests (tests/gfx, tests/vector, tests/engine, tests/effects/oldpaint), in its
+# own build folder. Not part of CI: slow, and meant for work on threaded code.
 #   scripts/tsan.sh [gtest filter]      e.g. scripts/tsan.sh 'ParallelFor*'
 # Environment: TM_TSAN_BUILD_DIR (default ./build-tsan).
 # Every race, lock-order inversion or misuse is a fault, except hand-offs through Qt's
@@ -19,7 +20,7 @@ source "$here/scripts/sanitizer_env.sh"
 tm_sanitizer_env thread
 
 # Test folders; each one's suite is test_ and the folder with "/" as "_".
-suites=(gfx engine effects/oldpaint)
+suites=(gfx vector engine effects/oldpaint)
 for s in "${suites[@]}"; do
   TM_BUILD_DIR="$build" TM_BUILD_TARGET="test_${s//\//_}" "$here/scripts/build.sh" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTM_SANITIZE=thread -DTM_BUILD_BENCH=OFF

@@ -251,12 +251,7 @@ struct ImageHistory::Core {
             newSource = false;
         }
 
-        VectStampSource stampOf;
-        {
-            std::lock_guard<std::mutex> lock(configMutex);
-            stampOf = vectStamp;
-        }
-        s.VectStamp = stampOf ? stampOf(display) : 0;
+        s.VectStamp = job.VectStamp;
         s.ContentRect = KeptRectFor(display);
         s.SourceIsDisplay = newSource && source == display;
         s.EraserData = job.EraserData;
@@ -335,11 +330,20 @@ void ImageHistory::Save(const SharedPicture& displayImg, const SharedPicture& so
 
     const int effect = LastEffectNumber();
     const EffectParams params = LastEffectParams();
+    // The stamp of the vector result the picture owns now: by the time the state is
+    // committed the result may belong to another picture.
+    VectStampSource stampOf;
+    {
+        std::lock_guard<std::mutex> lock(core_->configMutex);
+        stampOf = core_->vectStamp;
+    }
+    const int32_t vectStamp = stampOf ? stampOf(displayImg) : 0;
     const HistoryEncoder encode = core_->Encoder();
     std::shared_ptr<Core> core = core_;
     workers_->Run([core, seq, needSource, display = displayImg, source = sourceImg,
-                  mask = eraserMask, effect, params, encode] {
+                  mask = eraserMask, effect, params, encode, vectStamp] {
         SaveJob job;
+        job.VectStamp = vectStamp;
         job.DisplayImg = display;
         job.SourceImg = source;
         job.EraserMask = mask;

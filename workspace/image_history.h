@@ -54,6 +54,7 @@ struct SaveJob {
     QByteArray EraserData;
     int32_t Effect = -1;
     EffectParams Params{};
+    int32_t VectStamp = 0;  // taken when Save was called
 };
 
 // Fired by Save on the caller's thread, before any encoding is done.

@@ -27,6 +27,22 @@ struct VectorResultHooks {
     std::function<void(const SharedPicture& result, int width, int height, std::function<void(const SharedPicture&)> done)>
         resizeAsync;
 
+    // The stamp the history and the gallery keep for `picture`: the newest stamp in
+    // force when the result belongs to it, else 0. Unset: 0.
+    std::function<int(const SharedPicture& picture)> stampOf;
+    // Undo, redo and the gallery: the vector result of `stamp` brought back for
+    // `picture` (shown now): its state restored with that newest stamp, `picture` its
+    // owner, fitted to its size. False (nothing changed) when no state is old enough.
+    std::function<bool(int stamp, const SharedPicture& picture)> recall;
+    // The result belongs to no picture any more (it is not shown). Or it belongs to
+    // `picture` now, in place of the one it belonged to (a copy of it).
+    std::function<void()> release;
+    std::function<void(const SharedPicture& from, const SharedPicture& to)> handOver;
+    // The fine rotation: the stamps of the state belonging to `picture` (0, 0 when it
+    // belongs to another), and that state brought back for `picture` at its apply.
+    std::function<void(const SharedPicture& picture, int& baseStamp, int& topStamp)> stampsOf;
+    std::function<bool(int baseStamp, int topStamp, const SharedPicture& picture)> restoreFor;
+
     // A vector result belongs to `picture`.
     bool BelongsTo(const SharedPicture& picture) const { return picture && owner && owner() == picture; }
 };

@@ -279,9 +279,9 @@ void CanvasBox::paintEvent(QPaintEvent*) {
         p.restore();
         p.save();
         p.setClipRect(QRectF(QPointF(x, dest.top()), QPointF(dest.right(), dest.bottom())), Qt::IntersectClip);
-        DrawPicture(p, drawn.result, r);
+        if (!(ResultLayer && ResultLayer(p, r, FResult))) DrawPicture(p, drawn.result, r);
         p.restore();
-    } else {
+    } else if (!(ResultLayer && ResultLayer(p, r, FResult))) {
         DrawPicture(p, drawn.result, r);
     }
     if (GuideLayer) GuideLayer(p, dest);

@@ -106,6 +106,9 @@ public:
     // over the pictures within `dest`, the paint box's clipped rectangle.
     std::function<bool(QPainter& p)> LiveLayer;
     std::function<void(QPainter& p, const QRectF& dest)> GuideLayer;
+    // Draws the result picture another way into `target` (the vector view); false to
+    // draw the picture itself.
+    std::function<bool(QPainter& p, const QRectF& target, const SharedPicture& result)> ResultLayer;
 
     // The zoom percentage changed (text as "112%").
     std::function<void(const QString& text)> ZoomLabelChanged;

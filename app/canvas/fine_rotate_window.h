@@ -104,8 +104,11 @@ struct FineRotState {
     double FFineRotLiveAngle = 0;
     // Display proxies of the base pictures and the pictures they were made from.
     SharedPicture FFineRotBaseProxy, FFineRotBaseProxyOwner, FFineRotSourceProxy, FFineRotSourceProxyOwner;
-    // 1 when the pending vector result belonged to the base picture, else 0.
+    // The base stamp of the vector result belonging to the base picture, else 0.
     int FFineRotBaseVectStamp = 0;
+    // The newest stamp in force for the base picture's vector result then (patches
+    // above it stay hidden when the state is brought back).
+    int FFineRotBaseVectCut = 0;
     // The dial's handle is being dragged on the canvas.
     bool FFineRotCanvasDragging = false;
 

@@ -123,8 +123,9 @@ double FineRotationTool::CurrentAngle() const { return rotateWindow->Angle(); }
 
 void FineRotationTool::CaptureVectorStamp() {
     FineRotState& s = *state;
-    s.FFineRotBaseVectStamp =
-        vector_.BelongsTo(s.FFineRotBaseImage) ? 1 : 0;
+    s.FFineRotBaseVectStamp = s.FFineRotBaseVectCut = 0;
+    if (vector_.stampsOf) vector_.stampsOf(s.FFineRotBaseImage, s.FFineRotBaseVectStamp, s.FFineRotBaseVectCut);
+    else s.FFineRotBaseVectStamp = vector_.BelongsTo(s.FFineRotBaseImage) ? 1 : 0;
 }
 
 void FineRotationTool::Rebase(bool keepAngle) {
@@ -334,7 +335,11 @@ void FineRotationTool::Apply() {
     };
     // The vector path: the vector result that belongs to the base is turned and drawn
     // again as the new result; the source is the raster source turned.
-    if (s.FFineRotBaseVectStamp > 0 && vector_.rotateAsync && vector_.BelongsTo(base)) {
+    // The base's vector state is brought back first (another state may be pending now).
+    const bool vectorBase = s.FFineRotBaseVectStamp > 0 && vector_.rotateAsync &&
+                            (vector_.restoreFor ? vector_.restoreFor(s.FFineRotBaseVectStamp, s.FFineRotBaseVectCut, base)
+                                                : vector_.BelongsTo(base));
+    if (vectorBase) {
         QPointer<FineRotationTool> self(this);
         vector_.rotateAsync(
             base, angle, crop, [self, raster, centre, angle, crop, baseSource, previewSource](const SharedPicture& rendered) {

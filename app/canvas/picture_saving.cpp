@@ -33,7 +33,9 @@ PictureSaving::PictureSaving(QWidget* window, WorkPictures& pictures, const Effe
 
 void PictureSaving::Save() {
     if (!pictures_.result) return;
-    const bool vector = vector_.BelongsTo(pictures_.result);
+    // The picture carries a vector result; it can be saved as SVG once a writer is there.
+    const bool owned = vector_.BelongsTo(pictures_.result);
+    const bool vector = owned && vector_.saveSvg;
     const EffectParams params = LastEffectParams();
     const DefaultSaveName proposed = MakeDefaultSaveName(pictures_.sourceFileName, LastEffectNumber(), params, vector);
 
@@ -64,7 +66,7 @@ void PictureSaving::Save() {
         } else {
             SharedPicture picture = pictures_.result;
             // A vector result saved without anti-aliasing is rendered again that way.
-            if (vector && !options_.svgAntiAlias && vector_.renderToImage) {
+            if (owned && !options_.svgAntiAlias && vector_.renderToImage) {
                 if (SharedPicture rendered = vector_.renderToImage(pictures_.result->width(), pictures_.result->height(), false))
                     picture = rendered;
             }

@@ -7,6 +7,7 @@
 #include "engine/effect_run.h"
 #include "workflow/run_state.h"
 #include "workspace/image_history.h"
+#include "workspace/vector_result_hooks.h"
 #include "workspace/work_pictures.h"
 
 #include <new>
@@ -55,6 +56,12 @@ void PictureStage::StepHistory(bool back) {
     const bool restored = back ? pictures_.history->Undo(display, source) : pictures_.history->Redo(display, source);
     bool sourceChanged = false;
     if (restored) {
+        // The vector result of the state comes back with it, or none is shown.
+        if (vector_) {
+            const int stamp = pictures_.history->LastRestoredVectStamp();
+            const bool back = stamp > 0 && vector_->recall && vector_->recall(stamp, display);
+            if (!back && vector_->release) vector_->release();
+        }
         sourceChanged = source != pictures_.source;
         pictures_.result = display;
         pictures_.source = source;
@@ -129,6 +136,24 @@ void PictureStage::TakeResult(const SharedPicture& picture) {
     if (canvas.View().SplitView()) canvas.View().CenterDivider();
     Redraw();
     pictures_.SaveState();
+}
+
+void PictureStage::TakeResultWithVector(const SharedPicture& picture, int vectStamp) {
+    if (picture && vector_ && vectStamp > 0 && vector_->recall && !vector_->BelongsTo(picture))
+        vector_->recall(vectStamp, picture);
+    TakeResult(picture);
+}
+
+void PictureStage::KeepOwnPixels() {
+    const SharedPicture borrowed = pictures_.result;
+    if (!borrowed || OwnsPixels(borrowed)) return;
+    QImage copy = borrowed->copy();
+    if (copy.isNull()) return;
+    const SharedPicture own = MakeImage(std::move(copy));
+    if (!own) return;
+    if (vector_ && vector_->handOver) vector_->handOver(borrowed, own);
+    pictures_.result = own;
+    ShowOnCanvas();
 }
 
 void PictureStage::Swap() {

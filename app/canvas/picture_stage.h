@@ -14,6 +14,7 @@ class CanvasBox;
 class MainBar;
 class WorkspaceArea;
 struct RunState;
+struct VectorResultHooks;
 struct WorkPictures;
 
 class PictureStage : public QObject {
@@ -59,8 +60,15 @@ public:
     // the result, fitted, one history state.
     void TakeSource(const SharedPicture& picture);
     void TakeResult(const SharedPicture& picture);
+    // The same with the vector stamp the gallery kept for it: a vector result of that
+    // stamp comes back with it, unless one belongs to it already.
+    void TakeResultWithVector(const SharedPicture& picture, int vectStamp);
     // Source and result change places.
     void Swap();
+    // A result over pixels it does not own is replaced by a copy of its own.
+    void KeepOwnPixels();
+    // The vector result's hooks (undo and redo bring its states back).
+    void SetVectorResult(const VectorResultHooks* hooks) { vector_ = hooks; }
     // The split-view command (nothing without a picture) and its hint.
     void ToggleSplitView();
     void ShowSplitViewHint();
@@ -78,6 +86,7 @@ private:
 
     WorkPictures& pictures_;
     const RunState& run_;
+    const VectorResultHooks* vector_ = nullptr;
     WorkspaceArea& area_;
     MainBar& bar_;
 };

@@ -121,7 +121,7 @@ void GalleryMenu::SetAsResult() {
     Hide();
     if (!store_.ValidIndex(index)) return;
     const SharedPicture picture = ResultPicture(index);
-    if (picture) emit resultChosen(picture);
+    if (picture) emit resultChosen(picture, store_.VectStamp(index));
 }
 
 bool GalleryMenu::eventFilter(QObject* watched, QEvent* event) {

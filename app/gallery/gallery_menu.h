@@ -38,7 +38,8 @@ public:
 
 signals:
     void sourceChosen(const tq::SharedPicture& picture);
-    void resultChosen(const tq::SharedPicture& picture);
+    // With the vector stamp the gallery kept for the picture (0 for none).
+    void resultChosen(const tq::SharedPicture& picture, int vectStamp);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -155,7 +155,7 @@ void GalleryStrip::AddSaved(const SharedPicture& display, const SharedPicture& s
 
 void GalleryStrip::AddThumbnail(const SharedPicture& image, bool isSource, const QString& fileName) {
     if (!image) return;
-    if (!store_->Add(image, isSource, fileName)) return;
+    if (!store_->Add(image, isSource, fileName, vectStampOf ? vectStampOf(image) : 0)) return;
     const std::vector<GalleryThumbnail*> older = Thumbnails();
     for (GalleryThumbnail* t : older) ++t->Tag;
     const GalleryItem& item = store_->Item(0);

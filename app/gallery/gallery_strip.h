@@ -73,6 +73,8 @@ public:
     int draggedIndex = -1;
     // Runs a thumbnail drag (QDrag::exec unless replaced: tests end it themselves).
     std::function<Qt::DropAction(QDrag& drag)> runDrag;
+    // The vector stamp a picture carries when it is added (unset: none).
+    std::function<int(const SharedPicture& picture)> vectStampOf;
 
 signals:
     // A thumbnail dropped on the canvas: an empty canvas takes the picture, a picture

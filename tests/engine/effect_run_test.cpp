@@ -7,6 +7,7 @@
 #include "engine/picture_copy.h"
 #include "gfx/exceptions.h"
 #include "gfx/random.h"
+#include "vector/pending_vector_result.h"
 
 #include <gtest/gtest.h>
 
@@ -595,4 +596,57 @@ TEST(EffectHostLock, ClearingWaitsForACallOnAnotherThread) {
     EXPECT_TRUE(sawSwitch.load());  // new calls find no host at once
     EXPECT_FALSE(sawClearReturn.load());
     EXPECT_TRUE(cleared.load());
+}
+
+namespace {
+
+// Leaves a vector result behind after a full run, as the effects with vector output do
+// on their thread.
+void LeavesRegions(const SharedPicture&, QImage& dest, int, int, int, int, int, bool preview) {
+    dest.fill(Qt::green);
+    if (preview) return;
+    std::vector<VectorRegion> regions(1);
+    regions[0].Color = 0xFF00FF00u;
+    TheVectorResult().StoreVectorResult(RegionList(std::move(regions)), {}, dest.width(), dest.height(), 0, 1,
+                                        VectorDrawMode{}, false);
+}
+
+void StoreStartingResult() {
+    std::vector<VectorRegion> regions(1);
+    regions[0].Color = 0xFFFF0000u;
+    TheVectorResult().StoreVectorResult(RegionList(std::move(regions)), {}, 200, 150, 0, 1, VectorDrawMode{}, false);
+}
+
+} // namespace
+
+// A full run archives the pending vector result and empties it before the effect
+// runs; its committed picture owns what the effect left, or nothing.
+TEST_F(EffectRunTest, FullRunArchivesTheVectorResultAndOwnsWhatTheEffectLeaves) {
+    PendingVectorResult& vector = TheVectorResult();
+    vector.Reset();
+    StoreStartingResult();
+    const int before = vector.BaseStamp();
+    vector.SetStrokeSlot(VectorStrokeSlot{host.current, vector.State().VectRegions, nullptr, true, 1.0f});
+    SetTestEffectProc(kTestEffect, FillGrey);
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    Drain();
+    EXPECT_FALSE(vector.HasContent());
+    EXPECT_EQ(vector.BaseStamp(), 0);
+    EXPECT_FALSE(vector.Owner());
+    ASSERT_EQ(vector.Archive().size(), 1u);
+    EXPECT_EQ(vector.Archive()[0].BaseStamp, before);
+    EXPECT_FALSE(vector.StrokeSlot().VectStrokeSource);  // another effect's result: the slot goes
+
+    SetTestEffectProc(kTestEffect, LeavesRegions);
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    Drain();
+    ASSERT_TRUE(host.current);
+    EXPECT_EQ(vector.Owner(), host.current);
+    EXPECT_TRUE(vector.VectorResultMatchesImage(host.current));
+
+    // A preview leaves the pending result alone.
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, true);
+    Drain();
+    EXPECT_EQ(vector.Owner(), host.current);
+    vector.Reset();
 }

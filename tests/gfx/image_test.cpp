@@ -48,6 +48,11 @@ TEST(Image, WrapPixelsDoesNotCopy) {
     ASSERT_TRUE(img);
     mem[4] = MakePix(255, 9, 9, 9);
     EXPECT_EQ(ConstRow(*img, 1)[1], MakePix(255, 9, 9, 9));
+    // It is known not to own its pixels; pictures of its pixels copied are.
+    EXPECT_FALSE(OwnsPixels(img));
+    EXPECT_TRUE(OwnsPixels(MakeImage(img->copy())));
+    EXPECT_TRUE(OwnsPixels(MakeImage(MakeSurface(2, 2))));
+    EXPECT_TRUE(OwnsPixels(nullptr));
 }
 
 // A surface whose pixels a picture still shares (a progress snapshot handed to the

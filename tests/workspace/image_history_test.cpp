@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -571,6 +573,30 @@ TEST(ImageHistory, EffectMaskAreaAndVectorStampComeBackWithTheirState) {
     EXPECT_EQ(h.LastRestoredEraserMask(), nullptr);
     EXPECT_EQ(KeptRectFor(d), QRect(0, 0, 40, 30));
     SetLastEffect(-1, 0, 0, 0, 0, 0);
+}
+
+// The vector stamp is the one in force when Save is called: the result may belong to
+// another picture by the time the encoded state is committed.
+TEST(ImageHistory, VectorStampIsTakenWhenTheStateIsSaved) {
+    ImageHistory h;
+    SharedPicture first = StatePicture(1, 40, 30), second = StatePicture(2, 40, 30);
+    std::atomic<int> owned{17};
+    h.SetVectStampSource([&owned, first](const SharedPicture& img) { return img == first ? owned.load() : 0; });
+    // Commits wait until the test has moved the stamp on.
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    h.SetEncoder([gate](const SharedPicture& image, int quality) {
+        gate.wait();
+        return EncodeHistoryImage(image, quality);
+    });
+    h.Save(first, first);
+    owned = 0;  // the next effect run empties the pending result
+    h.Save(second, first);
+    go.set_value();
+    h.Flush();
+    SharedPicture d, s;
+    ASSERT_TRUE(h.Undo(d, s));
+    EXPECT_EQ(h.LastRestoredVectStamp(), 17);
 }
 
 // ---- encoding ------------------------------------------------------------------------

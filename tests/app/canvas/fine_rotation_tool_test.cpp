@@ -114,6 +114,8 @@ TEST_F(FineRotateTest, AVectorResultOfTheBaseIsTurnedAndDrawnAgainAsTheResult) {
         Show(base, source);
         const SharedPicture other = MakeImage(FineRotPattern(10, 10));
         form->VectorResult().owner = [&] { return c.ownerIsBase ? base : other; };
+        form->VectorResult().stampsOf = nullptr;  // the stamps follow the fake owner
+        form->VectorResult().restoreFor = nullptr;
         int calls = 0;
         double gotAngle = 0;
         bool gotCrop = false;
