@@ -92,6 +92,11 @@ void SolvePoisson(const uint8_t* mask, int w, int h, const PlaneSet& gx, const P
             }
 }
 
+float SeamJumpWeight(float v) {
+    if (v >= 48.0f) return 0.0f;
+    return v <= 16.0f ? 1.0f : (48.0f - v) / 32.0f;
+}
+
 void SeamCorrection(uint32_t* col, const uint8_t* hole, int w, int h, int r, const std::vector<int>& src) {
     const size_t n = size_t(w) * size_t(h);
     // Local means of the known pixels over 9 x 9 squares.
@@ -161,7 +166,7 @@ void SeamCorrection(uint32_t* col, const uint8_t* hole, int w, int h, int r, con
                 v = std::max(v, std::fabs(diff[k]));
             }
             if (v >= 48.0f) continue;
-            const float wt = v <= 16.0f ? 1.0f : (48.0f - v) / 32.0f;
+            const float wt = SeamJumpWeight(v);
             for (int k = 0; k < 3; ++k) (horizontal ? gx : gy)[k][p] = diff[k] * wt;
         }
     }

@@ -26,6 +26,10 @@ struct PoissonGrid {
 void SolvePoisson(const uint8_t* mask, int w, int h, const PlaneSet& gx, const PlaneSet& gy, PlaneSet& u, int f,
                   std::vector<PoissonGrid>* grids = nullptr);
 
+// Weight of a mean-colour jump of size v (largest channel) between two copied
+// neighbours: 1 up to 16, falling linearly to 0 at 48; 0 from 48 on (a real edge).
+float SeamJumpWeight(float v);
+
 // Smooths the colour jumps between hole pixels copied from non-neighbouring sources.
 // `src` is the source map of the last vote (-1 for pixels not voted); r is the hole width.
 void SeamCorrection(uint32_t* col, const uint8_t* hole, int w, int h, int r, const std::vector<int>& src);
