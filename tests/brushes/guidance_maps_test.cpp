@@ -49,8 +49,12 @@ TEST(Rarity, ColourTwoBinsOffIsAtLeastHalfRare) {
     RarityBlock b(0xFF808080u);
     // Red bin 11: the grey bin 8 and its neighbours (bin 9) are the accepted bins.
     b.col[b.At(47, 36)] = 0xFFB08080u;
+    b.col[b.At(40, 60)] = 0xFFA08080u;  // bin 10: next to an accepted bin
     const auto rare = b.Build();
-    EXPECT_GE(rare[b.At(47, 36)], 0.5f);
+    // 0.5 from the colour (too little texture to count); the local normalisation then
+    // takes off a trace, as the ring's mean is no longer quite 0.
+    EXPECT_NEAR(rare[b.At(47, 36)], 0.5f, 0.005f);
+    EXPECT_EQ(rare[b.At(40, 60)], 0.0f);
     EXPECT_EQ(rare[b.At(30, 60)], 0.0f);
 }
 
