@@ -53,7 +53,11 @@ PixelWords SmoothKnown(const uint32_t* pixels, const uint8_t* hole, int w, int h
 }
 
 bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, const uint32_t* net, BytePlane& p0,
-             BytePlane& lab, Feature& c1, Feature& c2) {
+             BytePlane& lab, Feature& c1, Feature& c2, RegionVerdict* verdict) {
+    auto fail = [verdict](RegionVerdict v) {
+        if (verdict) *verdict = v;
+        return false;
+    };
     const size_t n = size_t(w) * size_t(h);
     std::vector<int> dist;
     ChamferDistance(dist, hole, w, h, 0);
@@ -61,7 +65,7 @@ bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, c
     std::vector<size_t> ring;
     for (size_t i = 0; i < n; ++i)
         if (dist[i] >= 6 && dist[i] <= ringMax) ring.push_back(i);
-    if (ring.size() < 64) return false;
+    if (ring.size() < 64) return fail(RegionVerdict::FewRingPixels);
     const PixelWords smooth = SmoothKnown(pixels, hole, w, h);
     const double rn = double(ring.size());
     std::vector<Feature> f(ring.size());
@@ -88,7 +92,7 @@ bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, c
         float wv[3];
         for (int a = 0; a < 3; ++a) wv[a] = sm[a][0] * v[0] + sm[a][1] * v[1] + sm[a][2] * v[2];
         len = std::sqrt(wv[0] * wv[0] + wv[1] * wv[1] + wv[2] * wv[2]);
-        if (len == 0.0f) return false;
+        if (len == 0.0f) return fail(RegionVerdict::NoSpread);
         for (int a = 0; a < 3; ++a) v[a] = wv[a] / len;
     }
     const float sigma = std::sqrt(float(double(len) / rn));
@@ -109,7 +113,7 @@ bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, c
                 ++n2;
             }
         }
-        if (n1 == 0 || n2 == 0) return false;
+        if (n1 == 0 || n2 == 0) return fail(RegionVerdict::ClassesTooClose);
         for (int k = 0; k < 3; ++k) {
             c1[k] = float(s1[k] / double(n1));
             c2[k] = float(s2[k] / double(n2));
@@ -119,7 +123,7 @@ bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, c
     double spread = 0;
     for (const Feature& x : f) spread += std::min(Dist2(x, c1), Dist2(x, c2));
     const float s = float(std::sqrt(spread / rn));
-    if (2.0f * s > d || d < 24.0f || double(std::min(n1, n2)) < rn / 8.0) return false;
+    if (2.0f * s > d || d < 24.0f || double(std::min(n1, n2)) < rn / 8.0) return fail(RegionVerdict::ClassesTooClose);
 
     lab.assign(n, 255);
     for (size_t i = 0; i < n; ++i) {
@@ -155,7 +159,7 @@ bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, c
         if (ones == zeros) continue;
         inner.push_back({int(i), std::atan2(float(y) - db, float(x) - da), uint8_t(ones > zeros ? 1 : 0)});
     }
-    if (inner.size() < 16) return false;
+    if (inner.size() < 16) return fail(RegionVerdict::FewInnerPixels);
     std::sort(inner.begin(), inner.end(), [](const Inner& a, const Inner& b) {
         if (a.angle != b.angle) return a.angle < b.angle;
         return a.index < b.index;
@@ -167,7 +171,7 @@ bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, c
         if (j - i >= 6) ++longRuns;
         i = j;
     }
-    if (longRuns >= 5) return false;
+    if (longRuns >= 5) return fail(RegionVerdict::ClassesAlternate);
 
     PlaneSet u = ZeroPlanes(n), g = ZeroPlanes(n);
     for (size_t i = 0; i < n; ++i) {
@@ -222,6 +226,7 @@ bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, c
             }
         p0 = std::move(out);
     }
+    if (verdict) *verdict = RegionVerdict::Holds;
     return true;
 }
 

@@ -17,10 +17,13 @@ float ColourFeature(uint32_t word, int k);
 // 0 on hole pixels.
 PixelWords SmoothKnown(const uint32_t* pixels, const uint8_t* hole, int w, int h);
 
+// Which test of the model decided.
+enum class RegionVerdict { Holds, FewRingPixels, NoSpread, ClassesTooClose, FewInnerPixels, ClassesAlternate };
+
 // True when the model holds; then p0 is set. lab may be set even on failure. `net` may
-// be null.
+// be null. `verdict`, when given, receives the test that decided.
 bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, const uint32_t* net, BytePlane& p0,
-             BytePlane& lab, Feature& c1, Feature& c2);
+             BytePlane& lab, Feature& c1, Feature& c2, RegionVerdict* verdict = nullptr);
 
 // Labels of a coarser level from its averaged colours and the two class centres.
 BytePlane CoarseLabels(const uint32_t* colours, const uint8_t* hole, size_t n, const Feature& c1, const Feature& c2);
