@@ -158,8 +158,10 @@ void DetectStructureLines(std::vector<FillSegment>& segs, const PixelWords& pixe
             for (int k = 0; k < fitN; ++k) {
                 for (int side = 0; side < 2; ++side) {
                     const float sgn = side == 0 ? 1.0f : -1.0f;
-                    const int rx = RoundEven(ptx[size_t(k)] + 3.5f * -st * sgn);
-                    const int ry = RoundEven(pty[size_t(k)] + 3.5f * ct * sgn);
+                    // Sides are taken with respect to the oriented direction u, so that
+                    // side A of one fragment faces side B of its partner across the hole.
+                    const int rx = RoundEven(ptx[size_t(k)] + 3.5f * -uy * sgn);
+                    const int ry = RoundEven(pty[size_t(k)] + 3.5f * ux * sgn);
                     if (rx < 1 || rx > w - 2 || ry < 1 || ry > h - 2) continue;
                     const size_t q = at(rx, ry);
                     if (dist[q] < 5) continue;
