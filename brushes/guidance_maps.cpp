@@ -248,34 +248,61 @@ void BoxBlurPlane(std::vector<float>& plane, int w, int h, int a) {
 void BuildAxes(FillContext& ctx) {
     const int w = ctx.w, h = ctx.h;
     const size_t n = size_t(ctx.n);
-    std::vector<float> s(n);
-    for (size_t i = 0; i < n; ++i) s[i] = ctx.hole[i] ? 1.0f : 0.0f;
     const int r = std::max(ctx.r / (1 << (ctx.level + 1)), 1);
-    BoxBlurPlane(s, w, h, r);
-    std::vector<float> jxx(n, 0.0f), jxy(n, 0.0f), jyy(n, 0.0f);
-    for (int y = 1; y <= h - 2; ++y)
-        for (int x = 1; x <= w - 2; ++x) {
-            const size_t i = size_t(y) * w + x;
-            const float gx = s[i + 1] - s[i - 1];
-            const float gy = s[i + size_t(w)] - s[i - size_t(w)];
+    // Away from the hole every plane below is exactly 0, and so is every running sum of
+    // the box means: the work is done on the hole's bounding box grown by the reach of
+    // the blurs (r, then one pixel of gradient, then 2r), which gives the same values.
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ctx.hole[size_t(y) * w + x]) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+    const float zero = 0.0f;
+    const float flatTheta = 0.5f * std::atan2(2.0f * zero, zero - zero);
+    const BoundaryAxis flat{-std::sin(flatTheta), std::cos(flatTheta), 1.0f};
+    ctx.axes.assign(n, flat);
+    if (maxX < 0) return;
+    const int margin = 3 * r + 2;
+    const int x0 = std::max(minX - margin, 0), x1 = std::min(maxX + margin, w - 1);
+    const int y0 = std::max(minY - margin, 0), y1 = std::min(maxY + margin, h - 1);
+    const int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+    const size_t cn = size_t(cw) * ch;
+    std::vector<float> s(cn);
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) s[size_t(y) * cw + x] = ctx.hole[size_t(y + y0) * w + x + x0] ? 1.0f : 0.0f;
+    BoxBlurPlane(s, cw, ch, r);
+    std::vector<float> jxx(cn, 0.0f), jxy(cn, 0.0f), jyy(cn, 0.0f);
+    for (int y = std::max(1, y0); y <= std::min(h - 2, y1); ++y)
+        for (int x = std::max(1, x0); x <= std::min(w - 2, x1); ++x) {
+            const size_t i = size_t(y - y0) * cw + (x - x0);
+            // Neighbours outside the box lie beyond the blur's reach: they are 0.
+            const float l = x - 1 >= x0 ? s[i - 1] : 0.0f, rr = x + 1 <= x1 ? s[i + 1] : 0.0f;
+            const float u = y - 1 >= y0 ? s[i - size_t(cw)] : 0.0f, d = y + 1 <= y1 ? s[i + size_t(cw)] : 0.0f;
+            const float gx = rr - l;
+            const float gy = d - u;
             jxx[i] = gx * gx;
             jxy[i] = gx * gy;
             jyy[i] = gy * gy;
         }
-    BoxBlurPlane(jxx, w, h, 2 * r);
-    BoxBlurPlane(jxy, w, h, 2 * r);
-    BoxBlurPlane(jyy, w, h, 2 * r);
-    ctx.axes.assign(n, BoundaryAxis{});
-    for (size_t i = 0; i < n; ++i) {
-        const float theta = 0.5f * std::atan2(2.0f * jxy[i], jxx[i] - jyy[i]);
-        BoundaryAxis& a = ctx.axes[i];
-        a.x = -std::sin(theta);
-        a.y = std::cos(theta);
-        const float sum = jxx[i] + jyy[i];
-        const float d = jxx[i] - jyy[i];
-        const float c = sum > 1e-12f ? std::sqrt(4.0f * jxy[i] * jxy[i] + d * d) / sum : 0.0f;
-        a.k = 1.0f + 2.0f * c;
-    }
+    BoxBlurPlane(jxx, cw, ch, 2 * r);
+    BoxBlurPlane(jxy, cw, ch, 2 * r);
+    BoxBlurPlane(jyy, cw, ch, 2 * r);
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const size_t i = size_t(y) * cw + x;
+            if (jxx[i] == 0.0f && jxy[i] == 0.0f && jyy[i] == 0.0f && !std::signbit(jxy[i]) && !std::signbit(jxx[i]))
+                continue;  // the flat axis, as computed above
+            const float theta = 0.5f * std::atan2(2.0f * jxy[i], jxx[i] - jyy[i]);
+            BoundaryAxis& a = ctx.axes[size_t(y + y0) * w + x + x0];
+            a.x = -std::sin(theta);
+            a.y = std::cos(theta);
+            const float sum = jxx[i] + jyy[i];
+            const float dd = jxx[i] - jyy[i];
+            const float c = sum > 1e-12f ? std::sqrt(4.0f * jxy[i] * jxy[i] + dd * dd) / sum : 0.0f;
+            a.k = 1.0f + 2.0f * c;
+        }
 }
 
 void BuildSegmentMap(FillContext& ctx) {
