@@ -282,7 +282,9 @@ void PatchFill(PixelWords& pixels, const BytePlane& hole, const BytePlane& exclu
         }
         if (L == 0) {
             ModeVote(ctx, src);
+            ReleaseLevelMaps(ctx);  // the correction needs only the colours, the hole and src
             SeamCorrection(ctx.col, ctx.hole, W, H, r, src);
+            break;
         }
         previous = std::move(ctx.nnf);
         previousW = W;

@@ -5,15 +5,16 @@
 
 namespace tq {
 
-PlaneSet ZeroPlanes(size_t n) {
+PlaneSet ZeroPlanes(size_t n, int planes) {
     PlaneSet p;
-    for (auto& plane : p) plane.assign(n, 0.0f);
+    for (int k = 0; k < planes; ++k) p[size_t(k)].assign(n, 0.0f);
     return p;
 }
 
 void SolvePoisson(const uint8_t* mask, int w, int h, const PlaneSet& gx, const PlaneSet& gy, PlaneSet& u, int f,
                   std::vector<PoissonGrid>* grids) {
-    const size_t n = size_t(w) * size_t(h);
+    int planes = 0;
+    while (planes < 3 && !u[size_t(planes)].empty()) ++planes;
     int sweeps;
     float omega;
     if (std::min(w, h) < 12 || f < 7) {
@@ -23,13 +24,13 @@ void SolvePoisson(const uint8_t* mask, int w, int h, const PlaneSet& gx, const P
         const int cw = (w + 1) / 2, ch = (h + 1) / 2;
         const size_t cn = size_t(cw) * ch;
         std::vector<uint8_t> cmask(cn, 0);
-        PlaneSet cgx = ZeroPlanes(cn), cgy = ZeroPlanes(cn), cu = ZeroPlanes(cn);
+        PlaneSet cgx = ZeroPlanes(cn, planes), cgy = ZeroPlanes(cn, planes), cu = ZeroPlanes(cn, planes);
         std::vector<int> known(cn, 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const size_t i = size_t(y) * w + x, c = size_t(y / 2) * cw + x / 2;
                 if (mask[i]) cmask[c] = 1;
-                for (int k = 0; k < 3; ++k) {
+                for (int k = 0; k < planes; ++k) {
                     cgx[k][c] += 0.5f * gx[k][i];
                     cgy[k][c] += 0.5f * gy[k][i];
                 }
@@ -39,18 +40,18 @@ void SolvePoisson(const uint8_t* mask, int w, int h, const PlaneSet& gx, const P
                 const size_t i = size_t(y) * w + x, c = size_t(y / 2) * cw + x / 2;
                 if (mask[i]) continue;
                 ++known[c];
-                for (int k = 0; k < 3; ++k) cu[k][c] += u[k][i];
+                for (int k = 0; k < planes; ++k) cu[k][c] += u[k][i];
             }
         for (size_t c = 0; c < cn; ++c)
             if (known[c] > 0)
-                for (int k = 0; k < 3; ++k) cu[k][c] = cu[k][c] / float(known[c]);
+                for (int k = 0; k < planes; ++k) cu[k][c] = cu[k][c] / float(known[c]);
         SolvePoisson(cmask.data(), cw, ch, cgx, cgy, cu, f / 2, grids);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const size_t i = size_t(y) * w + x;
                 if (!mask[i]) continue;
                 const size_t c = size_t(y / 2) * cw + x / 2;
-                for (int k = 0; k < 3; ++k) u[k][i] = cu[k][c];
+                for (int k = 0; k < planes; ++k) u[k][i] = cu[k][c];
             }
         sweeps = 12;
         omega = 1.5f;
@@ -75,10 +76,9 @@ void SolvePoisson(const uint8_t* mask, int w, int h, const PlaneSet& gx, const P
             if (y <= h - 2) s |= 8, ++c;
             if (c > 0) list.push_back({p, s, c});
         }
-    (void)n;
     for (int sweep = 0; sweep < sweeps; ++sweep)
         for (const Listed& l : list)
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < planes; ++k) {
                 float* U = u[k].data();
                 const float* GX = gx[k].data();
                 const float* GY = gy[k].data();
@@ -99,42 +99,20 @@ float SeamJumpWeight(float v) {
 
 void SeamCorrection(uint32_t* col, const uint8_t* hole, int w, int h, int r, const std::vector<int>& src) {
     const size_t n = size_t(w) * size_t(h);
-    // Local means of the known pixels over 9 x 9 squares.
-    PlaneSet mean = ZeroPlanes(n);
-    {
-        std::vector<int> rs(n * 3), rc(n);
-        for (int y = 0; y < h; ++y) {
-            const size_t base = size_t(y) * w;
-            int s[3] = {0, 0, 0}, c = 0;
-            auto add = [&](int x, int sign) {
-                if (hole[base + x]) return;
-                for (int k = 0; k < 3; ++k) s[k] += sign * Channel(col[base + x], k);
-                c += sign;
-            };
-            for (int x = 0; x <= std::min(3, w - 1); ++x) add(x, 1);
-            for (int x = 0; x < w; ++x) {
-                if (x + 4 < w) add(x + 4, 1);
-                if (x - 5 >= 0) add(x - 5, -1);
-                for (int k = 0; k < 3; ++k) rs[(base + x) * 3 + k] = s[k];
-                rc[base + x] = c;
+    // Local mean of channel k of the known pixels over the 9 x 9 square around p
+    // (integer sums, so the same value however it is summed); 0 when none is known.
+    auto meanAt = [&](size_t p, float out[3]) {
+        const int x = int(p % size_t(w)), y = int(p / size_t(w));
+        int sum[3] = {0, 0, 0}, c = 0;
+        for (int yy = std::max(y - 4, 0); yy <= std::min(y + 4, h - 1); ++yy)
+            for (int xx = std::max(x - 4, 0); xx <= std::min(x + 4, w - 1); ++xx) {
+                const size_t i = size_t(yy) * w + xx;
+                if (hole[i]) continue;
+                for (int k = 0; k < 3; ++k) sum[k] += Channel(col[i], k);
+                ++c;
             }
-        }
-        for (int x = 0; x < w; ++x) {
-            int s[3] = {0, 0, 0}, c = 0;
-            auto add = [&](int y, int sign) {
-                const size_t i = size_t(y) * w + x;
-                for (int k = 0; k < 3; ++k) s[k] += sign * rs[i * 3 + k];
-                c += sign * rc[i];
-            };
-            for (int y = 0; y <= std::min(3, h - 1); ++y) add(y, 1);
-            for (int y = 0; y < h; ++y) {
-                if (y + 4 < h) add(y + 4, 1);
-                if (y - 5 >= 0) add(y - 5, -1);
-                const size_t i = size_t(y) * w + x;
-                for (int k = 0; k < 3; ++k) mean[k][i] = c > 0 ? float(s[k]) / float(c) : 0.0f;
-            }
-        }
-    }
+        for (int k = 0; k < 3; ++k) out[k] = c > 0 ? float(sum[k]) / float(c) : 0.0f;
+    };
     PlaneSet gx = ZeroPlanes(n), gy = ZeroPlanes(n), u = ZeroPlanes(n);
     for (size_t p = 0; p < n; ++p) {
         const int x = int(p % size_t(w));
@@ -151,12 +129,18 @@ void SeamCorrection(uint32_t* col, const uint8_t* hole, int w, int h, int r, con
             int m = 0;
             const long an = a + step;
             if (an < long(n) && (!horizontal || a % w <= w - 2) && !hole[an]) {
-                for (int k = 0; k < 3; ++k) diff[k] += mean[k][size_t(an)] - mean[k][size_t(b)];
+                float ma[3], mb[3];
+                meanAt(size_t(an), ma);
+                meanAt(size_t(b), mb);
+                for (int k = 0; k < 3; ++k) diff[k] += ma[k] - mb[k];
                 ++m;
             }
             const long bp = b - step;
             if (bp >= 0 && (!horizontal || b % w >= 1) && !hole[bp]) {
-                for (int k = 0; k < 3; ++k) diff[k] += mean[k][size_t(a)] - mean[k][size_t(bp)];
+                float ma[3], mb[3];
+                meanAt(size_t(a), ma);
+                meanAt(size_t(bp), mb);
+                for (int k = 0; k < 3; ++k) diff[k] += ma[k] - mb[k];
                 ++m;
             }
             if (m == 0) continue;

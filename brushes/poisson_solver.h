@@ -8,10 +8,11 @@
 
 namespace tq {
 
-// Three float planes of W x H, one per channel (blue, green, red).
+// Up to three float planes of W x H, one per channel (blue, green, red); the solver
+// works on the leading planes that are not empty.
 using PlaneSet = std::array<std::vector<float>, 3>;
 
-PlaneSet ZeroPlanes(size_t n);
+PlaneSet ZeroPlanes(size_t n, int planes = 3);
 
 // One grid the solver relaxed on, for looking at its schedule.
 struct PoissonGrid {

@@ -173,11 +173,10 @@ bool Regions(const uint32_t* pixels, const uint8_t* hole, int w, int h, int r, c
     }
     if (longRuns >= 5) return fail(RegionVerdict::ClassesAlternate);
 
-    PlaneSet u = ZeroPlanes(n), g = ZeroPlanes(n);
+    PlaneSet u = ZeroPlanes(n, 1), g = ZeroPlanes(n, 1);
     for (size_t i = 0; i < n; ++i) {
         if (hole[i]) continue;
-        const float p = lab[i] == 0 ? 1.0f : (lab[i] == 1 ? 0.0f : 0.5f);
-        for (int k = 0; k < 3; ++k) u[k][i] = p;
+        u[0][i] = lab[i] == 0 ? 1.0f : (lab[i] == 1 ? 0.0f : 0.5f);
     }
     SolvePoisson(hole, w, h, g, g, u, r);
     p0.assign(n, 0);
