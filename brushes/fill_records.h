@@ -30,6 +30,34 @@ struct BoundaryAxis {
     float x = 0, y = 0, k = 1;
 };
 
+// Boundary axes of a level, kept for a box around the hole (the only place where
+// they are not the flat axis); pixels outside the box have `flat`.
+struct AxisPlane {
+    int levelW = 0;
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    BoundaryAxis flat;
+    std::vector<BoundaryAxis> box;
+
+    // Every pixel of a levelW x levelH level gets `axis`.
+    void Fill(int width, int height, BoundaryAxis axis) {
+        levelW = width;
+        x0 = y0 = 0;
+        w = width;
+        h = height;
+        flat = axis;
+        box.assign(size_t(width) * size_t(height), axis);
+    }
+    const BoundaryAxis& At(int index) const {
+        const int x = index % levelW - x0, y = index / levelW - y0;
+        if (x < 0 || y < 0 || x >= w || y >= h) return flat;
+        return box[size_t(y) * size_t(w) + size_t(x)];
+    }
+    BoundaryAxis& Ref(int index) {
+        const int x = index % levelW - x0, y = index / levelW - y0;
+        return box[size_t(y) * size_t(w) + size_t(x)];
+    }
+};
+
 // One pyramid level; level 0 is the full block.
 struct FillLevel {
     int w = 0, h = 0;
@@ -71,7 +99,7 @@ struct FillContext {
     std::vector<int> depthW;
     int netW = 0;
     std::vector<int> segMap;
-    std::vector<BoundaryAxis> axes;
+    AxisPlane axes;
     int n = 0;
     int r = 0;
     int w0 = 0, h0 = 0;

@@ -247,7 +247,6 @@ void BoxBlurPlane(std::vector<float>& plane, int w, int h, int a) {
 
 void BuildAxes(FillContext& ctx) {
     const int w = ctx.w, h = ctx.h;
-    const size_t n = size_t(ctx.n);
     const int r = std::max(ctx.r / (1 << (ctx.level + 1)), 1);
     // Away from the hole every plane below is exactly 0, and so is every running sum of
     // the box means: the work is done on the hole's bounding box grown by the reach of
@@ -262,13 +261,21 @@ void BuildAxes(FillContext& ctx) {
     const float zero = 0.0f;
     const float flatTheta = 0.5f * std::atan2(2.0f * zero, zero - zero);
     const BoundaryAxis flat{-std::sin(flatTheta), std::cos(flatTheta), 1.0f};
-    ctx.axes.assign(n, flat);
+    ctx.axes.levelW = w;
+    ctx.axes.flat = flat;
+    ctx.axes.w = ctx.axes.h = 0;
+    ctx.axes.box.clear();
     if (maxX < 0) return;
     const int margin = 3 * r + 2;
     const int x0 = std::max(minX - margin, 0), x1 = std::min(maxX + margin, w - 1);
     const int y0 = std::max(minY - margin, 0), y1 = std::min(maxY + margin, h - 1);
     const int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
     const size_t cn = size_t(cw) * ch;
+    ctx.axes.x0 = x0;
+    ctx.axes.y0 = y0;
+    ctx.axes.w = cw;
+    ctx.axes.h = ch;
+    ctx.axes.box.assign(cn, flat);
     std::vector<float> s(cn);
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x) s[size_t(y) * cw + x] = ctx.hole[size_t(y + y0) * w + x + x0] ? 1.0f : 0.0f;
@@ -295,7 +302,7 @@ void BuildAxes(FillContext& ctx) {
             if (jxx[i] == 0.0f && jxy[i] == 0.0f && jyy[i] == 0.0f && !std::signbit(jxy[i]) && !std::signbit(jxx[i]))
                 continue;  // the flat axis, as computed above
             const float theta = 0.5f * std::atan2(2.0f * jxy[i], jxx[i] - jyy[i]);
-            BoundaryAxis& a = ctx.axes[size_t(y + y0) * w + x + x0];
+            BoundaryAxis& a = ctx.axes.box[i];
             a.x = -std::sin(theta);
             a.y = std::cos(theta);
             const float sum = jxx[i] + jyy[i];

@@ -94,7 +94,7 @@ void ReleaseLevelMaps(FillContext& ctx) {
     Release(ctx.rarePen);
     Release(ctx.depthW);
     Release(ctx.segMap);
-    Release(ctx.axes);
+    Release(ctx.axes.box);
     Release(ctx.donors);
     Release(ctx.targets);
     Release(ctx.patchCost);

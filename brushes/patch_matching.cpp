@@ -77,7 +77,7 @@ void SetTarget(FillContext& ctx, int t) {
     ctx.cx = t % ctx.w;
     ctx.cy = t / ctx.w;
     ctx.segIndex = ctx.segMap[size_t(t)];
-    const BoundaryAxis& a = ctx.axes[size_t(t)];
+    const BoundaryAxis& a = ctx.axes.At(t);
     ctx.axisX = a.x;
     ctx.axisY = a.y;
     ctx.axisK = a.k;

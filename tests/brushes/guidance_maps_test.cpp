@@ -79,11 +79,11 @@ TEST(BoundaryAxes, HorizontalStrokeRunsAlongX) {
     ctx.w = w, ctx.h = h, ctx.n = w * h, ctx.r = 4, ctx.level = 0;
     ctx.hole = hole.data();
     BuildAxes(ctx);
-    const BoundaryAxis on = ctx.axes[size_t(29) * w + 50];
+    const BoundaryAxis on = ctx.axes.At(29 * w + 50);
     EXPECT_NEAR(std::fabs(on.x), 1.0f, 1e-4f);
     EXPECT_NEAR(on.y, 0.0f, 1e-4f);
     EXPECT_NEAR(on.k, 3.0f, 0.05f);
-    const BoundaryAxis far = ctx.axes[size_t(2) * w + 50];
+    const BoundaryAxis far = ctx.axes.At(2 * w + 50);
     EXPECT_FLOAT_EQ(far.k, 1.0f);
 }
 

@@ -26,7 +26,7 @@ struct MatchLevel {
         ctx.rarePen.assign(col.size(), 0);
         ctx.depthW.assign(col.size(), 0);
         ctx.segMap.assign(col.size(), 0);
-        ctx.axes.assign(col.size(), BoundaryAxis{1, 0, 1});
+        ctx.axes.Fill(w, h, BoundaryAxis{1, 0, 1});
         ctx.patchCost.assign(col.size(), 0);
         ctx.searchR = 14;
         ctx.extR = 42;
@@ -74,7 +74,7 @@ TEST(SourcePrior, DistanceAxisAndLine) {
     MatchLevel m;
     SetTarget(m.ctx, m.t);
     EXPECT_EQ(SourcePrior(m.ctx, m.At(23, 24)), 100);  // 5 pixels x 20
-    m.ctx.axes[size_t(m.t)] = BoundaryAxis{1, 0, 2};
+    m.ctx.axes.Ref(m.t) = BoundaryAxis{1, 0, 2};
     SetTarget(m.ctx, m.t);
     EXPECT_EQ(SourcePrior(m.ctx, m.At(23, 24)), 144);  // sqrt(6^2 + 4^2) x 20 = 144.2
     EXPECT_EQ(SourcePrior(m.ctx, m.At(20, 35)), kOutOfReach);  // 15 > 14 across
