@@ -80,7 +80,9 @@ TEST(PatchFill, NeuralStartFillsFromTheNeuralColours) {
     EXPECT_EQ(a, b);
     for (size_t i = 0; i < a.size(); ++i) {
         EXPECT_NE(a[i], 0xFFFF00FFu);
-        if (!hole[i]) EXPECT_EQ(a[i], px[i]);
+        if (!hole[i]) {
+            EXPECT_EQ(a[i], px[i]);
+        }
     }
 }
 

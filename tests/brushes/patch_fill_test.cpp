@@ -115,7 +115,9 @@ TEST(PatchFill, ProgressRunsFromFiftyToNinetyAndItsExceptionLeavesAtOnce) {
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_GE(seen[i], 50);
         EXPECT_LE(seen[i], 90);
-        if (i > 0) EXPECT_GE(seen[i], seen[i - 1]);
+        if (i > 0) {
+            EXPECT_GE(seen[i], seen[i - 1]);
+        }
     }
     int calls = 0;
     EXPECT_THROW(PatchFill(copy.px, copy.hole, copy.excluded, copy.w, copy.h, 20, {}, {},
@@ -164,7 +166,9 @@ TEST(PatchFill, PhotographCropsGiveTheSameBytesForAnyThreadCount) {
             PixelWords out = px;
             PatchFill(out, hole, excluded, c.w, c.h, std::max(c.hw, c.hh) < 20 ? 14 : 16, {}, {}, nullptr);
             for (size_t i = 0; i < out.size(); ++i)
-                if (!hole[i]) ASSERT_EQ(out[i], px[i]);
+                if (!hole[i]) {
+                    ASSERT_EQ(out[i], px[i]);
+                }
             digests.push_back(Digest(out));
         }
         SetThreadLimit(0);
