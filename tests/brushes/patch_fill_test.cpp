@@ -75,7 +75,9 @@ TEST(PatchFill, SmallBlockHasOneLevelAndFillsItsHole) {
     EXPECT_EQ(report.levels, 1);
     EXPECT_EQ(b.Magenta(), 0);
     for (size_t i = 0; i < b.px.size(); ++i)
-        if (!b.hole[i]) EXPECT_EQ(b.px[i], before[i]) << i;
+        if (!b.hole[i]) {
+            EXPECT_EQ(b.px[i], before[i]) << i;
+        }
 }
 
 TEST(PatchFill, LargerBlockBuildsAPyramid) {
@@ -174,7 +176,7 @@ TEST(PatchFill, PhotographCropsGiveTheSameBytesForAnyThreadCount) {
         SetThreadLimit(0);
         EXPECT_EQ(digests[0], digests[1]) << c.file;
         EXPECT_EQ(digests[0], digests[2]) << c.file;
-        if (c.digest != 0) EXPECT_EQ(digests[0], c.digest) << c.file;
+        EXPECT_EQ(digests[0], c.digest) << c.file;
     }
 }
 
