@@ -34,21 +34,36 @@ float ColourFeature(uint32_t word, int k) {
 }
 
 PixelWords SmoothKnown(const uint32_t* pixels, const uint8_t* hole, int w, int h) {
+    // Integer sums over the 5 x 5 square, kept per column for the rows y - 2 .. y + 2
+    // and then slid along the row.
     PixelWords out(size_t(w) * h, 0);
-    for (int y = 0; y < h; ++y)
+    std::vector<int> col(size_t(w) * 5, 0);  // four channels and the count per column
+    auto addRow = [&](int y, int sign) {
+        const size_t base = size_t(y) * w;
         for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            if (hole[i]) continue;
-            int sum[4] = {0, 0, 0, 0}, n = 0;
-            for (int yy = std::max(y - 2, 0); yy <= std::min(y + 2, h - 1); ++yy)
-                for (int xx = std::max(x - 2, 0); xx <= std::min(x + 2, w - 1); ++xx) {
-                    const size_t j = size_t(yy) * w + xx;
-                    if (hole[j]) continue;
-                    for (int k = 0; k < 4; ++k) sum[k] += Channel(pixels[j], k);
-                    ++n;
-                }
-            out[i] = RoundedMean(sum, n);
+            if (hole[base + x]) continue;
+            int* c = col.data() + size_t(x) * 5;
+            for (int k = 0; k < 4; ++k) c[k] += sign * Channel(pixels[base + x], k);
+            c[4] += sign;
         }
+    };
+    for (int y = 0; y <= std::min(1, h - 1); ++y) addRow(y, 1);
+    for (int y = 0; y < h; ++y) {
+        if (y + 2 < h) addRow(y + 2, 1);
+        if (y - 3 >= 0) addRow(y - 3, -1);
+        int sum[5] = {0, 0, 0, 0, 0};
+        auto addCol = [&](int x, int sign) {
+            const int* c = col.data() + size_t(x) * 5;
+            for (int k = 0; k < 5; ++k) sum[k] += sign * c[k];
+        };
+        for (int x = 0; x <= std::min(1, w - 1); ++x) addCol(x, 1);
+        const size_t base = size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (x + 2 < w) addCol(x + 2, 1);
+            if (x - 3 >= 0) addCol(x - 3, -1);
+            if (!hole[base + x]) out[base + x] = RoundedMean(sum, sum[4]);
+        }
+    }
     return out;
 }
 

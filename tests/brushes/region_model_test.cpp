@@ -114,3 +114,39 @@ TEST(RegionModel, SmoothKnownAveragesOnlyKnownPixels) {
 
 } // namespace
 } // namespace tq
+
+namespace tq {
+namespace {
+
+TEST(RegionModel, SmoothKnownMatchesThePlainSquareLoop) {
+    const int w = 37, h = 23;
+    PixelWords px(size_t(w) * h);
+    BytePlane hole(px.size());
+    uint32_t s = 12345;
+    for (size_t i = 0; i < px.size(); ++i) {
+        s = s * 1664525u + 1013904223u;
+        px[i] = s;
+        hole[i] = (s >> 29) == 0 ? 1 : 0;
+    }
+    const PixelWords fast = SmoothKnown(px.data(), hole.data(), w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            uint32_t expected = 0;
+            if (!hole[i]) {
+                int sum[4] = {0, 0, 0, 0}, n = 0;
+                for (int yy = std::max(y - 2, 0); yy <= std::min(y + 2, h - 1); ++yy)
+                    for (int xx = std::max(x - 2, 0); xx <= std::min(x + 2, w - 1); ++xx) {
+                        const size_t j = size_t(yy) * w + xx;
+                        if (hole[j]) continue;
+                        for (int k = 0; k < 4; ++k) sum[k] += int((px[j] >> (8 * k)) & 0xFF);
+                        ++n;
+                    }
+                for (int k = 0; k < 4; ++k) expected |= uint32_t((sum[k] + n / 2) / n) << (8 * k);
+            }
+            ASSERT_EQ(fast[i], expected) << x << "," << y;
+        }
+}
+
+} // namespace
+} // namespace tq
