@@ -97,7 +97,8 @@ std::vector<float> BuildRarity(const FillContext& ctx) {
     };
 
     std::vector<int> votes(4096, 0);
-    std::vector<float> cache(4096);
+    std::vector<float> cache(4096, -1.0f);
+    std::vector<int> cached;  // bins whose value the current tile has cached
     std::vector<int> touched;
     std::vector<int> neighbourCount(tiles, 0);
     for (int ty = 0; ty < th; ++ty)
@@ -122,17 +123,21 @@ std::vector<float> BuildRarity(const FillContext& ctx) {
                 }
                 votes[size_t(b)] = 0;
             }
-            std::fill(cache.begin(), cache.end(), -1.0f);
+            for (int b : cached) cache[size_t(b)] = -1.0f;
+            cached.clear();
             for (int y = ty * ts; y < std::min((ty + 1) * ts, h); ++y)
                 for (int x = tx * ts; x < std::min((tx + 1) * ts, w); ++x) {
                     const size_t i = size_t(y) * w + x;
                     if (ctx.hole0[i]) continue;
+                    if (accepted.empty()) {
+                        rare[i] = 1.0f;
+                        continue;
+                    }
                     const int bin = BinOf(ctx.col0[i]);
                     float& v = cache[size_t(bin)];
                     if (v < 0.0f) {
-                        if (accepted.empty()) {
-                            v = 1.0f;
-                        } else {
+                        cached.push_back(bin);
+                        {
                             float m = 1.0f;
                             for (const auto& [ab, ar] : accepted)
                                 m = std::min(m, float(std::max(BinStep(bin, ab) - 1, 0)) / 2.0f + ar);
