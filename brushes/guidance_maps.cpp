@@ -172,14 +172,17 @@ std::vector<float> BuildRarity(const FillContext& ctx) {
             }
         }
         std::vector<float> big(n);
-        for (int x = 0; x < w; ++x) {
-            int s = 0;
-            for (int y = 0; y <= std::min(1, h - 1); ++y) s += rows[size_t(y) * w + x];
-            for (int y = 0; y < h; ++y) {
-                if (y + 2 < h) s += rows[size_t(y + 2) * w + x];
-                if (y - 3 >= 0) s -= rows[size_t(y - 3) * w + x];
-                big[size_t(y) * w + x] = float(s) / 25.0f;
-            }
+        std::vector<int> colSum(size_t(w), 0);  // rows y - 2 .. y + 2, integer sums
+        auto addRow = [&](int y, int sign) {
+            const int* r = rows.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) colSum[size_t(x)] += sign * r[x];
+        };
+        for (int y = 0; y <= std::min(1, h - 1); ++y) addRow(y, 1);
+        for (int y = 0; y < h; ++y) {
+            if (y + 2 < h) addRow(y + 2, 1);
+            if (y - 3 >= 0) addRow(y - 3, -1);
+            float* out = big.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) out[x] = float(colSum[size_t(x)]) / 25.0f;
         }
         std::vector<float> ring;
         for (size_t i = 0; i < n; ++i)
