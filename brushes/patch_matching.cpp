@@ -50,11 +50,10 @@ void LineCandidates(FillContext& ctx, Try&& tryIt) {
     }
 }
 
+// Random candidates around the best position so far, the radius halving each step.
 template <typename Try>
-void RandomSearch(FillContext& ctx, int centre, Try&& tryIt) {
+void RandomSearch(FillContext& ctx, Try&& tryIt) {
     for (int r = ctx.searchR; r > 0; r /= 2) {
-        const int c = centre < 0 ? ctx.bestPos : centre;
-        (void)c;
         const int bx = ctx.bestPos % ctx.w, by = ctx.bestPos / ctx.w;
         const int x = EnsureRange(bx + int(RandomBelow(ctx, uint32_t(2 * r + 1))) - r, 3, ctx.w - 4);
         const int y = EnsureRange(by + int(RandomBelow(ctx, uint32_t(2 * r + 1))) - r, 3, ctx.h - 4);
@@ -164,7 +163,7 @@ int SearchPass(FillContext& ctx, int i) {
         const int e = ctx.nnf[size_t(t - c * w)];
         if (e >= 0) TryCandidate(ctx, e + c * w);
         LineCandidates(ctx, [&](int p) { TryCandidate(ctx, p); });
-        RandomSearch(ctx, -1, [&](int p) { TryCandidate(ctx, p); });
+        RandomSearch(ctx, [&](int p) { TryCandidate(ctx, p); });
         ctx.nnf[size_t(t)] = ctx.bestPos;
         ctx.patchCost[size_t(t)] = ctx.bestPatch;
         if (ctx.bestPos != pos) ++changed;
