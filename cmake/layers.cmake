@@ -8,6 +8,8 @@ function(tm_layer_of target out)
     set(${out} 4.5 PARENT_SCOPE)
     return()
   endif()
+  # Every other family (drawing, painting, photolab, stylize, filterchain) stands
+  # one step above it.
   if(target MATCHES "^tm_effects_")
     set(${out} 5 PARENT_SCOPE)
     return()

@@ -1,6 +1,7 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/filterchain/filter_chain_run.h"
 #include "effects/oldpaint/painter_hooks.h"
 #include "effects/painting/brush_sheet.h"
 #include "effects/painting/painting_effects.h"
@@ -27,6 +28,7 @@ const EffectTableEntry kTable[] = {
     {406, PaletteTransfer},
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
     {504, TruchetTiles},
+    {612, ChainWatercolor}, {613, ChainIllustration},
 };
 
 } // namespace
