@@ -6,6 +6,7 @@
 #include "effects/oldpaint/old_painting_run.h"
 #include "engine/effect_context.h"
 #include "engine/fake_host.h"
+#include "engine/kept_pictures.h"
 #include "gfx/exceptions.h"
 #include "gfx/parallel.h"
 
@@ -114,6 +115,27 @@ TEST_F(FilterChainRun, ThePreviewFiltersAtTheWholePicturesScaleAndPlace) {
     OPImage ownScale;
     FilterChain(crop, ownScale, false, ChainParamsFor(false, 50, 50, 50, 50, 50), 150, 75, 50, {});
     EXPECT_NE(ownScale.Px, want.Px);
+}
+
+TEST_F(FilterChainRun, ABrushedTileKeepsItsPlaceInTheWholePicture) {
+    testing::FakeHost host;
+    const OPImage whole = Pattern(300, 200);
+    host.source = MakeImage(ToPicture(whole, 255));
+    host.previewStart = QPoint(5, 5);  // not the tile's place
+    OPImage tile;
+    tile.SetSize(150, 100);
+    for (int y = 0; y < 100; ++y) std::copy_n(whole.Row(y + 50) + 75 * 3, 150 * 3, tile.Row(y));
+    SetBrushBasePicture(host.source, QPoint(75, 50));
+    QImage dest = MakeSurface(150, 100);
+    RunFilterChain(MakeImage(ToPicture(tile, 255)), dest, false, true, 50, 50, 50, 50, 50);
+    SetBrushBasePicture(nullptr, QPoint(0, 0));
+    // The whole picture's scale and the tile's offset: the dabs go on across tiles.
+    OPImage want;
+    FilterChain(tile, want, true, ChainParamsFor(true, 50, 50, 50, 50, 50), 300, 75, 50, {});
+    OPImage got;
+    std::vector<uint8_t> alpha;
+    ASSERT_TRUE(PainterPictureFromImage(dest, got, alpha));
+    EXPECT_EQ(got.Px, want.Px);
 }
 
 TEST_F(FilterChainRun, ThePreviewsRegionMatchesTheWholeRunAwayFromItsBorder) {
