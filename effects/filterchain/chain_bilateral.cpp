@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace tq {
 
@@ -35,14 +36,18 @@ void ChainBilateral(std::vector<float>& a, int32_t w, int32_t h, float rangeSigm
     }
     const std::vector<float> copy = a;
     const size_t n = taps.dx.size();
+    int32_t reach = 0;
+    for (int32_t d : taps.dx) reach = std::max(reach, std::abs(d));
     rows.Run(h, [&](int32_t y) {
-        std::vector<int32_t> rowOf(n);
-        for (size_t t = 0; t < n; ++t) rowOf[t] = ReflectIndex(y + taps.dy[t], h);
+        std::vector<const float*> rowOf(n);
+        for (size_t t = 0; t < n; ++t) rowOf[t] = copy.data() + size_t(ReflectIndex(y + taps.dy[t], h)) * w * 3;
         for (int32_t x = 0; x < w; ++x) {
             const float* p = copy.data() + (size_t(y) * w + x) * 3;
+            const bool inner = x >= reach && x < w - reach;  // no tap leaves the row
             float s0 = 0, s1 = 0, s2 = 0, sw = 0;
             for (size_t t = 0; t < n; ++t) {
-                const float* q = copy.data() + (size_t(rowOf[t]) * w + ReflectIndex(x + taps.dx[t], w)) * 3;
+                const int32_t qx = inner ? x + taps.dx[t] : ReflectIndex(x + taps.dx[t], w);
+                const float* q = rowOf[t] + size_t(qx) * 3;
                 const float d = (std::fabs(q[0] - p[0]) + std::fabs(q[1] - p[1]) + std::fabs(q[2] - p[2])) * 4096.0f;
                 const int32_t i = std::min<int32_t>(static_cast<int32_t>(d), 12288);
                 const float wt = (lut[size_t(i)] + (lut[size_t(i + 1)] - lut[size_t(i)]) * (d - float(i))) * taps.weight[t];

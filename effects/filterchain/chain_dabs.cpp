@@ -94,7 +94,7 @@ void ChainDabs(std::vector<float>& a, int32_t w, int32_t h, int32_t offX, int32_
                     float score = SampleBilinear(field.data(), w, h, 1, 0, qx, qy) - penalty[size_t(k)];
                     if (!(score > best)) continue;
                     float c[3];
-                    for (int32_t ch = 0; ch < 3; ++ch) c[ch] = SampleBilinear(copy.data(), w, h, 3, ch, qx, qy);
+                    SampleBilinear3(copy.data(), w, h, qx, qy, c);
                     if (invE > 0.0f) {
                         const float d0 = c[0] - p[0], d1 = c[1] - p[1], d2 = c[2] - p[2];
                         score -= invE * (d0 * d0 + d1 * d1 + d2 * d2);

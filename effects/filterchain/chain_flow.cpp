@@ -79,9 +79,17 @@ void ChainAlong(std::vector<float>& plane, int32_t w, int32_t h, int32_t channel
             for (int32_t k = 1; k <= n; ++k) {
                 const float fx = float(x) + float(k) * dx, fy = float(y) + float(k) * dy;
                 const float bx = float(x) - float(k) * dx, by = float(y) - float(k) * dy;
-                for (int32_t c = 0; c < channels; ++c) {
-                    acc[c] += wk[size_t(k)] * SampleBilinear(copy.data(), w, h, channels, c, fx, fy);
-                    acc[c] += wk[size_t(k)] * SampleBilinear(copy.data(), w, h, channels, c, bx, by);
+                if (channels == 3) {
+                    float f[3], b[3];
+                    SampleBilinear3(copy.data(), w, h, fx, fy, f);
+                    SampleBilinear3(copy.data(), w, h, bx, by, b);
+                    for (int32_t c = 0; c < 3; ++c) {
+                        acc[c] += wk[size_t(k)] * f[c];
+                        acc[c] += wk[size_t(k)] * b[c];
+                    }
+                } else {
+                    acc[0] += wk[size_t(k)] * SampleBilinear(copy.data(), w, h, 1, 0, fx, fy);
+                    acc[0] += wk[size_t(k)] * SampleBilinear(copy.data(), w, h, 1, 0, bx, by);
                 }
             }
             for (int32_t c = 0; c < channels; ++c) plane[i * channels + c] = acc[c] / ws;

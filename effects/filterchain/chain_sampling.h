@@ -28,4 +28,20 @@ inline float SampleBilinear(const float* plane, int32_t w, int32_t h, int32_t ch
     return (1.0f - ty) * ((1.0f - tx) * v(x0, y0) + tx * v(x1, y0)) + ty * ((1.0f - tx) * v(x0, y1) + tx * v(x1, y1));
 }
 
+// All three channels of a 3-channel plane at (fx, fy), as SampleBilinear gives each.
+inline void SampleBilinear3(const float* plane, int32_t w, int32_t h, float fx, float fy, float* out) {
+    fx = fx < 0.0f ? 0.0f : (fx > float(w - 1) ? float(w - 1) : fx);
+    fy = fy < 0.0f ? 0.0f : (fy > float(h - 1) ? float(h - 1) : fy);
+    const int32_t x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
+    const float tx = fx - float(x0), ty = fy - float(y0);
+    const int32_t x1 = x0 + 1 < w ? x0 + 1 : w - 1;
+    const int32_t y1 = y0 + 1 < h ? y0 + 1 : h - 1;
+    const float* a = plane + (size_t(y0) * w + x0) * 3;
+    const float* b = plane + (size_t(y0) * w + x1) * 3;
+    const float* c = plane + (size_t(y1) * w + x0) * 3;
+    const float* d = plane + (size_t(y1) * w + x1) * 3;
+    for (int k = 0; k < 3; ++k)
+        out[k] = (1.0f - ty) * ((1.0f - tx) * a[k] + tx * b[k]) + ty * ((1.0f - tx) * c[k] + tx * d[k]);
+}
+
 } // namespace tq
