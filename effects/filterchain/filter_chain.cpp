@@ -34,7 +34,6 @@ void FilterChain(const OPImage& src, OPImage& dst, bool illustration, const Chai
                  int32_t offX, int32_t offY, const ChainProgress& progress) {
     const int32_t w = src.W, h = src.H;
     dst = {};
-    dst.SetSize(w, h);
     if (w <= 0 || h <= 0) return;
     if (refLong <= 0) refLong = std::max(w, h);
     const float s = ChainScale(refLong, params.Size);
@@ -84,6 +83,8 @@ void FilterChain(const OPImage& src, OPImage& dst, bool illustration, const Chai
     rows.SetBand(93, 99);
     ChainTone(a, w, h, params, illustration, rows);
 
+    // The result is sized only now, so it never sits beside the stages' planes.
+    dst.SetSize(w, h);
     rows.Run(h, [&](int32_t y) {
         const float* p = a.data() + size_t(y) * stride;
         uint8_t* out = dst.Row(y);
