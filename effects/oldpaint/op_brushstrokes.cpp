@@ -103,7 +103,7 @@ void OPBrushstrokesObserved(const OPImage& src, OPImage& dst, int32_t p1, int32_
             mark.Build(st);
         }
         const bool laid = mark.Try(ref, dst, x, y, first, p5, k1);
-        if (observer) observer(cur, x, y, laid);
+        if (observer) observer(cur, x, y, laid, dst);
         ++tries;
         if (progress && tries % 16384 == 0) progress(percent(), dst);
     }

@@ -21,8 +21,10 @@ namespace tq {
 void OPBrushstrokes(const OPImage& src, OPImage& dst, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
                     int32_t meanR, int32_t meanG, int32_t meanB, const OPProgress& progress, const OPBrushList& brushes);
 
-// What a test sees of every attempt: the mark's size, the place, whether it was laid.
-using BrushAttemptObserver = std::function<void(int32_t size, int32_t x, int32_t y, bool laid)>;
+// What a test sees of every attempt: the mark's size, the place, whether it was laid,
+// and the canvas after it.
+using BrushAttemptObserver =
+    std::function<void(int32_t size, int32_t x, int32_t y, bool laid, const OPImage& canvas)>;
 void OPBrushstrokesObserved(const OPImage& src, OPImage& dst, int32_t p1, int32_t p2, int32_t p3, int32_t p4,
                             int32_t p5, int32_t meanR, int32_t meanG, int32_t meanB, const OPProgress& progress,
                             const OPBrushList& brushes, const BrushAttemptObserver& observer);

@@ -6,6 +6,8 @@
 #include "effects/oldpaint/op_brush_mark.h"
 #include "effects/oldpaint/op_brushstrokes.h"
 #include "effects/oldpaint/op_mark_shapes.h"
+#include "effects/oldpaint/op_resize.h"
+#include "effects/oldpaint/local_contrast.h"
 #include "effects/oldpaint/painter_hooks.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +55,7 @@ protected:
         std::vector<int32_t> sizes;
         OPImage dst;
         OPBrushstrokesObserved(src, dst, p1, p2, p3, 12, 75, 120, 120, 120, {}, {},
-                               [&](int32_t size, int32_t, int32_t, bool) { sizes.push_back(size); });
+                               [&](int32_t size, int32_t, int32_t, bool, const OPImage&) { sizes.push_back(size); });
         return sizes;
     }
 };
@@ -89,6 +91,47 @@ TEST_F(OldBrushstrokes, TheSmallestLargestSizeGoesSixFiveAndOneAttemptAtFour) {
     EXPECT_GT(sixes, 0u);
     // P1 above P2 counts as P2: stops below P2 + 5 after the one attempt of the shrinking pass.
     EXPECT_EQ(Sizes(Pattern(20, 20), 30, 10, 0), (std::vector<int32_t>{14}));
+}
+
+TEST_F(OldBrushstrokes, TheFirstMarkIsMapZeroUnturned) {
+    // The first attempt: stroke map 0 brought to P2 + 6 by nearest neighbour, not
+    // turned, laid on the white canvas during the first cover.
+    const OPImage src = Pattern(60, 50);
+    bool seen = false;
+    int32_t fx = 0, fy = 0;
+    bool firstLaid = false;
+    OPImage afterFirst;
+    OPImage dst;
+    OPBrushstrokesObserved(src, dst, 4, 14, 20, 12, 75, 120, 110, 100, {}, {},
+                           [&](int32_t, int32_t x, int32_t y, bool laid, const OPImage& canvas) {
+                               if (seen) return;
+                               seen = true;
+                               fx = x, fy = y, firstLaid = laid, afterFirst = canvas;
+                           });
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(firstLaid);
+    OPImage ref = src;
+    LocalContrast(ref, 10, 120, 110, 100, 255);
+    OPImage st;
+    st.SetSize(20, 20);
+    ResizeNearest(StrokeMap(0), st);
+    BrushMark mark;
+    mark.Build(st);
+    OPImage want;
+    want.SetSize(60, 50);
+    want.Fill(255);
+    ASSERT_TRUE(mark.Try(ref, want, fx, fy, true, 75, 2 * 75 + 514));
+    EXPECT_EQ(afterFirst.Px, want.Px);
+    // A turned map 0 would paint another canvas (the map is not round).
+    OPImage turned = st;
+    const OPImage rot = RotateGrey(st, 90);
+    for (size_t i = 2; i < turned.Px.size(); i += 3) turned.Px[i] = rot.Px[i];
+    mark.Build(turned);
+    OPImage other;
+    other.SetSize(60, 50);
+    other.Fill(255);
+    mark.Try(ref, other, fx, fy, true, 75, 2 * 75 + 514);
+    EXPECT_NE(other.Px, want.Px);
 }
 
 TEST_F(OldBrushstrokes, TheMarkShapeComesFromTheMapsOrTheBrushes) {
