@@ -10,7 +10,8 @@
 # runs     timed pairs per effect (default 5), after one pair that is not counted
 #
 # $TM_BIN names the program (default build/app/tintoramique, a Release build);
-# $TM_EFFECTS picks effects ("200 201"); $TM_PARAMS gives P1..P5 (default 50 each).
+# $TM_EFFECTS picks effects ("200 201"); $TM_PARAMS gives P1..P5 (default: the
+# effect's factory values, 50 each for the drawing effects and 612, 613).
 #
 # The peers (Debian: apt-get install gmic imagemagick libvips-tools):
 #   100, 101, 102   gmic IN pencilbw 0.3,60 output OUT
@@ -18,6 +19,10 @@
 #   200             convert IN -charcoal 2 OUT
 #   201, 203        gmic IN halftone 5,8,8,5,0.1 output OUT
 #   202             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
+#   311             gmic IN kuwahara 9 output OUT
+#   312             gmic IN 40,40 gaussian[-1] 10,4 spread[-1] 10,0 brushify[0] [1],1 remove[1] output OUT
+#   612             gmic IN repeat 3 smooth 40,0,1,1,2 done output OUT
+#   613             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
 #
 # The two commands run in turn (ours, peer, ours, peer ...) and the ratio is taken
 # pair by pair, so a drift of the machine's speed cancels out. Every figure is the
@@ -31,7 +36,19 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${TM_BIN:-$here/build/app/tintoramique}"
 runs="${2:-5}"
 effects="${TM_EFFECTS:-100 101 102 103 104 200 201 202 203 204}"
-read -r -a params <<<"${TM_PARAMS:-50 50 50 50 50}"
+
+# P1..P5 of effect $1: $TM_PARAMS, else the effect's factory values.
+params_of() {
+  if [ -n "${TM_PARAMS:-}" ]; then
+    echo "$TM_PARAMS"
+    return
+  fi
+  case "$1" in
+    311) echo "35 43 25 55 20" ;;
+    312) echo "4 78 50 12 75" ;;
+    *) echo "50 50 50 50 50" ;;
+  esac
+}
 
 for tool in gmic convert identify /usr/bin/time; do
   if ! command -v "$tool" >/dev/null; then
@@ -61,7 +78,10 @@ peer() {
     103 | 104 | 204) echo "gmic $in hardsketchbw 300,50,1,10,0 output $work/peer.png" ;;
     200) echo "convert $in -charcoal 2 $work/peer.png" ;;
     201 | 203) echo "gmic $in halftone 5,8,8,5,0.1 output $work/peer.png" ;;
-    202) echo "gmic $in cartoon 3,200,20,0.25,1.5,8 output $work/peer.png" ;;
+    202 | 613) echo "gmic $in cartoon 3,200,20,0.25,1.5,8 output $work/peer.png" ;;
+    311) echo "gmic $in kuwahara 9 output $work/peer.png" ;;
+    312) echo "gmic $in 40,40 gaussian[-1] 10,4 spread[-1] 10,0 brushify[0] [1],1 remove[1] output $work/peer.png" ;;
+    612) echo "gmic $in repeat 3 smooth 40,0,1,1,2 done output $work/peer.png" ;;
   esac
 }
 
@@ -83,6 +103,7 @@ printf 'picture %s, %d pixels, %d pairs each, %d processors\n' "${width}x$height
 printf '%-6s %6s %8s %8s %6s %6s %6s %6s  %s\n' effect ratio ours peer cores peer_c B/px peer_B "peer command"
 for e in $effects; do
   read -r -a peerCmd <<<"$(peer "$e")"
+  read -r -a params <<<"$(params_of "$e")"
   ours=("$bin" --wctest "$in" "$work/ours.png" "${params[@]}" "$e")
   rm -f "$work/a" "$work/b"
   for ((i = 0; i <= runs; ++i)); do

@@ -8,7 +8,8 @@ function(tm_layer_of target out)
     set(${out} 4.5 PARENT_SCOPE)
     return()
   endif()
-  # Every effect family (effects/classic/ included) stands on it, side by side.
+  # Every other family (drawing, painting, photolab, stylize, classic, filterchain)
+  # stands one step above it, side by side.
   if(target MATCHES "^tm_effects_")
     set(${out} 5 PARENT_SCOPE)
     return()

@@ -1,12 +1,19 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/filterchain/filter_chain_run.h"
+#include "effects/oldpaint/old_painting_entries.h"
+#include "effects/oldpaint/old_painting_run.h"
+#include "effects/oldpaint/op_brushstrokes.h"
+#include "effects/oldpaint/op_watercolor.h"
 #include "effects/oldpaint/painter_hooks.h"
 #include "effects/painting/brush_sheet.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/photolab/photolab_effects.h"
 #include "effects/stylize/stylize_effects.h"
 #include "effects/stylize/truchet_tiles_effect.h"
+
+#include <utility>
 
 namespace tq {
 
@@ -22,11 +29,13 @@ const EffectTableEntry kTable[] = {
     {302, NewRandomStrokes_BestOfN}, {303, NewDirectionalStrokesgood},
     {304, SystematicPainting}, {305, Ollivander}, {306, TemplateMatching},
     {307, StochasticPainting}, {308, GouachePainting},
+    {311, OldWatercolor}, {312, OldBrushstrokes},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
     {406, PaletteTransfer},
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
     {504, TruchetTiles},
+    {612, ChainWatercolor}, {613, ChainIllustration},
 };
 
 } // namespace
@@ -38,6 +47,10 @@ void InstallBuiltInEffects() {
     // below the engine's effect table and cannot ask it directly).
     SetOPSeedHook(&GraphicsSeedHook);
     SetOPPauseHook(&WaitWhilePaused);
+    OldPaintingRenderers painters;
+    painters.watercolor = &OPWatercolor;
+    painters.brushstrokes = &OPBrushstrokes;
+    SetOldPaintingRenderers(std::move(painters));
     InstallEffectTable(BuiltInEffectTable());
     InstallBrushSheetHook();
 }

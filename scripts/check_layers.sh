@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The house's layers, lowest first: gfx, resources, core, vector, engine, the
-# old-painting toolkit (effects/oldpaint), the classic painters (effects/classic),
-# the other effects,
+# old-painting toolkit (effects/oldpaint), the other effects (drawing, painting,
+# photolab, stylize, the classic painters of effects/classic, the filter chain of
+# effects/filterchain),
 # brushes, workspace, workflow, scripting, then the window side: its rooms app/shell,
 # app/canvas, app/effects, app/gallery, app/dialogs, app/panels, and the main window at
 # app/'s root. A folder includes only from its own layer and the layers below it; this
@@ -91,4 +92,14 @@ for ((i = 0; i < ${#LAYERS[@]}; i++)); do
     fi
   done
 done
+
+# The filter chain stays apart from the painters: of their toolkit it takes only the
+# picture record and the conversions between pictures and the engine's surfaces.
+if hits=$(grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"effects/' effects/filterchain/*.h effects/filterchain/*.cpp 2>/dev/null |
+  grep -v -e '"effects/filterchain/' -e '"effects/oldpaint/op_image\.h"' -e '"effects/oldpaint/old_painting_run\.h"' \
+    -e '"effects/oldpaint/rgb_buffer_image\.h"'); then
+  echo "effects/filterchain/ includes more of the effects than the painters' picture record and conversions:"
+  echo "$hits"
+  bad=1
+fi
 exit "$bad"

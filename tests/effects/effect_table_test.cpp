@@ -2,6 +2,8 @@
 #include "effects/effect_table.h"
 
 #include "effects/drawing/drawing_effects.h"
+#include "effects/filterchain/filter_chain_run.h"
+#include "effects/oldpaint/old_painting_entries.h"
 #include "effects/oldpaint/painter_hooks.h"
 #include "engine/effect_context.h"
 #include "engine/effect_dispatch.h"
@@ -26,6 +28,14 @@ TEST(EffectTable, TheEngineFindsEveryDrawingEffectByItsNumber) {
     for (const auto& e : expected) EXPECT_EQ(FindEffectProc(e.number), e.proc) << e.number;
     // Numbers without a routine (yet, or ever) find none.
     for (int number : {0, 99, 105, 199, 205, 399, 900, 999}) EXPECT_EQ(FindEffectProc(number), nullptr) << number;
+}
+
+TEST(EffectTable, TheLaterPaintersAndTheFilterChainAreFoundByNumber) {
+    EXPECT_EQ(FindEffectProc(311), &OldWatercolor);
+    EXPECT_EQ(FindEffectProc(312), &OldBrushstrokes);
+    // No list item: reached by number only (headless, scripts, batch).
+    EXPECT_EQ(FindEffectProc(612), &ChainWatercolor);
+    EXPECT_EQ(FindEffectProc(613), &ChainIllustration);
 }
 
 TEST(EffectTable, EachNumberOnceWithARoutine) {
