@@ -1,5 +1,6 @@
 #include "effects/effect_table.h"
 
+#include "effects/effect_admission_table.h"
 #include "effects/drawing/drawing_effects.h"
 #include "effects/oldpaint/painter_hooks.h"
 #include "effects/painting/brush_sheet.h"
@@ -39,6 +40,7 @@ void InstallBuiltInEffects() {
     SetOPSeedHook(&GraphicsSeedHook);
     SetOPPauseHook(&WaitWhilePaused);
     InstallEffectTable(BuiltInEffectTable());
+    InstallEffectAdmissions(BuiltInEffectAdmissions());
     InstallBrushSheetHook();
 }
 
