@@ -246,7 +246,7 @@ void MainWindow::BuildRightPanel() {
 }
 
 void MainWindow::WirePictureSide() {
-    stage_ = new PictureStage(pictures_, run_, *workspace_, *mainBar_);
+    stage_ = new PictureStage(pictures_, run_, *workspace_, *mainBar_, prompts_);
     opening_ = new PictureOpening(this, *stage_, run_, prompts_, vector_);
     saving_ = new PictureSaving(this, pictures_, options_, vector_, prompts_);
     // "Save current image" of the pause dialog: the save flow, while the run waits.
