@@ -249,7 +249,7 @@ void MainWindow::BuildRightPanel() {
 }
 
 void MainWindow::WirePictureSide() {
-    stage_ = new PictureStage(pictures_, run_, *workspace_, *mainBar_);
+    stage_ = new PictureStage(pictures_, run_, *workspace_, *mainBar_, prompts_);
     InstallVectorResult(this, TheVectorResult(), vector_, *pictures_.history, run_);
     stage_->SetVectorResult(&vector_);
     opening_ = new PictureOpening(this, *stage_, run_, prompts_, vector_);

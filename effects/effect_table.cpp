@@ -1,5 +1,6 @@
 #include "effects/effect_table.h"
 
+#include "effects/effect_admission_table.h"
 #include "effects/drawing/drawing_effects.h"
 #include "effects/filterchain/filter_chain_run.h"
 #include "effects/oldpaint/old_painting_entries.h"
@@ -52,6 +53,7 @@ void InstallBuiltInEffects() {
     painters.brushstrokes = &OPBrushstrokes;
     SetOldPaintingRenderers(std::move(painters));
     InstallEffectTable(BuiltInEffectTable());
+    InstallEffectAdmissions(BuiltInEffectAdmissions());
     InstallBrushSheetHook();
 }
 

@@ -9,8 +9,9 @@ namespace tq {
 // Every built effect, by number.
 std::span<const EffectTableEntry> BuiltInEffectTable();
 
-// Hands the table above to the engine (InstallEffectTable) and installs the hooks the
-// effects reach the engine through (the painters' seed and pause hooks, the brush sheet).
+// Hands the table above and the effects' admission table (effect_admission_table.h)
+// to the engine and installs the hooks the effects reach the engine through (the
+// painters' seed and pause hooks, the brush sheet).
 void InstallBuiltInEffects();
 
 } // namespace tq

@@ -1,12 +1,15 @@
 #include "engine/effect_run.h"
 
 #include "core/debug_log.h"
+#include "engine/effect_admission.h"
 #include "engine/effect_dispatch.h"
 #include "engine/engine_hooks.h"
 #include "engine/kept_pictures.h"
 #include "engine/picture_copy.h"
+#include "engine/picture_decoding.h"
 #include "engine/texture_overlay.h"
 #include "gfx/exceptions.h"
+#include "gfx/image.h"
 #include "gfx/main_thread.h"
 #include "gfx/random.h"
 #include "gfx/resample.h"
@@ -295,6 +298,16 @@ void EffectWorker(std::shared_ptr<RunRequest> req) {
             Synchronize([&] { w.localSource = HostGet(SharedPicture(), [](IEffectHost& h) { return h.SourceImage(); }); });
             if (!w.localSource) return;
             if (r.preview ? (Stale(r) || IsEffectCancelled()) : IsEffectCancelled()) return;
+            // A picture too small for the effect comes back as it was (never blank); one
+            // too large for the memory left is refused before anything is allocated (the
+            // source is held already).
+            const bool keepAsItWas = BelowEffectMinimum(r.effectNumber, w.localSource->size());
+            if (!r.preview && !keepAsItWas) {
+                qint64 available = AvailableMemoryBytes();
+                if (available >= 0) available += w.localSource->sizeInBytes();
+                if (!EffectFitsInMemory(r.effectNumber, w.localSource->size(), available))
+                    throw Exception("Image too large for available memory");
+            }
             QImage dest;
             if (r.preview) {
                 QRect crop;
@@ -323,19 +336,23 @@ void EffectWorker(std::shared_ptr<RunRequest> req) {
                 if (!r.preview) Synchronize(KeepAsIs);
                 return;
             }
-            if (r.preview) RunningPreviewCount++;
-            try {
-                PrepareEffectRun(r.preview);
-                SharedPicture kept = KeptPictureFor(r.effectNumber, r.preview);
-                r.proc(w.localSource, dest, r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.preview);
-                MultiplyKeptPicture(kept, dest);
-            } catch (...) {
+            if (keepAsItWas) {
+                CopyIntoSurface(dest, *w.localSource);
+            } else {
+                if (r.preview) RunningPreviewCount++;
+                try {
+                    PrepareEffectRun(r.preview);
+                    SharedPicture kept = KeptPictureFor(r.effectNumber, r.preview);
+                    r.proc(w.localSource, dest, r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.preview);
+                    MultiplyKeptPicture(kept, dest);
+                } catch (...) {
+                    EndEffectRun();
+                    if (r.preview) RunningPreviewCount--;
+                    throw;
+                }
                 EndEffectRun();
                 if (r.preview) RunningPreviewCount--;
-                throw;
             }
-            EndEffectRun();
-            if (r.preview) RunningPreviewCount--;
             if (r.preview) {
                 if (Stale(r) || IsEffectCancelled()) return;
             } else if (IsEffectCancelled()) {

@@ -1,9 +1,11 @@
 #include "engine/effect_sync_run.h"
 
+#include "engine/effect_admission.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 #include "engine/engine_hooks.h"
 #include "engine/kept_pictures.h"
+#include "gfx/image.h"
 #include "gfx/main_thread.h"
 #include "vector/pending_vector_result.h"
 
@@ -24,6 +26,11 @@ void ProcessEffectOnSurface(const SharedPicture& source, QImage& dest, int effec
         Synchronize([&] { hooks.prepareBrushSheet(effectNumber); });
     const EffectProc proc = FindEffectProc(effectNumber);
     if (!proc) return;
+    // Too small a picture for the effect: it comes back as it was, never blank.
+    if (BelowEffectMinimum(effectNumber, source ? source->size() : QSize())) {
+        if (source) CopyIntoSurface(dest, *source);
+        return;
+    }
     if (preview) RunningPreviewCount++;
     try {
         PrepareEffectRun(preview);

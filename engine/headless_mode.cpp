@@ -1,10 +1,13 @@
 #include "engine/headless_mode.h"
 
+#include "engine/effect_admission.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_sync_run.h"
+#include "engine/png_reading.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/memory_warm_up.h"
+#include "gfx/regular_files.h"
 #include "gfx/srgb_pictures.h"
 
 #include <QDir>
@@ -120,6 +123,9 @@ bool WriteStatus(const QString& input, const QString& output, const QString& sta
 // memory available; nothing for pictures under a megapixel or of a format the
 // decoder does not open.
 size_t WarmUpBytes(const QString& input) {
+    // Asking a PNG file's size reads its texts: one with more than a picture needs is
+    // read once, by the decoder, without them.
+    if (PngTextsOverLimit(input)) return 0;
     QImageReader probe(input);
     static const QByteArray kOpened[] = {"jpeg", "png", "bmp", "gif", "tiff", "webp"};
     if (std::find(std::begin(kOpened), std::end(kOpened), probe.format()) == std::end(kOpened)) return 0;
@@ -165,6 +171,8 @@ WcTestOutcome RunWcTest(const QStringList& args, const std::function<void()>& be
         for (int k = 0; k < 5; ++k) p[k] = ParameterValue(ReadIntArgument(args, i + 3 + k), k + 1);
         const int effect = EffectValue(ReadIntArgument(args, i + 8));
         if (input.isEmpty() || !QFileInfo::exists(input)) Fail("input not found: " + input);
+        // A named pipe or a device would keep the run waiting for data without end.
+        if (!IsRegularFile(input)) Fail("input is not a regular file: " + input);
         if (output.isEmpty()) Fail(QStringLiteral("output not given"));
         if (SameFile(input, output)) Fail("output is the input file: " + output);
         if (SameFile(input, OutputFolder(output) + QLatin1String(kStatusFileName)))
@@ -174,7 +182,8 @@ WcTestOutcome RunWcTest(const QStringList& args, const std::function<void()>& be
         // The decode keeps one core busy: another one meanwhile makes fresh memory
         // ready for the destination and the effect's planes.
         MemoryWarmUp warmUp(WarmUpBytes(input));
-        const QImage decoded = DecodePictureFile(input, &failure);
+        // Admitted by the effect's own measured peak, before a pixel is decoded.
+        const QImage decoded = DecodePictureFile(input, &failure, AdmissionFor(effect).bytesPerPixel);
         warmUp.Finish();
         if (failure == PictureDecodeFailure::TooLarge) Fail("Image too large for available memory: " + input);
         if (decoded.isNull()) Fail("failed to decode: " + input);

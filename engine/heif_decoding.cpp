@@ -98,7 +98,7 @@ bool IsDecodableHeif(QByteArrayView head) {
     return heif_check_filetype(reinterpret_cast<const uint8_t*>(head.data()), len) == heif_filetype_yes_supported;
 }
 
-QImage DecodeHeifFile(const QString& path, PictureDecodeFailure* failure) {
+QImage DecodeHeifFile(const QString& path, PictureDecodeFailure* failure, qint64 runBytesPerPixel) {
     if (failure) *failure = PictureDecodeFailure::None;
     if (!QFileInfo(path).isFile()) return Fail(failure, PictureDecodeFailure::Undecodable);
     QFile file(path);
@@ -120,7 +120,7 @@ QImage DecodeHeifFile(const QString& path, PictureDecodeFailure* failure) {
     // The size after rotation; the check comes before any pixel memory is taken.
     const QSize size(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
     if (size.isEmpty()) return Fail(failure, PictureDecodeFailure::Undecodable);
-    if (!PictureFitsInMemory(size, AvailableMemoryBytes())) return Fail(failure, PictureDecodeFailure::TooLarge);
+    if (!PictureFitsInMemory(size, AvailableMemoryBytes(), runBytesPerPixel)) return Fail(failure, PictureDecodeFailure::TooLarge);
 
     std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     heif_image* rawImage = nullptr;

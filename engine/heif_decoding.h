@@ -20,6 +20,7 @@ bool IsDecodableHeif(QByteArrayView head);
 // as the main decoder checks it (PictureFitsInMemory): a picture too large for the
 // available memory is refused as TooLarge. A file that is not HEIF, has no decoder
 // here or is damaged is Undecodable. Null on failure; `failure` (optional) says which.
-QImage DecodeHeifFile(const QString& path, PictureDecodeFailure* failure = nullptr);
+QImage DecodeHeifFile(const QString& path, PictureDecodeFailure* failure = nullptr,
+                     qint64 runBytesPerPixel = kRunBytesPerPixel);
 
 } // namespace tq

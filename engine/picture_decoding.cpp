@@ -5,8 +5,10 @@
 #include "engine/png_writing.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
+#include "gfx/regular_files.h"
 #include "gfx/srgb_pictures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -201,6 +203,17 @@ bool IsOpenedRasterFormat(const QByteArray& format) {
     return false;
 }
 
+// "cannot write: " and the path, with the reason: the file's own error (the system's
+// word for a full disk, a missing folder, a name taken by a folder), else the
+// encoder's; never Qt's "Unknown error" while a reason is to be had.
+std::string WriteFailure(const QString& path, const QSaveFile& file, const QImageWriter* writer) {
+    QString why;
+    if (file.error() != QFileDevice::NoError) why = file.errorString();
+    else if (writer && writer->error() != QImageWriter::UnknownError) why = writer->errorString();
+    if (why.isEmpty() || why == QLatin1String("Unknown error")) why = QStringLiteral("the encoder gave no reason");
+    return ("cannot write: " + path + " (" + why + ")").toStdString();
+}
+
 void SetFailure(PictureDecodeFailure* out, PictureDecodeFailure value) {
     if (out) *out = value;
 }
@@ -215,24 +228,34 @@ qint64 AvailableMemoryBytes() {
 
 void SetAvailableMemoryForTesting(qint64 bytes) { g_testAvailableMemory.store(bytes < 0 ? -1 : bytes); }
 
-bool PictureFitsInMemory(QSize size, qint64 availableBytes) {
+bool PictureFitsInMemory(QSize size, qint64 availableBytes, qint64 runBytesPerPixel) {
     if (size.width() <= 0 || size.height() <= 0) return true;  // nothing claimed: the reader decides
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels * 4 > (qint64(kDecodeAllocationLimitMB) << 20)) return false;
-    if (availableBytes >= 0 && pixels > availableBytes / kRunBytesPerPixel) return false;
+    if (availableBytes >= 0 && pixels > availableBytes / std::max<qint64>(runBytesPerPixel, 1)) return false;
     return true;
 }
 
 namespace {
 
 // The first decoder of the chain: Qt's readers for the raster formats opened.
-QImage DecodeWithQtReaders(const QString& path, PictureDecodeFailure* failure) {
+QImage DecodeWithQtReaders(const QString& path, PictureDecodeFailure* failure, qint64 runBytesPerPixel) {
     SetFailure(failure, PictureDecodeFailure::Undecodable);
-    // Pictures up to well over 100 megapixels (Qt refuses more than 128 MB by default).
-    // The limit is process-wide and other readers lower it, so it is put back each time.
+    // Pictures up to well over 100 megapixels. The limit is process-wide and other
+    // readers lower it, so it is put back each time.
     if (QImageReader::allocationLimit() != kDecodeAllocationLimitMB)
         QImageReader::setAllocationLimit(kDecodeAllocationLimitMB);
-    QImageReader reader(path);
+    // A PNG file with more text than a picture needs is read without the rest of it:
+    // the reader would otherwise take it all in, already when asked for the size.
+    QBuffer capped;
+    QImageReader reader;
+    if (PngTextsOverLimit(path)) {
+        capped.setData(PngWithTextsCapped(path));
+        if (capped.data().isEmpty() || !capped.open(QIODevice::ReadOnly)) return QImage();
+        reader.setDevice(&capped);
+    } else {
+        reader.setFileName(path);
+    }
     reader.setAutoTransform(true);
     // Only the raster formats the program opens: Qt's other readers (icons, Targa,
     // MNG, WBMP, SVG) are not meant for photographs, and some of them trust sizes in
@@ -243,7 +266,7 @@ QImage DecodeWithQtReaders(const QString& path, PictureDecodeFailure* failure) {
     // reports a negative height: its magnitude is the height decoded.
     const QSize reported = reader.size();
     const QSize claimed(std::abs(reported.width()), std::abs(reported.height()));
-    if (claimed.isValid() && !PictureFitsInMemory(claimed, AvailableMemoryBytes())) {
+    if (claimed.isValid() && !PictureFitsInMemory(claimed, AvailableMemoryBytes(), runBytesPerPixel)) {
         SetFailure(failure, PictureDecodeFailure::TooLarge);
         return QImage();
     }
@@ -252,7 +275,9 @@ QImage DecodeWithQtReaders(const QString& path, PictureDecodeFailure* failure) {
     // The common kind of PNG file decodes on two threads; any other, or one with
     // anything unusual in it, goes through the reader below.
     if (reader.format() == "png" && claimed.isValid() && claimed == reported) {
-        QImage plain = ReadPlainPng(path);
+        QImage plain = capped.isOpen() ? ReadPlainPng(reinterpret_cast<const uint8_t*>(capped.data().constData()),
+                                                      size_t(capped.data().size()))
+                                       : ReadPlainPng(path);
         if (!plain.isNull() && plain.size() == claimed) {
             SetFailure(failure, PictureDecodeFailure::None);
             return plain;
@@ -282,7 +307,7 @@ QImage DecodeWithQtReaders(const QString& path, PictureDecodeFailure* failure) {
         // holds part of the memory.
         qint64 available = AvailableMemoryBytes();
         if (available >= 0) available += img.sizeInBytes();
-        if (!PictureFitsInMemory(img.size(), available)) {
+        if (!PictureFitsInMemory(img.size(), available, runBytesPerPixel)) {
             SetFailure(failure, PictureDecodeFailure::TooLarge);
             return QImage();
         }
@@ -298,10 +323,23 @@ QImage DecodeWithQtReaders(const QString& path, PictureDecodeFailure* failure) {
 
 } // namespace
 
+void RaiseReaderAllocationLimit() {
+    const int limit = QImageReader::allocationLimit();
+    if (limit != 0 && limit < kDecodeAllocationLimitMB) QImageReader::setAllocationLimit(kDecodeAllocationLimitMB);
+}
+
 QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
+    return DecodePictureFile(path, failure, kRunBytesPerPixel);
+}
+
+QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure, qint64 runBytesPerPixel) {
     PictureDecodeFailure why = PictureDecodeFailure::Undecodable;
-    QImage picture = DecodeWithQtReaders(path, &why);
-    if (picture.isNull() && why != PictureDecodeFailure::TooLarge) picture = DecodeHeifFile(path, &why);
+    if (!IsRegularFile(path)) {
+        SetFailure(failure, why);
+        return QImage();
+    }
+    QImage picture = DecodeWithQtReaders(path, &why, runBytesPerPixel);
+    if (picture.isNull() && why != PictureDecodeFailure::TooLarge) picture = DecodeHeifFile(path, &why, runBytesPerPixel);
     if (picture.isNull()) {
         SetFailure(failure, why == PictureDecodeFailure::TooLarge ? why : PictureDecodeFailure::Undecodable);
         return QImage();
@@ -311,7 +349,7 @@ QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure) {
     return picture;
 }
 
-QImage DecodePictureFile(const QString& path) { return DecodePictureFile(path, nullptr); }
+QImage DecodePictureFile(const QString& path) { return DecodePictureFile(path, nullptr, kRunBytesPerPixel); }
 
 void EncodePictureFile(const QImage& image, const QString& path, int quality) {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -321,21 +359,19 @@ void EncodePictureFile(const QImage& image, const QString& path, int quality) {
     else if (ext == QLatin1String("webp")) format = "webp";
     else throw Exception("Invalid extension");
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Exception(("cannot write: " + path).toStdString());
+    if (!file.open(QIODevice::WriteOnly)) throw Exception(WriteFailure(path, file, nullptr));
     // JPEG has no alpha: flatten onto white instead of letting transparent areas turn black.
     QImage out = format == "jpg" ? FlattenedOntoWhite(image) : image;
     if (out.isNull()) throw std::bad_alloc();
     TagAsSrgb(out);
     // Large pictures are compressed in bands side by side (same settings, same pixels).
     if (format == "png" && qint64(out.width()) * out.height() >= kBandedPngMinPixels && BandedPngWritable(out)) {
-        if (!WriteBandedPng(out, file) || !file.commit())
-            throw Exception(("cannot write: " + path + " (" + file.errorString() + ")").toStdString());
+        if (!WriteBandedPng(out, file) || !file.commit()) throw Exception(WriteFailure(path, file, nullptr));
         return;
     }
     QImageWriter writer(&file, format);
     if (format != "png") writer.setQuality(quality);
-    if (!writer.write(out) || !file.commit())
-        throw Exception(("cannot write: " + path + " (" + writer.errorString() + ")").toStdString());
+    if (!writer.write(out) || !file.commit()) throw Exception(WriteFailure(path, file, &writer));
 }
 
 } // namespace tq

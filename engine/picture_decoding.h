@@ -40,10 +40,18 @@ inline constexpr int kDecodeAllocationLimitMB = 2048;
 // Null on failure; `failure` (optional) says which one.
 QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure);
 QImage DecodePictureFile(const QString& path);
+// The same for a run whose peak memory is `runBytesPerPixel` per pixel (an effect's
+// own measured figure) instead of kRunBytesPerPixel.
+QImage DecodePictureFile(const QString& path, PictureDecodeFailure* failure, qint64 runBytesPerPixel);
 
-// True when a picture of `size` may be run with `availableBytes` of memory (and fits
-// the reader's allocation limit).
-bool PictureFitsInMemory(QSize size, qint64 availableBytes);
+// Qt's readers refuse pictures over a process-wide allocation limit (128 MB unless
+// raised, about 33.5 megapixels). Raises it to kDecodeAllocationLimitMB when it is
+// lower: every reader of pictures the program made or opens calls this first.
+void RaiseReaderAllocationLimit();
+
+// True when a picture of `size` may be run with `availableBytes` of memory at
+// `runBytesPerPixel` (and fits the reader's allocation limit).
+bool PictureFitsInMemory(QSize size, qint64 availableBytes, qint64 runBytesPerPixel = kRunBytesPerPixel);
 
 // The memory available to the program now ("MemAvailable" of /proc/meminfo), or the
 // figure set for tests; -1 when it cannot be told (then only the allocation limit counts).

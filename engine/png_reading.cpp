@@ -78,6 +78,30 @@ struct Layout {
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool IsTextChunk(uint32_t type) { return type == Tag("tEXt") || type == Tag("zTXt") || type == Tag("iTXt"); }
+
+// Walks the chunks of `file` (positioned anywhere) from the signature on, handing each
+// one's type, offset and length to `visit`; stops at the end chunk, the file's end, a
+// chunk that does not fit, or when `visit` returns false. False when the file is not a
+// PNG file.
+template <typename Visit>
+bool WalkPngChunks(QFile& file, Visit&& visit) {
+    char head[8];
+    if (!file.seek(0) || file.read(head, 8) != 8 || std::memcmp(head, kPngSignature, 8) != 0) return false;
+    const qint64 size = file.size();
+    qint64 pos = 8;
+    while (size - pos >= 12) {
+        uint8_t h[8];
+        if (!file.seek(pos) || file.read(reinterpret_cast<char*>(h), 8) != 8) break;
+        const uint32_t length = U32(h), type = U32(h + 4);
+        if (length > kMaxChunkLength || size - pos - 12 < qint64(length)) break;
+        if (!visit(type, pos, length)) break;
+        pos += qint64(12) + length;
+        if (type == Tag("IEND")) break;
+    }
+    return true;
+}
+
 // Reads the chunk list; false for anything but a perfectly formed file of the kind
 // read here (checksums of all but the IDAT chunks checked).
 bool ReadLayout(const uint8_t* d, size_t size, Layout& out) {
@@ -145,13 +169,23 @@ QByteArray StandIn(const uint8_t* d, const Layout& l) {
     auto copy = [&png, d](const Chunk& c) { png.append(reinterpret_cast<const char*>(d + c.at - 8), c.length + 12); };
     uint8_t header[13] = {0, 0, 0, 1, 0, 0, 0, 1, 8, static_cast<uint8_t>(l.bpp == 3 ? 2 : 6), 0, 0, 0};
     chunk("IHDR", header, 13);
-    for (const Chunk& c : l.before) copy(c);
+    // Text past kMaxPngTextBytes is left out, as the general reader is never given it.
+    qint64 text = 0;
+    auto keep = [&text](const Chunk& c) {
+        if (!IsTextChunk(c.type)) return true;
+        if (text + c.length > kMaxPngTextBytes) return false;
+        text += c.length;
+        return true;
+    };
+    for (const Chunk& c : l.before)
+        if (keep(c)) copy(c);
     const uint8_t row[5] = {0, 0, 0, 0, 0};  // filter byte and one pixel
     uint8_t packed[64];
     uLongf packedSize = sizeof packed;
     if (compress2(packed, &packedSize, row, uLong(1 + l.bpp), 6) != Z_OK) return QByteArray();
     chunk("IDAT", packed, uint32_t(packedSize));
-    for (const Chunk& c : l.after) copy(c);
+    for (const Chunk& c : l.after)
+        if (keep(c)) copy(c);
     return png;
 }
 
@@ -310,6 +344,42 @@ bool UnfilterRows(const Layout& l, const uint8_t* ring, uint32_t ringRows, size_
 }
 
 } // namespace
+
+bool PngTextsOverLimit(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    qint64 text = 0;
+    WalkPngChunks(file, [&text](uint32_t type, qint64, uint32_t length) {
+        if (IsTextChunk(type)) text += length;
+        return text <= kMaxPngTextBytes;
+    });
+    return text > kMaxPngTextBytes;
+}
+
+QByteArray PngWithTextsCapped(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    QByteArray out;
+    qint64 text = 0;
+    bool ok = true;
+    qint64 end = 8;
+    const bool png = WalkPngChunks(file, [&](uint32_t type, qint64 at, uint32_t length) {
+        end = at + 12 + length;
+        if (IsTextChunk(type)) {
+            if (text + length > kMaxPngTextBytes) return true;
+            text += length;
+        }
+        if (!file.seek(at)) return ok = false;
+        const QByteArray chunk = file.read(qint64(12) + length);
+        if (chunk.size() != qint64(12) + length) return ok = false;
+        out.append(chunk);
+        return true;
+    });
+    if (!png || !ok) return QByteArray();
+    // Whatever follows the walked chunks (damage, a cut) stays for the reader to judge.
+    if (file.seek(end)) out.append(file.readAll());
+    return QByteArray(reinterpret_cast<const char*>(kPngSignature), 8) + out;
+}
 
 bool UnfilterPngRow(int filter, const uint8_t* f, const uint8_t* prev, int n, int bpp, uint8_t* out) {
     const int lead = std::min(bpp, n);

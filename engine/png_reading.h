@@ -26,6 +26,19 @@ QImage ReadPlainPng(const QString& path);
 // The same from a file's bytes.
 QImage ReadPlainPng(const uint8_t* data, size_t size);
 
+// The text a PNG file may carry into the picture, in bytes of text chunks (tEXt, zTXt,
+// iTXt) together: a file may hold any amount, and the general reader would keep it all
+// (an 8 x 8 picture with 50 MB of text took minutes and most of a gigabyte). The chunks
+// past this amount are skipped; the picture is read as if they were not there.
+constexpr qint64 kMaxPngTextBytes = qint64(1) << 20;
+
+// True when the PNG file at `path` holds more text than kMaxPngTextBytes (only the
+// chunk headers are read). False for any other file.
+bool PngTextsOverLimit(const QString& path);
+// The file's bytes without the text chunks past kMaxPngTextBytes; empty when it
+// cannot be read or is not a PNG file whose chunks can be walked.
+QByteArray PngWithTextsCapped(const QString& path);
+
 // Undoes one row's filter (0 none, 1 sub, 2 up, 3 average, 4 Paeth): the `n` bytes
 // of `filtered`, `bpp` bytes a pixel (3 or 4), against the unfiltered row above
 // (`prev`, zeros for the first row) into `out`. `filtered`, `prev` and `out` have 4

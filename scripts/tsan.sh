@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# ThreadSanitizer run of the imaging toolkit, vector result, engine and old-painting
-# toolkit tests (tests/gfx, tests/vector, tests/engine, tests/effects/oldpaint), in its
-# own build folder. Not part of CI: slow, and meant for work on threaded code.
-#   scripts/tsan.sh [gtest filter]      e.g. scripts/tsan.sh 'ParallelFor*'
+# ThreadSanitizer run of the threaded code's tests, in its own build folder. Not part
+# of CI: slow, and meant for work on threaded code.
+#   scripts/tsan.sh [gtest filter] [test folder...]
+#       e.g. scripts/tsan.sh 'ParallelFor*'  or  scripts/tsan.sh '*' effects/painting
+#   The test folders (under tests/) default to the imaging toolkit, the vector result,
+#   the engine, the old-painting toolkit and the painting and stylize families: gfx
+#   vector engine effects/oldpaint effects/painting effects/stylize.
 # Environment: TM_TSAN_BUILD_DIR (default ./build-tsan).
 # Every race, lock-order inversion or misuse is a fault, except hand-offs through Qt's
 # thread pool and queued calls, which ThreadSanitizer cannot see (Qt is not
@@ -13,6 +16,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TM_TSAN_BUILD_DIR:-$here/build-tsan}"
 filter="${1:-*}"
+if [ $# -gt 0 ]; then shift; fi
 
 "$here/scripts/setup.sh"
 # shellcheck source=scripts/sanitizer_env.sh
@@ -20,7 +24,17 @@ source "$here/scripts/sanitizer_env.sh"
 tm_sanitizer_env thread
 
 # Test folders; each one's suite is test_ and the folder with "/" as "_".
-suites=(gfx vector engine effects/oldpaint)
+if [ $# -gt 0 ]; then
+  suites=("$@")
+else
+  suites=(gfx vector engine effects/oldpaint effects/painting effects/stylize)
+fi
+for s in "${suites[@]}"; do
+  if [ ! -d "$here/tests/$s" ]; then
+    echo "tsan.sh: no test folder tests/$s" >&2
+    exit 2
+  fi
+done
 for s in "${suites[@]}"; do
   TM_BUILD_DIR="$build" TM_BUILD_TARGET="test_${s//\//_}" "$here/scripts/build.sh" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTM_SANITIZE=thread -DTM_BUILD_BENCH=OFF

@@ -2,10 +2,12 @@
 
 #include "engine/effect_run.h"
 #include "engine/kept_pictures.h"
+#include "engine/picture_decoding.h"
 #include "gfx/main_thread.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QThread>
 
@@ -61,8 +63,16 @@ QByteArray EncodeHistoryImage(const SharedPicture& image, int quality) {
 
 SharedPicture DecodeHistoryImage(const QByteArray& data) {
     if (data.isEmpty()) return nullptr;
+    // The states are pictures the program made itself, of any size it opened: Qt's
+    // reader would refuse those over its default limit (128 MB) in a session that
+    // never opened a file (a pasted picture), so the limit is raised first.
+    RaiseReaderAllocationLimit();
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly)) return nullptr;
+    QImageReader reader(&buffer);
     QImage decoded;
-    if (!decoded.loadFromData(data)) return nullptr;
+    if (!reader.read(&decoded)) return nullptr;
     return MakeImage(std::move(decoded));
 }
 
@@ -162,6 +172,7 @@ struct ImageHistory::Core {
     int cachedSourceIndex = -1;  // slot the cached source was decoded from
     int32_t lastRestoredVectStamp = 0;
     SharedPicture lastRestoredEraserMask;
+    bool lastStepFailed = false;  // the last Undo or Redo found a state it could not decode
 
     // Sequence numbers and finished jobs, guarded by readyMutex. Lock order: ringMutex
     // before readyMutex.
@@ -421,55 +432,73 @@ bool ImageHistory::Restore(bool undo, SharedPicture& displayImg, SharedPicture& 
     Flush();
     Core& c = *core_;
     std::lock_guard<std::mutex> ringLock(c.ringMutex);
+    c.lastStepFailed = false;
     if (c.count < 2) return false;
 
+    // Everything is decoded before anything changes: a state that cannot be decoded
+    // leaves the cursor, the cache and the restored details as they were.
     const int oldest = c.OldestIndex();
+    int cursor = c.cursor;
     if (undo) {
-        if (c.cursor != oldest) c.cursor = (c.cursor + kCapacity - 1) % kCapacity;
+        if (cursor != oldest) cursor = (cursor + kCapacity - 1) % kCapacity;
     } else {
-        if (c.cursor != c.saveIndex) c.cursor = (c.cursor + 1) % kCapacity;
+        if (cursor != c.saveIndex) cursor = (cursor + 1) % kCapacity;
     }
-    const HistorySnapshot& entry = c.buffer[c.cursor];
+    const HistorySnapshot& entry = c.buffer[cursor];
 
-    displayImg = DecodeHistoryImage(entry.DisplayData);
-    c.lastRestoredVectStamp = entry.VectStamp;
-    SetLastEffect(entry.Effect, entry.Params[0], entry.Params[1], entry.Params[2],
-                  entry.Params[3], entry.Params[4]);
-    c.lastRestoredEraserMask = DecodeEraserMask(entry.EraserData);
-
-    if (displayImg && !entry.ContentRect.isEmpty() &&
-        entry.ContentRect != QRect(0, 0, displayImg->width(), displayImg->height()))
-        KeepPicture(displayImg, entry.ContentRect);
+    SharedPicture display = DecodeHistoryImage(entry.DisplayData);
+    if (!display) {
+        c.lastStepFailed = true;
+        return false;
+    }
 
     // The source in force: the newest source entry from the cursor back to the oldest.
     int found = -1;
-    for (int back = 0, span = (c.cursor - oldest + kCapacity) % kCapacity; back <= span; ++back) {
-        const int slot = (c.cursor - back + kCapacity) % kCapacity;
+    for (int back = 0, span = (cursor - oldest + kCapacity) % kCapacity; back <= span; ++back) {
+        const int slot = (cursor - back + kCapacity) % kCapacity;
         if (c.buffer[slot].SnapshotType == SnapshotKind::stSourceChange) {
             found = slot;
             break;
         }
     }
+    SharedPicture source;
+    SharedPicture cachedImg = c.cachedSourceImg;
+    int cachedIndex = c.cachedSourceIndex;
     if (found < 0) {
-        sourceImg = RasterCopyOfImage(displayImg);
-        c.cachedSourceImg = sourceImg;
-        c.cachedSourceIndex = -1;
-    } else if (found == c.cachedSourceIndex && c.cachedSourceImg) {
-        sourceImg = c.cachedSourceImg;
+        source = RasterCopyOfImage(display);
+        cachedImg = source;
+        cachedIndex = -1;
+    } else if (found == cachedIndex && cachedImg) {
+        source = cachedImg;
     } else {
-        sourceImg = DecodeHistoryImage(c.buffer[found].SourceData);
-        c.cachedSourceImg = sourceImg;
-        c.cachedSourceIndex = found;
+        source = DecodeHistoryImage(c.buffer[found].SourceData);
+        if (!source) {
+            c.lastStepFailed = true;
+            return false;
+        }
+        cachedImg = source;
+        cachedIndex = found;
     }
-    if (found == c.cursor && entry.SourceIsDisplay && displayImg) {
+    if (found == cursor && entry.SourceIsDisplay) {
         // One picture for both: the live one when the entry still holds it.
-        if (found == c.cachedSourceIndex && c.cachedSourceImg) displayImg = c.cachedSourceImg;
-        sourceImg = displayImg;
-        c.cachedSourceImg = displayImg;
-        c.cachedSourceIndex = c.cursor;
+        if (found == cachedIndex && cachedImg) display = cachedImg;
+        source = display;
+        cachedImg = display;
+        cachedIndex = cursor;
     }
 
-    if (!displayImg) return false;
+    c.cursor = cursor;
+    c.cachedSourceImg = cachedImg;
+    c.cachedSourceIndex = cachedIndex;
+    c.lastRestoredVectStamp = entry.VectStamp;
+    SetLastEffect(entry.Effect, entry.Params[0], entry.Params[1], entry.Params[2],
+                  entry.Params[3], entry.Params[4]);
+    c.lastRestoredEraserMask = DecodeEraserMask(entry.EraserData);
+    if (!entry.ContentRect.isEmpty() && entry.ContentRect != QRect(0, 0, display->width(), display->height()))
+        KeepPicture(display, entry.ContentRect);
+    displayImg = display;
+    sourceImg = source;
+
     // The restored source is now the window's source. When it was read from a stored
     // entry, saving it again stores nothing new; any other source is stored. A copy
     // of the result (the source entry is gone) is stored when it is saved as source,
@@ -480,6 +509,11 @@ bool ImageHistory::Restore(bool undo, SharedPicture& displayImg, SharedPicture& 
     std::lock_guard<std::mutex> lock(c.readyMutex);
     c.pendingSource = inForce;
     return true;
+}
+
+bool ImageHistory::LastStepFailed() const {
+    std::lock_guard<std::mutex> lock(core_->ringMutex);
+    return core_->lastStepFailed;
 }
 
 bool ImageHistory::CanUndo() const {

@@ -92,9 +92,13 @@ public:
     void Flush();
 
     // Restore the previous / next state into fresh pictures; true when a result
-    // picture was restored. Main thread.
+    // picture was restored. A state whose result or source cannot be decoded restores
+    // nothing and leaves the cursor where it was (LastStepFailed tells). Main thread.
     bool Undo(SharedPicture& displayImg, SharedPicture& sourceImg);
     bool Redo(SharedPicture& displayImg, SharedPicture& sourceImg);
+    // True when the last Undo or Redo failed on a state it could not decode (false
+    // when there was simply nothing to step to).
+    bool LastStepFailed() const;
     bool CanUndo() const;
     bool CanRedo() const;
 

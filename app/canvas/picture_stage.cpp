@@ -4,6 +4,7 @@
 #include "app/canvas/workspace_area.h"
 #include "app/shell/rounded_rect.h"
 #include "app/shell/main_bar.h"
+#include "app/shell/prompts.h"
 #include "engine/effect_run.h"
 #include "workflow/run_state.h"
 #include "workspace/image_history.h"
@@ -14,8 +15,9 @@
 
 namespace tq {
 
-PictureStage::PictureStage(WorkPictures& pictures, const RunState& run, WorkspaceArea& area, MainBar& bar)
-    : QObject(&area), pictures_(pictures), run_(run), area_(area), bar_(bar) {}
+PictureStage::PictureStage(WorkPictures& pictures, const RunState& run, WorkspaceArea& area, MainBar& bar,
+                           Prompts& prompts)
+    : QObject(&area), pictures_(pictures), run_(run), area_(area), bar_(bar), prompts_(prompts) {}
 
 CanvasBox& PictureStage::Canvas() { return *area_.canvas; }
 
@@ -77,6 +79,8 @@ void PictureStage::StepHistory(bool back) {
     }
     ShowHistorySteps();
     if (sourceChanged) emit this->sourceChanged();
+    if (!restored && pictures_.history->LastStepFailed())
+        prompts_.ShowMessage(QStringLiteral("This step of the history could not be restored."));
 }
 
 void PictureStage::ShowHistorySteps() {

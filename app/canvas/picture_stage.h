@@ -12,6 +12,7 @@ namespace tq {
 
 class CanvasBox;
 class MainBar;
+class Prompts;
 class WorkspaceArea;
 struct RunState;
 struct VectorResultHooks;
@@ -20,7 +21,7 @@ struct WorkPictures;
 class PictureStage : public QObject {
     Q_OBJECT
 public:
-    PictureStage(WorkPictures& pictures, const RunState& run, WorkspaceArea& area, MainBar& bar);
+    PictureStage(WorkPictures& pictures, const RunState& run, WorkspaceArea& area, MainBar& bar, Prompts& prompts);
 
     WorkPictures& Pictures() { return pictures_; }
     CanvasBox& Canvas();
@@ -37,7 +38,8 @@ public:
     void SetSource(const SharedPicture& picture);
     // Both pictures as they are become a history state; they count as unsaved.
     void SaveSnapshot();
-    // One step back or forward in the history; nothing while an effect runs.
+    // One step back or forward in the history; nothing while an effect runs. A state
+    // that cannot be restored leaves everything as it was, and a message says so.
     void Undo() { StepHistory(true); }
     void Redo() { StepHistory(false); }
     // The undo and redo buttons look enabled when a step is possible.
@@ -89,6 +91,7 @@ private:
     const VectorResultHooks* vector_ = nullptr;
     WorkspaceArea& area_;
     MainBar& bar_;
+    Prompts& prompts_;
 };
 
 } // namespace tq

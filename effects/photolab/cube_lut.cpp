@@ -3,6 +3,7 @@
 
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
+#include "gfx/regular_files.h"
 #include "gfx/rounding.h"
 
 #include <QFile>
@@ -113,6 +114,13 @@ bool IsNonFiniteNumber(std::string_view s) {
     return ec == std::errc() && !std::isfinite(static_cast<float>(v));
 }
 
+// True for a number no table may hold: NaN, infinite, or beyond kCubeMaxMagnitude.
+bool IsAbsurdNumber(std::string_view s) {
+    if (IsNonFiniteNumber(s)) return true;
+    float v = 0;
+    return ParseNumber(s, v) && !(std::fabs(v) <= kCubeMaxMagnitude);
+}
+
 CubeLut Refused(const QString& problem) {
     CubeLut lut;
     lut.problem = problem;
@@ -171,10 +179,13 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
         if (isMin || KeywordIs(keyword, "DOMAIN_MAX")) {
             std::string_view p[4];
             if (Split(line, p, 4) >= 4) {
-                for (int k = 1; k < 4; ++k)
+                const QString name = isMin ? QStringLiteral("DOMAIN_MIN") : QStringLiteral("DOMAIN_MAX");
+                for (int k = 1; k < 4; ++k) {
                     if (IsNonFiniteNumber(p[k]))
-                        return Refused(QStringLiteral("the LUT file's %1 is not a finite number")
-                                           .arg(isMin ? QStringLiteral("DOMAIN_MIN") : QStringLiteral("DOMAIN_MAX")));
+                        return Refused(QStringLiteral("the LUT file's %1 is not a finite number").arg(name));
+                    if (IsAbsurdNumber(p[k]))
+                        return Refused(QStringLiteral("the LUT file's %1 is beyond %2").arg(name).arg(double(kCubeMaxMagnitude)));
+                }
                 const float fallback = isMin ? 0.0f : 1.0f;
                 LUTRGBf& d = isMin ? lut.domainMin : lut.domainMax;
                 d = {NumberOr(p[1], fallback), NumberOr(p[2], fallback), NumberOr(p[3], fallback)};
@@ -184,8 +195,14 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
         const char c = line.front();
         if (n == 0 || !(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) continue;
         std::string_view p[3];
-        if (Split(line, p, 3) >= 3 && static_cast<int64_t>(entries.size()) < wanted)
-            entries.push_back({NumberOr(p[0], 0.0f), NumberOr(p[1], 0.0f), NumberOr(p[2], 0.0f)});
+        if (Split(line, p, 3) < 3 || static_cast<int64_t>(entries.size()) >= wanted) continue;
+        for (int k = 0; k < 3; ++k)
+            if (IsAbsurdNumber(p[k]))
+                return Refused(QStringLiteral("the LUT file's row %1 holds a value that is not a finite number "
+                                              "from -%2 to %2")
+                                   .arg(static_cast<qint64>(entries.size()) + 1)
+                                   .arg(double(kCubeMaxMagnitude)));
+        entries.push_back({NumberOr(p[0], 0.0f), NumberOr(p[1], 0.0f), NumberOr(p[2], 0.0f)});
     }
     if (n == 0) return Refused(QStringLiteral("the LUT file has no LUT_3D_SIZE line"));
     if (static_cast<int64_t>(entries.size()) != wanted)
@@ -200,6 +217,9 @@ CubeLut ParseCubeLUTBytes(const QByteArray& bytes) {
 CubeLut ParseCubeLUTFile(const QString& path) {
     const QString tooLarge = QStringLiteral("the LUT file is larger than %1 MB").arg(kCubeMaxFileBytes >> 20);
     const QFileInfo info(path);
+    // A named pipe or a device would keep the reader waiting or reading without end.
+    if (info.exists() && !info.isDir() && !IsRegularFile(path))
+        return Refused(QStringLiteral("the LUT file is not a regular file"));
     if (info.size() > kCubeMaxFileBytes) return Refused(tooLarge);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -30,19 +30,23 @@ struct CubeLut {
 
 constexpr int kCubeMinSize = 2;
 constexpr int kCubeMaxSize = 256;
+// The largest magnitude a table entry or domain bound may have (the largest value of
+// a half float, ample for tables of high dynamic range); a larger one is refused.
+constexpr float kCubeMaxMagnitude = 65504.0f;
 // Files larger than this are refused unread.
 constexpr int64_t kCubeMaxFileBytes = 512LL * 1024 * 1024;
 
 // Parses .cube text. Never throws on malformed text: bad numbers read as 0 (data,
 // domain minimum) or 1 (domain maximum); any rule broken gives size 0 and the problem:
 // no "LUT_3D_SIZE" line, a size outside 2..256, a "LUT_1D_SIZE" line, fewer rows than
-// the size announces, or a domain bound that is NaN or infinite (a damaged file, not a
-// slip of the pen). The table grows only as data lines arrive, so a header claiming a
+// the size announces, or a domain bound or table entry that is NaN, infinite or
+// beyond kCubeMaxMagnitude (a damaged file, not a slip of the pen). The table grows only as data lines arrive, so a header claiming a
 // large size costs nothing until the entries are there.
 CubeLut ParseCubeLUTBytes(const QByteArray& text);
 
-// Parses the file at `path`. A file above kCubeMaxFileBytes gives size 0 (and its
-// problem); an existing file that cannot be opened or read throws tq::Exception.
+// Parses the file at `path`. A file above kCubeMaxFileBytes, or one that is not a
+// regular file (a named pipe would never end), gives size 0 (and its problem); an
+// existing file that cannot be opened or read throws tq::Exception.
 CubeLut ParseCubeLUTFile(const QString& path);
 
 // The per-run constants of the lookup.

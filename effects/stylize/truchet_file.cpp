@@ -1,6 +1,7 @@
 #include "effects/stylize/truchet_file.h"
 
 #include "effects/stylize/truchet_kinds.h"
+#include "gfx/regular_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -180,6 +181,8 @@ std::vector<TruchetTileSet> ParseTruchetTileSet(const QByteArray& bytes) {
 
 bool LoadTruchetTileSet(const QString& fileName, std::vector<TruchetTileSet>& tiles) {
     tiles.clear();
+    // A named pipe or a device would keep the reader waiting or reading without end.
+    if (!IsRegularFile(fileName)) return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return false;
     if (file.size() > kTruchetFileMaxBytes) return false;

@@ -83,14 +83,14 @@ TEST(BrushStrokes2, ParametersMapToDivisorThresholdStepsAbstractionAndSaturation
     }
 }
 
-TEST(BrushStrokes2, PicturesUnderTenPixelsAreLeftAloneTenByTenIsPainted) {
+TEST(BrushStrokes2, PicturesUnderTenPixelsComeBackUnchangedTenByTenIsPainted) {
     FixedSeedScope seed(7);
     const uint32_t sentinel = 0xFF123456u;
     for (const QSize size : {QSize(9, 100), QSize(100, 9)}) {
         const QImage out = Paint305(Picture(size.width(), size.height(), [](int, int) { return 0xFF808080u; }),
                                {50, 30, 25, 60, 70}, sentinel);
         for (int y = 0; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x) ASSERT_EQ(At(out, x, y), sentinel);
+            for (int x = 0; x < out.width(); ++x) ASSERT_EQ(At(out, x, y), 0xFF808080u);
     }
     const QImage small = Paint305(Picture(10, 10, [](int x, int) { return x < 5 ? 0xFFC03020u : 0xFF2040C0u; }),
                              {50, 30, 25, 50, 70}, sentinel);

@@ -111,11 +111,11 @@ TEST(GouachePainting, SpeckRemovalClearsOnlySmallGroups) {
     EXPECT_EQ(solid, std::vector<uint8_t>(32 * 32, 200));
 }
 
-TEST(GouachePainting, ThreeByThreeIsLeftAloneFourByFourIsPainted) {
+TEST(GouachePainting, ThreeByThreeComesBackUnchangedFourByFourIsPainted) {
     const uint32_t sentinel = 0xFF123456u;
     const QImage small = Paint308(Picture(3, 3, [](int, int) { return 0xFF808080u; }), kDefaults, 9, sentinel);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(At(small, x, y), sentinel);
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(At(small, x, y), 0xFF808080u);
     const QImage four = Paint308(Picture(4, 4, [](int x, int) { return x < 2 ? 0xFFC03020u : 0xFF2040C0u; }),
                                  kDefaults, 9, sentinel);
     for (int y = 0; y < 4; ++y)

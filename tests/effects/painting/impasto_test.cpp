@@ -127,12 +127,12 @@ TEST(Impasto, PassTable) {
     EXPECT_EQ(tiny.skipLimit, 65);
 }
 
-TEST(Impasto, UnderFiftyPixelsTheStartCanvasStays) {
+TEST(Impasto, UnderFiftyPixelsThePictureComesBackUnchanged) {
     CreateRepository();
     FixedSeedScope seed(1);
     for (const QSize size : {QSize(49, 400), QSize(400, 49)}) {
         const QImage out = RunEffect(304, Flat(size.width(), size.height(), qRgb(200, 10, 10)), {10, 50, 50, 50, 100});
-        EXPECT_EQ(CountNot(out, 0xFFFFFFFFu), 0);  // the white start canvas
+        EXPECT_EQ(CountNot(out, 0xFFC80A0Au), 0);  // not the white start canvas
     }
 }
 

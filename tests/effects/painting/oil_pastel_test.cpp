@@ -116,6 +116,8 @@ TEST(OilPastel, ACancelledRunEndsWithTheSilentAbort) {
     host.cancel = true;
     const SharedPicture src = Photo("chelsea.png", 160);
     QImage dest = MakeSurface(src->width(), src->height());
+    // A full run on this thread, whatever an earlier preview run left in its context.
+    ThreadEffectContext() = EffectContext{};
     EXPECT_THROW(NewRandomStrokes_BestOfN(src, dest, 10, 70, 30, 30, 100, false), EAbort);
 }
 

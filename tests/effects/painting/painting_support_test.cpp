@@ -1,6 +1,7 @@
 // The routines the painting effects share: byte clamp, brush tips, sharpening,
 // the vibrance finish, region copies, brush-tip orientation and the CPU count rule.
 #include "effects/effect_test_pictures.h"
+#include "core/picture_repository.h"
 #include "effects/painting/painting_support.h"
 #include "gfx/image.h"
 #include "gfx/parallel.h"
@@ -49,7 +50,8 @@ TEST(LoadBrushAlpha, WithoutPictureOrKnownNameGivesTheSoftRoundTip) {
     for (const QString& name : {QString(), QStringLiteral("no-such-brush.png"), QStringLiteral("PaintBrushSim.png")}) {
         std::vector<uint8_t> alpha;
         int w = 0, h = 0;
-        LoadBrushAlpha(nullptr, alpha, w, h, name);  // no repository in this suite
+        FreeRepository();  // none, whatever an earlier test of this binary made
+        LoadBrushAlpha(nullptr, alpha, w, h, name);
         ASSERT_EQ(w, 32);
         ASSERT_EQ(h, 32);
         ASSERT_EQ(alpha.size(), 1024u);

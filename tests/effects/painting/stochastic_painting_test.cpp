@@ -67,11 +67,11 @@ TEST(StochasticPainting, AFlatMapOfHeightZeroStillPaints) {
     EXPECT_GT(CountNot(out, 0xFFFFFFFFu), 0);
 }
 
-TEST(StochasticPainting, UnderFourHundredPixelsNoStrokeIsPainted) {
+TEST(StochasticPainting, UnderFourHundredPixelsThePictureComesBackUnchanged) {
     CreateRepository();
     FixedSeedScope seed(2);
     const QImage out = RunEffect(307, Flat(19, 21, qRgb(10, 20, 30)), {10, 50, 100, 50, 90});
-    EXPECT_EQ(CountNot(out, 0xFFFFFFFFu), 0);  // the white start canvas, untouched
+    EXPECT_EQ(CountNot(out, 0xFF0A141Eu), 0);  // not the white start canvas
 }
 
 TEST(StochasticPainting, AFixedSeedRepeatsAndTheSeedDecides) {

@@ -2,6 +2,7 @@
 #include "effects/effect_test_pictures.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/painting_effects.h"
+#include "core/picture_repository.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/similarity_smooth.h"
 #include "effects/painting/watercolor_effect.h"
@@ -187,7 +188,12 @@ TEST(Watercolor, ACancelledRunEndsWithoutDrawing) {
 
 class Watercolor2 : public ::testing::Test {
 protected:
-    void SetUp() override { LoadWatercolorTexturePixels(QImage()); }  // no paper grain
+    // No paper grain and no picture repository (which another suite of this binary may
+    // have made): the runs here paint with neither.
+    void SetUp() override {
+        FreeRepository();
+        LoadWatercolorTexturePixels(QImage());
+    }
     void TearDown() override { LoadWatercolorTexturePixels(QImage()); }
 };
 
@@ -301,10 +307,10 @@ TEST_F(Watercolor2, TransparentHoleAndRampGiveValidPixels) {
 
 TEST_F(Watercolor2, DegeneratePicturesEnd) {
     FixedSeedScope seed(5);
-    // Under 4 pixels in a direction the run leaves the destination alone.
+    // Under 4 pixels in a direction the picture comes back unchanged.
     QImage small = MakeSurface(3, 30);
     RunEffect(301, Flat(3, 30, qRgb(10, 20, 30)), {90, 20, 60, 20, 55}).swap(small);
-    EXPECT_EQ(CountPixels(small, [](uint32_t p) { return p != 0; }), 0);
+    EXPECT_EQ(CountPixels(small, [](uint32_t p) { return p != 0xFF0A141Eu; }), 0);
     for (const SharedPicture& src : {Flat(4, 4, qRgb(10, 20, 30)), Flat(30, 30, qRgba(0, 0, 0, 0)),
                                 Flat(60, 4, qRgb(255, 255, 255)), Flat(30, 30, qRgb(90, 90, 90))}) {
         const QImage out = RunEffect(301, src, {100, 100, 100, 100, 100});

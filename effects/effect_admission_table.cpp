@@ -1,0 +1,30 @@
+#include "effects/effect_admission_table.h"
+
+namespace tq {
+
+namespace {
+
+// Peak memory per pixel: measured with /usr/bin/time -v (maximum resident set) on
+// the headless mode, P1..P5 = 50, on a photograph with fine noise at 1800 x 1200 and
+// 3600 x 2400; the figure is the growth of the peak between the two sizes per added
+// pixel (what the fixed part of the program takes is already spent when the memory
+// left is asked), with a sixth on top for pictures that work the effects harder, and
+// never under 16 (the decoded file, its converted copy, source and result).
+// Smallest pictures: below them the effect gave a fully transparent or a white page
+// (with its factory parameters or with 50 for each).
+const EffectAdmission kAdmissions[] = {
+    // number, bytes per pixel, smallest width, smallest height
+    {100, 23, 1, 1}, {101, 22, 2, 2}, {102, 16, 3, 3}, {103, 35, 6, 6}, {104, 28, 2, 2},
+    {200, 19, 1, 1}, {201, 19, 5, 5}, {202, 18, 8, 8}, {203, 31, 2, 2}, {204, 36, 2, 2},
+    {300, 23, 1, 1}, {301, 34, 4, 4}, {302, 16, 1, 1}, {303, 16, 24, 24}, {304, 16, 56, 56},
+    {305, 25, 10, 10}, {306, 31, 1, 1}, {307, 16, 20, 20}, {308, 48, 4, 4},
+    {400, 26, 1, 1}, {401, 16, 1, 1}, {402, 18, 1, 1}, {403, 16, 1, 1}, {404, 19, 1, 1}, {405, 20, 1, 1},
+    {406, 19, 1, 1},
+    {500, 86, 4, 4}, {501, 51, 2, 2}, {502, 86, 4, 4}, {503, 86, 4, 4}, {504, 16, 3, 3},
+};
+
+} // namespace
+
+std::span<const EffectAdmission> BuiltInEffectAdmissions() { return kAdmissions; }
+
+} // namespace tq
