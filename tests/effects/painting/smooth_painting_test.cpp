@@ -190,3 +190,69 @@ TEST(SmoothPainting, FullyTransparentSourceStaysTransparent) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) ASSERT_EQ(At(out, x, y), 0u);
 }
+
+namespace {
+
+// The grid collection as stated: every window scanned entry by entry.
+std::vector<SmoothStroke> PlainGridStrokes(std::vector<int32_t>& score, const std::vector<uint32_t>& colours, int w,
+                                           int h, int half, int g) {
+    constexpr int32_t kNone = 999999999;
+    std::vector<SmoothStroke> strokes;
+    for (int i = -(half / g); i <= (h + half) / g; ++i) {
+        const int cy = i * g;
+        const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
+        for (int j = -(half / g); j <= (w + half) / g; ++j) {
+            const int cx = j * g;
+            const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
+            int64_t bestScore = kNone;
+            size_t bestIdx = 0;
+            for (int y = ry0; y <= ry1; ++y)
+                for (int x = rx0; x <= rx1; ++x)
+                    if (score[static_cast<size_t>(y) * w + x] < bestScore) {
+                        bestScore = score[static_cast<size_t>(y) * w + x];
+                        bestIdx = static_cast<size_t>(y) * w + x;
+                    }
+            if (bestScore < kNone && PixA(colours[bestIdx]) > 4) {
+                strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
+                score[bestIdx] = kNone;
+            }
+        }
+    }
+    return strokes;
+}
+
+} // namespace
+
+// Scores with many ties, unmatched entries and faint colours: the collection that
+// keeps a least entry per column takes the same strokes in the same order as the
+// window scan, and leaves the same scores behind.
+TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
+    struct Case {
+        int w, h, half, step;
+    };
+    const Case cases[] = {{37, 23, 5, 2}, {64, 41, 12, 2}, {50, 50, 25, 5}, {9, 70, 8, 3}, {1, 1, 4, 2}};
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " half " << c.half << " step " << c.step);
+        const size_t area = static_cast<size_t>(c.w) * c.h;
+        std::vector<int32_t> score(area);
+        std::vector<uint32_t> colours(area);
+        for (size_t i = 0; i < area; ++i) {
+            const uint32_t r = next() % 100;
+            score[i] = r < 10 ? 999999999 : static_cast<int32_t>(next() % 12);
+            colours[i] = r < 15 ? MakePix(3, 1, 2, 3) : MakePix(255, 10, 20, 30);
+        }
+        std::vector<int32_t> plainScore = score;
+        const std::vector<SmoothStroke> expected = PlainGridStrokes(plainScore, colours, c.w, c.h, c.half, c.step);
+        const std::vector<SmoothStroke> got =
+            CollectGridStrokes(score.data(), colours.data(), c.w, c.h, c.half, c.step, [] { return false; });
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].pixel, expected[k].pixel) << k;
+            EXPECT_EQ(got[k].score, expected[k].score) << k;
+        }
+        EXPECT_EQ(score, plainScore);
+        EXPECT_FALSE(expected.empty());
+    }
+}
