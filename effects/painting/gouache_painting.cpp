@@ -451,6 +451,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 }
             }
             std::vector<int> rowMap, colMap;
+            int32_t* const hgtData = hgt.data();
             // The stroke's tables scaled to its size, for the rows this band reaches.
             thread_local std::vector<uint8_t> tA, tH, tR, tG, tB;
             for (int s = 0; s < n; ++s) {
@@ -497,20 +498,21 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                                       *gRow = tG.data() + t0, *bRow = tB.data() + t0;
                         const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw);
                         const uint8_t* gateRow = gate.data() + static_cast<size_t>(ty - by0) * gateW + (sx - hw - gx0);
+                        int32_t* __restrict heights = hgtData + tRow;
+                        uint32_t* __restrict paint = Work + tRow;
                         for (int c = c0; c <= c1; ++c) {
                             int a = aRow[c];
                             if (a == 0) continue;
-                            const size_t ti = tRow + c;
-                            hgt[ti] = std::min(hgt[ti] + static_cast<int32_t>(hRow[c]), 3000);
+                            heights[c] = std::min(heights[c] + static_cast<int32_t>(hRow[c]), 3000);
                             const int g = gateRow[c];
                             if (g == 0) continue;
                             if (g != 255) a = ((g - 1) * a) >> 6;
-                            const uint32_t old = Work[ti];
+                            const uint32_t old = paint[c];
                             auto mix = [a](int gr, int o) {
                                 const int v = gr * a + o * (255 - a);
                                 return ((v >> 8) + 1 + v) >> 8;
                             };
-                            Work[ti] = MakePix(PixA(old), mix(rRow[c], PixR(old)), mix(gRow[c], PixG(old)),
+                            paint[c] = MakePix(PixA(old), mix(rRow[c], PixR(old)), mix(gRow[c], PixG(old)),
                                                mix(bRow[c], PixB(old)));
                         }
                     }
