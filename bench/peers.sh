@@ -19,6 +19,11 @@
 #   201, 203        gmic IN halftone 5,8,8,5,0.1 output OUT
 #   202             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
 #
+# The painting effects' peers (TM_EFFECTS="300 306 308"):
+#   300             gmic IN fx_painting 3,1.5,2 output OUT
+#   306             convert IN -kuwahara 5 OUT
+#   308             convert IN -paint 6 OUT
+#
 # The two commands run in turn (ours, peer, ours, peer ...) and the ratio is taken
 # pair by pair, so a drift of the machine's speed cancels out. Every figure is the
 # median over the runs:
@@ -62,6 +67,10 @@ peer() {
     200) echo "convert $in -charcoal 2 $work/peer.png" ;;
     201 | 203) echo "gmic $in halftone 5,8,8,5,0.1 output $work/peer.png" ;;
     202) echo "gmic $in cartoon 3,200,20,0.25,1.5,8 output $work/peer.png" ;;
+    # The painting effects.
+    300) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
+    306) echo "convert $in -kuwahara 5 $work/peer.png" ;;
+    308) echo "convert $in -paint 6 $work/peer.png" ;;
   esac
 }
 
