@@ -17,10 +17,14 @@
 #include "gfx/rounding.h"
 
 #include <QPainter>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace tq {
@@ -73,6 +77,40 @@ inline uint32_t OffsetColour(uint32_t c, int j) {
 }
 
 } // namespace
+
+void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+    const __m128i opv = _mm_set1_epi16(static_cast<int16_t>(op)), keepv = _mm_set1_epi16(static_cast<int16_t>(255 - op));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    // v div 255 for 0 <= v <= 65025, in 16-bit lanes.
+    auto div255 = [one](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8); };
+    auto blend = [&](__m128i d, __m128i c, __m128i a) {
+        const __m128i c1 = div255(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+        return div255(_mm_add_epi16(_mm_mullo_epi16(d, keepv), _mm_mullo_epi16(c1, opv)));
+    };
+    for (; i + 4 <= n; i += 4) {
+        int32_t a4;
+        std::memcpy(&a4, alpha + i, 4);
+        if (a4 == 0) continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+        // Each pixel's alpha in all four of its bytes.
+        __m128i a = _mm_cvtsi32_si128(a4);
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);
+        const __m128i lo = blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(a, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(a, zero));
+        const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), opaque);
+        const __m128i untouched = _mm_cmpeq_epi32(a, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                         _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, out)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (alpha[i] != 0) dest[i] = StampBlend(colours[i], dest[i], alpha[i], op);
+}
 
 void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
@@ -436,6 +474,21 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                     const uint32_t* srow = ConstRow(src, Y);
                     const uint8_t* arow = A + by * BW;
                     const uint32_t* crow = &stampColours[static_cast<size_t>(by) * BW];
+                    if (!hasAlpha) {
+                        // The first touch of a pixel keeps its colour before the blend.
+                        if (notCleared)
+                            for (int bx = bx0; bx < bx1; ++bx) {
+                                if (arow[bx] == 0) continue;
+                                const int X = px + bx;
+                                uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
+                                if (!m && touched.size() < capacity) {
+                                    m = 1;
+                                    touched.push_back({X, Y, drow[X]});
+                                }
+                            }
+                        if (bx1 > bx0) BlendStampRow(drow + px + bx0, crow + bx0, arow + bx0, bx1 - bx0, op);
+                        continue;
+                    }
                     for (int bx = bx0; bx < bx1; ++bx) {
                         const int ba = arow[bx];
                         if (ba == 0) continue;
