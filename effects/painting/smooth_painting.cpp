@@ -167,6 +167,64 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
 
 namespace {
 
+// Whether the speck rule replaces the pixel at (x, y) of `px`, and with what.
+inline bool SpeckReplacement(const uint32_t* px, int w, int x, int y, uint32_t& out) {
+    const uint32_t p = px[static_cast<size_t>(y) * w + x];
+    if (PixA(p) <= 9) return false;
+    const int g = (PixB(p) + PixG(p) + PixR(p)) / 3;
+    int n = 0, L = 0, sr = 0, sg = 0, sb = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const uint32_t* nr = px + static_cast<size_t>(y + dy) * w;
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (!dx && !dy) continue;
+            const uint32_t q = nr[x + dx];
+            if (PixA(q) < 10) continue;
+            ++n;
+            sr += PixR(q);
+            sg += PixG(q);
+            sb += PixB(q);
+            L += static_cast<int>(PixB(q) + PixG(q) + PixR(q)) / 3 < g - 30;
+        }
+    }
+    if (n == 0 || L < 6) return false;
+    out = MakePix(255, sr / n, sg / n, sb / n);
+    return true;
+}
+
+} // namespace
+
+void RemoveLightSpecks(uint32_t* px, int w, int h) {
+    if (w < 3 || h < 3) return;
+    // The rule works in place, row by row: a pixel sees the replacements of the four
+    // neighbours before it. Every pixel is first judged on the picture as it was, in
+    // parallel; then, in order, only the pixels judged to change and those with a
+    // changed neighbour before them are judged again. Any other pixel sees what it
+    // saw the first time and stays.
+    const size_t area = static_cast<size_t>(w) * h;
+    std::vector<uint8_t> candidate(area, 0), changed(area, 0);
+    ParallelForBands(1, h - 1, 16, [&](int y0, int y1) {
+        uint32_t unused;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 1; x <= w - 2; ++x)
+                candidate[static_cast<size_t>(y) * w + x] = SpeckReplacement(px, w, x, y, unused);
+    });
+    for (int y = 1; y <= h - 2; ++y) {
+        const uint8_t* cand = candidate.data() + static_cast<size_t>(y) * w;
+        const uint8_t* above = changed.data() + static_cast<size_t>(y - 1) * w;
+        uint8_t* mine = changed.data() + static_cast<size_t>(y) * w;
+        for (int x = 1; x <= w - 2; ++x) {
+            if (!cand[x] && !mine[x - 1] && !above[x - 1] && !above[x] && !above[x + 1]) continue;
+            uint32_t out;
+            if (SpeckReplacement(px, w, x, y, out)) {
+                px[static_cast<size_t>(y) * w + x] = out;
+                mine[x] = 1;
+            }
+        }
+    }
+}
+
+namespace {
+
 constexpr int kOrientations = 7;
 constexpr int32_t kNoMatch = 999999999;
 
@@ -374,14 +432,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         // White silhouette of the round's source.
         {
             RowWriter out(dest);
-            for (int y = 0; y < h; ++y) {
-                const uint32_t* s = ConstRow(src, y);
-                uint32_t* d = out(y);
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t a = PixA(s[x]);
-                    d[x] = MakePix(a, a, a, a);
+            ParallelForBands(0, h, 32, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint32_t* s = ConstRow(src, y);
+                    uint32_t* d = out(y);
+                    for (int x = 0; x < w; ++x) {
+                        const uint32_t a = PixA(s[x]);
+                        d[x] = MakePix(a, a, a, a);
+                    }
                 }
-            }
+            });
         }
         silhouetteOnly = true;
         if (!preview && !silhouetteShown) {
@@ -396,13 +456,15 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 std::vector<uint8_t> light(area, 0), visited(area, 0);
                 {
                     RowWriter out(dest);
-                    for (int y = 0; y < h; ++y) {
-                        const uint32_t* d = out(y);
-                        for (int x = 0; x < w; ++x) {
-                            const uint32_t s = srcAt(x, y);
-                            light[static_cast<size_t>(y) * w + x] = PixA(s) >= 10 && Gray(d[x]) - Gray(s) > 15;
+                    ParallelForBands(0, h, 32, [&](int y0, int y1) {
+                        for (int y = y0; y < y1; ++y) {
+                            const uint32_t* d = out(y);
+                            for (int x = 0; x < w; ++x) {
+                                const uint32_t s = srcAt(x, y);
+                                light[static_cast<size_t>(y) * w + x] = PixA(s) >= 10 && Gray(d[x]) - Gray(s) > 15;
+                            }
                         }
-                    }
+                    });
                     done += 10;
                     report();
                     std::vector<int> region, stack;
@@ -640,29 +702,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         // Remove light specks.
         {
             RowWriter out(dest);
-            for (int y = 1; y <= h - 2; ++y) {
-                uint32_t* row = out(y);
-                for (int x = 1; x <= w - 2; ++x) {
-                    const uint32_t p = row[x];
-                    if (PixA(p) <= 9) continue;
-                    const int g = Gray(p);
-                    int n = 0, L = 0, sr = 0, sg = 0, sb = 0;
-                    for (int dy = -1; dy <= 1; ++dy) {
-                        const uint32_t* nr = out(y + dy);
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            if (!dx && !dy) continue;
-                            const uint32_t q = nr[x + dx];
-                            if (PixA(q) < 10) continue;
-                            ++n;
-                            sr += PixR(q);
-                            sg += PixG(q);
-                            sb += PixB(q);
-                            L += Gray(q) < g - 30;
-                        }
-                    }
-                    if (n > 0 && L >= 6) row[x] = MakePix(255, sr / n, sg / n, sb / n);
-                }
-            }
+            if (dest.bytesPerLine() != static_cast<qsizetype>(w) * 4) return;
+            RemoveLightSpecks(out(0), w, h);
         }
         done += 10;
         report();

@@ -37,6 +37,12 @@ void SortSmoothStrokes(std::vector<SmoothStroke>& strokes);
 std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int step,
                                             const std::function<bool()>& cancelled);
 
+// The speck rule over a w x h premultiplied picture (row-major, no padding), in place
+// row by row, left to right: an inner pixel with alpha 10 or more whose gray value is
+// more than 30 above that of at least 6 of its neighbours with alpha 10 or more
+// becomes opaque in their mean colour. Later pixels see earlier replacements.
+void RemoveLightSpecks(uint32_t* pixels, int w, int h);
+
 // A rotated brush: its visible pixels relative to the centre, with their opacity.
 struct BrushTemplate {
     std::vector<int16_t> dx, dy;

@@ -256,3 +256,49 @@ TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
         EXPECT_FALSE(expected.empty());
     }
 }
+
+// The speck rule as stated: one pass in place, row by row, each pixel seeing the
+// replacements before it.
+void PlainRemoveLightSpecks(std::vector<uint32_t>& px, int w, int h) {
+    auto gray = [](uint32_t p) { return static_cast<int>(PixB(p) + PixG(p) + PixR(p)) / 3; };
+    for (int y = 1; y <= h - 2; ++y)
+        for (int x = 1; x <= w - 2; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * w + x];
+            if (PixA(p) <= 9) continue;
+            int n = 0, L = 0, sr = 0, sg = 0, sb = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (!dx && !dy) continue;
+                    const uint32_t q = px[static_cast<size_t>(y + dy) * w + x + dx];
+                    if (PixA(q) < 10) continue;
+                    ++n;
+                    sr += PixR(q);
+                    sg += PixG(q);
+                    sb += PixB(q);
+                    L += gray(q) < gray(p) - 30;
+                }
+            if (n > 0 && L >= 6) px[static_cast<size_t>(y) * w + x] = MakePix(255, sr / n, sg / n, sb / n);
+        }
+}
+
+// Dark ground with light specks, clusters of specks (whose replacements change what
+// their neighbours see) and transparent pixels: the speculative pass and the plain
+// pass give the same picture.
+TEST(SmoothPainting, SpeckRemovalEqualsThePlainPass) {
+    uint32_t seed = 3;
+    auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    for (const auto& [w, h] : {std::pair{3, 3}, std::pair{17, 9}, std::pair{64, 48}, std::pair{5, 200}}) {
+        std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+        for (uint32_t& p : px) {
+            const uint32_t r = next(100);
+            if (r < 8) p = 0;                                          // transparent
+            else if (r < 30) p = MakePix(255, 200 + next(56), 210, 220);  // light speck
+            else p = MakePix(255, 20 + next(40), 30, 40);                 // dark ground
+        }
+        std::vector<uint32_t> plain = px;
+        PlainRemoveLightSpecks(plain, w, h);
+        RemoveLightSpecks(px.data(), w, h);
+        EXPECT_EQ(px, plain) << w << "x" << h;
+        if (w == 64) EXPECT_NE(plain, std::vector<uint32_t>(px.size(), 0u));
+    }
+}
