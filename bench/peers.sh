@@ -24,6 +24,11 @@
 #   612             gmic IN repeat 3 smooth 40,0,1,1,2 done output OUT
 #   613             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
 #
+# The painting effects' peers (TM_EFFECTS="300 306 308"):
+#   300             gmic IN fx_painting 3,1.5,2 output OUT
+#   306             convert IN -kuwahara 5 OUT
+#   308             convert IN -paint 6 OUT
+#
 # The two commands run in turn (ours, peer, ours, peer ...) and the ratio is taken
 # pair by pair, so a drift of the machine's speed cancels out. Every figure is the
 # median over the runs:
@@ -82,6 +87,10 @@ peer() {
     311) echo "gmic $in kuwahara 9 output $work/peer.png" ;;
     312) echo "gmic $in 40,40 gaussian[-1] 10,4 spread[-1] 10,0 brushify[0] [1],1 remove[1] output $work/peer.png" ;;
     612) echo "gmic $in repeat 3 smooth 40,0,1,1,2 done output $work/peer.png" ;;
+    # The painting effects.
+    300) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
+    306) echo "convert $in -kuwahara 5 $work/peer.png" ;;
+    308) echo "convert $in -paint 6 $work/peer.png" ;;
   esac
 }
 

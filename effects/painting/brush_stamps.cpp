@@ -199,20 +199,29 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
                 [&](int x, int y, uint32_t a) { Row(y)[x] = Tint(colour, a); });
 }
 
+QRect StampOverBox(int width, int height, double cx, double cy, double size) {
+    const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx)) - reach);
+    const int x1 = std::min(width - 1, static_cast<int>(std::floor(cx)) + reach);
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy)) - reach);
+    const int y1 = std::min(height - 1, static_cast<int>(std::floor(cy)) + reach);
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+void PaintStampOver(const RowWriter& rows, int width, int height, const BrushStamp& stamp, double cx, double cy,
+                    double angle, double size, double opacity, uint32_t colour) {
+    const QRect box = StampOverBox(width, height, cx, cy, size);
+    RasterStamp(stamp, angle, size, opacity, cx, cy, box.left(), box.right(), box.top(), box.bottom(), 1,
+                [&](int x, int y, uint32_t a) {
+                    uint32_t* p = rows(y) + x;
+                    *p = StampOver(Tint(colour, a), *p);
+                });
+}
+
 void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double cy, double angle, double size,
                     double opacity, uint32_t colour) {
     if (surface.isNull()) return;
-    const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
-    const int x0 = std::max(0, static_cast<int>(std::floor(cx)) - reach);
-    const int x1 = std::min(surface.width() - 1, static_cast<int>(std::floor(cx)) + reach);
-    const int y0 = std::max(0, static_cast<int>(std::floor(cy)) - reach);
-    const int y1 = std::min(surface.height() - 1, static_cast<int>(std::floor(cy)) + reach);
-    uchar* bits = surface.bits();
-    const qsizetype bpl = surface.bytesPerLine();
-    RasterStamp(stamp, angle, size, opacity, cx, cy, x0, x1, y0, y1, 1, [&](int x, int y, uint32_t a) {
-        uint32_t* p = reinterpret_cast<uint32_t*>(bits + bpl * y) + x;
-        *p = StampOver(Tint(colour, a), *p);
-    });
+    PaintStampOver(RowWriter(surface), surface.width(), surface.height(), stamp, cx, cy, angle, size, opacity, colour);
 }
 
 void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength) {

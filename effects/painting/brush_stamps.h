@@ -85,6 +85,11 @@ private:
 // times `opacity`, in the premultiplied `colour`.
 void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double cy, double angle, double size,
                     double opacity, uint32_t colour);
+// The same on the rows of a width x height surface.
+void PaintStampOver(const RowWriter& rows, int width, int height, const BrushStamp& stamp, double cx, double cy,
+                    double angle, double size, double opacity, uint32_t colour);
+// The pixels PaintStampOver may change (clipped to the surface).
+QRect StampOverBox(int width, int height, double cx, double cy, double size);
 
 // Shades the stamp in the square lo..hi (inclusive; 1 <= lo, hi <= side - 2) by the
 // slope of its alpha: lit where the alpha rises to the lower left, shadowed on the

@@ -7,6 +7,7 @@
 // light sharpening, a saturation change and the picture's alpha finish the result.
 #include "effects/painting/brushstrokes2_effect.h"
 
+#include "effects/painting/ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "engine/effect_context.h"
@@ -17,10 +18,16 @@
 #include "gfx/rounding.h"
 
 #include <QPainter>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -73,6 +80,40 @@ inline uint32_t OffsetColour(uint32_t c, int j) {
 }
 
 } // namespace
+
+void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+    const __m128i opv = _mm_set1_epi16(static_cast<int16_t>(op)), keepv = _mm_set1_epi16(static_cast<int16_t>(255 - op));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    // v div 255 for 0 <= v <= 65025, in 16-bit lanes.
+    auto div255 = [one](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8); };
+    auto blend = [&](__m128i d, __m128i c, __m128i a) {
+        const __m128i c1 = div255(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+        return div255(_mm_add_epi16(_mm_mullo_epi16(d, keepv), _mm_mullo_epi16(c1, opv)));
+    };
+    for (; i + 4 <= n; i += 4) {
+        int32_t a4;
+        std::memcpy(&a4, alpha + i, 4);
+        if (a4 == 0) continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+        // Each pixel's alpha in all four of its bytes.
+        __m128i a = _mm_cvtsi32_si128(a4);
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);
+        const __m128i lo = blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(a, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(a, zero));
+        const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), opaque);
+        const __m128i untouched = _mm_cmpeq_epi32(a, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                         _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, out)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (alpha[i] != 0) dest[i] = StampBlend(colours[i], dest[i], alpha[i], op);
+}
 
 void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
@@ -322,12 +363,100 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         maxTipW = std::max(maxTipW, t.w);
         maxTipH = std::max(maxTipH, t.h);
     }
-    std::vector<uint32_t> stampColours(static_cast<size_t>(maxTipW) * maxTipH, 0);
     const size_t capacity = std::min<size_t>(static_cast<size_t>(W) * H, static_cast<size_t>(200) * maxTipW * maxTipH);
     std::vector<TouchedPixel> touched;
     touched.reserve(capacity);
     std::vector<uint8_t> marked(static_cast<size_t>(W) * H, 0);
     MarkPhase(QStringLiteral("errmap"));
+
+    // A stroke as the loop hands it over: where its stamps go and in what colours.
+    struct StrokeJob {
+        std::vector<uint32_t> colours;  // per tip pixel
+        std::vector<std::pair<int, int>> path;
+        const Tip* tip = nullptr;
+        int op = 0, Cx = 0, Cy = 0;
+        bool notCleared = false, centreIn = false;
+    };
+    // Lays a stroke and keeps it or takes it back: the strokes run in order on a
+    // helper while the loop draws the next ones (their places, colours and paths
+    // never depend on the painting; the error map they change is read only between
+    // iterations, after they have all run).
+    auto paintStroke = [&](const StrokeJob& j) {
+        const int BW = j.tip->w, BH = j.tip->h;
+        const uint8_t* A = j.tip->alpha.data();
+        const int op = j.op, Cx = j.Cx, Cy = j.Cy;
+        const bool notCleared = j.notCleared, centreIn = j.centreIn;
+        touched.clear();
+        for (const auto& [px, py] : j.path) {
+            const int by0 = std::max(0, -py), by1 = std::min(BH, H - py);
+            const int bx0 = std::max(0, -px), bx1 = std::min(BW, W - px);
+            for (int by = by0; by < by1; ++by) {
+                const int Y = py + by;
+                uint32_t* drow = rows(Y);
+                const uint32_t* srow = ConstRow(src, Y);
+                const uint8_t* arow = A + by * BW;
+                const uint32_t* crow = &j.colours[static_cast<size_t>(by) * BW];
+                if (!hasAlpha) {
+                    // The first touch of a pixel keeps its colour before the blend.
+                    if (notCleared)
+                        for (int bx = bx0; bx < bx1; ++bx) {
+                            if (arow[bx] == 0) continue;
+                            const int X = px + bx;
+                            uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
+                            if (!m && touched.size() < capacity) {
+                                m = 1;
+                                touched.push_back({X, Y, drow[X]});
+                            }
+                        }
+                    if (bx1 > bx0) BlendStampRow(drow + px + bx0, crow + bx0, arow + bx0, bx1 - bx0, op);
+                    continue;
+                }
+                for (int bx = bx0; bx < bx1; ++bx) {
+                    const int ba = arow[bx];
+                    if (ba == 0) continue;
+                    const int X = px + bx;
+                    if (hasAlpha && PixA(srow[X]) == 0) continue;
+                    if (notCleared) {
+                        uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
+                        if (!m && touched.size() < capacity) {
+                            m = 1;
+                            touched.push_back({X, Y, drow[X]});
+                        }
+                    }
+                    drow[X] = StampBlend(crow[bx], drow[X], ba, op);
+                }
+            }
+        }
+
+        // Keep test.
+        if (notCleared && !touched.empty()) {
+            int64_t eb = 0, ea = 0;
+            for (const TouchedPixel& p : touched) {
+                const uint32_t sp = S(p.x, p.y);
+                eb += ColourDiff(p.oldColor, sp);
+                ea += ColourDiff(Dst(p.x, p.y), sp);
+            }
+            const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) ||
+                              (!doClear && ea <= 18 * static_cast<int64_t>(touched.size()));
+            const int centreCell = centreIn ? (Cy / 32) * cols + Cx / 32 : -1;
+            if (keep) {
+                for (const TouchedPixel& p : touched) {
+                    const uint32_t sp = S(p.x, p.y);
+                    int64_t& e = cellError[static_cast<size_t>(p.y / 32) * cols + p.x / 32];
+                    e = std::max<int64_t>(0, e + ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp));
+                }
+                if (centreCell >= 0) hits[centreCell] = 0;
+            } else {
+                for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
+                if (centreCell >= 0) ++hits[centreCell];
+            }
+            for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
+        } else {
+            for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
+        }
+    };
+    std::vector<uint32_t> stampColours(static_cast<size_t>(maxTipW) * maxTipH, 0);
+    OrderedPaintQueue strokesInOrder;
 
     // Stroke loop.
     int mult = 1;
@@ -339,11 +468,11 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             tip = &tips[2];
             mult = 12;
         }
+        strokesInOrder.Finish();
         if (doClear && it == 15) notCleared = true;
         if (it == 5 || it == 10 || it == 15 || it == 50 || it == 200 || it == 400) computeErrors();
         rebuildWeights();
         const int BW = tip->w, BH = tip->h;
-        const uint8_t* A = tip->alpha.data();
         const int64_t strokes = (static_cast<int64_t>(W) * H * iterStep / 48400) * mult;
         for (int64_t s = 0; s <= strokes; ++s) {
             if (s % 25 == 0) CheckCancellation();
@@ -393,7 +522,8 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             const int op = std::clamp(P5 / 8 + rng.Next(P5 / 2 + it / 30), 1, 255);
 
             // Stamp colours, fixed for the whole stroke.
-            touched.clear();
+            // (Tip pixels outside the picture keep the colours an earlier stroke left.)
+            auto job = std::make_shared<StrokeJob>();
             const uint32_t centreColour = S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1));
             for (int by = 0; by < BH; ++by) {
                 const int Y = Y0 + by;
@@ -418,7 +548,9 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 }
             }
 
-            // Path.
+            job->colours.assign(stampColours.begin(), stampColours.begin() + static_cast<size_t>(BW) * BH);
+            // Path: the stamp positions (the painting draws nothing at random).
+            job->path.reserve(static_cast<size_t>(L) + 1);
             for (int t = 0; t <= L; ++t) {
                 const int px = X0 + static_cast<int>(std::floor(t * std::cos(a)));
                 const int py = Y0 + static_cast<int>(std::floor(t * std::sin(a)));
@@ -428,59 +560,18 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                     if (rng.Next(100) >= 86) drift += static_cast<float>(rng.NextReal() * 0.002 - 0.001);
                 }
                 a += drift;
-                const int by0 = std::max(0, -py), by1 = std::min(BH, H - py);
-                const int bx0 = std::max(0, -px), bx1 = std::min(BW, W - px);
-                for (int by = by0; by < by1; ++by) {
-                    const int Y = py + by;
-                    uint32_t* drow = rows(Y);
-                    const uint32_t* srow = ConstRow(src, Y);
-                    const uint8_t* arow = A + by * BW;
-                    const uint32_t* crow = &stampColours[static_cast<size_t>(by) * BW];
-                    for (int bx = bx0; bx < bx1; ++bx) {
-                        const int ba = arow[bx];
-                        if (ba == 0) continue;
-                        const int X = px + bx;
-                        if (hasAlpha && PixA(srow[X]) == 0) continue;
-                        if (notCleared) {
-                            uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
-                            if (!m && touched.size() < capacity) {
-                                m = 1;
-                                touched.push_back({X, Y, drow[X]});
-                            }
-                        }
-                        drow[X] = StampBlend(crow[bx], drow[X], ba, op);
-                    }
-                }
+                job->path.push_back({px, py});
             }
-
-            // Keep test.
-            if (notCleared && !touched.empty()) {
-                int64_t eb = 0, ea = 0;
-                for (const TouchedPixel& p : touched) {
-                    const uint32_t sp = S(p.x, p.y);
-                    eb += ColourDiff(p.oldColor, sp);
-                    ea += ColourDiff(Dst(p.x, p.y), sp);
-                }
-                const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) ||
-                                  (!doClear && ea <= 18 * static_cast<int64_t>(touched.size()));
-                const int centreCell = centreIn ? (Cy / 32) * cols + Cx / 32 : -1;
-                if (keep) {
-                    for (const TouchedPixel& p : touched) {
-                        const uint32_t sp = S(p.x, p.y);
-                        int64_t& e = cellError[static_cast<size_t>(p.y / 32) * cols + p.x / 32];
-                        e = std::max<int64_t>(0, e + ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp));
-                    }
-                    if (centreCell >= 0) hits[centreCell] = 0;
-                } else {
-                    for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
-                    if (centreCell >= 0) ++hits[centreCell];
-                }
-                for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
-            } else {
-                for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
-            }
+            job->tip = tip;
+            job->op = op;
+            job->notCleared = notCleared;
+            job->centreIn = centreIn;
+            job->Cx = Cx;
+            job->Cy = Cy;
+            strokesInOrder.Add(QRect(), [&paintStroke, job] { paintStroke(*job); });
         }
     }
+    strokesInOrder.Finish();
     field = {};
     marked = {};
     touched = {};

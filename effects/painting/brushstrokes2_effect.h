@@ -1,5 +1,8 @@
 #pragma once
-// Brushstrokes 2 (305): the values the effect derives from its parameters.
+// Brushstrokes 2 (305): the values the effect derives from its parameters, and its
+// stamp blend over a row.
+#include <cstdint>
+
 namespace tq {
 
 struct BrushStrokes2Settings {
@@ -11,5 +14,11 @@ struct BrushStrokes2Settings {
 };
 
 BrushStrokes2Settings BrushStrokes2SettingsFor(int p1, int p2, int p3, int p4);
+
+// Lays n stamp pixels over the row `dest`: where alpha[i] is 0 the pixel stays;
+// elsewhere each of red, green and blue becomes (d x (255 - op) + op x c1) div 255
+// with c1 = (c x alpha + d x (255 - alpha)) div 255 (c from colours[i], d the old
+// value), and alpha becomes 255.
+void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op);
 
 } // namespace tq

@@ -420,44 +420,100 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         const int y0 = std::max(0, minY - maxH2), y1 = std::min(h - 1, maxY + maxH2);
         const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 8);
         const int bandH = (y1 - y0 + bands) / bands;
+        // The colour gate of every pixel the strokes may reach: whether a stamp blends
+        // there and how strongly (it depends only on the flat colour and the cover,
+        // which the strokes leave alone). 0: no blend; 255: the stamp's own alpha;
+        // g in 1..64: the alpha times (g - 1) / 64.
+        int minSX = w, maxSX = -1, maxW2 = 0;
+        for (int s = 0; s < n; ++s) maxW2 = std::max(maxW2, stW2[s]);
+        for (int i = 0; i < k; ++i) {
+            minSX = std::min(minSX, stampX[i]);
+            maxSX = std::max(maxSX, stampX[i]);
+        }
+        const int gx0 = std::max(0, minSX - maxW2), gx1 = std::min(w - 1, maxSX + maxW2);
+        const int gateW = gx1 - gx0 + 1;
         auto band = [&](int b) {
             const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
+            if (by0 > by1) return;
+            thread_local std::vector<uint8_t> gate;
+            gate.resize(static_cast<size_t>(by1 - by0 + 1) * gateW);
+            for (int y = by0; y <= by1; ++y) {
+                uint8_t* g = gate.data() + static_cast<size_t>(y - by0) * gateW;
+                const size_t rowBase = static_cast<size_t>(y) * w;
+                for (int x = gx0; x <= gx1; ++x) {
+                    const size_t ti = rowBase + x;
+                    uint8_t v = 0;
+                    if (cov[ti] != 0) {
+                        const int d = Diff3(Flat[ti], C);
+                        v = d >= 105 ? 0 : d > 40 ? static_cast<uint8_t>(105 - d) : 255;
+                    }
+                    g[x - gx0] = v;
+                }
+            }
             std::vector<int> rowMap, colMap;
+            int32_t* const hgtData = hgt.data();
+            // The stroke's tables scaled to its size, for the rows this band reaches.
+            thread_local std::vector<uint8_t> tA, tH, tR, tG, tB;
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
+                const int hw = W2 / 2, hh = H2 / 2;
+                int rLo = H2, rHi = -1;
+                for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
+                    const int sy = stampY[st];
+                    rLo = std::min(rLo, std::max(0, by0 - (sy - hh)));
+                    rHi = std::max(rHi, std::min(H2 - 1, by1 - (sy - hh)));
+                }
+                if (rLo > rHi) continue;
                 rowMap.resize(H2);
                 colMap.resize(W2);
                 for (int r = 0; r < H2; ++r) rowMap[r] = (r * brH) / H2 * brW;
                 for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
                 const size_t off = static_cast<size_t>(s) * brArea;
-                const int hw = W2 / 2, hh = H2 / 2;
+                const size_t tableSize = static_cast<size_t>(rHi - rLo + 1) * W2;
+                tA.resize(tableSize);
+                tH.resize(tableSize);
+                tR.resize(tableSize);
+                tG.resize(tableSize);
+                tB.resize(tableSize);
+                for (int r = rLo; r <= rHi; ++r) {
+                    const size_t rowOff = off + rowMap[r], t0 = static_cast<size_t>(r - rLo) * W2;
+                    for (int c = 0; c < W2; ++c) {
+                        const size_t i = rowOff + colMap[c];
+                        tA[t0 + c] = alphaLUT[i];
+                        tH[t0 + c] = hgtInc[i];
+                        tR[t0 + c] = grainR[i];
+                        tG[t0 + c] = grainG[i];
+                        tB[t0 + c] = grainB[i];
+                    }
+                }
                 for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
                     const int sx = stampX[st], sy = stampY[st];
                     const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
                     const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
                     for (int r = r0; r <= r1; ++r) {
                         const int ty = sy - hh + r;
-                        const size_t rowOff = off + rowMap[r];
-                        const uint8_t* aRow = alphaLUT.data() + rowOff;
+                        const size_t t0 = static_cast<size_t>(r - rLo) * W2;
+                        const uint8_t *aRow = tA.data() + t0, *hRow = tH.data() + t0, *rRow = tR.data() + t0,
+                                      *gRow = tG.data() + t0, *bRow = tB.data() + t0;
                         const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw);
+                        const uint8_t* gateRow = gate.data() + static_cast<size_t>(ty - by0) * gateW + (sx - hw - gx0);
+                        int32_t* __restrict heights = hgtData + tRow;
+                        uint32_t* __restrict paint = Work + tRow;
                         for (int c = c0; c <= c1; ++c) {
-                            int a = aRow[colMap[c]];
+                            int a = aRow[c];
                             if (a == 0) continue;
-                            const size_t i = rowOff + colMap[c];
-                            const size_t ti = tRow + c;
-                            hgt[ti] = std::min(hgt[ti] + static_cast<int32_t>(hgtInc[i]), 3000);
-                            if (cov[ti] == 0) continue;
-                            const int d = Diff3(Flat[ti], C);
-                            if (d >= 105) continue;
-                            if (d > 40) a = ((104 - d) * a) >> 6;
-                            const uint32_t old = Work[ti];
-                            auto mix = [a](int g, int o) {
-                                const int v = g * a + o * (255 - a);
+                            heights[c] = std::min(heights[c] + static_cast<int32_t>(hRow[c]), 3000);
+                            const int g = gateRow[c];
+                            if (g == 0) continue;
+                            if (g != 255) a = ((g - 1) * a) >> 6;
+                            const uint32_t old = paint[c];
+                            auto mix = [a](int gr, int o) {
+                                const int v = gr * a + o * (255 - a);
                                 return ((v >> 8) + 1 + v) >> 8;
                             };
-                            Work[ti] = MakePix(PixA(old), mix(grainR[i], PixR(old)), mix(grainG[i], PixG(old)),
-                                               mix(grainB[i], PixB(old)));
+                            paint[c] = MakePix(PixA(old), mix(rRow[c], PixR(old)), mix(gRow[c], PixG(old)),
+                                               mix(bRow[c], PixB(old)));
                         }
                     }
                 }

@@ -19,6 +19,9 @@
 #include "gfx/rounding.h"
 
 #include <QPainter>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <QTransform>
 
 #include <algorithm>
@@ -102,6 +105,124 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
     });
 }
 
+std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int g,
+                                            const std::function<bool()>& cancelled) {
+    constexpr int32_t kNone = 999999999;
+    std::vector<SmoothStroke> strokes;
+    if (w <= 0 || h <= 0 || g <= 0) return strokes;
+    const size_t area = static_cast<size_t>(w) * h;
+    const size_t cells = static_cast<size_t>((h + half) / g + half / g + 1) * ((w + half) / g + half / g + 1);
+    strokes.reserve(std::min(cells, area));
+    // Per column of the grid row's rows: the least score (the first of equals, top
+    // down) and its row; -1 when no entry is below kNone.
+    std::vector<int32_t> colScore(w);
+    std::vector<int> colRow(w);
+    auto columnLeast = [&](int x, int ry0, int ry1) {
+        int32_t best = kNone;
+        int row = -1;
+        for (int y = ry0; y <= ry1; ++y) {
+            const int32_t v = score[static_cast<size_t>(y) * w + x];
+            if (v < best) {
+                best = v;
+                row = y;
+            }
+        }
+        colScore[x] = best;
+        colRow[x] = row;
+    };
+    for (int i = -(half / g); i <= (h + half) / g; ++i) {
+        if (cancelled()) break;
+        const int cy = i * g;
+        const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
+        if (ry0 > ry1) continue;
+        ParallelForBands(0, w, 128, [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) columnLeast(x, ry0, ry1);
+        });
+        for (int j = -(half / g); j <= (w + half) / g; ++j) {
+            const int cx = j * g;
+            const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
+            // The first entry in row-major order among the least: least score, then
+            // the upper row, then the left column.
+            int32_t bestScore = kNone;
+            int bestRow = -1, bestCol = -1;
+            for (int x = rx0; x <= rx1; ++x) {
+                const int32_t v = colScore[x];
+                if (v < bestScore || (v == bestScore && bestRow >= 0 && colRow[x] < bestRow)) {
+                    bestScore = v;
+                    bestRow = colRow[x];
+                    bestCol = x;
+                }
+            }
+            if (bestRow < 0) continue;
+            const size_t bestIdx = static_cast<size_t>(bestRow) * w + bestCol;
+            if (PixA(colours[bestIdx]) > 4) {
+                strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
+                score[bestIdx] = kNone;
+                columnLeast(bestCol, ry0, ry1);
+            }
+        }
+    }
+    return strokes;
+}
+
+namespace {
+
+// Whether the speck rule replaces the pixel at (x, y) of `px`, and with what.
+inline bool SpeckReplacement(const uint32_t* px, int w, int x, int y, uint32_t& out) {
+    const uint32_t p = px[static_cast<size_t>(y) * w + x];
+    if (PixA(p) <= 9) return false;
+    const int g = (PixB(p) + PixG(p) + PixR(p)) / 3;
+    int n = 0, L = 0, sr = 0, sg = 0, sb = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const uint32_t* nr = px + static_cast<size_t>(y + dy) * w;
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (!dx && !dy) continue;
+            const uint32_t q = nr[x + dx];
+            if (PixA(q) < 10) continue;
+            ++n;
+            sr += PixR(q);
+            sg += PixG(q);
+            sb += PixB(q);
+            L += static_cast<int>(PixB(q) + PixG(q) + PixR(q)) / 3 < g - 30;
+        }
+    }
+    if (n == 0 || L < 6) return false;
+    out = MakePix(255, sr / n, sg / n, sb / n);
+    return true;
+}
+
+} // namespace
+
+void RemoveLightSpecks(uint32_t* px, int w, int h) {
+    if (w < 3 || h < 3) return;
+    // The rule works in place, row by row: a pixel sees the replacements of the four
+    // neighbours before it. Every pixel is first judged on the picture as it was, in
+    // parallel; then, in order, only the pixels judged to change and those with a
+    // changed neighbour before them are judged again. Any other pixel sees what it
+    // saw the first time and stays.
+    const size_t area = static_cast<size_t>(w) * h;
+    std::vector<uint8_t> candidate(area, 0), changed(area, 0);
+    ParallelForBands(1, h - 1, 16, [&](int y0, int y1) {
+        uint32_t unused;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 1; x <= w - 2; ++x)
+                candidate[static_cast<size_t>(y) * w + x] = SpeckReplacement(px, w, x, y, unused);
+    });
+    for (int y = 1; y <= h - 2; ++y) {
+        const uint8_t* cand = candidate.data() + static_cast<size_t>(y) * w;
+        const uint8_t* above = changed.data() + static_cast<size_t>(y - 1) * w;
+        uint8_t* mine = changed.data() + static_cast<size_t>(y) * w;
+        for (int x = 1; x <= w - 2; ++x) {
+            if (!cand[x] && !mine[x - 1] && !above[x - 1] && !above[x] && !above[x + 1]) continue;
+            uint32_t out;
+            if (SpeckReplacement(px, w, x, y, out)) {
+                px[static_cast<size_t>(y) * w + x] = out;
+                mine[x] = 1;
+            }
+        }
+    }
+}
+
 namespace {
 
 constexpr int kOrientations = 7;
@@ -109,6 +230,99 @@ constexpr int32_t kNoMatch = 999999999;
 
 inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
 inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
+
+// A stretch of a template's pixels on one row, side by side in the source.
+struct TemplateRun {
+    int offset;  // of its first pixel from the centre in the source, in pixels
+    int first;   // index of its first pixel in the template's lists
+    int len;
+    int dy, dx0;
+};
+
+std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t, int stride) {
+    std::vector<TemplateRun> runs;
+    for (size_t k = 0; k < t.alpha.size(); ++k) {
+        if (!runs.empty()) {
+            TemplateRun& r = runs.back();
+            if (t.dy[k] == r.dy && t.dx[k] == r.dx0 + r.len) {
+                ++r.len;
+                continue;
+            }
+        }
+        runs.push_back({t.dy[k] * stride + t.dx[k], static_cast<int>(k), 1, t.dy[k], t.dx[k]});
+    }
+    return runs;
+}
+
+// Running sums of red, green and blue along each of a band of source rows, so that a
+// run's sums are two looks.
+class RowSums {
+public:
+    // Rows [r0, r1) clipped to the picture.
+    void Fill(const uint32_t* pix, int stride, int w, int h, int r0, int r1) {
+        r0_ = std::max(0, r0);
+        r1 = std::min(h, r1);
+        w1_ = w + 1;
+        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_ * 3);
+        for (int y = r0_; y < r1; ++y) {
+            const uint32_t* row = pix + static_cast<size_t>(y) * stride;
+            int32_t* out = data_.data() + static_cast<size_t>(y - r0_) * w1_ * 3;
+            int32_t r = 0, g = 0, b = 0;
+            out[0] = out[1] = out[2] = 0;
+            for (int x = 0; x < w; ++x) {
+                r += PixR(row[x]);
+                g += PixG(row[x]);
+                b += PixB(row[x]);
+                out[3 * x + 3] = r;
+                out[3 * x + 4] = g;
+                out[3 * x + 5] = b;
+            }
+        }
+    }
+    // The sums of row y over the columns before x.
+    const int32_t* At(int x, int y) const { return data_.data() + (static_cast<size_t>(y - r0_) * w1_ + x) * 3; }
+
+private:
+    std::vector<int32_t> data_;
+    int r0_ = 0, w1_ = 0;
+};
+
+// The cost of one run of template pixels over the source pixels q: per pixel
+// ((|G - mG| + |R - mR| + |B - mB|) x alpha) >> 5.
+inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG, int mB) {
+    int32_t c = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    if (len >= 4) {
+        const __m128i mean = _mm_set1_epi32(static_cast<int>(MakePix(0, mR, mG, mB)));
+        const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF), low = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+        __m128i acc = zero;
+        for (; k + 4 <= len; k += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+            // |v - mean| per byte, the alpha byte dropped.
+            const __m128i d8 =
+                _mm_and_si128(_mm_or_si128(_mm_subs_epu8(v, mean), _mm_subs_epu8(mean, v)), colourBytes);
+            const __m128i d = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(d8, low), _mm_and_si128(_mm_srli_epi32(d8, 8), low)),
+                                            _mm_srli_epi32(d8, 16));
+            int32_t a4;
+            std::memcpy(&a4, alpha + k, 4);
+            const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a4), zero), zero);
+            // d and a are below 2^16 in each 32-bit lane: one 16-bit multiply-add is d x a.
+            acc = _mm_add_epi32(acc, _mm_srai_epi32(_mm_madd_epi16(d, a), 5));
+        }
+        acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+        acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+        c = _mm_cvtsi128_si32(acc);
+    }
+#endif
+    for (; k < len; ++k) {
+        const uint32_t v = q[k];
+        const int d = std::abs(static_cast<int>(PixG(v)) - mG) + std::abs(static_cast<int>(PixR(v)) - mR) +
+                      std::abs(static_cast<int>(PixB(v)) - mB);
+        c += (d * alpha[k]) >> 5;
+    }
+    return c;
+}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -218,14 +432,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         // White silhouette of the round's source.
         {
             RowWriter out(dest);
-            for (int y = 0; y < h; ++y) {
-                const uint32_t* s = ConstRow(src, y);
-                uint32_t* d = out(y);
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t a = PixA(s[x]);
-                    d[x] = MakePix(a, a, a, a);
+            ParallelForBands(0, h, 32, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint32_t* s = ConstRow(src, y);
+                    uint32_t* d = out(y);
+                    for (int x = 0; x < w; ++x) {
+                        const uint32_t a = PixA(s[x]);
+                        d[x] = MakePix(a, a, a, a);
+                    }
                 }
-            }
+            });
         }
         silhouetteOnly = true;
         if (!preview && !silhouetteShown) {
@@ -240,13 +456,15 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 std::vector<uint8_t> light(area, 0), visited(area, 0);
                 {
                     RowWriter out(dest);
-                    for (int y = 0; y < h; ++y) {
-                        const uint32_t* d = out(y);
-                        for (int x = 0; x < w; ++x) {
-                            const uint32_t s = srcAt(x, y);
-                            light[static_cast<size_t>(y) * w + x] = PixA(s) >= 10 && Gray(d[x]) - Gray(s) > 15;
+                    ParallelForBands(0, h, 32, [&](int y0, int y1) {
+                        for (int y = y0; y < y1; ++y) {
+                            const uint32_t* d = out(y);
+                            for (int x = 0; x < w; ++x) {
+                                const uint32_t s = srcAt(x, y);
+                                light[static_cast<size_t>(y) * w + x] = PixA(s) >= 10 && Gray(d[x]) - Gray(s) > 15;
+                            }
                         }
-                    }
+                    });
                     done += 10;
                     report();
                     std::vector<int> region, stack;
@@ -322,11 +540,9 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             std::memset(colour.data(), 0xFF, area * sizeof(uint32_t));
             std::memset(angle.data(), 0xFF, area);
             const uint32_t rowSeedBase = rng.Step();
-            std::vector<std::vector<int32_t>> offsets(kOrientations);
-            for (int t = 0; t < kOrientations; ++t)
-                for (size_t k = 0; k < templates[t].alpha.size(); ++k)
-                    offsets[t].push_back(templates[t].dy[k] * stride + templates[t].dx[k]);
-            ParallelFor(0, h, [&](int y) {
+            std::vector<std::vector<TemplateRun>> runs(kOrientations);
+            for (int t = 0; t < kOrientations; ++t) runs[t] = TemplateRuns(templates[t], stride);
+            auto matchRow = [&](int y, const RowSums& sums) {
                 if (cancelled()) return;
                 LcgRandom rowRng{rowSeedBase ^ (static_cast<uint32_t>(y) * 2654435761u)};
                 for (int x = 0; x < w; ++x) {
@@ -368,14 +584,14 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         const BrushTemplate& bt = templates[t];
                         const size_t m = bt.alpha.size();
                         if (m == 0) continue;
-                        const int32_t* off = offsets[t].data();
                         int64_t sr = 0, sg = 0, sb = 0, n = 0;
                         if (interior) {
-                            for (size_t k = 0; k < m; ++k) {
-                                const uint32_t q = centre[off[k]];
-                                sr += PixR(q);
-                                sg += PixG(q);
-                                sb += PixB(q);
+                            for (const TemplateRun& r : runs[t]) {
+                                const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
+                                const int32_t* hi = lo + 3 * r.len;
+                                sr += hi[0] - lo[0];
+                                sg += hi[1] - lo[1];
+                                sb += hi[2] - lo[2];
                             }
                             n = static_cast<int64_t>(m);
                         } else {
@@ -394,10 +610,13 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                                   mB = static_cast<int>(sb / n);
                         int64_t cost = 0;
                         if (interior) {
-                            for (size_t k = 0; k < m && cost <= best; ++k) {
-                                const uint32_t q = centre[off[k]];
-                                cost += ((std::abs(PixG(q) - mG) + std::abs(PixR(q) - mR) + std::abs(PixB(q) - mB)) *
-                                         bt.alpha[k]) >> 5;
+                            // Summed a run at a time: the sum only grows, so a cost
+                            // past the best after a run was past it at some pixel of
+                            // the run, and the candidate loses either way.
+                            const uint8_t* alpha = bt.alpha.data();
+                            for (const TemplateRun& r : runs[t]) {
+                                cost += RunCost(centre + r.offset, alpha + r.first, r.len, mR, mG, mB);
+                                if (cost > best) break;
                             }
                         } else {
                             for (size_t k = 0; k < m && cost <= best; ++k) {
@@ -423,6 +642,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     angle[idx] = static_cast<uint8_t>(bestT);
                     colour[idx] = bestColour;
                 }
+            };
+            // Rows in bands of a few, each band with the row sums of the rows its
+            // templates reach; every row draws from its own generator.
+            constexpr int kBandRows = 8;
+            const int bandCount = (h + kBandRows - 1) / kBandRows;
+            ParallelFor(0, bandCount, [&](int band) {
+                const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
+                thread_local RowSums sums;
+                sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
+                for (int y = by0; y < by1; ++y) matchRow(y, sums);
             });
             done += 40;
             report();
@@ -436,32 +665,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 for (size_t i = 0; i < area; ++i)
                     if (PixA(colour[i]) > 4) strokes.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(score[i])});
             } else {
-                const int g = cfg.gridStep;
-                const size_t cells = static_cast<size_t>((h + half) / g + half / g + 1) * ((w + half) / g + half / g + 1);
-                strokes.reserve(std::min(cells, area));
-                for (int i = -(half / g); i <= (h + half) / g; ++i) {
-                    if (cancelled()) break;
-                    const int cy = i * g;
-                    const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
-                    for (int j = -(half / g); j <= (w + half) / g; ++j) {
-                        const int cx = j * g;
-                        const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
-                        int64_t bestScore = kNoMatch;
-                        size_t bestIdx = 0;
-                        for (int y = ry0; y <= ry1; ++y) {
-                            const size_t rowBase = static_cast<size_t>(y) * w;
-                            for (int x = rx0; x <= rx1; ++x)
-                                if (score[rowBase + x] < bestScore) {
-                                    bestScore = score[rowBase + x];
-                                    bestIdx = rowBase + x;
-                                }
-                        }
-                        if (bestScore < kNoMatch && PixA(colour[bestIdx]) > 4) {
-                            strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
-                            score[bestIdx] = kNoMatch;
-                        }
-                    }
-                }
+                strokes = CollectGridStrokes(score.data(), colour.data(), w, h, half, cfg.gridStep, cancelled);
             }
             done += 20;
             report();
@@ -498,29 +702,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         // Remove light specks.
         {
             RowWriter out(dest);
-            for (int y = 1; y <= h - 2; ++y) {
-                uint32_t* row = out(y);
-                for (int x = 1; x <= w - 2; ++x) {
-                    const uint32_t p = row[x];
-                    if (PixA(p) <= 9) continue;
-                    const int g = Gray(p);
-                    int n = 0, L = 0, sr = 0, sg = 0, sb = 0;
-                    for (int dy = -1; dy <= 1; ++dy) {
-                        const uint32_t* nr = out(y + dy);
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            if (!dx && !dy) continue;
-                            const uint32_t q = nr[x + dx];
-                            if (PixA(q) < 10) continue;
-                            ++n;
-                            sr += PixR(q);
-                            sg += PixG(q);
-                            sb += PixB(q);
-                            L += Gray(q) < g - 30;
-                        }
-                    }
-                    if (n > 0 && L >= 6) row[x] = MakePix(255, sr / n, sg / n, sb / n);
-                }
-            }
+            if (dest.bytesPerLine() != static_cast<qsizetype>(w) * 4) return;
+            RemoveLightSpecks(out(0), w, h);
         }
         done += 10;
         report();

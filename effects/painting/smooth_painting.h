@@ -2,6 +2,7 @@
 // Smooth painting (306): the parts of the effect that stand on their own.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tq {
@@ -24,6 +25,23 @@ struct SmoothStroke {
 };
 // Orders by score, highest first; strokes of equal score keep their order.
 void SortSmoothStrokes(std::vector<SmoothStroke>& strokes);
+
+// Grid collection: for each grid cell of `step` pixels (rows i and columns j from
+// -(half / step) to (h + half) / step and (w + half) / step), the first entry of the
+// smallest score below 999999999 in the window of rows and columns within `half` of
+// the cell's centre, scanned row by row; when its colour's alpha is above 4 it gives
+// a stroke and its score becomes 999999999 so that no later window takes it.
+// `cancelled` is asked before every grid row; collecting stops when it answers true.
+// Columns of each grid row keep their own least entry, so a window looks at one
+// entry per column rather than at every entry.
+std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int step,
+                                            const std::function<bool()>& cancelled);
+
+// The speck rule over a w x h premultiplied picture (row-major, no padding), in place
+// row by row, left to right: an inner pixel with alpha 10 or more whose gray value is
+// more than 30 above that of at least 6 of its neighbours with alpha 10 or more
+// becomes opaque in their mean colour. Later pixels see earlier replacements.
+void RemoveLightSpecks(uint32_t* pixels, int w, int h);
 
 // A rotated brush: its visible pixels relative to the centre, with their opacity.
 struct BrushTemplate {

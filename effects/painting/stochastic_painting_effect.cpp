@@ -9,6 +9,7 @@
 
 #include "core/picture_repository.h"
 #include "effects/painting/brush_stamps.h"
+#include "effects/painting/ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/start_canvas.h"
@@ -142,6 +143,9 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
 
     RowWriter paint(dest);
     const double opacity = set.strokeAlpha / 255.0;
+    // The strokes are laid in order on a helper thread while the next ones are
+    // scored; scoring waits for the laid strokes whose pixels it reads.
+    OrderedPaintQueue strokes;
     for (int64_t k = 0; k < count; ++k) {
         if (k >= 1 && k % quarter == 0) MarkPhase(QStringLiteral("q%1").arg(k / quarter));
         if (k % 500 == 0) CheckCancellation();
@@ -170,6 +174,7 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
             const int q0 = std::max(0, x - reach), q1 = std::min(W - 1, x + reach);
             const double scale = kCell / static_cast<double>(size);
             const int g = size > 20 ? set.scoringStep : 1;
+            strokes.Settle(QRect(QPoint(q0, r0), QPoint(q1, r1)));
             int64_t gain = 0;
             for (int v = 0; v < set.variants; ++v) {
                 if (v > 0) {
@@ -216,13 +221,19 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 if (gain <= 0 && !doClear && n >= 1 && total <= 18 * n) gain = 1;
                 if (gain > 0) break;
             }
-            if (gain > 0) PaintStampOver(dest, marks[b], x, y, rot, size, opacity, colour);
+            if (gain > 0) {
+                const BrushStamp* mark = &marks[b];
+                strokes.Add(StampOverBox(W, H, x, y, size), [paint, W, H, mark, x, y, rot, size, opacity, colour] {
+                    PaintStampOver(paint, W, H, *mark, x, y, rot, size, opacity, colour);
+                });
+            }
         }
 
         if (k % pushInterval == 0) {
             const uint32_t now = TickCount32();
             if (!preview && now - lastPush >= 201 && HasEffectHost()) {
                 lastPush = now;
+                strokes.Finish();
                 const SharedPicture snap = MakeImage(dest.copy());
                 const int prog = RoundI(static_cast<double>(k) / count * 100);
                 if (snap)
@@ -231,11 +242,13 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     });
             } else if (preview && now - lastPush >= 101) {
                 lastPush = now;
+                strokes.Finish();
                 SafeUpdatePreview(&dest, RoundI(static_cast<double>(k) / count * 100));
             }
         }
     }
 
+    strokes.Finish();
     KeepSourceAlpha(dest, *source);
     if (preview) {
         LastProgressTick = 0;

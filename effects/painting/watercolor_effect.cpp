@@ -8,6 +8,8 @@
 // picture and only those that bring it closer to the source are kept.
 #include "effects/painting/watercolor_effect.h"
 
+#include "effects/drawing/ink_paint_bands.h"
+
 #include "effects/painting/painting_effects.h"
 
 #include "core/debug_log.h"
@@ -175,7 +177,12 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
     std::vector<double> scratch(N);
     QPolygonF polygon(N + 1);
     int64_t lastPush = NowMs();
-    {
+    // The shapes are filled anti-aliased: from a thread outside the global pool every
+    // fill would fan out over the pool, so they are painted on a pool thread that
+    // answers for this run.
+    const EffectContext run = ThreadEffectContext();
+    RunOnPoolThread([&] {
+        const AdoptedEffectContext adopted(run);
         QPainter destPainter;
         if (doClear) {
             destPainter.begin(&dest);
@@ -338,7 +345,7 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
                 logMark += 15;
             }
         }
-    }
+    });
     DebugLogFmt("CS.Main: complete paths=%d/%d phase=%dms total=%dms", paths, plannedPaths,
                 static_cast<int>(NowMs() - mainTick), static_cast<int>(NowMs() - startTick));
     shapeSurf = QImage();

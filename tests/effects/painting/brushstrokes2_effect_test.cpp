@@ -166,3 +166,34 @@ TEST(BrushStrokes2, FixedSeedRepeatsOtherSeedDiffers) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
 }
+
+// The row blend against the stated rule, pixel by pixel, on rows of every length up
+// to a few blocks, with untouched pixels (alpha 0) among touched ones and old pixels
+// that are not opaque.
+TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
+    uint32_t seed = 5;
+    auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    for (int n = 0; n <= 13; ++n)
+        for (const int op : {1, 77, 254, 255}) {
+            std::vector<uint32_t> dest(n), colours(n);
+            std::vector<uint8_t> alpha(n);
+            for (int i = 0; i < n; ++i) {
+                dest[i] = MakePix(next(256), next(256), next(256), next(256));
+                colours[i] = MakePix(255, next(256), next(256), next(256));
+                const uint32_t r = next(4);
+                alpha[i] = static_cast<uint8_t>(r == 0 ? 0 : r == 1 ? 255 : next(256));
+            }
+            std::vector<uint32_t> expected = dest;
+            for (int i = 0; i < n; ++i) {
+                if (alpha[i] == 0) continue;
+                auto channel = [&](int shift) {
+                    const int c = (colours[i] >> shift) & 0xFF, d = (dest[i] >> shift) & 0xFF, a = alpha[i];
+                    const int c1 = (c * a + d * (255 - a)) / 255;
+                    return static_cast<uint32_t>((d * (255 - op) + op * c1) / 255);
+                };
+                expected[i] = MakePix(255, channel(16), channel(8), channel(0));
+            }
+            BlendStampRow(dest.data(), colours.data(), alpha.data(), n, op);
+            EXPECT_EQ(dest, expected) << "n " << n << " op " << op;
+        }
+}

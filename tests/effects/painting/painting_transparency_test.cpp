@@ -2,6 +2,7 @@
 // transparent, a semi-transparent ramp keeps its opacity and an opaque field comes
 // out opaque.
 #include "effects/effect_test_pictures.h"
+#include "transparency_fixture.h"
 #include "effects/painting/source_alpha.h"
 
 #include "core/picture_repository.h"
@@ -15,27 +16,10 @@
 namespace tq {
 namespace {
 
-constexpr int kWidth = 151, kHeight = 101;
-// The hole: columns and rows [20, 50); the ramp: columns from kRampStart on, alpha
-// falling from 255 to 0 across them; the rest is the opaque field.
-constexpr int kHole0 = 20, kHole1 = 50, kRampStart = 80;
-
-uint32_t FixtureAlpha(int x, int y) {
-    if (x >= kHole0 && x < kHole1 && y >= kHole0 && y < kHole1) return 0;
-    if (x >= kRampStart) return 255 - (x - kRampStart) * 255 / (kWidth - 1 - kRampStart);
-    return 255;
-}
-
-SharedPicture HoleRampAndField() {
-    QImage img = *testing::Photo("coffee.png", kWidth);
-    EXPECT_EQ(img.height(), kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        uint32_t* row = FixtureRow(img, y);
-        for (int x = 0; x < kWidth; ++x)
-            row[x] = Premultiply((FixtureAlpha(x, y) << 24) | (Unpremultiply(row[x]) & 0xFFFFFFu));
-    }
-    return MakeImage(img);
-}
+using testing::FixtureAlpha;
+using testing::HoleRampAndField;
+using testing::kRampStart;
+constexpr int kWidth = testing::kFixtureWidth, kHeight = testing::kFixtureHeight;
 
 TEST(PaintingTransparency, EveryPaintingEffectKeepsTheHoleTheRampAndTheField) {
     const SharedPicture src = HoleRampAndField();

@@ -190,3 +190,115 @@ TEST(SmoothPainting, FullyTransparentSourceStaysTransparent) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) ASSERT_EQ(At(out, x, y), 0u);
 }
+
+namespace {
+
+// The grid collection as stated: every window scanned entry by entry.
+std::vector<SmoothStroke> PlainGridStrokes(std::vector<int32_t>& score, const std::vector<uint32_t>& colours, int w,
+                                           int h, int half, int g) {
+    constexpr int32_t kNone = 999999999;
+    std::vector<SmoothStroke> strokes;
+    for (int i = -(half / g); i <= (h + half) / g; ++i) {
+        const int cy = i * g;
+        const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
+        for (int j = -(half / g); j <= (w + half) / g; ++j) {
+            const int cx = j * g;
+            const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
+            int64_t bestScore = kNone;
+            size_t bestIdx = 0;
+            for (int y = ry0; y <= ry1; ++y)
+                for (int x = rx0; x <= rx1; ++x)
+                    if (score[static_cast<size_t>(y) * w + x] < bestScore) {
+                        bestScore = score[static_cast<size_t>(y) * w + x];
+                        bestIdx = static_cast<size_t>(y) * w + x;
+                    }
+            if (bestScore < kNone && PixA(colours[bestIdx]) > 4) {
+                strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
+                score[bestIdx] = kNone;
+            }
+        }
+    }
+    return strokes;
+}
+
+} // namespace
+
+// Scores with many ties, unmatched entries and faint colours: the collection that
+// keeps a least entry per column takes the same strokes in the same order as the
+// window scan, and leaves the same scores behind.
+TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
+    struct Case {
+        int w, h, half, step;
+    };
+    const Case cases[] = {{37, 23, 5, 2}, {64, 41, 12, 2}, {50, 50, 25, 5}, {9, 70, 8, 3}, {1, 1, 4, 2}};
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " half " << c.half << " step " << c.step);
+        const size_t area = static_cast<size_t>(c.w) * c.h;
+        std::vector<int32_t> score(area);
+        std::vector<uint32_t> colours(area);
+        for (size_t i = 0; i < area; ++i) {
+            const uint32_t r = next() % 100;
+            score[i] = r < 10 ? 999999999 : static_cast<int32_t>(next() % 12);
+            colours[i] = r < 15 ? MakePix(3, 1, 2, 3) : MakePix(255, 10, 20, 30);
+        }
+        std::vector<int32_t> plainScore = score;
+        const std::vector<SmoothStroke> expected = PlainGridStrokes(plainScore, colours, c.w, c.h, c.half, c.step);
+        const std::vector<SmoothStroke> got =
+            CollectGridStrokes(score.data(), colours.data(), c.w, c.h, c.half, c.step, [] { return false; });
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].pixel, expected[k].pixel) << k;
+            EXPECT_EQ(got[k].score, expected[k].score) << k;
+        }
+        EXPECT_EQ(score, plainScore);
+        EXPECT_FALSE(expected.empty());
+    }
+}
+
+// The speck rule as stated: one pass in place, row by row, each pixel seeing the
+// replacements before it.
+void PlainRemoveLightSpecks(std::vector<uint32_t>& px, int w, int h) {
+    auto gray = [](uint32_t p) { return static_cast<int>(PixB(p) + PixG(p) + PixR(p)) / 3; };
+    for (int y = 1; y <= h - 2; ++y)
+        for (int x = 1; x <= w - 2; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * w + x];
+            if (PixA(p) <= 9) continue;
+            int n = 0, L = 0, sr = 0, sg = 0, sb = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (!dx && !dy) continue;
+                    const uint32_t q = px[static_cast<size_t>(y + dy) * w + x + dx];
+                    if (PixA(q) < 10) continue;
+                    ++n;
+                    sr += PixR(q);
+                    sg += PixG(q);
+                    sb += PixB(q);
+                    L += gray(q) < gray(p) - 30;
+                }
+            if (n > 0 && L >= 6) px[static_cast<size_t>(y) * w + x] = MakePix(255, sr / n, sg / n, sb / n);
+        }
+}
+
+// Dark ground with light specks, clusters of specks (whose replacements change what
+// their neighbours see) and transparent pixels: the speculative pass and the plain
+// pass give the same picture.
+TEST(SmoothPainting, SpeckRemovalEqualsThePlainPass) {
+    uint32_t seed = 3;
+    auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    for (const auto& [w, h] : {std::pair{3, 3}, std::pair{17, 9}, std::pair{64, 48}, std::pair{5, 200}}) {
+        std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+        for (uint32_t& p : px) {
+            const uint32_t r = next(100);
+            if (r < 8) p = 0;                                          // transparent
+            else if (r < 30) p = MakePix(255, 200 + next(56), 210, 220);  // light speck
+            else p = MakePix(255, 20 + next(40), 30, 40);                 // dark ground
+        }
+        std::vector<uint32_t> plain = px;
+        PlainRemoveLightSpecks(plain, w, h);
+        RemoveLightSpecks(px.data(), w, h);
+        EXPECT_EQ(px, plain) << w << "x" << h;
+        if (w == 64) EXPECT_NE(plain, std::vector<uint32_t>(px.size(), 0u));
+    }
+}
