@@ -119,11 +119,52 @@ bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, flo
     return Outline(kind, cx, cy, half, cosR, sinR).HoldsPixel(x, y);
 }
 
+namespace {
+
+// Whether a covered pixel lies among the shape's samples (every step-th pixel of the
+// box from its corner, inside the outline). Looked for from the centre outwards, row by
+// row and within a row, where a shape squeezed between placed ones meets them first.
+bool AnyCoveredSample(const SFDContext& ctx, const SFDBox& b, int step, const Outline& outline, float cx, float cy) {
+    const int rows = (b.y1 - b.y0) / step + 1, cols = (b.x1 - b.x0) / step + 1;
+    const int midRow = std::clamp(static_cast<int>((cy - b.y0) / step), 0, rows - 1);
+    const int midCol = std::clamp(static_cast<int>((cx - b.x0) / step), 0, cols - 1);
+    const int reachRow = std::max(midRow, rows - 1 - midRow), reachCol = std::max(midCol, cols - 1 - midCol);
+    auto rowHasCovered = [&](int k) {
+        const int y = b.y0 + k * step;
+        const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
+        auto covered = [&](int j) {
+            const int x = b.x0 + j * step;
+            return covRow[x] != 0 && outline.HoldsPixel(x, y);
+        };
+        if (covered(midCol)) return true;
+        for (int d = 1; d <= reachCol; ++d) {
+            if (midCol + d < cols && covered(midCol + d)) return true;
+            if (midCol - d >= 0 && covered(midCol - d)) return true;
+        }
+        return false;
+    };
+    if (rowHasCovered(midRow)) return true;
+    for (int d = 1; d <= reachRow; ++d) {
+        if (midRow + d < rows && rowHasCovered(midRow + d)) return true;
+        if (midRow - d >= 0 && rowHasCovered(midRow - d)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                    float edgeReject, float colorTolSq, SFDCandidate& out) {
+    // Every test below only rejects, so they may run in any order: the cheapest and the
+    // most likely to fail first (a covered sample rejects nearly every candidate once
+    // the picture fills up).
     out.Score = 0;
     const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true);
     if (b.Empty()) return false;
+    const bool allEmpty = ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1);
+    const Outline outline(kind, cx, cy, half, cosR, sinR);
+    const int step = half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8));
+    if (!allEmpty && AnyCoveredSample(ctx, b, step, outline, cx, cy)) return false;
     const int64_t boxPixels = static_cast<int64_t>(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
     if (ctx.SatStride >= 1 && half >= 6 && boxPixels >= 4) {
         const float n = static_cast<float>(boxPixels);
@@ -135,9 +176,6 @@ bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy,
                           (ctx.SatGet(ctx.SatB2, b.x0, b.y0, b.x1, b.y1) / n - mB * mB);
         if (var > 1.5f * colorTolSq) return false;
     }
-    const bool allEmpty = ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1);
-    const Outline outline(kind, cx, cy, half, cosR, sinR);
-    const int step = half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8));
     int64_t sR = 0, sG = 0, sB = 0, sR2 = 0, sG2 = 0, sB2 = 0, count = 0;
     for (int y = b.y0; y <= b.y1; y += step) {
         const float* edgeRow = &ctx.EdgeMap[static_cast<size_t>(y) * ctx.w];
