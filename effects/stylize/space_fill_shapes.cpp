@@ -153,6 +153,41 @@ bool AnyCoveredSample(const SFDContext& ctx, const SFDBox& b, int step, const Ou
 
 } // namespace
 
+float InscribedRadius(SFDShapeKind kind, float half) {
+    // The triangle's edges lie half the corner distance from its centre.
+    return kind == SFDShapeKind::Triangle ? 0.5f * half : half;
+}
+
+bool CoveredWithin(const SFDContext& ctx, float cx, float cy, float radius) {
+    // A hundredth of a pixel short of the radius, so that rounding in the shapes' own
+    // inside tests cannot leave out a pixel counted here.
+    const double r = static_cast<double>(radius) - 0.01;
+    if (r <= 0) return false;
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy - 0.5 - r))), y1 = std::min(ctx.h - 1, static_cast<int>(std::ceil(cy - 0.5 + r)));
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx - 0.5 - r))), x1 = std::min(ctx.w - 1, static_cast<int>(std::ceil(cx - 0.5 + r)));
+    if (x1 < x0 || y1 < y0 || ctx.BboxAllTilesEmpty(x0, y0, x1, y1)) return false;
+    const double r2 = r * r;
+    auto rowHasCovered = [&](int y) {
+        const double dy = y + 0.5 - cy;
+        const double rest = r2 - dy * dy;
+        if (rest < 0) return false;
+        const double reach = std::sqrt(rest);
+        const int from = std::max(x0, static_cast<int>(std::ceil(cx - 0.5 - reach)));
+        const int to = std::min(x1, static_cast<int>(std::floor(cx - 0.5 + reach)));
+        const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
+        for (int x = from; x <= to; ++x)
+            if (covRow[x] != 0) return true;
+        return false;
+    };
+    const int mid = std::clamp(static_cast<int>(cy), y0, y1);
+    if (rowHasCovered(mid)) return true;
+    for (int d = 1; mid - d >= y0 || mid + d <= y1; ++d) {
+        if (mid + d <= y1 && rowHasCovered(mid + d)) return true;
+        if (mid - d >= y0 && rowHasCovered(mid - d)) return true;
+    }
+    return false;
+}
+
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                    float edgeReject, float colorTolSq, SFDCandidate& out) {
     // Every test below only rejects, so they may run in any order: the cheapest and the
@@ -240,11 +275,7 @@ bool SFDContext::EvaluateTriangle(float cx, float cy, float half, float cosR, fl
 bool ShapeIsFree(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
     const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
     if (b.Empty() || ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1)) return true;
-    const Outline outline(kind, cx, cy, half, cosR, sinR);
-    for (int y = b.y0; y <= b.y1; ++y)
-        for (int x = b.x0; x <= b.x1; ++x)
-            if (ctx.IsCovered(x, y) && outline.HoldsPixel(x, y)) return false;
-    return true;
+    return !AnyCoveredSample(ctx, b, 1, Outline(kind, cx, cy, half, cosR, sinR), cx, cy);
 }
 
 void MarkShapeCovered(SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {

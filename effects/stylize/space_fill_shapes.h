@@ -30,6 +30,14 @@ bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, flo
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                    float edgeReject, float colorTolSq, SFDCandidate& out);
 
+// The radius of the largest disc around the centre that the shape holds whatever its
+// orientation.
+float InscribedRadius(SFDShapeKind kind, float half);
+// Whether a covered pixel has its centre within `radius` (less a hundredth of a pixel)
+// of (cx, cy): then every shape of that inscribed radius there, in any orientation, has
+// a covered pixel inside, and where it samples every pixel its evaluation fails.
+bool CoveredWithin(const SFDContext& ctx, float cx, float cy, float radius);
+
 // No covered pixel lies inside the shape.
 bool ShapeIsFree(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR);
 // Marks the shape's free pixels covered and counts them.

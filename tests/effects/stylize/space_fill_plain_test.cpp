@@ -143,3 +143,56 @@ TEST(SpaceFillPlainLoops, EvaluationAndFreeTestAgreeWithThePlainLoops) {
     EXPECT_GT(rejected, 1000);
     EXPECT_GT(free, 1000);
 }
+
+// The shortcuts the passes take hold by the plain loops: a covered pixel within the
+// inscribed disc (less a hundredth) makes every orientation of a shape sampled at
+// every pixel fail and not free, and a covered neighbouring pixel keeps every shape
+// from 1.01 (squares, discs) or 2.02 (triangles) out.
+TEST(SpaceFillPlainLoops, InscribedDiscAndNeighbourShortcutsHold) {
+    Scene scene;
+    MakeScene(scene, true, 0.6, 777u);
+    const SFDContext& ctx = scene.ctx;
+    const SFDShapeKind kinds[] = {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle};
+    uint32_t state = 2024;
+    int shortcuts = 0, neighbours = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const SFDShapeKind kind = kinds[i % 3];
+        const float cx = SFDContext::RngFloat(state) * ctx.w, cy = SFDContext::RngFloat(state) * ctx.h;
+        const float half = 0.5f + 5.49f * SFDContext::RngFloat(state);  // below 6: every pixel sampled
+        const bool within = CoveredWithin(ctx, cx, cy, InscribedRadius(kind, half));
+        // The plain answer: some covered pixel centre within the inscribed radius.
+        const float r = InscribedRadius(kind, half) - 0.01f;
+        bool plainWithin = false;
+        for (int y = 0; y < ctx.h; ++y)
+            for (int x = 0; x < ctx.w; ++x) {
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                plainWithin = plainWithin || (r > 0 && ctx.IsCovered(x, y) && dx * dx + dy * dy <= double(r) * r);
+            }
+        ASSERT_EQ(within, plainWithin) << i;
+        if (!within) continue;
+        ++shortcuts;
+        for (int j = 0; j < 6; ++j) {
+            const float a = 0.37f * j, cosR = std::cos(a), sinR = std::sin(a);
+            SFDCandidate c;
+            EXPECT_FALSE(PlainEvaluate(ctx, kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, true, c)) << i;
+            EXPECT_FALSE(PlainIsFree(ctx, kind, cx, cy, half, cosR, sinR)) << i;
+        }
+    }
+    for (int y = 1; y + 1 < ctx.h; y += 3)
+        for (int x = 1; x + 1 < ctx.w; x += 3) {
+            if (ctx.IsCovered(x, y) || !(ctx.IsCovered(x - 1, y) || ctx.IsCovered(x + 1, y) ||
+                                         ctx.IsCovered(x, y - 1) || ctx.IsCovered(x, y + 1)))
+                continue;
+            ++neighbours;
+            for (const SFDShapeKind kind : kinds) {
+                const float from = 1.01f / InscribedRadius(kind, 1.0f);
+                for (int j = 0; j < 8; ++j) {
+                    const float a = 0.41f * j, cosR = std::cos(a), sinR = std::sin(a);
+                    for (float half : {from, from * 1.3f, from * 2.5f})
+                        EXPECT_FALSE(PlainIsFree(ctx, kind, x + 0.5f, y + 0.5f, half, cosR, sinR)) << x << "," << y;
+                }
+            }
+        }
+    EXPECT_GT(shortcuts, 500);
+    EXPECT_GT(neighbours, 100);
+}
