@@ -25,14 +25,27 @@ struct SFDCandidate {
     float Score = 0;
 };
 
+// One entry of the summed-area table: the sums of the red, green and blue bytes and
+// of their squares over the rectangle from the origin. Kept modulo 2^32: a sum over
+// any rectangle the effects ask about (at most 66051 pixels, 257 x 257; their shapes
+// stay below half 61) is below 2^32, so the difference of four entries taken modulo
+// 2^32 is that sum exactly.
+struct SFDSums {
+    uint32_t R = 0, G = 0, B = 0, R2 = 0, G2 = 0, B2 = 0;
+};
+// The sums over one rectangle.
+struct SFDBoxSums {
+    int64_t R = 0, G = 0, B = 0, R2 = 0, G2 = 0, B2 = 0;
+};
+
 class SFDContext {
 public:
     int w = 0, h = 0;
     std::vector<const uint8_t*> SrcRows;  // BGRA premultiplied rows of the working picture
     std::vector<float> EdgeMap;           // 0..1, index y * w + x
     std::vector<uint8_t> Covered;         // 1 = belongs to a shape or excluded
-    std::vector<int64_t> SatR, SatG, SatB, SatR2, SatG2, SatB2;
-    int SatStride = 0;                    // w + 1 once the tables exist
+    std::vector<SFDSums> Sat;             // (w + 1) x (h + 1); row 0 and column 0 are 0
+    int SatStride = 0;                    // w + 1 once the table exists
     std::vector<int32_t> TileCoveredCount;
     std::vector<int32_t> TileArea;        // pixels of each tile inside the picture
     int TilesX = 0, TilesY = 0;
@@ -61,10 +74,16 @@ public:
         return static_cast<int>(state % static_cast<uint32_t>(n));
     }
 
-    // Sum over the inclusive rectangle.
-    int64_t SatGet(const std::vector<int64_t>& t, int x0, int y0, int x1, int y1) const {
-        const int64_t S = SatStride;
-        return t[(y1 + 1) * S + x1 + 1] - t[y0 * S + x1 + 1] - t[(y1 + 1) * S + x0] + t[y0 * S + x0];
+    // Sums over the inclusive rectangle (at most 66051 pixels).
+    SFDBoxSums SatBox(int x0, int y0, int x1, int y1) const {
+        const size_t S = static_cast<size_t>(SatStride);
+        const SFDSums& a = Sat[(y1 + 1) * S + x1 + 1];
+        const SFDSums& b = Sat[y0 * S + x1 + 1];
+        const SFDSums& c = Sat[(y1 + 1) * S + x0];
+        const SFDSums& d = Sat[y0 * S + x0];
+        auto sum = [](uint32_t A, uint32_t B, uint32_t C, uint32_t D) { return static_cast<int64_t>(A - B - C + D); };
+        return {sum(a.R, b.R, c.R, d.R),    sum(a.G, b.G, c.G, d.G),    sum(a.B, b.B, c.B, d.B),
+                sum(a.R2, b.R2, c.R2, d.R2), sum(a.G2, b.G2, c.G2, d.G2), sum(a.B2, b.B2, c.B2, d.B2)};
     }
     // True when no tile touched by the (clipped, non-negative) rectangle holds a covered pixel.
     bool BboxAllTilesEmpty(int x0, int y0, int x1, int y1) const;

@@ -203,12 +203,11 @@ bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy,
     const int64_t boxPixels = static_cast<int64_t>(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
     if (ctx.SatStride >= 1 && half >= 6 && boxPixels >= 4) {
         const float n = static_cast<float>(boxPixels);
-        const float mR = ctx.SatGet(ctx.SatR, b.x0, b.y0, b.x1, b.y1) / n;
-        const float mG = ctx.SatGet(ctx.SatG, b.x0, b.y0, b.x1, b.y1) / n;
-        const float mB = ctx.SatGet(ctx.SatB, b.x0, b.y0, b.x1, b.y1) / n;
-        const float var = (ctx.SatGet(ctx.SatG2, b.x0, b.y0, b.x1, b.y1) / n - mG * mG) +
-                          (ctx.SatGet(ctx.SatR2, b.x0, b.y0, b.x1, b.y1) / n - mR * mR) +
-                          (ctx.SatGet(ctx.SatB2, b.x0, b.y0, b.x1, b.y1) / n - mB * mB);
+        const SFDBoxSums sums = ctx.SatBox(b.x0, b.y0, b.x1, b.y1);
+        const float mR = sums.R / n;
+        const float mG = sums.G / n;
+        const float mB = sums.B / n;
+        const float var = (sums.G2 / n - mG * mG) + (sums.R2 / n - mR * mR) + (sums.B2 / n - mB * mB);
         if (var > 1.5f * colorTolSq) return false;
     }
     int64_t sR = 0, sG = 0, sB = 0, sR2 = 0, sG2 = 0, sB2 = 0, count = 0;

@@ -196,3 +196,28 @@ TEST(SpaceFillPlainLoops, InscribedDiscAndNeighbourShortcutsHold) {
     EXPECT_GT(shortcuts, 500);
     EXPECT_GT(neighbours, 100);
 }
+
+// The summed-area table wraps around far inside a large bright picture; the sums over
+// the largest rectangle the effects ask about (257 x 257) still come out whole.
+TEST(SpaceFillPlainLoops, LargestBoxSumsSurviveTheTablesWrapping) {
+    QImage img = MakeSurface(700, 640);
+    img.fill(0xFFFFFFFFu);
+    reinterpret_cast<uint32_t*>(img.scanLine(600))[650] = 0xFF010203u;  // outside the box
+    SFDContext ctx;
+    ctx.w = img.width();
+    ctx.h = img.height();
+    ctx.SrcRows.resize(ctx.h);
+    for (int y = 0; y < ctx.h; ++y) ctx.SrcRows[y] = img.constScanLine(y);
+    ctx.BuildEdgeMap();
+    ctx.CollectContourPoints();
+    ctx.InitTiles();
+    ctx.ComputeUniformIslands(1.5f, 60.0f, 100.0f);
+    const SFDBoxSums s = ctx.SatBox(401, 300, 657, 556);
+    const int64_t n = 257 * 257;
+    EXPECT_EQ(s.R, 255 * n);
+    EXPECT_EQ(s.G2, 255 * 255 * n);  // 4294836225, just below 2^32
+    EXPECT_EQ(s.B2, 255 * 255 * n);
+    const SFDBoxSums t = ctx.SatBox(600, 500, 699, 639);  // holds the darker pixel
+    EXPECT_EQ(t.R, 255 * (100 * 140 - 1) + 1);
+    EXPECT_EQ(t.B2, 255 * 255 * (100 * 140 - 1) + 9);
+}
