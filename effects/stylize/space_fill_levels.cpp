@@ -125,8 +125,9 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
             rotSin[j] = std::sin(a);
         }
     const bool randomOrientation = sym > 0 && numRot == 1 && half > 2;
-    const bool shareRejection = numRot > 1 && half < 6;
+    const bool shareRejection = numRot > 1;
     const float inscribed = InscribedRadius(run.kind, half);
+    const int step = SampleStep(half);
     std::vector<std::vector<SFDCandidate>> workerCands(workers);
     std::vector<int> workerCounts(workers, 0);
     const EffectContext runContext = ThreadEffectContext();
@@ -145,6 +146,7 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
             const int n = shareOf(k);
             uint32_t state = NonZero(static_cast<uint32_t>(k) * 7919u + run.seed + static_cast<uint32_t>(subPass) * 31337u + 7919u);
             std::vector<SFDCandidate>& buf = workerCands[k];
+            std::vector<uint32_t> phase(static_cast<size_t>(numRot), 0);
             int& count = workerCounts[k];
             for (int i = 0; i < n; ++i) {
                 if (i % 512 == 0 && IsEffectCancelled()) break;
@@ -155,12 +157,22 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
                     if (EvaluateShape(ctx, run.kind, X, Y, half, 1, 0, edgeRejectLevel, tolerance, c)) buf[count++] = c;
                     continue;
                 }
-                // Every orientation samples every pixel below half 6: one covered
-                // pixel in the disc they all hold rejects them all.
-                if (shareRejection && CoveredWithin(ctx, X, Y, inscribed)) continue;
+                // A covered pixel in the disc every orientation holds rejects each
+                // orientation whose samples fall on it.
+                uint32_t rejected = 0;
+                if (shareRejection) {
+                    uint32_t wanted = 0;
+                    for (int j = 0; j < numRot; ++j) {
+                        phase[j] = SamplePhase(ShapeBox(ctx, run.kind, X, Y, half, rotCos[j], rotSin[j], true), step);
+                        wanted |= phase[j];
+                    }
+                    rejected = CoveredPhasesWithin(ctx, X, Y, inscribed, step, wanted);
+                    if (rejected == wanted) continue;
+                }
                 float best = -1;
                 int slot = -1;
                 for (int j = 0; j < numRot; ++j) {
+                    if (rejected & phase[j]) continue;
                     float cosR = 1, sinR = 0;
                     if (numRot > 1) {
                         cosR = rotCos[j];

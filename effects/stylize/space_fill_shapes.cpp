@@ -158,35 +158,49 @@ float InscribedRadius(SFDShapeKind kind, float half) {
     return kind == SFDShapeKind::Triangle ? 0.5f * half : half;
 }
 
-bool CoveredWithin(const SFDContext& ctx, float cx, float cy, float radius) {
+uint32_t CoveredPhasesWithin(const SFDContext& ctx, float cx, float cy, float radius, int step, uint32_t wanted) {
     // A hundredth of a pixel short of the radius, so that rounding in the shapes' own
     // inside tests cannot leave out a pixel counted here.
     const double r = static_cast<double>(radius) - 0.01;
-    if (r <= 0) return false;
-    const int y0 = std::max(0, static_cast<int>(std::floor(cy - 0.5 - r))), y1 = std::min(ctx.h - 1, static_cast<int>(std::ceil(cy - 0.5 + r)));
-    const int x0 = std::max(0, static_cast<int>(std::floor(cx - 0.5 - r))), x1 = std::min(ctx.w - 1, static_cast<int>(std::ceil(cx - 0.5 + r)));
-    if (x1 < x0 || y1 < y0 || ctx.BboxAllTilesEmpty(x0, y0, x1, y1)) return false;
+    if (r <= 0 || wanted == 0) return 0;
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy - 0.5 - r)));
+    const int y1 = std::min(ctx.h - 1, static_cast<int>(std::ceil(cy - 0.5 + r)));
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx - 0.5 - r)));
+    const int x1 = std::min(ctx.w - 1, static_cast<int>(std::ceil(cx - 0.5 + r)));
+    if (x1 < x0 || y1 < y0 || ctx.BboxAllTilesEmpty(x0, y0, x1, y1)) return 0;
     const double r2 = r * r;
-    auto rowHasCovered = [&](int y) {
+    uint32_t found = 0;
+    auto scanRow = [&](int y) {
         const double dy = y + 0.5 - cy;
         const double rest = r2 - dy * dy;
-        if (rest < 0) return false;
+        if (rest < 0) return;
         const double reach = std::sqrt(rest);
         const int from = std::max(x0, static_cast<int>(std::ceil(cx - 0.5 - reach)));
         const int to = std::min(x1, static_cast<int>(std::floor(cx - 0.5 + reach)));
         const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
+        const int rowPhase = (y % step) * step;
         for (int x = from; x <= to; ++x)
-            if (covRow[x] != 0) return true;
-        return false;
+            if (covRow[x] != 0) {
+                found |= 1u << (rowPhase + x % step);
+                if ((found & wanted) == wanted) return;
+            }
     };
     const int mid = std::clamp(static_cast<int>(cy), y0, y1);
-    if (rowHasCovered(mid)) return true;
-    for (int d = 1; mid - d >= y0 || mid + d <= y1; ++d) {
-        if (mid + d <= y1 && rowHasCovered(mid + d)) return true;
-        if (mid - d >= y0 && rowHasCovered(mid - d)) return true;
+    scanRow(mid);
+    for (int d = 1; (found & wanted) != wanted && (mid - d >= y0 || mid + d <= y1); ++d) {
+        if (mid + d <= y1) scanRow(mid + d);
+        if ((found & wanted) != wanted && mid - d >= y0) scanRow(mid - d);
     }
-    return false;
+    return found & wanted;
 }
+
+bool CoveredWithin(const SFDContext& ctx, float cx, float cy, float radius) {
+    return CoveredPhasesWithin(ctx, cx, cy, radius, 1, 1u) != 0;
+}
+
+uint32_t SamplePhase(const SFDBox& box, int step) { return 1u << ((box.y0 % step) * step + box.x0 % step); }
+
+int SampleStep(float half) { return half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8)); }
 
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                    float edgeReject, float colorTolSq, SFDCandidate& out) {
@@ -198,7 +212,7 @@ bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy,
     if (b.Empty()) return false;
     const bool allEmpty = ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1);
     const Outline outline(kind, cx, cy, half, cosR, sinR);
-    const int step = half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8));
+    const int step = SampleStep(half);
     if (!allEmpty && AnyCoveredSample(ctx, b, step, outline, cx, cy)) return false;
     const int64_t boxPixels = static_cast<int64_t>(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
     if (ctx.SatStride >= 1 && half >= 6 && boxPixels >= 4) {

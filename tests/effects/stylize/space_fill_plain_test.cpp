@@ -195,6 +195,27 @@ TEST(SpaceFillPlainLoops, InscribedDiscAndNeighbourShortcutsHold) {
         }
     EXPECT_GT(shortcuts, 500);
     EXPECT_GT(neighbours, 100);
+
+    // Larger shapes sample every 2nd or 3rd pixel from their box's corner: a covered
+    // pixel in the inscribed disc rejects exactly the orientations whose sample grid
+    // it lies on.
+    int phased = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const SFDShapeKind kind = i % 2 ? SFDShapeKind::Square : SFDShapeKind::Triangle;
+        const float cx = SFDContext::RngFloat(state) * ctx.w, cy = SFDContext::RngFloat(state) * ctx.h;
+        const float half = 6 + 24 * SFDContext::RngFloat(state);
+        const int step = SampleStep(half);
+        ASSERT_EQ(step, half < 8 ? 1 : half < 16 ? 2 : 3);
+        for (int j = 0; j < 5; ++j) {
+            const float a = 0.3f * j, cosR = std::cos(a), sinR = std::sin(a);
+            const uint32_t phase = SamplePhase(ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true), step);
+            if (!CoveredPhasesWithin(ctx, cx, cy, InscribedRadius(kind, half), step, phase)) continue;
+            ++phased;
+            SFDCandidate c;
+            EXPECT_FALSE(PlainEvaluate(ctx, kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, true, c)) << i;
+        }
+    }
+    EXPECT_GT(phased, 300);
 }
 
 // The summed-area table wraps around far inside a large bright picture; the sums over
