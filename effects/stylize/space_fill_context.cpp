@@ -39,8 +39,8 @@ void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, flo
             const int tx = tile % TilesX, ty = tile / TilesX;
             const int tw = std::min(16 * (tx + 1), w) - 16 * tx;
             const int th = std::min(16 * (ty + 1), h) - 16 * ty;
-            X = 16 * tx + RngInt(state, tw) + 0.5f;
-            Y = 16 * ty + RngInt(state, th) + 0.5f;
+            X = 16 * tx + RngInt16(state, tw) + 0.5f;
+            Y = 16 * ty + RngInt16(state, th) + 0.5f;
         } else {
             X = m + RngFloat(state) * ((w - 1) - 2 * m);
             Y = m + RngFloat(state) * ((h - 1) - 2 * m);

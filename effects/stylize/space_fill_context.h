@@ -74,6 +74,13 @@ public:
         return static_cast<int>(state % static_cast<uint32_t>(n));
     }
 
+    // RngInt for a tile side: whole tiles (16) take the remainder without a division.
+    static int RngInt16(uint32_t& state, int n) {
+        if (n != 16) return RngInt(state, n);
+        RngStep(state);
+        return static_cast<int>(state & 15u);
+    }
+
     // Sums over the inclusive rectangle (at most 66051 pixels).
     SFDBoxSums SatBox(int x0, int y0, int x1, int y1) const {
         const size_t S = static_cast<size_t>(SatStride);

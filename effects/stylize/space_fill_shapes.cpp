@@ -179,11 +179,13 @@ uint32_t CoveredPhasesWithin(const SFDContext& ctx, float cx, float cy, float ra
         const int to = std::min(x1, static_cast<int>(std::floor(cx - 0.5 + reach)));
         const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
         const int rowPhase = (y % step) * step;
-        for (int x = from; x <= to; ++x)
+        for (int x = from, xPhase = from % step; x <= to; ++x) {
             if (covRow[x] != 0) {
-                found |= 1u << (rowPhase + x % step);
+                found |= 1u << (rowPhase + xPhase);
                 if ((found & wanted) == wanted) return;
             }
+            if (++xPhase == step) xPhase = 0;
+        }
     };
     const int mid = std::clamp(static_cast<int>(cy), y0, y1);
     scanRow(mid);
@@ -197,10 +199,6 @@ uint32_t CoveredPhasesWithin(const SFDContext& ctx, float cx, float cy, float ra
 bool CoveredWithin(const SFDContext& ctx, float cx, float cy, float radius) {
     return CoveredPhasesWithin(ctx, cx, cy, radius, 1, 1u) != 0;
 }
-
-uint32_t SamplePhase(const SFDBox& box, int step) { return 1u << ((box.y0 % step) * step + box.x0 % step); }
-
-int SampleStep(float half) { return half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8)); }
 
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                    float edgeReject, float colorTolSq, SFDCandidate& out) {

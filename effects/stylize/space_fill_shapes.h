@@ -41,8 +41,10 @@ bool CoveredWithin(const SFDContext& ctx, float cx, float cy, float radius);
 // 6, 2 from 8, 3 from 16. A sample grid is one of step x step phases, bit
 // (y mod step) x step + (x mod step); SamplePhase gives the bit of the grid a box's
 // samples lie on.
-int SampleStep(float half);
-uint32_t SamplePhase(const SFDBox& box, int step);
+inline int SampleStep(float half) { return half < 6 ? 1 : (half < 16 ? (half < 8 ? 1 : 2) : 3); }
+inline uint32_t SamplePhase(const SFDBox& box, int step) {
+    return step == 1 ? 1u : 1u << ((box.y0 % step) * step + box.x0 % step);
+}
 // The phases among `wanted` on which a covered pixel has its centre within `radius`
 // (less a hundredth) of (cx, cy): every shape of that inscribed radius there whose
 // samples lie on such a phase has a covered sample, so its evaluation fails.
