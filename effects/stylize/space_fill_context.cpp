@@ -50,7 +50,7 @@ void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, flo
         if (Y < m) Y = m;
         if (Y > (h - 1) - m) Y = (h - 1) - m;
         const int px = std::clamp(RoundI(X), 0, w - 1), py = std::clamp(RoundI(Y), 0, h - 1);
-        if (!IsCovered(px, py)) return;
+        if (!IsCoveredBit(px, py)) return;
     }
 }
 
@@ -104,6 +104,7 @@ void SFDContext::InitTiles() {
     }
     OpenTilesCount = n;
     Covered.assign(static_cast<size_t>(w) * h, 0);
+    CoveredBits.assign((static_cast<size_t>(w) * h + 63) / 64, 0);
     CoveredCount = 0;
 }
 

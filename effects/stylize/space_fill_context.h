@@ -44,6 +44,7 @@ public:
     std::vector<const uint8_t*> SrcRows;  // BGRA premultiplied rows of the working picture
     std::vector<float> EdgeMap;           // 0..1, index y * w + x
     std::vector<uint8_t> Covered;         // 1 = belongs to a shape or excluded
+    std::vector<uint64_t> CoveredBits;    // the same, one bit a pixel (bit i of y * w + x), for random looks
     std::vector<SFDSums> Sat;             // (w + 1) x (h + 1); row 0 and column 0 are 0
     int SatStride = 0;                    // w + 1 once the table exists
     std::vector<int32_t> TileCoveredCount;
@@ -97,9 +98,17 @@ public:
 
     uint32_t Pixel(int x, int y) const { return reinterpret_cast<const uint32_t*>(SrcRows[y])[x]; }
     bool IsCovered(int x, int y) const { return Covered[static_cast<size_t>(y) * w + x] != 0; }
+    // IsCovered from the bit map: an eighth of the memory, so a pixel picked at random
+    // is more often in the cache.
+    bool IsCoveredBit(int x, int y) const {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        return (CoveredBits[i >> 6] >> (i & 63)) & 1u;
+    }
     // Marks one pixel covered and counts it in its tile (not in CoveredCount).
     void CoverPixel(int x, int y) {
-        Covered[static_cast<size_t>(y) * w + x] = 1;
+        const size_t i = static_cast<size_t>(y) * w + x;
+        Covered[i] = 1;
+        CoveredBits[i >> 6] |= uint64_t{1} << (i & 63);
         ++TileCoveredCount[(y / 16) * TilesX + x / 16];
     }
 

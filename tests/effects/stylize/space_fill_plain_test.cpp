@@ -111,6 +111,9 @@ TEST(SpaceFillPlainLoops, EvaluationAndFreeTestAgreeWithThePlainLoops) {
             Scene scene;
             MakeScene(scene, tables, coverage, 4242u + static_cast<uint32_t>(coverage * 100));
             const SFDContext& ctx = scene.ctx;
+            // The bit map of covered pixels says what the byte map says.
+            for (int y = 0; y < ctx.h; ++y)
+                for (int x = 0; x < ctx.w; ++x) ASSERT_EQ(ctx.IsCoveredBit(x, y), ctx.IsCovered(x, y)) << x << "," << y;
             uint32_t state = 31337;
             for (int i = 0; i < 6000; ++i) {
                 const SFDShapeKind kind = kinds[i % 3];
