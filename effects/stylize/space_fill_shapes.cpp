@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tq {
 
@@ -179,12 +180,23 @@ uint32_t CoveredPhasesWithin(const SFDContext& ctx, float cx, float cy, float ra
         const int to = std::min(x1, static_cast<int>(std::floor(cx - 0.5 + reach)));
         const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
         const int rowPhase = (y % step) * step;
-        for (int x = from, xPhase = from % step; x <= to; ++x) {
-            if (covRow[x] != 0) {
-                found |= 1u << (rowPhase + xPhase);
-                if ((found & wanted) == wanted) return;
+        int x = from;
+        // Eight free pixels at a time; a run with a covered one pixel by pixel.
+        while (x <= to) {
+            if (x + 8 <= to + 1) {
+                uint64_t eight;
+                std::memcpy(&eight, covRow + x, sizeof eight);
+                if (eight == 0) {
+                    x += 8;
+                    continue;
+                }
             }
-            if (++xPhase == step) xPhase = 0;
+            const int end = std::min(to, x + 7);
+            for (; x <= end; ++x)
+                if (covRow[x] != 0) {
+                    found |= 1u << (rowPhase + x % step);
+                    if ((found & wanted) == wanted) return;
+                }
         }
     };
     const int mid = std::clamp(static_cast<int>(cy), y0, y1);
