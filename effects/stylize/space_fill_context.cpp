@@ -20,6 +20,14 @@ bool SFDContext::BboxAllTilesEmpty(int x0, int y0, int x1, int y1) const {
 }
 
 void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, float half, float contourFrac) const {
+    // RngInt over the contour points and the open tiles, whose counts stay put here.
+    const FastModulo contourMod(static_cast<uint32_t>(std::max(ContourCount, 0)));
+    const FastModulo tileMod(static_cast<uint32_t>(std::max(OpenTilesCount, 0)));
+    auto rngIntBy = [&state](int n, const FastModulo& mod) {
+        if (n <= 1) return 0;
+        RngStep(state);
+        return static_cast<int>(mod(state));
+    };
     float m = 1.42f * half;
     if (m > w / 2.0f - 1) m = std::max(1.0f, w / 2.0f - 1);
     if (m > h / 2.0f - 1) m = std::max(1.0f, h / 2.0f - 1);
@@ -30,12 +38,12 @@ void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, flo
             nearContour = contourFrac > r;
         }
         if (nearContour) {
-            const int i = RngInt(state, ContourCount);
+            const int i = rngIntBy(ContourCount, contourMod);
             const float a = RngFloat(state) * 2.0f * static_cast<float>(M_PI);
             X = ContourPts[i].X + std::cos(a) * half;
             Y = ContourPts[i].Y + std::sin(a) * half;
         } else if (OpenTilesCount > 0) {
-            const int tile = OpenTiles[RngInt(state, OpenTilesCount)];
+            const int tile = OpenTiles[rngIntBy(OpenTilesCount, tileMod)];
             const int tx = tile % TilesX, ty = tile / TilesX;
             const int tw = std::min(16 * (tx + 1), w) - 16 * tx;
             const int th = std::min(16 * (ty + 1), h) - 16 * ty;

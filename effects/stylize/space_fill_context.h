@@ -38,6 +38,21 @@ struct SFDBoxSums {
     int64_t R = 0, G = 0, B = 0, R2 = 0, G2 = 0, B2 = 0;
 };
 
+// x mod n for 32-bit x and a fixed n >= 2 without a division (Lemire, Kaser and
+// Kurz, "Faster remainder by direct computation"): exact for every 32-bit x.
+class FastModulo {
+public:
+    explicit FastModulo(uint32_t n) : n_(n), m_(n >= 2 ? ~uint64_t{0} / n + 1 : 0) {}
+    uint32_t operator()(uint32_t x) const {
+        const uint64_t low = m_ * x;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * n_) >> 64);
+    }
+
+private:
+    uint64_t n_;
+    uint64_t m_;
+};
+
 class SFDContext {
 public:
     int w = 0, h = 0;

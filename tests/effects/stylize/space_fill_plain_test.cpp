@@ -245,3 +245,23 @@ TEST(SpaceFillPlainLoops, LargestBoxSumsSurviveTheTablesWrapping) {
     EXPECT_EQ(t.R, 255 * (100 * 140 - 1) + 1);
     EXPECT_EQ(t.B2, 255 * 255 * (100 * 140 - 1) + 9);
 }
+
+// The division-free remainder the seed picking uses is the remainder, for small and
+// large divisors and dividends up to 2^32 - 1.
+TEST(SpaceFillPlainLoops, FastModuloIsTheRemainder) {
+    uint32_t state = 12345;
+    for (uint32_t n : {2u, 3u, 7u, 16u, 100u, 4096u, 65537u, 1000003u, 0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        const FastModulo mod(n);
+        for (uint32_t x : {0u, 1u, n - 1, n, n + 1, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u}) ASSERT_EQ(mod(x), x % n) << x << " " << n;
+        for (int i = 0; i < 20000; ++i) {
+            SFDContext::RngStep(state);
+            ASSERT_EQ(mod(state), state % n) << state << " " << n;
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        SFDContext::RngStep(state);
+        const uint32_t n = 2 + state % 5000000;
+        SFDContext::RngStep(state);
+        ASSERT_EQ(FastModulo(n)(state), state % n) << state << " " << n;
+    }
+}
