@@ -29,6 +29,19 @@
 #   306             convert IN -kuwahara 5 OUT
 #   308             convert IN -paint 6 OUT
 #
+# The photo lab and stylize effects (TM_EFFECTS="400 401 ... 504"):
+#   400             convert IN ( +clone -blur 0x12 ) -compose screen -composite OUT
+#   401             convert IN -brightness-contrast 5x10 -modulate 100,115,100 OUT
+#   402             convert IN -sepia-tone 80% OUT
+#   403             gmic IN old_photo output OUT
+#   404             convert IN HALD -hald-clut OUT   (HALD: convert hald:8 -modulate 100,130 -gamma 1.1)
+#   405             gmic IN denoise 5,5,0.5 output OUT
+#   406             convert IN -remap REF +dither OUT   (REF: the chelsea test photograph, 64 colours)
+#   500, 502        gmic IN mosaic 8 output OUT
+#   501             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
+#   503             gmic IN polygonize 300,10,10 output OUT
+#   504             gmic IN truchet 32,5 output OUT
+#
 # The two commands run in turn (ours, peer, ours, peer ...) and the ratio is taken
 # pair by pair, so a drift of the machine's speed cancels out. Every figure is the
 # median over the runs:
@@ -76,6 +89,12 @@ else
 fi
 read -r width height <<<"$(identify -format '%w %h' "$in")"
 pixels=$((width * height))
+case " $effects " in
+  *" 404 "*) convert hald:8 -modulate 100,130 -gamma 1.1 "$work/hald.png" ;;
+esac
+case " $effects " in
+  *" 406 "*) convert "$here/tests/data/photos/chelsea.png" +dither -colors 64 "$work/ref.png" ;;
+esac
 
 peer() {
   case "$1" in
@@ -91,6 +110,18 @@ peer() {
     300) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
     306) echo "convert $in -kuwahara 5 $work/peer.png" ;;
     308) echo "convert $in -paint 6 $work/peer.png" ;;
+    # The photo lab and stylize effects.
+    400) echo "convert $in ( +clone -blur 0x12 ) -compose screen -composite $work/peer.png" ;;
+    401) echo "convert $in -brightness-contrast 5x10 -modulate 100,115,100 $work/peer.png" ;;
+    402) echo "convert $in -sepia-tone 80% $work/peer.png" ;;
+    403) echo "gmic $in old_photo output $work/peer.png" ;;
+    404) echo "convert $in $work/hald.png -hald-clut $work/peer.png" ;;
+    405) echo "gmic $in denoise 5,5,0.5 output $work/peer.png" ;;
+    406) echo "convert $in -remap $work/ref.png +dither $work/peer.png" ;;
+    500 | 502) echo "gmic $in mosaic 8 output $work/peer.png" ;;
+    501) echo "gmic $in cartoon 3,200,20,0.25,1.5,8 output $work/peer.png" ;;
+    503) echo "gmic $in polygonize 300,10,10 output $work/peer.png" ;;
+    504) echo "gmic $in truchet 32,5 output $work/peer.png" ;;
   esac
 }
 

@@ -6,6 +6,7 @@
 // direction is incoherent. With "Erase background" off the cartoon is laid over the
 // shown picture.
 #include "effects/stylize/cartoon_effect.h"
+#include "effects/stylize/cartoon_smoothing_cache.h"
 
 #include "effects/stylize/stylize_effects.h"
 
@@ -264,18 +265,24 @@ void CartoonEffect(const SharedPicture& source, QImage& dest, int p1, int p2, in
     std::vector<uint32_t> smoothed(n, 0);
     std::vector<uint32_t> beforeInk;
     if (!s.lineOnly) {
-        QImage smoothSurf = GaussianBlur(*source, s.preBlurSigma, s.preBlurSigma, BlurEdge::Clamp);
-        RequireAllocated(smoothSurf);
-        if (smoothSurf.format() != kPixelFormat) smoothSurf = smoothSurf.convertToFormat(kPixelFormat);
-        SimilaritySmoothSurface_MT(
-            smoothSurf, nullptr, s.smoothRadius, 30, s.smoothPasses, true, 1.5f, s.rangeSigma, 0,
-            [&](float f) {
-                if (preview)
-                    SafeUpdatePreview(&smoothSurf, RoundI(50.0 * f) + 10);
-                else
-                    SafeUpdateProgress(RoundI(48.0 * f) + 10);
-            },
-            1);
+        // A preview of the picture the last one showed, with the same smoothing,
+        // takes the colour layer kept from it.
+        QImage smoothSurf = preview ? FindCartoonSmoothing(source, p1) : QImage();
+        if (smoothSurf.isNull()) {
+            smoothSurf = GaussianBlur(*source, s.preBlurSigma, s.preBlurSigma, BlurEdge::Clamp);
+            RequireAllocated(smoothSurf);
+            if (smoothSurf.format() != kPixelFormat) smoothSurf = smoothSurf.convertToFormat(kPixelFormat);
+            SimilaritySmoothSurface_MT(
+                smoothSurf, nullptr, s.smoothRadius, 30, s.smoothPasses, true, 1.5f, s.rangeSigma, 0,
+                [&](float f) {
+                    if (preview)
+                        SafeUpdatePreview(&smoothSurf, RoundI(50.0 * f) + 10);
+                    else
+                        SafeUpdateProgress(RoundI(48.0 * f) + 10);
+                },
+                1);
+            if (preview) KeepCartoonSmoothing(source, p1, smoothSurf);
+        }
         if (preview)
             SafeUpdatePreview(&smoothSurf, 62);
         else

@@ -3,6 +3,7 @@
 
 #include "engine/effect_context.h"
 #include "gfx/image.h"
+#include "gfx/parallel.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 
@@ -19,6 +20,14 @@ bool SFDContext::BboxAllTilesEmpty(int x0, int y0, int x1, int y1) const {
 }
 
 void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, float half, float contourFrac) const {
+    // RngInt over the contour points and the open tiles, whose counts stay put here.
+    const FastModulo contourMod(static_cast<uint32_t>(std::max(ContourCount, 0)));
+    const FastModulo tileMod(static_cast<uint32_t>(std::max(OpenTilesCount, 0)));
+    auto rngIntBy = [&state](int n, const FastModulo& mod) {
+        if (n <= 1) return 0;
+        RngStep(state);
+        return static_cast<int>(mod(state));
+    };
     float m = 1.42f * half;
     if (m > w / 2.0f - 1) m = std::max(1.0f, w / 2.0f - 1);
     if (m > h / 2.0f - 1) m = std::max(1.0f, h / 2.0f - 1);
@@ -29,17 +38,17 @@ void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, flo
             nearContour = contourFrac > r;
         }
         if (nearContour) {
-            const int i = RngInt(state, ContourCount);
+            const int i = rngIntBy(ContourCount, contourMod);
             const float a = RngFloat(state) * 2.0f * static_cast<float>(M_PI);
             X = ContourPts[i].X + std::cos(a) * half;
             Y = ContourPts[i].Y + std::sin(a) * half;
         } else if (OpenTilesCount > 0) {
-            const int tile = OpenTiles[RngInt(state, OpenTilesCount)];
+            const int tile = OpenTiles[rngIntBy(OpenTilesCount, tileMod)];
             const int tx = tile % TilesX, ty = tile / TilesX;
             const int tw = std::min(16 * (tx + 1), w) - 16 * tx;
             const int th = std::min(16 * (ty + 1), h) - 16 * ty;
-            X = 16 * tx + RngInt(state, tw) + 0.5f;
-            Y = 16 * ty + RngInt(state, th) + 0.5f;
+            X = 16 * tx + RngInt16(state, tw) + 0.5f;
+            Y = 16 * ty + RngInt16(state, th) + 0.5f;
         } else {
             X = m + RngFloat(state) * ((w - 1) - 2 * m);
             Y = m + RngFloat(state) * ((h - 1) - 2 * m);
@@ -49,7 +58,7 @@ void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, flo
         if (Y < m) Y = m;
         if (Y > (h - 1) - m) Y = (h - 1) - m;
         const int px = std::clamp(RoundI(X), 0, w - 1), py = std::clamp(RoundI(Y), 0, h - 1);
-        if (!IsCovered(px, py)) return;
+        if (!IsCoveredBit(px, py)) return;
     }
 }
 
@@ -103,6 +112,7 @@ void SFDContext::InitTiles() {
     }
     OpenTilesCount = n;
     Covered.assign(static_cast<size_t>(w) * h, 0);
+    CoveredBits.assign((static_cast<size_t>(w) * h + 63) / 64, 0);
     CoveredCount = 0;
 }
 
@@ -120,42 +130,62 @@ void SFDContext::CompactOpenTiles() {
 }
 
 void SFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float colorTolSq) {
+    // The tables are built in two parallel steps, sums along each row and then down
+    // each column; their arithmetic is modulo 2^32 (2^16 for the edge bits, whose
+    // windows hold at most 121 x 121 pixels), where the order of additions does not
+    // change a sum.
     const int S = w + 1;
     const size_t size = static_cast<size_t>(S) * (h + 1);
-    std::vector<int64_t> edge(size, 0);
-    SatR.assign(size, 0);
-    SatG.assign(size, 0);
-    SatB.assign(size, 0);
-    SatR2.assign(size, 0);
-    SatG2.assign(size, 0);
-    SatB2.assign(size, 0);
-    for (int y = 0; y < h; ++y) {
-        const size_t r1 = static_cast<size_t>(y + 1) * S, r0 = static_cast<size_t>(y) * S;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = Pixel(x, y);
-            const int64_t R = PixR(p), G = PixG(p), B = PixB(p);
-            const int64_t e = EdgeMap[static_cast<size_t>(y) * w + x] > 0.15f ? 1 : 0;
-            auto fill = [&](std::vector<int64_t>& t, int64_t v) {
-                t[r1 + x + 1] = v + t[r1 + x] + t[r0 + x + 1] - t[r0 + x];
-            };
-            fill(edge, e);
-            fill(SatR, R);
-            fill(SatG, G);
-            fill(SatB, B);
-            fill(SatR2, R * R);
-            fill(SatG2, G * G);
-            fill(SatB2, B * B);
+    std::vector<uint16_t> edge(size, 0);
+    Sat.assign(size, SFDSums());
+    CheckCancellation();
+    ParallelForBands(0, h, 16, [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const size_t r1 = static_cast<size_t>(y + 1) * S;
+            const float* edges = &EdgeMap[static_cast<size_t>(y) * w];
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(SrcRows[y]);
+            SFDSums run;
+            uint16_t edgeRun = 0;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t R = PixR(p), G = PixG(p), B = PixB(p);
+                run.R += R, run.G += G, run.B += B;
+                run.R2 += R * R, run.G2 += G * G, run.B2 += B * B;
+                edgeRun = static_cast<uint16_t>(edgeRun + (edges[x] > 0.15f ? 1 : 0));
+                Sat[r1 + x + 1] = run;
+                edge[r1 + x + 1] = edgeRun;
+            }
         }
-        if (y % 128 == 0) CheckCancellation();
-    }
+    });
+    CheckCancellation();
+    ParallelForBands(1, S, 64, [&](int from, int to) {
+        for (int y = 2; y <= h; ++y) {
+            SFDSums* cur = &Sat[static_cast<size_t>(y) * S];
+            const SFDSums* above = cur - S;
+            uint16_t* curEdge = &edge[static_cast<size_t>(y) * S];
+            const uint16_t* aboveEdge = curEdge - S;
+            for (int x = from; x < to; ++x) {
+                cur[x].R += above[x].R, cur[x].G += above[x].G, cur[x].B += above[x].B;
+                cur[x].R2 += above[x].R2, cur[x].G2 += above[x].G2, cur[x].B2 += above[x].B2;
+                curEdge[x] = static_cast<uint16_t>(curEdge[x] + aboveEdge[x]);
+            }
+        }
+    });
+    CheckCancellation();
     SatStride = S;
-    auto edgeCountIn = [&](int x0, int y0, int x1, int y1) { return SatGet(edge, x0, y0, x1, y1); };
+    auto edgeCountIn = [&](int x0, int y0, int x1, int y1) {
+        return static_cast<uint16_t>(edge[(y1 + 1) * static_cast<size_t>(S) + x1 + 1] - edge[y0 * static_cast<size_t>(S) + x1 + 1] -
+                                     edge[(y1 + 1) * static_cast<size_t>(S) + x0] + edge[y0 * static_cast<size_t>(S) + x0]);
+    };
 
+    // Islands on a 3-pixel grid, each grid row on its own, joined in row order.
     const int m = std::max(1, static_cast<int>(std::ceil(minHalf)));
     const int T = static_cast<int>(maxHalf);
-    UniformCenters.clear();
-    UniformCenters.reserve(16384);
-    for (int y = m; y < h - m;) {
+    const int gridRows = h - m > m ? (h - m - m + 2) / 3 : 0;
+    std::vector<std::vector<SFDUniformCenter>> found(static_cast<size_t>(gridRows));
+    ParallelFor(0, gridRows, [&](int k) {
+        const int y = m + 3 * k;
+        std::vector<SFDUniformCenter>& out = found[k];
         for (int x = m; x < w - m; x += 3) {
             int hi = std::min(T, std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y)));
             int lo = m, best = -1;
@@ -167,12 +197,13 @@ void SFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float color
                     hi = mid - 1;
                     continue;
                 }
+                const SFDBoxSums sums = SatBox(x0, y0, x1, y1);
                 double var = 0;
-                const std::vector<int64_t>* sums[3] = {&SatR, &SatG, &SatB};
-                const std::vector<int64_t>* squares[3] = {&SatR2, &SatG2, &SatB2};
+                const int64_t plain[3] = {sums.R, sums.G, sums.B};
+                const int64_t squares[3] = {sums.R2, sums.G2, sums.B2};
                 for (int c = 0; c < 3; ++c) {
-                    const double mean = SatGet(*sums[c], x0, y0, x1, y1) / n;
-                    var += SatGet(*squares[c], x0, y0, x1, y1) / n - mean * mean;
+                    const double mean = plain[c] / n;
+                    var += squares[c] / n - mean * mean;
                 }
                 if (var > colorTolSq) {
                     hi = mid - 1;
@@ -181,12 +212,15 @@ void SFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float color
                     lo = mid + 1;
                 }
             }
-            if (best >= m) UniformCenters.push_back({x, y, static_cast<float>(best)});
+            if (best >= m) out.push_back({x, y, static_cast<float>(best)});
         }
-        y += 3;
-        if (y % 32 == 0) CheckCancellation();
-    }
-    UniformCenters.shrink_to_fit();
+    });
+    CheckCancellation();
+    size_t count = 0;
+    for (const auto& row : found) count += row.size();
+    UniformCenters.clear();
+    UniformCenters.reserve(count);
+    for (const auto& row : found) UniformCenters.insert(UniformCenters.end(), row.begin(), row.end());
     UniformCount = static_cast<int>(UniformCenters.size());
     UniformCursor = 0;
     if (UniformCount >= 2) SortUniformCenters(UniformCenters, 0, UniformCount - 1);

@@ -25,14 +25,43 @@ struct SFDCandidate {
     float Score = 0;
 };
 
+// One entry of the summed-area table: the sums of the red, green and blue bytes and
+// of their squares over the rectangle from the origin. Kept modulo 2^32: a sum over
+// any rectangle the effects ask about (at most 66051 pixels, 257 x 257; their shapes
+// stay below half 61) is below 2^32, so the difference of four entries taken modulo
+// 2^32 is that sum exactly.
+struct SFDSums {
+    uint32_t R = 0, G = 0, B = 0, R2 = 0, G2 = 0, B2 = 0;
+};
+// The sums over one rectangle.
+struct SFDBoxSums {
+    int64_t R = 0, G = 0, B = 0, R2 = 0, G2 = 0, B2 = 0;
+};
+
+// x mod n for 32-bit x and a fixed n >= 2 without a division (Lemire, Kaser and
+// Kurz, "Faster remainder by direct computation"): exact for every 32-bit x.
+class FastModulo {
+public:
+    explicit FastModulo(uint32_t n) : n_(n), m_(n >= 2 ? ~uint64_t{0} / n + 1 : 0) {}
+    uint32_t operator()(uint32_t x) const {
+        const uint64_t low = m_ * x;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * n_) >> 64);
+    }
+
+private:
+    uint64_t n_;
+    uint64_t m_;
+};
+
 class SFDContext {
 public:
     int w = 0, h = 0;
     std::vector<const uint8_t*> SrcRows;  // BGRA premultiplied rows of the working picture
     std::vector<float> EdgeMap;           // 0..1, index y * w + x
     std::vector<uint8_t> Covered;         // 1 = belongs to a shape or excluded
-    std::vector<int64_t> SatR, SatG, SatB, SatR2, SatG2, SatB2;
-    int SatStride = 0;                    // w + 1 once the tables exist
+    std::vector<uint64_t> CoveredBits;    // the same, one bit a pixel (bit i of y * w + x), for random looks
+    std::vector<SFDSums> Sat;             // (w + 1) x (h + 1); row 0 and column 0 are 0
+    int SatStride = 0;                    // w + 1 once the table exists
     std::vector<int32_t> TileCoveredCount;
     std::vector<int32_t> TileArea;        // pixels of each tile inside the picture
     int TilesX = 0, TilesY = 0;
@@ -61,19 +90,40 @@ public:
         return static_cast<int>(state % static_cast<uint32_t>(n));
     }
 
-    // Sum over the inclusive rectangle.
-    int64_t SatGet(const std::vector<int64_t>& t, int x0, int y0, int x1, int y1) const {
-        const int64_t S = SatStride;
-        return t[(y1 + 1) * S + x1 + 1] - t[y0 * S + x1 + 1] - t[(y1 + 1) * S + x0] + t[y0 * S + x0];
+    // RngInt for a tile side: whole tiles (16) take the remainder without a division.
+    static int RngInt16(uint32_t& state, int n) {
+        if (n != 16) return RngInt(state, n);
+        RngStep(state);
+        return static_cast<int>(state & 15u);
+    }
+
+    // Sums over the inclusive rectangle (at most 66051 pixels).
+    SFDBoxSums SatBox(int x0, int y0, int x1, int y1) const {
+        const size_t S = static_cast<size_t>(SatStride);
+        const SFDSums& a = Sat[(y1 + 1) * S + x1 + 1];
+        const SFDSums& b = Sat[y0 * S + x1 + 1];
+        const SFDSums& c = Sat[(y1 + 1) * S + x0];
+        const SFDSums& d = Sat[y0 * S + x0];
+        auto sum = [](uint32_t A, uint32_t B, uint32_t C, uint32_t D) { return static_cast<int64_t>(A - B - C + D); };
+        return {sum(a.R, b.R, c.R, d.R),    sum(a.G, b.G, c.G, d.G),    sum(a.B, b.B, c.B, d.B),
+                sum(a.R2, b.R2, c.R2, d.R2), sum(a.G2, b.G2, c.G2, d.G2), sum(a.B2, b.B2, c.B2, d.B2)};
     }
     // True when no tile touched by the (clipped, non-negative) rectangle holds a covered pixel.
     bool BboxAllTilesEmpty(int x0, int y0, int x1, int y1) const;
 
     uint32_t Pixel(int x, int y) const { return reinterpret_cast<const uint32_t*>(SrcRows[y])[x]; }
     bool IsCovered(int x, int y) const { return Covered[static_cast<size_t>(y) * w + x] != 0; }
+    // IsCovered from the bit map: an eighth of the memory, so a pixel picked at random
+    // is more often in the cache.
+    bool IsCoveredBit(int x, int y) const {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        return (CoveredBits[i >> 6] >> (i & 63)) & 1u;
+    }
     // Marks one pixel covered and counts it in its tile (not in CoveredCount).
     void CoverPixel(int x, int y) {
-        Covered[static_cast<size_t>(y) * w + x] = 1;
+        const size_t i = static_cast<size_t>(y) * w + x;
+        Covered[i] = 1;
+        CoveredBits[i >> 6] |= uint64_t{1} << (i & 63);
         ++TileCoveredCount[(y / 16) * TilesX + x / 16];
     }
 

@@ -21,6 +21,9 @@ constexpr float kCoverageGoal = 0.9998f;
 constexpr float kRescueGoal = 0.999f;
 // The last fill's smallest shape holds one pixel centre whatever its orientation.
 constexpr float kSmallestHalf = 0.5f;
+// A neighbouring pixel's centre lies 1 away; a shape holds it for sure when its
+// inscribed disc reaches a hundredth further (rounding of the inside tests).
+constexpr float kNeighbourInside = 1.01f;
 constexpr float kHalfPi = static_cast<float>(M_PI / 2);
 constexpr float kTwoThirdsPi = static_cast<float>(2 * M_PI / 3);
 
@@ -122,6 +125,9 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
             rotSin[j] = std::sin(a);
         }
     const bool randomOrientation = sym > 0 && numRot == 1 && half > 2;
+    const bool shareRejection = numRot > 1;
+    const float inscribed = InscribedRadius(run.kind, half);
+    const int step = SampleStep(half);
     std::vector<std::vector<SFDCandidate>> workerCands(workers);
     std::vector<int> workerCounts(workers, 0);
     const EffectContext runContext = ThreadEffectContext();
@@ -140,6 +146,7 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
             const int n = shareOf(k);
             uint32_t state = NonZero(static_cast<uint32_t>(k) * 7919u + run.seed + static_cast<uint32_t>(subPass) * 31337u + 7919u);
             std::vector<SFDCandidate>& buf = workerCands[k];
+            std::vector<uint32_t> phase(static_cast<size_t>(numRot), 0);
             int& count = workerCounts[k];
             for (int i = 0; i < n; ++i) {
                 if (i % 512 == 0 && IsEffectCancelled()) break;
@@ -150,9 +157,22 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
                     if (EvaluateShape(ctx, run.kind, X, Y, half, 1, 0, edgeRejectLevel, tolerance, c)) buf[count++] = c;
                     continue;
                 }
+                // A covered pixel in the disc every orientation holds rejects each
+                // orientation whose samples fall on it.
+                uint32_t rejected = 0;
+                if (shareRejection) {
+                    uint32_t wanted = 0;
+                    for (int j = 0; j < numRot; ++j) {
+                        phase[j] = SamplePhase(ShapeBox(ctx, run.kind, X, Y, half, rotCos[j], rotSin[j], true), step);
+                        wanted |= phase[j];
+                    }
+                    rejected = CoveredPhasesWithin(ctx, X, Y, inscribed, step, wanted);
+                    if (rejected == wanted) continue;
+                }
                 float best = -1;
                 int slot = -1;
                 for (int j = 0; j < numRot; ++j) {
+                    if (rejected & phase[j]) continue;
                     float cosR = 1, sinR = 0;
                     if (numRot > 1) {
                         cosR = rotCos[j];
@@ -255,10 +275,19 @@ void FillRemainingGaps(SFDRun& run) {
         for (int x = 0; x < ctx.w; ++x) {
             if (ctx.IsCovered(x, y)) continue;
             const float cx = x + 0.5f, cy = y + 0.5f;
+            // A covered pixel beside this one lies inside every shape at least this
+            // large here, whatever its orientation: those sizes cannot be free.
+            const bool besideCovered = (x > 0 && ctx.IsCovered(x - 1, y)) || (x + 1 < ctx.w && ctx.IsCovered(x + 1, y)) ||
+                                       (y > 0 && ctx.IsCovered(x, y - 1)) || (y + 1 < ctx.h && ctx.IsCovered(x, y + 1));
+            const float neverFreeFrom = besideCovered ? kNeighbourInside / InscribedRadius(run.kind, 1.0f) : 1e30f;
             // Shrinking sizes; the last holds the pixel's centre alone, so it always fits.
             for (float half = std::max(run.minHalf, kSmallestHalf);; half *= 0.7f) {
                 const bool last = half < kSmallestHalf / 0.7f;
                 if (last) half = kSmallestHalf;
+                if (half >= neverFreeFrom) {
+                    if (sym > 0) SFDContext::RngFloat(state);  // the orientation it would have had
+                    continue;
+                }
                 float cosR = 1, sinR = 0;
                 if (sym > 0) {
                     const float a = SFDContext::RngFloat(state) * sym;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tq {
 
@@ -119,25 +120,120 @@ bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, flo
     return Outline(kind, cx, cy, half, cosR, sinR).HoldsPixel(x, y);
 }
 
+namespace {
+
+// Whether a covered pixel lies among the shape's samples (every step-th pixel of the
+// box from its corner, inside the outline). Looked for from the centre outwards, row by
+// row and within a row, where a shape squeezed between placed ones meets them first.
+bool AnyCoveredSample(const SFDContext& ctx, const SFDBox& b, int step, const Outline& outline, float cx, float cy) {
+    const int rows = (b.y1 - b.y0) / step + 1, cols = (b.x1 - b.x0) / step + 1;
+    const int midRow = std::clamp(static_cast<int>((cy - b.y0) / step), 0, rows - 1);
+    const int midCol = std::clamp(static_cast<int>((cx - b.x0) / step), 0, cols - 1);
+    const int reachRow = std::max(midRow, rows - 1 - midRow), reachCol = std::max(midCol, cols - 1 - midCol);
+    auto rowHasCovered = [&](int k) {
+        const int y = b.y0 + k * step;
+        const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
+        auto covered = [&](int j) {
+            const int x = b.x0 + j * step;
+            return covRow[x] != 0 && outline.HoldsPixel(x, y);
+        };
+        if (covered(midCol)) return true;
+        for (int d = 1; d <= reachCol; ++d) {
+            if (midCol + d < cols && covered(midCol + d)) return true;
+            if (midCol - d >= 0 && covered(midCol - d)) return true;
+        }
+        return false;
+    };
+    if (rowHasCovered(midRow)) return true;
+    for (int d = 1; d <= reachRow; ++d) {
+        if (midRow + d < rows && rowHasCovered(midRow + d)) return true;
+        if (midRow - d >= 0 && rowHasCovered(midRow - d)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+float InscribedRadius(SFDShapeKind kind, float half) {
+    // The triangle's edges lie half the corner distance from its centre.
+    return kind == SFDShapeKind::Triangle ? 0.5f * half : half;
+}
+
+uint32_t CoveredPhasesWithin(const SFDContext& ctx, float cx, float cy, float radius, int step, uint32_t wanted) {
+    // A hundredth of a pixel short of the radius, so that rounding in the shapes' own
+    // inside tests cannot leave out a pixel counted here.
+    const double r = static_cast<double>(radius) - 0.01;
+    if (r <= 0 || wanted == 0) return 0;
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy - 0.5 - r)));
+    const int y1 = std::min(ctx.h - 1, static_cast<int>(std::ceil(cy - 0.5 + r)));
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx - 0.5 - r)));
+    const int x1 = std::min(ctx.w - 1, static_cast<int>(std::ceil(cx - 0.5 + r)));
+    if (x1 < x0 || y1 < y0 || ctx.BboxAllTilesEmpty(x0, y0, x1, y1)) return 0;
+    const double r2 = r * r;
+    uint32_t found = 0;
+    auto scanRow = [&](int y) {
+        const double dy = y + 0.5 - cy;
+        const double rest = r2 - dy * dy;
+        if (rest < 0) return;
+        const double reach = std::sqrt(rest);
+        const int from = std::max(x0, static_cast<int>(std::ceil(cx - 0.5 - reach)));
+        const int to = std::min(x1, static_cast<int>(std::floor(cx - 0.5 + reach)));
+        const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
+        const int rowPhase = (y % step) * step;
+        int x = from;
+        // Eight free pixels at a time; a run with a covered one pixel by pixel.
+        while (x <= to) {
+            if (x + 8 <= to + 1) {
+                uint64_t eight;
+                std::memcpy(&eight, covRow + x, sizeof eight);
+                if (eight == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
+            const int end = std::min(to, x + 7);
+            for (; x <= end; ++x)
+                if (covRow[x] != 0) {
+                    found |= 1u << (rowPhase + x % step);
+                    if ((found & wanted) == wanted) return;
+                }
+        }
+    };
+    const int mid = std::clamp(static_cast<int>(cy), y0, y1);
+    scanRow(mid);
+    for (int d = 1; (found & wanted) != wanted && (mid - d >= y0 || mid + d <= y1); ++d) {
+        if (mid + d <= y1) scanRow(mid + d);
+        if ((found & wanted) != wanted && mid - d >= y0) scanRow(mid - d);
+    }
+    return found & wanted;
+}
+
+bool CoveredWithin(const SFDContext& ctx, float cx, float cy, float radius) {
+    return CoveredPhasesWithin(ctx, cx, cy, radius, 1, 1u) != 0;
+}
+
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                    float edgeReject, float colorTolSq, SFDCandidate& out) {
+    // Every test below only rejects, so they may run in any order: the cheapest and the
+    // most likely to fail first (a covered sample rejects nearly every candidate once
+    // the picture fills up).
     out.Score = 0;
     const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true);
     if (b.Empty()) return false;
+    const bool allEmpty = ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1);
+    const Outline outline(kind, cx, cy, half, cosR, sinR);
+    const int step = SampleStep(half);
+    if (!allEmpty && AnyCoveredSample(ctx, b, step, outline, cx, cy)) return false;
     const int64_t boxPixels = static_cast<int64_t>(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
     if (ctx.SatStride >= 1 && half >= 6 && boxPixels >= 4) {
         const float n = static_cast<float>(boxPixels);
-        const float mR = ctx.SatGet(ctx.SatR, b.x0, b.y0, b.x1, b.y1) / n;
-        const float mG = ctx.SatGet(ctx.SatG, b.x0, b.y0, b.x1, b.y1) / n;
-        const float mB = ctx.SatGet(ctx.SatB, b.x0, b.y0, b.x1, b.y1) / n;
-        const float var = (ctx.SatGet(ctx.SatG2, b.x0, b.y0, b.x1, b.y1) / n - mG * mG) +
-                          (ctx.SatGet(ctx.SatR2, b.x0, b.y0, b.x1, b.y1) / n - mR * mR) +
-                          (ctx.SatGet(ctx.SatB2, b.x0, b.y0, b.x1, b.y1) / n - mB * mB);
+        const SFDBoxSums sums = ctx.SatBox(b.x0, b.y0, b.x1, b.y1);
+        const float mR = sums.R / n;
+        const float mG = sums.G / n;
+        const float mB = sums.B / n;
+        const float var = (sums.G2 / n - mG * mG) + (sums.R2 / n - mR * mR) + (sums.B2 / n - mB * mB);
         if (var > 1.5f * colorTolSq) return false;
     }
-    const bool allEmpty = ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1);
-    const Outline outline(kind, cx, cy, half, cosR, sinR);
-    const int step = half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8));
     int64_t sR = 0, sG = 0, sB = 0, sR2 = 0, sG2 = 0, sB2 = 0, count = 0;
     for (int y = b.y0; y <= b.y1; y += step) {
         const float* edgeRow = &ctx.EdgeMap[static_cast<size_t>(y) * ctx.w];
@@ -202,11 +298,7 @@ bool SFDContext::EvaluateTriangle(float cx, float cy, float half, float cosR, fl
 bool ShapeIsFree(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
     const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
     if (b.Empty() || ctx.BboxAllTilesEmpty(b.x0, b.y0, b.x1, b.y1)) return true;
-    const Outline outline(kind, cx, cy, half, cosR, sinR);
-    for (int y = b.y0; y <= b.y1; ++y)
-        for (int x = b.x0; x <= b.x1; ++x)
-            if (ctx.IsCovered(x, y) && outline.HoldsPixel(x, y)) return false;
-    return true;
+    return !AnyCoveredSample(ctx, b, 1, Outline(kind, cx, cy, half, cosR, sinR), cx, cy);
 }
 
 void MarkShapeCovered(SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {

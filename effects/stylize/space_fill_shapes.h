@@ -30,6 +30,26 @@ bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, flo
 bool EvaluateShape(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
                    float edgeReject, float colorTolSq, SFDCandidate& out);
 
+// The radius of the largest disc around the centre that the shape holds whatever its
+// orientation.
+float InscribedRadius(SFDShapeKind kind, float half);
+// Whether a covered pixel has its centre within `radius` (less a hundredth of a pixel)
+// of (cx, cy): then every shape of that inscribed radius there, in any orientation, has
+// a covered pixel inside, and where it samples every pixel its evaluation fails.
+bool CoveredWithin(const SFDContext& ctx, float cx, float cy, float radius);
+// The evaluation samples every step-th pixel from its box's corner: step 1 below half
+// 6, 2 from 8, 3 from 16. A sample grid is one of step x step phases, bit
+// (y mod step) x step + (x mod step); SamplePhase gives the bit of the grid a box's
+// samples lie on.
+inline int SampleStep(float half) { return half < 6 ? 1 : (half < 16 ? (half < 8 ? 1 : 2) : 3); }
+inline uint32_t SamplePhase(const SFDBox& box, int step) {
+    return step == 1 ? 1u : 1u << ((box.y0 % step) * step + box.x0 % step);
+}
+// The phases among `wanted` on which a covered pixel has its centre within `radius`
+// (less a hundredth) of (cx, cy): every shape of that inscribed radius there whose
+// samples lie on such a phase has a covered sample, so its evaluation fails.
+uint32_t CoveredPhasesWithin(const SFDContext& ctx, float cx, float cy, float radius, int step, uint32_t wanted);
+
 // No covered pixel lies inside the shape.
 bool ShapeIsFree(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR);
 // Marks the shape's free pixels covered and counts them.

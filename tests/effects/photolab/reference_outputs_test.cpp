@@ -47,6 +47,13 @@ QString CaseKey(const ReferenceCase& c) {
 
 std::vector<ReferenceCase> Cases() {
     std::vector<ReferenceCase> cases;
+    for (int e : {400, 402, 403}) {
+        cases.push_back({e, "coffee.png", 600, {50, 50, 50, 50, 50}, false});
+        cases.push_back({e, "coffee.png", 600, {20, 80, 35, 65, 90}, false});
+        cases.push_back({e, "coffee.png", 600, {100, 0, 100, 0, 100}, false});
+        cases.push_back({e, "astronaut.png", 512, {70, 30, 60, 40, 10}, true});
+        cases.push_back({e, "chelsea.png", 1800, {50, 60, 40, 55, 45}, false});
+    }
     for (int e : {401, 404, 406}) {
         cases.push_back({e, "coffee.png", 600, {50, 50, 50, 50, 50}, false});
         cases.push_back({e, "coffee.png", 600, {20, 80, 35, 65, 90}, false});
@@ -137,11 +144,15 @@ TEST_P(PhotoLabReferenceOutputs, EveryCaseMatchesItsPinnedDigest) {
     for (const ReferenceCase& c : Cases()) {
         if (c.effect != effect) continue;
         const QString key = CaseKey(c);
-        const QString digest = testing::PixelDigest(RunCase(c));
-        if (write)
-            table.insert(key, digest);
-        else
-            EXPECT_EQ(digest.toStdString(), table.value(key).toStdString()) << key.toStdString();
+        // The same picture on eight processors and on three.
+        for (int cpus : {8, 3}) {
+            SetCpuCountForTesting(cpus);
+            const QString digest = testing::PixelDigest(RunCase(c));
+            if (write && cpus == 8)
+                table.insert(key, digest);
+            else
+                EXPECT_EQ(digest.toStdString(), table.value(key).toStdString()) << key.toStdString() << " cpus " << cpus;
+        }
     }
     if (!write) return;
     const char* const header =
@@ -150,7 +161,7 @@ TEST_P(PhotoLabReferenceOutputs, EveryCaseMatchesItsPinnedDigest) {
     ASSERT_TRUE(testing::WriteDigestTable(kTablePath, header, table));
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, PhotoLabReferenceOutputs, ::testing::Values(401, 404, 405, 406));
+INSTANTIATE_TEST_SUITE_P(Effects, PhotoLabReferenceOutputs, ::testing::Values(400, 401, 402, 403, 404, 405, 406));
 
 } // namespace
 } // namespace tq

@@ -2,6 +2,7 @@
 // the line-only and layering modes of the effect.
 #include "effects/effect_test_pictures.h"
 #include "effects/stylize/cartoon_effect.h"
+#include "effects/stylize/cartoon_smoothing_cache.h"
 #include "effects/stylize/stylize_effects.h"
 #include "engine/fake_host.h"
 #include "gfx/image.h"
@@ -166,6 +167,43 @@ TEST(CartoonEffect, ColourModeBoostsFlatAreas) {
     // mean 120; saturation 1.56: 120 + 1.56 (c - 120) = 88.8, 120, 151.2 -> 89, 120, 151;
     // brightness 1.136: 101.1, 136.3, 171.5 -> 101, 136, 172.
     EXPECT_EQ(At(dest, 20, 15), 0xFF6588ACu);
+}
+
+
+// A preview reuses the colour layer of the last preview of the same picture with the
+// same smoothing, and gives the very picture a fresh run gives: for another slider,
+// another smoothing, another picture of the same size (whose layer it must not take).
+TEST(CartoonEffect, PreviewsReuseTheColourLayerOnlyForTheSamePictureAndSmoothing) {
+    const SharedPicture photo = tq::testing::Photo("coffee.png", 160);
+    QImage other = photo->mirrored(true, false);
+    const SharedPicture mirrored = MakeImage(other);
+    auto preview = [](const SharedPicture& src, int p1, int p2) {
+        QImage dest = MakeSurface(src->width(), src->height());
+        CartoonEffect(src, dest, p1, p2, 85, 40, 20, true);
+        return dest;
+    };
+    auto fresh = [&](const SharedPicture& src, int p1, int p2) {
+        ClearCartoonSmoothing();
+        const QImage out = preview(src, p1, p2);
+        ClearCartoonSmoothing();
+        return out;
+    };
+    const QImage first = fresh(photo, 30, 55), otherLines = fresh(photo, 30, 20);
+    const QImage otherSmoothing = fresh(photo, 70, 55), otherPicture = fresh(mirrored, 30, 55);
+    ASSERT_FALSE(first == otherLines);
+    ASSERT_FALSE(first == otherSmoothing);
+
+    ClearCartoonSmoothing();
+    EXPECT_TRUE(preview(photo, 30, 55) == first);
+    EXPECT_FALSE(FindCartoonSmoothing(photo, 30).isNull());
+    // The same pixels in another picture object count as the same picture.
+    EXPECT_FALSE(FindCartoonSmoothing(MakeImage(photo->copy()), 30).isNull());
+    EXPECT_TRUE(preview(photo, 30, 20) == otherLines);
+    EXPECT_TRUE(preview(photo, 70, 55) == otherSmoothing);
+    EXPECT_TRUE(preview(mirrored, 70, 55) == fresh(mirrored, 70, 55));
+    EXPECT_TRUE(preview(mirrored, 30, 55) == otherPicture);
+    EXPECT_TRUE(FindCartoonSmoothing(photo, 30).isNull());  // replaced by the mirrored picture's
+    ClearCartoonSmoothing();
 }
 
 } // namespace

@@ -78,8 +78,8 @@ TEST(SpaceFillAnalysis, FlatPictureHasNoEdgesAndIslandsEverywhere) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected);
     // Summed-area tables: sums of bytes and squares over any rectangle.
-    EXPECT_EQ(ctx.SatGet(ctx.SatR, 2, 3, 11, 7), 0x33 * 50);
-    EXPECT_EQ(ctx.SatGet(ctx.SatB2, 0, 0, 39, 39), 0x99 * 0x99 * 1600);
+    EXPECT_EQ(ctx.SatBox(2, 3, 11, 7).R, 0x33 * 50);
+    EXPECT_EQ(ctx.SatBox(0, 0, 39, 39).B2, 0x99 * 0x99 * 1600);
 }
 
 // A vertical step: the Sobel magnitude is largest beside the step and normalised to

@@ -1,0 +1,267 @@
+// The fast shape tests of the space-filling effects against plain loops written as the
+// rules read: the evaluation (box spread from plain sums, then every sample in reading
+// order), the free test and the marking, on a photograph partly covered by shapes.
+#include "effects/effect_test_pictures.h"
+#include "effects/stylize/space_fill_shapes.h"
+#include "gfx/image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace tq;
+
+namespace {
+
+// The evaluation as a plain loop; box sums straight from the pixels.
+bool PlainEvaluate(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR,
+                   float edgeReject, float colorTolSq, bool withTables, SFDCandidate& out) {
+    const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true);
+    if (b.Empty()) return false;
+    const int64_t boxPixels = static_cast<int64_t>(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+    if (withTables && half >= 6 && boxPixels >= 4) {
+        int64_t s[6] = {};
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x) {
+                const uint32_t p = ctx.Pixel(x, y);
+                const int64_t R = PixR(p), G = PixG(p), B = PixB(p);
+                s[0] += R, s[1] += G, s[2] += B, s[3] += R * R, s[4] += G * G, s[5] += B * B;
+            }
+        const float n = static_cast<float>(boxPixels);
+        const float mR = s[0] / n, mG = s[1] / n, mB = s[2] / n;
+        const float var = (s[4] / n - mG * mG) + (s[3] / n - mR * mR) + (s[5] / n - mB * mB);
+        if (var > 1.5f * colorTolSq) return false;
+    }
+    bool allEmpty = true;
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) allEmpty = allEmpty && !ctx.IsCovered(x, y);
+    const int step = half < 6 ? 1 : std::min(3, 1 + static_cast<int>(half / 8));
+    int64_t sR = 0, sG = 0, sB = 0, sR2 = 0, sG2 = 0, sB2 = 0, count = 0;
+    for (int y = b.y0; y <= b.y1; y += step)
+        for (int x = b.x0; x <= b.x1; x += step) {
+            if (!ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) continue;
+            if (ctx.EdgeMap[static_cast<size_t>(y) * ctx.w + x] > edgeReject) return false;
+            if (!allEmpty && ctx.IsCovered(x, y)) return false;
+            const uint32_t p = ctx.Pixel(x, y);
+            const int64_t R = PixR(p), G = PixG(p), B = PixB(p);
+            sR += R, sG += G, sB += B, sR2 += R * R, sG2 += G * G, sB2 += B * B;
+            ++count;
+        }
+    if (count < 2) return false;
+    const float n = static_cast<float>(count);
+    const float mR = sR / n, mG = sG / n, mB = sB / n;
+    const float var = (sG2 / n - mG * mG) + (sR2 / n - mR * mR) + (sB2 / n - mB * mB);
+    if (var > colorTolSq) return false;
+    out.R8 = static_cast<uint8_t>(std::clamp(static_cast<int>(std::nearbyint(mR)), 0, 255));
+    out.G8 = static_cast<uint8_t>(std::clamp(static_cast<int>(std::nearbyint(mG)), 0, 255));
+    out.B8 = static_cast<uint8_t>(std::clamp(static_cast<int>(std::nearbyint(mB)), 0, 255));
+    out.Score = (1.0f - var / std::max(1.0f, colorTolSq)) * half * half;
+    return true;
+}
+
+bool PlainIsFree(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, float half, float cosR, float sinR) {
+    const SFDBox b = ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, false);
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x)
+            if (ctx.IsCovered(x, y) && ShapeContainsPixel(kind, x, y, cx, cy, half, cosR, sinR)) return false;
+    return true;
+}
+
+struct Scene {
+    QImage img;
+    SFDContext ctx;
+};
+
+// A photograph with its analysis and, when `coverShapes`, random shapes marked covered
+// (placed plainly: free by the plain test) until about `coverage` of it is covered.
+void MakeScene(Scene& s, bool tables, double coverage, uint32_t seed) {
+    s.img = tq::testing::Photo("coffee.png", 160)->copy();
+    SFDContext& ctx = s.ctx;
+    ctx.w = s.img.width();
+    ctx.h = s.img.height();
+    ctx.SrcRows.resize(ctx.h);
+    for (int y = 0; y < ctx.h; ++y) ctx.SrcRows[y] = s.img.constScanLine(y);
+    ctx.BuildEdgeMap();
+    ctx.CollectContourPoints();
+    ctx.InitTiles();
+    if (tables) ctx.ComputeUniformIslands(1.5f, 30.0f, 900.0f);
+    const int64_t goal = static_cast<int64_t>(coverage * ctx.w * ctx.h);
+    uint32_t state = seed;
+    for (int i = 0; i < 100000 && ctx.CoveredCount < goal; ++i) {
+        const auto kind = static_cast<SFDShapeKind>(SFDContext::RngInt(state, 3));
+        const float cx = SFDContext::RngFloat(state) * ctx.w, cy = SFDContext::RngFloat(state) * ctx.h;
+        const float half = 0.5f + 12 * SFDContext::RngFloat(state);
+        const float a = 7 * SFDContext::RngFloat(state);
+        if (PlainIsFree(ctx, kind, cx, cy, half, std::cos(a), std::sin(a)))
+            MarkShapeCovered(ctx, kind, cx, cy, half, std::cos(a), std::sin(a));
+    }
+}
+
+} // namespace
+
+// Every candidate the fast evaluation and free test answer as the plain loops do, at
+// all sizes (sampled every pixel, every 2nd, every 3rd), turned, near the borders, on
+// an empty picture and on pictures covered to a third and to nine tenths.
+TEST(SpaceFillPlainLoops, EvaluationAndFreeTestAgreeWithThePlainLoops) {
+    const SFDShapeKind kinds[] = {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle};
+    int accepted = 0, rejected = 0, free = 0;
+    for (double coverage : {0.0, 0.35, 0.9}) {
+        for (bool tables : {false, true}) {
+            Scene scene;
+            MakeScene(scene, tables, coverage, 4242u + static_cast<uint32_t>(coverage * 100));
+            const SFDContext& ctx = scene.ctx;
+            // The bit map of covered pixels says what the byte map says.
+            for (int y = 0; y < ctx.h; ++y)
+                for (int x = 0; x < ctx.w; ++x) ASSERT_EQ(ctx.IsCoveredBit(x, y), ctx.IsCovered(x, y)) << x << "," << y;
+            uint32_t state = 31337;
+            for (int i = 0; i < 6000; ++i) {
+                const SFDShapeKind kind = kinds[i % 3];
+                const float cx = -4 + SFDContext::RngFloat(state) * (ctx.w + 8);
+                const float cy = -4 + SFDContext::RngFloat(state) * (ctx.h + 8);
+                const float half = 0.5f + 30 * SFDContext::RngFloat(state) * SFDContext::RngFloat(state);
+                const float a = kind == SFDShapeKind::Disc ? 0 : 7 * SFDContext::RngFloat(state);
+                const float cosR = std::cos(a), sinR = std::sin(a);
+                const float edgeReject = 0.2f + 0.8f * SFDContext::RngFloat(state);
+                const float tol = 100 + 3000 * SFDContext::RngFloat(state);
+                SFDCandidate fast, plain;
+                const bool f = EvaluateShape(ctx, kind, cx, cy, half, cosR, sinR, edgeReject, tol, fast);
+                const bool p = PlainEvaluate(ctx, kind, cx, cy, half, cosR, sinR, edgeReject, tol, tables, plain);
+                ASSERT_EQ(f, p) << i << " kind " << static_cast<int>(kind) << " half " << half << " at " << cx << ","
+                                << cy << " coverage " << coverage;
+                if (f) {
+                    EXPECT_EQ(std::make_tuple(fast.R8, fast.G8, fast.B8), std::make_tuple(plain.R8, plain.G8, plain.B8));
+                    EXPECT_EQ(fast.Score, plain.Score);
+                    EXPECT_EQ(std::make_tuple(fast.X, fast.Y, fast.Half), std::make_tuple(cx, cy, half));
+                }
+                (f ? accepted : rejected)++;
+                const bool isFree = ShapeIsFree(ctx, kind, cx, cy, half, cosR, sinR);
+                ASSERT_EQ(isFree, PlainIsFree(ctx, kind, cx, cy, half, cosR, sinR)) << i;
+                free += isFree;
+            }
+        }
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(accepted, 1000);
+    EXPECT_GT(rejected, 1000);
+    EXPECT_GT(free, 1000);
+}
+
+// The shortcuts the passes take hold by the plain loops: a covered pixel within the
+// inscribed disc (less a hundredth) makes every orientation of a shape sampled at
+// every pixel fail and not free, and a covered neighbouring pixel keeps every shape
+// from 1.01 (squares, discs) or 2.02 (triangles) out.
+TEST(SpaceFillPlainLoops, InscribedDiscAndNeighbourShortcutsHold) {
+    Scene scene;
+    MakeScene(scene, true, 0.6, 777u);
+    const SFDContext& ctx = scene.ctx;
+    const SFDShapeKind kinds[] = {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle};
+    uint32_t state = 2024;
+    int shortcuts = 0, neighbours = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const SFDShapeKind kind = kinds[i % 3];
+        const float cx = SFDContext::RngFloat(state) * ctx.w, cy = SFDContext::RngFloat(state) * ctx.h;
+        const float half = 0.5f + 5.49f * SFDContext::RngFloat(state);  // below 6: every pixel sampled
+        const bool within = CoveredWithin(ctx, cx, cy, InscribedRadius(kind, half));
+        // The plain answer: some covered pixel centre within the inscribed radius.
+        const float r = InscribedRadius(kind, half) - 0.01f;
+        bool plainWithin = false;
+        for (int y = 0; y < ctx.h; ++y)
+            for (int x = 0; x < ctx.w; ++x) {
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                plainWithin = plainWithin || (r > 0 && ctx.IsCovered(x, y) && dx * dx + dy * dy <= double(r) * r);
+            }
+        ASSERT_EQ(within, plainWithin) << i;
+        if (!within) continue;
+        ++shortcuts;
+        for (int j = 0; j < 6; ++j) {
+            const float a = 0.37f * j, cosR = std::cos(a), sinR = std::sin(a);
+            SFDCandidate c;
+            EXPECT_FALSE(PlainEvaluate(ctx, kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, true, c)) << i;
+            EXPECT_FALSE(PlainIsFree(ctx, kind, cx, cy, half, cosR, sinR)) << i;
+        }
+    }
+    for (int y = 1; y + 1 < ctx.h; y += 3)
+        for (int x = 1; x + 1 < ctx.w; x += 3) {
+            if (ctx.IsCovered(x, y) || !(ctx.IsCovered(x - 1, y) || ctx.IsCovered(x + 1, y) ||
+                                         ctx.IsCovered(x, y - 1) || ctx.IsCovered(x, y + 1)))
+                continue;
+            ++neighbours;
+            for (const SFDShapeKind kind : kinds) {
+                const float from = 1.01f / InscribedRadius(kind, 1.0f);
+                for (int j = 0; j < 8; ++j) {
+                    const float a = 0.41f * j, cosR = std::cos(a), sinR = std::sin(a);
+                    for (float half : {from, from * 1.3f, from * 2.5f})
+                        EXPECT_FALSE(PlainIsFree(ctx, kind, x + 0.5f, y + 0.5f, half, cosR, sinR)) << x << "," << y;
+                }
+            }
+        }
+    EXPECT_GT(shortcuts, 500);
+    EXPECT_GT(neighbours, 100);
+
+    // Larger shapes sample every 2nd or 3rd pixel from their box's corner: a covered
+    // pixel in the inscribed disc rejects exactly the orientations whose sample grid
+    // it lies on.
+    int phased = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const SFDShapeKind kind = i % 2 ? SFDShapeKind::Square : SFDShapeKind::Triangle;
+        const float cx = SFDContext::RngFloat(state) * ctx.w, cy = SFDContext::RngFloat(state) * ctx.h;
+        const float half = 6 + 24 * SFDContext::RngFloat(state);
+        const int step = SampleStep(half);
+        ASSERT_EQ(step, half < 8 ? 1 : half < 16 ? 2 : 3);
+        for (int j = 0; j < 5; ++j) {
+            const float a = 0.3f * j, cosR = std::cos(a), sinR = std::sin(a);
+            const uint32_t phase = SamplePhase(ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true), step);
+            if (!CoveredPhasesWithin(ctx, cx, cy, InscribedRadius(kind, half), step, phase)) continue;
+            ++phased;
+            SFDCandidate c;
+            EXPECT_FALSE(PlainEvaluate(ctx, kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, true, c)) << i;
+        }
+    }
+    EXPECT_GT(phased, 300);
+}
+
+// The summed-area table wraps around far inside a large bright picture; the sums over
+// the largest rectangle the effects ask about (257 x 257) still come out whole.
+TEST(SpaceFillPlainLoops, LargestBoxSumsSurviveTheTablesWrapping) {
+    QImage img = MakeSurface(700, 640);
+    img.fill(0xFFFFFFFFu);
+    reinterpret_cast<uint32_t*>(img.scanLine(600))[650] = 0xFF010203u;  // outside the box
+    SFDContext ctx;
+    ctx.w = img.width();
+    ctx.h = img.height();
+    ctx.SrcRows.resize(ctx.h);
+    for (int y = 0; y < ctx.h; ++y) ctx.SrcRows[y] = img.constScanLine(y);
+    ctx.BuildEdgeMap();
+    ctx.CollectContourPoints();
+    ctx.InitTiles();
+    ctx.ComputeUniformIslands(1.5f, 60.0f, 100.0f);
+    const SFDBoxSums s = ctx.SatBox(401, 300, 657, 556);
+    const int64_t n = 257 * 257;
+    EXPECT_EQ(s.R, 255 * n);
+    EXPECT_EQ(s.G2, 255 * 255 * n);  // 4294836225, just below 2^32
+    EXPECT_EQ(s.B2, 255 * 255 * n);
+    const SFDBoxSums t = ctx.SatBox(600, 500, 699, 639);  // holds the darker pixel
+    EXPECT_EQ(t.R, 255 * (100 * 140 - 1) + 1);
+    EXPECT_EQ(t.B2, 255 * 255 * (100 * 140 - 1) + 9);
+}
+
+// The division-free remainder the seed picking uses is the remainder, for small and
+// large divisors and dividends up to 2^32 - 1.
+TEST(SpaceFillPlainLoops, FastModuloIsTheRemainder) {
+    uint32_t state = 12345;
+    for (uint32_t n : {2u, 3u, 7u, 16u, 100u, 4096u, 65537u, 1000003u, 0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        const FastModulo mod(n);
+        for (uint32_t x : {0u, 1u, n - 1, n, n + 1, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u}) ASSERT_EQ(mod(x), x % n) << x << " " << n;
+        for (int i = 0; i < 20000; ++i) {
+            SFDContext::RngStep(state);
+            ASSERT_EQ(mod(state), state % n) << state << " " << n;
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        SFDContext::RngStep(state);
+        const uint32_t n = 2 + state % 5000000;
+        SFDContext::RngStep(state);
+        ASSERT_EQ(FastModulo(n)(state), state % n) << state << " " << n;
+    }
+}
