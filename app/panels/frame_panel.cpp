@@ -1,5 +1,6 @@
 #include "app/panels/frame_panel.h"
 
+#include "app/panels/custom_panel_picture.h"
 #include "app/panels/panel_gallery_view.h"
 #include "app/shell/prompts.h"
 #include "app/shell/screen_pipette.h"
@@ -13,11 +14,9 @@
 #include "workflow/panel_choices.h"
 #include "workflow/panel_gallery.h"
 #include "workflow/panel_numbers.h"
-#include "workspace/picture_files.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -295,19 +294,12 @@ void FramePanel::ApplyBrushstrokes() {
 
 void FramePanel::LoadCustomFrame() {
     if (stopped_) return;
-    const QString filter = Translate(QStringLiteral("Image files")) +
-                           QStringLiteral("|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tiff;*.webp|") +
-                           Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
-    const QString chosen = prompts_.OpenFile(Translate(QStringLiteral("Load custom frame")), filter);
-    if (chosen.isEmpty()) return;
-    const DecodedPicture decoded = DecodeImageFileChecked(chosen);
-    if (!decoded.image) {
-        prompts_.ShowPlainMessage(OpenFailureMessage(chosen, decoded.failure));
-        return;
-    }
+    const std::optional<CustomPanelPicture> chosen =
+        ChooseCustomPanelPicture(prompts_, Translate(QStringLiteral("Load custom frame")));
+    if (!chosen) return;
     auto repo = Repository();
     if (!repo) return;
-    repo->FrameList.Add(QFileInfo(chosen).completeBaseName(), decoded.image);
+    repo->FrameList.Add(chosen->name, chosen->image);
     LoadFrames();
     gallery->Select(gallery->Count() - 1, false);
 }
@@ -319,27 +311,10 @@ void FramePanel::NavigateGallery(int delta, bool vertical) {
 }
 
 bool FramePanel::PanelKeyDown(int qtKey) {
-    if (qtKey == Qt::Key_Escape) {
-        Cancel();
-        return true;
-    }
-    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
-        // Enter on Cancel cancels; elsewhere it applies (the margin as typed).
-        if (focusWidget() == cancelButton) Cancel();
-        else Apply();
-        return true;
-    }
-    return false;
+    return ApplyOrCancelKey(qtKey, focusWidget() == cancelButton, [this] { Apply(); }, [this] { Cancel(); });
 }
 
-void FramePanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QVariant fill = property("fillColor");
-    p.setBrush(fill.isValid() ? fill.value<QColor>() : QColor(0x11, 0x18, 0x27));
-    p.drawRoundedRect(rect(), 15, 15);
-}
+void FramePanel::paintEvent(QPaintEvent*) { PaintPanelPlate(this); }
 
 bool FramePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == previewBox && event->type() == QEvent::Paint) {

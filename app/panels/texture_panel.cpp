@@ -1,5 +1,6 @@
 #include "app/panels/texture_panel.h"
 
+#include "app/panels/custom_panel_picture.h"
 #include "app/panels/panel_gallery_view.h"
 #include "app/shell/prompts.h"
 #include "app/shell/theme.h"
@@ -9,10 +10,8 @@
 #include "gfx/rounding.h"
 #include "workflow/panel_choices.h"
 #include "workflow/panel_numbers.h"
-#include "workspace/picture_files.h"
 
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -222,19 +221,12 @@ void TexturePanel::Cancel() {
 
 void TexturePanel::LoadCustomTexture() {
     if (stopped_) return;
-    const QString filter = Translate(QStringLiteral("Image files")) +
-                           QStringLiteral("|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tiff;*.webp|") +
-                           Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
-    const QString chosen = prompts_.OpenFile(Translate(QStringLiteral("Load custom texture")), filter);
-    if (chosen.isEmpty()) return;
-    const DecodedPicture decoded = DecodeImageFileChecked(chosen);
-    if (!decoded.image) {
-        prompts_.ShowPlainMessage(OpenFailureMessage(chosen, decoded.failure));
-        return;
-    }
+    const std::optional<CustomPanelPicture> chosen =
+        ChooseCustomPanelPicture(prompts_, Translate(QStringLiteral("Load custom texture")));
+    if (!chosen) return;
     auto repo = Repository();
     if (!repo) return;
-    repo->TextureList.Add(QFileInfo(chosen).completeBaseName(), decoded.image);
+    repo->TextureList.Add(chosen->name, chosen->image);
     LoadTextures();
     gallery->Select(gallery->Count() - 1, false);
 }
@@ -246,26 +238,10 @@ void TexturePanel::NavigateGallery(int delta, bool vertical) {
 }
 
 bool TexturePanel::PanelKeyDown(int qtKey) {
-    if (qtKey == Qt::Key_Escape) {
-        Cancel();
-        return true;
-    }
-    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
-        if (focusWidget() == cancelButton) Cancel();
-        else Apply();
-        return true;
-    }
-    return false;
+    return ApplyOrCancelKey(qtKey, focusWidget() == cancelButton, [this] { Apply(); }, [this] { Cancel(); });
 }
 
-void TexturePanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QVariant fill = property("fillColor");
-    p.setBrush(fill.isValid() ? fill.value<QColor>() : QColor(0x11, 0x18, 0x27));
-    p.drawRoundedRect(rect(), 15, 15);
-}
+void TexturePanel::paintEvent(QPaintEvent*) { PaintPanelPlate(this); }
 
 bool TexturePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == previewBox) {
