@@ -1,6 +1,7 @@
 #include "brushes/brush_bitmap_loading.h"
 
 #include "brushes/abr_reader.h"
+#include "brushes/affinity_brush_reader.h"
 #include "core/debug_log.h"
 #include "core/translation.h"
 #include "core/zip_entries.h"
@@ -35,7 +36,7 @@ int LoadBrushBitmaps(PictureRepository& repository, const QStringList& files, Br
     };
     auto afBrushes = [&](QIODevice& stream, const QString& name) {
         const size_t start = brushList.size();
-        LoadAFBrushes(stream, brushList, R::kMaxBrushSize, R::kMaxBrushCount, report);
+        ReadAffinityBrushes(stream, brushList, R::kMaxBrushSize, R::kMaxBrushCount, report);
         if (brushList.size() == start) {
             repository.ShowPlainMessage(Translate(QStringLiteral(".afbrushes format not supported")) + QLatin1Char('\n') +
                              ZipEntryFilePart(name));
