@@ -9,6 +9,7 @@
 // <folder>/tqk       parameter files: version 2, version 1 with names, a 3.x file
 // <folder>/zstd      Zstandard frames of a text: several levels, checksum, joined
 // <folder>/abr       Photoshop brush files: version 2 records, version 6 block, packed rows
+// <folder>/afbrushes Affinity brush files: zstd and zlib entries, 8- and 16-bit tiles
 // The photograph (scaled down) is the picture content; without it a drawn one.
 #include <QBuffer>
 #include <QByteArray>
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr"}) ok &= out.mkpath(QLatin1String(sub));
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr", "afbrushes"}) ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
     const QDir zips(out.filePath(QStringLiteral("zip")));
@@ -324,6 +325,51 @@ int main(int argc, char** argv) {
         i32(v6, int(samp.size()));
         v6.append(samp);
         ok &= Save(abrs.filePath(QStringLiteral("v6")), v6);
+    }
+
+    // Affinity brush files (little-endian container): one 8-bit brush of one tile and
+    // one 16-bit brush of two tile columns, entries packed with zstd or zlib.
+    const QDir afbrushes(out.filePath(QStringLiteral("afbrushes")));
+    for (const bool zlib : {false, true}) {
+        auto le = [](QByteArray& b, quint64 v, int n) {
+            for (int i = 0; i < n; ++i) b.append(char(v >> (8 * i)));
+        };
+        auto pack = [&](const QByteArray& data) {
+            if (zlib) return qCompress(data).mid(4); // qCompress puts a 4-byte size before the zlib stream
+            QByteArray frame(static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(data.size()))), 0);
+            const size_t n = ZSTD_compress(frame.data(), static_cast<size_t>(frame.size()), data.constData(),
+                                           static_cast<size_t>(data.size()), 3);
+            frame.resize(ZSTD_isError(n) ? 0 : static_cast<qsizetype>(n));
+            return frame;
+        };
+        QByteArray tile8(65536, '\0'), tile16(65536, '\0');
+        for (int i = 0; i < 40; ++i) tile8[i * 257 % 65536] = char(3), tile16[i * 514 % 65536] = char(7);
+        auto record = [&](int format, int w, int h, const QList<QByteArray>& names) {
+            QByteArray r("mByD");
+            r.append("tmrF"), le(r, quint64(format), 4), r.append("WpmB"), le(r, quint64(w), 4);
+            r.append("HpmB"), le(r, quint64(h), 4), r.append("1xdI");
+            for (const QByteArray& n : names) r.append("ItaD"), le(r, quint64(n.size()), 4), r.append(n);
+            r.append("1atS"), le(r, quint64(names.size()), 4), r.append(QByteArray(names.size(), char(1)));
+            return r;
+        };
+        const QByteArray doc = record(6, 40, 30, {"a"}) + record(7, 129, 20, {"b", "c"});
+        const QList<QPair<QByteArray, QByteArray>> entries = {{"a", tile8}, {"b", tile16}, {"c", tile16}, {"Brushes.dat", doc}};
+        QByteArray file("\x00\xFF\x4B\x41", 4);
+        file.append(QByteArray(20, '\0'));
+        QByteArray directory("#FT2");
+        directory.append(QByteArray(55, '\0'));
+        for (const auto& [name, data] : entries) {
+            const QByteArray packed = pack(data);
+            QByteArray rec(5, '\0');
+            le(rec, quint64(file.size()), 8), le(rec, quint64(data.size()), 8), le(rec, quint64(packed.size()), 8);
+            rec.append(QByteArray(9, '\0')), le(rec, quint64(name.size()), 2), rec.append(name);
+            directory.append(rec);
+            file.append("#Fil").append(packed);
+        }
+        const quint64 d = quint64(file.size());
+        for (int i = 0; i < 8; ++i) file[16 + i] = char(d >> (8 * i));
+        file.append(directory);
+        ok &= Save(afbrushes.filePath(zlib ? QStringLiteral("zlib") : QStringLiteral("zstd")), file);
     }
 
     if (!ok) {
