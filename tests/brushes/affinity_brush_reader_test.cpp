@@ -228,19 +228,22 @@ TEST(AffinityBrushReader, BrightBorderIsInvertedAndZeroIsCropped) {
     w.Add("bright", Tile(6, {{200, 200, 200}, {200, 0, 200}, {200, 200, 200}}));
     // Border mean exactly 128: unchanged; the border is painted, so nothing is cropped.
     w.Add("even", Tile(6, {{128, 128, 128}, {128, 9, 128}, {128, 128, 128}}));
+    // Border mean 129: inverted.
+    w.Add("above", Tile(6, {{129, 129, 129}, {129, 9, 129}, {129, 129, 129}}));
     // Zero border around one painted pixel: cropped to it.
     w.Add("dot", Tile(6, {{0, 0, 0}, {0, 77, 0}, {0, 0, 0}}));
     Bytes doc;
-    for (const char* n : {"bright", "even", "dot"}) {
+    for (const char* n : {"bright", "even", "above", "dot"}) {
         const Bytes r = Record(6, 3, 3, {n}, {1});
         doc.insert(doc.end(), r.begin(), r.end());
     }
     w.Add("Brushes.dat", doc);
     BrushList list;
-    ASSERT_EQ(Read(w.Build(), list), 3);
+    ASSERT_EQ(Read(w.Build(), list), 4);
     EXPECT_EQ(Coverage(list[0]), (Bytes{55, 55, 55, 55, 255, 55, 55, 55, 55}));
     EXPECT_EQ(Coverage(list[1]), (Bytes{128, 128, 128, 128, 9, 128, 128, 128, 128}));
-    EXPECT_EQ(Coverage(list[2]), Bytes{77});
+    EXPECT_EQ(Coverage(list[2]), (Bytes{126, 126, 126, 126, 246, 126, 126, 126, 126}));
+    EXPECT_EQ(Coverage(list[3]), Bytes{77});
 }
 
 TEST(AffinityBrushReader, LimitOf150From200InOrderOnAnyThreadCount) {
