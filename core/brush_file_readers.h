@@ -1,15 +1,7 @@
 #pragma once
-// Readers of brush packs of other programs: Photoshop .abr and Affinity .afbrushes.
-// Each appends the brush tips it reads to a brush list (every tip scaled to at most
-// MaxSize pixels), calls Report after each appended tip and stops when Report
-// returns false or after MaxCount tips; it returns how many tips it appended.
-//
-// Not written yet: both readers read nothing and return 0, so an .afbrushes file is
-// reported as an unsupported format and an .abr file adds no brush.
+// Brush lists, as the brush file readers (brushes/abr_reader.h,
+// brushes/affinity_brush_reader.h) and the brush loading fill them.
 #include "gfx/image.h"
-
-#include <QIODevice>
-#include <QString>
 
 #include <functional>
 #include <vector>
@@ -20,15 +12,5 @@ namespace tq {
 using BrushList = std::vector<SharedPicture>;
 // Called after each appended tip; false asks the reader to stop.
 using BrushReport = std::function<bool()>;
-
-// Reads a Photoshop brush file. A damaged file raises tq::Exception.
-int LoadABRBrushes(const QString& fileName, BrushList& brushList, int maxSize = 256, int maxCount = 150,
-                   const BrushReport& report = {});
-int LoadABRBrushes(QIODevice& stream, BrushList& brushList, int maxSize = 256, int maxCount = 150,
-                   const BrushReport& report = {});
-
-// Reads an Affinity brush file held in a stream; 0 when the format is not recognised.
-int LoadAFBrushes(QIODevice& stream, BrushList& brushList, int maxSize = 256, int maxCount = 150,
-                  const BrushReport& report = {});
 
 } // namespace tq

@@ -148,24 +148,15 @@ int PictureList::AddBuiltIn(const QString& name, std::shared_ptr<LazyPicture> so
 // ---------------------------------------------------------------------------
 // ZIP helpers
 
-namespace {
-
-const char* const kTextureNames[] = {"Canvas", "Paper", "Impasto", "watercolor", "cardboard", "fabric"};
-
-struct ZipCloser {
-    void operator()(zip_t* z) const {
-        if (z) zip_discard(z);  // read-only: nothing to write back
-    }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+void ZipCloser::operator()(zip_t* z) const {
+    if (z) zip_discard(z);
+}
 
 QString MemberName(zip_t* zip, zip_uint64_t index) {
     const char* name = zip_get_name(zip, index, ZIP_FL_ENC_GUESS);
     return name ? QString::fromUtf8(name) : QString();
 }
 
-// Reads a whole member, in blocks of 1 MiB, into `out`. False when the member is
-// missing, declares more than `cap` bytes, delivers more than it declared, or fails.
 bool ReadMember(zip_t* zip, zip_uint64_t index, int64_t cap, QByteArray& out) {
     out.clear();
     zip_stat_t st;
@@ -190,15 +181,19 @@ bool ReadMember(zip_t* zip, zip_uint64_t index, int64_t cap, QByteArray& out) {
     return ok;
 }
 
+ZipHandle OpenZipFile(const QString& fileName, int* error) {
+    return ZipHandle(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, error));
+}
+
+namespace {
+
+const char* const kTextureNames[] = {"Canvas", "Paper", "Impasto", "watercolor", "cardboard", "fabric"};
+
 bool FindMember(zip_t* zip, const QString& name, zip_uint64_t& index) {
     zip_int64_t i = zip_name_locate(zip, name.toUtf8().constData(), 0);
     if (i < 0) return false;
     index = static_cast<zip_uint64_t>(i);
     return true;
-}
-
-ZipHandle OpenZipFile(const QString& fileName, int* error) {
-    return ZipHandle(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, error));
 }
 
 ZipHandle OpenZipBytes(const QByteArray& bytes) {
@@ -397,84 +392,6 @@ void PictureRepository::LoadTextures() {
 void PictureRepository::ShowPlainMessage(const QString& text) {
     if (ShowMessage) ShowMessage(text);
     else DebugLog(QStringLiteral("Repository message: ") + text);
-}
-
-int PictureRepository::LoadBrushBitmaps(const QStringList& files, BrushList& brushList,
-                             const std::function<bool(int)>& onProgress) {
-    BrushErrorShown = false;
-    if (files.isEmpty()) return 0;
-    const size_t before = brushList.size();
-    bool stop = false;
-    const BrushReport report = [&]() -> bool {
-        const int added = static_cast<int>(brushList.size() - before);
-        bool ok = onProgress ? onProgress(added) : true;
-        if (added >= kMaxBrushCount) ok = false;
-        if (!ok) stop = true;
-        return ok;
-    };
-    auto append = [&](SharedPicture tip) {
-        if (!tip) return;  // undecodable pictures are skipped
-        brushList.push_back(std::move(tip));
-        report();
-    };
-    auto afBrushes = [&](QIODevice& stream, const QString& name) {
-        const size_t start = brushList.size();
-        LoadAFBrushes(stream, brushList, kMaxBrushSize, kMaxBrushCount, report);
-        if (brushList.size() == start) {
-            ShowPlainMessage(Translate(QStringLiteral(".afbrushes format not supported")) + QLatin1Char('\n') +
-                             ZipEntryFilePart(name));
-            BrushErrorShown = true;
-        }
-    };
-
-    for (const QString& file : files) {
-        if (stop) break;
-        const QString ext = LowerExtension(file);
-        if (ext == QLatin1String(".zip")) {
-            int error = 0;
-            ZipHandle zip = OpenZipFile(file, &error);
-            if (!zip) {
-                zip_error_t ze;
-                zip_error_init_with_code(&ze, error);
-                const std::string why = zip_error_strerror(&ze);
-                zip_error_fini(&ze);
-                throw Exception("Cannot open the archive " + QFileInfo(file).fileName().toStdString() + ": " + why);
-            }
-            const bool hasPng = ZipHasPngBrushes(zip.get());
-            const zip_int64_t n = zip_get_num_entries(zip.get(), 0);
-            for (zip_int64_t i = 0; i < n && !stop; ++i) {
-                const auto index = static_cast<zip_uint64_t>(i);
-                const QString name = MemberName(zip.get(), index);
-                if (name.isEmpty() || IsJunkZipEntry(name)) continue;
-                const QString mext = LowerExtension(name);
-                QByteArray bytes;
-                if (mext == QLatin1String(".png")) {
-                    if (ReadMember(zip.get(), index, kMaxMemberBytes, bytes)) append(DecodeBrushPicture(bytes));
-                } else if (!hasPng && (mext == QLatin1String(".abr") || mext == QLatin1String(".afbrushes"))) {
-                    if (!ReadMember(zip.get(), index, kMaxMemberBytes, bytes)) {
-                        DebugLog(QStringLiteral("Brushes: skipped archive member ") + name);
-                        continue;
-                    }
-                    QBuffer stream(&bytes);
-                    stream.open(QIODevice::ReadOnly);
-                    if (mext == QLatin1String(".abr")) LoadABRBrushes(stream, brushList, kMaxBrushSize, kMaxBrushCount, report);
-                    else afBrushes(stream, name);
-                }
-            }
-        } else if (ext == QLatin1String(".png")) {
-            append(DecodeBrushPictureFile(file));
-        } else if (ext == QLatin1String(".abr")) {
-            LoadABRBrushes(file, brushList, kMaxBrushSize, kMaxBrushCount, report);
-        } else if (ext == QLatin1String(".afbrushes")) {
-            QByteArray bytes;
-            QFile f(file);
-            if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxMemberBytes) bytes = f.readAll();
-            QBuffer stream(&bytes);
-            stream.open(QIODevice::ReadOnly);
-            afBrushes(stream, file);
-        }
-    }
-    return static_cast<int>(brushList.size() - before);
 }
 
 int PictureRepository::BuildBrushRepository(const BrushList& brushList) {

@@ -14,6 +14,7 @@
 #include "core/brush_file_readers.h"
 #include "gfx/image.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -149,13 +150,6 @@ public:
     // + 0.114 B) of every pixel's stored bytes (alpha ignored). Without a picture, or
     // with an empty one, the table keeps its content.
     void LoadTextures();
-    // Appends the brush tips found in the named files (PNG pictures, ZIP archives of
-    // them or of .abr / .afbrushes packs, .abr, .afbrushes) to brushList and returns
-    // how many it appended, at most kMaxBrushCount. onProgress, when given, is called
-    // with the number appended so far after each tip; returning false stops the
-    // reading. A ZIP that cannot be opened raises tq::Exception.
-    int LoadBrushBitmaps(const QStringList& files, BrushList& brushList,
-                         const std::function<bool(int added)>& onProgress = {});
     // Packs the tips into a brush sheet (2048 wide, 8 cells of 256 x 256 per row,
     // transparent ground, each tip scaled to fit its cell with its aspect kept and
     // centred) and puts it into Brushes. Returns the number of tips; 0 for an empty
@@ -181,16 +175,17 @@ public:
     PictureSlot VCLwatercolortexture;   // watercolour paper read by the effect engine
     // Grey levels of WatercolorTexture, [row][column].
     SharedValue<IntArray2D> WatercolorTexturePixels;
-    // Set by LoadBrushBitmaps when it showed a format message.
+    // Set by the brush loading when it showed a format message.
     std::atomic<bool> BrushErrorShown{false};
 
     // Shows a plain message to the user (the window installs a message box). Without
     // it the message goes to the debug log.
     std::function<void(const QString& text)> ShowMessage;
+    // Shows the text with ShowMessage, or logs it when none is installed.
+    void ShowPlainMessage(const QString& text);
 
 private:
     void AttachBuiltInPictures();
-    void ShowPlainMessage(const QString& text);
 };
 
 // The repository made at start-up; nil before CreateRepository and after FreeRepository.
@@ -204,6 +199,18 @@ void FreeRepository();
 bool IsBrushArchiveName(const QString& name);
 // True when the opened archive has a member, not junk, with the extension ".png".
 bool ZipHasPngBrushes(zip_t* zip);
+
+// Read-only ZIP archives of brush packs.
+struct ZipCloser {
+    void operator()(zip_t* z) const; // discards: nothing to write back
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+ZipHandle OpenZipFile(const QString& fileName, int* error);
+// Name of a member; empty when it has none.
+QString MemberName(zip_t* zip, uint64_t index);
+// Reads a whole member, in blocks of 1 MiB, into `out`. False when the member is
+// missing, declares more than `cap` bytes, delivers more than it declared, or fails.
+bool ReadMember(zip_t* zip, uint64_t index, int64_t cap, QByteArray& out);
 // True when the ZIP file holds no PNG brush but some member (not junk) that is a
 // brush archive; false also when it cannot be opened or read.
 bool ZipHasBrushArchives(const QString& fileName);

@@ -7,6 +7,9 @@
 // <folder>/settings  settings files: plain, with byte-order marks, CR LF, odd lines
 // <folder>/zip       brush packs: PNG tips, junk members, brush archives, odd names
 // <folder>/tqk       parameter files: version 2, version 1 with names, a 3.x file
+// <folder>/zstd      Zstandard frames of a text: several levels, checksum, joined
+// <folder>/abr       Photoshop brush files: version 2 records, version 6 block, packed rows
+// <folder>/afbrushes Affinity brush files: zstd and zlib entries, 8- and 16-bit tiles
 // The photograph (scaled down) is the picture content; without it a drawn one.
 #include <QBuffer>
 #include <QByteArray>
@@ -21,6 +24,7 @@
 
 #include <libheif/heif.h>
 #include <zip.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <memory>
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks"}) ok &= out.mkpath(QLatin1String(sub));
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr", "afbrushes"}) ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
     const QDir zips(out.filePath(QStringLiteral("zip")));
@@ -255,6 +259,117 @@ int main(int argc, char** argv) {
         ok &= Save(masks.filePath(QStringLiteral("stretched")), QByteArray(1, char(0x55)) + Encode(ramp, "png"));
         ok &= Save(masks.filePath(QStringLiteral("colour")), QByteArray(1, char(0xF1)) + png);
         ok &= Save(masks.filePath(QStringLiteral("jpeg")), QByteArray(1, char(0x10)) + jpeg);
+    }
+
+    // Zstandard frames of a text at a few levels, one with a checksum, two joined, and
+    // a streamed one without content size.
+    const QDir zstds(out.filePath(QStringLiteral("zstd")));
+    {
+        QByteArray text;
+        for (int i = 0; i < 300; ++i) text += QByteArray::number(i * 7919 % 1000) + (i % 3 ? " brush " : " tip\n");
+        QByteArray joined;
+        for (int level : {1, 3, 9, 19}) {
+            QByteArray frame(static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(text.size()))), 0);
+            ZSTD_CCtx* cctx = ZSTD_createCCtx();
+            ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+            ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, level == 9 ? 1 : 0);
+            ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, level == 3 ? 0 : 1);
+            const size_t n = ZSTD_compress2(cctx, frame.data(), static_cast<size_t>(frame.size()), text.constData(),
+                                            static_cast<size_t>(text.size()));
+            ZSTD_freeCCtx(cctx);
+            if (ZSTD_isError(n)) {
+                ok = false;
+                continue;
+            }
+            frame.resize(static_cast<qsizetype>(n));
+            joined += frame;
+            ok &= Save(zstds.filePath(QStringLiteral("level%1").arg(level)), frame);
+        }
+        ok &= Save(zstds.filePath(QStringLiteral("joined")), joined);
+    }
+
+    // Photoshop brush files (big-endian): a version 2 file of two records, one raw 8-bit
+    // sample and one packed 16-bit sample; a version 6 file of one "samp" entry.
+    const QDir abrs(out.filePath(QStringLiteral("abr")));
+    {
+        auto i16 = [](QByteArray& b, int v) { b.append(char(v >> 8)).append(char(v)); };
+        auto i32 = [](QByteArray& b, int v) { b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v)); };
+        auto sample = [&](int w, int h, int depth, bool packed, const QByteArray& pixels) {
+            QByteArray s;
+            i32(s, 0), i32(s, 0), i32(s, h), i32(s, w), i16(s, depth);
+            s.append(char(packed ? 1 : 0)).append(pixels);
+            return s;
+        };
+        QByteArray raw(12, '\0');
+        for (int i = 0; i < raw.size(); ++i) raw[i] = char(i * 20);
+        QByteArray packed;
+        i16(packed, 4), i16(packed, 4);
+        packed.append("\x01\x80\x00\xFF\x40", 5).append("\x03\x00\x10\x20\x30", 5);
+        QByteArray v2;
+        i16(v2, 2), i16(v2, 2);
+        for (const QByteArray& s : {sample(4, 3, 8, false, raw), sample(2, 2, 16, true, packed)}) {
+            QByteArray body(6, '\0');
+            i32(body, 2), i16(body, 'a'), i16(body, 'b');
+            body.append(char(1)).append(QByteArray(8, '\0')).append(s);
+            i16(v2, 2), i32(v2, int(body.size()));
+            v2.append(body);
+        }
+        ok &= Save(abrs.filePath(QStringLiteral("v2")), v2);
+        QByteArray entry = QByteArray(37 + 10, '\0') + sample(4, 3, 8, false, raw);
+        QByteArray samp;
+        i32(samp, int(entry.size()));
+        samp.append(entry).append(QByteArray((4 - entry.size() % 4) % 4, '\0'));
+        QByteArray v6;
+        i16(v6, 6), i16(v6, 1);
+        v6.append("8BIMsamp", 8);
+        i32(v6, int(samp.size()));
+        v6.append(samp);
+        ok &= Save(abrs.filePath(QStringLiteral("v6")), v6);
+    }
+
+    // Affinity brush files (little-endian container): one 8-bit brush of one tile and
+    // one 16-bit brush of two tile columns, entries packed with zstd or zlib.
+    const QDir afbrushes(out.filePath(QStringLiteral("afbrushes")));
+    for (const bool zlib : {false, true}) {
+        auto le = [](QByteArray& b, quint64 v, int n) {
+            for (int i = 0; i < n; ++i) b.append(char(v >> (8 * i)));
+        };
+        auto pack = [&](const QByteArray& data) {
+            if (zlib) return qCompress(data).mid(4); // qCompress puts a 4-byte size before the zlib stream
+            QByteArray frame(static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(data.size()))), 0);
+            const size_t n = ZSTD_compress(frame.data(), static_cast<size_t>(frame.size()), data.constData(),
+                                           static_cast<size_t>(data.size()), 3);
+            frame.resize(ZSTD_isError(n) ? 0 : static_cast<qsizetype>(n));
+            return frame;
+        };
+        QByteArray tile8(65536, '\0'), tile16(65536, '\0');
+        for (int i = 0; i < 40; ++i) tile8[i * 257 % 65536] = char(3), tile16[i * 514 % 65536] = char(7);
+        auto record = [&](int format, int w, int h, const QList<QByteArray>& names) {
+            QByteArray r("mByD");
+            r.append("tmrF"), le(r, quint64(format), 4), r.append("WpmB"), le(r, quint64(w), 4);
+            r.append("HpmB"), le(r, quint64(h), 4), r.append("1xdI");
+            for (const QByteArray& n : names) r.append("ItaD"), le(r, quint64(n.size()), 4), r.append(n);
+            r.append("1atS"), le(r, quint64(names.size()), 4), r.append(QByteArray(names.size(), char(1)));
+            return r;
+        };
+        const QByteArray doc = record(6, 40, 30, {"a"}) + record(7, 129, 20, {"b", "c"});
+        const QList<QPair<QByteArray, QByteArray>> entries = {{"a", tile8}, {"b", tile16}, {"c", tile16}, {"Brushes.dat", doc}};
+        QByteArray file("\x00\xFF\x4B\x41", 4);
+        file.append(QByteArray(20, '\0'));
+        QByteArray directory("#FT2");
+        directory.append(QByteArray(55, '\0'));
+        for (const auto& [name, data] : entries) {
+            const QByteArray packed = pack(data);
+            QByteArray rec(5, '\0');
+            le(rec, quint64(file.size()), 8), le(rec, quint64(data.size()), 8), le(rec, quint64(packed.size()), 8);
+            rec.append(QByteArray(9, '\0')), le(rec, quint64(name.size()), 2), rec.append(name);
+            directory.append(rec);
+            file.append("#Fil").append(packed);
+        }
+        const quint64 d = quint64(file.size());
+        for (int i = 0; i < 8; ++i) file[16 + i] = char(d >> (8 * i));
+        file.append(directory);
+        ok &= Save(afbrushes.filePath(zlib ? QStringLiteral("zlib") : QStringLiteral("zstd")), file);
     }
 
     if (!ok) {

@@ -1,6 +1,7 @@
 // The ZIP member reader: any bytes as a ".zip" brush pack handed to the brush reader
 // (member names, junk filtering, extensions, member reading, tip decoding), and the
 // member names, or the input itself, through the name helpers.
+#include "brushes/brush_bitmap_loading.h"
 #include "core/picture_repository.h"
 #include "core/zip_entries.h"
 #include "fuzz_support.h"
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tq::BrushList tips;
     int added = 0;
     try {
-        added = g_form->LoadBrushBitmaps({path}, tips);
+        added = tq::LoadBrushBitmaps(*g_form, {path}, tips);
     } catch (const tq::Exception&) {
         return 0;  // an archive that cannot be opened is reported to the user this way
     }

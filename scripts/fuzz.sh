@@ -27,13 +27,17 @@ declare -A SEEDS=(
   [picture_framing_fuzz]=pictures
   [patch_mask_fuzz]=masks
   [truchet_tile_drawing_fuzz]=tqt
+  [zstd_decoding_fuzz]=zstd
+  [abr_reading_fuzz]=abr
+  [afbrushes_reading_fuzz]=afbrushes
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(settings_reader_fuzz picture_decoding_fuzz png_reading_fuzz brush_picture_fuzz zip_members_fuzz resolution_records_fuzz
            picture_opening_fuzz cube_lut_fuzz parameter_file_fuzz
            truchet_file_fuzz picture_framing_fuzz
-           patch_mask_fuzz truchet_tile_drawing_fuzz)
+           patch_mask_fuzz truchet_tile_drawing_fuzz zstd_decoding_fuzz abr_reading_fuzz
+           afbrushes_reading_fuzz)
 fi
 for t in "${targets[@]}"; do
   if [ -z "${SEEDS[$t]:-}" ]; then

@@ -7,12 +7,13 @@ set -euo pipefail
 
 # Real package names (a virtual name is never reported as installed). clang and its
 # run-time libraries (libFuzzer) build the fuzz targets of ./test --sanitize. ffmpeg is
-# the independent tool the LUT effect's output is compared with.
+# the independent tool the LUT effect's output is compared with; libzstd is the
+# reference the Zstandard decoder's fuzz target compares with.
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
   libqt6opengl6-dev
-  libzip-dev zlib1g-dev libheif-dev
+  libzip-dev zlib1g-dev libheif-dev libzstd-dev zstd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
