@@ -37,7 +37,8 @@ struct VectorizeRunState {
 
     std::shared_ptr<const ColourMoments> cachedMoments;  // of the whole picture, when the cache hit
     int maxColours = 0;
-    int mainColours = 0;
+    int mainColours = 0;            // box colours; entries from here on are extra colours
+    int paletteSize = 0;            // box and extra colours
     std::array<uint8_t, kMaxPaletteEntries> palR{}, palG{}, palB{};
     std::vector<uint8_t> wuTag;     // colour cell -> palette index
 
