@@ -44,6 +44,18 @@ struct VectorizeRunState {
 
     std::vector<uint8_t> indexMap;  // palette index per pixel (kNoColour: none)
     std::vector<uint8_t> hystSrc;   // frozen copy for the hysteresis pass
+
+    std::vector<int32_t> labelMap;       // region per pixel
+    int regionCount = 0;
+    std::vector<int32_t> regionArea;     // pixels per region
+    std::vector<uint8_t> regionPal;      // palette index per region (kNoColour: none)
+    // Pixel pairs across region borders: 2p when pixel p and its right neighbour
+    // differ, 2p + 1 when p and the pixel below differ.
+    std::vector<uint32_t> boundaryPairs;
+    int minArea = 1;                     // least region area
+    int mergeProgBase = 0;               // progress window of the merging
+    int mergeProgSpan = 0;
+    int mergeProgTotal = 0;
 };
 
 using VectorizeRun = std::shared_ptr<VectorizeRunState>;
