@@ -56,6 +56,7 @@ struct VectorizeRunState {
     int mergeProgBase = 0;               // progress window of the merging
     int mergeProgSpan = 0;
     int mergeProgTotal = 0;
+    std::vector<uint8_t> chIdx;          // palette index per pixel after the clean-up
 };
 
 using VectorizeRun = std::shared_ptr<VectorizeRunState>;
