@@ -13,6 +13,7 @@
 #include "effects/photolab/photolab_effects.h"
 #include "effects/stylize/stylize_effects.h"
 #include "effects/stylize/truchet_tiles_effect.h"
+#include "effects/vectorize/vectorize_effect.h"
 
 #include <utility>
 
@@ -36,6 +37,7 @@ const EffectTableEntry kTable[] = {
     {406, PaletteTransfer},
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
     {504, TruchetTiles},
+    {505, Vectorize},
     {612, ChainWatercolor}, {613, ChainIllustration},
 };
 
