@@ -320,9 +320,12 @@ void FitTranslatedTexts(QWidget* container) {
 
 namespace {
 
+// Found again by its name: without Q_OBJECT a typed findChild would take any child.
+const QString kFitOnShowName = QStringLiteral("tqFitTextsOnShow");
+
 class FitOnShow : public QObject {
 public:
-    using QObject::QObject;
+    explicit FitOnShow(QObject* parent) : QObject(parent) { setObjectName(kFitOnShowName); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched == parent()) FitTranslatedTexts(static_cast<QWidget*>(watched));
         return false;
@@ -332,7 +335,7 @@ public:
 } // namespace
 
 void FitTextsWhenShown(QWidget* container) {
-    if (!container || container->findChild<FitOnShow*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    if (!container || container->findChild<QObject*>(kFitOnShowName, Qt::FindDirectChildrenOnly)) return;
     container->installEventFilter(new FitOnShow(container));
 }
 

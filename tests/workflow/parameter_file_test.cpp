@@ -174,7 +174,7 @@ TEST_F(ParameterFileTest, AFileThatGivesNoValueIsNotAParameterFile) {
     };
     const Row rows[] = {
         {"empty", ""},
-        {"binary junk", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24)},
+        {"binary junk", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20)},
         {"plain text", "Dear diary,\ntoday I saved a letter as .tqk.\n"},
         {"the header alone", "# Tintoramique Parameters File\n# Format: [Effect_Category_Index]\nFormatVersion=2\n\n"},
         {"sections without values", "FormatVersion=2\n[Effect_1_0]\n\n[Effect_2_2]\nName3=stroke length\n"},

@@ -193,6 +193,20 @@ TEST_F(UiTranslationTest, CheckBoxTextIsMeasuredWithoutItsBox) {
     EXPECT_LT(ControlFontSize(tight), 14);
 }
 
+// A container that already has children (as every dialog has when it asks for this)
+// still gets its texts fitted each time it is shown, and asking twice fits once.
+TEST_F(UiTranslationTest, TextsAreFittedWhenAContainerWithChildrenIsShown) {
+    QWidget container;
+    new QObject(&container);  // a child that is not the fitting filter
+    auto* button = new QPushButton(QStringLiteral("A very long translated caption indeed"), &container);
+    button->setFont(Pixels(*button, 13));
+    button->setGeometry(0, 0, 120, 30);
+    FitTextsWhenShown(&container);
+    FitTextsWhenShown(&container);
+    container.show();
+    EXPECT_DOUBLE_EQ(ControlFontSize(button), 11);
+}
+
 // A label that wraps its text holds several lines and is left alone, however tall or
 // short; a tall label without wrapping shows one line and is fitted. A base below 11
 // still never goes under 9.
