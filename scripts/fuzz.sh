@@ -26,13 +26,14 @@ declare -A SEEDS=(
   [truchet_file_fuzz]=tqt
   [picture_framing_fuzz]=pictures
   [patch_mask_fuzz]=masks
+  [script_parser_fuzz]=tqs
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(settings_reader_fuzz picture_decoding_fuzz png_reading_fuzz brush_picture_fuzz zip_members_fuzz resolution_records_fuzz
            picture_opening_fuzz cube_lut_fuzz parameter_file_fuzz
            truchet_file_fuzz picture_framing_fuzz
-           patch_mask_fuzz)
+           patch_mask_fuzz script_parser_fuzz)
 fi
 for t in "${targets[@]}"; do
   if [ -z "${SEEDS[$t]:-}" ]; then
