@@ -1,0 +1,201 @@
+#include "scripting/script_engine.h"
+
+#include "engine/effect_context.h"
+#include "engine/effect_run.h"
+#include "engine/effect_sync_run.h"
+#include "gfx/exceptions.h"
+#include "scripting/script_run_guard.h"
+#include "scripting/script_step_label.h"
+#include "vector/pending_vector_result.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+namespace tq {
+
+namespace {
+
+// A command's failure: the message already carries its line.
+class ScriptLineError : public Exception {
+public:
+    ScriptLineError(int line, const QString& message)
+        : Exception(QStringLiteral("Line %1: %2").arg(line).arg(message).toStdString()) {}
+};
+
+[[noreturn]] void Fail(const ScriptCommand& c, const QString& message) {
+    throw ScriptLineError(c.LineNumber, message);
+}
+
+// Effects are built for the sliders' range; a script's values may be anything.
+int SliderValue(int value) {
+    return std::clamp(value, 0, 100);
+}
+
+} // namespace
+
+ScriptEngine::ScriptEngine(ScriptWindow* window) : window_(window) {}
+
+SharedPicture ScriptEngine::Run(const std::vector<ScriptCommand>& commands, const SharedPicture& src,
+                                const SharedPicture& dst, const ScriptContext& context, QString& errorMsg) {
+    errorMsg.clear();
+    if (commands.empty()) {
+        errorMsg = QStringLiteral("Script is empty");
+        return nullptr;
+    }
+    if (!src || !dst) {
+        errorMsg = QStringLiteral("No image loaded");
+        return nullptr;
+    }
+    context_ = context;
+    slots_.clear();
+    slotVect_.clear();
+    skipCanvasSyncOnce_ = false;
+    canvas_ = nullptr;
+    slots_[QStringLiteral("src")] = src;
+    slots_[QStringLiteral("dst")] = dst;
+    working_ = dst;
+    textState_ = ScriptTextState();
+
+    const ScriptRunGuard guard(window_);
+    const int total = int(commands.size());
+    int line = commands.front().LineNumber;
+    try {
+        for (int i = 0; i < total; ++i) {
+            const ScriptCommand& c = commands[size_t(i)];
+            line = c.LineNumber;
+            if (onProgress_) onProgress_(i + 1, total, ScriptStepLabel(c));
+            if (onCancel_ && onCancel_()) throw EAbort();
+            RunCommand(c);
+        }
+    } catch (const EAbort&) {
+        errorMsg = QStringLiteral("Cancelled by user");
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        errorMsg = QStringLiteral("Line %1: Out of memory").arg(line);
+        return nullptr;
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        errorMsg = message.startsWith(QLatin1String("Line "), Qt::CaseInsensitive)
+                       ? message
+                       : QStringLiteral("Line %1: %2").arg(line).arg(message);
+        return nullptr;
+    } catch (...) {
+        errorMsg = QStringLiteral("Line %1: Unknown error").arg(line);
+        return nullptr;
+    }
+    resultSource_ = Slot(QStringLiteral("src"));
+    return working_;
+}
+
+void ScriptEngine::RunCommand(const ScriptCommand& c) {
+    using K = ScriptCommandKind;
+    switch (c.Kind) {
+    case K::Effect: DoEffect(c); return;
+    case K::Save: DoSave(c); return;
+    case K::Load: DoLoad(c); return;
+    case K::Swap: DoSwap(c); return;
+    case K::Reset: DoReset(c); return;
+    case K::Canvas: DoCanvas(c); return;
+    case K::Seed: DoSeed(c); return;
+    default: break;
+    }
+    Fail(c, QStringLiteral("This command cannot run here yet"));
+}
+
+SharedPicture ScriptEngine::Slot(const QString& name) const {
+    const auto it = slots_.find(name);
+    return it == slots_.end() ? nullptr : it->second;
+}
+
+void ScriptEngine::Show(const SharedPicture& picture) {
+    if (window_) window_->ShowWorkingPicture(picture);
+}
+
+void ScriptEngine::DoEffect(const ScriptCommand& c) {
+    if (!working_) Fail(c, QStringLiteral("No working image for EFFECT"));
+    if (canvas_ && working_ == canvas_) DoReset(c);
+    canvas_ = nullptr;
+
+    Surface surface = MakeSurface(working_->width(), working_->height());
+    if (surface.isNull()) Fail(c, QStringLiteral("Could not create surface"));
+    {
+        QPainter painter(&surface);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, *working_);
+    }
+    if (skipCanvasSyncOnce_)
+        skipCanvasSyncOnce_ = false;
+    else
+        Show(working_);
+
+    const int p1 = SliderValue(c.P1), p2 = SliderValue(c.P2), p3 = SliderValue(c.P3), p4 = SliderValue(c.P4),
+              p5 = SliderValue(c.P5);
+    ProcessEffectOnSurface(working_, surface, c.EffectNumber, p1, p2, p3, p4, p5, false);
+    SetLastEffect(c.EffectNumber, p1, p2, p3, p4, p5);
+
+    SharedPicture result = Snapshot(surface);
+    if (!result) Fail(c, QStringLiteral("Could not create surface"));
+    working_ = result;
+
+    PendingVectorResult& vector = TheVectorResult();
+    std::lock_guard<std::recursive_mutex> lock(vector.Lock());
+    if (c.EffectNumber == 505 || !vector.Locked().VectRegions.empty()) vector.SetOwner(working_);
+}
+
+void ScriptEngine::DoSave(const ScriptCommand& c) {
+    if (!working_) Fail(c, QStringLiteral("No working image to SAVE"));
+    slots_[c.SlotName] = working_;
+    PendingVectorResult& vector = TheVectorResult();
+    std::lock_guard<std::recursive_mutex> lock(vector.Lock());
+    if (vector.Owner() == working_)
+        slotVect_[c.SlotName] = vector.BaseStamp();
+    else
+        slotVect_.erase(c.SlotName);
+}
+
+void ScriptEngine::DoLoad(const ScriptCommand& c) {
+    const auto it = slots_.find(c.SlotName);
+    if (it == slots_.end()) Fail(c, QStringLiteral("Slot \"%1\" not found").arg(c.SlotName));
+    working_ = it->second;
+}
+
+void ScriptEngine::DoSwap(const ScriptCommand&) {
+    const SharedPicture oldSource = Slot(QStringLiteral("src"));
+    slots_[QStringLiteral("src")] = working_;
+    slots_[QStringLiteral("dst")] = oldSource;
+}
+
+void ScriptEngine::DoReset(const ScriptCommand& c) {
+    const SharedPicture source = Slot(QStringLiteral("src"));
+    if (slots_.find(QStringLiteral("src")) == slots_.end())
+        Fail(c, QStringLiteral("\"src\" slot not found (should never happen)"));
+    if (working_) {
+        Show(working_);
+        skipCanvasSyncOnce_ = true;
+    }
+    working_ = source;
+}
+
+void ScriptEngine::DoCanvas(const ScriptCommand& c) {
+    if (slots_.find(QStringLiteral("src")) == slots_.end())
+        Fail(c, QStringLiteral("\"src\" slot not found (should never happen)"));
+    const SharedPicture source = Slot(QStringLiteral("src"));
+    Surface surface = source ? MakeSurface(source->width(), source->height()) : Surface();
+    if (surface.isNull()) Fail(c, QStringLiteral("Could not create surface"));
+    surface.fill(QColor::fromRgba(c.CanvasColor));
+    working_ = Snapshot(surface);
+    if (!working_) Fail(c, QStringLiteral("Could not create surface"));
+    canvas_ = working_;
+}
+
+void ScriptEngine::DoSeed(const ScriptCommand& c) {
+    if (c.SeedAuto)
+        SetFixedSeed(false, FixedSeed());
+    else
+        SetFixedSeed(true, c.Seed);
+}
+
+} // namespace tq
