@@ -2,7 +2,14 @@
 
 #include "engine/effect_context.h"
 #include "engine/effect_run.h"
+#include "engine/auto_enhance.h"
 #include "engine/effect_sync_run.h"
+#include "engine/texture_overlay.h"
+#include "gfx/resample.h"
+#include "scripting/script_blend.h"
+#include "vector/outline_overlay.h"
+#include "workflow/picture_framing.h"
+#include "vector/vector_scaling.h"
 #include "gfx/exceptions.h"
 #include "scripting/script_run_guard.h"
 #include "scripting/script_step_label.h"
@@ -11,6 +18,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <mutex>
 #include <new>
 
@@ -32,6 +41,14 @@ public:
 // Effects are built for the sliders' range; a script's values may be anything.
 int SliderValue(int value) {
     return std::clamp(value, 0, 100);
+}
+
+// A new side from RESIZE's value: a percentage of `current` or pixels, halves to
+// even; values beyond the int range are held at its ends (no surface has them).
+int ResizedSide(float value, bool percent, int current) {
+    double side = percent ? std::nearbyint(double(current) * double(value) / 100.0) : std::nearbyint(double(value));
+    if (percent) side = std::max(side, 1.0);
+    return int(std::clamp(side, double(INT_MIN), double(INT_MAX)));
 }
 
 } // namespace
@@ -100,6 +117,10 @@ void ScriptEngine::RunCommand(const ScriptCommand& c) {
     case K::Reset: DoReset(c); return;
     case K::Canvas: DoCanvas(c); return;
     case K::Seed: DoSeed(c); return;
+    case K::Blend: DoBlend(c); return;
+    case K::Texture: DoTexture(c); return;
+    case K::Resize: DoResize(c); return;
+    case K::Enhance: DoEnhance(c); return;
     default: break;
     }
     Fail(c, QStringLiteral("This command cannot run here yet"));
@@ -196,6 +217,73 @@ void ScriptEngine::DoSeed(const ScriptCommand& c) {
         SetFixedSeed(false, FixedSeed());
     else
         SetFixedSeed(true, c.Seed);
+}
+
+void ScriptEngine::DoBlend(const ScriptCommand& c) {
+    const auto slot = slots_.find(c.BlendSlot);
+    if (slot == slots_.end()) Fail(c, QStringLiteral("Slot \"%1\" not found for BLEND").arg(c.BlendSlot));
+    PendingVectorResult& vector = TheVectorResult();
+    std::lock_guard<std::recursive_mutex> lock(vector.Lock());
+    const auto stamp = slotVect_.find(c.BlendSlot);
+    const bool vectorCase = working_ && vector.Owner() == working_ && stamp != slotVect_.end() &&
+                            (c.BlendMode == QPainter::CompositionMode_SourceOver ||
+                             c.BlendMode == QPainter::CompositionMode_Multiply);
+    working_ = BlendScriptImages(working_, slot->second, c.BlendMode, c.BlendOpacity);
+    if (vectorCase &&
+        AddOutlineOverlay(vector, stamp->second, c.BlendMode == QPainter::CompositionMode_Multiply, c.BlendOpacity))
+        vector.SetOwner(working_);
+}
+
+void ScriptEngine::DoTexture(const ScriptCommand& c) {
+    QImage texture;
+    if (c.TextureIndex < 0) {
+        texture = context_.CurrentTextureBitmap;
+    } else {
+        const int count = int(context_.TextureBitmaps.size());
+        if (c.TextureIndex >= count)
+            Fail(c, QStringLiteral("Texture #%1 not found (indexes are #0..#%2)").arg(c.TextureIndex).arg(count - 1));
+        texture = context_.TextureBitmaps[size_t(c.TextureIndex)];
+    }
+    if (texture.isNull())
+        Fail(c, QStringLiteral("No texture loaded (select a texture first or use TEXTURE #N)"));
+    const int strength = c.TextureStrength >= 0 ? c.TextureStrength : context_.TextureStrength;
+    const float scale = c.TextureScale >= 0 ? c.TextureScale : context_.TextureScale;
+    ApplyTexture(working_, texture, strength, scale);
+}
+
+void ScriptEngine::DoResize(const ScriptCommand& c) {
+    if (!working_) Fail(c, QStringLiteral("No working image for RESIZE"));
+    const int width = ResizedSide(c.ResizeW, c.ResizeWPercent, working_->width());
+    const int height = ResizedSide(c.ResizeH, c.ResizeHPercent, working_->height());
+    // A size no memory holds is refused before any buffer for it is asked for.
+    if (width <= 0 || height <= 0 || double(width) * double(height) * 4.0 > double(kMaxFramedPictureBytes))
+        Fail(c, QStringLiteral("Could not create %1x%2 surface").arg(width).arg(height));
+    SharedPicture resized = ScaleVectorResultForImage(TheVectorResult(), working_, width, height);
+    if (!resized) {
+        const QImage scaled = ResizeImage(*working_, width, height, ResampleFilter::Mitchell);
+        resized = scaled.isNull() ? nullptr : MakeImage(scaled);
+        if (!resized) Fail(c, QStringLiteral("Could not create %1x%2 surface").arg(width).arg(height));
+    }
+    working_ = resized;
+    // The source follows, so that going back to it keeps the new size; without the
+    // memory for it the slot stays as it was.
+    const auto source = slots_.find(QStringLiteral("src"));
+    if (source != slots_.end() && source->second) {
+        try {
+            const QImage scaled = ResizeImage(*source->second, width, height, ResampleFilter::Mitchell);
+            if (!scaled.isNull())
+                if (SharedPicture picture = MakeImage(scaled)) source->second = picture;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    Show(working_);
+}
+
+void ScriptEngine::DoEnhance(const ScriptCommand& c) {
+    if (!working_) Fail(c, QStringLiteral("No working image for ENHANCE"));
+    SharedPicture enhanced = AutoEnhanceImage(working_);
+    if (!enhanced) Fail(c, QStringLiteral("ENHANCE failed"));
+    working_ = enhanced;
 }
 
 } // namespace tq

@@ -52,6 +52,10 @@ private:
     void DoReset(const ScriptCommand& c);
     void DoCanvas(const ScriptCommand& c);
     void DoSeed(const ScriptCommand& c);
+    void DoBlend(const ScriptCommand& c);
+    void DoTexture(const ScriptCommand& c);
+    void DoResize(const ScriptCommand& c);
+    void DoEnhance(const ScriptCommand& c);
     void Show(const SharedPicture& picture);
     SharedPicture Slot(const QString& name) const;
 

@@ -3,7 +3,7 @@
 #include "engine/effect_context.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
-#include "engine/fake_host.h"
+#include "fake_script_window.h"
 #include "gfx/exceptions.h"
 #include "gfx/random.h"
 #include "scripting/script_parser.h"
@@ -16,23 +16,7 @@
 namespace tq {
 namespace {
 
-// The window of a script run and the effect engine's host in one: what the script
-// shows is the picture effects paint over.
-class FakeScriptWindow : public testing::FakeHost, public ScriptWindow {
-public:
-    QList<SharedPicture> shown;
-    int eraseWrites = 0;
-
-    void ShowWorkingPicture(const SharedPicture& picture) override {
-        current = picture;
-        shown << picture;
-    }
-    bool EraseBackground() override { return eraseBackground; }
-    void SetEraseBackground(bool on) override {
-        eraseBackground = on;
-        ++eraseWrites;
-    }
-};
+using testing::FakeScriptWindow;
 
 // What the stand-in effects saw.
 struct EffectCall {
@@ -260,7 +244,7 @@ TEST_F(ScriptEngineTest, ErrorsNameTheirLine) {
     EXPECT_EQ(error, QStringLiteral("Line 3: broken brush"));
     EXPECT_EQ(Run({"EFFECT 403 1 0 0 0 0"}), nullptr);
     EXPECT_EQ(error, QStringLiteral("line 9: own line"));  // a message with its own line passes as it is
-    EXPECT_EQ(Run({"SWAP", "ENHANCE"}), nullptr);
+    EXPECT_EQ(Run({"SWAP", "FRAME"}), nullptr);
     EXPECT_EQ(error, QStringLiteral("Line 2: This command cannot run here yet"));
 }
 
