@@ -4,6 +4,7 @@
 #include "engine/effect_run.h"
 #include "engine/auto_enhance.h"
 #include "engine/effect_sync_run.h"
+#include "effects/stylize/brush_frame.h"
 #include "engine/texture_overlay.h"
 #include "gfx/resample.h"
 #include "scripting/script_blend.h"
@@ -49,6 +50,16 @@ int ResizedSide(float value, bool percent, int current) {
     double side = percent ? std::nearbyint(double(current) * double(value) / 100.0) : std::nearbyint(double(value));
     if (percent) side = std::max(side, 1.0);
     return int(std::clamp(side, double(INT_MIN), double(INT_MAX)));
+}
+
+[[noreturn]] void FailSize(const ScriptCommand& c, int64_t width, int64_t height) {
+    Fail(c, QStringLiteral("Could not create %1x%2 surface").arg(width).arg(height));
+}
+
+// Whether a picture of this size is beyond what any memory here holds.
+bool TooLarge(int64_t width, int64_t height) {
+    return width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
+           double(width) * double(height) * 4.0 > double(kMaxFramedPictureBytes);
 }
 
 } // namespace
@@ -121,6 +132,12 @@ void ScriptEngine::RunCommand(const ScriptCommand& c) {
     case K::Texture: DoTexture(c); return;
     case K::Resize: DoResize(c); return;
     case K::Enhance: DoEnhance(c); return;
+    case K::Frame:
+        if (c.FrameStyle == QLatin1String("brushstrokes"))
+            DoBrushstrokesFrame(c);
+        else
+            DoFrame(c);
+        return;
     default: break;
     }
     Fail(c, QStringLiteral("This command cannot run here yet"));
@@ -277,6 +294,57 @@ void ScriptEngine::DoResize(const ScriptCommand& c) {
         }
     }
     Show(working_);
+}
+
+void ScriptEngine::DoFrame(const ScriptCommand& c) {
+    QImage frame;
+    if (c.FrameIndex < 0) {
+        frame = context_.CurrentFrameBitmap;
+    } else {
+        const int count = int(context_.FrameBitmaps.size());
+        if (c.FrameIndex >= count)
+            Fail(c, QStringLiteral("Frame #%1 not found (indexes are #0..#%2)").arg(c.FrameIndex).arg(count - 1));
+        frame = context_.FrameBitmaps[size_t(c.FrameIndex)];
+    }
+    if (frame.isNull()) Fail(c, QStringLiteral("No frame loaded (select a frame first or use FRAME #N)"));
+    if (!working_) Fail(c, QStringLiteral("No working image for FRAME"));
+    const int margin = c.FrameSize >= 0 ? c.FrameSize : context_.FrameMarginSize;
+    const QRgb color = c.FrameColor != 0 ? c.FrameColor : context_.FrameMarginColor;
+    const FrameOpening opening = DetectFrameOpening(frame);
+    // A frame whose centre is itself frame has no opening to show the picture in.
+    if (!opening.IsOpen()) Fail(c, QStringLiteral("The selected frame has no transparent opening at its center."));
+
+    auto framed = [&](const SharedPicture& picture) {
+        const int64_t width = int64_t(picture->width()) + 2 * int64_t(margin) + opening.BorderLeft() +
+                              opening.BorderRight(frame.size());
+        const int64_t height = int64_t(picture->height()) + 2 * int64_t(margin) + opening.BorderTop() +
+                               opening.BorderBottom(frame.size());
+        if (margin < 0 || TooLarge(width, height)) FailSize(c, width, height);
+        try {
+            return FramePicture(picture, frame, opening, margin, color);
+        } catch (const FramingError&) {
+            FailSize(c, width, height);
+        }
+    };
+    working_ = framed(working_);
+    // The source takes the same frame, so that going back to it keeps the geometry.
+    const auto source = slots_.find(QStringLiteral("src"));
+    if (source != slots_.end() && source->second) source->second = framed(source->second);
+}
+
+void ScriptEngine::DoBrushstrokesFrame(const ScriptCommand& c) {
+    if (!context_.BrushAtlas) Fail(c, QStringLiteral("No brush atlas available for brushstrokes frame"));
+    if (!working_) Fail(c, QStringLiteral("No working image for FRAME"));
+    const int width = c.FrameSize >= 0 ? c.FrameSize : 60;
+    const QRgb color = c.FrameColor != 0 ? c.FrameColor : context_.FrameMarginColor;
+    const int brushSize = std::clamp(c.FrameBrushSize, 10, 200);
+    const int64_t outWidth = int64_t(working_->width()) + 2 * int64_t(width);
+    const int64_t outHeight = int64_t(working_->height()) + 2 * int64_t(width);
+    if (TooLarge(outWidth, outHeight)) FailSize(c, outWidth, outHeight);
+    const SharedPicture result = PaintBrushstrokesFrame(working_, context_.BrushAtlas, color, width, brushSize);
+    // The painter hands the picture back unframed when its memory runs out.
+    if (!result || (width > 0 && result == working_)) FailSize(c, outWidth, outHeight);
+    working_ = result;
 }
 
 void ScriptEngine::DoEnhance(const ScriptCommand& c) {

@@ -56,6 +56,8 @@ private:
     void DoTexture(const ScriptCommand& c);
     void DoResize(const ScriptCommand& c);
     void DoEnhance(const ScriptCommand& c);
+    void DoFrame(const ScriptCommand& c);
+    void DoBrushstrokesFrame(const ScriptCommand& c);
     void Show(const SharedPicture& picture);
     SharedPicture Slot(const QString& name) const;
 
