@@ -5,6 +5,7 @@
 #include "engine/auto_enhance.h"
 #include "engine/effect_sync_run.h"
 #include "effects/stylize/brush_frame.h"
+#include "effects/stylize/truchet_file.h"
 #include "engine/texture_overlay.h"
 #include "gfx/resample.h"
 #include "scripting/script_blend.h"
@@ -132,6 +133,16 @@ void ScriptEngine::RunCommand(const ScriptCommand& c) {
     case K::Texture: DoTexture(c); return;
     case K::Resize: DoResize(c); return;
     case K::Enhance: DoEnhance(c); return;
+    case K::Clear:
+    case K::Contour:
+    case K::SvgMode:
+    case K::AntiAlias:
+    case K::LutFile:
+    case K::LutEmbedded:
+    case K::PaletteFile:
+    case K::PaletteEmbedded: DoSetting(c); return;
+    case K::TruchetSet: DoTruchetSet(c); return;
+    case K::TruchetTile: DoTruchetTile(c); return;
     case K::Frame:
         if (c.FrameStyle == QLatin1String("brushstrokes"))
             DoBrushstrokesFrame(c);
@@ -345,6 +356,51 @@ void ScriptEngine::DoBrushstrokesFrame(const ScriptCommand& c) {
     // The painter hands the picture back unframed when its memory runs out.
     if (!result || (width > 0 && result == working_)) FailSize(c, outWidth, outHeight);
     working_ = result;
+}
+
+void ScriptEngine::DoSetting(const ScriptCommand& c) {
+    using K = ScriptCommandKind;
+    const bool on = c.P1 == 1;
+    // Without a window there is nothing to set.
+    if (!window_) return;
+    switch (c.Kind) {
+    case K::Clear: window_->SetEraseBackground(on); return;
+    case K::Contour:
+        window_->SetShapeContours(on);
+        if (on) window_->SetContourColor(c.ContourColor);
+        return;
+    case K::SvgMode: window_->SetSvgMode(on, c.SvgPathColor, c.SvgPathWidth); return;
+    case K::AntiAlias: window_->SetSvgAntiAlias(on); return;
+    case K::LutFile: window_->SetLutFile(c.LutFilePath); return;
+    case K::LutEmbedded: window_->LoadEmbeddedLut(c.LutEmbeddedName); return;
+    case K::PaletteFile:
+    case K::PaletteEmbedded:
+        if (!window_->LoadPaletteReference(c.PaletteFilePath) && !c.PaletteFilePath.isEmpty())
+            Fail(c, QStringLiteral("Cannot read the picture \"%1\"").arg(c.PaletteFilePath));
+        return;
+    default: return;
+    }
+}
+
+void ScriptEngine::DoTruchetSet(const ScriptCommand& c) {
+    truchetSet_.clear();
+    if (!LoadTruchetTileSet(c.TruchetPath, truchetSet_)) {
+        truchetSet_.clear();
+        Fail(c, QStringLiteral("No tile set in \"%1\"").arg(c.TruchetPath));
+    }
+    if (window_) window_->SetStoredTruchetTile(truchetSet_.front());
+}
+
+void ScriptEngine::DoTruchetTile(const ScriptCommand& c) {
+    TruchetTileSet tile = c.TruchetTile;
+    if (c.TruchetIndex >= 1) {
+        if (truchetSet_.empty())
+            Fail(c, QStringLiteral("TRUCHET_TILE #%1 needs a TRUCHET_SET first").arg(c.TruchetIndex));
+        if (int(truchetSet_.size()) < c.TruchetIndex)
+            Fail(c, QStringLiteral("The tile set holds only %1 tiles").arg(truchetSet_.size()));
+        tile = truchetSet_[size_t(c.TruchetIndex - 1)];
+    }
+    if (window_) window_->SetStoredTruchetTile(tile);
 }
 
 void ScriptEngine::DoEnhance(const ScriptCommand& c) {

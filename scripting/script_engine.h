@@ -58,6 +58,9 @@ private:
     void DoEnhance(const ScriptCommand& c);
     void DoFrame(const ScriptCommand& c);
     void DoBrushstrokesFrame(const ScriptCommand& c);
+    void DoSetting(const ScriptCommand& c);
+    void DoTruchetSet(const ScriptCommand& c);
+    void DoTruchetTile(const ScriptCommand& c);
     void Show(const SharedPicture& picture);
     SharedPicture Slot(const QString& name) const;
 
@@ -72,6 +75,7 @@ private:
     SharedPicture resultSource_;
     bool skipCanvasSyncOnce_ = false;
     SharedPicture canvas_;
+    std::vector<TruchetTileSet> truchetSet_;  // the tiles of this run's TRUCHET_SET
 };
 
 } // namespace tq
