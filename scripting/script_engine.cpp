@@ -15,6 +15,9 @@
 #include "gfx/exceptions.h"
 #include "scripting/script_run_guard.h"
 #include "scripting/script_step_label.h"
+#include "scripting/script_text_rendering.h"
+
+#include <QFileInfo>
 #include "vector/pending_vector_result.h"
 
 #include <QPainter>
@@ -142,6 +145,9 @@ void ScriptEngine::RunCommand(const ScriptCommand& c) {
     case K::PaletteFile:
     case K::PaletteEmbedded: DoSetting(c); return;
     case K::TruchetSet: DoTruchetSet(c); return;
+    case K::Font: DoFont(c); return;
+    case K::Text: DoText(c); return;
+    case K::Watermark: DoWatermark(c); return;
     case K::TruchetTile: DoTruchetTile(c); return;
     case K::Frame:
         if (c.FrameStyle == QLatin1String("brushstrokes"))
@@ -401,6 +407,31 @@ void ScriptEngine::DoTruchetTile(const ScriptCommand& c) {
         tile = truchetSet_[size_t(c.TruchetIndex - 1)];
     }
     if (window_) window_->SetStoredTruchetTile(tile);
+}
+
+void ScriptEngine::DoFont(const ScriptCommand& c) {
+    if (!c.FontName.isEmpty()) textState_.FontName = c.FontName;
+    if (c.FontSize > 0) textState_.FontSize = c.FontSize;
+    if (!c.FontStyleStr.isEmpty()) textState_.FontStyle = ScriptFontStyle(c.FontStyleStr);
+    if (c.FontColor != 0) textState_.Color = c.FontColor;
+}
+
+void ScriptEngine::DoText(const ScriptCommand& c) {
+    if (!working_) Fail(c, QStringLiteral("No working image for TEXT"));
+    ScriptTextStyle style;
+    style.family = c.TextFontOverride.isEmpty() ? textState_.FontName : c.TextFontOverride;
+    style.size = c.TextSizeOverride > 0 ? c.TextSizeOverride : textState_.FontSize;
+    style.style = c.TextStyleOverride.isEmpty() ? textState_.FontStyle : ScriptFontStyle(c.TextStyleOverride);
+    style.color = c.TextColorOverride != 0 ? c.TextColorOverride : textState_.Color;
+    style.shadow = c.TextShadowOverride == 1 ? true : c.TextShadowOverride == 0 ? false : textState_.Shadow;
+    working_ = RenderScriptText(working_, c.TextX, c.TextXPercent, c.TextY, c.TextYPercent, c.TextString, style);
+}
+
+void ScriptEngine::DoWatermark(const ScriptCommand& c) {
+    if (!working_) Fail(c, QStringLiteral("No working image for WATERMARK"));
+    if (!QFileInfo(c.WmPath).isFile()) Fail(c, QStringLiteral("Watermark file not found: %1").arg(c.WmPath));
+    working_ = RenderScriptWatermark(working_, c.TextX, c.TextXPercent, c.TextY, c.TextYPercent, c.WmPath, c.WmWidth,
+                                     c.WmWidthPercent, c.WmAlpha);
 }
 
 void ScriptEngine::DoEnhance(const ScriptCommand& c) {

@@ -59,6 +59,9 @@ private:
     void DoFrame(const ScriptCommand& c);
     void DoBrushstrokesFrame(const ScriptCommand& c);
     void DoSetting(const ScriptCommand& c);
+    void DoFont(const ScriptCommand& c);
+    void DoText(const ScriptCommand& c);
+    void DoWatermark(const ScriptCommand& c);
     void DoTruchetSet(const ScriptCommand& c);
     void DoTruchetTile(const ScriptCommand& c);
     void Show(const SharedPicture& picture);

@@ -244,8 +244,6 @@ TEST_F(ScriptEngineTest, ErrorsNameTheirLine) {
     EXPECT_EQ(error, QStringLiteral("Line 3: broken brush"));
     EXPECT_EQ(Run({"EFFECT 403 1 0 0 0 0"}), nullptr);
     EXPECT_EQ(error, QStringLiteral("line 9: own line"));  // a message with its own line passes as it is
-    EXPECT_EQ(Run({"SWAP", "FONT Serif 12"}), nullptr);
-    EXPECT_EQ(error, QStringLiteral("Line 2: This command cannot run here yet"));
 }
 
 TEST_F(ScriptEngineTest, EraseBackgroundAndTheSeedComeBackAfterErrorCancelAndSuccess) {
