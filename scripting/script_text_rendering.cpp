@@ -83,7 +83,10 @@ SharedPicture RenderScriptText(const SharedPicture& picture, float x, bool xPerc
     painter.setPen(Qt::NoPen);
     if (style.shadow) {
         const double offset = std::max(2.0, 0.05 * style.size);
-        const float sigma = float(std::max(2.0, 0.04 * style.size));
+        // Beyond twice the picture's longer side a wider blur only spreads the same
+        // faint shade evenly; the cap keeps the blur's buffers to the picture's scale.
+        const double longSide = std::max(surface.width(), surface.height());
+        const float sigma = float(std::min(std::max(2.0, 0.04 * style.size), 2.0 * longSide));
         Surface shadow = MakeSurface(surface.width(), surface.height());
         if (!shadow.isNull()) {
             {

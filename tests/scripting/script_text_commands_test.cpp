@@ -168,3 +168,28 @@ TEST_F(ScriptTextCommands, WatermarkWidthsAndFailures) {
 
 } // namespace
 } // namespace tq
+
+namespace tq {
+namespace {
+
+// Values from anywhere finish quickly on a small picture and keep its size.
+TEST(ScriptTextExtremes, HugeAndTinyValuesFinish) {
+    testing::FakeScriptWindow window;
+    const SharedPicture picture = Plain(0xFF202020u, 16, 16);
+    for (const char* line : {"TEXT 0 0 Hi size=1000000000 shadow=on", "TEXT 0 0 Hi size=0.0001 shadow=on",
+                             "TEXT 1e30 -1e30 Hi shadow=on", "TEXT 50% 50% Hi size=3e38 shadow=on",
+                             "FONT \"\" 1e38 bolditalic", "TEXT -100% 900% \"  \" size=20"}) {
+        SCOPED_TRACE(line);
+        std::vector<ScriptCommand> commands;
+        QStringList errors;
+        ASSERT_TRUE(ParseScript({QString::fromUtf8(line), "TEXT 1 1 x"}, commands, errors));
+        ScriptEngine engine(&window);
+        QString error;
+        const SharedPicture result = engine.Run(commands, picture, picture, ScriptContext(), error);
+        ASSERT_NE(result, nullptr) << error.toStdString();
+        EXPECT_EQ(result->size(), picture->size());
+    }
+}
+
+} // namespace
+} // namespace tq
