@@ -1,6 +1,10 @@
-// The script parser: any text as a script. The result must agree with the messages,
-// every message must name its line, and the commands must come in line order.
+// The script parser and engine: any text as a script. The parse result must agree
+// with the messages, every message must name its line and the commands must come in
+// line order; then the script runs on a 16 x 16 picture with a stand-in window and
+// no effect routines (EFFECT draws nothing). Commands that read files, and sizes that
+// would only measure the machine's memory, are left out of the run.
 #include "fuzz_support.h"
+#include "scripting/script_engine.h"
 #include "scripting/script_parser.h"
 
 #include <QString>
@@ -9,6 +13,44 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace {
+
+class QuietWindow : public tq::ScriptWindow {
+public:
+    void ShowWorkingPicture(const tq::SharedPicture&) override {}
+    bool EraseBackground() override { return erase_; }
+    void SetEraseBackground(bool on) override { erase_ = on; }
+    void SetShapeContours(bool) override {}
+    void SetContourColor(QRgb) override {}
+    void SetSvgMode(bool, QRgb, float) override {}
+    void SetSvgAntiAlias(bool) override {}
+    void SetLutFile(const QString&) override {}
+    void LoadEmbeddedLut(const QString&) override {}
+    bool LoadPaletteReference(const QString& path) override { return path.isEmpty(); }
+    void SetStoredTruchetTile(const tq::TruchetTileSet&) override {}
+
+private:
+    bool erase_ = false;
+};
+
+bool Runnable(const tq::ScriptCommand& c) {
+    using K = tq::ScriptCommandKind;
+    switch (c.Kind) {
+    case K::TruchetSet:
+    case K::Watermark:
+    case K::PaletteFile: return false;
+    case K::Resize:
+        return (c.ResizeWPercent ? c.ResizeW <= 100 : c.ResizeW <= 64) &&
+               (c.ResizeHPercent ? c.ResizeH <= 100 : c.ResizeH <= 64);
+    case K::Frame: return c.FrameSize <= 64;
+    case K::Text: return c.TextSizeOverride <= 256 && c.TextString.size() <= 64;
+    case K::Font: return c.FontSize <= 256;
+    default: return true;
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     tq::fuzz::StartApplication(argc, argv);
@@ -31,5 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c.BlendOpacity < 0 || c.BlendOpacity > 1) tq::fuzz::Fail("opacity out of 0..1");
         if (c.WmAlpha < 0 || c.WmAlpha > 100) tq::fuzz::Fail("watermark opacity out of 0..100");
     }
+
+    std::vector<tq::ScriptCommand> run;
+    for (const tq::ScriptCommand& c : commands)
+        if (run.size() < 16 && Runnable(c)) run.push_back(c);
+    if (run.empty()) return 0;
+    QImage picture(16, 16, tq::kPixelFormat);
+    picture.fill(0xFF336699u);
+    const tq::SharedPicture source = tq::MakeImage(picture);
+    tq::ScriptContext context;
+    QImage frame(8, 8, QImage::Format_ARGB32);
+    frame.fill(0xFF000000u);
+    frame.setPixel(4, 4, 0);
+    context.FrameBitmaps = {frame};
+    context.TextureBitmaps = {picture};
+    context.BrushAtlas = source;
+    QuietWindow window;
+    tq::ScriptEngine engine(&window);
+    QString message;
+    const tq::SharedPicture result = engine.Run(run, source, source, context, message);
+    if (!result && message.isEmpty()) tq::fuzz::Fail("a failed run without a message");
+    if (result && !message.isEmpty()) tq::fuzz::Fail("a message after a successful run");
     return 0;
 }
