@@ -3,6 +3,8 @@
 #include "fake_script_window.h"
 #include "scripting/script_blend.h"
 #include "scripting/script_parser.h"
+#include "engine/effect_dispatch.h"
+#include "vector/pending_vector_result.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,76 @@ TEST_F(ScriptPictureCommands, EnhanceGivesANewPicture) {
     const SharedPicture result = Run({"ENHANCE"});
     ASSERT_NE(result, nullptr) << error.toStdString();
     EXPECT_EQ(result->size(), dst->size());
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// A stand-in Vectorize: leaves a red quarter as the pending vector result, as
+// outlines with P1 = 1, as filled shapes otherwise.
+void QuarterVectorize(const SharedPicture& source, QImage& dest, int p1, int, int, int, int, bool) {
+    const int w = source->width(), h = source->height();
+    VectorLoop loop;
+    loop.Start = {0, 0};
+    std::vector<VectorSegment> s(3);
+    s[0].P = {w / 2.0f, 0};
+    s[1].P = {w / 2.0f, h / 2.0f};
+    s[2].P = {0, h / 2.0f};
+    loop.Segments = SharedArray<VectorSegment>(std::move(s));
+    VectorRegion r;
+    r.Color = 0xFFFF0000u;
+    r.Loops = SharedArray<VectorLoop>({loop});
+    VectorDrawMode mode;
+    mode.PathsOnly = p1 == 1;
+    const SharedPicture drawn =
+        TheVectorResult().StoreVectorResult(RegionList({r}), {}, w, h, 0xFFFFFFFFu, 0, mode, true);
+    if (drawn) dest = drawn->copy();
+}
+
+// A picture the pending vector result belongs to is resized by drawing the result
+// at the new size; the result follows the picture.
+TEST_F(ScriptPictureCommands, ResizeRescalesTheVectorResultThePictureOwns) {
+    SetTestEffectProc(505, QuarterVectorize);
+    src = dst = Pattern(64, 48);
+    const SharedPicture result = Run({"EFFECT Vectorize 50 50 50 50 50", "RESIZE 50% 50%"});
+    SetTestEffectProc(505, nullptr);
+    ASSERT_NE(result, nullptr) << error.toStdString();
+    EXPECT_EQ(result->size(), QSize(32, 24));
+    PendingVectorResult& vector = TheVectorResult();
+    ASSERT_TRUE(vector.HasContent());
+    EXPECT_EQ(vector.Owner(), result);
+    EXPECT_EQ(vector.State().VectWidth, 32);
+    EXPECT_EQ(vector.State().VectHeight, 24);
+    // Drawn from the result, not resampled: the quarter is pure red, the rest white.
+    EXPECT_EQ(result->pixel(4, 4), 0xFFFF0000u);
+    EXPECT_EQ(result->pixel(28, 20), 0xFFFFFFFFu);
+    vector.Reset();
+}
+
+// BLEND of a slot saved from a vector result over a new vector result of the same
+// geometry adds the saved outlines as the overlay of the pending result.
+TEST_F(ScriptPictureCommands, BlendOfASavedVectorResultAddsItsOutlines) {
+    SetTestEffectProc(505, QuarterVectorize);
+    src = dst = Pattern(40, 30);
+    TheVectorResult().Reset();
+    const SharedPicture result =
+        Run({"EFFECT Vectorize 1 1 1 1 1", "SAVE traced", "RESET", "EFFECT Vectorize 0 1 1 1 1", "BLEND traced 60 multiply"});
+    ASSERT_NE(result, nullptr) << error.toStdString();
+    EXPECT_EQ(TheVectorResult().Owner(), result);
+    EXPECT_NE(TheVectorResult().State().VectOverlayStamp, 0);
+
+    // Another mode draws the raster only.
+    TheVectorResult().Reset();
+    const SharedPicture screened =
+        Run({"EFFECT Vectorize 1 1 1 1 1", "SAVE traced", "RESET", "EFFECT Vectorize 0 1 1 1 1", "BLEND traced 60 screen"});
+    ASSERT_NE(screened, nullptr) << error.toStdString();
+    EXPECT_EQ(TheVectorResult().State().VectOverlayStamp, 0);
+    EXPECT_NE(TheVectorResult().Owner(), screened);
+    SetTestEffectProc(505, nullptr);
+    TheVectorResult().Reset();
 }
 
 } // namespace
