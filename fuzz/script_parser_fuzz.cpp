@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 #include "scripting/script_engine.h"
 #include "scripting/script_parser.h"
+#include "scripting/script_text_rendering.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,21 @@ bool Runnable(const tq::ScriptCommand& c) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     tq::fuzz::StartApplication(argc, argv);
+    // The font database and fontconfig's caches are filled on first use and kept for
+    // the process: filled here, before any input, so that they are not taken for a
+    // leak of the first input that draws text.
+    QImage warm(8, 8, tq::kPixelFormat);
+    warm.fill(0xFF000000u);
+    const tq::SharedPicture picture = tq::MakeImage(warm);
+    for (const char* family : {"Arial", "", "No Such Family"}) {
+        tq::ScriptTextStyle style;
+        style.family = QString::fromUtf8(family);
+        style.shadow = true;
+        for (const tq::ScriptFontStyleValue& face : {tq::ScriptFontStyle("BOLD"), tq::ScriptFontStyle("BOLDITALIC")}) {
+            style.style = face;
+            tq::RenderScriptText(picture, 0, false, 0, false, QStringLiteral("Aa"), style);
+        }
+    }
     return 0;
 }
 
