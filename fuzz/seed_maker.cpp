@@ -10,6 +10,7 @@
 // <folder>/zstd      Zstandard frames of a text: several levels, checksum, joined
 // <folder>/abr       Photoshop brush files: version 2 records, version 6 block, packed rows
 // <folder>/afbrushes Affinity brush files: zstd and zlib entries, 8- and 16-bit tiles
+// <folder>/tqs       scripts: every command, odd values, quotes, tabs, CR LF
 // The photograph (scaled down) is the picture content; without it a drawn one.
 #include <QBuffer>
 #include <QByteArray>
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr", "afbrushes"}) ok &= out.mkpath(QLatin1String(sub));
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr", "afbrushes", "tqs"})
+        ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
     const QDir zips(out.filePath(QStringLiteral("zip")));
@@ -371,6 +373,20 @@ int main(int argc, char** argv) {
         file.append(directory);
         ok &= Save(afbrushes.filePath(zlib ? QStringLiteral("zlib") : QStringLiteral("zstd")), file);
     }
+
+    // Scripts: every command once, then odd values, quotes and separators.
+    const QDir tqs(out.filePath(QStringLiteral("tqs")));
+    ok &= Save(tqs.filePath(QStringLiteral("commands")),
+               "# every command\nSEED 7\nCANVAS #F5EEDC\nEFFECT Watercolor2 50 50 50 50 50\nSAVE a\nLOAD a\nSWAP\n"
+               "RESET\nBLEND a 50 multiply\nTEXTURE #1 40 1.5\nFRAME #0 20 #FF336699\n"
+               "FRAME brushstrokes 40 #202020 brush=30\nFONT \"Open Sans\" 24 bold #FFFFFF\n"
+               "TEXT 50% 95% \"Hello world\" size=30 shadow=on\nWATERMARK 95% 95% logo.png width=20% alpha=80%\n"
+               "RESIZE 50% 50%\nCLEAR\nNOCLEAR\nCONTOUR ON #FF0000\nSVG PATHS #000000 2\nANTIALIASING OFF\n"
+               "LUT_FILE \"a b.cube\"\nLUT_EMBEDDED Warm\nPALETTE_FILE p.png\nPALETTE_EMBEDDED\nENHANCE\n"
+               "TRUCHET_SET t.tqt\nTRUCHET_TILE #2\nTRUCHET_TILE Waves 3 10 46 0 100 0\nSEED AUTO\n");
+    ok &= Save(tqs.filePath(QStringLiteral("odd")),
+               "EFFECT 612 a b 3 4 99999999999\r\nSAVE\tx\r\nTEXTURE #Ff336699 -5 2\r\nBLEND a 0,5\r\n"
+               "RESIZE 0.4 10\nTEXT 0 0 'it\"s\nFRAME brushstrokes x red blue\nSEED 12.5\n// note\n");
 
     if (!ok) {
         std::fprintf(stderr, "tm_fuzz_seeds: could not write every seed into %s\n", argv[1]);

@@ -30,6 +30,7 @@ declare -A SEEDS=(
   [zstd_decoding_fuzz]=zstd
   [abr_reading_fuzz]=abr
   [afbrushes_reading_fuzz]=afbrushes
+  [script_parser_fuzz]=tqs
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -37,7 +38,7 @@ if [ ${#targets[@]} -eq 0 ]; then
            picture_opening_fuzz cube_lut_fuzz parameter_file_fuzz
            truchet_file_fuzz picture_framing_fuzz
            patch_mask_fuzz truchet_tile_drawing_fuzz zstd_decoding_fuzz abr_reading_fuzz
-           afbrushes_reading_fuzz)
+           afbrushes_reading_fuzz script_parser_fuzz)
 fi
 for t in "${targets[@]}"; do
   if [ -z "${SEEDS[$t]:-}" ]; then
