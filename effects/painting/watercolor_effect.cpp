@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -65,6 +67,17 @@ inline int ColorDistance(uint32_t a, uint32_t b) {
 } // namespace
 
 int SpokeColorDistance(uint32_t a, uint32_t b) { return ColorDistance(a, b); }
+
+namespace {
+
+std::function<void()>& FillProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
+} // namespace
+
+void SetWatercolorFillProbe(std::function<void()> probe) { FillProbe() = std::move(probe); }
 
 void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview) {
@@ -259,6 +272,7 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
                 const int alpha = transparent ? RoundI(opacity * PixA(c)) : RoundI(opacity * 255.0);
                 const QColor colour(PixR(cu), PixG(cu), PixB(cu), alpha);
 
+                if (FillProbe()) FillProbe()();
                 if (doClear) {
                     destPainter.setBrush(colour);
                     destPainter.drawPolygon(polygon);

@@ -1,6 +1,7 @@
 #pragma once
 // Effect 300, Watercolor, and the colour distance its washes use.
 #include <cstdint>
+#include <functional>
 
 namespace tq {
 
@@ -8,5 +9,9 @@ namespace tq {
 // widened by half the alpha difference; pixels under alpha 10 count as empty (0 when
 // both are, 255 when one is).
 int SpokeColorDistance(uint32_t a, uint32_t b);
+
+// Called on the painting thread just before every wash is filled (for tests that
+// check which thread paints); none by default. Set it while no run is going.
+void SetWatercolorFillProbe(std::function<void()> probe);
 
 } // namespace tq

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <array>
 #include <functional>
 #include <set>
@@ -182,6 +185,29 @@ TEST(Watercolor, ACancelledRunEndsWithoutDrawing) {
     QImage dest = MakeSurface(src->width(), src->height());
     EXPECT_THROW(CentralSpokeEffect(src, dest, 30, 40, 40, 100, 20, false), EAbort);
     EXPECT_EQ(CountPixels(dest, [](uint32_t p) { return p != 0; }), 0);
+}
+
+TEST(Watercolor, WashesAreFilledOnAGlobalPoolThread) {
+    // Anti-aliased fills from a thread outside the global pool are each fanned out
+    // over the pool by Qt; the washes of a run started on such a thread (as this
+    // test's own) must be filled on a pool thread instead, in either mode.
+    ASSERT_FALSE(QThreadPool::globalInstance()->contains(QThread::currentThread()));
+    for (bool erase : {true, false}) {
+        SCOPED_TRACE(erase);
+        FakeHost host;
+        host.eraseBackground = erase;
+        host.current = Photo("coffee.png", 64);
+        FixedSeedScope seed(21);
+        int fills = 0, onPool = 0;
+        SetWatercolorFillProbe([&] {
+            ++fills;
+            onPool += QThreadPool::globalInstance()->contains(QThread::currentThread());
+        });
+        RunEffect(300, Photo("chelsea.png", 64), {1, 40, 40, 100, 0});
+        SetWatercolorFillProbe({});
+        EXPECT_GT(fills, 100);
+        EXPECT_EQ(onPool, fills);
+    }
 }
 
 // ---------------------------------------------------------------- 301
