@@ -53,6 +53,7 @@ int64_t NowMs() {
 namespace {
 
 inline int ColorDistance(uint32_t a, uint32_t b) {
+    if (a == b) return 0;  // what the formula gives, without the square root
     const int aa = PixA(a), ab = PixA(b);
     if (aa < 10 || ab < 10) return (aa < 10 && ab < 10) ? 0 : 255;
     const int ra = PixR(a), rb = PixR(b);
