@@ -51,6 +51,14 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     if (!preview) SafeUpdateProgress(2);
     s.feedbackTick = TickCount32();
     const VectorizeParameters v = VectorizeParametersFor(p1, p2, p3, p4, p5);
+    // The window's outline settings, once for the whole run (headless: fills, each
+    // region's colour, width 1).
+    VectorizePathSettings paths;
+    HostDo([&paths](IEffectHost& host) {
+        paths.pathsOnly = host.SvgPathsOnly();
+        paths.pathColor = host.SvgPathColor();
+        paths.pathWidth = host.SvgPathWidth();
+    });
     s.maxColours = v.maxColours;
     s.minArea = v.minArea;
     if (preview && !s.histOnly && !requests.nested) {
@@ -141,7 +149,6 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     VectProgress(s, 88);
 
     const VectorizeDrawing drawing = OrderRegions(s, outlines);
-    const VectorizePathSettings paths;  // headless: fills, each region's colour, width 1
     if (!preview) StoreVectorizeResult(TheVectorResult(), drawing, s.w, s.h, paths);
     DrawVectorizeRegions(drawing, dest, paths, [&](int i, int n) {
         const int p = 88 + 12 * i / std::max(1, n);
