@@ -49,7 +49,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     s.h = source->height();
     if (s.w < 2 || s.h < 2) return;
     if (!preview) SafeUpdateProgress(2);
-    s.feedbackTick = TickCount32();
+    s.feedbackTick = VectFeedbackNow();
     const VectorizeParameters v = VectorizeParametersFor(p1, p2, p3, p4, p5);
     // The window's outline settings, once for the whole run (headless: fills, each
     // region's colour, width 1).
@@ -156,8 +156,10 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
             PreviewProgressOnly(ProgressInWindow(s.progLo, s.progSpan, p));
         else if (preview)
             SafeUpdatePreview(&dest, ProgressInWindow(s.progLo, s.progSpan, p));
-        else
+        else {
             SafeUpdateProgress(p);
+            if (i >= 1 && VectFeedbackDue(s.feedbackTick, VectFeedbackNow(), 301)) PushVectFeedback(dest);
+        }
     });
     if (preview) {
         LastProgressTick = 0;
