@@ -3,6 +3,7 @@
 #include "effects/vectorize/vectorize_arc_fitting.h"
 #include "effects/vectorize/vectorize_chatter.h"
 #include "effects/vectorize/vectorize_index_map.h"
+#include "effects/vectorize/vectorize_map_picture.h"
 #include "effects/vectorize/vectorize_moment_cache.h"
 #include "effects/vectorize/vectorize_outlines.h"
 #include "effects/vectorize/vectorize_palette.h"
@@ -109,6 +110,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     HysteresisPass(s);
     s.srcBuf = std::vector<uint32_t>();
     VectProgress(s, 45);
+    PaintIndexMapPreview(s, false);
     CheckCancellation();
     LabelRegions(s, s.indexMap);
     VectProgress(s, 52);
@@ -117,6 +119,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     s.mergeProgSpan = 2;
     s.mergeProgTotal = 2 * s.h;
     MergeSmallRegions(s);
+    PaintIndexMapPreview(s, true);
     CheckCancellation();
     SliverRounds(s);
     s.mergeProgBase = 58;
@@ -131,6 +134,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     s.boundaryPairs = std::vector<uint32_t>();
     PaletteVibrance(s);
     VectProgress(s, 60);
+    PaintIndexMapPreview(s, true);
     CheckCancellation();
 
     TracedOutlines o = TraceOutlines(s, [&](int y) {

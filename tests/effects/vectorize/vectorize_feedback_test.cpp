@@ -1,6 +1,7 @@
 // Intermediate pictures of a full Vectorize run: how often they are due and how one is
 // handed to the window.
 #include "effects/vectorize/vectorize_effect.h"
+#include "effects/vectorize/vectorize_map_picture.h"
 #include "effects/vectorize/vectorize_progress.h"
 #include "engine/fake_host.h"
 #include "vector/pending_vector_result.h"
@@ -67,9 +68,11 @@ public:
 uint32_t g_testNow = 0;
 // A clock that moves on by a second at every reading: every interval has passed.
 uint32_t SecondPerReading() { return g_testNow += 1000; }
+// A clock that stands still: no interval ever passes.
+uint32_t StandingStill() { return 5000; }
 
 struct FeedbackClockScope {
-    FeedbackClockScope() { SetVectFeedbackClockForTesting(&SecondPerReading); }
+    explicit FeedbackClockScope(uint32_t (*clock)() = &SecondPerReading) { SetVectFeedbackClockForTesting(clock); }
     ~FeedbackClockScope() { SetVectFeedbackClockForTesting(nullptr); }
 };
 
@@ -89,12 +92,65 @@ TEST(VectorizeFeedback, FullRunShowsTheSmoothingAndThePartlyDrawnResult) {
     dest.fill(0);
     Vectorize(Checkerboard(), dest, 30, 15, 50, 35, 35, false);
     ASSERT_GT(TheVectorResult().State().VectRegions.size(), 64u);
-    // At least one smoothing picture and the drawing after region 64 (not after 0).
-    ASSERT_GE(host.shown.size(), 2u);
+    // At least one smoothing picture, the three map pictures and the drawing after
+    // region 64 (not after 0).
+    ASSERT_GE(host.shown.size(), 5u);
     for (const QImage& img : host.shown) EXPECT_EQ(img.size(), QSize(108, 108));
-    // The last one is the drawing part way: the regions after 64 are still missing.
-    EXPECT_NE(host.shown.back(), dest);
+    // The last one is the drawing part way: the regions after 64 still show the
+    // backdrop, where the map pictures already have every region's colour.
+    int missing = 0;
+    for (int y = 6; y < 108; y += 12)
+        for (int x = 6; x < 108; x += 12) missing += host.shown.back().pixel(x, y) != dest.pixel(x, y);
+    EXPECT_GT(missing, 0);
     TheVectorResult().Reset();
+}
+
+TEST(VectorizeFeedback, FullRunShowsTheIndexMapAndTheRegionsWhateverTheInterval) {
+    ShownPictures host;
+    FeedbackClockScope clock(&StandingStill);
+    TheVectorResult().Reset();
+    QImage dest(108, 108, kPixelFormat);
+    dest.fill(0);
+    Vectorize(Checkerboard(), dest, 30, 15, 50, 35, 35, false);
+    // The index map, the regions after the first merge and after the vibrance; neither
+    // the smoothing nor the drawing (their intervals never pass).
+    ASSERT_EQ(host.shown.size(), 3u);
+    for (const QImage& img : host.shown) {
+        ASSERT_EQ(img.size(), QSize(108, 108));
+        // Blocks of one colour look alike, neighbours differ, every one is opaque.
+        const QRgb even = img.pixel(6, 6), odd = img.pixel(18, 6);
+        EXPECT_NE(even, odd);
+        for (int by = 0; by < 9; ++by)
+            for (int bx = 0; bx < 9; ++bx) {
+                const int x = bx * 12 + 6, y = by * 12 + 6;
+                EXPECT_EQ(qAlpha(img.pixel(x, y)), 255) << x << "," << y;
+                EXPECT_EQ(img.pixel(x, y), (bx + by) % 2 ? odd : even) << x << "," << y;
+            }
+    }
+    // The regions after the vibrance are in the colours the result is drawn in.
+    for (int y = 6; y < 108; y += 12)
+        for (int x = 6; x < 108; x += 12) EXPECT_EQ(host.shown[2].pixel(x, y), dest.pixel(x, y)) << x << "," << y;
+    TheVectorResult().Reset();
+}
+
+TEST(VectorizeFeedback, MapPictureInPaletteColours) {
+    VectorizeRunState s;
+    s.w = 3;
+    s.h = 2;
+    s.palR[0] = 10, s.palG[0] = 20, s.palB[0] = 30;
+    s.palR[1] = 200, s.palG[1] = 100, s.palB[1] = 50;
+    s.indexMap = {0, 1, kNoColour, 1, 0, 0};
+    s.labelMap = {0, 0, 1, 2, 2, 1};
+    s.regionPal = {1, kNoColour, 0};
+    const uint32_t c0 = 0xFF0A141Eu, c1 = 0xFFC86432u;
+    const QImage byIndex = VectorizeMapPicture(s, false);
+    const QImage byRegion = VectorizeMapPicture(s, true);
+    const uint32_t wantIndex[6] = {c0, c1, 0, c1, c0, c0};
+    const uint32_t wantRegion[6] = {c1, c1, 0, c0, c0, 0};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(byIndex.pixel(i % 3, i / 3), wantIndex[i]) << i;
+        EXPECT_EQ(byRegion.pixel(i % 3, i / 3), wantRegion[i]) << i;
+    }
 }
 
 TEST(VectorizeFeedback, PreviewShowsNoCurrentImage) {
