@@ -51,6 +51,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     if (s.w < 2 || s.h < 2) return;
     if (!preview) SafeUpdateProgress(2);
     s.feedbackTick = VectFeedbackNow();
+    if (!preview) PushVectOpeningPicture(s.w, s.h);
     const VectorizeParameters v = VectorizeParametersFor(p1, p2, p3, p4, p5);
     // The window's outline settings, once for the whole run (headless: fills, each
     // region's colour, width 1).

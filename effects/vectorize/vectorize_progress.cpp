@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace tq {
 
@@ -24,13 +25,31 @@ void VectSubProgress(const VectorizeRunState& state, int base, int span, int64_t
                                       static_cast<double>(total)));
 }
 
-void PushVectFeedback(const QImage& picture) {
-    if (picture.isNull()) return;
-    const SharedPicture snap = MakeImage(picture.copy());
+namespace {
+
+void QueueShow(const SharedPicture& snap) {
     Queue([snap] {
         if (HostGet(false, [](IEffectHost& h) { return h.GetCancel(); })) return;
         ShowEffectImage(snap, -1);
     });
+}
+
+} // namespace
+
+void PushVectFeedback(const QImage& picture) {
+    if (picture.isNull()) return;
+    QueueShow(MakeImage(picture.copy()));
+}
+
+void PushVectOpeningPicture(int w, int h) {
+    EffectContext& run = ThreadEffectContext();
+    if (run.firstPictureShown) return;
+    run.firstPictureShown = true;
+    if (!HasEffectHost()) return;
+    QImage white(w, h, kPixelFormat);
+    if (white.isNull()) return;  // only a picture to look at: no room, nothing shown
+    white.fill(0xFFFFFFFFu);
+    QueueShow(MakeImage(std::move(white)));
 }
 
 namespace {

@@ -17,6 +17,9 @@ void VectSubProgress(const VectorizeRunState& state, int base, int span, int64_t
 // waited for; dropped when the run is cancelled by the time it comes up. Nothing for a
 // null picture.
 void PushVectFeedback(const QImage& picture);
+// Full runs, once per run of the engine: an opaque white w x h picture as the first
+// one shown (only when there is a window to show it).
+void PushVectOpeningPicture(int w, int h);
 // True when at least `interval` ms passed from `tick` to `now` (32-bit milliseconds,
 // wrapping); then `tick` becomes `now`.
 bool VectFeedbackDue(uint32_t& tick, uint32_t now, uint32_t interval);

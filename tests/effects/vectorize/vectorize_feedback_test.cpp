@@ -3,6 +3,7 @@
 #include "effects/vectorize/vectorize_effect.h"
 #include "effects/vectorize/vectorize_map_picture.h"
 #include "effects/vectorize/vectorize_progress.h"
+#include "engine/effect_context.h"
 #include "engine/fake_host.h"
 #include "vector/pending_vector_result.h"
 
@@ -109,12 +110,18 @@ TEST(VectorizeFeedback, FullRunShowsTheIndexMapAndTheRegionsWhateverTheInterval)
     ShownPictures host;
     FeedbackClockScope clock(&StandingStill);
     TheVectorResult().Reset();
+    ThreadEffectContext() = EffectContext{};  // a new run of the engine
     QImage dest(108, 108, kPixelFormat);
     dest.fill(0);
     Vectorize(Checkerboard(), dest, 30, 15, 50, 35, 35, false);
-    // The index map, the regions after the first merge and after the vibrance; neither
-    // the smoothing nor the drawing (their intervals never pass).
-    ASSERT_EQ(host.shown.size(), 3u);
+    // A white picture first (the run's opening picture), then the index map, the
+    // regions after the first merge and after the vibrance; neither the smoothing nor
+    // the drawing (their intervals never pass).
+    ASSERT_EQ(host.shown.size(), 4u);
+    EXPECT_EQ(host.shown[0].size(), QSize(108, 108));
+    EXPECT_EQ(host.shown[0].pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(host.shown[0].pixel(107, 107), 0xFFFFFFFFu);
+    host.shown.erase(host.shown.begin());
     for (const QImage& img : host.shown) {
         ASSERT_EQ(img.size(), QSize(108, 108));
         // Blocks of one colour look alike, neighbours differ, every one is opaque.
@@ -130,6 +137,10 @@ TEST(VectorizeFeedback, FullRunShowsTheIndexMapAndTheRegionsWhateverTheInterval)
     // The regions after the vibrance are in the colours the result is drawn in.
     for (int y = 6; y < 108; y += 12)
         for (int x = 6; x < 108; x += 12) EXPECT_EQ(host.shown[2].pixel(x, y), dest.pixel(x, y)) << x << "," << y;
+    // A second run inside the same run of the engine shows no white picture again.
+    host.shown.clear();
+    Vectorize(Checkerboard(), dest, 30, 15, 50, 35, 35, false);
+    EXPECT_EQ(host.shown.size(), 3u);
     TheVectorResult().Reset();
 }
 
