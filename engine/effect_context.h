@@ -26,6 +26,7 @@ struct EffectContext {
     int generation = 0;       // EffectGeneration (0 in a full run)
     QRect previewRect;        // EffectPreviewRect: the crop in source coordinates (empty in a full run)
     QRect visibleRect;        // EffectVisibleRect: visible part inside a widened crop (Vectorize)
+    bool firstPictureShown = false;  // an effect showed its opening picture in this run
 };
 EffectContext& ThreadEffectContext();
 

@@ -115,6 +115,13 @@ public:
     // the contour colour (FContourColor, 0xAARRGGBB; alpha is the contour opacity).
     virtual bool DrawContours() { return false; }
     virtual uint32_t ContourColor() { return 0xFF000000u; }
+    // The outline settings of Vectorize, read once at the start of a run without a
+    // lock (any thread): outlines only instead of filled regions (FSvgPathsOnly), the
+    // outline colour (FSvgPathColor, 0xAARRGGBB; 0 = each region's own colour) and the
+    // outline width in pixels (FSvgPathWidth).
+    virtual bool SvgPathsOnly() { return false; }
+    virtual uint32_t SvgPathColor() { return 0; }
+    virtual float SvgPathWidth() { return 1.0f; }
 
     // The tile the user chose in the tile-set panel (StoredTruchetTile): false while
     // none is chosen.

@@ -99,6 +99,11 @@ SharedPicture WindowEffectHost::PaletteReference() { return p_.colours.PaletteRe
 // Read by the space-filling effects on the main thread, at the start of a run.
 bool WindowEffectHost::DrawContours() { return p_.options.drawContours; }
 uint32_t WindowEffectHost::ContourColor() { return p_.options.contourColor; }
+// Read by Vectorize on its worker, once at the start of a run, without a hand-over (the
+// main thread may be waiting for previews): plain values the window sets between runs.
+bool WindowEffectHost::SvgPathsOnly() { return p_.options.svgPathsOnly; }
+uint32_t WindowEffectHost::SvgPathColor() { return p_.options.svgPathColor; }
+float WindowEffectHost::SvgPathWidth() { return p_.options.svgPathWidth; }
 
 bool WindowEffectHost::StoredTruchet(TruchetTileSet& tile) {
     if (p_.choices.truchetValid) tile = p_.choices.truchetTile;

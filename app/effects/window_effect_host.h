@@ -81,6 +81,9 @@ public:
     SharedPicture PaletteReference() override;
     bool DrawContours() override;
     uint32_t ContourColor() override;
+    bool SvgPathsOnly() override;
+    uint32_t SvgPathColor() override;
+    float SvgPathWidth() override;
     bool StoredTruchet(TruchetTileSet& tile) override;
     void SetSourceImage(const SharedPicture& image) override;
     void CalculateBestFitAndCenter() override;

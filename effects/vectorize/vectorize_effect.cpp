@@ -3,6 +3,7 @@
 #include "effects/vectorize/vectorize_arc_fitting.h"
 #include "effects/vectorize/vectorize_chatter.h"
 #include "effects/vectorize/vectorize_index_map.h"
+#include "effects/vectorize/vectorize_map_picture.h"
 #include "effects/vectorize/vectorize_moment_cache.h"
 #include "effects/vectorize/vectorize_outlines.h"
 #include "effects/vectorize/vectorize_palette.h"
@@ -49,8 +50,17 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     s.h = source->height();
     if (s.w < 2 || s.h < 2) return;
     if (!preview) SafeUpdateProgress(2);
-    s.feedbackTick = TickCount32();
+    s.feedbackTick = VectFeedbackNow();
+    if (!preview) PushVectOpeningPicture(s.w, s.h);
     const VectorizeParameters v = VectorizeParametersFor(p1, p2, p3, p4, p5);
+    // The window's outline settings, once for the whole run (headless: fills, each
+    // region's colour, width 1).
+    VectorizePathSettings paths;
+    HostDo([&paths](IEffectHost& host) {
+        paths.pathsOnly = host.SvgPathsOnly();
+        paths.pathColor = host.SvgPathColor();
+        paths.pathWidth = host.SvgPathWidth();
+    });
     s.maxColours = v.maxColours;
     s.minArea = v.minArea;
     if (preview && !s.histOnly && !requests.nested) {
@@ -101,6 +111,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     HysteresisPass(s);
     s.srcBuf = std::vector<uint32_t>();
     VectProgress(s, 45);
+    PaintIndexMapPreview(s, false);
     CheckCancellation();
     LabelRegions(s, s.indexMap);
     VectProgress(s, 52);
@@ -109,6 +120,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     s.mergeProgSpan = 2;
     s.mergeProgTotal = 2 * s.h;
     MergeSmallRegions(s);
+    PaintIndexMapPreview(s, true);
     CheckCancellation();
     SliverRounds(s);
     s.mergeProgBase = 58;
@@ -123,6 +135,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     s.boundaryPairs = std::vector<uint32_t>();
     PaletteVibrance(s);
     VectProgress(s, 60);
+    PaintIndexMapPreview(s, true);
     CheckCancellation();
 
     TracedOutlines o = TraceOutlines(s, [&](int y) {
@@ -141,7 +154,6 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     VectProgress(s, 88);
 
     const VectorizeDrawing drawing = OrderRegions(s, outlines);
-    const VectorizePathSettings paths;  // headless: fills, each region's colour, width 1
     if (!preview) StoreVectorizeResult(TheVectorResult(), drawing, s.w, s.h, paths);
     DrawVectorizeRegions(drawing, dest, paths, [&](int i, int n) {
         const int p = 88 + 12 * i / std::max(1, n);
@@ -149,8 +161,10 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
             PreviewProgressOnly(ProgressInWindow(s.progLo, s.progSpan, p));
         else if (preview)
             SafeUpdatePreview(&dest, ProgressInWindow(s.progLo, s.progSpan, p));
-        else
+        else {
             SafeUpdateProgress(p);
+            if (i >= 1 && VectFeedbackDue(s.feedbackTick, VectFeedbackNow(), 301)) PushVectFeedback(dest);
+        }
     });
     if (preview) {
         LastProgressTick = 0;

@@ -1,6 +1,7 @@
 #include "effects/vectorize/vectorize_prefilter.h"
 
 #include "effects/painting/similarity_smooth.h"
+#include "effects/vectorize/vectorize_progress.h"
 #include "engine/effect_context.h"
 #include "gfx/blur.h"
 #include "gfx/image.h"
@@ -162,8 +163,10 @@ void RunPrefilter(VectorizeRunState& state, int p2) {
                 PreviewProgressOnly(ProgressInWindow(state.progLo, state.progSpan, p));
             else if (state.preview)
                 SafeUpdatePreview(&smoothSurf, ProgressInWindow(state.progLo, state.progSpan, p));
-            else
+            else {
                 SafeUpdateProgress(p);
+                if (VectFeedbackDue(state.feedbackTick, VectFeedbackNow(), 501)) PushVectFeedback(smoothSurf);
+            }
         },
         1);
     CheckCancellation();

@@ -42,6 +42,9 @@ public:
     SharedPicture paletteReference;
     bool drawContours = false;
     uint32_t contourColor = 0xFF000000u;
+    bool svgPathsOnly = false;
+    uint32_t svgPathColor = 0;
+    float svgPathWidth = 1.0f;
 
     void Record(const QString& call) {
         std::lock_guard<std::mutex> lock(m_);
@@ -95,6 +98,9 @@ public:
     SharedPicture PaletteReference() override { return paletteReference; }
     bool DrawContours() override { return drawContours; }
     uint32_t ContourColor() override { return contourColor; }
+    bool SvgPathsOnly() override { return svgPathsOnly; }
+    uint32_t SvgPathColor() override { return svgPathColor; }
+    float SvgPathWidth() override { return svgPathWidth; }
 
 private:
     std::mutex m_;

@@ -3,10 +3,14 @@
 #include "effects/vectorize/vectorize_effect.h"
 #include "effects/vectorize/vectorize_moment_cache.h"
 #include "engine/fake_host.h"
+#include "gfx/exceptions.h"
 #include "gfx/picture_id.h"
 #include "vector/pending_vector_result.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
 
 using namespace tq;
 using tq::testing::FakeHost;
@@ -47,6 +51,45 @@ TEST(VectorizePreviewCache, CropPreviewsShareTheWholePictureMoments) {
     EXPECT_EQ(TheVectorResult().StampCounter(), stamps);
     const VectorizeRequests after = VectorizeThreadRequests();
     EXPECT_FALSE(after.histOnly || after.nested);
+    EXPECT_EQ(after.progSpan, 0);
+    ClearMomentCache();
+}
+
+// Cancels the run at its first progress report, which a preview of a crop on a cache
+// miss makes inside the quick run of the crop (window 0..30).
+class CancelAtFirstProgress : public FakeHost {
+public:
+    void SetProgressPercent(int p) override {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            percents.push_back(p);
+        }
+        cancel = true;
+    }
+    std::mutex m;
+    std::vector<int> percents;
+};
+
+TEST(VectorizePreviewCache, CancelInTheQuickCropRunEndsThePreview) {
+    CancelAtFirstProgress host;
+    ClearMomentCache();
+    TheVectorResult().Reset();
+    host.source = Stripes(80, 60);
+    const SharedPicture crop = MakeImage(host.source->copy(0, 0, 40, 30));
+    QImage dest(40, 30, kPixelFormat);
+    dest.fill(0);
+    const int stamps = TheVectorResult().StampCounter();
+    EXPECT_THROW(Vectorize(crop, dest, 30, 15, 50, 35, 35, true), EAbort);
+    // Stopped inside the quick run: no histogram run of the whole picture (window 30 and
+    // up), no moments cached, nothing stored, and the thread's requests undone.
+    ASSERT_FALSE(host.percents.empty());
+    for (int p : host.percents) EXPECT_LE(p, 30);
+    EXPECT_FALSE(LookUpMomentCache(MomentCacheKey(PictureId(host.source), 15)));
+    EXPECT_EQ(TheVectorResult().StampCounter(), stamps);
+    EXPECT_TRUE(TheVectorResult().State().VectRegions.empty());
+    const VectorizeRequests after = VectorizeThreadRequests();
+    EXPECT_FALSE(after.histOnly || after.nested);
+    EXPECT_EQ(after.progLo, 0);
     EXPECT_EQ(after.progSpan, 0);
     ClearMomentCache();
 }
