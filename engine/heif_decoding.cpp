@@ -81,12 +81,22 @@ QColorSpace ColourSpaceOf(const heif_image_handle* handle, const heif_image* ima
             if (space.isValid()) return space;
         }
     }
-    heif_color_profile_nclx* rawNclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &rawNclx).code != heif_error_Ok || !rawNclx) {
-        rawNclx = nullptr;
-        if (heif_image_get_nclx_color_profile(image, &rawNclx).code != heif_error_Ok) rawNclx = nullptr;
+    // libheif may hand out a profile and still report an error (a damaged file): what it
+    // hands out is freed either way, and used only when it reports none.
+    using OwnedNclx = std::unique_ptr<heif_color_profile_nclx, NclxFree>;
+    const auto usable = [](heif_error err, heif_color_profile_nclx* raw) {
+        OwnedNclx owned(raw);
+        if (err.code != heif_error_Ok) owned.reset();
+        return owned;
+    };
+    heif_color_profile_nclx* raw = nullptr;
+    heif_error err = heif_image_handle_get_nclx_color_profile(handle, &raw);
+    OwnedNclx nclx = usable(err, raw);
+    if (!nclx) {
+        raw = nullptr;
+        err = heif_image_get_nclx_color_profile(image, &raw);
+        nclx = usable(err, raw);
     }
-    std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(rawNclx);
     return nclx ? ColourSpaceOfNclx(*nclx) : QColorSpace();
 }
 
