@@ -23,4 +23,20 @@ inline SharedPicture Photo(const char* name, int width) {
     return MakeImage(img.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(kPixelFormat));
 }
 
+// `picture` with an alpha ramp over its left third (0 at the left edge) and a fully
+// transparent 8 x 8 top right corner: the pinned reference outputs' alpha fixture.
+inline SharedPicture WithAlphaRampAndHole(const SharedPicture& picture) {
+    QImage img = picture->copy();
+    const int third = img.width() / 3;
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < third; ++x) {
+            const QRgb u = qUnpremultiply(row[x]);
+            row[x] = qPremultiply(qRgba(qRed(u), qGreen(u), qBlue(u), 255 * x / third));
+        }
+        for (int x = img.width() - 8; x < img.width() && y < 8; ++x) row[x] = 0;
+    }
+    return MakeImage(img);
+}
+
 } // namespace tq::testing

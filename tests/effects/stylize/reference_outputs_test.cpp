@@ -78,18 +78,7 @@ std::vector<ReferenceCase> Cases() {
 
 SharedPicture CasePicture(const ReferenceCase& c) {
     const SharedPicture photo = testing::Photo(c.photo, c.width);
-    if (!c.alpha) return photo;
-    QImage img = photo->copy();
-    const int third = img.width() / 3;
-    for (int y = 0; y < img.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < third; ++x) {
-            const QRgb u = qUnpremultiply(row[x]);
-            row[x] = qPremultiply(qRgba(qRed(u), qGreen(u), qBlue(u), 255 * x / third));
-        }
-        for (int x = img.width() - 8; x < img.width() && y < 8; ++x) row[x] = 0;
-    }
-    return MakeImage(img);
+    return c.alpha ? testing::WithAlphaRampAndHole(photo) : photo;
 }
 
 QImage RunCase(const ReferenceCase& c) {
