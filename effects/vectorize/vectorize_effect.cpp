@@ -2,9 +2,11 @@
 
 #include "effects/vectorize/vectorize_arc_fitting.h"
 #include "effects/vectorize/vectorize_chatter.h"
+#include "effects/vectorize/vectorize_dumps.h"
 #include "effects/vectorize/vectorize_index_map.h"
 #include "effects/vectorize/vectorize_map_picture.h"
 #include "effects/vectorize/vectorize_moment_cache.h"
+#include "effects/vectorize/vectorize_outline_dumps.h"
 #include "effects/vectorize/vectorize_outlines.h"
 #include "effects/vectorize/vectorize_palette.h"
 #include "effects/vectorize/vectorize_parameters.h"
@@ -52,6 +54,7 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     if (!preview) SafeUpdateProgress(2);
     s.feedbackTick = VectFeedbackNow();
     if (!preview) PushVectOpeningPicture(s.w, s.h);
+    s.dumps = StartVectorizeDumps();
     const VectorizeParameters v = VectorizeParametersFor(p1, p2, p3, p4, p5);
     // The window's outline settings, once for the whole run (headless: fills, each
     // region's colour, width 1).
@@ -97,8 +100,10 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
 
     RunPrefilter(s, v.smoothing);
     VectProgress(s, 32);
+    VectPhaseMark(s, "prefilter");
     CheckCancellation();
     if (s.histOnly) {
+        s.dumps.reset();
         auto moments = std::make_shared<ColourMoments>();
         BuildColourHistogram(s, *moments);
         StoreMomentCache(MomentCacheKey(requests.wholeId, v.smoothing), std::move(moments));
@@ -106,35 +111,45 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
     }
     BuildPalette(s);
     VectProgress(s, 40);
+    VectPhaseMark(s, "quantize");
     CheckCancellation();
     QuantizePass(s);
     HysteresisPass(s);
     s.srcBuf = std::vector<uint32_t>();
     VectProgress(s, 45);
+    VectPhaseMark(s, "hysteresis");
     PaintIndexMapPreview(s, false);
     CheckCancellation();
     LabelRegions(s, s.indexMap);
+    DumpVectorizeMapPNG(s, "10_label");
     VectProgress(s, 52);
+    VectPhaseMark(s, "label");
     CheckCancellation();
     s.mergeProgBase = 52;
     s.mergeProgSpan = 2;
     s.mergeProgTotal = 2 * s.h;
     MergeSmallRegions(s);
+    VectPhaseMark(s, "merge");
     PaintIndexMapPreview(s, true);
+    DumpVectorizeMapPNG(s, "20_merge");
     CheckCancellation();
     SliverRounds(s);
     s.mergeProgBase = 58;
     s.mergeProgSpan = 1;
     s.mergeProgTotal = s.h;
     MergeSmallRegions(s);
+    VectPhaseMark(s, "sliver+merge2");
+    DumpVectorizeMapPNG(s, "30_sliver");
     CheckCancellation();
     ChatterFlips(s);
+    DumpVectorizeMapPNG(s, "40_chatter");
     s.rgbBuf = std::vector<uint32_t>();
     s.indexMap = std::vector<uint8_t>();
     s.hystSrc = std::vector<uint8_t>();
     s.boundaryPairs = std::vector<uint32_t>();
     PaletteVibrance(s);
     VectProgress(s, 60);
+    VectPhaseMark(s, "chatter+vibrance");
     PaintIndexMapPreview(s, true);
     CheckCancellation();
 
@@ -143,15 +158,28 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
         CheckCancellation();
     });
     VectProgress(s, 78);
+    VectPhaseMark(s, "trace");
+    if (s.dumps) {
+        s.dumps->SaveLines(QStringLiteral("25_region_loops.csv"), RegionLoopLines(s, o));
+        s.dumps->SaveLines(QStringLiteral("26_arc_chain.csv"), ArcChainLines(o));
+    }
     CheckCancellation();
     MeasureArcs(s, o, v.smoothStrength);
     SetSmoothJoints(o, v.cornerCos);
     FitArcs(o, v);
+    if (s.dumps) {
+        s.dumps->SaveLines(QStringLiteral("28_arcs.csv"), ArcLines(o));
+        s.dumps->SaveLines(QStringLiteral("27_arc_fit.csv"), ArcFitLines(o));
+    }
     std::vector<std::vector<OutlineLoop>> outlines = AssembleRegionOutlines(s, o);
-    ApplyAreaSafety(s, o, outlines);
+    std::vector<std::vector<OutlineLoop>> fitted;
+    if (s.dumps) fitted = outlines;
+    const std::vector<int> rebuilt = ApplyAreaSafety(s, o, outlines);
+    if (s.dumps) s.dumps->SaveLines(QStringLiteral("29_safety.csv"), SafetyLines(s, o, fitted, rebuilt, outlines));
     CheckCancellation();
     o = TracedOutlines();
     VectProgress(s, 88);
+    VectPhaseMark(s, "fit");
 
     const VectorizeDrawing drawing = OrderRegions(s, outlines);
     if (!preview) StoreVectorizeResult(TheVectorResult(), drawing, s.w, s.h, paths);
@@ -166,6 +194,8 @@ void Vectorize(const SharedPicture& source, QImage& dest, int p1, int p2, int p3
             if (i >= 1 && VectFeedbackDue(s.feedbackTick, VectFeedbackNow(), 301)) PushVectFeedback(dest);
         }
     });
+    VectPhaseMark(s, "render");
+    if (s.dumps) s.dumps->SavePhaseTimes();
     if (preview) {
         LastProgressTick = 0;
         SafeUpdatePreview(&dest, requests.nested ? ProgressInWindow(s.progLo, s.progSpan, 100) : 101);

@@ -1,6 +1,7 @@
 #include "effects/vectorize/vectorize_region_merge.h"
 
 #include "effects/vectorize/vectorize_colour_metrics.h"
+#include "effects/vectorize/vectorize_dumps.h"
 #include "effects/vectorize/vectorize_progress.h"
 #include "effects/vectorize/vectorize_regions.h"
 #include "engine/effect_context.h"
@@ -87,6 +88,16 @@ void MergeSmallRegions(VectorizeRunState& s) {
     m.neighbourShare.assign(rc * kSlots, 0);
     m.neighbourDist.assign(rc * kSlots, 0);
 
+    QStringList log;
+    if (s.dumps) {
+        log << QStringLiteral("round;region;area;rgb;target;tarea;trgb;sharecnt;border;over");
+        s.dumps->SavePicture(QStringLiteral("22_ids_%1").arg(s.mergePass), VectorizeLabelPicture(s));
+    }
+    auto rgb = [&s](int region) {
+        const size_t k = s.regionPal[static_cast<size_t>(region)];
+        return QStringLiteral("%1,%2,%3").arg(s.palR[k]).arg(s.palG[k]).arg(s.palB[k]);
+    };
+
     bool merged = true;
     for (int round = 1; merged && round <= 64; ++round) {
         merged = false;
@@ -116,7 +127,7 @@ void MergeSmallRegions(VectorizeRunState& s) {
             if (m.parent[ui] != u || s.regionPal[ui] == kNoColour) continue;
             const int minArea = RegionMinArea(s, u);
             if (s.regionArea[ui] >= minArea || m.nearestAny[ui] < 0) continue;
-            int target = -1;
+            int target = -1, share = -1;
             if (!m.overflow[ui]) {
                 int bound = INT_MAX;
                 for (int slot = 0; slot < kSlots; ++slot) {
@@ -128,6 +139,7 @@ void MergeSmallRegions(VectorizeRunState& s) {
                     if (m.neighbourDist[i] < bound) {
                         bound = m.neighbourDist[i];
                         target = v;
+                        share = m.neighbourShare[i];
                     }
                 }
             }
@@ -135,6 +147,18 @@ void MergeSmallRegions(VectorizeRunState& s) {
             target = m.Root(target);
             if (target == u) continue;
             const size_t ti = static_cast<size_t>(target);
+            if (s.dumps)
+                log << QStringLiteral("%1;%2;%3;%4;%5;%6;%7;%8;%9;%10")
+                           .arg(round)
+                           .arg(u)
+                           .arg(s.regionArea[ui])
+                           .arg(rgb(u))
+                           .arg(target)
+                           .arg(s.regionArea[ti])
+                           .arg(rgb(target))
+                           .arg(share)
+                           .arg(m.borderCount[ui])
+                           .arg(m.overflow[ui] ? 1 : 0);
             if (static_cast<int64_t>(s.regionArea[ui]) * 8 < minArea ||
                 PaletteEntryDistance(s, s.regionPal[ui], s.regionPal[ti]) <= 150.0f) {
                 m.parent[ui] = target;
@@ -143,6 +167,11 @@ void MergeSmallRegions(VectorizeRunState& s) {
                 merged = true;
             }
         }
+    }
+
+    if (s.dumps) {
+        s.dumps->SaveLines(QStringLiteral("21_merges_%1.csv").arg(s.mergePass), log);
+        s.mergePass = 1;
     }
 
     std::vector<uint8_t> rootPal(rc);

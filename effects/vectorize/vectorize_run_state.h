@@ -9,6 +9,8 @@
 
 namespace tq {
 
+class VectorizeDumps;
+
 // Palette index of a pixel without colour (transparent or almost).
 constexpr uint8_t kNoColour = 255;
 // The palette never holds more entries than this.
@@ -57,6 +59,9 @@ struct VectorizeRunState {
     int mergeProgSpan = 0;
     int mergeProgTotal = 0;
     std::vector<uint8_t> chIdx;          // palette index per pixel after the clean-up
+
+    std::shared_ptr<VectorizeDumps> dumps;  // developer dumps; null unless a dump folder is set
+    int mergePass = 0;                      // numbers the merge dumps: 0, then 1
 };
 
 using VectorizeRun = std::shared_ptr<VectorizeRunState>;

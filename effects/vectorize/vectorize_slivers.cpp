@@ -1,6 +1,7 @@
 #include "effects/vectorize/vectorize_slivers.h"
 
 #include "effects/vectorize/vectorize_colour_metrics.h"
+#include "effects/vectorize/vectorize_dumps.h"
 #include "effects/vectorize/vectorize_progress.h"
 #include "effects/vectorize/vectorize_regions.h"
 #include "engine/effect_context.h"
@@ -14,6 +15,25 @@ void SliverRounds(VectorizeRunState& s) {
     if (s.regionCount < 2) return;
     const int w = s.w, h = s.h;
     const size_t sw = static_cast<size_t>(w);
+    QStringList log;
+    if (s.dumps) log << QStringLiteral("round;ribbon;area;perim;N1;len1;N2;len2;dAC;dCB;dAB;chose");
+    auto note = [&](int round, size_t r, int perimeter, int first, int firstLen, int second, int secondLen, double dAC, double dCB,
+                    double dAB, int chosen) {
+        if (!s.dumps) return;
+        log << QStringLiteral("%1;%2;%3;%4;%5;%6;%7;%8;%9;%10;%11;%12")
+                   .arg(round)
+                   .arg(s.regionPal[r])
+                   .arg(s.regionArea[r])
+                   .arg(perimeter)
+                   .arg(first)
+                   .arg(firstLen)
+                   .arg(second)
+                   .arg(secondLen)
+                   .arg(dAC, 0, 'f', 1)
+                   .arg(dCB, 0, 'f', 1)
+                   .arg(dAB, 0, 'f', 1)
+                   .arg(chosen);
+    };
     for (int round = 1; round <= 4; ++round) {
         const int count = s.regionCount;
         const size_t rc = static_cast<size_t>(count);
@@ -84,6 +104,7 @@ void SliverRounds(VectorizeRunState& s) {
             newColour[ri] = static_cast<uint8_t>(target);
             cost[ri] = static_cast<float>(std::max(dAC, dCB));
             changed[ri] = 1;
+            note(round, ri, border[ri], a, firstN[ri], b, secondN[ri], dAC, dCB, dAB, target);
         }
         for (int32_t r : sandwiches) {
             const size_t ri = static_cast<size_t>(r);
@@ -95,6 +116,8 @@ void SliverRounds(VectorizeRunState& s) {
                     newColour[ri] = static_cast<uint8_t>(t);
                     cost[ri] = d;
                     changed[ri] = 1;
+                    const int a = s.regionPal[static_cast<size_t>(first[ri])];
+                    note(round, ri, border[ri], a, firstN[ri], a, secondN[ri], d, d, 0.0, t);
                 }
             }
         }
@@ -142,6 +165,7 @@ void SliverRounds(VectorizeRunState& s) {
         LabelRegions(s, m);
         CheckCancellation();
     }
+    if (s.dumps) s.dumps->SaveLines(QStringLiteral("35_sliver_decisions.csv"), log);
 }
 
 } // namespace tq
