@@ -8,6 +8,7 @@
 #include "vector/pending_vector_result.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 
 #include <chrono>
 #include <cmath>
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s picture out.png [P1 P2 P3 P4 P5]\n", argv[0]);
         return 2;
     }
+    QImageReader::setAllocationLimit(0);  // 48-megapixel pictures are measured too
     QImage picture(QString::fromLocal8Bit(argv[1]));
     if (picture.isNull()) {
         std::fprintf(stderr, "cannot read the picture\n");
