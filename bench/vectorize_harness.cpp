@@ -1,8 +1,9 @@
 // Runs Vectorize headless on a photograph at the given sliders and writes the drawn
 // result, so that looks and times repeat:
-//   vectorize_harness picture out.png [P1 P2 P3 P4 P5]
+//   vectorize_harness picture out.png [P1 P2 P3 P4 P5 [dump-folder]]
 // Prints the time, the number of regions and segments, the PSNR of the drawing
 // against the photograph and the process's peak memory.
+#include "effects/vectorize/vectorize_dumps.h"
 #include "effects/vectorize/vectorize_effect.h"
 #include "gfx/image.h"
 #include "vector/pending_vector_result.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     picture = picture.convertToFormat(tq::kPixelFormat);
     int p[5] = {30, 15, 50, 35, 35};
     for (int i = 0; i < 5 && 3 + i < argc; ++i) p[i] = std::atoi(argv[3 + i]);
+    if (argc > 8) tq::SetVectorizeDumpFolder(QString::fromLocal8Bit(argv[8]));  // with the phase times
     QImage dest(picture.size(), tq::kPixelFormat);
     dest.fill(0);
     const auto t0 = std::chrono::steady_clock::now();
