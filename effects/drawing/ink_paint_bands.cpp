@@ -148,32 +148,4 @@ void PaintInBands(QImage& surface, const BandBuckets& buckets, int bandRows,
     RunOnPoolThread(run);
 }
 
-void RunOnPoolThread(const std::function<void()>& fn) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (pool->contains(QThread::currentThread())) {
-        fn();
-        return;
-    }
-    // Painting from a thread outside the pool makes every anti-aliased fill fan out
-    // over the pool; hand the work to a pool thread and wait for it instead. Only a
-    // thread that is free right now is taken: waiting for one could wait on work
-    // that itself waits for this thread.
-    std::binary_semaphore done(0);
-    std::exception_ptr error;
-    const bool started = pool->tryStart([&] {
-        try {
-            fn();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done.release();
-    });
-    if (!started) {
-        fn();
-        return;
-    }
-    done.acquire();
-    if (error) std::rethrow_exception(error);
-}
-
 } // namespace tq

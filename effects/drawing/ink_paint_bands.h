@@ -11,6 +11,7 @@
 // scratch picture starts shows in its pixels, so the band layout is part of the
 // picture and stays as it is.
 #include "gfx/large_buffer.h"
+#include "gfx/pool_thread.h"  // the bands are painted from a pool thread
 
 #include <QImage>
 #include <QPainter>
@@ -96,10 +97,5 @@ BandBuckets BucketByBand(size_t count, int height, int bandRows,
 // `scratch`, when given, supplies the scratch pictures (else one made for the call).
 void PaintInBands(QImage& surface, const BandBuckets& buckets, int bandRows,
                   const std::function<void(QPainter&, int band)>& paint, BandScratch* scratch = nullptr);
-
-// Runs fn on a thread of the global pool and waits for it; runs it directly when
-// already on a pool thread or when no pool thread is free. Exceptions of fn pass to
-// the caller.
-void RunOnPoolThread(const std::function<void()>& fn);
 
 } // namespace tq

@@ -8,7 +8,6 @@
 // picture and only those that bring it closer to the source are kept.
 #include "effects/painting/watercolor_effect.h"
 
-#include "effects/drawing/ink_paint_bands.h"
 
 #include "effects/painting/painting_effects.h"
 
@@ -22,6 +21,7 @@
 #include "engine/kept_pictures.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
+#include "gfx/pool_thread.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 
