@@ -10,6 +10,8 @@ namespace {
 // pixel (what the fixed part of the program takes is already spent when the memory
 // left is asked), with a sixth on top for pictures that work the effects harder, and
 // never under 16 (the decoded file, its converted copy, source and result).
+// The space-filling effects (500, 502, 503): measured again after their summed-area
+// tables were made smaller.
 // Vectorize (505): its peak at 12 megapixels less the loaded picture, a sixth on top.
 // Watercolor 3, Brushstrokes 3 and the filter chain (311, 312, 612, 613): the peak
 // at 12 and 48 megapixels, less the program's fixed part, with the same sixth on top.
@@ -24,7 +26,7 @@ const EffectAdmission kAdmissions[] = {
     {311, 38, 1, 1}, {312, 38, 3, 3},
     {400, 26, 1, 1}, {401, 16, 1, 1}, {402, 18, 1, 1}, {403, 16, 1, 1}, {404, 19, 1, 1}, {405, 20, 1, 1},
     {406, 19, 1, 1},
-    {500, 86, 4, 4}, {501, 51, 2, 2}, {502, 86, 4, 4}, {503, 86, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2},
+    {500, 51, 4, 4}, {501, 51, 2, 2}, {502, 51, 4, 4}, {503, 51, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2},
     {612, 66, 1, 1}, {613, 66, 1, 1},
 };
 

@@ -108,16 +108,16 @@ TEST(EffectAdmissionTable, EveryBuiltEffectHasOneEntry) {
     EXPECT_EQ(built, listed);
 }
 
-// The space-filling effects peak at 75 to 76 bytes per pixel on pictures of 48 and 100
-// megapixels: with 76 bytes per pixel less one byte available they are refused (the
-// general 64 would let them run into the kernel's memory killer).
+// The space-filling effects' peak grows by 43.8 bytes per added pixel (measured between
+// 2.2 and 8.6 megapixels; 47.4 bytes per pixel in all at 48 megapixels): with 44 bytes
+// per pixel less one byte available they are refused, with 60 they run.
 TEST(EffectAdmissionTable, TheSpaceFillingEffectsAreAdmittedByTheirOwnPeak) {
     InstallBuiltInEffects();
     for (const QSize size : {QSize(8000, 6000), QSize(10000, 10000)}) {
         const qint64 pixels = qint64(size.width()) * size.height();
         for (int effect : {500, 502, 503}) {
-            EXPECT_FALSE(EffectFitsInMemory(effect, size, pixels * 76 - 1)) << effect;
-            EXPECT_TRUE(EffectFitsInMemory(effect, size, pixels * 100)) << effect;
+            EXPECT_FALSE(EffectFitsInMemory(effect, size, pixels * 44 - 1)) << effect;
+            EXPECT_TRUE(EffectFitsInMemory(effect, size, pixels * 60)) << effect;
         }
     }
 }
