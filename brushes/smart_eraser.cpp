@@ -168,8 +168,10 @@ SharedPicture SmartErase(const SharedPicture& image, const SharedPicture& stroke
     }
 
     // 11. Everything the pass touched is synthetic.
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         if (hole[i] || map[i]) excludedArr[i] = 1;
+        if (map[i] & kPassMoved) ++rep.movedPixels;
+    }
 
     // 12. The hole after the pass: what is still a hole, and 7 x 7 around cuts.
     std::fill(hole.begin(), hole.end(), 0);

@@ -18,6 +18,7 @@ namespace tq {
 struct SmartEraseReport {
     QRect content, strokeRect, minimumRect, workRect;
     int t = 0, d = 0, extraWidth = 0, margin = 0;
+    int movedPixels = 0;  // pixels the structure pass moved or inserted
     bool vertical = false, structurePass = false, neural = false;
 };
 
