@@ -29,6 +29,15 @@ struct ComponentBox {
 
 } // namespace
 
+bool IsBigSeamGroup(int extent, int d) { return double(extent) >= std::max(40.0, 0.5 * d); }
+
+bool AcceptRepairPart(int candidatePixels, std::vector<float> neuralGradient) {
+    if (candidatePixels <= 11 || neuralGradient.empty()) return false;
+    std::sort(neuralGradient.begin(), neuralGradient.end());
+    const size_t k = std::min(neuralGradient.size() - 1, 9 * neuralGradient.size() / 10);
+    return neuralGradient[k] <= 8.0f;
+}
+
 void MergeNeuralResult(PixelWords& pixels, const PixelWords& net, const BytePlane& hole, int w, int h, int d) {
     const size_t total = size_t(w) * size_t(h);
     if (w <= 0 || h <= 0 || pixels.size() < total || net.size() < total || hole.size() < total) return;
@@ -93,9 +102,8 @@ void MergeNeuralResult(PixelWords& pixels, const PixelWords& net, const BytePlan
         if (lab[i]) boxes[size_t(lab[i])].Add(int(i) % bw, int(i) / bw);
     std::vector<uint8_t> big(size_t(count) + 1, 0);
     bool anyBig = false;
-    const double bigExtent = std::max(40.0, 0.5 * d);
     for (int c = 1; c <= count; ++c) {
-        big[size_t(c)] = boxes[size_t(c)].Extent() >= bigExtent;
+        big[size_t(c)] = IsBigSeamGroup(boxes[size_t(c)].Extent(), d);
         anyBig = anyBig || big[size_t(c)];
     }
     if (!anyBig) return;
@@ -178,16 +186,11 @@ void MergeNeuralResult(PixelWords& pixels, const PixelWords& net, const BytePlan
         }
     std::vector<uint8_t> accepted(size_t(countF) + 1, 0);
     bool anyAccepted = false;
-    for (int c = 1; c <= countF; ++c) {
-        auto& v = mqOf[size_t(c)];
-        if (candidates[size_t(c)] <= 11 || v.empty()) continue;
-        std::sort(v.begin(), v.end());
-        const size_t k = std::min(v.size() - 1, 9 * v.size() / 10);
-        if (v[k] <= 8.0f) {
+    for (int c = 1; c <= countF; ++c)
+        if (AcceptRepairPart(candidates[size_t(c)], std::move(mqOf[size_t(c)]))) {
             accepted[size_t(c)] = 1;
             anyAccepted = true;
         }
-    }
     if (!anyAccepted) return;
 
     // 11-12. A smooth weight; blend inside the hole only, alpha kept.
