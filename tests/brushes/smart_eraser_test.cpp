@@ -3,6 +3,7 @@
 #include "brushes/eraser_net.h"
 #include "brushes/frame_detection.h"
 #include "brushes/pixel_blocks.h"
+#include "brushes/stroke_extension.h"
 #include "brushes/structure_pass.h"
 #include "fake_onnx_runtime.h"
 #include "gfx/exceptions.h"
@@ -347,6 +348,81 @@ TEST_F(SmartEraseTest, CancelAndNothingLeftPassOut) {
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "nothing left around the stroke to fill it from");
     }
+}
+
+// A 10 x 100 stroke fills its own bounds, so its hole width there is 1 and the band
+// width F is 16: earlier erased pixels up to 2F = 32 chamfer units (16 straight
+// steps) away join it.
+TEST(StrokeExtension, TheEarlierErasedBandBesideTheStrokeJoinsIt) {
+    const QRect strokeRect(100, 50, 10, 100);
+    const SharedPicture stroke = Pic(Stroke(300, 200, {strokeRect}));
+    const SharedPicture excluded = Pic(Mask8(300, 200, {QRect(110, 50, 50, 100)}));
+    SharedPicture merged;
+    QRect bounds = strokeRect;
+    int extra = -1;
+    ExtendStrokeOverErased(merged, stroke, excluded, QRect(0, 0, 300, 200), bounds, extra);
+    ASSERT_NE(merged, stroke);
+    EXPECT_EQ(extra, 0);
+    EXPECT_EQ(bounds, QRect(100, 50, 26, 100));
+    EXPECT_EQ(At(merged, 125, 80), 0xFFFFFFFFu);
+    EXPECT_EQ(At(merged, 126, 80), 0u);
+    EXPECT_EQ(At(merged, 105, 80), At(stroke, 105, 80));
+    EXPECT_EQ(At(merged, 99, 80), 0u);
+    // Clipped to the content rectangle: the band stops at its edge.
+    bounds = strokeRect;
+    ExtendStrokeOverErased(merged, stroke, excluded, QRect(0, 0, 120, 200), bounds, extra);
+    EXPECT_EQ(bounds, QRect(100, 50, 20, 100));
+}
+
+// Beyond the stroke's corners the band follows the 2-3 chamfer distance: (119, 40) is
+// 10 diagonal steps from the corner pixel (109, 50), 30 units; (120, 39) 33 units.
+// The band reaches 15 rows above and below the stroke (3 + 2 x 14 = 31 units).
+TEST(StrokeExtension, TheBandFollowsTheChamferDistanceAroundCorners) {
+    const QRect strokeRect(100, 50, 10, 100);
+    const SharedPicture stroke = Pic(Stroke(300, 200, {strokeRect}));
+    SharedPicture merged;
+    QRect bounds = strokeRect;
+    int extra = 0;
+    ExtendStrokeOverErased(merged, stroke, Pic(Mask8(300, 200, {QRect(110, 10, 50, 180)})), QRect(0, 0, 300, 200), bounds,
+                           extra);
+    EXPECT_EQ(bounds, QRect(100, 35, 26, 130));
+    EXPECT_EQ(At(merged, 119, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(At(merged, 120, 39), 0u);
+    EXPECT_EQ(At(merged, 110, 35), 0xFFFFFFFFu);
+    EXPECT_EQ(At(merged, 110, 34), 0u);
+}
+
+// All of the stroke on earlier erased pixels: stroke and bounds stay, the extra width
+// is the hole width of stroke and band over the grown rectangle G (x 84..125, y
+// 34..165): only rows 34..49 and 150..165 are not part of it, so the deepest pixel
+// is 50 rows (150 units) in and the width 2 * 150 / 3 + 1.
+TEST(StrokeExtension, AStrokeMostlyOverErasedPixelsOnlyWidens) {
+    const QRect strokeRect(100, 50, 10, 100);
+    const SharedPicture stroke = Pic(Stroke(300, 200, {strokeRect}));
+    SharedPicture merged;
+    QRect bounds = strokeRect;
+    int extra = 0;
+    ExtendStrokeOverErased(merged, stroke, Pic(Mask8(300, 200, {QRect(80, 50, 80, 100)})), QRect(0, 0, 300, 200), bounds,
+                           extra);
+    EXPECT_EQ(merged, stroke);
+    EXPECT_EQ(bounds, strokeRect);
+    EXPECT_EQ(extra, 101);
+    // Exactly four fifths of the stroke on erased pixels is not "mostly"; one more is.
+    // (An erased band beside it, so that there is something to join.)
+    for (int more : {0, 1}) {
+        merged = nullptr;
+        bounds = strokeRect;
+        const QImage mask = Mask8(300, 200, {QRect(100, 50, 10, 80), QRect(100, 130, more, 1), QRect(110, 50, 20, 100)});
+        ExtendStrokeOverErased(merged, stroke, Pic(mask), QRect(0, 0, 300, 200), bounds, extra);
+        EXPECT_EQ(merged == stroke, more == 1) << more;
+        EXPECT_EQ(extra > 0, more == 1) << more;
+    }
+    // Nothing erased near: nothing changes.
+    ExtendStrokeOverErased(merged, stroke, Pic(Mask8(300, 200, {QRect(200, 50, 10, 10)})), QRect(0, 0, 300, 200), bounds,
+                           extra);
+    EXPECT_EQ(merged, stroke);
+    EXPECT_EQ(extra, 0);
+    EXPECT_EQ(bounds, strokeRect);
 }
 
 TEST(SmartEraseBlocks, CleanDonorCellsCountWholeCellsFromTheCorner) {
