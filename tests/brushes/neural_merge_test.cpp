@@ -82,6 +82,32 @@ TEST(NeuralMerge, AnEdgeThatContinuesOutsideTheHoleChangesNothing) {
     EXPECT_EQ(f.patch, before);
 }
 
+// Two seams in one hole, at x = 70 and x = 130, both missing from the neural result;
+// with `firstContinues` the one at 70 runs on outside the hole as a real edge. Then
+// nothing changes, though the seam at 130 alone would be repaired.
+TEST(NeuralMerge, OneContinuingSeamStopsTheWholeMerge) {
+    const QRect hole(40, 40, 120, 120);
+    auto rise = [](int x, int at) { return 85.0 * (1.0 + std::tanh((x - at) / 10.0)); };
+    for (bool firstContinues : {false, true}) {
+        MergeFixture f;
+        f.patch.resize(kW * kH);
+        f.net.resize(kW * kH);
+        f.hole.assign(kW * kH, 0);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const size_t i = size_t(y) * kW + x;
+                const bool in = hole.contains(x, y);
+                f.hole[i] = in;
+                const double base = 40.0 + rise(x, 70);
+                f.patch[i] = in ? Grey(base - rise(x, 130)) : Grey(firstContinues ? base : 125.0);
+                f.net[i] = in ? Grey(125.0) : f.patch[i];
+            }
+        const PixelWords before = f.patch;
+        MergeNeuralResult(f.patch, f.net, f.hole, kW, kH, 120);
+        EXPECT_EQ(f.patch == before, firstContinues) << firstContinues;
+    }
+}
+
 TEST(NeuralMerge, AnEmptyHoleOrShortArraysChangeNothing) {
     MergeFixture f = SeamFixture(QRect(60, 40, 80, 120), false);
     const PixelWords before = f.patch;
