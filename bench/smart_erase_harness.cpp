@@ -8,7 +8,10 @@
 // and the growth of the process's peak memory per working-rectangle pixel.
 //   smart_erase_harness --check-runtime <program folder>
 // instead runs the back end on a 16 x 12 block whose hole must come back mid-grey
-// (the test model of scripts/eraser_runtime_check.sh) and exits 0 when it does.
+// (the test model of scripts/eraser_runtime_check.sh) and exits 0 when it does;
+//   smart_erase_harness --check-runtime-rejects <program folder>
+// expects a model the runtime rejects: an empty result, the load failed for good, and
+// the runtime's error status and objects released on the way (no crash).
 #include "brushes/eraser_net.h"
 #include "brushes/smart_eraser.h"
 
@@ -55,11 +58,22 @@ int CheckRuntime(const std::string& folder) {
     return wrong ? 1 : 0;
 }
 
+int CheckRuntimeRejects(const std::string& folder) {
+    tq::ResetEraserNetForTesting(nullptr, folder);
+    const tq::PixelWords pixels(64, 0xFF204060u);
+    const tq::PixelWords out = tq::EraserInpaint(pixels, tq::BytePlane(64, 1), 8, 8);
+    const bool ok = out.empty() && tq::EraserLoadState() == tq::kNetFailed &&
+                    tq::EraserInpaint(pixels, tq::BytePlane(64, 1), 8, 8).empty();
+    std::printf("%s: rejected model gives %zu pixels, load state %d\n", ok ? "ok" : "FAILED", out.size(), tq::EraserLoadState());
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--check-runtime") return CheckRuntime(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--check-runtime-rejects") return CheckRuntimeRejects(argv[2]);
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s picture mask out.png [program folder]\n       %s --check-runtime folder\n", argv[0], argv[0]);
         return 2;

@@ -7,7 +7,8 @@
 # the mask keeps it and mid-grey (128) in the holes, built from Cast, Mul and Add.
 # Both go into a temporary program folder (model in EraserNN/, library beside the
 # program); the harness's --check-runtime runs the back end there, proving the
-# table slots, the tensor shapes and the mask's polarity.
+# table slots, the tensor shapes and the mask's polarity. Then a model file the
+# runtime rejects takes the error path (error message, status and object releases).
 #   scripts/eraser_runtime_check.sh [build dir] [folder to keep the program folder in]
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -61,3 +62,11 @@ onnx.save(model, sys.argv[1])
 PY
 chmod 644 "$program/EraserNN/migan_pipeline_v2.onnx"
 "$build/bench/smart_erase_harness" --check-runtime "$program/"
+
+rejected="$work/rejected"
+mkdir -p "$rejected/EraserNN"
+chmod 755 "$rejected" "$rejected/EraserNN"
+install -m 644 "$lib" "$rejected/libonnxruntime.so.1"
+printf 'not a model' > "$rejected/EraserNN/migan_pipeline_v2.onnx"
+chmod 644 "$rejected/EraserNN/migan_pipeline_v2.onnx"
+"$build/bench/smart_erase_harness" --check-runtime-rejects "$rejected/"
