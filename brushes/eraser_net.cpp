@@ -71,25 +71,29 @@ std::string RealPath(const std::string& path) {
 bool WritableByOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 // True when `path` names a regular file (links followed) that the program may use:
-// its real path lies inside the program folder, and neither it nor its folder can be
+// its real path lies in one of the search folders, and neither it nor its folder can be
 // written by anyone but the owner. A missing file is refused silently, anything
 // else with a line in the debug log.
 bool AcceptableCandidate(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const std::string real = RealPath(path);
-    const std::string base = RealPath(ProgramFolder());
-    if (real.empty() || base.empty() || real.compare(0, base.size() + 1, base + "/") != 0) {
-        DebugLogFmt("EraserNet: skipped %s: its real path %s leaves the program folder", path.c_str(), real.c_str());
+    const std::string realFolder = real.substr(0, real.rfind('/') + 1);
+    bool inside = false;
+    for (const std::string& dir : EraserSearchDirs()) {
+        const std::string realDir = RealPath(dir);
+        inside = inside || (!realDir.empty() && realFolder == realDir + "/");
+    }
+    if (real.empty() || !inside) {
+        DebugLogFmt("EraserNet: skipped %s: its real path %s leaves the search folders", path.c_str(), real.c_str());
         return false;
     }
     if (stat(real.c_str(), &st) != 0 || WritableByOthers(st)) {
         DebugLogFmt("EraserNet: skipped %s: writable by others than its owner", path.c_str());
         return false;
     }
-    const std::string folder = real.substr(0, real.rfind('/') + 1);
     struct stat fst {};
-    if (stat(folder.c_str(), &fst) != 0 || WritableByOthers(fst)) {
+    if (stat(realFolder.c_str(), &fst) != 0 || WritableByOthers(fst)) {
         DebugLogFmt("EraserNet: skipped %s: its folder is writable by others than its owner", path.c_str());
         return false;
     }

@@ -6,7 +6,7 @@
 //
 // Only two folders are searched, both inside the install: <program folder>/EraserNN/
 // and the program folder itself. A candidate file is skipped (and logged) when its
-// real path leaves the program folder or when it or its folder can be written by
+// real path leaves those two folders or when it or its folder can be written by
 // anyone but its owner, so nobody but the installer can make the program run code.
 #include "brushes/fill_records.h"
 

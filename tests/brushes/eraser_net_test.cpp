@@ -281,6 +281,17 @@ TEST_F(EraserNet, PlantedWritableOrEscapingCandidatesAreSkipped) {
              chmod(outside.c_str(), 0644);
              ASSERT_EQ(symlink(outside.c_str(), m.c_str()), 0);
          }},
+        {"link into another folder of the program",
+         [this](const std::string& m) {
+             QFile::remove(QString::fromStdString(m));
+             QDir().mkpath(QString::fromStdString(program_ + "plugins"));
+             const std::string inner = program_ + "plugins/model.onnx";
+             QFile f(QString::fromStdString(inner));
+             f.open(QIODevice::WriteOnly);
+             f.close();
+             chmod(inner.c_str(), 0644);
+             ASSERT_EQ(symlink(inner.c_str(), m.c_str()), 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +313,15 @@ TEST_F(EraserNet, PlantedWritableOrEscapingCandidatesAreSkipped) {
     chmod(Plant("libonnxruntime.so").c_str(), 0666);
     EXPECT_TRUE(EraserInpaint(Opaque(8, 8), HoleAt(8, 8, {1}), 8, 8).empty());
     EXPECT_TRUE(Runtime().opened.empty());
+}
+
+TEST_F(EraserNet, ALinkBetweenTheSearchFoldersIsFine) {
+    const std::string model = Plant("migan_pipeline_v2.onnx");
+    const std::string link = program_ + "EraserNN/migan_pipeline_v2.onnx";
+    ASSERT_EQ(symlink(model.c_str(), link.c_str()), 0);
+    Plant("libonnxruntime.so");
+    EXPECT_EQ(EraserInpaint(Opaque(8, 8), HoleAt(8, 8, {1}), 8, 8).size(), 64u);
+    EXPECT_EQ(Runtime().modelPath, link);
 }
 
 TEST_F(EraserNet, SearchFoldersAndNoAddOn) {
