@@ -293,6 +293,37 @@ TEST_F(SmartEraseTest, TheSquaresAroundCutsAreMarked) {
     EXPECT_GT(cuts, 0);
 }
 
+// Columns of one colour each (a fine ripple along x only) and a horizontal stroke:
+// the structure pass works across the stroke (along y, on the transposed arrays), so
+// moving pixels changes nothing outside the stroke, and the fill inside gives every
+// column its own colour back.
+TEST_F(SmartEraseTest, AHorizontalStrokeIsClosedAcrossIt) {
+    QImage columns(300, 200, QImage::Format_ARGB32_Premultiplied);
+    auto colour = [](int x) {
+        const uint32_t v = 110 + uint32_t((x * 7) % 5) * 6;
+        return 0xFF000000u | (v << 16) | (v << 8) | v;
+    };
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) reinterpret_cast<uint32_t*>(columns.scanLine(y))[x] = colour(x);
+    const SharedPicture image = Pic(columns);
+    const QRect strokeRect(60, 96, 180, 6);
+    SharedPicture mask;
+    SmartEraseReport rep;
+    const SharedPicture result = SmartErase(image, Pic(Stroke(300, 200, {strokeRect})), nullptr, strokeRect, mask, nullptr, &rep);
+    ASSERT_FALSE(rep.vertical);
+    ASSERT_TRUE(rep.structurePass);
+    ASSERT_GT(rep.movedPixels, 0);
+    int wrongInside = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            if (strokeRect.contains(x, y))
+                wrongInside += At(result, x, y) != colour(x);
+            else
+                ASSERT_EQ(At(result, x, y), colour(x)) << x << "," << y;
+        }
+    EXPECT_LE(wrongInside, strokeRect.width() * strokeRect.height() / 20);
+}
+
 TEST_F(SmartEraseTest, TheMaskSurvivesTheHistorysPngRoundTrip) {
     const SharedPicture image = Pic(Noise(200, 200));
     const QRect strokeRect(90, 40, 6, 120);
