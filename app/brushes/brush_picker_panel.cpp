@@ -175,6 +175,9 @@ void BrushPickerPanel::LoadFiles(const QStringList& files) {
     content->setGeometry(0, 0, 736, 0);
     scroll->setWidget(content);
     scroll->setWidgetResizable(false);
+    // The grid's panel shows through (the scroll area fills its widget otherwise).
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->show();
 
     std::shared_ptr<PictureRepository> repo = Repository();
