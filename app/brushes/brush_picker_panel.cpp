@@ -164,6 +164,7 @@ void BrushPickerPanel::ScrollToEnd() {
 }
 
 void BrushPickerPanel::LoadFiles(const QStringList& files) {
+    if (scroll) return;  // one loading per panel
     scroll = new QScrollArea(gridPanel);
     scroll->setObjectName(QStringLiteral("brushPickerScroll"));
     scroll->setGeometry(gridPanel->rect().adjusted(8, 8, -8, -8));
