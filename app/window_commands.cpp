@@ -2,6 +2,8 @@
 
 #include "app/main_window.h"
 
+#include "app/brushes/brush_optimizer_panel.h"
+#include "app/brushes/brush_picker_panel.h"
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/crop_command.h"
 #include "app/canvas/crop_tool.h"
@@ -50,6 +52,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -377,6 +380,32 @@ FramePanel* WindowCommands::AddFrame() {
     if (IsLightTheme()) panel->gallery->SetPlateColor(QColor(0xD9, 0xE0, 0xEA));
     panel->gallery->setFocus();
     return panel;
+}
+
+BrushPickerPanel* WindowCommands::ShowBrushPicker(const QStringList& files,
+                                                  std::function<void(const BrushList&)> picked) {
+    if (w_.SidePanels().IsOpen()) return nullptr;
+    auto* panel = new BrushPickerPanel(&w_, w_.Runs(), w_.UserPrompts());
+    panel->OnPicked = std::move(picked);
+    panel->OnClose = [this] { w_.SidePanels().CloseLater(); };
+    MacThemeControls(panel, IsLightTheme());
+    w_.SidePanels().Show(panel);
+    panel->AfterShow();
+    QPointer<BrushPickerPanel> alive(panel);
+    panel->LoadFiles(files);
+    return alive.data();
+}
+
+BrushOptimizerPanel* WindowCommands::ShowBrushOptimizer(const std::vector<BrushMask>& masks,
+                                                        std::function<void(const OPBrushList&)> completion) {
+    if (w_.SidePanels().IsOpen()) return nullptr;
+    auto* panel = new BrushOptimizerPanel(&w_, w_.Runs());
+    panel->OnClose = [this] { w_.SidePanels().CloseLater(); };
+    MacThemeControls(panel, IsLightTheme());
+    w_.SidePanels().Show(panel);
+    QPointer<BrushOptimizerPanel> alive(panel);
+    panel->Run(masks, completion);
+    return alive.data();
 }
 
 void WindowCommands::NotAvailableYet() {

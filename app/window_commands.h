@@ -2,13 +2,22 @@
 // The window's commands: the main menu's items, the keys (Tab and the focus ring first,
 // then the shortcut table) and the main bar's buttons that open something, each routed
 // to the region that does it. Commands of parts still to come say so.
+#include "brushes/brush_optimizer.h"
+#include "core/brush_file_readers.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
 
 class QAction;
 
 namespace tq {
 
+class BrushOptimizerPanel;
+class BrushPickerPanel;
 class FrameApplication;
 class FramePanel;
 class MainWindow;
@@ -55,6 +64,16 @@ public:
     // panel open). The panel is returned (nullptr when refused).
     TexturePanel* AddTexture();
     FramePanel* AddFrame();
+    // The brush picker over the window with the tips of `files` (returns once they are
+    // loaded; nullptr when a side panel is open already). On OK `picked` gets the
+    // checked tips during the call; what the window makes of them (the brush atlas,
+    // the optimizer for the palette knife) is the brush import's.
+    BrushPickerPanel* ShowBrushPicker(const QStringList& files, std::function<void(const BrushList& tips)> picked);
+    // The brush optimizer over the window on the tips' 256 x 256 masks (returns once
+    // every mask is done; nullptr when a side panel is open); `completion` gets the
+    // stamps once, before the panel closes.
+    BrushOptimizerPanel* ShowBrushOptimizer(const std::vector<BrushMask>& masks,
+                                            std::function<void(const OPBrushList& stamps)> completion);
     // Adding a frame (the job the frame panel's "Apply frame" starts).
     FrameApplication& Frames();
     void NotAvailableYet();

@@ -5,10 +5,16 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <zstd.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +61,72 @@ void BM_ZstdReferenceLibrary(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PlainText().size()));
 }
 BENCHMARK(BM_ZstdReferenceLibrary)->Arg(3)->Arg(19)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decoder against the zstd tool itself: `zstd -d` of a 32 MiB word text that the
+// tool packed at the level in the argument, written to the null device (the process
+// start is under 2 % of a run), and the decoder on the same frame. Their bytes/second
+// figures give the ratio to `zstd -d`.
+struct ToolFrame {
+    QTemporaryDir dir;
+    QString tool, path;
+    std::vector<uint8_t> frame;
+    size_t plainSize = 0;
+};
+
+const ToolFrame* FrameOfTheTool(int level) {
+    static std::map<int, std::unique_ptr<ToolFrame>> frames;
+    auto& slot = frames[level];
+    if (slot) return slot->frame.empty() ? nullptr : slot.get();
+    slot = std::make_unique<ToolFrame>();
+    ToolFrame& f = *slot;
+    f.tool = QStandardPaths::findExecutable(QStringLiteral("zstd"));
+    if (f.tool.isEmpty() || !f.dir.isValid()) return nullptr;
+    const std::vector<uint8_t>& text = PlainText();
+    const QString plain = f.dir.filePath(QStringLiteral("words"));
+    {
+        QFile out(plain);
+        if (!out.open(QIODevice::WriteOnly)) return nullptr;
+        for (int k = 0; k < 8; ++k) out.write(reinterpret_cast<const char*>(text.data()), qint64(text.size()));
+    }
+    f.plainSize = text.size() * 8;
+    f.path = f.dir.filePath(QStringLiteral("words.zst"));
+    QProcess pack;
+    pack.start(f.tool, {QStringLiteral("-q"), QStringLiteral("-%1").arg(level), QStringLiteral("-f"), plain,
+                        QStringLiteral("-o"), f.path});
+    if (!pack.waitForFinished(-1) || pack.exitCode() != 0) return nullptr;
+    QFile in(f.path);
+    if (!in.open(QIODevice::ReadOnly)) return nullptr;
+    const QByteArray bytes = in.readAll();
+    f.frame.assign(bytes.begin(), bytes.end());
+    return &f;
+}
+
+void BM_ZstdDecoderOnToolFrame(benchmark::State& state) {
+    const ToolFrame* f = FrameOfTheTool(static_cast<int>(state.range(0)));
+    if (!f) {
+        state.SkipWithError("the zstd tool is missing");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(tq::ZstdDecompress(f->frame.data(), f->frame.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f->plainSize));
+}
+BENCHMARK(BM_ZstdDecoderOnToolFrame)->Arg(3)->Arg(19)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ZstdToolDecompress(benchmark::State& state) {
+    const ToolFrame* f = FrameOfTheTool(static_cast<int>(state.range(0)));
+    if (!f) {
+        state.SkipWithError("the zstd tool is missing");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(f->tool, {QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-c"), f->path});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) state.SkipWithError("zstd -d failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f->plainSize));
+}
+BENCHMARK(BM_ZstdToolDecompress)->Arg(3)->Arg(19)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -198,6 +198,9 @@ class ZstdDecoder {
 public:
     explicit ZstdDecoder(size_t limit) : Limit(limit) {}
 
+    // Set once a literal or sequence bitstream was read past its start.
+    bool ReadPastStart = false;
+
     std::vector<uint8_t> Run(const uint8_t* data, size_t length) {
         Lit.assign(MaxBlockSize, 0);
         OutLen = 0;
@@ -470,6 +473,7 @@ private:
             out[i] = Huf.Symbols[v];
             bits.Skip(Huf.NumBits[v]);
         }
+        if (bits.Overflowed()) ReadPastStart = true;
     }
 
     size_t SetupZstdTable(FSETable& table, int mode, const FSETable& predefined, int maxSymbol, int maxAccLog,
@@ -576,16 +580,20 @@ private:
             else
                 std::memcpy(to, from, matchLength);
         }
+        if (bits.Overflowed()) ReadPastStart = true;
         if (litPos < LitLen) std::memcpy(Grow(LitLen - litPos), Lit.data() + litPos, LitLen - litPos);
     }
 };
 
 } // namespace
 
-std::vector<uint8_t> ZstdDecompress(const uint8_t* data, size_t length, size_t outputLimit) {
+std::vector<uint8_t> ZstdDecompress(const uint8_t* data, size_t length, size_t outputLimit, bool* readPastStreamStart) {
+    if (readPastStreamStart) *readPastStreamStart = false;
     if (length == 0) return {};
     ZstdDecoder decoder(outputLimit);
-    return decoder.Run(data, length);
+    std::vector<uint8_t> out = decoder.Run(data, length);
+    if (readPastStreamStart) *readPastStreamStart = decoder.ReadPastStart;
+    return out;
 }
 
 } // namespace tq

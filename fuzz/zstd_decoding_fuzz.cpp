@@ -1,11 +1,11 @@
-// Zstandard decoding, two ways:
+// Zstandard decoding, three ways:
 // - any bytes as Zstandard data under a 4 MiB output limit: refused or decoded, never
 //   a crash, never more than the limit;
+// - what the reference library accepts from those bytes decodes here to the same bytes,
+//   when this decoder accepts it too and read no literal or sequence bitstream past its
+//   start (there the library decodes its own way, where this decoder reads zeros);
 // - the bytes compressed by the reference library (level, checksum and content-size
 //   flag from the first byte) must decode to themselves.
-// Whatever the library merely accepts is not compared: it accepts Huffman streams that
-// read past their start and decodes that padding its own way, where this decoder reads
-// zeros.
 #include "fuzz_support.h"
 #include "brushes/zstd_decoder.h"
 
@@ -23,9 +23,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t Limit = 4 << 20;
+    std::vector<uint8_t> ours;
+    bool accepted = false, readPast = false;
     try {
-        if (tq::ZstdDecompress(data, size, Limit).size() > Limit) tq::fuzz::Fail("output passed the limit");
+        ours = tq::ZstdDecompress(data, size, Limit, &readPast);
+        accepted = true;
+        if (ours.size() > Limit) tq::fuzz::Fail("output passed the limit");
     } catch (const tq::EZstdError&) {
+    }
+    if (accepted && !readPast && size > 0) {
+        static std::vector<uint8_t> theirs(Limit);
+        const size_t n = ZSTD_decompress(theirs.data(), theirs.size(), data, size);
+        if (!ZSTD_isError(n) && (n != ours.size() || !std::equal(ours.begin(), ours.end(), theirs.begin())))
+            tq::fuzz::Fail("data the reference library accepts decoded to other bytes");
     }
 
     if (size < 1) return 0;

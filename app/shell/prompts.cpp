@@ -59,6 +59,16 @@ QString Prompts::SaveFile(const QString& title, const QString& fileName, const Q
     return dialog.selectedFiles().constFirst();
 }
 
+QString Prompts::ChooseFolder(const QString& title) {
+    if (chooseFolderDialog) return chooseFolderDialog(title);
+    QFileDialog dialog(parent_, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 int Prompts::ExecModal(QDialog& dialog) { return runModal ? runModal(dialog) : dialog.exec(); }
 
 bool Prompts::InputQuery(const QString& title, const QString& prompt, QString& text) {

@@ -25,6 +25,8 @@ public:
     std::function<QString(const QString& title, const QString& filter)> openFileDialog;
     // Title, proposed path and filter ("description|*.ext") -> the chosen path.
     std::function<QString(const QString& title, const QString& fileName, const QString& filter)> saveFileDialog;
+    // Title -> the chosen folder, empty when cancelled.
+    std::function<QString(const QString& title)> chooseFolderDialog;
     // Runs a code-built modal dialog and gives its result.
     std::function<int(QDialog& dialog)> runModal;
     // Title, prompt, text (in and out) -> false when cancelled.
@@ -50,6 +52,9 @@ public:
     // asks nothing about an existing file. Empty when cancelled.
     QString SaveFile(const QString& title, const QString& fileName, const QString& filter,
                      const QString& defaultSuffix = QString());
+    // The platform's folder dialog with no initial folder; empty when cancelled.
+    // Without the hook the dialog runs through ExecModal.
+    QString ChooseFolder(const QString& title);
     int ExecModal(QDialog& dialog);
     bool InputQuery(const QString& title, const QString& prompt, QString& text);
     // Opens `url`; when no browser or application could be started, a message says so

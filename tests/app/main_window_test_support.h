@@ -2,6 +2,8 @@
 // A main window for tests: settings in a temporary folder, questions answered by the
 // test, message boxes recorded. Every room's parts are known to the tests.
 #include "app/main_window.h"
+#include "app/brushes/brush_optimizer_panel.h"
+#include "app/brushes/brush_picker_panel.h"
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/canvas_copies.h"
 #include "app/canvas/canvas_pointer_tool.h"
