@@ -104,6 +104,8 @@ uint32_t WindowEffectHost::ContourColor() { return p_.options.contourColor; }
 bool WindowEffectHost::SvgPathsOnly() { return p_.options.svgPathsOnly; }
 uint32_t WindowEffectHost::SvgPathColor() { return p_.options.svgPathColor; }
 float WindowEffectHost::SvgPathWidth() { return p_.options.svgPathWidth; }
+// Read by the effects with vector strokes the same way, once at the start of a run.
+bool WindowEffectHost::PaletteKnifeVector() { return p_.options.paletteKnifeVector; }
 
 bool WindowEffectHost::StoredTruchet(TruchetTileSet& tile) {
     if (p_.choices.truchetValid) tile = p_.choices.truchetTile;

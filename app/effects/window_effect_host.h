@@ -84,6 +84,7 @@ public:
     bool SvgPathsOnly() override;
     uint32_t SvgPathColor() override;
     float SvgPathWidth() override;
+    bool PaletteKnifeVector() override;
     bool StoredTruchet(TruchetTileSet& tile) override;
     void SetSourceImage(const SharedPicture& image) override;
     void CalculateBestFitAndCenter() override;
