@@ -29,16 +29,22 @@ int64_t CellKey(int k, int j) {
 constexpr int kCornerDX[4] = {0, 1, 1, 0};
 constexpr int kCornerDY[4] = {0, 0, 1, 1};
 
-float Bilinear(const std::vector<float>& plane, int w, int h, float X, float Y) {
-    const float fx = std::floor(X), fy = std::floor(Y);
-    const float ax = X - fx, ay = Y - fy;
-    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-    const int x0 = std::clamp(ix, 0, w - 1), x1 = std::clamp(ix + 1, 0, w - 1);
-    const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
-    const float* r0 = plane.data() + static_cast<size_t>(y0) * w;
-    const float* r1 = plane.data() + static_cast<size_t>(y1) * w;
-    const float top = r0[x0] + (r0[x1] - r0[x0]) * ax;
-    const float bottom = r1[x0] + (r1[x1] - r1[x0]) * ax;
+// Where a sample coordinate falls between the pixels of one axis: the two neighbours
+// (clamped to the picture) and the weight of the second.
+struct AxisStep {
+    int i0 = 0, i1 = 0;
+    float a = 0;
+};
+
+AxisStep Step(float v, int n) {
+    const float f = std::floor(v);
+    const int i = static_cast<int>(f);
+    return {std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), v - f};
+}
+
+float Lerp2(const float* r0, const float* r1, const AxisStep& x, float ay) {
+    const float top = r0[x.i0] + (r0[x.i1] - r0[x.i0]) * x.a;
+    const float bottom = r1[x.i0] + (r1[x.i1] - r1[x.i0]) * x.a;
     return top + (bottom - top) * ay;
 }
 
@@ -81,7 +87,11 @@ std::vector<VectorLoop> TraceFieldLoops(const std::vector<float>& field, int gw,
     auto value = [&](int col, int row, int corner) {
         return field[static_cast<size_t>(row + kCornerDY[corner]) * gw + col + kCornerDX[corner]];
     };
-    auto inside = [&](int col, int row, int corner) { return value(col, row, corner) > 0; };
+    std::vector<uint8_t> in(field.size());
+    for (size_t k = 0; k < field.size(); ++k) in[k] = field[k] > 0;
+    auto inside = [&](int col, int row, int corner) {
+        return in[static_cast<size_t>(row + kCornerDY[corner]) * gw + col + kCornerDX[corner]] != 0;
+    };
     auto entering = [&](int col, int row, int e) { return inside(col, row, e) && !inside(col, row, (e + 1) % 4); };
     auto leaving = [&](int col, int row, int e) { return !inside(col, row, e) && inside(col, row, (e + 1) % 4); };
     auto edgeId = [&](int col, int row, int e) -> size_t {
@@ -116,7 +126,12 @@ std::vector<VectorLoop> TraceFieldLoops(const std::vector<float>& field, int gw,
     std::vector<VecPoint> pts;
     std::vector<uint8_t> keep;
     for (int row = 0; row <= gh - 2; ++row) {
+        const uint8_t* above = in.data() + static_cast<size_t>(row) * gw;
+        const uint8_t* below = above + gw;
         for (int col = 0; col <= gw - 2; ++col) {
+            // A cell with all corners alike has no entering edge.
+            const int corners = above[col] + above[col + 1] + below[col] + below[col + 1];
+            if (corners == 0 || corners == 4) continue;
             for (int e0 = 0; e0 < 4; ++e0) {
                 if (!entering(col, row, e0) || visited[edgeId(col, row, e0)]) continue;
                 pts.clear();
@@ -181,7 +196,9 @@ std::vector<VectorLoop> TraceFieldLoops(const std::vector<float>& field, int gw,
     return loops;
 }
 
-RegionList LHRegions(const LineHalftoneFields& f, bool watch) {
+namespace {
+
+RegionList BuildRegions(const LineHalftoneFields& f, bool watch, bool skipFarSamples) {
     const int w = f.w, h = f.h;
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     if (w < 1 || h < 1 || f.HW.size() != n || f.Q.size() != n || f.SP.size() != n) return {};
@@ -268,19 +285,37 @@ RegionList LHRegions(const LineHalftoneFields& f, bool watch) {
         const int gw = 2 * (gx1 - gx0) + 1, gh = 2 * (gy1 - gy0) + 1;
         std::vector<float> field(static_cast<size_t>(gw) * gh, -0.5f);
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        // How far the along-line value can rise from a sample to a neighbouring one (it
+        // changes by 1 per pixel along the line), with a margin for rounding.
+        const float reach = 0.5f * (std::abs(f.tx) + std::abs(f.ty)) + 0.01f;
+        // The columns' neighbours and weights, the same for every row of samples.
+        std::vector<AxisStep> columns(static_cast<size_t>(gw));
+        for (int i = 0; i < gw; ++i) columns[size_t(i)] = Step(static_cast<float>(gx0) + 0.5f * static_cast<float>(i), w);
         for (int j = 1; j < gh - 1; ++j) {
             const float Y = static_cast<float>(gy0) + 0.5f * static_cast<float>(j);
             if (Y < -0.5f || Y > fh - 0.5f) continue;
+            const AxisStep ys = Step(Y, h);
+            const size_t o0 = static_cast<size_t>(ys.i0) * w, o1 = static_cast<size_t>(ys.i1) * w;
+            const float *hw0 = f.HW.data() + o0, *hw1 = f.HW.data() + o1;
+            const float *q0 = f.Q.data() + o0, *q1 = f.Q.data() + o1;
+            const float *d0 = f.SP.data() + o0, *d1 = f.SP.data() + o1;
             float* row = field.data() + static_cast<size_t>(j) * gw;
             for (int i = 1; i < gw - 1; ++i) {
                 const float X = static_cast<float>(gx0) + 0.5f * static_cast<float>(i);
                 if (X < -0.5f || X > fw - 0.5f) continue;
-                const float hw = Bilinear(f.HW, w, h, X, Y);
-                const float q = Bilinear(f.Q, w, h, X, Y);
-                const float D = Bilinear(f.SP, w, h, X, Y);
-                const float s1 = hw - std::abs(q - static_cast<float>(c.K)) * D;
                 const float u = (static_cast<float>(f.oy) + Y) * f.ty + (static_cast<float>(f.ox) + X) * f.tx;
                 const float s2 = (0.5f - std::abs(u / L - (static_cast<float>(c.J) + 0.5f))) * L + 0.5f;
+                // Beyond the piece's ends, with every neighbouring sample outside too, the
+                // value only has to be outside: no outline passes next to this sample.
+                if (skipFarSamples && s2 + reach < 0) {
+                    row[i] = s2;
+                    continue;
+                }
+                const AxisStep& xs = columns[size_t(i)];
+                const float hw = Lerp2(hw0, hw1, xs, ys.a);
+                const float q = Lerp2(q0, q1, xs, ys.a);
+                const float D = Lerp2(d0, d1, xs, ys.a);
+                const float s1 = hw - std::abs(q - static_cast<float>(c.K)) * D;
                 row[i] = std::min(s1, s2);
             }
         }
@@ -325,5 +360,11 @@ RegionList LHRegions(const LineHalftoneFields& f, bool watch) {
         if (!r.Loops.empty()) kept.push_back(std::move(r));
     return RegionList(std::move(kept));
 }
+
+} // namespace
+
+RegionList LHRegions(const LineHalftoneFields& f, bool watch) { return BuildRegions(f, watch, true); }
+
+RegionList LHRegionsEverySample(const LineHalftoneFields& f) { return BuildRegions(f, false, false); }
 
 } // namespace tq

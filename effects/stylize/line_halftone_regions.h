@@ -29,6 +29,10 @@ struct LineHalftoneFields {
 // are first met in row order. With `watch` the work stops at the engine's cancel
 // checks (raising its silent abort); without it nothing is asked of the engine.
 RegionList LHRegions(const LineHalftoneFields& f, bool watch);
+// The same with the field computed at every sample of every piece's window (the quick
+// form leaves out samples beyond a piece's ends that no outline passes), to check the
+// quick form against.
+RegionList LHRegionsEverySample(const LineHalftoneFields& f);
 
 // Closed outlines of the area where field > 0 on a gw x gh grid of samples; sample
 // (i, j) lies at (originX + scale i, originY + scale j) in pixel index coordinates,

@@ -183,6 +183,55 @@ TEST(LineHalftoneOutlines, ColouredPiecesBlendTowardsTheirNeighbours) {
     EXPECT_EQ(regions[1].Color2, 0xFF190000u);
 }
 
+TEST(LineHalftoneOutlines, LeavingOutFarSamplesTracesTheSameOutlines) {
+    // Wavy diagonal lines of changing width and period, coloured, with a hole.
+    for (float theta : {0.6f, 2.356f, 1.5708f}) {
+        LineHalftoneFields f;
+        f.w = 180;
+        f.h = 130;
+        const size_t n = size_t(f.w) * f.h;
+        f.spacing = 7.5f;
+        f.tx = std::cos(theta);
+        f.ty = std::sin(theta);
+        f.ox = 13;
+        f.oy = 5;
+        f.colorMix = 0.7f;
+        f.HW.resize(n);
+        f.Q.resize(n);
+        f.SP.resize(n);
+        f.inkR.resize(n);
+        f.inkG.resize(n);
+        f.inkB.resize(n);
+        for (int y = 0; y < f.h; ++y)
+            for (int x = 0; x < f.w; ++x) {
+                const size_t i = size_t(y) * f.w + x;
+                const float X = float(x + f.ox), Y = float(y + f.oy);
+                const float v = -f.ty * X + f.tx * Y + 4 * std::sin(0.05f * (f.tx * X + f.ty * Y));
+                f.Q[i] = v / f.spacing;
+                f.SP[i] = f.spacing * (1 + 0.2f * std::sin(0.03f * X));
+                f.HW[i] = (x > 60 && x < 80 && y > 40 && y < 70) ? -1.0f : 3.5f * (0.5f + 0.5f * std::sin(0.04f * X + 0.07f * Y));
+                f.inkR[i] = uint8_t(x);
+                f.inkG[i] = uint8_t(y);
+                f.inkB[i] = uint8_t((x * y) & 255);
+            }
+        const RegionList quick = LHRegions(f, false);
+        const RegionList plain = LHRegionsEverySample(f);
+        ASSERT_GT(plain.size(), 50) << theta;
+        ASSERT_EQ(quick.size(), plain.size()) << theta;
+        for (int r = 0; r < plain.size(); ++r) {
+            ASSERT_EQ(quick[r].Color, plain[r].Color);
+            ASSERT_EQ(quick[r].Color2, plain[r].Color2);
+            ASSERT_EQ(quick[r].Loops.size(), plain[r].Loops.size()) << r;
+            for (int l = 0; l < plain[r].Loops.size(); ++l) {
+                const VectorLoop &a = quick[r].Loops[l], &b = plain[r].Loops[l];
+                ASSERT_EQ(a.Start, b.Start);
+                ASSERT_EQ(a.Segments.size(), b.Segments.size());
+                for (int k = 0; k < a.Segments.size(); ++k) ASSERT_EQ(a.Segments[k].P, b.Segments[k].P) << r << " " << l;
+            }
+        }
+    }
+}
+
 // The vector form of a run.
 class LineHalftoneVector : public ::testing::Test {
 protected:
