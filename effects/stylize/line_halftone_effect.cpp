@@ -166,6 +166,9 @@ void LineHalftone(const SharedPicture& source, QImage& dest, int p1, int p2, int
     const bool vectorOn = HostGet(false, [](IEffectHost& host) { return host.PaletteKnifeVector(); });
     const bool plainFullRun = !preview && !BrushBasePicture();
     const bool needG = vectorOn || plainFullRun;
+    // This run's lines replace the slot's: the fields a kept builder holds go before
+    // this run makes its own (a full run from the window dropped them already).
+    if (plainFullRun) TheVectorResult().ClearStrokeSlot();
 
     const LineHalftoneSettings s = LineHalftoneSettingsFor(p1, p2, p3, p4, p5);
     int ox = 0, oy = 0;
