@@ -94,4 +94,43 @@ TEST(RenderVectorRegions, AWidthAboveZeroOutlinesInTheFlatColour) {
     EXPECT_NE(At(plain, 29, 20), 0xFF0000FFu);
 }
 
+// Bands of their own painters give what one painter over the whole surface gives.
+TEST(RenderVectorRegions, BandsDrawWhatOnePainterDraws) {
+    std::vector<VectorRegion> list;
+    for (int k = 0; k < 60; ++k) {
+        VectorRegion r;
+        r.Color = 0xFF000000u | uint32_t(k * 4) << 16 | uint32_t(255 - k * 4);
+        if (k % 2) {
+            r.Color2 = 0xFF00FF00u;
+            r.GradFrom = {float(k), 0};
+            r.GradTo = {float(k + 40), 30};
+        }
+        VectorLoop l;
+        l.Start = {3.3f * k, 2.7f * k};
+        std::vector<VectorSegment> s(3);
+        s[0].P = {3.3f * k + 37.2f, 2.7f * k + 5.1f};
+        s[1].P = {3.3f * k + 20.5f, 2.7f * k + 61.7f};
+        s[2].P = {3.3f * k - 4.4f, 2.7f * k + 30.3f};
+        l.Segments = SharedArray<VectorSegment>(std::move(s));
+        r.Loops = {l};
+        list.push_back(r);
+    }
+    const RegionList regions(std::move(list));
+    for (float stroke : {0.0f, 2.5f}) {
+        QImage whole = MakeSurface(230, 230), banded = MakeSurface(230, 230);
+        RenderVectorRegionsInBands(regions, whole, stroke, 1);
+        RenderVectorRegionsInBands(regions, banded, stroke, 7);
+        int differing = 0;
+        for (int y = 0; y < 230; ++y)
+            for (int x = 0; x < 230; ++x) {
+                const uint32_t a = At(whole, x, y), b = At(banded, x, y);
+                const int d = std::max({std::abs(int(PixR(a)) - int(PixR(b))), std::abs(int(PixG(a)) - int(PixG(b))),
+                                        std::abs(int(PixB(a)) - int(PixB(b)))});
+                ASSERT_LE(d, 1) << x << "," << y << " stroke " << stroke;
+                differing += d != 0;
+            }
+        EXPECT_LT(differing, 230 * 230 / 200) << stroke;
+    }
+}
+
 } // namespace
