@@ -11,6 +11,7 @@
 #include "vector/pending_vector_result.h"
 #include "workspace/image_history.h"
 
+#include <QApplication>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -75,10 +76,17 @@ TEST_F(PaletteKnifeMemoryTest, FlippingSvgFormatSwapsTheLastResultAndUndoStepsBa
     const uint64_t runs = form->Runs().runSerial.load();
     const int states = HistoryCount();
 
-    // On: the vector form, drawn from the regions the kept builder makes.
+    // On: the vector form, drawn from the regions the kept builder makes, in the
+    // background: the click returns at once with the busy cursor up.
     form->ParamPanel().VectorStrokesClick();
     EXPECT_TRUE(form->Options().paletteKnifeVector);
+    EXPECT_TRUE(memory.Building());
+    EXPECT_EQ(form->Pictures().result, raster);
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_TRUE(form->Runs().IsBackgroundWorkRunning());
     ASSERT_TRUE(Idle());
+    EXPECT_FALSE(QApplication::overrideCursor());
     const SharedPicture vector = form->Pictures().result;
     ASSERT_TRUE(vector);
     EXPECT_NE(vector, raster);
@@ -152,6 +160,49 @@ TEST_F(PaletteKnifeMemoryTest, ARunMadeWithTheSwitchOnShowsTheVectorFormAtOnce) 
     ASSERT_TRUE(Idle());
     EXPECT_NE(form->Pictures().result, shown);
     EXPECT_EQ(*form->Pictures().result, *TheVectorResult().StrokeSlot().VectStrokeSource);
+}
+
+// The switch flipped while the run worked: the hand-over finds the other form wanted
+// and shows it once it is made, as its own history state.
+TEST_F(PaletteKnifeMemoryTest, TheHandOverShowsTheFormTheSwitchNowAsksFor) {
+    ShowSettled();
+    ASSERT_TRUE(OpenTones());
+    form->Options().paletteKnifeVector = false;
+    RunLineHalftone();
+    const SharedPicture raster = form->Pictures().result;
+    const int states = HistoryCount();
+    form->Options().paletteKnifeVector = true;
+    form->Host().NotePaletteKnifeResult(506, form->ParamPanel().Values());
+    ASSERT_TRUE(Idle());
+    EXPECT_NE(form->Pictures().result, raster);
+    EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
+    EXPECT_EQ(HistoryCount(), states + 1);
+}
+
+// With "Add texture" on and a texture stored, the swapped-in form carries it too.
+TEST_F(PaletteKnifeMemoryTest, TheSwappedInFormCarriesTheTexture) {
+    ShowSettled();
+    ASSERT_TRUE(OpenTones());
+    form->Options().paletteKnifeVector = false;
+    form->Options().addTexture = false;
+    RunLineHalftone();
+    QImage texture(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) texture.setPixel(x, y, ((x / 4 + y / 4) % 2) ? qRgb(20, 20, 20) : qRgb(240, 240, 240));
+    form->Choices().textureBitmap = texture;
+    form->Choices().textureStrength = 80;
+    form->Options().addTexture = true;
+    for (int flip = 0; flip < 2; ++flip) {
+        form->ParamPanel().VectorStrokesClick();
+        ASSERT_TRUE(Idle());
+        const SharedPicture shown = form->Pictures().result;
+        const SharedPicture plain = form->Options().paletteKnifeVector
+                                        ? TheVectorResult().DrawVectorResult(true)
+                                        : TheVectorResult().StrokeSlot().VectStrokeSource;
+        ASSERT_TRUE(shown && plain);
+        EXPECT_NE(*shown, *plain) << "flip " << flip;
+        if (form->Options().paletteKnifeVector) TheVectorResult().SetOwner(shown);
+    }
 }
 
 } // namespace
