@@ -80,8 +80,11 @@ bool PaletteKnifeMemory::ShowPaletteKnifeForm(bool saveSnapshot) {
                 PaletteKnifeMemory& m = *self;
                 m.building_ = false;
                 QApplication::restoreOverrideCursor();
-                // Shown only while the picture it replaces is still the one on show.
-                if (drawn && !m.p_.run.destroying.load() && m.p_.pictures.result == shownBefore) {
+                // Shown only while the picture it replaces is still the one on show and
+                // the switch still asks for it (flipped back meanwhile, the shown form is
+                // the one wanted).
+                if (drawn && !m.p_.run.destroying.load() && m.p_.pictures.result == shownBefore &&
+                    m.p_.options.paletteKnifeVector) {
                     const SharedPicture picture = m.WithTexture(drawn);
                     if (picture) m.Install(picture, true, saveSnapshot);
                 }

@@ -205,5 +205,27 @@ TEST_F(PaletteKnifeMemoryTest, TheSwappedInFormCarriesTheTexture) {
     }
 }
 
+// Flipped on and at once off again: the vector form made meanwhile is not shown, the
+// switch and the picture stay in agreement.
+TEST_F(PaletteKnifeMemoryTest, FlippedBackBeforeTheVectorFormIsMadeKeepsTheRasterForm) {
+    ShowSettled();
+    ASSERT_TRUE(OpenTones());
+    form->Options().paletteKnifeVector = false;
+    RunLineHalftone();
+    const SharedPicture raster = form->Pictures().result;
+    const int states = HistoryCount();
+    form->ParamPanel().VectorStrokesClick();
+    form->ParamPanel().VectorStrokesClick();
+    EXPECT_FALSE(form->Options().paletteKnifeVector);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(form->Pictures().result, raster);
+    EXPECT_FALSE(TheVectorResult().StrokeSlot().VectStrokesOn);
+    EXPECT_EQ(HistoryCount(), states);
+    // On again: now it swaps.
+    form->ParamPanel().VectorStrokesClick();
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
+}
+
 } // namespace
 } // namespace tq::testing
