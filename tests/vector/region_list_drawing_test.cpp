@@ -94,7 +94,7 @@ TEST(RenderVectorRegions, AWidthAboveZeroOutlinesInTheFlatColour) {
     EXPECT_NE(At(plain, 29, 20), 0xFF0000FFu);
 }
 
-// Bands of their own painters give what one painter over the whole surface gives.
+// Bands with painters of their own draw what one painter over the whole surface draws.
 TEST(RenderVectorRegions, BandsDrawWhatOnePainterDraws) {
     std::vector<VectorRegion> list;
     for (int k = 0; k < 60; ++k) {
@@ -116,20 +116,15 @@ TEST(RenderVectorRegions, BandsDrawWhatOnePainterDraws) {
         list.push_back(r);
     }
     const RegionList regions(std::move(list));
+    // The same pixels, so the picture does not depend on how many threads draw it.
     for (float stroke : {0.0f, 2.5f}) {
-        QImage whole = MakeSurface(230, 230), banded = MakeSurface(230, 230);
+        QImage whole = MakeSurface(230, 230);
         RenderVectorRegionsInBands(regions, whole, stroke, 1);
-        RenderVectorRegionsInBands(regions, banded, stroke, 7);
-        int differing = 0;
-        for (int y = 0; y < 230; ++y)
-            for (int x = 0; x < 230; ++x) {
-                const uint32_t a = At(whole, x, y), b = At(banded, x, y);
-                const int d = std::max({std::abs(int(PixR(a)) - int(PixR(b))), std::abs(int(PixG(a)) - int(PixG(b))),
-                                        std::abs(int(PixB(a)) - int(PixB(b)))});
-                ASSERT_LE(d, 1) << x << "," << y << " stroke " << stroke;
-                differing += d != 0;
-            }
-        EXPECT_LT(differing, 230 * 230 / 200) << stroke;
+        for (int bands : {2, 7, 33}) {
+            QImage banded = MakeSurface(230, 230);
+            RenderVectorRegionsInBands(regions, banded, stroke, bands);
+            EXPECT_EQ(banded, whole) << bands << " bands, stroke " << stroke;
+        }
     }
 }
 
