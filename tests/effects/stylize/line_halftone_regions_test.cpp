@@ -10,6 +10,7 @@
 #include "engine/fake_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/image.h"
+#include "gfx/parallel.h"
 #include "vector/pending_vector_result.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,29 @@ TEST_F(LineHalftoneVector, BrushedTileRunsLeaveTheSlotAlone) {
     LineHalftone(photo, dest, 19, 75, 30, 0, 100, false);
     SetBrushBasePicture(nullptr, QPoint(0, 0));
     EXPECT_EQ(TheVectorResult().StrokeSlot().VectStrokeSource, marker.VectStrokeSource);
+}
+
+TEST_F(LineHalftoneVector, TheResultDoesNotDependOnThePoolSize) {
+    FakeHost host;
+    host.paletteKnifeVector = true;
+    // Large enough for the regions to be drawn in bands, whose number follows the pool.
+    QImage big(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png"));
+    const SharedPicture photo =
+        MakeImage(big.scaled(1400, 940, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(kPixelFormat));
+    const int limit = ThreadLimit();
+    QImage outputs[2];
+    int regionCounts[2] = {0, 0};
+    const int limits[2] = {1, 6};
+    for (int k = 0; k < 2; ++k) {
+        SetThreadLimit(limits[k]);
+        outputs[k] = MakeSurface(photo->width(), photo->height());
+        LineHalftone(photo, outputs[k], 19, 75, 30, 40, 100, false);
+        regionCounts[k] = TheVectorResult().StrokeSlot().VectStrokeRegions.size();
+    }
+    SetThreadLimit(limit);
+    EXPECT_GT(regionCounts[0], 1000);
+    EXPECT_EQ(regionCounts[0], regionCounts[1]);
+    EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 } // namespace
