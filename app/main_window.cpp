@@ -21,6 +21,7 @@
 #include "app/effects/effect_chooser.h"
 #include "app/effects/effect_run_control.h"
 #include "app/effects/param_icon_fader.h"
+#include "app/effects/palette_knife_memory.h"
 #include "app/effects/parameter_files.h"
 #include "app/effects/parameter_panel.h"
 #include "app/effects/preview_box.h"
@@ -167,8 +168,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     WireGallery();
     WireTheme();
 
+    // Flipping "SVG format" shows the other form of the last result with vector strokes.
+    auto* paletteKnife = new PaletteKnifeMemory(
+        {pictures_, run_, selection_, options_, choices_, *stage_, *paramPanel_, TheVectorResult()}, this);
+    connect(paramPanel_, &ParameterPanel::vectorFormSwitched, paletteKnife, &PaletteKnifeMemory::SwapPaletteKnifeResult);
     host_ = new WindowEffectHost({this, pictures_, run_, selection_, options_, choices_, colours_, *stage_, *preview_,
-                                  *progress_, *effectRuns_, prompts_});
+                                  *progress_, *effectRuns_, prompts_, *paletteKnife});
     SetEffectHost(host_);
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {

@@ -20,7 +20,7 @@ namespace {
 // Every effect with a routine is listed here as it is built.
 const std::vector<int> kEffects = {100, 101, 102, 103, 104, 200, 201, 202, 203, 204, 300, 301,
                                    302, 303, 304, 305, 306, 307, 308,
-                                   400, 401, 402, 403, 405, 406, 500, 501, 502, 503, 504};
+                                   400, 401, 402, 403, 405, 406, 500, 501, 502, 503, 504, 506};
 
 void BM_Effect(benchmark::State& state) {
     const int effect = static_cast<int>(state.range(0));

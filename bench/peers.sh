@@ -41,6 +41,8 @@
 #   501             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
 #   503             gmic IN polygonize 300,10,10 output OUT
 #   504             gmic IN truchet 32,5 output OUT
+#   506             gmic IN fx_engrave 0.5,50,0,8,40,0,0,0,10,1,0,0,0,1 output OUT   (its factory values;
+#                   ours at its factory values 19 75 30 0 100, the raster form: headless has no switch)
 #
 # The two commands run in turn (ours, peer, ours, peer ...) and the ratio is taken
 # pair by pair, so a drift of the machine's speed cancels out. Every figure is the
@@ -64,6 +66,7 @@ params_of() {
   case "$1" in
     311) echo "35 43 25 55 20" ;;
     312) echo "4 78 50 12 75" ;;
+    506) echo "19 75 30 0 100" ;;
     *) echo "50 50 50 50 50" ;;
   esac
 }
@@ -122,6 +125,7 @@ peer() {
     501) echo "gmic $in cartoon 3,200,20,0.25,1.5,8 output $work/peer.png" ;;
     503) echo "gmic $in polygonize 300,10,10 output $work/peer.png" ;;
     504) echo "gmic $in truchet 32,5 output $work/peer.png" ;;
+    506) echo "gmic $in fx_engrave 0.5,50,0,8,40,0,0,0,10,1,0,0,0,1 output $work/peer.png" ;;
   esac
 }
 

@@ -15,6 +15,9 @@ namespace {
 // Vectorize (505): its peak at 12 megapixels less the loaded picture, a sixth on top.
 // Watercolor 3, Brushstrokes 3 and the filter chain (311, 312, 612, 613): the peak
 // at 12 and 48 megapixels, less the program's fixed part, with the same sixth on top.
+// Line halftone (506): the growth of its raster run (which keeps its per-pixel fields
+// for the vector form) plus what its run with "SVG format" on takes beyond that at 48
+// megapixels (the regions and the picture they are drawn beside), a sixth on top.
 // Smallest pictures: below them the effect gave a fully transparent or a white page
 // (with its factory parameters or with 50 for each).
 const EffectAdmission kAdmissions[] = {
@@ -26,7 +29,7 @@ const EffectAdmission kAdmissions[] = {
     {311, 38, 1, 1}, {312, 38, 3, 3},
     {400, 26, 1, 1}, {401, 16, 1, 1}, {402, 18, 1, 1}, {403, 16, 1, 1}, {404, 19, 1, 1}, {405, 20, 1, 1},
     {406, 19, 1, 1},
-    {500, 51, 4, 4}, {501, 51, 2, 2}, {502, 51, 4, 4}, {503, 51, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2},
+    {500, 51, 4, 4}, {501, 51, 2, 2}, {502, 51, 4, 4}, {503, 51, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2}, {506, 55, 3, 3},
     {612, 66, 1, 1}, {613, 66, 1, 1},
 };
 

@@ -37,7 +37,7 @@ const EffectTableEntry kTable[] = {
     {406, PaletteTransfer},
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
     {504, TruchetTiles},
-    {505, Vectorize},
+    {505, Vectorize}, {506, LineHalftone},
     {612, ChainWatercolor}, {613, ChainIllustration},
 };
 

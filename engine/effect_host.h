@@ -122,6 +122,10 @@ public:
     virtual bool SvgPathsOnly() { return false; }
     virtual uint32_t SvgPathColor() { return 0; }
     virtual float SvgPathWidth() { return 1.0f; }
+    // The "SVG format" switch (FPaletteKnifeVector): the effects with vector strokes
+    // also build, show and hand over their strokes as vector regions. Read once at the
+    // start of a run without a hand-over (any thread); no window: off.
+    virtual bool PaletteKnifeVector() { return false; }
 
     // The tile the user chose in the tile-set panel (StoredTruchetTile): false while
     // none is chosen.

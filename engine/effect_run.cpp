@@ -521,6 +521,10 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
                 RunDisplayStarted = false;
                 std::lock_guard<std::recursive_mutex> vectorLock(TheVectorResult().Lock());
                 TheVectorResult().ArchiveAndEmpty();
+                // A run's result replaces the one the slot describes: what the slot
+                // keeps (a builder holds the last line halftone's per-pixel fields) goes
+                // now rather than after this run, so the two never take memory together.
+                TheVectorResult().ClearStrokeSlot();
             });
         }
         // The message is shown after the lock is left, so no worker waits on it meanwhile.

@@ -344,6 +344,10 @@ void PendingVectorResult::SetStrokeSlot(VectorStrokeSlot slot) {
     Guard g(mutex_);
     slot_ = std::move(slot);
 }
+void PendingVectorResult::SetStrokesOn(bool on) {
+    Guard g(mutex_);
+    slot_.VectStrokesOn = on;
+}
 void PendingVectorResult::ClearStrokeSlot() {
     Guard g(mutex_);
     slot_ = VectorStrokeSlot{};

@@ -118,6 +118,9 @@ public:
     void SetPatchMode(bool on);
     VectorStrokeSlot StrokeSlot() const;
     void SetStrokeSlot(VectorStrokeSlot slot);
+    // The note of the form the shown result of a painter run was made in (the slot's
+    // VectStrokesOn), set when the window swaps the result to the other form.
+    void SetStrokesOn(bool on);
     void ClearStrokeSlot();
     // Back to the starting state (nothing pending, empty archive, counter kept).
     void Reset();

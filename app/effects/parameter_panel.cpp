@@ -356,6 +356,7 @@ void ParameterPanel::PathsOnlyClick() {
 void ParameterPanel::VectorStrokesClick() {
     options_.paletteKnifeVector = !options_.paletteKnifeVector;
     vectorStrokesSwitch->setChecked(options_.paletteKnifeVector);
+    emit vectorFormSwitched();
     emit previewRequested();
 }
 

@@ -95,6 +95,9 @@ signals:
     void changed();
     // A switch or the seed changed: the preview is stale.
     void previewRequested();
+    // The "SVG format" switch flipped: the last result with vector strokes may show its
+    // other form.
+    void vectorFormSwitched();
     void loadClicked();
     void saveClicked();
 

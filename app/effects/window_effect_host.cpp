@@ -2,6 +2,7 @@
 
 #include "app/canvas/picture_stage.h"
 #include "app/effects/effect_run_control.h"
+#include "app/effects/palette_knife_memory.h"
 #include "app/effects/preview_box.h"
 #include "app/effects/preview_pane_box.h"
 #include "app/effects/progress_display.h"
@@ -78,7 +79,9 @@ void WindowEffectHost::EffectFailed(const QString& why) {
 }
 
 void WindowEffectHost::SaveHistorySnapshot() { p_.stage.SaveSnapshot(); }
-void WindowEffectHost::NotePaletteKnifeResult(int, const EffectParams&) {}
+void WindowEffectHost::NotePaletteKnifeResult(int effect, const EffectParams& params) {
+    p_.paletteKnife.NotePaletteKnifeResult(effect, params);
+}
 bool WindowEffectHost::CloseRequested() { return p_.run.closeRequested; }
 
 void WindowEffectHost::ClearCloseRequestAndClose() {
@@ -104,6 +107,8 @@ uint32_t WindowEffectHost::ContourColor() { return p_.options.contourColor; }
 bool WindowEffectHost::SvgPathsOnly() { return p_.options.svgPathsOnly; }
 uint32_t WindowEffectHost::SvgPathColor() { return p_.options.svgPathColor; }
 float WindowEffectHost::SvgPathWidth() { return p_.options.svgPathWidth; }
+// Read by the effects with vector strokes the same way, once at the start of a run.
+bool WindowEffectHost::PaletteKnifeVector() { return p_.options.paletteKnifeVector; }
 
 bool WindowEffectHost::StoredTruchet(TruchetTileSet& tile) {
     if (p_.choices.truchetValid) tile = p_.choices.truchetTile;

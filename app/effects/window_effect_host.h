@@ -11,6 +11,7 @@ namespace tq {
 
 class ColourChoices;
 class EffectRunControl;
+class PaletteKnifeMemory;
 class PictureStage;
 class PreviewBox;
 class ProgressDisplay;
@@ -36,8 +37,11 @@ public:
         ProgressDisplay& progress;
         EffectRunControl& runs;
         Prompts& prompts;
+        PaletteKnifeMemory& paletteKnife;
     };
     explicit WindowEffectHost(const Parts& parts) : p_(parts) {}
+    // The memory of the last result with vector strokes.
+    PaletteKnifeMemory& PaletteKnife() { return p_.paletteKnife; }
 
     SharedPicture CurrentImage() override;
     void SetCurrentImage(const SharedPicture& image) override;
@@ -84,6 +88,7 @@ public:
     bool SvgPathsOnly() override;
     uint32_t SvgPathColor() override;
     float SvgPathWidth() override;
+    bool PaletteKnifeVector() override;
     bool StoredTruchet(TruchetTileSet& tile) override;
     void SetSourceImage(const SharedPicture& image) override;
     void CalculateBestFitAndCenter() override;

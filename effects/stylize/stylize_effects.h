@@ -9,5 +9,6 @@ void SpaceFillingDots(const SharedPicture& source, QImage& dest, int p1, int p2,
 void CartoonEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 501
 void SpaceFillingCircles(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 502
 void SpaceFillingTriangles(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 503
+void LineHalftone(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5, bool preview);  // 506
 
 } // namespace tq

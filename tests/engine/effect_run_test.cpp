@@ -611,6 +611,13 @@ void LeavesRegions(const SharedPicture&, QImage& dest, int, int, int, int, int, 
                                         VectorDrawMode{}, false);
 }
 
+// What the stroke slot held while the effect ran.
+std::atomic<bool> g_slotHeldDuringRun{false};
+void NotesTheSlot(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) {
+    g_slotHeldDuringRun = static_cast<bool>(TheVectorResult().StrokeSlot().VectStrokeSource);
+    dest.fill(Qt::gray);
+}
+
 void StoreStartingResult() {
     std::vector<VectorRegion> regions(1);
     regions[0].Color = 0xFFFF0000u;
@@ -648,5 +655,17 @@ TEST_F(EffectRunTest, FullRunArchivesTheVectorResultAndOwnsWhatTheEffectLeaves) 
     ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, true);
     Drain();
     EXPECT_EQ(vector.Owner(), host.current);
+
+    // The slot of an earlier run is dropped when a full run starts, not after it: the
+    // two runs' data never take memory together. A preview leaves it alone.
+    const VectorStrokeSlot kept{host.current, vector.State().VectRegions, nullptr, true, 1.0f};
+    vector.SetStrokeSlot(kept);
+    SetTestEffectProc(kTestEffect, NotesTheSlot);
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, true);
+    Drain();
+    EXPECT_TRUE(g_slotHeldDuringRun.load());
+    ProcessEffect(kTestEffect, 0, 0, 0, 0, 0, false);
+    Drain();
+    EXPECT_FALSE(g_slotHeldDuringRun.load());
     vector.Reset();
 }

@@ -45,6 +45,7 @@ public:
     bool svgPathsOnly = false;
     uint32_t svgPathColor = 0;
     float svgPathWidth = 1.0f;
+    bool paletteKnifeVector = false;
 
     void Record(const QString& call) {
         std::lock_guard<std::mutex> lock(m_);
@@ -101,6 +102,7 @@ public:
     bool SvgPathsOnly() override { return svgPathsOnly; }
     uint32_t SvgPathColor() override { return svgPathColor; }
     float SvgPathWidth() override { return svgPathWidth; }
+    bool PaletteKnifeVector() override { return paletteKnifeVector; }
 
 private:
     std::mutex m_;
