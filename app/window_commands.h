@@ -2,6 +2,8 @@
 // The window's commands: the main menu's items, the keys (Tab and the focus ring first,
 // then the shortcut table) and the main bar's buttons that open something, each routed
 // to the region that does it. Commands of parts still to come say so.
+#include "gfx/image.h"
+
 #include <QObject>
 #include <QString>
 
@@ -9,10 +11,13 @@ class QAction;
 
 namespace tq {
 
+class CombinePanel;
 class FrameApplication;
 class FramePanel;
+class LutPanel;
 class MainWindow;
 class TexturePanel;
+class TileSetPanel;
 
 class WindowCommands : public QObject {
 public:
@@ -55,6 +60,18 @@ public:
     // panel open). The panel is returned (nullptr when refused).
     TexturePanel* AddTexture();
     FramePanel* AddFrame();
+    // The combine panel over the current result with `blend` (a thumbnail dropped on
+    // the picture, or the source by the menu): without a result or a blend picture a
+    // message says so; nothing while another panel is open. `blendStamp` is the vector
+    // stamp the blend picture carries (0: none). Its "Apply" makes the blend the
+    // current picture as one history state, unless the current picture is no longer
+    // the panel's base (then a message and nothing changes).
+    CombinePanel* ShowCombine(const SharedPicture& blend, int blendStamp);
+    // "Select LUT...": the LUT selector (no background work, a result picture); its
+    // choice becomes the window's LUT.
+    LutPanel* SelectLut();
+    // "Select tiles...": the tile-set selector (no background work, no panel open).
+    TileSetPanel* SelectTiles();
     // Adding a frame (the job the frame panel's "Apply frame" starts).
     FrameApplication& Frames();
     void NotAvailableYet();

@@ -123,6 +123,7 @@ bool ColourChoices::LoadPaletteReference(const QString& path) {
         paletteReferencePath_ = path;
     }
     swatches_.clear();
+    PaletteChanged();
     return true;
 }
 
@@ -142,6 +143,7 @@ void ColourChoices::Clear() {
         paletteReferencePath_.clear();
     }
     swatches_.clear();
+    PaletteChanged();
 }
 
 } // namespace tq

@@ -46,6 +46,15 @@ QString Prompts::OpenFile(const QString& title, const QString& filter) {
     return dialog.selectedFiles().constFirst();
 }
 
+QStringList Prompts::OpenFiles(const QString& title, const QString& filter) {
+    if (openFilesDialog) return openFilesDialog(title, filter);
+    QFileDialog dialog(parent_, title, QString(), QtFileDialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (ExecModal(dialog) != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
 QString Prompts::SaveFile(const QString& title, const QString& fileName, const QString& filter,
                           const QString& defaultSuffix) {
     if (saveFileDialog) return saveFileDialog(title, fileName, filter);
