@@ -27,7 +27,8 @@ namespace {
 inline float Ch(uint32_t p, int shift) { return float((p >> shift) & 0xFFu); }
 
 inline uint32_t Pack(float a, float r, float g, float b) {
-    auto q = [](float v) { return uint32_t(std::clamp(int(std::lround(v)), 0, 255)); };
+    // Every mode gives values of at least 0: half rounds up as lround does.
+    auto q = [](float v) { return uint32_t(std::min(int(std::max(v, 0.0f) + 0.5f), 255)); };
     const uint32_t qa = q(a);
     // Premultiplied: no channel above alpha.
     return (qa << 24) | (std::min(q(r), qa) << 16) | (std::min(q(g), qa) << 8) | std::min(q(b), qa);

@@ -73,6 +73,10 @@ TileSetPanel::TileSetPanel(QWidget* parent, PanelChoices& choices, Prompts& prom
         s->setRange(i == 0 ? 1 : 0, highs[i]);
         sliders[size_t(i)] = s;
         sliderValues[size_t(i)] = MakeText(this, QString(), QRect(390, y, 40, 20), 13);
+        // A slider the kind has no use for is greyed with its two labels.
+        for (QLabel* l : {sliderNames[size_t(i)], sliderValues[size_t(i)]})
+            l->setStyleSheet(QStringLiteral("QLabel { color: #FFFFFF; font-size: 13px; }"
+                                            "QLabel:disabled { color: #6B7280; }"));
         connect(s, &QSlider::valueChanged, this, &TileSetPanel::SliderMoved);
     }
     MakeText(this, Translate(QStringLiteral("Preview")), QRect(470, 20, 242, 20), 14);
