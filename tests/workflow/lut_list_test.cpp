@@ -8,6 +8,8 @@
 #include "workflow/lut_list.h"
 
 #include "effects/photolab/lut_effect.h"
+#include "effects/photolab/photolab_effects.h"
+#include "engine/fake_host.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,6 +195,28 @@ TEST_F(LutListTest, ThePreviewIsTheEffectsLookupAtFullIntensityOnASmallThumbnail
         ASSERT_EQ(0, std::memcmp(want.data(), preview.constScanLine(y), want.size() * 4)) << "row " << y;
     }
     EXPECT_TRUE(LutPreview(thumb, CubeLut{}).isNull());
+}
+
+TEST_F(LutListTest, ThePreviewEqualsTheEffectAtIntensity100OnTheThumbnail) {
+    // A thumbnail with transparent and semi-transparent pixels.
+    QImage img(300, 200, kPixelFormat);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            img.setPixel(x, y, x < 20 ? 0u : qPremultiply(qRgba(x % 256, y, (x * y) % 256, x < 40 ? 90 : 255)));
+    const SharedPicture thumb = LutThumbnail(MakeImage(img));
+    LutList list;
+    for (int look : {0, 11, 12}) {
+        list.Select(look);
+        ClearLutCache();
+        testing::FakeHost host;
+        host.lut = LutChoice{list.Current().path, list.Current().data, list.Current().name};
+        QImage effect = MakeSurface(thumb->width(), thumb->height());
+        ApplyLUT(thumb, effect, 100, 50, 50, 50, 50, true);
+        const QImage preview = LutPreview(thumb, list.CurrentTable());
+        EXPECT_EQ(preview, effect) << list.Current().name.toStdString();
+        EXPECT_EQ(preview.pixel(5, 5), 0u);  // transparent stays transparent
+        EXPECT_EQ(qAlpha(preview.pixel(30, 5)), 90);
+    }
 }
 
 TEST_F(LutListTest, TheArchiveListStaysWithinItsBudget) {

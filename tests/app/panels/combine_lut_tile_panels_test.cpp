@@ -283,6 +283,46 @@ TEST_F(ColourPanelsTest, TheLutSelectorHandsOnAFileOrABuiltInLook) {
     EXPECT_FALSE(lut.data.isEmpty());
 }
 
+TEST_F(ColourPanelsTest, TheReadersEdgeCasesThroughThePanel) {
+    OpenPicture();
+    LutPanel* panel = form->Commands().SelectLut();
+    ASSERT_NE(panel, nullptr);
+    const auto cube = [](int n, int rows, const char* header = "", const char* decimal = ".") {
+        QByteArray t = header;
+        t += "LUT_3D_SIZE " + QByteArray::number(n) + "\n";
+        for (int i = 0; i < rows; ++i) t += QByteArray("0") + decimal + "5 1 0\n";
+        return t;
+    };
+    struct Case {
+        const char* file;
+        QByteArray text;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"Size1.cube", cube(1, 1), false},          {"Size257.cube", cube(257, 1), false},
+        {"Size2.cube", cube(2, 8), true},           {"OneShort.cube", cube(3, 26), false},
+        {"Surplus.cube", cube(2, 9), true},         {"OneD.cube", "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n", false},
+        {"Comma.cube", cube(2, 8, "", ","), true},  {"Domain.cube", cube(2, 8, "DOMAIN_MIN 0 0\n"), true},
+    };
+    int listed = panel->list->count();
+    for (const Case& c : cases) {
+        const QString path = pictureDir.filePath(QString::fromLatin1(c.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        messages.clear();
+        form->UserPrompts().openFilesDialog = [&](const QString&, const QString&) { return QStringList{path}; };
+        panel->LoadFromDisk();
+        if (c.listed) ++listed;
+        EXPECT_EQ(panel->list->count(), listed) << c.file;
+        EXPECT_EQ(messages.size(), c.listed ? 0 : 1) << c.file;
+        if (!c.listed && !messages.isEmpty()) EXPECT_TRUE(messages[0].contains(QString::fromLatin1(c.file))) << c.file;
+        if (c.listed) EXPECT_EQ(panel->currentLabel->text(), QString::fromLatin1(c.file).chopped(5));
+    }
+    CloseAndServe();
+}
+
 TEST_F(ColourPanelsTest, SelectOnAnUnusableLutKeepsTheWindowsLut) {
     OpenPicture();
     form->Colours().SetLutChoice(QStringLiteral("Damaged"), QByteArray("LUT_3D_SIZE 3\n0 0 0\n"), QString());
