@@ -4,6 +4,7 @@
 #include "app/shell/ui_translation.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
+#include "engine/kept_pictures.h"
 #include "gfx/rounding.h"
 #include "workflow/panel_choices.h"
 
@@ -113,7 +114,10 @@ void CombinePanel::SetImages(const SharedPicture& base, const SharedPicture& ble
         modeBox->setCurrentIndex(index >= 0 && index < modeBox->count() ? index : 0);
     }
     ModeChanged(modeBox->currentIndex());
-    if (const SharedPicture shown = base_ ? base_ : blend_) view_.Centre(QSizeF(previewBox->size()), shown->size());
+    // The blend centred at 1:1 (its size is the union of both placed pictures).
+    if (base_ && blend_)
+        view_.Centre(QSizeF(previewBox->size()),
+                     PlanCombine(base_->size(), KeptRectFor(base_), blend_->size(), KeptRectFor(blend_)).size);
     previewBox->update();
 }
 

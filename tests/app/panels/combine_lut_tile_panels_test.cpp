@@ -140,9 +140,12 @@ TEST_F(ColourPanelsTest, ModeAndAmountAreRememberedUntilTheFullReset) {
 
 TEST_F(ColourPanelsTest, AHeldButtonShowsTheBaseAndTheWheelZoomsWithinItsBounds) {
     OpenPicture();
-    CombinePanel* panel = form->Commands().ShowCombine(Flat(64, 48, Qt::white), 0);
+    // A blend larger than the base: the union (80 x 60) is centred at 1:1.
+    CombinePanel* panel = form->Commands().ShowCombine(Flat(80, 60, Qt::white), 0);
     ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->View().pan, QPointF((1138 - 80) / 2.0, (600 - 60) / 2.0));
     ASSERT_TRUE(BlendLanded(panel));
+    EXPECT_EQ(panel->Blend().picture->size(), QSize(80, 60));
     EXPECT_EQ(panel->Shown(), panel->Blend().picture);
     Mouse(panel->previewBox, QEvent::MouseButtonPress, Qt::RightButton);
     EXPECT_EQ(panel->Shown(), panel->Base());
