@@ -50,7 +50,9 @@ void ClearZipLutsForTesting() {
 void SetZipLutBudgetForTesting(qint64 bytes) { Store().budget = bytes < 0 ? kZipLutBudgetBytes : bytes; }
 
 LutList::LutList() {
-    for (const QString& name : EmbeddedLutNames()) items_.push_back({name, LutItemKind::BuiltIn, {}, {}});
+    // The built-in archive does not change while the program runs.
+    static const std::vector<QString> builtIn = EmbeddedLutNames();
+    for (const QString& name : builtIn) items_.push_back({name, LutItemKind::BuiltIn, {}, {}});
     for (const LutItem& item : Store().items) items_.push_back(item);
 }
 
