@@ -171,6 +171,28 @@ TEST_F(LutListTest, ABadArchiveIsNamedAndChangesNothing) {
     EXPECT_EQ(list.Items().size(), 18u);
 }
 
+TEST_F(LutListTest, HugeFilesAndMembersAreRefusedUnreadWithAMessage) {
+    // A file above the reader's cap (sparse: no bytes are written).
+    {
+        QFile f(Path("Huge.cube"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kCubeMaxFileBytes + 1));
+    }
+    // A member above the member cap (a comment line, small once compressed), beside a
+    // good one.
+    QByteArray big = "#";
+    big += QByteArray(int(kLutMemberMaxBytes), 'x');
+    MakeZip(Path("big.zip"), {{"Big.cube", big}, {"Fine.cube", Cube(2)}});
+    LutList list;
+    QStringList problems;
+    EXPECT_EQ(list.AddFiles({Path("Huge.cube"), Path("big.zip")}, problems), 1);
+    ASSERT_EQ(problems.size(), 2);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("Huge.cube"))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].contains(QStringLiteral("Big.cube"))) << problems[1].toStdString();
+    EXPECT_EQ(list.Current().name, QStringLiteral("Fine"));
+    EXPECT_EQ(ZipLutBytes(), Cube(2).size());
+}
+
 TEST_F(LutListTest, ThePreviewIsTheEffectsLookupAtFullIntensityOnASmallThumbnail) {
     QImage big(1200, 800, kPixelFormat);
     for (int y = 0; y < 800; ++y)

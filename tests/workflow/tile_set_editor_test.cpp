@@ -135,6 +135,13 @@ TEST(TileSetEditor, SavingWritesEveryTileAndLoadingBackAddsOnlyTheOwnOnes) {
     bad.close();
     EXPECT_FALSE(fresh.Load(bad.fileName()));
     EXPECT_EQ(fresh.Tiles().size(), 16u);
+    // A file above the reader's cap (sparse) is refused unread.
+    QFile huge(dir.filePath(QStringLiteral("huge.tqt")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(kTruchetFileMaxBytes + 1));
+    huge.close();
+    EXPECT_FALSE(fresh.Load(huge.fileName()));
+    EXPECT_EQ(fresh.Tiles().size(), 16u);
     // Saving into a folder that is a file fails.
     EXPECT_FALSE(e.Save(dir.filePath(QStringLiteral("tiles.tqt/x.tqt"))));
 }
