@@ -85,19 +85,19 @@ TileSetPanel::TileSetPanel(QWidget* parent, PanelChoices& choices, Prompts& prom
     previewBox->setGeometry(470, 44, 242, 242);
     previewBox->installEventFilter(this);
     createButton = MakeButton(this, "createTileButton", Translate(QStringLiteral("Save as new tile set")),
-                              QRect(470, 296, 242, 30), "ghostbuttonstyle");
+                              QRect(456, 294, 266, 30), "ghostbuttonstyle");
     shuffleButton = MakeButton(this, "shuffleTileButton", Translate(QStringLiteral("Shuffle layout")),
-                               QRect(470, 330, 119, 30), "ghostbuttonstyle");
+                               QRect(456, 328, 266, 30), "ghostbuttonstyle");
     randomButton = MakeButton(this, "randomTileButton", Translate(QStringLiteral("Random tile")),
-                              QRect(593, 330, 119, 30), "ghostbuttonstyle");
+                              QRect(456, 362, 266, 30), "ghostbuttonstyle");
     saveButton = MakeButton(this, "saveTileSetButton", Translate(QStringLiteral("Save tile set...")),
-                            QRect(470, 364, 119, 30), "ghostbuttonstyle");
+                            QRect(456, 396, 266, 30), "ghostbuttonstyle");
     loadButton = MakeButton(this, "loadTileSetButton", Translate(QStringLiteral("Load tile set...")),
-                            QRect(593, 364, 119, 30), "ghostbuttonstyle");
-    cancelButton = MakeButton(this, "cancelTilesButton", Translate(QStringLiteral("Cancel")), QRect(442, 436, 120, 40),
+                            QRect(456, 430, 266, 30), "ghostbuttonstyle");
+    cancelButton = MakeButton(this, "cancelTilesButton", Translate(QStringLiteral("Cancel")), QRect(20, 440, 150, 40),
                               "ghostbuttonstyle");
     useButton = MakeButton(this, "useTilesButton", Translate(QStringLiteral("Use these tiles")),
-                           QRect(572, 436, 150, 40), "primarybuttonstyle");
+                           QRect(180, 440, 250, 40), "primarybuttonstyle");
     closeButton = MakeButton(this, "closeTilesButton", QStringLiteral("\u00D7"), QRect(742 - 34, 8, 26, 26), nullptr);
     closeButton->setFocusPolicy(Qt::NoFocus);
     closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "

@@ -202,6 +202,15 @@ protected:
             form->FineRotation().Toggle();
             Shoot(QStringLiteral("rotation_") + c);
             form->FineRotation().Cancel();
+            form->Commands().SelectTiles();
+            Shoot(QStringLiteral("tile_panel_") + c);
+            form->SidePanels().Close();
+            form->Commands().SelectLut();
+            Shoot(QStringLiteral("lut_panel_") + c);
+            form->SidePanels().Close();
+            form->Commands().ShowCombine(form->Pictures().source, 0);
+            Shoot(QStringLiteral("combine_panel_") + c);
+            form->SidePanels().Close();
             form->Chooser().Select(500);
             form->ParamPanel().ShowContourWindow();
             Shoot(QStringLiteral("contour_") + c);
