@@ -3,6 +3,7 @@
 
 #include "engine/kept_pictures.h"
 #include "engine/picture_decoding.h"
+#include "gfx/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,17 +93,28 @@ CombineResult CombinePictures(const SharedPicture& base, const SharedPicture& bl
     }
     const QImage b = base->format() == kPixelFormat ? *base : base->convertToFormat(kPixelFormat);
     const QImage s = blend->format() == kPixelFormat ? *blend : blend->convertToFormat(kPixelFormat);
-    // The base: a plain copy (the canvas is already transparent around it).
-    for (int y = 0; y < b.height(); ++y)
-        std::memcpy(canvas.scanLine(l.basePos.y() + y) + size_t(l.basePos.x()) * 4, b.constScanLine(y),
-                    size_t(b.width()) * 4);
+    // The base: a plain copy (the canvas is already transparent around it). Then the
+    // blend picture's rows through the mode; bands of rows run in parallel, each row
+    // writing only its own canvas row.
     const float m = float(std::clamp(amount, 0.0, 1.0));
-    for (int y = 0; y < s.height(); ++y) {
-        if (cancel && (y & 63) == 0 && cancel->load(std::memory_order_relaxed)) return CombineResult{};
-        const auto* src = reinterpret_cast<const uint32_t*>(s.constScanLine(y));
-        auto* dst = reinterpret_cast<uint32_t*>(canvas.scanLine(l.blendPos.y() + y)) + l.blendPos.x();
-        for (int x = 0; x < s.width(); ++x) dst[x] = CombinePixel(mode, src[x], dst[x], m);
-    }
+    std::atomic<bool> stopped{false};
+    ParallelForBands(0, b.height(), 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(canvas.scanLine(l.basePos.y() + y) + size_t(l.basePos.x()) * 4, b.constScanLine(y),
+                        size_t(b.width()) * 4);
+    });
+    ParallelForBands(0, s.height(), 64, [&](int y0, int y1) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            stopped = true;
+            return;
+        }
+        for (int y = y0; y < y1; ++y) {
+            const auto* src = reinterpret_cast<const uint32_t*>(s.constScanLine(y));
+            auto* dst = reinterpret_cast<uint32_t*>(canvas.scanLine(l.blendPos.y() + y)) + l.blendPos.x();
+            for (int x = 0; x < s.width(); ++x) dst[x] = CombinePixel(mode, src[x], dst[x], m);
+        }
+    });
+    if (stopped) return CombineResult{};
     r.picture = std::make_shared<const QImage>(std::move(canvas));
     return r;
 }

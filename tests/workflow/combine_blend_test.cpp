@@ -122,6 +122,32 @@ TEST(CombineBlend, LightenAtOneKeepsTheBrighterPerPixel) {
         }
 }
 
+TEST(CombineBlend, TheParallelCombineEqualsAPlainLoopOverEveryPixel) {
+    // Pictures of many rows (several bands) with alpha, the blend framed so that the
+    // canvas grows on every side.
+    QImage b(203, 517, kPixelFormat), s(190, 530, kPixelFormat);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) b.setPixel(x, y, qPremultiply(qRgba(x, y % 256, (x * y) % 256, 128 + x % 128)));
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) s.setPixel(x, y, qPremultiply(qRgba(255 - x, (x + y) % 256, y % 256, y % 256)));
+    const SharedPicture base = MakeImage(b), blend = MakeImage(s);
+    KeepPicture(blend, QRect(20, 9, 150, 500));
+    for (int m = 0; m < kCombineModeCount; ++m) {
+        const CombineResult r = CombinePictures(base, blend, CombineMode(m), 0.7);
+        ASSERT_TRUE(r.picture);
+        // The plain loop: base copied at (20, 9), blend at (0, 0), canvas 223 x 530.
+        QImage want(223, 530, kPixelFormat);
+        want.fill(0);
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x) want.setPixel(x + 20, y + 9, b.pixel(x, y));
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                want.setPixel(x, y, CombinePixel(CombineMode(m), s.pixel(x, y), want.pixel(x, y), 0.7f));
+        EXPECT_EQ(*r.picture, want) << m;
+    }
+    ClearPictureAreas();
+}
+
 TEST(CombineBlend, ACanvasTooLargeForMemoryIsRefusedWithAMessage) {
     const SharedPicture base = Flat(100, 100, 0xFF000000u), blend = Flat(120, 100, 0xFFFFFFFFu);
     SetAvailableMemoryForTesting(120 * 100 * 4 - 1);
