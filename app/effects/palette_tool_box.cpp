@@ -52,7 +52,10 @@ void PaletteToolBox::ChooseReference() {
     const QString filter = Translate(QStringLiteral("Image files")) +
                            QStringLiteral("|*.jpg;*.jpeg;*.png;*.bmp;*.webp|") + Translate(QStringLiteral("All files")) +
                            QStringLiteral("|*.*");
-    const QString path = prompts_.OpenFile(Translate(QStringLiteral("Select image file")), filter);
+    // The dialog starts in the folder of the reference in use.
+    const QString current = colours_.PaletteReferencePath();
+    const QString path = prompts_.OpenFile(Translate(QStringLiteral("Select image file")), filter,
+                                           current.isEmpty() ? QString() : QFileInfo(current).absolutePath());
     if (path.isEmpty()) return;
     if (colours_.LoadPaletteReference(path)) {
         Refresh();

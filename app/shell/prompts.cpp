@@ -37,9 +37,9 @@ void Prompts::ShowPlainMessage(const QString& shown) {
 
 void Prompts::ShowMessage(const QString& text) { ShowPlainMessage(Translate(text)); }
 
-QString Prompts::OpenFile(const QString& title, const QString& filter) {
+QString Prompts::OpenFile(const QString& title, const QString& filter, const QString& folder) {
     if (openFileDialog) return openFileDialog(title, filter);
-    QFileDialog dialog(parent_, title, QString(), QtFileDialogFilter(filter));
+    QFileDialog dialog(parent_, title, folder, QtFileDialogFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

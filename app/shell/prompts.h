@@ -46,7 +46,8 @@ public:
     // The open dialog for one existing file; `filter` as "description|*.a;*.b|...",
     // converted for Qt's dialog. Empty when cancelled. Without the hook the dialog runs
     // through ExecModal.
-    QString OpenFile(const QString& title, const QString& filter);
+    // `folder` (when not empty) is where the platform's dialog starts.
+    QString OpenFile(const QString& title, const QString& filter, const QString& folder = QString());
     QStringList OpenFiles(const QString& title, const QString& filter);
     // The save dialog, starting at `fileName` (a bare name starts in the current
     // folder); `filter` as above. Without the hook the dialog runs through ExecModal,
