@@ -34,6 +34,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+// The platform's key entry (what a key press of the windowing system goes through).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+
 namespace tq::testing {
 namespace {
 
@@ -81,6 +85,11 @@ protected:
         QMouseEvent e(type, QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), button,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
+    }
+    void Press(int key) {
+        qt_handleKeyEvent(form->windowHandle(), QEvent::KeyPress, key, Qt::NoModifier);
+        qt_handleKeyEvent(form->windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::processEvents();
     }
     void Wheel(QWidget* w, QPointF at, bool up) {
         QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
@@ -362,6 +371,33 @@ TEST_F(ColourPanelsTest, TheLutPreviewIsTheEffectsLookupAndOvertakenOnesAreDropp
     panel->StartPreview();
     CloseAndServe();
     EXPECT_FALSE(form->SidePanels().IsOpen());
+}
+
+TEST_F(ColourPanelsTest, EnterSelectsAndEscCancelsThroughTheWindowsKeys) {
+    OpenPicture();
+    form->activateWindow();
+    LutPanel* lut = form->Commands().SelectLut();
+    ASSERT_NE(lut, nullptr);
+    lut->list->setCurrentRow(4);
+    Press(Qt::Key_Return);
+    ServeUntil([this] { return !form->SidePanels().IsOpen(); });
+    EXPECT_FALSE(form->SidePanels().IsOpen());
+    EXPECT_EQ(form->Colours().CurrentLut().name, QStringLiteral("Cyan skies"));
+    lut = form->Commands().SelectLut();
+    ASSERT_NE(lut, nullptr);
+    lut->list->setCurrentRow(6);
+    Press(Qt::Key_Escape);
+    ServeUntil([this] { return !form->SidePanels().IsOpen(); });
+    EXPECT_FALSE(form->SidePanels().IsOpen());
+    EXPECT_EQ(form->Colours().CurrentLut().name, QStringLiteral("Cyan skies"));
+    // The combine panel: Esc leaves the picture as it was.
+    const SharedPicture before = form->Pictures().result;
+    ASSERT_NE(form->Commands().ShowCombine(Flat(64, 48, Qt::white), 0), nullptr);
+    Press(Qt::Key_Escape);
+    ServeUntil([this] { return !form->SidePanels().IsOpen(); });
+    EXPECT_FALSE(form->SidePanels().IsOpen());
+    EXPECT_EQ(form->Pictures().result, before);
+    ServeUntilPoolIdle();
 }
 
 // ---- Tile-set selector ----------------------------------------------------------------
