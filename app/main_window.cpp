@@ -30,6 +30,10 @@
 #include "app/effects/window_effect_host.h"
 #include "app/gallery/gallery_menu.h"
 #include "app/gallery/gallery_strip.h"
+#include "app/effects/lut_tool_box.h"
+#include "app/effects/palette_tool_box.h"
+#include "app/effects/tile_tool_box.h"
+#include "app/panels/combine_panel.h"
 #include "app/panels/side_panel_host.h"
 #include "app/shell/display_fit_watch.h"
 #include "app/shell/key_router.h"
@@ -250,6 +254,13 @@ void MainWindow::BuildRightPanel() {
     // Shown for the brush-based effects.
     brushBox_ = new BrushToolBox(content, brushes_, selection_);
     right_->AddBox(brushBox_);
+    // The LUT, tile and palette boxes, each for its effect.
+    lutBox_ = new LutToolBox(content);
+    right_->AddBox(lutBox_);
+    tileBox_ = new TileToolBox(content);
+    right_->AddBox(tileBox_);
+    paletteBox_ = new PaletteToolBox(content, colours_, run_, prompts_);
+    right_->AddBox(paletteBox_);
     right_->AddStretch();
 }
 
@@ -358,6 +369,15 @@ void MainWindow::WireEffectSide() {
     progress_->Wire();
     connect(progress_, &ProgressDisplay::pauseClicked, effectRuns_, &EffectRunControl::PauseClick);
     connect(brushBox_, &BrushToolBox::brushesReset, effectRuns_, [this] { effectRuns_->previewTimer->start(); });
+    chooser_->effectShown = [this](int effect) {
+        lutBox_->ShowFor(effect);
+        tileBox_->ShowFor(effect);
+        paletteBox_->ShowFor(effect);
+    };
+    connect(lutBox_, &LutToolBox::selectClicked, this, [this] { commands_->SelectLut(); });
+    connect(tileBox_, &TileToolBox::selectClicked, this, [this] { commands_->SelectTiles(); });
+    connect(paletteBox_, &PaletteToolBox::referenceLoaded, effectRuns_, &EffectRunControl::ArmPreviewTimer);
+    colours_.paletteChanged = [this] { paletteBox_->Refresh(); };
 
     // One-shot commands: the main bar's clear-canvas button and the keys.
     quickCommands_ = new QuickPictureCommands(this, pictures_, run_, *stage_, *effectRuns_, *paramPanel_->applyButton,
@@ -402,7 +422,8 @@ void MainWindow::WireGallery() {
         });
     connect(gallery_, &GalleryStrip::toggled, stage_, &PictureStage::Redraw);
     // Blending with the current picture belongs to the combine panel.
-    connect(gallery_, &GalleryStrip::blendRequested, commands_, &WindowCommands::NotAvailableYet);
+    connect(gallery_, &GalleryStrip::blendRequested, this,
+            [this](const SharedPicture& picture) { commands_->ShowCombine(picture, gallery_->droppedVectStamp); });
 }
 
 void MainWindow::WireTheme() {

@@ -34,7 +34,7 @@ class DisplayFitWatch; class KeyRouter; class KeyboardFocus; class LeftPanel; cl
 class RightPanel; class SplashWindow; class TitleBar; class WindowFrame;
 class CropCommand; class FineRotationTool; class PictureGeometry; class PictureOpening; class PictureSaving;
 class PictureStage; class TextTool; class WorkspaceArea;
-class BrushToolBox; class CategoryLists; class EffectChooser; class EffectRunControl; class ParameterFiles;
+class BrushToolBox; class LutToolBox; class PaletteToolBox; class TileToolBox; class CategoryLists; class EffectChooser; class EffectRunControl; class ParameterFiles;
 class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
 class GalleryStrip; class DonationBox; class FullScreenView; class PrintWindow; class UpdateBox; class SidePanelHost;
 class WindowCommands; class WindowLanguage; class WindowLifetime;
@@ -94,6 +94,9 @@ public:
     EffectRunControl& EffectRuns() { return *effectRuns_; }
     EffectChooser& Chooser() { return *chooser_; }
     BrushToolBox& BrushBox() { return *brushBox_; }
+    LutToolBox& LutBox() { return *lutBox_; }
+    TileToolBox& TileBox() { return *tileBox_; }
+    PaletteToolBox& PaletteBox() { return *paletteBox_; }
     QuickPictureCommands& QuickCommands() { return *quickCommands_; }
     WindowEffectHost& Host() { return *host_; }
     // ---- Gallery, dialogs, side panels ----
@@ -163,6 +166,7 @@ private:
     TextTool* text_ = nullptr; CategoryLists* categories_ = nullptr; ParameterPanel* paramPanel_ = nullptr;
     ParameterFiles* paramFiles_ = nullptr; PreviewBox* preview_ = nullptr; ProgressDisplay* progress_ = nullptr;
     EffectRunControl* effectRuns_ = nullptr; EffectChooser* chooser_ = nullptr; BrushToolBox* brushBox_ = nullptr;
+    LutToolBox* lutBox_ = nullptr; TileToolBox* tileBox_ = nullptr; PaletteToolBox* paletteBox_ = nullptr;
     QuickPictureCommands* quickCommands_ = nullptr; WindowEffectHost* host_ = nullptr;
     GalleryStrip* gallery_ = nullptr; UpdateBox* updateBox_ = nullptr; DonationBox* donationBox_ = nullptr;
     PrintWindow* printWindow_ = nullptr; SidePanelHost* sidePanels_ = nullptr; WindowCommands* commands_ = nullptr;

@@ -23,7 +23,11 @@
 #include "app/effects/effect_chooser.h"
 #include "app/effects/effect_run_control.h"
 #include "app/effects/quick_picture_commands.h"
+#include "app/effects/lut_tool_box.h"
+#include "app/panels/combine_panel.h"
 #include "app/panels/frame_application.h"
+#include "app/panels/lut_panel.h"
+#include "app/panels/tile_set_panel.h"
 #include "app/panels/frame_panel.h"
 #include "app/panels/panel_gallery_view.h"
 #include "app/panels/side_panel_host.h"
@@ -45,11 +49,17 @@
 #include "core/shortcut_keys.h"
 #include "core/translation.h"
 #include "effects/stylize/brush_frame_task.h"
+#include "engine/kept_pictures.h"
 #include "engine/texture_overlay.h"
+#include "vector/outline_overlay.h"
+#include "vector/pending_vector_result.h"
+#include "workflow/colour_choices.h"
 #include "workflow/side_panel_rules.h"
 #include "workspace/work_pictures.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -136,7 +146,11 @@ void WindowCommands::RunMenuItem(const QString& name) {
     } else if (n == "LanguageMI") {
         if (w_.Menu()) w_.Menu()->LanguageMIClick();
     }
-    // Combine, batch and the script editor.
+    else if (n == "CombineMI") {
+        CloseMenu();
+        ShowCombine(w_.Pictures().source, 0);
+    }
+    // Batch and the script editor.
     else NotAvailableYet();
 }
 
@@ -406,6 +420,79 @@ BrushOptimizerPanel* WindowCommands::ShowBrushOptimizer(const std::vector<BrushM
     QPointer<BrushOptimizerPanel> alive(panel);
     panel->Run(masks, completion);
     return alive.data();
+}
+
+CombinePanel* WindowCommands::ShowCombine(const SharedPicture& blend, int blendStamp) {
+    const SharedPicture base = w_.Pictures().result;
+    if (!base) {
+        w_.UserPrompts().ShowMessage(QStringLiteral("No base image loaded."));
+        return nullptr;
+    }
+    if (!blend) {
+        w_.UserPrompts().ShowMessage(QStringLiteral("No blend image selected."));
+        return nullptr;
+    }
+    if (w_.SidePanels().IsOpen()) return nullptr;
+    auto* panel = new CombinePanel(&w_, w_.Choices());
+    panel->OnClose = [this] { w_.SidePanels().CloseLater(); };
+    panel->OnApply = [this, base, blendStamp](const CombineResult& r, CombineMode mode, double amount) {
+        Prompts& prompts = w_.UserPrompts();
+        if (!r.picture) {
+            if (!r.problem.isEmpty()) prompts.ShowMessage(r.problem);
+            return;
+        }
+        WorkPictures& pictures = w_.Pictures();
+        if (pictures.result != base) {
+            prompts.ShowMessage(
+                QStringLiteral("The picture changed while the combine panel was open; nothing was combined."));
+            return;
+        }
+        if (!r.resultContent.isEmpty()) KeepPicture(r.picture, r.resultContent);
+        // A blend of the same size over the picture a vector result belongs to is kept
+        // as that result's outline overlay too.
+        if (blendStamp >= 1 && (mode == CombineMode::Normal || mode == CombineMode::Multiply) &&
+            r.picture->size() == base->size()) {
+            PendingVectorResult& vector = TheVectorResult();
+            std::lock_guard<std::recursive_mutex> lock(vector.Lock());
+            if (vector.Owner() == base &&
+                AddOutlineOverlay(vector, blendStamp, mode == CombineMode::Multiply, float(amount)))
+                vector.SetOwner(r.picture);
+        }
+        w_.Stage().SetResult(r.picture);
+        w_.Stage().SaveSnapshot();
+        w_.Stage().Redraw();
+    };
+    MacThemeControls(panel, IsLightTheme());
+    w_.SidePanels().Show(panel);
+    panel->SetImages(base, blend);
+    panel->modeBox->setFocus();
+    return panel;
+}
+
+LutPanel* WindowCommands::SelectLut() {
+    if (w_.Runs().IsBackgroundWorkRunning() || !w_.Pictures().result) return nullptr;
+    auto* panel = new LutPanel(&w_, w_.UserPrompts(), w_.Pictures().source ? w_.Pictures().source : w_.Pictures().result);
+    panel->OnClose = [this] { w_.SidePanels().CloseLater(); };
+    panel->OnLutApplied = [this](const QString& name, const QByteArray& data, const QString& path) {
+        w_.Colours().SetLutChoice(name, data, path);
+    };
+    const LutChoice lut = w_.Colours().CurrentLut();
+    panel->Initialize(lut.name, lut.data, lut.filePath);
+    MacThemeControls(panel, IsLightTheme());
+    w_.SidePanels().Show(panel);
+    panel->list->setFocus();
+    return panel;
+}
+
+TileSetPanel* WindowCommands::SelectTiles() {
+    if (w_.Runs().IsBackgroundWorkRunning() || w_.SidePanels().IsOpen()) return nullptr;
+    auto* panel = new TileSetPanel(&w_, w_.Choices(), w_.UserPrompts());
+    panel->OnClose = [this] { w_.SidePanels().CloseLater(); };
+    panel->OnTilesSelected = [this](const TruchetTileSet&) { w_.EffectRuns().ArmPreviewTimer(); };
+    MacThemeControls(panel, IsLightTheme());
+    w_.SidePanels().Show(panel);
+    panel->gallery->setFocus();
+    return panel;
 }
 
 void WindowCommands::NotAvailableYet() {

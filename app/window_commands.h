@@ -4,6 +4,7 @@
 // to the region that does it. Commands of parts still to come say so.
 #include "brushes/brush_optimizer.h"
 #include "core/brush_file_readers.h"
+#include "gfx/image.h"
 
 #include <QObject>
 #include <QString>
@@ -18,10 +19,13 @@ namespace tq {
 
 class BrushOptimizerPanel;
 class BrushPickerPanel;
+class CombinePanel;
 class FrameApplication;
 class FramePanel;
+class LutPanel;
 class MainWindow;
 class TexturePanel;
+class TileSetPanel;
 
 class WindowCommands : public QObject {
 public:
@@ -74,6 +78,18 @@ public:
     // stamps once, before the panel closes.
     BrushOptimizerPanel* ShowBrushOptimizer(const std::vector<BrushMask>& masks,
                                             std::function<void(const OPBrushList& stamps)> completion);
+    // The combine panel over the current result with `blend` (a thumbnail dropped on
+    // the picture, or the source by the menu): without a result or a blend picture a
+    // message says so; nothing while another panel is open. `blendStamp` is the vector
+    // stamp the blend picture carries (0: none). Its "Apply" makes the blend the
+    // current picture as one history state, unless the current picture is no longer
+    // the panel's base (then a message and nothing changes).
+    CombinePanel* ShowCombine(const SharedPicture& blend, int blendStamp);
+    // "Select LUT...": the LUT selector (no background work, a result picture); its
+    // choice becomes the window's LUT.
+    LutPanel* SelectLut();
+    // "Select tiles...": the tile-set selector (no background work, no panel open).
+    TileSetPanel* SelectTiles();
     // Adding a frame (the job the frame panel's "Apply frame" starts).
     FrameApplication& Frames();
     void NotAvailableYet();

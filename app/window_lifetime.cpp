@@ -313,6 +313,7 @@ void WindowLifetime::FullReset() {
     w_.Categories().lists[2]->setCurrentRow(0);
     // Frame and texture memory, LUT and palette reference, switches, imported brushes.
     w_.Choices().ResetFrameAndTexture();
+    w_.Choices().ResetCombine();
     w_.Colours().Clear();
     EffectOptions& options = w_.Options();
     options.svgPathsOnly = false;

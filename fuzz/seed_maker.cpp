@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr", "afbrushes", "tqs"})
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr", "afbrushes", "tqs", "lutzip"})
         ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
@@ -229,6 +229,15 @@ int main(int argc, char** argv) {
                    "+0 .5 -1e-3 9\r\n1 0 0\r\n0 1\r\n1 1 1\r\n0 0 nan\r\n1e40 0 1\r\n0 1 1\r\n1 1 1\r\n0.5 0.5 0.5\r\n");
         ok &= Save(cubes.filePath(QStringLiteral("huge-header")), "LUT_3D_SIZE 256\n0 0 0\n");
         ok &= Save(cubes.filePath(QStringLiteral("one-d")), "LUT_1D_SIZE 4\n0 0 0\n");
+        // LUT packs: good and broken looks, junk and a member that is no look.
+        const QDir packs(out.filePath(QStringLiteral("lutzip")));
+        ok &= WriteZip(packs.filePath(QStringLiteral("pack")),
+                       {{"looks/Grey.cube", identity},
+                        {"looks/Short.cube", "LUT_3D_SIZE 2\n0 0 0\n"},
+                        {"__MACOSX/looks/._Grey.cube", "junk"},
+                        {"looks/readme.txt", "hello"}},
+                       false);
+        ok &= WriteZip(packs.filePath(QStringLiteral("stored")), {{"Two.cube", identity}}, true);
     }
 
     const QDir tqk(out.filePath(QStringLiteral("tqk")));

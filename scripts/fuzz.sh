@@ -31,6 +31,7 @@ declare -A SEEDS=(
   [abr_reading_fuzz]=abr
   [afbrushes_reading_fuzz]=afbrushes
   [script_parser_fuzz]=tqs
+  [lut_pack_fuzz]=lutzip
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -38,7 +39,7 @@ if [ ${#targets[@]} -eq 0 ]; then
            picture_opening_fuzz cube_lut_fuzz parameter_file_fuzz
            truchet_file_fuzz picture_framing_fuzz
            patch_mask_fuzz truchet_tile_drawing_fuzz zstd_decoding_fuzz abr_reading_fuzz
-           afbrushes_reading_fuzz script_parser_fuzz)
+           afbrushes_reading_fuzz script_parser_fuzz lut_pack_fuzz)
 fi
 for t in "${targets[@]}"; do
   if [ -z "${SEEDS[$t]:-}" ]; then

@@ -20,26 +20,30 @@ namespace {
 // Pictures at least this large are read again reduced.
 constexpr qint64 kHugeReference = 50000001;
 
+// A picture of that many pixels or more (by its header) is read reduced to at most
+// 1024 pixels on its longer side, never whole first.
+SharedPicture ReadReducedReference(const QString& path, QSize size) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const double s = 1024.0 / std::max(size.width(), size.height());
+    reader.setScaledSize(QSize(std::max(1, int(std::lround(s * size.width()))),
+                               std::max(1, int(std::lround(s * size.height())))));
+    QImage read = reader.read();
+    if (read.isNull()) return nullptr;
+    ConvertToSrgb(read);  // as the decoder chain gives it
+    return MakeImage(std::move(read));
+}
+
 SharedPicture ReadReference(const QString& path) {
     if (path.isEmpty()) {
         RegisterBuiltInPictures();
         return MakeImage(QImage(BuiltInPicturePath(QStringLiteral("PALETTEREF.png"))));
     }
     if (!QFileInfo::exists(path)) return nullptr;
-    SharedPicture picture = DecodeImageFile(path);
-    if (picture && qint64(picture->width()) * picture->height() >= kHugeReference) {
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        if (size.isValid()) {
-            const double s = 1024.0 / std::max(size.width(), size.height());
-            reader.setScaledSize(QSize(std::max(1, int(std::lround(s * size.width()))),
-                                       std::max(1, int(std::lround(s * size.height())))));
-            QImage read = reader.read();
-            ConvertToSrgb(read);  // as the decoder chain gives it
-            if (SharedPicture reduced = MakeImage(std::move(read))) picture = reduced;
-        }
-    }
-    return picture;
+    const QSize header = QImageReader(path).size();
+    if (header.isValid() && qint64(header.width()) * header.height() >= kHugeReference)
+        if (SharedPicture reduced = ReadReducedReference(path, header)) return reduced;
+    return DecodeImageFile(path);
 }
 
 } // namespace
@@ -119,6 +123,7 @@ bool ColourChoices::LoadPaletteReference(const QString& path) {
         paletteReferencePath_ = path;
     }
     swatches_.clear();
+    PaletteChanged();
     return true;
 }
 
@@ -138,6 +143,7 @@ void ColourChoices::Clear() {
         paletteReferencePath_.clear();
     }
     swatches_.clear();
+    PaletteChanged();
 }
 
 } // namespace tq

@@ -20,6 +20,9 @@ class ColourChoices {
 public:
     // Told after a change of the LUT that the live preview should follow.
     std::function<void()> changed;
+    // Told (main thread) after the reference picture or the swatches changed, so that
+    // the palette box follows.
+    std::function<void()> paletteChanged;
 
     // Any thread.
     LutChoice CurrentLut() const;
@@ -42,7 +45,10 @@ public:
     void Clear();
 
     // The palette the palette transfer extracted (0x00RRGGBB, darkest first).
-    void SetSwatches(const std::vector<uint32_t>& swatches) { swatches_ = swatches; }
+    void SetSwatches(const std::vector<uint32_t>& swatches) {
+        swatches_ = swatches;
+        PaletteChanged();
+    }
     const std::vector<uint32_t>& Swatches() const { return swatches_; }
     QString LutName() const;
     QString PaletteReferencePath() const;
@@ -50,6 +56,9 @@ public:
 private:
     void Changed() {
         if (changed) changed();
+    }
+    void PaletteChanged() {
+        if (paletteChanged) paletteChanged();
     }
 
     mutable std::mutex lock_;

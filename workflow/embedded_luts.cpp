@@ -70,6 +70,15 @@ std::optional<EmbeddedLut> FirstEmbeddedLut() {
     return FindMember([](const QString&) { return true; });
 }
 
+std::vector<QString> EmbeddedLutNames() {
+    std::vector<QString> names;
+    FindMember([&](const QString& look) {
+        names.push_back(look);
+        return false;
+    });
+    return names;
+}
+
 std::optional<EmbeddedLut> FindEmbeddedLut(const QString& name) {
     return FindMember([&](const QString& look) {
         // ASCII case only: other letters must match as they stand.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tq {
 
@@ -15,6 +16,9 @@ struct EmbeddedLut {
 // The first .cube member in archive order; nothing when the archive holds none or
 // cannot be read.
 std::optional<EmbeddedLut> FirstEmbeddedLut();
+
+// The names of the .cube members in archive order (the built-in looks as listed).
+std::vector<QString> EmbeddedLutNames();
 
 // The first .cube member whose name equals `name` ignoring ASCII case.
 std::optional<EmbeddedLut> FindEmbeddedLut(const QString& name);

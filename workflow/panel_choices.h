@@ -1,12 +1,13 @@
 #pragma once
 // What the side panels chose for the effects to use: the frame, the texture laid over
-// results and the tile of the tile-set panel. Main thread only.
+// results and the tile of the tile-set panel, and the combine panel's settings. Main thread only.
 #include "engine/truchet_tile.h"
 
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace tq {
 
@@ -26,6 +27,17 @@ struct PanelChoices {
     QImage textureBitmap;
     bool truchetValid = false;  // a tile was chosen
     TruchetTileSet truchetTile;
+    // The tile-set panel's own descriptions, kept while the program runs.
+    std::vector<TruchetTileSet> truchetCustom;
+    // The combine panel's mode (CombineMode's index) and amount (0..1), kept while the
+    // program runs; the full reset goes back to Normal at 50 %.
+    int combineMode = 0;
+    double combineAmount = 0.5;
+
+    void ResetCombine() {
+        combineMode = 0;
+        combineAmount = 0.5;
+    }
 
     // The full reset's part: no frame, no texture.
     void ResetFrameAndTexture() {

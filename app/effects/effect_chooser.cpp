@@ -35,6 +35,7 @@ void EffectChooser::Show(QListWidget* list, int index) {
     panel_.ShowLayout(effect);
     runs_.EffectChosen();
     panel_.ShowHistorySteps();
+    if (effectShown) effectShown(effect);
 }
 
 void EffectChooser::Select(int effect) {

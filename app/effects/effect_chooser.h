@@ -6,6 +6,8 @@
 // Effects listed but not built yet say so.
 #include <QObject>
 
+#include <functional>
+
 class QListWidget;
 
 namespace tq {
@@ -33,6 +35,9 @@ public:
     void SelectUnlisted(int effect);
     // The factory parameters and the painting category's first effect.
     void Reset();
+
+    // Told after an effect was shown (the boxes that belong to one effect follow).
+    std::function<void(int effect)> effectShown;
 
 private:
     EffectSelection& selection_;

@@ -277,6 +277,7 @@ void GalleryStrip::DropDragged() {
     draggedIndex = -1;
     if (!store_->ValidIndex(index)) return;
     if (pictures_.result) {
+        droppedVectStamp = store_->VectStamp(index);
         emit blendRequested(store_->Picture(index));
         return;
     }

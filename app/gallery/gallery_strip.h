@@ -71,6 +71,8 @@ public:
     QWidget* row = nullptr;           // the thumbnails
     QWidget* container = nullptr;     // the add button and the row, shown while open
     int draggedIndex = -1;
+    // The vector stamp of the thumbnail last dropped to be blended.
+    int droppedVectStamp = 0;
     // Runs a thumbnail drag (QDrag::exec unless replaced: tests end it themselves).
     std::function<Qt::DropAction(QDrag& drag)> runDrag;
     // The vector stamp a picture carries when it is added (unset: none).

@@ -82,6 +82,11 @@ void PanelGalleryView::Select(int index, bool toTop) {
     emit selected(index);
 }
 
+void PanelGalleryView::ClearSelection() {
+    selected_ = -1;
+    content_->update();
+}
+
 void PanelGalleryView::Navigate(int delta, bool vertical) {
     const int target = GalleryTarget(selected_, Count(), delta, vertical, Columns());
     if (target >= 0) Select(target, false);

@@ -31,6 +31,8 @@ public:
     // Selects a tile (announced by `selected`); with `toTop` the view starts at its top,
     // otherwise it is scrolled just into view.
     void Select(int index, bool toTop);
+    // No tile selected (nothing announced).
+    void ClearSelection();
     // The arrow keys' move; nothing outside the gallery.
     void Navigate(int delta, bool vertical);
     // The tile's rectangle in the content.

@@ -37,13 +37,22 @@ void Prompts::ShowPlainMessage(const QString& shown) {
 
 void Prompts::ShowMessage(const QString& text) { ShowPlainMessage(Translate(text)); }
 
-QString Prompts::OpenFile(const QString& title, const QString& filter) {
+QString Prompts::OpenFile(const QString& title, const QString& filter, const QString& folder) {
     if (openFileDialog) return openFileDialog(title, filter);
-    QFileDialog dialog(parent_, title, QString(), QtFileDialogFilter(filter));
+    QFileDialog dialog(parent_, title, folder, QtFileDialogFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
+}
+
+QStringList Prompts::OpenFiles(const QString& title, const QString& filter) {
+    if (openFilesDialog) return openFilesDialog(title, filter);
+    QFileDialog dialog(parent_, title, QString(), QtFileDialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (ExecModal(dialog) != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
 }
 
 QString Prompts::SaveFile(const QString& title, const QString& fileName, const QString& filter,

@@ -3,6 +3,7 @@
 // boxes, file dialogs, modal dialogs, a one-line input and web pages. Each goes through
 // a hook when one is set (tests answer them there) and to the platform otherwise.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,8 @@ public:
     // Title and filter ("description|*.a;*.b|...") -> the chosen file, empty when
     // cancelled.
     std::function<QString(const QString& title, const QString& filter)> openFileDialog;
+    // The same for several existing files (empty when cancelled).
+    std::function<QStringList(const QString& title, const QString& filter)> openFilesDialog;
     // Title, proposed path and filter ("description|*.ext") -> the chosen path.
     std::function<QString(const QString& title, const QString& fileName, const QString& filter)> saveFileDialog;
     // Title -> the chosen folder, empty when cancelled.
@@ -45,7 +48,9 @@ public:
     // The open dialog for one existing file; `filter` as "description|*.a;*.b|...",
     // converted for Qt's dialog. Empty when cancelled. Without the hook the dialog runs
     // through ExecModal.
-    QString OpenFile(const QString& title, const QString& filter);
+    // `folder` (when not empty) is where the platform's dialog starts.
+    QString OpenFile(const QString& title, const QString& filter, const QString& folder = QString());
+    QStringList OpenFiles(const QString& title, const QString& filter);
     // The save dialog, starting at `fileName` (a bare name starts in the current
     // folder); `filter` as above. Without the hook the dialog runs through ExecModal,
     // adds `defaultSuffix` (no dot; none when empty) to a name typed without one and

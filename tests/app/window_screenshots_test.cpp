@@ -17,6 +17,15 @@
 #include "app/dialogs/advanced_settings_dialog.h"
 #include "app/dialogs/canvas_colour_dialog.h"
 #include "app/effects/pause_dialog.h"
+#include "app/panels/combine_panel.h"
+#include "app/panels/lut_panel.h"
+#include "app/window_commands.h"
+#include "workflow/colour_choices.h"
+#include "workflow/combine_blend.h"
+#include "workflow/lut_list.h"
+
+#include <QComboBox>
+#include <QListWidget>
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 #include "gfx/image.h"
@@ -133,6 +142,33 @@ protected:
         form->Chooser().Select(500);
         form->ParamPanel().ContourClick();
         Shoot(QStringLiteral("contour"));
+        form->ParamPanel().HideContourWindow();
+        RunColourTools();
+    }
+    // The LUT, tile and palette boxes and the combine, LUT and tile-set panels.
+    void RunColourTools() {
+        form->Chooser().Select(404);
+        Shoot(QStringLiteral("lut_box"));
+        if (LutPanel* lut = form->Commands().SelectLut()) {
+            lut->list->setCurrentRow(11);
+            lut->StartPreview();
+            Shoot(QStringLiteral("lut_panel"));
+        }
+        form->SidePanels().Close();
+        form->Chooser().Select(504);
+        Shoot(QStringLiteral("tile_box"));
+        form->Commands().SelectTiles();
+        Shoot(QStringLiteral("tile_panel"));
+        form->SidePanels().Close();
+        form->Colours().LoadPaletteReference(QString());
+        form->Colours().SetSwatches({0x1B1D24u, 0x3D4657u, 0x6B5A4Eu, 0x8C7A66u, 0xA89F8Au, 0xC9B79Cu, 0xE3D5BFu, 0xF4EEE3u});
+        form->Chooser().Select(406);
+        Shoot(QStringLiteral("palette_box"));
+        if (CombinePanel* combine = form->Commands().ShowCombine(form->Pictures().source, 0)) {
+            combine->modeBox->setCurrentIndex(1);
+            Shoot(QStringLiteral("combine_panel"));
+        }
+        form->SidePanels().Close();
     }
     void RunSmallest() {
         form->resize(1080, 768);
@@ -166,6 +202,15 @@ protected:
             form->FineRotation().Toggle();
             Shoot(QStringLiteral("rotation_") + c);
             form->FineRotation().Cancel();
+            form->Commands().SelectTiles();
+            Shoot(QStringLiteral("tile_panel_") + c);
+            form->SidePanels().Close();
+            form->Commands().SelectLut();
+            Shoot(QStringLiteral("lut_panel_") + c);
+            form->SidePanels().Close();
+            form->Commands().ShowCombine(form->Pictures().source, 0);
+            Shoot(QStringLiteral("combine_panel_") + c);
+            form->SidePanels().Close();
             form->Chooser().Select(500);
             form->ParamPanel().ShowContourWindow();
             Shoot(QStringLiteral("contour_") + c);
@@ -211,6 +256,40 @@ TEST_F(WindowScreenshots, SmallestLight) {
 
 // Dialogs and floating windows in German, Japanese and Russian.
 TEST_F(WindowScreenshots, DialogsInLanguages) { RunDialogs(); }
+
+// Every built-in look's preview of the coffee photograph, one file each.
+TEST_F(WindowScreenshots, LutPreviews) {
+    ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
+    LutPanel* lut = form->Commands().SelectLut();
+    ASSERT_NE(lut, nullptr);
+    QDir(out).mkpath(QStringLiteral("luts"));
+    for (int row = 0; row < lut->list->count(); ++row) {
+        lut->list->setCurrentRow(row);
+        lut->StartPreview();
+        ASSERT_TRUE(ServeUntil([&] { return lut->PendingPreviews() == 0; }));
+        ASSERT_FALSE(lut->PreviewImage().isNull()) << row;
+        ASSERT_TRUE(lut->PreviewImage().save(
+            QDir(out).filePath(QStringLiteral("luts/%1 %2.png").arg(row, 2, 10, QLatin1Char('0')).arg(lut->list->item(row)->text()))));
+    }
+    form->SidePanels().Close();
+}
+
+// The four combine modes at full amount on two photographs of one size, to set beside
+// another program's composites.
+TEST_F(WindowScreenshots, CombineModes) {
+    const SharedPicture base = MakeImage(QImage(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png")).scaled(400, 300));
+    const SharedPicture blend = MakeImage(QImage(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")).scaled(400, 300));
+    ASSERT_TRUE(base && blend);
+    QDir(out).mkpath(QStringLiteral("combine"));
+    ASSERT_TRUE(base->save(QDir(out).filePath(QStringLiteral("combine/base.png"))));
+    ASSERT_TRUE(blend->save(QDir(out).filePath(QStringLiteral("combine/blend.png"))));
+    const char* names[] = {"normal", "multiply", "darken", "lighten"};
+    for (int m = 0; m < kCombineModeCount; ++m) {
+        const CombineResult r = CombinePictures(base, blend, CombineMode(m), 1.0);
+        ASSERT_TRUE(r.picture);
+        ASSERT_TRUE(r.picture->save(QDir(out).filePath(QStringLiteral("combine/%1.png").arg(QLatin1String(names[m])))));
+    }
+}
 
 TEST_F(WindowScreenshots, Light) {
     light = true;

@@ -250,10 +250,12 @@ TEST_F(MainWindowGalleryTest, ThumbnailDroppedWithoutAPictureBecomesThePicture) 
     // The new source joined the gallery.
     EXPECT_EQ(form->Gallery().Store().Count(), 2);
     EXPECT_TRUE(Thumb(0)->IsSource());
-    // With a picture loaded a drop would blend, which is not available yet.
+    // With a picture loaded a drop opens the combine panel over it.
     SendMouse(Thumb(1), QEvent::MouseButtonPress, {40, 40}, Qt::LeftButton, Qt::LeftButton);
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.back().contains(QStringLiteral("not available yet")));
+    ASSERT_TRUE(form->SidePanels().IsOpen());
+    EXPECT_EQ(form->SidePanels().Panel()->objectName(), QStringLiteral("combinePanel"));
+    form->SidePanels().Close();
+    ASSERT_TRUE(ServeUntilPoolIdle());
     EXPECT_EQ(form->Pictures().result->size(), QSize(80, 50));
 }
 

@@ -320,7 +320,8 @@ TEST_F(SidePanelsTest, ButtonCaptionsAreFittedInTheirOrder) {
     QStringList fitted;
     form->FitButtonCaption = [&](QWidget* w) { fitted << w->objectName(); };
     form->FitButtonTexts();
-    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "resetBrushesButton", "applyButton",
+    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "resetBrushesButton", "selectLutButton",
+                                   "selectPaletteRefButton", "applyButton",
                                    "cancelDonationButton", "cancelUpdateButton", "cancelTextButton", "applyTextButton",
                                    "printCancelButton", "startPrintButton"}));
 }
