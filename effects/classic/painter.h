@@ -214,6 +214,7 @@ public:
     std::vector<float> SDist, SU, SV, SR, SG, SB, SEo, SEn, SAl;
     std::vector<float> SA, SCv, STmp, SGr, SHt, SAh, SRim, SVis;
     std::vector<int32_t> SMark;
+    std::vector<int32_t> RowCuts;  // the pieces of a team paint-row pass
     // Relief scratch lent to jobs that run on the painting thread.
     std::vector<int32_t> RelPA, RelPB, RelFA, RelFB;
     std::vector<double> RelSums;

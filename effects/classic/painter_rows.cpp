@@ -46,11 +46,17 @@ void Painter::ParUV(const Polyline& p, const std::vector<float>& s, float reach,
 void Painter::TeamUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
                      int32_t y1) {
     (void)y1;
-    const int32_t n = std::min(BH, 2 * Team->Size());
-    Team->Run(n, [&](int32_t a) {
-        const int32_t lo = y0 + static_cast<int32_t>(int64_t(a) * BH / n);
-        const int32_t hi = y0 + static_cast<int32_t>(int64_t(a + 1) * BH / n) - 1;
-        if (hi >= lo) UVRows(p, s, reach, x0, y0, x1, lo, hi);
+    // One reference in the closure keeps the team call free of allocations.
+    struct Args {
+        const Polyline& p;
+        const std::vector<float>& s;
+        float reach;
+        int32_t x0, y0, x1, n;
+    } args{p, s, reach, x0, y0, x1, std::min(BH, 2 * Team->Size())};
+    Team->Run(args.n, [this, &args](int32_t a) {
+        const int32_t lo = args.y0 + static_cast<int32_t>(int64_t(a) * BH / args.n);
+        const int32_t hi = args.y0 + static_cast<int32_t>(int64_t(a + 1) * BH / args.n) - 1;
+        if (hi >= lo) UVRows(args.p, args.s, args.reach, args.x0, args.y0, args.x1, lo, hi);
     });
 }
 
@@ -120,19 +126,24 @@ void Painter::UVRows(const Polyline& p, const std::vector<float>& s, float reach
 
 void Painter::TeamRows(const StrokeLay& lay, bool finish, int64_t total) {
     const int32_t n = std::min(BH, 4 * Team->Size());
-    std::vector<int32_t> cuts(size_t(n) + 1, BH);
-    cuts[0] = 0;
+    if (RowCuts.size() < size_t(n) + 1) RowCuts.resize(size_t(n) + 1);
+    std::fill(RowCuts.begin(), RowCuts.begin() + n + 1, BH);
+    RowCuts[0] = 0;
     int32_t k = 1;
     int64_t acc = 0;
     for (int32_t y = 0; y < BH && k < n; ++y) {
         if (RowR[size_t(y)] >= RowL[size_t(y)]) acc += RowR[size_t(y)] - RowL[size_t(y)] + 1;
-        while (k < n && acc * n >= total * k) cuts[size_t(k++)] = y + 1;
+        while (k < n && acc * n >= total * k) RowCuts[size_t(k++)] = y + 1;
     }
-    Team->Run(n, [&](int32_t a) {
-        const int32_t lo = cuts[size_t(a)], hi = cuts[size_t(a) + 1] - 1;
+    struct Args {
+        const StrokeLay& lay;
+        bool finish;
+    } args{lay, finish};
+    Team->Run(n, [this, &args](int32_t a) {
+        const int32_t lo = RowCuts[size_t(a)], hi = RowCuts[size_t(a) + 1] - 1;
         if (hi < lo) return;
-        if (finish) FinishRows(lay, lo, hi);
-        else LayRows(lay, lo, hi);
+        if (args.finish) FinishRows(args.lay, lo, hi);
+        else LayRows(args.lay, lo, hi);
     });
 }
 

@@ -50,20 +50,29 @@ void Painter::TuftSteps(const TuftRun& t) {
 }
 
 void Painter::TeamTufts(const TuftRun& t, bool second) {
-    auto pieces = [&](int32_t count, const std::function<void(int32_t, int32_t)>& proc) {
-        const int32_t n = std::min(count, 2 * Team->Size());
-        Team->Run(n, [&](int32_t a) {
-            const int32_t lo = static_cast<int32_t>(int64_t(a) * count / n);
-            const int32_t hi = static_cast<int32_t>(int64_t(a + 1) * count / n) - 1;
-            if (hi >= lo) proc(lo, hi);
+    // Piece a of n over c items: a * c / n .. (a + 1) * c / n - 1. One reference in
+    // the closure keeps the team call free of allocations.
+    struct Args {
+        const TuftRun& t;
+        int32_t count, n, pass;
+    } args{t, 0, 0, 0};
+    auto run = [&](int32_t count, int32_t pass) {
+        args.count = count, args.n = std::min(count, 2 * Team->Size()), args.pass = pass;
+        Team->Run(args.n, [this, &args](int32_t a) {
+            const int32_t lo = static_cast<int32_t>(int64_t(a) * args.count / args.n);
+            const int32_t hi = static_cast<int32_t>(int64_t(a + 1) * args.count / args.n) - 1;
+            if (hi < lo) return;
+            if (args.pass == 0) TuftContact(args.t, lo, hi);
+            else if (args.pass == 1) TuftPaint(args.t, lo, hi);
+            else TuftSpread(args.t, lo, hi);
         });
     };
     if (!second) {
-        pieces(t.NTu, [&](int32_t lo, int32_t hi) { TuftContact(t, lo, hi); });
+        run(t.NTu, 0);
         return;
     }
-    pieces(t.NTu, [&](int32_t lo, int32_t hi) { TuftPaint(t, lo, hi); });
-    pieces(t.NU, [&](int32_t lo, int32_t hi) { TuftSpread(t, lo, hi); });
+    run(t.NTu, 1);
+    run(t.NU, 2);
 }
 
 void Painter::TuftContact(const TuftRun& t, int32_t t0, int32_t t1) {
