@@ -1,6 +1,7 @@
 // A warm painter allocates nothing per stroke but the traced polyline and, without
 // relief threads or with an empty job pool, a relief job. Allocations are counted on
-// the calling thread while a stroke runs.
+// the calling thread while a stroke runs, through a replaced operator new; the
+// sanitizer builds keep their own allocator and skip the test.
 #include "effects/classic/painter.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
@@ -10,6 +11,12 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define TM_COUNT_ALLOCATIONS 0
+#else
+#define TM_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 
 thread_local bool t_counting = false;
@@ -17,6 +24,7 @@ thread_local int t_allocations = 0;
 
 } // namespace
 
+#if TM_COUNT_ALLOCATIONS
 void* operator new(std::size_t n) {
     if (t_counting) ++t_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -24,6 +32,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 using namespace tq;
 using namespace tq::classic;
@@ -44,6 +53,7 @@ int StrokeAllocations(Painter& p, const StrokeCall& c) {
 } // namespace
 
 TEST(StrokeAllocation, WarmPainterAllocatesOnlyThePolylineAndAJob) {
+    if (!TM_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers keep their own allocator";
     struct Case {
         int limit;
         int allocations;
