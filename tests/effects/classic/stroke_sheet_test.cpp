@@ -1,5 +1,6 @@
 // A sheet of single strokes: each brush kind, two-tone, dry and wet over paint,
-// rendered lit. Written as a picture to $TM_CLASSIC_SHEET_DIR when that is set.
+// rendered lit and unlit; the pictures are written to the folder that
+// TM_CLASSIC_PICTURES names, when it is set (as the other classic pictures).
 #include "effects/classic/painter.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QImage>
 
-#include <cstdlib>
 
 using namespace tq;
 using namespace tq::classic;
@@ -25,10 +25,10 @@ struct SheetStroke {
 };
 
 void SavePicture(const OPImage& img, const char* name) {
-    const char* dir = std::getenv("TM_CLASSIC_SHEET_DIR");
-    if (!dir) return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    ToQImage(img).save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+    const QString dir = qEnvironmentVariable("TM_CLASSIC_PICTURES");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    ToQImage(img).save(dir + QLatin1Char('/') + QLatin1String(name));
 }
 
 float Channel(uint32_t c, int shift) { return float((c >> shift) & 255) / 255.0f; }
