@@ -262,3 +262,31 @@ TEST(StrokeTufts, TeamGivesThePlainTables) {
         else EXPECT_EQ(0, std::memcmp(plain.data(), all.data(), all.size() * 4));
     }
 }
+
+TEST(StrokeBrush, DrawsFollowTheirOrderDiscardedOnesIncluded) {
+    ThreadLimitPin pin(1);
+    struct Case {
+        int kind;
+        int before, perTuft;  // draws before the tufts (with the weights' one per tuft for
+                              // kinds other than 4), and per tuft
+    };
+    // Before the tufts: the spacing, kind 3's end cap, five edge shapes, the kind's
+    // extra edge draws (1 and 4: three; 3: two; 5: three) and the load. Per tuft:
+    // weight (not kind 4), half width (not kind 4), reach, lift-off, load, rate,
+    // opening, two colours of two draws each, pick-up and the discarded one.
+    const Case cases[] = {{0, 7, 13}, {1, 10, 13}, {2, 7, 13}, {3, 10, 13}, {4, 10, 11}, {5, 10, 13}};
+    for (const Case& c : cases) {
+        CPStyle style = CPStylePreset("oil");
+        style.Brush = c.kind, style.Brush2 = -1;
+        auto p = BrushPainter(style);
+        const int32_t seed = 4321;
+        ASSERT_TRUE(p->EvalStroke(BentLine(40, 100, 200, 120, 10), 9, 0.5f, 0.4f, 0.3f, false, seed));
+        ASSERT_EQ(p->BrushKind, c.kind);
+        const int draws = c.before + c.perTuft * p->LastLay.NTu;
+        CPRandom r;
+        r.Init(static_cast<int32_t>(static_cast<uint32_t>(seed) * 7919u));
+        for (int i = 0; i < draws; ++i) r.Next();
+        EXPECT_EQ(p->LastLay.GOffU, 1000 + 400 * r.Next()) << c.kind;
+        EXPECT_EQ(p->LastLay.GOffV, 1000 + 400 * r.Next()) << c.kind;
+    }
+}
