@@ -7,6 +7,12 @@
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
+//
+// A stroke is evaluated into the painter's scratch buffers (grown, never shrunk, and
+// reused from stroke to stroke) and committed by the main painter; its impasto
+// relief goes to up to three relief threads, which add it to the relief plane in the
+// order the strokes were kept. The same stroke gives the same bytes on any painter,
+// any team and any number of relief threads.
 #include "effects/classic/bounded_queue.h"
 #include "effects/classic/box_blur.h"
 #include "effects/classic/cp_random.h"
