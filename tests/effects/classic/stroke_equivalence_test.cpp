@@ -47,8 +47,10 @@ uint64_t ScratchHash(const Painter& p, bool check) {
 RunResult PaintRandomStrokes(int limit, int count) {
     ThreadLimitPin pin(limit);
     CPStyle style = CPStylePreset("oil");
-    style.Pointed = 0.3f, style.ThickLight = 0.4f, style.DryLights = 0.5f, style.ThinDarks = 0.4f;
-    auto p = StrokePainter(ClassicPhoto("coffee.png", 360, 270), style);
+    style.Pointed = 0.3f, style.ThickLight = 0.4f, style.DryLights = 0.5f, style.ThinDarks = 0.4f, style.Wet = 0.4f;
+    // A 360 x 270 crop of the photograph's middle.
+    const QImage photo(ClassicPhotoPath("coffee.png"));
+    auto p = StrokePainter(ToOPImage(photo.copy(photo.width() / 2 - 180, photo.height() / 2 - 135, 360, 270)), style);
     std::mt19937 rnd(1234);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     RunResult out;
