@@ -113,3 +113,35 @@ TEST(StrokeEquivalence, EveryTeamAndReliefThreadCountGivesThePlainBytes) {
         EXPECT_EQ(0, std::memcmp(r.hgv.data(), plain.hgv.data(), plain.cov.size() * 4)) << limit;
     }
 }
+
+TEST(StrokeEquivalence, ShadowEvaluatesTheMainPaintersBytes) {
+    ThreadLimitPin pin(8);
+    const OPImage photo = ClassicPhoto("coffee.png", 240, 180);
+    auto main = StrokePainter(photo, CPStylePreset("oil"));
+    auto other = StrokePainter(photo, CPStylePreset("oil"));
+    auto shadow = Painter::CreateShadow();
+    other->SyncShadow(*shadow);
+    shadow->TileN = 1;  // a generation in which reads are recorded
+    for (int i = 0; i < 12; ++i) {
+        StrokeCall c;
+        c.PX = 20 + 17 * float(i), c.PY = 30 + 11 * float(i), c.Wf = 3 + 3 * float(i % 5);
+        main->RefAt(c.PX, c.PY, c.TestR, c.TestG, c.TestB);
+        c.R = c.TestR * 0.9f, c.G = c.TestG, c.B = c.TestB;
+        c.Check = i % 2 == 0, c.Seed = 500 + i, c.HasTwo = i % 3 == 0, c.TwoR = 0.9f;
+        main->St.Brush = shadow->St.Brush = i % 6;
+        const bool a = main->RunStroke(c), b = shadow->RunStroke(c);
+        ASSERT_EQ(a, b) << i;
+        if (!a) continue;
+        ASSERT_EQ(ScratchHash(*main, c.Check), ScratchHash(*shadow, c.Check)) << i;
+        main->KeepStroke(*main);
+        other->KeepStroke(*shadow);  // lands in the shared canvas of `other`
+    }
+    main->WaitRelief();
+    other->WaitRelief();
+    EXPECT_GT(shadow->NRd, 0);
+    EXPECT_GT(main->NLaid, 3);
+    EXPECT_EQ(main->NLaid, shadow->NLaid);
+    EXPECT_EQ(*main->Cv[1], *other->Cv[1]);
+    EXPECT_EQ(*main->Hgt, *other->Hgt);
+    EXPECT_EQ(*main->HGv, *other->HGv);
+}
