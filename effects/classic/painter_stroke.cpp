@@ -144,6 +144,7 @@ bool Painter::EvalStroke(const Polyline& pts, float rad, float cr, float cg, flo
     const float reach = 1.5f * rad + 2;
     float minX = pts[0].X, maxX = pts[0].X, minY = pts[0].Y, maxY = pts[0].Y;
     for (const PointF& p : pts) {
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;  // no box to paint in
         minX = std::min(minX, p.X), maxX = std::max(maxX, p.X);
         minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
     }

@@ -86,6 +86,8 @@ TEST(StrokeEvaluation, PolylineOutsideThePictureTouchesNothing) {
     EXPECT_FALSE(p->EvalStroke({{-300, -200}, {-250, -210}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
     EXPECT_FALSE(p->EvalStroke({{400, 40}}, 5, 0.5f, 0.5f, 0.5f, true, 1));
     EXPECT_FALSE(p->EvalStroke({}, 5, 0.5f, 0.5f, 0.5f, false, 1));
+    EXPECT_FALSE(p->EvalStroke({{50, 40}, {std::nanf(""), 40}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
+    EXPECT_FALSE(p->EvalStroke({{50, 40}, {50, INFINITY}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
     EXPECT_EQ(p->Stamp, stamp);
     EXPECT_EQ(p->BX0, bx);
     EXPECT_EQ(p->BW, bw);
