@@ -141,6 +141,7 @@ float Painter::StrokeGain(const Polyline& pts, float rad, float cr, float cg, fl
 bool Painter::EvalStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed) {
     const size_t n = pts.size();
     if (n == 0) return false;
+    if (!(rad > 0) || !std::isfinite(rad)) return false;  // no brush to paint with
     const float reach = 1.5f * rad + 2;
     float minX = pts[0].X, maxX = pts[0].X, minY = pts[0].Y, maxY = pts[0].Y;
     for (const PointF& p : pts) {

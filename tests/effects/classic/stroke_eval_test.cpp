@@ -77,7 +77,7 @@ TEST(StrokeEvaluation, CountersOfKeptRejectedAndSkippedStrokes) {
     EXPECT_EQ(p->NLaid, 2);
 }
 
-TEST(StrokeEvaluation, PolylineOutsideThePictureTouchesNothing) {
+TEST(StrokeEvaluation, StrokesWithNothingToPaintTouchNothing) {
     ThreadLimitPin pin(1);
     auto p = StrokePainter(FlatPicture(100, 80, 0x808080), CPStylePreset("oil"));
     ASSERT_TRUE(p->EvalStroke({{50, 40}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
@@ -88,6 +88,9 @@ TEST(StrokeEvaluation, PolylineOutsideThePictureTouchesNothing) {
     EXPECT_FALSE(p->EvalStroke({}, 5, 0.5f, 0.5f, 0.5f, false, 1));
     EXPECT_FALSE(p->EvalStroke({{50, 40}, {std::nanf(""), 40}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
     EXPECT_FALSE(p->EvalStroke({{50, 40}, {50, INFINITY}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
+    // Nor is a stroke without a positive radius.
+    for (float r : {0.0f, -3.0f, std::nanf(""), INFINITY})
+        EXPECT_FALSE(p->EvalStroke({{50, 40}, {60, 40}}, r, 0.5f, 0.5f, 0.5f, false, 1)) << r;
     EXPECT_EQ(p->Stamp, stamp);
     EXPECT_EQ(p->BX0, bx);
     EXPECT_EQ(p->BW, bw);
