@@ -39,20 +39,34 @@ void Painter::StopRelief() {
 }
 
 void Painter::ReliefLoop() {
+    auto keep = [&](std::exception_ptr e) {
+        const std::lock_guard<std::mutex> lock(reliefMutex_);
+        if (!reliefError_) reliefError_ = e;
+    };
     for (;;) {
         std::unique_ptr<ReliefJob> job = RQueue->Pop();
         if (!job) return;
+        bool shaped = true;
         try {
             ShapeRelief(*job);
             if (OnReliefShapedForTesting) OnReliefShapedForTesting(*job);
-            {
-                std::unique_lock<std::mutex> lock(reliefMutex_);
-                reliefDone_.wait(lock, [&] { return RDone.load() == job->Seq; });
-            }
-            AddRelief(*job);
         } catch (...) {
-            const std::lock_guard<std::mutex> lock(reliefMutex_);
-            if (!reliefError_) reliefError_ = std::current_exception();
+            keep(std::current_exception());
+            shaped = false;
+        }
+        // A failed job still waits for its turn before it counts as done: counted at
+        // once, it would let a later job add its relief before an earlier one and
+        // leave that one waiting for a turn already past.
+        {
+            std::unique_lock<std::mutex> lock(reliefMutex_);
+            reliefDone_.wait(lock, [&] { return RDone.load() == job->Seq; });
+        }
+        if (shaped) {
+            try {
+                AddRelief(*job);
+            } catch (...) {
+                keep(std::current_exception());
+            }
         }
         {
             const std::lock_guard<std::mutex> lock(reliefMutex_);

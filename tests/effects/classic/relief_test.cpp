@@ -165,3 +165,46 @@ TEST(Relief, DestroyingAPainterAppliesTheQueuedJobs) {
     p.reset();
     EXPECT_TRUE(SamePlane(*hgv, inlined));
 }
+
+TEST(Relief, FailedShapingOfALaterJobDoesNotOvertakeAnEarlierOne) {
+    // Inline reference: the third stroke's relief fails, the first two are added.
+    FloatPlane firstTwo;
+    {
+        ThreadLimitPin pin(2);
+        auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
+        int calls = 0;
+        p->OnReliefShapedForTesting = [&](const ReliefJob&) {
+            if (calls++ == 2) throw std::runtime_error("relief failed");
+        };
+        for (int i = 0; i < 3; ++i) {
+            const float y = 40 + 6 * float(i);
+            ASSERT_TRUE(p->EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10, 0.3f + 0.05f * float(i),
+                                      0.4f, 0.5f, false, 100 + i));
+            if (i == 2) EXPECT_THROW(p->KeepStroke(*p), std::runtime_error);
+            else p->KeepStroke(*p);
+        }
+        firstTwo = *p->HGv;
+    }
+    // Three relief threads: job 0 is still shaping when job 2 fails; a failed job
+    // that counted itself done at once would let job 1 go first and leave job 0
+    // waiting for a turn that has passed.
+    ThreadLimitPin pin(12);
+    auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
+    ASSERT_EQ(p->ReliefThreadsRunning(), 3);
+    std::atomic<bool> thirdFailed{false};
+    p->OnReliefShapedForTesting = [&](const ReliefJob& job) {
+        if (job.Seq == 2) {
+            thirdFailed = true;
+            throw std::runtime_error("relief failed");
+        }
+        if (job.Seq == 0) {
+            while (!thirdFailed) std::this_thread::yield();
+            // Give a wrongly counted failure the chance to show.
+            for (int i = 0; i < 20000 && p->RDone.load() == 0; ++i) std::this_thread::yield();
+        }
+    };
+    KeepCrossingStrokes(*p, 3);
+    EXPECT_THROW(p->WaitRelief(), std::runtime_error);
+    EXPECT_EQ(p->RDone.load(), 3);
+    EXPECT_TRUE(SamePlane(*p->HGv, firstTwo));
+}
