@@ -25,6 +25,18 @@ bool Painter::AnalysisSize(int32_t w, int32_t h, int32_t& w2, int32_t& h2) {
 Painter::Painter(const OPImage& src, const CPStyle& style, int32_t refLong, bool analysis, float offX, float offY,
                  float fullW, float fullH, OPTeam* team, bool shapes) {
     LoadPaintTiles();
+    try {
+        Build(src, style, refLong, analysis, offX, offY, fullW, fullH, team, shapes);
+    } catch (...) {
+        // No destructor runs for a painter that failed to build: its relief threads
+        // are stopped here (the team stops itself).
+        StopRelief();
+        throw;
+    }
+}
+
+void Painter::Build(const OPImage& src, const CPStyle& style, int32_t refLong, bool analysis, float offX, float offY,
+                    float fullW, float fullH, OPTeam* team, bool shapes) {
     Analysis = analysis;
     WantShapes = shapes;
     if (analysis) Team = team;

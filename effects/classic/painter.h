@@ -251,6 +251,8 @@ public:
 
 private:
     Painter() = default;
+    void Build(const OPImage& src, const CPStyle& style, int32_t refLong, bool analysis, float offX, float offY,
+               float fullW, float fullH, OPTeam* team, bool shapes);
     void StartWorkers();
     void StopRelief();
     void ReliefLoop();
