@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "effects/classic/painter.h"
+#include "gfx/parallel.h"
 
 #include <QImage>
 
@@ -68,3 +69,39 @@ static void BM_ClassicPainterKeptBytes(benchmark::State& state) {
     state.counters["kept bytes/px"] = kept / (double(w) * h);
 }
 BENCHMARK(BM_ClassicPainterKeptBytes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Strokes of one radius on a 1632 x 1224 photograph, traced, evaluated unchecked,
+// committed and their relief applied, with a team of 1 (thread limit 1, no relief
+// threads) or of 6 (limit 8, two relief threads). Args: radius in pixels, limit.
+static void BM_ClassicStrokes(benchmark::State& state) {
+    const float radius = static_cast<float>(state.range(0));
+    const int limit = static_cast<int>(state.range(1));
+    SetThreadLimit(limit);
+    const CPStyle style = CPStylePreset("oil");
+    Painter p(Photo(1632, 1224), style, 0, false, 0, 0, 0, 0, nullptr, false);
+    p.SetReference(radius * 0.5f);
+    uint32_t s = 12345;
+    auto next = [&] {
+        s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+        return float(s >> 8) / 16777216.0f;
+    };
+    int64_t strokes = 0;
+    for (auto _ : state) {
+        StrokeCall c;
+        c.PX = 40 + next() * 1550, c.PY = 40 + next() * 1140, c.Wf = radius;
+        p.RefAt(c.PX, c.PY, c.R, c.G, c.B);
+        c.TestR = c.R, c.TestG = c.G, c.TestB = c.B;
+        c.Seed = static_cast<int32_t>(next() * 999999);
+        if (p.RunStroke(c)) p.KeepStroke(p);
+        ++strokes;
+    }
+    p.WaitRelief();
+    state.counters["team"] = p.Team->Size();
+    state.counters["strokes/s"] = benchmark::Counter(double(strokes), benchmark::Counter::kIsRate);
+    SetThreadLimit(0);
+}
+BENCHMARK(BM_ClassicStrokes)
+    ->ArgNames({"radius", "limit"})
+    ->ArgsProduct({{3, 12, 48}, {1, 8}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();

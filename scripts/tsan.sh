@@ -4,8 +4,9 @@
 #   scripts/tsan.sh [gtest filter] [test folder...]
 #       e.g. scripts/tsan.sh 'ParallelFor*'  or  scripts/tsan.sh '*' effects/painting
 #   The test folders (under tests/) default to the imaging toolkit, the vector result,
-#   the engine, the old-painting toolkit and the painting and stylize families: gfx
-#   vector engine effects/oldpaint effects/painting effects/stylize.
+#   the engine, the old-painting toolkit and the painting, stylize and classic-painter
+#   families: gfx vector engine effects/oldpaint effects/painting effects/stylize
+#   effects/classic.
 # Environment: TM_TSAN_BUILD_DIR (default ./build-tsan).
 # Every race, lock-order inversion or misuse is a fault, except hand-offs through Qt's
 # thread pool and queued calls, which ThreadSanitizer cannot see (Qt is not
@@ -27,7 +28,7 @@ tm_sanitizer_env thread
 if [ $# -gt 0 ]; then
   suites=("$@")
 else
-  suites=(gfx vector engine effects/oldpaint effects/painting effects/stylize)
+  suites=(gfx vector engine effects/oldpaint effects/painting effects/stylize effects/classic)
 fi
 for s in "${suites[@]}"; do
   if [ ! -d "$here/tests/$s" ]; then

@@ -106,7 +106,7 @@ float PaintTileAt(int32_t tile, float x, float y) {
     return (1 - fy) * ((1 - fx) * ra[xa] + fx * ra[xb]) + fy * ((1 - fx) * rb[xa] + fx * rb[xb]);
 }
 
-float CutPaintAt(const PaintCut& cut, float u, float v) {
+float CutPaintAt(const StrokeLay& cut, float u, float v) {
     Piece pu[2], pv[2];
     const int nu = Pieces(cut.CutU, u, 384, 96, pu);
     const int nv = Pieces(cut.CutV, v, 64, 32, pv);

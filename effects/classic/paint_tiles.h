@@ -2,6 +2,8 @@
 // The bank of paint tiles the classic painters' strokes take their texture from:
 // tiles of 512 x 128 values (-0.6047..0.6), read from the embedded "CPPAINT" on the
 // first painter and kept until the program ends, and the two samplers that read it.
+#include "effects/classic/stroke_lay.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -25,17 +27,10 @@ const float* PaintTileBank();
 // Bilinear value of tile `tile` at (x, y) (x, y >= 0), the tile repeating mirrored.
 float PaintTileAt(int32_t tile, float x, float y);
 
-// What the cut texture of a stroke needs of it: whether its texture is cut into
-// blocks along u and v, its seed and its own tile.
-struct PaintCut {
-    bool CutU = false;
-    bool CutV = false;
-    int32_t Sd = 0;
-    int32_t PaintI = 0;
-};
-// Paint texture of a stroke cut into blocks of 384 x 64 units, each block another
-// tile at a random shift, faded in over its first quarter from the block before.
-float CutPaintAt(const PaintCut& cut, float u, float v);
+// Paint texture of a stroke cut into blocks of 384 x 64 units (along u when its
+// CutU, along v when its CutV), each block another tile than the stroke's PaintI at a
+// random shift from its seed Sd, faded in over its first quarter from the block before.
+float CutPaintAt(const StrokeLay& cut, float u, float v);
 
 // For tests: the bytes read instead of the embedded resource (nullopt: the embedded
 // one again), forgetting the loaded bank (only while no painter runs), and the number

@@ -25,6 +25,18 @@ bool Painter::AnalysisSize(int32_t w, int32_t h, int32_t& w2, int32_t& h2) {
 Painter::Painter(const OPImage& src, const CPStyle& style, int32_t refLong, bool analysis, float offX, float offY,
                  float fullW, float fullH, OPTeam* team, bool shapes) {
     LoadPaintTiles();
+    try {
+        Build(src, style, refLong, analysis, offX, offY, fullW, fullH, team, shapes);
+    } catch (...) {
+        // No destructor runs for a painter that failed to build: its relief threads
+        // are stopped here (the team stops itself).
+        StopRelief();
+        throw;
+    }
+}
+
+void Painter::Build(const OPImage& src, const CPStyle& style, int32_t refLong, bool analysis, float offX, float offY,
+                    float fullW, float fullH, OPTeam* team, bool shapes) {
     Analysis = analysis;
     WantShapes = shapes;
     if (analysis) Team = team;
@@ -46,6 +58,8 @@ Painter::Painter(const OPImage& src, const CPStyle& style, int32_t refLong, bool
         Cov = std::make_shared<FloatPlane>(size_t(N), 0.0f);
         Hgt = std::make_shared<FloatPlane>(size_t(N), 0.0f);
         HGv = std::make_shared<FloatPlane>(size_t(N), 0.0f);
+        BuildWeave();
+        BuildGrain();
         if (St.RuledLines > 0) {
             SrcL.resize(size_t(N));
             for (int32_t i = 0; i < N; ++i) {
@@ -116,15 +130,8 @@ void Painter::Analyse() {
 Painter::~Painter() {
     Shadows.clear();
     if (Analysis) Team = nullptr;
+    StopRelief();
     ownTeam_.reset();
-}
-
-void Painter::StartWorkers() {
-    const int32_t threads = EffectThreadCount();
-    ReliefThreadCount = threads > 2 ? std::clamp(threads / 4, 1, 3) : 0;
-    ownTeam_ = std::make_unique<OPTeam>(ReliefThreadCount);
-    ownTeam_->Spin = 50;
-    Team = ownTeam_.get();
 }
 
 std::unique_ptr<Painter> Painter::CreateShadow() {
@@ -168,6 +175,34 @@ void Painter::TouchRows() {
 }
 
 void Painter::ParFor(int32_t count, const BandProc& proc) { ParBands(Team, count, proc); }
+
+void Painter::ParRows(const StrokeLay& lay, bool finish) {
+    if (RowsOnTeam()) {
+        int64_t total = 0;
+        for (int32_t i = 0; i < BH; ++i)
+            if (RowR[size_t(i)] >= RowL[size_t(i)]) total += RowR[size_t(i)] - RowL[size_t(i)] + 1;
+        TeamRows(lay, finish, total);
+    }
+    else if (finish) FinishRows(lay, 0, BH - 1);
+    else LayRows(lay, 0, BH - 1);
+}
+
+void Painter::Tick(float frac) {
+    if (!Progress) return;
+    using Ms = std::chrono::milliseconds;
+    auto elapsed = [&] {
+        return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - ProgSW).count();
+    };
+    if (elapsed() - LastRender >= std::max<int64_t>(400, 10 * RenderMs)) {
+        const auto start = std::chrono::steady_clock::now();
+        ProgImg = OPImage();
+        Render(ProgImg, false);
+        RenderMs = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start).count();
+        LastRender = elapsed();
+    }
+    const float f = std::clamp(frac, 0.0f, 1.0f);
+    Progress(static_cast<int32_t>(std::nearbyint(PctFrom + (PctTo - PctFrom) * f)), ProgImg);
+}
 
 bool Painter::RowsOnTeam() const {
     if (!Team || Team->Size() < 2) return false;

@@ -7,18 +7,37 @@
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
+//
+// A stroke is evaluated into the painter's scratch buffers (grown, never shrunk, and
+// reused from stroke to stroke) and committed by the main painter; its impasto
+// relief goes to up to three relief threads, which add it to the relief plane in the
+// order the strokes were kept. The same stroke gives the same bytes on any painter,
+// any team and any number of relief threads.
+#include "effects/classic/bounded_queue.h"
 #include "effects/classic/box_blur.h"
 #include "effects/classic/cp_random.h"
 #include "effects/classic/cp_style.h"
 #include "effects/classic/palette_lut.h"
 #include "effects/classic/par_bands.h"
+#include "effects/classic/relief_job.h"
+#include "effects/classic/stroke_call.h"
+#include "effects/classic/stroke_lay.h"
+#include "effects/classic/tuft_run.h"
 #include "effects/classic/upsample.h"
 #include "effects/oldpaint/op_image.h"
 #include "effects/oldpaint/op_team.h"
+#include "effects/oldpaint/painter_callbacks.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,6 +81,63 @@ public:
     // Whether the paint rows of the current stroke box go to the worker team: a team
     // of at least two and more than 399 pixels in the rows' spans.
     bool RowsOnTeam() const;
+    // Whether KeepStroke commits the stroke `s` on the worker team: `s` is this
+    // painter, it has a team and the stroke's spans cover 20,000 pixels or more.
+    bool CommitOnTeam(const Painter& s) const { return &s == this && Team && s.SPixels >= 20000; }
+    // The paint-row pass of the current stroke, on the team or on this thread.
+    void ParRows(const StrokeLay& lay, bool finish);
+    // Progress PctFrom + (PctTo - PctFrom) * frac and, now and then, an unlit preview.
+    void Tick(float frac);
+
+    // One stroke: its path along the flow, a quick estimate of its gain, its full
+    // evaluation into the scratch buffers and its commit into the canvas.
+    Polyline TraceStroke(float x0, float y0, float rad, float cr, float cg, float cb);
+    float StrokeGain(const Polyline& pts, float rad, float cr, float cg, float cb);
+    bool EvalStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
+    // Commits the stroke `s` (this painter or one of its shadows) evaluated last.
+    void KeepStroke(Painter& s);
+    bool RunStroke(const StrokeCall& c);
+    bool PaintStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
+
+    // The brush model of the stroke being evaluated (after its footprint): tufts,
+    // knots, edges, the tuft simulation and the paint-row record.
+    StrokeLay BuildBrush(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
+    void TuftColor(float& r, float& g, float& b, float& shade, float p, float a, float m, CPRandom& rnd, int32_t sd,
+                   float cr, float cg, float cb) const;
+
+    // Bristle tufts.
+    void TuftSteps(const TuftRun& t);
+    void TeamTufts(const TuftRun& t, bool second);
+    void TuftContact(const TuftRun& t, int32_t t0, int32_t t1);
+    void TuftPaint(const TuftRun& t, int32_t t0, int32_t t1);
+    void TuftSpread(const TuftRun& t, int32_t k0, int32_t k1);
+
+    // Footprint and paint rows.
+    void ParUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
+               int32_t y1);
+    void TeamUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
+                int32_t y1);
+    void UVRows(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
+                int32_t row0, int32_t row1);
+    void TeamRows(const StrokeLay& lay, bool finish, int64_t total);
+    void LayRows(const StrokeLay& lay, int32_t row0, int32_t row1);
+    void FinishRows(const StrokeLay& lay, int32_t row0, int32_t row1);
+    float FinishPaint(const StrokeLay& lay, int32_t x, int32_t y, int32_t i, float r, float g, float b, float rim,
+                      float land, float u, float v, float depth, float alpha);
+
+    // Commit and relief.
+    void CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1);
+    void TeamCommit(Painter& s);
+    void ShapeRelief(ReliefJob& job);
+    void AddRelief(const ReliefJob& job);
+    // Returns when no relief job is pending; then raises the first relief failure.
+    void WaitRelief();
+    int32_t ReliefThreadsRunning() const { return static_cast<int32_t>(RThreads.size()); }
+
+    // Final render (3 bytes per pixel, blue, green, red) and the canvas textures.
+    void Render(OPImage& dest, bool lit);
+    void BuildWeave();
+    void BuildGrain();
 
     // Scene analysis.
     void BuildScene();
@@ -111,20 +187,82 @@ public:
     std::array<SharedFloats, 3> Cv;
     SharedFloats Cov, Hgt, HGv;
 
+    // Progress and preview.
+    OPProgress Progress;
+    std::chrono::steady_clock::time_point ProgSW = std::chrono::steady_clock::now();
+    int64_t LastRender = -1000, RenderMs = 0;
+    OPImage ProgImg;
+    float PctFrom = 0, PctTo = 100;
+
+    // Stroke counters and the relief figures of the stroke evaluated last.
+    int32_t NTried = 0, NLaid = 0, NSkipped = 0;
+    int64_t NBox = 0;
+    float SGvM = 0;
+    int64_t SPixels = 0;
+    int32_t SJobK = 1;
+    float SKeep = 1;
+    int32_t BrushKind = 0;  // the brush kind of the stroke evaluated last
+    float BrushTail = 0;    // its relief tail factor
+    StrokeLay LastLay;      // its paint-row record
+
+    // The stroke being evaluated: flow rotation, test colour, second colour.
+    float RotC = 1, RotS = 0, TestR = 0, TestG = 0, TestB = 0, TwoR = 0, TwoG = 0, TwoB = 0;
+    bool HasTwo = false;
+    std::array<Polyline, 2> TrHalf;
+    Polyline TrTmp;
+    std::vector<float> SSeg;
+
     // The box of the stroke being evaluated and its row spans (picture columns).
     int32_t BX0 = 0, BY0 = 0, BW = 0, BH = 0;
     std::vector<int32_t> RowL, RowR;
+    int32_t Stamp = 0;
+    // Stroke scratch per box pixel y * BW + (x - BX0).
+    std::vector<float> SDist, SU, SV, SR, SG, SB, SEo, SEn, SAl;
+    std::vector<float> SA, SCv, STmp, SGr, SHt, SAh, SRim, SVis;
+    std::vector<int32_t> SMark;
+    std::vector<int32_t> RowCuts;  // the pieces of a team paint-row pass
+    // Relief scratch lent to jobs that run on the painting thread.
+    std::vector<int32_t> RelPA, RelPB, RelFA, RelFB;
+    std::vector<double> RelSums;
+
+    // Tufts (per tuft), knots (per knot), knot-by-tuft tables (k * NTu + t) and the
+    // landing profile of the stroke being evaluated.
+    std::vector<float> TP, THW, TInvHW, TReach, TLO, TLoad, TRate, TUsed, TFirst, TOpen, TShade;
+    std::vector<float> TCR, TCG, TCB, TDR, TDG, TDB, TQ1R, TQ1G, TQ1B, TS1, TQ2R, TQ2G, TQ2B, TS2;
+    std::vector<float> TXS, TPick, TXR, TXG, TXB;
+    std::vector<int32_t> TFirstK;
+    std::vector<float> PUa, PAx, PAy, PDx, PDy, PWd, PPr, KSpl;
+    std::vector<float> KPos, KDep, KLip, KIL, KIR, KR, KG, KB, KC, KLf, KDp, KUb, KUa;
+    std::vector<float> LandU;
 
     SharedFloats Weave, Grain;
     int32_t WeaveN = 0;
     int32_t WOffX = 0, WOffY = 0;
 
+    // Relief threads: jobs wait in RQueue (depth n + 2), finished ones in RPool
+    // (depth n + 3).
+    std::vector<std::thread> RThreads;
+    std::unique_ptr<BoundedQueue<std::unique_ptr<ReliefJob>>> RQueue, RPool;
+    std::atomic<int32_t> RPending{0}, RDone{0};
+    int32_t RSeq = 0;
+    // For tests: called on the relief thread (or inline) after a job is shaped and
+    // before it waits for its turn; an exception from it fails the job.
+    std::function<void(const ReliefJob&)> OnReliefShapedForTesting;
+
 private:
     Painter() = default;
+    void Build(const OPImage& src, const CPStyle& style, int32_t refLong, bool analysis, float offX, float offY,
+               float fullW, float fullH, OPTeam* team, bool shapes);
     void StartWorkers();
+    void StopRelief();
+    void ReliefLoop();
     void Analyse();
 
     std::unique_ptr<OPTeam> ownTeam_;
+    // Guards the relief order, the idle state and the stored failure.
+    std::mutex reliefMutex_;
+    std::condition_variable reliefDone_;  // RDone advanced or RPending reached 0
+    std::exception_ptr reliefError_;
 };
 
 } // namespace tq::classic

@@ -40,7 +40,7 @@ void OPTeam::WorkerLoop() {
         const uint64_t wakes = wake_.Count();
         const int32_t g = gen_.load(std::memory_order_acquire);
         if (g == seen) {
-            wake_.Wait(wakes, SpinTime(Spin));
+            wake_.Wait(wakes, SpinTime(Spin.load(std::memory_order_relaxed)));
             continue;
         }
         seen = g;

@@ -37,8 +37,9 @@ public:
     // The threads that work in a Run: the workers and the caller.
     int32_t Size() const { return static_cast<int32_t>(threads_.size()) + 1; }
 
-    // Spin rounds of an idle worker before it sleeps.
-    int32_t Spin = 4000;
+    // Spin rounds of an idle worker before it sleeps; may be changed while the
+    // workers run (they read it before each wait).
+    std::atomic<int32_t> Spin{4000};
 
 private:
     void WorkerLoop();

@@ -216,7 +216,7 @@ TEST(PaintTiles, CutTextureFadesBetweenBlocks) {
     auto tileOf = [](int ku, int sd) { return (0 + 1 + static_cast<int>(CellHash(ku, 0, sd + 71) * 2.0f)) % 3; };
     int sd = 0;
     while (tileOf(1, sd) == tileOf(0, sd)) ++sd;
-    PaintCut cut;
+    StrokeLay cut;
     cut.CutU = true;
     cut.Sd = sd;
     cut.PaintI = 0;
@@ -231,14 +231,14 @@ TEST(PaintTiles, CutTextureFadesBetweenBlocks) {
     auto tileOfV = [](int kv, int sd) { return (0 + 1 + static_cast<int>(CellHash(0, kv, sd + 71) * 2.0f)) % 3; };
     int sdv = 0;
     while (tileOfV(1, sdv) == tileOfV(0, sdv)) ++sdv;
-    PaintCut acrossV;
+    StrokeLay acrossV;
     acrossV.CutV = true;
     acrossV.Sd = sdv;
     const float wv = 0.0922852f;
     EXPECT_NEAR(CutPaintAt(acrossV, 12.0f, 70.0f),
                 wv * Texel(values[tileOfV(1, sdv)]) + (1 - wv) * Texel(values[tileOfV(0, sdv)]), 1e-6);
     // Uncut: one block at |U|, |V|, still another tile than the stroke's own.
-    PaintCut plain;
+    StrokeLay plain;
     plain.Sd = sd;
     EXPECT_NEAR(CutPaintAt(plain, -400.0f, 3.0f), Texel(values[tileOf(0, sd)]), 1e-6);
     EXPECT_NE(tileOf(0, sd), 0);

@@ -129,7 +129,7 @@ TEST(Painter, WorkerTeamLeavesRoomForRelief) {
         EXPECT_EQ(p->ReliefThreadCount, c.relief) << c.limit;
         ASSERT_NE(p->Team, nullptr);
         EXPECT_EQ(p->Team->Size(), c.size) << c.limit;
-        EXPECT_EQ(p->Team->Spin, 50);
+        EXPECT_EQ(p->Team->Spin.load(), 50);
     }
 }
 

@@ -1,0 +1,263 @@
+// The painter's stroke commit and impasto relief: the kept stroke's pixels blended
+// into the canvas, its relief shaped and added to the relief plane in keeping order,
+// on up to three relief threads fed through a bounded queue.
+#include "effects/classic/painter.h"
+#include "effects/classic/span_blur.h"
+#include "gfx/parallel.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tq::classic {
+
+void Painter::StartWorkers() {
+    const int32_t threads = EffectThreadCount();
+    ReliefThreadCount = threads > 2 ? std::clamp(threads / 4, 1, 3) : 0;
+    ownTeam_ = std::make_unique<OPTeam>(ReliefThreadCount);
+    ownTeam_->Spin = 50;
+    Team = ownTeam_.get();
+    const int32_t n = ReliefThreadCount;
+    if (n > 0) {
+        RQueue = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(n) + 2);
+        RPool = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(n) + 3);
+        for (int32_t i = 0; i < n; ++i) RThreads.emplace_back([this] { ReliefLoop(); });
+    }
+}
+
+void Painter::StopRelief() {
+    if (RThreads.empty()) return;
+    // One empty job per thread behind the queued ones: those are still applied.
+    for (size_t i = 0; i < RThreads.size(); ++i) RQueue->Push(nullptr);
+    for (std::thread& t : RThreads) t.join();
+    RThreads.clear();
+    std::unique_ptr<ReliefJob> job;
+    while (RPool->TryPop(job)) job.reset();
+    RQueue.reset();
+    RPool.reset();
+    reliefError_ = nullptr;
+}
+
+void Painter::ReliefLoop() {
+    auto keep = [&](std::exception_ptr e) {
+        const std::lock_guard<std::mutex> lock(reliefMutex_);
+        if (!reliefError_) reliefError_ = e;
+    };
+    for (;;) {
+        std::unique_ptr<ReliefJob> job = RQueue->Pop();
+        if (!job) return;
+        bool shaped = true;
+        try {
+            ShapeRelief(*job);
+            if (OnReliefShapedForTesting) OnReliefShapedForTesting(*job);
+        } catch (...) {
+            keep(std::current_exception());
+            shaped = false;
+        }
+        // A failed job still waits for its turn before it counts as done: counted at
+        // once, it would let a later job add its relief before an earlier one and
+        // leave that one waiting for a turn already past.
+        {
+            std::unique_lock<std::mutex> lock(reliefMutex_);
+            reliefDone_.wait(lock, [&] { return RDone.load() == job->Seq; });
+        }
+        if (shaped) {
+            try {
+                AddRelief(*job);
+            } catch (...) {
+                keep(std::current_exception());
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(reliefMutex_);
+            RDone.fetch_add(1);
+        }
+        reliefDone_.notify_all();
+        if (!RPool->TryPush(job)) job.reset();
+        if (RPending.fetch_sub(1) == 1) {
+            const std::lock_guard<std::mutex> lock(reliefMutex_);
+            reliefDone_.notify_all();
+        }
+    }
+}
+
+void Painter::WaitRelief() {
+    if (!RThreads.empty()) {
+        std::unique_lock<std::mutex> lock(reliefMutex_);
+        reliefDone_.wait(lock, [&] { return RPending.load() == 0; });
+    }
+    std::exception_ptr e;
+    {
+        const std::lock_guard<std::mutex> lock(reliefMutex_);
+        std::swap(e, reliefError_);
+    }
+    if (e) std::rethrow_exception(e);
+}
+
+void Painter::CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1) {
+    float* c0 = Cv[0]->data();
+    float* c1 = Cv[1]->data();
+    float* c2 = Cv[2]->data();
+    float* cov = Cov->data();
+    float* hgt = Hgt->data();
+    for (int32_t y = row0; y <= row1; ++y) {
+        const int32_t l = RowL[size_t(y)], r = RowR[size_t(y)];
+        for (int32_t x = l; x <= r; ++x) {
+            const size_t i = size_t(y) * BW + size_t(x - x0);
+            const size_t p = size_t(y + y0) * W + size_t(x);
+            const float a = SA[i];
+            if (!(a > 0)) continue;
+            c0[p] = c0[p] + (SR[i] - c0[p]) * a;
+            c1[p] = c1[p] + (SG[i] - c1[p]) * a;
+            c2[p] = c2[p] + (SB[i] - c2[p]) * a;
+            cov[p] = cov[p] + (1 - cov[p]) * a;
+            hgt[p] = hgt[p] + (STmp[i] * 0.3f + SHt[i] - hgt[p]) * a;
+        }
+    }
+}
+
+void Painter::TeamCommit(Painter& s) {
+    ParFor(s.BH, [&](int32_t lo, int32_t hi) { s.CommitRows(s.BX0, s.BY0, lo, hi); });
+}
+
+void Painter::ShapeRelief(ReliefJob& job) {
+    const int32_t bw = job.BW, bh = job.BH;
+    // 1. Coverage outside the footprint spans is cleared.
+    for (int32_t y = 0; y < bh; ++y) {
+        float* row = job.SCv.data() + size_t(y) * bw;
+        const int32_t a = job.RowL[size_t(y)] - job.X0, b = job.RowR[size_t(y)] - job.X0;
+        if (b < a) {
+            std::fill(row, row + bw, 0.0f);
+            continue;
+        }
+        std::fill(row, row + a, 0.0f);
+        std::fill(row + b + 1, row + bw, 0.0f);
+    }
+    if (job.PA.size() < size_t(bh)) {
+        job.PA.resize(size_t(2) * bh);
+        job.PB.resize(size_t(2) * bh);
+        job.FA.resize(size_t(2) * bh);
+        job.FB.resize(size_t(2) * bh);
+    }
+    // 3. Alpha extents, scanned inside each row's footprint span only (the rest of
+    // the box row holds values of another stroke).
+    for (int32_t y = 0; y < bh; ++y) {
+        int32_t pa = INT_MAX, pb = -1;
+        const float* sa = job.SA.data() + size_t(y) * bw;
+        for (int32_t x = job.RowL[size_t(y)] - job.X0; x <= job.RowR[size_t(y)] - job.X0; ++x)
+            if (sa[x] > 0) {
+                if (pa == INT_MAX) pa = x;
+                pb = x;
+            }
+        job.PA[size_t(y)] = pa, job.PB[size_t(y)] = pb;
+    }
+    // 4. Blur spans: the alpha extents of the rows around, widened by 2K.
+    const int32_t r = 2 * job.K;
+    for (int32_t y = 0; y < bh; ++y) {
+        int32_t fa = INT_MAX, fb = -1;
+        for (int32_t q = std::max(0, y - r); q <= std::min(bh - 1, y + r); ++q) {
+            if (job.PB[size_t(q)] < job.PA[size_t(q)]) continue;
+            fa = std::min(fa, job.PA[size_t(q)]);
+            fb = std::max(fb, job.PB[size_t(q)]);
+        }
+        if (fb >= 0) {
+            fa = std::max(0, fa - r);
+            fb = std::min(bw - 1, fb + r);
+        }
+        job.FA[size_t(y)] = fa, job.FB[size_t(y)] = fb;
+    }
+    // 5. Two span box blurs of the coverage.
+    if (job.STmp.size() < job.SCv.size()) job.STmp.resize(job.SCv.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        BlurRowsSpans(job.SCv.data(), job.STmp.data(), bw, bh, job.K, job.FA.data(), job.FB.data());
+        BlurColsSpans(job.STmp.data(), job.SCv.data(), bw, bh, job.K, job.FA.data(), job.FB.data(), job.Sums);
+    }
+    // 6. The soft mask, the relief height and the replace weight.
+    if (job.SAh.size() < job.SA.size()) job.SAh.resize(job.SA.size());
+    for (int32_t y = 0; y < bh; ++y)
+        for (int32_t x = job.RowL[size_t(y)] - job.X0; x <= job.RowR[size_t(y)] - job.X0; ++x) {
+            const size_t i = size_t(y) * bw + size_t(x);
+            if (!(job.SA[i] > 0)) continue;
+            const float d = (job.SCv[i] - 0.3f) * 1.2f;
+            const float m = d <= 0 ? 0.0f : d >= 1 ? 1.0f : d * d * (3 - 2 * d);
+            job.SHt[i] = (std::sqrt(std::max(0.0f, job.SHt[i])) * 0.75f + 0.25f) * (job.SGr[i] - job.GvM) * m * job.Keep;
+            job.SAh[i] = m * job.Keep;
+        }
+}
+
+void Painter::AddRelief(const ReliefJob& job) {
+    float* hgv = HGv->data();
+    for (int32_t y = 0; y < job.BH; ++y)
+        for (int32_t x = job.RowL[size_t(y)]; x <= job.RowR[size_t(y)]; ++x) {
+            const size_t i = size_t(y) * job.BW + size_t(x - job.X0);
+            if (!(job.SA[i] > 0)) continue;
+            float& h = hgv[size_t(job.Y0 + y) * W + size_t(x)];
+            h = (1 - job.SAh[i]) * h + job.SHt[i];
+        }
+}
+
+void Painter::KeepStroke(Painter& s) {
+    // 1. The pixels.
+    if (CommitOnTeam(s)) TeamCommit(s);
+    else s.CommitRows(s.BX0, s.BY0, 0, s.BH - 1);
+    // 2. The relief job.
+    std::unique_ptr<ReliefJob> job;
+    if (RThreads.empty() || !RPool->TryPop(job)) job = std::make_unique<ReliefJob>();
+    job->X0 = s.BX0, job->Y0 = s.BY0, job->BW = s.BW, job->BH = s.BH;
+    job->K = s.SJobK, job->GvM = s.SGvM, job->Keep = s.SKeep;
+    if (!RThreads.empty()) {
+        job->RowL.assign(s.RowL.begin(), s.RowL.begin() + s.BH);
+        job->RowR.assign(s.RowR.begin(), s.RowR.begin() + s.BH);
+        job->SA.swap(s.SA);
+        job->SCv.swap(s.SCv);
+        job->STmp.swap(s.STmp);
+        job->SGr.swap(s.SGr);
+        job->SHt.swap(s.SHt);
+        job->SAh.swap(s.SAh);
+        job->Seq = RSeq++;
+        RPending.fetch_add(1);
+        RQueue->Push(std::move(job));
+        return;
+    }
+    // Without relief threads the job borrows the stroke's arrays and this painter's
+    // relief scratch, and runs here.
+    job->RowL.swap(s.RowL);
+    job->RowR.swap(s.RowR);
+    job->SA.swap(s.SA);
+    job->SCv.swap(s.SCv);
+    job->STmp.swap(s.STmp);
+    job->SGr.swap(s.SGr);
+    job->SHt.swap(s.SHt);
+    job->SAh.swap(s.SAh);
+    job->PA.swap(RelPA);
+    job->PB.swap(RelPB);
+    job->FA.swap(RelFA);
+    job->FB.swap(RelFB);
+    job->Sums.swap(RelSums);
+    auto giveBack = [&] {
+        job->RowL.swap(s.RowL);
+        job->RowR.swap(s.RowR);
+        job->SA.swap(s.SA);
+        job->SCv.swap(s.SCv);
+        job->STmp.swap(s.STmp);
+        job->SGr.swap(s.SGr);
+        job->SHt.swap(s.SHt);
+        job->SAh.swap(s.SAh);
+        job->PA.swap(RelPA);
+        job->PB.swap(RelPB);
+        job->FA.swap(RelFA);
+        job->FB.swap(RelFB);
+        job->Sums.swap(RelSums);
+    };
+    try {
+        ShapeRelief(*job);
+        if (OnReliefShapedForTesting) OnReliefShapedForTesting(*job);
+        AddRelief(*job);
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
+}
+
+} // namespace tq::classic

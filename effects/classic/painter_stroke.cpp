@@ -1,0 +1,242 @@
+// One brush stroke of the painter: its path traced along the flow, the quick gain
+// estimate, the full evaluation into the scratch buffers with the acceptance test,
+// and the calls that chain them.
+#include "effects/classic/painter.h"
+#include "effects/classic/stroke_acceptance.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tq::classic {
+
+namespace {
+
+float ColourDistance(float r1, float g1, float b1, float r2, float g2, float b2) {
+    const float dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+    return std::sqrt(dr * dr + dg * dg + db * db) * 0.57735f;
+}
+
+float SmoothStep01(float x) {
+    if (x <= 0) return 0;
+    if (x >= 1) return 1;
+    return x * x * (3 - 2 * x);
+}
+
+template <class V>
+void GrowTo(V& v, size_t need, size_t to) {
+    if (v.size() < need) v.resize(to);
+}
+
+} // namespace
+
+float JoinReach(PointF a, PointF b, PointF c, float reach) {
+    const float e1x = b.X - a.X, e1y = b.Y - a.Y, e2x = c.X - b.X, e2y = c.Y - b.Y;
+    const float l1 = std::sqrt(e1x * e1x + e1y * e1y), l2 = std::sqrt(e2x * e2x + e2y * e2y);
+    if (l1 < 1e-6f || l2 < 1e-6f) return reach;
+    const float k = std::clamp((e1x * e2x + e1y * e2y) / (l1 * l2), -1.0f, 1.0f);
+    return std::min(reach, reach * std::sqrt((1 - k) / (1 + k + 1e-6f))) + 1.5f;
+}
+
+Polyline Painter::TraceStroke(float x0, float y0, float rad, float cr, float cg, float cb) {
+    const float s = std::max(1.0f, 0.35f * rad);
+    const float a = s / (2.5f * rad);
+    const float lmax = 0.5f * St.MaxLen * rad * LenMul, lmin = 0.5f * St.MinLen * rad * LenMul;
+    const float curv = St.Curvature;
+    const float ca = std::cos(a), sa = std::sin(a);
+    size_t count[2] = {0, 0};
+    auto rotated = [&](float px, float py) {
+        const auto [dx, dy] = FlowAt(px, py);
+        return PointF{dx * RotC - dy * RotS, dx * RotS + dy * RotC};
+    };
+    for (int side = 0; side < 2; ++side) {
+        Polyline& half = TrHalf[size_t(side)];
+        PointF p{x0, y0};
+        PointF d = rotated(p.X, p.Y);
+        if (side == 1) d = PointF{-d.X, -d.Y};
+        float len = 0;
+        while (lmax > len) {
+            PointF n = rotated(p.X, p.Y);
+            if (n.X * d.X + n.Y * d.Y < 0) n = PointF{-n.X, -n.Y};
+            PointF v{d.X * (1 - curv) + n.X * curv, d.Y * (1 - curv) + n.Y * curv};
+            const float vl = std::sqrt(v.X * v.X + v.Y * v.Y);
+            if (vl < 1e-6f) break;
+            v.X /= vl, v.Y /= vl;
+            const float turn = std::atan2(d.X * v.Y - d.Y * v.X, d.X * v.X + d.Y * v.Y);
+            if (std::fabs(turn) > a) {
+                const float sn = turn > 0 ? sa : -sa;
+                v = PointF{d.X * ca - d.Y * sn, d.X * sn + d.Y * ca};
+            }
+            d = v;
+            p = PointF{p.X + d.X * s, p.Y + d.Y * s};
+            float rr, rg, rb;
+            if (!RefAt(p.X, p.Y, rr, rg, rb)) break;
+            if (ColourDistance(rr, rg, rb, cr, cg, cb) > St.EdgeStop) break;
+            if (len >= lmin) {
+                const int32_t x = static_cast<int32_t>(p.X), y = static_cast<int32_t>(p.Y);
+                if (Track) TouchTile((y >> 3) * TilesW + (x >> 3));
+                const size_t i = size_t(y) * W + size_t(x);
+                const float err = ColourDistance((*Cv[0])[i], (*Cv[1])[i], (*Cv[2])[i], rr, rg, rb) +
+                                  (1 - (*Cov)[i]) * BareW;
+                if (ColourDistance(rr, rg, rb, cr, cg, cb) > err) break;
+            }
+            if (count[side] >= half.size()) half.resize(std::max<size_t>(64, 2 * count[side]));
+            half[count[side]++] = p;
+            len += s;
+        }
+    }
+    Polyline pts;
+    pts.reserve(count[0] + count[1] + 1);
+    for (size_t i = count[1]; i-- > 0;) pts.push_back(TrHalf[1][i]);
+    pts.push_back(PointF{x0, y0});
+    for (size_t i = 0; i < count[0]; ++i) pts.push_back(TrHalf[0][i]);
+    const size_t n = pts.size();
+    if (n >= 3) {
+        for (int pass = 0; pass < 3; ++pass) {
+            if (TrTmp.size() < n) TrTmp.resize(2 * n);
+            std::copy(pts.begin(), pts.end(), TrTmp.begin());
+            for (size_t i = 1; i + 1 < n; ++i) {
+                pts[i].X = (TrTmp[i - 1].X + 2 * TrTmp[i].X + TrTmp[i + 1].X) / 4;
+                pts[i].Y = (TrTmp[i - 1].Y + 2 * TrTmp[i].Y + TrTmp[i + 1].Y) / 4;
+            }
+        }
+    }
+    return pts;
+}
+
+float Painter::StrokeGain(const Polyline& pts, float rad, float cr, float cg, float cb) {
+    float op = St.Opacity;
+    if (St.ThinDarks > 0) {
+        const float t = SmoothStep01(std::clamp((0.299f * cr + 0.587f * cg + 0.114f * cb) * 2.2222222f, 0.0f, 1.0f));
+        op = op * (1 - (1 - t) * St.ThinDarks);
+    }
+    const int32_t n = static_cast<int32_t>(pts.size());
+    double sum = 0;
+    int64_t samples = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        const PointF& a = pts[size_t(std::min(j + 1, n - 1))];
+        const PointF& b = pts[size_t(std::max(j - 1, 0))];
+        const float dx = a.X - b.X, dy = a.Y - b.Y;
+        float ox = -dy, oy = dx;
+        const float tl = std::sqrt(dx * dx + dy * dy);
+        if (tl > 1e-6f) ox = ox / tl * 0.7f * rad, oy = oy / tl * 0.7f * rad;
+        for (int k = -1; k <= 1; ++k) {
+            const float sx = pts[size_t(j)].X + float(k) * ox, sy = pts[size_t(j)].Y + float(k) * oy;
+            if (!(sx >= 0 && sx < float(W) && sy >= 0 && sy < float(H))) continue;
+            const int32_t x = static_cast<int32_t>(sx), y = static_cast<int32_t>(sy);
+            if (Track) TouchTile((y >> 3) * TilesW + (x >> 3));
+            const size_t i = size_t(y) * W + size_t(x);
+            const float c0 = (*Cv[0])[i], c1 = (*Cv[1])[i], c2 = (*Cv[2])[i];
+            const float r0 = (*Ref[0])[i], r1 = (*Ref[1])[i], r2 = (*Ref[2])[i];
+            const float n0 = c0 + (TestR - c0) * op, n1 = c1 + (TestG - c1) * op, n2 = c2 + (TestB - c2) * op;
+            const float gain = ColourDistance(c0, c1, c2, r0, r1, r2) + (1 - (*Cov)[i]) * BareW * op -
+                               ColourDistance(n0, n1, n2, r0, r1, r2);
+            sum += gain;
+            ++samples;
+        }
+    }
+    return samples == 0 ? 0.0f : static_cast<float>(sum / double(samples));
+}
+
+bool Painter::EvalStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed) {
+    const size_t n = pts.size();
+    if (n == 0) return false;
+    if (!(rad > 0) || !std::isfinite(rad)) return false;  // no brush to paint with
+    const float reach = 1.5f * rad + 2;
+    float minX = pts[0].X, maxX = pts[0].X, minY = pts[0].Y, maxY = pts[0].Y;
+    for (const PointF& p : pts) {
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;  // no box to paint in
+        minX = std::min(minX, p.X), maxX = std::max(maxX, p.X);
+        minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
+    }
+    auto toInt = [](float v) { return static_cast<int32_t>(std::clamp(v, -1e9f, 1e9f)); };
+    const int32_t x0 = std::max(0, toInt(std::floor(minX - reach)));
+    const int32_t y0 = std::max(0, toInt(std::floor(minY - reach)));
+    const int32_t x1 = std::min(W - 1, toInt(std::ceil(maxX + reach)));
+    const int32_t y1 = std::min(H - 1, toInt(std::ceil(maxY + reach)));
+    if (x1 < x0 || y1 < y0) return false;
+    // 3. The box and its scratch.
+    BX0 = x0, BY0 = y0, BW = x1 - x0 + 1, BH = y1 - y0 + 1;
+    const size_t need = size_t(BW) * size_t(BH);
+    for (std::vector<float>* v : {&SDist, &SU, &SV, &SR, &SG, &SB, &SEo, &SEn, &SAl}) GrowTo(*v, need, 2 * need);
+    for (std::vector<float>* v : {&SA, &SCv, &STmp, &SGr, &SHt, &SAh, &SRim, &SVis})
+        GrowTo(*v, need, need + need / 4);
+    if (SMark.size() < SDist.size()) SMark.assign(SDist.size(), 0);
+    GrowTo(RowL, size_t(BH), 2 * size_t(BH));
+    GrowTo(RowR, size_t(BH), 2 * size_t(BH));
+    ++Stamp;
+    std::fill(RowL.begin(), RowL.begin() + BH, INT_MAX);
+    std::fill(RowR.begin(), RowR.begin() + BH, -1);
+    // 4. Arc lengths.
+    GrowTo(SSeg, n, 2 * n);
+    SSeg[0] = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const float dx = pts[i].X - pts[i - 1].X, dy = pts[i].Y - pts[i - 1].Y;
+        SSeg[i] = SSeg[i - 1] + std::sqrt(dx * dx + dy * dy);
+    }
+    // 5. Footprint.
+    ParUV(pts, SSeg, reach, x0, y0, x1, y1);
+    if (Track) TouchRows();
+    // 6. Brush model and tufts.
+    const StrokeLay lay = BuildBrush(pts, rad, cr, cg, cb, check, seed);
+    // 7. Paint rows.
+    ParRows(lay, false);
+    // 8. The errors before and after.
+    double eo = 0, en = 0, al = 0;
+    int64_t pixels = 0;
+    for (int32_t r = 0; r < BH; ++r) {
+        const int32_t l = RowL[size_t(r)], rt = RowR[size_t(r)];
+        if (rt < l) continue;
+        pixels += rt - l + 1;
+        if (!check) continue;
+        for (int32_t x = l; x <= rt; ++x) {
+            const size_t i = size_t(r) * BW + size_t(x - x0);
+            if (!(SA[i] > 0)) continue;
+            eo += SEo[i], en += SEn[i], al += SAl[i];
+        }
+    }
+    // 9.
+    ++NTried;
+    NBox += pixels;
+    // 10. Acceptance.
+    if (check && !StrokeAccepted(eo, en, al, St.Quality)) return false;
+    // 11.
+    ++NLaid;
+    if (check) ParRows(lay, true);
+    // 12. Relief figures.
+    double gw = 0, gs = 0;
+    for (int32_t r = 0; r < BH; ++r)
+        for (int32_t x = RowL[size_t(r)]; x <= RowR[size_t(r)]; ++x) {
+            const size_t i = size_t(r) * BW + size_t(x - x0);
+            if (!(SA[i] > 0)) continue;
+            const double w = double(SHt[i]) * SA[i];
+            gw += w;
+            gs += w * SGr[i];
+        }
+    SGvM = gw == 0 ? 0.0f : static_cast<float>(gs / gw);
+    SPixels = pixels;
+    SJobK = std::max(1, static_cast<int32_t>(std::nearbyint(2 * rad * BrushTail)));
+    SKeep = 1.0f;
+    return true;
+}
+
+bool Painter::RunStroke(const StrokeCall& c) {
+    RotC = c.RotC, RotS = c.RotS;
+    TestR = c.TestR, TestG = c.TestG, TestB = c.TestB;
+    TwoR = c.TwoR, TwoG = c.TwoG, TwoB = c.TwoB, HasTwo = c.HasTwo;
+    const Polyline pts = TraceStroke(c.PX, c.PY, c.Wf, c.TestR, c.TestG, c.TestB);
+    if (c.Check && StrokeSkipped(StrokeGain(pts, c.Wf * c.Wv, c.R, c.G, c.B))) {
+        HasTwo = false;
+        ++NSkipped;
+        return false;
+    }
+    return EvalStroke(pts, c.Wf * c.Wv, c.R, c.G, c.B, c.Check, c.Seed);
+}
+
+bool Painter::PaintStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed) {
+    const bool kept = EvalStroke(pts, rad, cr, cg, cb, check, seed);
+    if (kept) KeepStroke(*this);
+    return kept;
+}
+
+} // namespace tq::classic
