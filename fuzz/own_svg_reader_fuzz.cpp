@@ -1,7 +1,7 @@
 // The reader of the program's own SVG files: any text. A text it reads gives a size of
 // at least 1 x 1 and something to draw; a small one is stored, drawn and written again.
-// The written text reads back unless the writer left everything out (patches with
-// nothing visible), and without patches with as many regions.
+// The written text reads back unless the writer left every region and patch out
+// (patches with nothing visible), and without patches with as many regions.
 #include "fuzz_support.h"
 #include "vector/own_svg_reader.h"
 #include "vector/pending_vector_result.h"
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string again = tq::VectorResultSvgText(result.State(), false);
     tq::ParsedVectorSvg reread;
     if (!tq::ParseVectorizeSVG(QByteArray::fromStdString(again), reread)) {
-        if (again.find("<path ") != std::string::npos || again.find("<g transform=") != std::string::npos)
+        // Region paths carry a fill; outline paths alone are nothing to read.
+        if (again.find("<path fill=") != std::string::npos || again.find("<g transform=") != std::string::npos)
             tq::fuzz::Fail("the written text does not read back");
         return 0;
     }
