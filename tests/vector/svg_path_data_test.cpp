@@ -1,9 +1,13 @@
 #include "vector/svg_path_data.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace tq {
 namespace {
@@ -93,6 +97,63 @@ TEST(SvgPathData, LargeArcTakesTheLongWay) {
         const QPointF p = large.pointAtPercent(t);
         EXPECT_NEAR(std::hypot(p.x() - 5, p.y()), 5, 0.01) << t;
     }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// Letters and numbers of a path's text, the numbers compared within a thousandth.
+bool SamePathText(const std::string& a, const std::string& b) {
+    auto tokens = [](const std::string& s) {
+        std::vector<std::string> out;
+        std::string cur;
+        for (char c : s) {
+            if (c == ' ' || c == ',') {
+                if (!cur.empty()) out.push_back(cur), cur.clear();
+            } else if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e') {
+                if (!cur.empty()) out.push_back(cur), cur.clear();
+                out.push_back(std::string(1, c));
+            } else {
+                cur += c;
+            }
+        }
+        if (!cur.empty()) out.push_back(cur);
+        return out;
+    };
+    const auto x = tokens(a), y = tokens(b);
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (std::isalpha(static_cast<unsigned char>(x[i][0]))) {
+            if (x[i] != y[i]) return false;
+        } else if (std::fabs(std::stod(x[i]) - std::stod(y[i])) > 2e-3 * std::max(1.0, std::fabs(std::stod(x[i])))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The table scripts/svg_npm_checks.sh makes with the npm package svgpath: each line a
+// path and what svgpath makes of it (absolute, shorthands and arcs as curves,
+// quadratics raised to cubics). Skipped without the table.
+TEST(SvgPathData, AgainstSvgpathTable) {
+    const QString table = qEnvironmentVariable("TM_SVGPATH_TABLE");
+    if (table.isEmpty()) GTEST_SKIP() << "TM_SVGPATH_TABLE not set (scripts/svg_npm_checks.sh)";
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int compared = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const int tab = line.indexOf('\t');
+        if (tab < 0) continue;
+        const std::string d = line.left(tab).toStdString(), expected = line.mid(tab + 1).toStdString();
+        const std::string ours = Dump(ParseSvgPathData(d));
+        EXPECT_TRUE(SamePathText(ours, expected)) << d << "\n ours:    " << ours << "\n svgpath: " << expected;
+        ++compared;
+    }
+    std::printf("[ svgpath  ] %d paths compared\n", compared);
+    EXPECT_GT(compared, 0);
 }
 
 } // namespace

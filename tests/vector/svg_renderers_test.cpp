@@ -95,6 +95,15 @@ TEST(SvgRenderers, WrittenFilesAreWellFormedAndDrawnAlike) {
             EXPECT_LT(d.share, antiAlias ? 0.03 : 0.08) << "share of differing pixels";
             EXPECT_LE(d.worst, antiAlias ? 2 : 8) << "mean colour difference";
             std::printf("[ rsvg     ] %-34s differing %.2f%%, mean colour off by %d\n", label.c_str(), d.share * 100, d.worst);
+            // resvg's drawing, when scripts/svg_npm_checks.sh has left it beside the file.
+            const QString resvgFile = dir.filePath(base + QStringLiteral(".resvg.png"));
+            if (!keep.isEmpty() && QFile::exists(resvgFile)) {
+                const QImage resvg = OverWhite(QImage(resvgFile).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+                const Difference r = Compare(oursWhite, resvg, 48);
+                EXPECT_LT(r.share, antiAlias ? 0.03 : 0.08) << "resvg: share of differing pixels";
+                EXPECT_LE(r.worst, antiAlias ? 2 : 8) << "resvg: mean colour difference";
+                std::printf("[ resvg    ] %-34s differing %.2f%%, mean colour off by %d\n", label.c_str(), r.share * 100, r.worst);
+            }
         }
     }
 }
