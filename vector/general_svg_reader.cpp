@@ -20,6 +20,31 @@ constexpr std::string_view kSkipped[] = {"defs", "clippath", "mask", "marker", "
                                          "radialgradient", "filter", "metadata", "title", "desc", "text", "image",
                                          "foreignobject", "style"};
 
+// True when the path is one contour whose outline never crosses itself: its fill is the
+// same under both rules. Contours of more than 4096 points count as crossing.
+bool SimpleContour(const QPainterPath& path) {
+    const QList<QPolygonF> polygons = path.toSubpathPolygons();
+    if (polygons.size() != 1) return false;
+    const QPolygonF& poly = polygons.front();
+    const qsizetype n = poly.size();
+    if (n > 4096) return false;
+    auto cross = [](QPointF o, QPointF a, QPointF b) {
+        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+    };
+    // Edges i and j (closing edge included) that are not neighbours may not meet.
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = poly[i], b = poly[(i + 1) % n];
+        for (qsizetype j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            const QPointF c = poly[j], d = poly[(j + 1) % n];
+            const double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+            if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return false;
+            if (d1 == 0 && d2 == 0 && d3 == 0 && d4 == 0) return false;  // overlapping on one line
+        }
+    }
+    return true;
+}
+
 bool IsSkipped(const std::string& name) {
     return std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped);
 }
@@ -163,7 +188,7 @@ public:
         if (style.Opacity * style.FillOpacity > 0.02f && ParseSvgColour(style.Fill, sheet_, colour)) {
             QPainterPath fill = path;
             fill.setFillRule(style.EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
-            Add(style.Matrix.map(fill), colour, !style.EvenOdd && !simple);
+            Add(style.Matrix.map(fill), colour, !style.EvenOdd && !simple && !SimpleContour(path));
         }
         if (style.StrokeWidth > 0 && style.Opacity * style.StrokeOpacity > 0.02f && ParseSvgColour(style.Stroke, sheet_, colour)) {
             QPainterPathStroker stroker;

@@ -184,3 +184,31 @@ TEST(GeneralSvgReader, SelfIntersectingStarMatchesAReferenceRenderer) {
 
 } // namespace
 } // namespace tq
+
+namespace tq {
+namespace {
+
+bool HasCurves(const VectorRegion& r) {
+    for (const VectorLoop& l : r.Loops)
+        for (const VectorSegment& s : l.Segments)
+            if (s.IsCurve) return true;
+    return false;
+}
+
+// The union with itself flattens curves: only fills whose even-odd drawing would differ
+// go through it (stroke outlines, crossing or several non-zero contours).
+TEST(GeneralSvgReader, CurvesStayWhereTheFillRulesAgree) {
+    const auto d = Read(
+        "<svg width=\"100\" height=\"100\"><path d=\"M10 50A40 40 0 0 1 90 50A40 40 0 0 1 10 50Z\"/>"
+        "<path d=\"M10 10L90 90Q100 50 90 10L10 90Z\"/>"
+        "<path fill-rule=\"evenodd\" d=\"M10 10L90 90Q100 50 90 10L10 90Z\"/>"
+        "<path d=\"M10 10L90 90Q100 50 90 10L10 90Z\" fill=\"none\" stroke=\"red\"/></svg>");
+    ASSERT_EQ(d.regions.size(), 4u);
+    EXPECT_TRUE(HasCurves(d.regions[0]));   // a simple non-zero circle
+    EXPECT_FALSE(HasCurves(d.regions[1]));  // a crossing non-zero contour is united
+    EXPECT_TRUE(HasCurves(d.regions[2]));   // even-odd keeps its curves
+    EXPECT_FALSE(HasCurves(d.regions[3]));  // a stroke outline is united
+}
+
+} // namespace
+} // namespace tq

@@ -89,7 +89,12 @@ protected:
 };
 
 TEST_F(SvgWindowTest, OpeningTheProgramsOwnFile) {
-    ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("own.SVG"), OwnSvg())));
+    const QString file = Write(QStringLiteral("own.SVG"), OwnSvg());
+    form->Opening().Load(file);
+    // The load counts as background work until it lands.
+    EXPECT_TRUE(form->Runs().IsBackgroundWorkRunning());
+    ASSERT_TRUE(WaitForPictureLoad());
+    EXPECT_EQ(form->Pictures().sourceFileName, file);
     ASSERT_TRUE(form->Pictures().result);
     EXPECT_EQ(form->Pictures().result->size(), QSize(40, 32));
     EXPECT_EQ(form->Pictures().result, form->Pictures().source);
