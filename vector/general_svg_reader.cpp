@@ -1,5 +1,6 @@
 #include "vector/general_svg_reader.h"
 
+#include "gfx/parallel.h"
 #include "vector/svg_loop_builder.h"
 #include "vector/svg_path_data.h"
 #include "vector/svg_style.h"
@@ -235,8 +236,10 @@ public:
         if (side * s > kGenericSvgMaxSide) s = kGenericSvgMaxSide / side;
         const QTransform m = QTransform::fromTranslate(-vb.left(), -vb.top()) * QTransform::fromScale(fit * s, fit * s) *
                              QTransform::fromTranslate((width_ - vb.width() * fit) / 2 * s, (height_ - vb.height() * fit) / 2 * s);
-        std::vector<VectorRegion> regions;
-        for (SvgShape& shape : shapes_) {
+        // Shapes are converted independently (the union is the costly part), in order.
+        std::vector<VectorRegion> converted(shapes_.size());
+        ParallelFor(0, static_cast<int>(shapes_.size()), [&](int i) {
+            SvgShape& shape = shapes_[static_cast<size_t>(i)];
             QPainterPath p = m.map(shape.path);
             // The union with itself turns overlaps and the non-zero rule into outlines
             // the even-odd drawing fills the same way (it flattens curves, so only where
@@ -245,10 +248,13 @@ public:
                 QPainterPath united = p.simplified();
                 if (!united.isEmpty()) p = std::move(united);
             }
-            VectorRegion r = SvgPathToRegion(p, shape.colour);
-            if (!r.Loops.empty()) regions.push_back(std::move(r));
+            converted[static_cast<size_t>(i)] = SvgPathToRegion(p, shape.colour);
             shape.path = QPainterPath();
-        }
+        });
+        std::vector<VectorRegion> regions;
+        regions.reserve(converted.size());
+        for (VectorRegion& r : converted)
+            if (!r.Loops.empty()) regions.push_back(std::move(r));
         if (regions.empty()) return false;
         out.regions = std::move(regions);
         out.width = static_cast<int>(std::ceil(width_ * s - 0.01f));
