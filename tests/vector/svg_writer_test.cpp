@@ -246,8 +246,6 @@ TEST(SvgWriter, MaskedPatchWithOpacity) {
     shown.Stroke = 2;
     s.VectPatches = PatchList({hidden, shown});
     s.VectTopStamp = 3;
-    VectorRegion second = RectRegion(0xFF00FFFF, 1, 1, 1, 1);
-    (void)second;
     EXPECT_EQ(VectorResultSvgText(s, true),
               kHead +
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\" viewBox=\"0 0 40 30\" "
