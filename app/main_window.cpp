@@ -414,6 +414,10 @@ void MainWindow::WireGallery() {
     connect(&gallery_->Menu(), &GalleryMenu::sourceChosen, stage_, &PictureStage::TakeSource);
     connect(&gallery_->Menu(), &GalleryMenu::resultChosen, stage_, &PictureStage::TakeResultWithVector);
     gallery_->vectStampOf = [this](const SharedPicture& picture) { return vector_.stampOf ? vector_.stampOf(picture) : 0; };
+    gallery_->loadSvgRaster = [this](const QString& file) { return vector_.loadSvgFile ? vector_.loadSvgFile(file, true) : nullptr; };
+    gallery_->Menu().loadSvgFile = [this](const QString& file) {
+        return vector_.loadSvgFile ? vector_.loadSvgFile(file, false) : nullptr;
+    };
     pictures_.history->SetOnImageSaved(
         [this](const SharedPicture& display, const SharedPicture& source, bool sourceChange) {
             pictures_.unsavedChanges = true;

@@ -11,6 +11,9 @@
 // <folder>/abr       Photoshop brush files: version 2 records, version 6 block, packed rows
 // <folder>/afbrushes Affinity brush files: zstd and zlib entries, 8- and 16-bit tiles
 // <folder>/tqs       scripts: every command, odd values, quotes, tabs, CR LF
+// <folder>/svg       SVG documents: one the program wrote (overlay, gradient, patch),
+//                    others with CSS, gradients, transforms, every shape and path command
+// <folder>/svgparts  the same documents, path data and a style sheet behind a mode byte
 // The photograph (scaled down) is the picture content; without it a drawn one.
 #include <QBuffer>
 #include <QByteArray>
@@ -142,7 +145,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString photo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ok = true;
-    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr", "afbrushes", "tqs", "lutzip"})
+    for (const char* sub : {"pictures", "settings", "zip", "cube", "tqk", "tqt", "masks", "zstd", "abr", "afbrushes", "tqs", "lutzip", "svg", "svgparts"})
         ok &= out.mkpath(QLatin1String(sub));
     const QDir pictures(out.filePath(QStringLiteral("pictures")));
     const QDir settings(out.filePath(QStringLiteral("settings")));
@@ -396,6 +399,47 @@ int main(int argc, char** argv) {
     ok &= Save(tqs.filePath(QStringLiteral("odd")),
                "EFFECT 612 a b 3 4 99999999999\r\nSAVE\tx\r\nTEXTURE #Ff336699 -5 2\r\nBLEND a 0,5\r\n"
                "RESIZE 0.4 10\nTEXT 0 0 'it\"s\nFRAME brushstrokes x red blue\nSEED 12.5\n// note\n");
+
+    // SVG documents; the parts behind a mode byte (0 document, 1 path data, 2 styles).
+    const QDir svg(out.filePath(QStringLiteral("svg")));
+    const QDir svgParts(out.filePath(QStringLiteral("svgparts")));
+    const QByteArray mask = Encode(QImage(4, 3, QImage::Format_Grayscale8), "png").toBase64();
+    const QByteArray own =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Created with Tintoramique Maquetta - Vectorize effect -->\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\" viewBox=\"0 0 40 30\" fill-rule=\"evenodd\" "
+        "stroke-width=\"1.5\" shape-rendering=\"crispEdges\" image-rendering=\"pixelated\">\n"
+        "<rect width=\"40\" height=\"30\" fill=\"#FFFFFF\"/>\n"
+        "<path fill=\"#1A2B3C\" stroke=\"#1A2B3C\" d=\"M10 20L30 20L20 35Z\"/>\n"
+        "<linearGradient id=\"g1\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"40\" y2=\"0.25\"><stop offset=\"0\" "
+        "stop-color=\"#000000\"/><stop offset=\"1\" stop-color=\"#FFFFFF\"/></linearGradient>\n"
+        "<path fill=\"url(#g1)\" stroke=\"none\" d=\"M2.5 3.13C0 1 -0.5 8 12 4L2.5 3.13Z\"/>\n"
+        "<g fill=\"none\" stroke-width=\"3\" id=\"outlines\" data-tq-passes=\"2\" data-tq-opacity=\"0.5\" "
+        "data-tq-stroke=\"#000000\">\n<path stroke=\"#320019\" data-c=\"#C80064\" d=\"M0 0L4 0L4 4L0 4Z\"/>\n</g>\n"
+        "<g transform=\"translate(5 6)\">\n<mask id=\"vpm0\" maskUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"4\" "
+        "height=\"3\"><image x=\"0\" y=\"0\" width=\"4\" height=\"3\" href=\"data:image/png;base64," + mask +
+        "\"/></mask>\n<g mask=\"url(#vpm0)\" opacity=\"0.5\">\n<rect width=\"4\" height=\"3\" fill=\"#00FF00\"/>\n"
+        "<path fill=\"#FF0000\" stroke=\"#FF0000\" stroke-width=\"2\" d=\"M0 0L2 0L2 2L0 2Z\"/>\n</g></g>\n</svg>\n";
+    const QByteArray general =
+        "<?xml version=\"1.0\"?><!DOCTYPE svg><svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"10cm\" height=\"50%\" viewBox=\"0 0 200 100\"><style><![CDATA[ .a, #b { fill: rgb(10%, 20, 30) } "
+        "rect { stroke: #abc; stroke-width: 2mm } /* note */ g > .c { fill: red } ]]></style><defs><linearGradient id=\"l\">"
+        "<stop offset=\"0\" style=\"stop-color:cornflowerblue\"/></linearGradient><radialGradient id=\"r\" xlink:href=\"#l\"/>"
+        "</defs><g transform=\"translate(10,5) rotate(30 50 50) scale(1.5) skewX(10)\" opacity=\"0.5\" fill-rule=\"evenodd\">"
+        "<rect class=\"a\" x=\"1\" y=\"2\" width=\"30\" height=\"20\" rx=\"4\"/><circle id=\"b\" cx=\"50\" cy=\"50\" r=\"10\" "
+        "stroke=\"url(#r)\" stroke-linejoin=\"round\" stroke-linecap=\"square\"/><ellipse cx=\"5\" cy=\"5\" rx=\"3\" ry=\"2\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"9\" y2=\"9\" stroke=\"black\"/><polyline points=\"0,0 5,5 10,0\" fill=\"none\" stroke=\"#123\"/>"
+        "<polygon points=\"1 1 9 1 5 9\"/><path d=\"M10 10h5v5H10zm20 0c1 2 3 4 5 6s7 8 9 10q1 2 3 4t5 6a5 5 30 1 0 10 0l-5 5z\" "
+        "style=\"fill:#F00;stroke:blue;stroke-miterlimit:2\"/></g><text>t</text><use xlink:href=\"#b\"/></svg>";
+    ok &= Save(svg.filePath(QStringLiteral("own")), own);
+    ok &= Save(svg.filePath(QStringLiteral("general")), general);
+    ok &= Save(svg.filePath(QStringLiteral("utf16")), QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(QString::fromUtf8(general).utf16()), general.size() * 2));
+    ok &= Save(svgParts.filePath(QStringLiteral("own")), QByteArray(1, '\0') + own);
+    ok &= Save(svgParts.filePath(QStringLiteral("general")), QByteArray(1, '\0') + general);
+    ok &= Save(svgParts.filePath(QStringLiteral("path")),
+               QByteArray(1, '\1') + "M10 10h5v5H10zm20 0c1 2 3 4 5 6s7 8 9 10q1 2 3 4t5 6a5 5 30 1 0 10 0l-5 5zM1.5.5.25-.75A1 1 0 0110 0");
+    ok &= Save(svgParts.filePath(QStringLiteral("styles")),
+               QByteArray(1, '\2') + ".a,.b{fill:#abc;stroke-width:2mm} /* x */ #i{opacity:.5} a:hover{x:y} fill:url(#a);"
+                                      "stroke:rgba(1%,2,3,.4) matrix(1 0 0 1 2 3) rotate(45 1 1)");
 
     if (!ok) {
         std::fprintf(stderr, "tm_fuzz_seeds: could not write every seed into %s\n", argv[1]);

@@ -26,6 +26,9 @@ declare -A SEEDS=(
   [truchet_file_fuzz]=tqt
   [picture_framing_fuzz]=pictures
   [patch_mask_fuzz]=masks
+  [own_svg_reader_fuzz]=svg
+  [general_svg_reader_fuzz]=svgparts
+  [svg_loading_fuzz]=svg
   [truchet_tile_drawing_fuzz]=tqt
   [zstd_decoding_fuzz]=zstd
   [abr_reading_fuzz]=abr
@@ -39,7 +42,8 @@ if [ ${#targets[@]} -eq 0 ]; then
            picture_opening_fuzz cube_lut_fuzz parameter_file_fuzz
            truchet_file_fuzz picture_framing_fuzz
            patch_mask_fuzz truchet_tile_drawing_fuzz zstd_decoding_fuzz abr_reading_fuzz
-           afbrushes_reading_fuzz script_parser_fuzz lut_pack_fuzz)
+           afbrushes_reading_fuzz script_parser_fuzz lut_pack_fuzz own_svg_reader_fuzz
+           general_svg_reader_fuzz svg_loading_fuzz)
 fi
 for t in "${targets[@]}"; do
   if [ -z "${SEEDS[$t]:-}" ]; then

@@ -8,7 +8,8 @@ set -euo pipefail
 # Real package names (a virtual name is never reported as installed). clang and its
 # run-time libraries (libFuzzer) build the fuzz targets of ./test --sanitize. ffmpeg is
 # the independent tool the LUT effect's output is compared with; libzstd is the
-# reference the Zstandard decoder's fuzz target compares with.
+# reference the Zstandard decoder's fuzz target compares with; rsvg-convert and xmllint
+# check the SVG files the program writes and reads.
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
@@ -18,6 +19,7 @@ PACKAGES=(
   fonts-inter fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
   ffmpeg
+  librsvg2-bin libxml2-utils
   clang libclang-rt-14-dev
 )
 # Only speeds up rebuilds: installed together with missing needed packages, never

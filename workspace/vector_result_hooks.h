@@ -1,6 +1,7 @@
 #pragma once
 // What the picture side asks of the pending vector result, once the vectorize side
 // provides it; an unset hook means there is no vector side yet.
+#include "engine/picture_decoding.h"
 #include "gfx/image.h"
 
 #include <QString>
@@ -19,6 +20,13 @@ struct VectorResultHooks {
     std::function<SharedPicture(int width, int height, bool antiAlias)> renderToImage;
     // A picture from pasted SVG text (it becomes the pending vector result).
     std::function<SharedPicture(const QString& svgText)> loadSvgText;
+    // Opening an SVG file: read and parsed in the background, `done` called once on the
+    // main thread with the picture (owning the vector result it made) or nil and why.
+    std::function<void(const QString& fileName, std::function<void(const SharedPicture&, PictureDecodeFailure)> done)>
+        loadSvgFileAsync;
+    // An SVG file's picture, at once; with `rasterOnly` the pending result is left
+    // alone. Raises when the file cannot be read.
+    std::function<SharedPicture(const QString& fileName, bool rasterOnly)> loadSvgFile;
     // The vector result turned (degrees, clockwise; crop: the largest upright
     // rectangle inside) or resized, and drawn again; `done` gets the drawn picture, or
     // nil when no vector result belongs to `result`. Unset: the caller goes on with nil.

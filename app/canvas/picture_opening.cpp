@@ -55,6 +55,13 @@ void PictureOpening::Load(const QString& fileName) {
     // The decoding touches nothing of the window; its result comes back by a queued
     // call, guarded by the opener's pointer and the load number.
     QPointer<PictureOpening> self(this);
+    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) && vector_.loadSvgFileAsync) {
+        // An SVG file goes to the vector importer, which answers on this thread.
+        vector_.loadSvgFileAsync(fileName, [self, load, fileName](const SharedPicture& picture, PictureDecodeFailure failure) {
+            if (self) self->Finish(load, fileName, DecodedPicture{picture, failure});
+        });
+        return;
+    }
     QThreadPool::globalInstance()->start([self, load, fileName] {
         auto decoded = std::make_shared<DecodedPicture>(DecodeImageFileChecked(fileName));
         QMetaObject::invokeMethod(
@@ -96,6 +103,8 @@ void PictureOpening::Finish(uint64_t load, const QString& fileName, const Decode
                 throw;
             }
             installed = true;
+            // A vector result the importer stored stays with the installed picture.
+            if (vector_.handOver && pictures.result != decoded.image) vector_.handOver(decoded.image, pictures.result);
         }
     } catch (const std::exception& e) {
         prompts_.ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));

@@ -1,12 +1,17 @@
 #include "app/canvas/vector_result_link.h"
 
+#include "core/advanced_settings.h"
 #include "vector/pending_vector_result.h"
+#include "vector/svg_writer.h"
 #include "vector/vector_jobs.h"
 #include "vector/vector_rendering.h"
 #include "vector/vector_scaling.h"
 #include "workflow/run_state.h"
 #include "workspace/image_history.h"
+#include "workspace/svg_loading.h"
 #include "workspace/vector_result_hooks.h"
+
+#include <QPointer>
 
 #include <mutex>
 
@@ -25,6 +30,22 @@ void InstallVectorResult(QObject* window, PendingVectorResult& result, VectorRes
         };
     };
     hooks.owner = [r]() -> SharedPicture { return r->HasContent() ? r->Owner() : nullptr; };
+    hooks.saveSvg = [r](const QString& fileName, bool antiAlias) { SaveVectorResultSVG(*r, fileName, antiAlias); };
+    hooks.loadSvgText = [r](const QString& svgText) { return LoadSVGText(*r, svgText.toUtf8(), false, SvgOpenSize); };
+    hooks.loadSvgFile = [r](const QString& fileName, bool rasterOnly) {
+        return LoadSVGFileImage(*r, fileName, rasterOnly, SvgOpenSize);
+    };
+    // A load counts as background work from its start to its answer.
+    hooks.loadSvgFileAsync = [r, window, work](const QString& fileName,
+                                               std::function<void(const SharedPicture&, PictureDecodeFailure)> done) {
+        work->BeginBackgroundWorker();
+        LoadSVGImageAsync(*r, fileName, SvgOpenSize, nullptr,
+                          [work, window = QPointer<QObject>(window), done = std::move(done)](const SharedPicture& picture,
+                                                                                           PictureDecodeFailure failure) {
+                              work->EndBackgroundWorker();
+                              if (window && done) done(picture, failure);
+                          });
+    };
     hooks.renderToImage = [r](int width, int height, bool antiAlias) {
         return RenderVectorResultToImage(*r, width, height, antiAlias);
     };

@@ -104,8 +104,12 @@ SharedPicture GalleryMenu::ResultPicture(int item) const {
     if (!store_.ValidIndex(item)) return nullptr;
     // A picture that came from an SVG file is drawn from the file again when it is still there.
     const QString file = store_.Item(item).fileName;
-    if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) && QFileInfo(file).isFile()) {
-        if (SharedPicture again = DecodeImageFile(file); again && !again->isNull()) return again;
+    if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) && QFileInfo(file).isFile() && loadSvgFile) {
+        try {
+            if (SharedPicture again = loadSvgFile(file); again && !again->isNull()) return again;
+        } catch (const std::exception&) {
+            // Unreadable now: the picture kept in the strip.
+        }
     }
     return store_.Picture(item);
 }

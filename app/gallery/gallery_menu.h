@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
+
 class QTimer;
 class QWidget;
 
@@ -35,6 +37,9 @@ public:
     RoundedRect* setAsResultRow = nullptr;
     RoundedRect* setAsSourceRow = nullptr;
     int index = -1;                           // the item the menu was opened for
+    // An SVG file's picture (not raster only: it makes the file's vector result the
+    // pending one); unset, the file is not read again.
+    std::function<SharedPicture(const QString& fileName)> loadSvgFile;
 
 signals:
     void sourceChosen(const tq::SharedPicture& picture);

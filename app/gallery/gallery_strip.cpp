@@ -200,8 +200,10 @@ void GalleryStrip::AddFromFile() {
         const QString title = Translate(QStringLiteral("Add image to gallery"));
         const QString chosen = prompts_.OpenFile(title, filter);
         if (chosen.isEmpty()) return;
-        // An unreadable file adds nothing.
-        const SharedPicture picture = DecodeImageFile(chosen);
+        // An unreadable file adds nothing. An SVG file gives a picture only: the pending
+        // vector result stays as it is.
+        const bool svg = chosen.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+        const SharedPicture picture = svg ? (loadSvgRaster ? loadSvgRaster(chosen) : nullptr) : DecodeImageFile(chosen);
         if (picture && !picture->isNull()) AddThumbnail(picture, false, chosen);
     } catch (const std::exception& e) {
         prompts_.ShowPlainMessage(Translate(QStringLiteral("Error loading image: ")) + QString::fromUtf8(e.what()));

@@ -77,6 +77,9 @@ public:
     std::function<Qt::DropAction(QDrag& drag)> runDrag;
     // The vector stamp a picture carries when it is added (unset: none).
     std::function<int(const SharedPicture& picture)> vectStampOf;
+    // The picture of an SVG file added with "+", drawn without touching the pending
+    // vector result (raises for an unreadable file); unset, SVG files add nothing.
+    std::function<SharedPicture(const QString& fileName)> loadSvgRaster;
 
 signals:
     // A thumbnail dropped on the canvas: an empty canvas takes the picture, a picture

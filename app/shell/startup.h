@@ -34,7 +34,8 @@ QString StartupErrorText(const QString& message);
 using MainWindowFactory = std::function<std::unique_ptr<QWidget>(SplashWindow* splash, const QStringList& arguments)>;
 
 // The windowed program: creates the application object, the splash, the main window
-// (`makeMainWindow`) and the repository, and runs the event loop. An exception that
+// (`makeMainWindow`) and the repository, and runs the event loop; the exit code is the
+// loop's (0 after a normal close, a developer mode's own code). An exception that
 // escapes start-up or the loop shows the start-up error box; the program then ends
 // normally (exit code 0).
 int RunWindowedProgram(int& argc, char** argv, const MainWindowFactory& makeMainWindow);

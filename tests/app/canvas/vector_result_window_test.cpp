@@ -235,11 +235,11 @@ TEST_F(VectorWindowTest, AJpegSavedWithoutAntiAliasingIsTheAliasedReRender) {
     EXPECT_NE(saved, QImage(shownPath).convertToFormat(QImage::Format_RGB32));
 }
 
-// Until an SVG writer is installed, a picture with a vector result is offered the
-// raster formats only, and a typed ".svg" name gets the message instead of an error.
-TEST_F(VectorWindowTest, NoSvgRowWithoutAnSvgWriter) {
+// A picture with a vector result is offered the SVG row too, proposed with ".svg", and
+// the file is written.
+TEST_F(VectorWindowTest, TheSvgRowAndNameComeWithTheVectorResult) {
     ShowVectorResult(120, 80, RedQuarter(120, 80));
-    ASSERT_FALSE(form->VectorResult().saveSvg);
+    ASSERT_TRUE(form->VectorResult().saveSvg);
     int rows = -1;
     form->UserPrompts().runModal = [&](QDialog& dialog) {
         rows = dialog.findChild<QComboBox*>("FormatCombo")->count();
@@ -252,10 +252,12 @@ TEST_F(VectorWindowTest, NoSvgRowWithoutAnSvgWriter) {
         return folder.filePath("v.svg");
     };
     form->Saving().Save();
-    EXPECT_EQ(rows, 3);
-    EXPECT_TRUE(proposed.endsWith(".png")) << proposed.toStdString();
-    EXPECT_EQ(messages, QStringList{"To save as SVG, apply the Vectorize effect (Stylize category) to this image first."});
-    EXPECT_FALSE(QFile::exists(folder.filePath("v.svg")));
+    EXPECT_EQ(rows, 4);
+    EXPECT_TRUE(proposed.endsWith(".svg")) << proposed.toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+    QFile written(folder.filePath("v.svg"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\""));
 }
 
 TEST_F(VectorWindowTest, TheCleanUpTickCopiesAResultOverBorrowedPixels) {
