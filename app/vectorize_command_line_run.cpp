@@ -4,6 +4,7 @@
 #include "app/canvas/picture_stage.h"
 #include "app/main_window.h"
 #include "core/debug_log.h"
+#include "effects/vectorize/vectorize_dumps.h"
 #include "engine/effect_run.h"
 #include "vector/pending_vector_result.h"
 #include "workflow/run_state.h"
@@ -62,6 +63,8 @@ void VectorizeCommandLineRun::Tick() {
         state = 1;
         runSerial_ = run.runSerial.load();
         const auto& p = command_.params;
+        // A ninth argument names the folder of Vectorize's developer dumps.
+        if (!command_.dumpFolder.isEmpty()) SetVectorizeDumpFolder(command_.dumpFolder);
         ProcessEffect(kVectorizeEffect, p[0], p[1], p[2], p[3], p[4], false);
         return;
     }

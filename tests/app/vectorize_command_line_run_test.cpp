@@ -5,9 +5,11 @@
 
 #include "app/vectorize_command_line_run.h"
 #include "vector/pending_vector_result.h"
+#include "effects/vectorize/vectorize_dumps.h"
 #include "effects/vectorize/vectorize_effect.h"
 #include "engine/effect_dispatch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -71,6 +73,24 @@ TEST_F(VectSvgModeTest, ASmallPhotographGivesAWellFormedSvg) {
     if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out}), 0);
     EXPECT_FALSE(QFile::exists(out + QStringLiteral(".FAILED.txt")));
+}
+
+// With a ninth argument the run writes Vectorize's developer dumps into that folder.
+TEST_F(VectSvgModeTest, ANinthArgumentNamesTheDumpFolder) {
+    const QString out = files.filePath(QStringLiteral("cat.svg"));
+    QTemporaryDir dumps;
+    VectorizeCommandLineRun* run =
+        Start({QStringLiteral("-vectsvg"), Picture(QStringLiteral("cat.png"), {96, 64}), out, QStringLiteral("24"),
+               QStringLiteral("40"), QStringLiteral("50"), QStringLiteral("35"), QStringLiteral("55"), dumps.path()});
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return quitCode >= 0 || exitCode >= 0; }, 120000));
+    SetVectorizeDumpFolder(QString());
+    EXPECT_EQ(quitCode, 0);
+    EXPECT_TRUE(QFile::exists(out));
+    QFile timing(QDir(dumps.path()).filePath(QStringLiteral("00_timing.csv")));
+    ASSERT_TRUE(timing.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(timing.readAll().startsWith("prefilter;"));
+    EXPECT_TRUE(QFile::exists(QDir(dumps.path()).filePath(QStringLiteral("10_label.png"))));
 }
 
 TEST_F(VectSvgModeTest, APictureOnePixelHighGivesTheReport) {
