@@ -83,7 +83,7 @@ void OPImpressionistObserved(const OPImage& srcIn, OPImage& dst, int32_t p1, int
     if (progress) progress(0, dst);
 
     OPImage src = srcIn;
-    Saturate(src, (100 * p5 - 12800) / 128);
+    Saturate(src, SaturationAmount(p5));
 
     const int32_t p1x = 4 * p1, t3 = p4 / 2 + 128, p3x = 10 * p3;
     int32_t density = 0;
@@ -184,7 +184,7 @@ void OPImpressionistObserved(const OPImage& srcIn, OPImage& dst, int32_t p1, int
                     blocks.MayBail(k, std::max(std::min(k.x0, k.x1) - k.wx2, 0), k.YLo,
                                    std::min(std::max(k.x0, k.x1) + k.wx2 - 1, w - 1), k.YHi))
                     PlanCut(k, e, maxBad);
-                if (observer.stroke) observer.stroke(level, k);
+                if (observer.stroke) observer.stroke(level, x, y, k);
                 if (batched) {
                     if (count == int32_t(batch.size())) batch.resize(count > 255 ? size_t(2) * size_t(count) : 256);
                     batch[size_t(count++)] = k;

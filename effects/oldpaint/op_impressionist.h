@@ -26,11 +26,12 @@ class OPTeam;
 void OPImpressionist(const OPImage& src, OPImage& dst, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
                      bool enlarge, const OPProgress& progress, bool refine);
 
-// What a test sees of a run: every level with its density, and every accepted
-// stroke as it is planned (before it is painted or batched), with its level.
+// What a test sees of a run: every even level with its density, and every accepted
+// stroke as it is planned (before it is painted or batched), with its level and the
+// sampled point it grew from.
 struct ImpressionistObserver {
     std::function<void(int32_t level, int32_t density)> level;
-    std::function<void(int32_t level, const ImpStroke& k)> stroke;
+    std::function<void(int32_t level, int32_t x, int32_t y, const ImpStroke& k)> stroke;
 };
 void OPImpressionistObserved(const OPImage& src, OPImage& dst, int32_t p1, int32_t p2, int32_t p3, int32_t p4,
                              int32_t p5, bool enlarge, const OPProgress& progress, bool refine,
