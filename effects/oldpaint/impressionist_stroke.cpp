@@ -22,6 +22,46 @@ void DiscSpans(const ImpStroke& k, DiscSpanArray& spans) {
     }
 }
 
+namespace {
+
+// The opacity of coverage a (0..255) before fading: a * 10 / 15 for the early
+// strokes (row 0), a / d for the divisors d = 1..5; and the fading of a difference
+// (1..766) for the three cases. Tables instead of a division per pixel.
+struct DabTables {
+    uint8_t base[6][256];
+    int16_t fine[768], coarse[768], plain[768];
+    DabTables() {
+        for (int a = 0; a < 256; ++a) {
+            base[0][a] = uint8_t(a * 10 / 15);
+            for (int d = 1; d <= 5; ++d) base[d][a] = uint8_t(a / d);
+        }
+        for (int diff = 0; diff < 768; ++diff) {
+            fine[diff] = int16_t(diff * 10 / 22);
+            coarse[diff] = int16_t(diff * 10 / 12);
+            plain[diff] = int16_t(diff * 10 / 18);
+        }
+    }
+};
+
+const DabTables& Tables() {
+    static const DabTables tables;
+    return tables;
+}
+
+} // namespace
+
+void MarkBrushRows(ImpEnv& e) {
+    const int32_t bh = e.BW > 0 ? int32_t(e.BrA.size()) / e.BW : 0;
+    e.BrFirst.assign(size_t(bh), e.BW);
+    e.BrLast.assign(size_t(bh), -1);
+    for (int32_t r = 0; r < bh; ++r)
+        for (int32_t c = 0; c < e.BW; ++c)
+            if (e.BrA[size_t(r) * size_t(e.BW) + size_t(c)] >= 15) {
+                e.BrFirst[size_t(r)] = std::min(e.BrFirst[size_t(r)], c);
+                e.BrLast[size_t(r)] = c;
+            }
+}
+
 void PaintStrokeBand(const ImpStroke& k, const ImpEnv& e, int32_t y0, int32_t y1) {
     if (k.YHi < y0 || k.YLo >= y1 || k.steps <= 0) return;
     DiscSpanArray spans;
@@ -31,32 +71,31 @@ void PaintStrokeBand(const ImpStroke& k, const ImpEnv& e, int32_t y0, int32_t y1
     const int32_t w = dst.W, h = dst.H;
     const int32_t bound = e.T3 / 3 + 1;
     const int32_t lastDab = std::min(k.steps, k.CutJ);
+    const DabTables& tables = Tables();
+    const uint8_t* base = tables.base[k.AlphaEarly ? 0 : std::clamp(k.Div2, 1, 5)];
+    const int16_t* fade = k.Fine ? tables.fine : tables.plain;
+    const bool coarse = !k.Fine && k.Coarse;
     for (int32_t j = 1; j <= lastDab; ++j) {
         const int32_t cx = DabX(k, j), cy = DabY(k, j);
         const int32_t ya = std::max({cy - k.wy2, 0, y0}), yb = std::min({cy + k.wy2 - 1, h - 1, y1 - 1});
         for (int32_t y = ya; y <= yb; ++y) {
             if (j == k.CutJ && y > k.CutY) return;
             const int32_t half = spans[size_t(y - cy + k.wy2)];
-            const int32_t xs = std::max({cx - k.wx2, 0, cx - half});
-            int32_t xe = std::min({w - 1, cx + k.wx2 - 1, cx + half});
+            const int32_t brushY = y - cy + e.BHdiv2;
+            const int32_t xs = std::max({cx - k.wx2, 0, cx - half, cx - e.BWdiv2 + e.BrFirst[size_t(brushY)]});
+            int32_t xe = std::min({w - 1, cx + k.wx2 - 1, cx + half, cx - e.BWdiv2 + e.BrLast[size_t(brushY)]});
             if (j == k.CutJ && y == k.CutY && xe >= k.CutX) xe = k.CutX - 1;
             const uint8_t* s = src.Row(y);
             uint8_t* d = dst.Row(y);
-            const size_t brushRow = size_t(y - cy + e.BHdiv2) * size_t(e.BW);
+            const size_t brushRow = size_t(brushY) * size_t(e.BW);
             for (int32_t x = xs; x <= xe; ++x) {
                 const size_t bi = brushRow + size_t(x - cx + e.BWdiv2);
                 const int32_t a = e.BrA[bi];
                 if (a < 15) continue;
                 const int32_t relief = 255 - e.BrR[bi];
                 const ImpDabColour c = DabColour(k, a);
-                int32_t al = k.AlphaEarly ? a * 10 / 15 : a / k.Div2;
                 const int32_t diff = DabDiff(s + size_t(x) * 3, c);
-                if (k.Fine)
-                    al -= diff * 10 / 22;
-                else if (diff >= bound && k.Coarse)
-                    al -= diff * 10 / 12;
-                else
-                    al -= diff * 10 / 18;
+                int32_t al = base[a] - (coarse && diff >= bound ? tables.coarse[diff] : fade[diff]);
                 al = std::clamp(al, 0, 255);
                 if (al < 5) continue;
                 uint8_t* p = d + size_t(x) * 3;

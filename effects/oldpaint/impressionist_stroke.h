@@ -38,6 +38,9 @@ struct ImpEnv {
     OPImage* Dst = nullptr;
     std::vector<uint8_t> BrA;  // BW x BH
     std::vector<uint8_t> BrR;  // BW x BH
+    // Per brush row, the first and last column whose coverage reaches 15 (the only
+    // ones a stroke paints); an empty row has first > last.
+    std::vector<int32_t> BrFirst, BrLast;
     int32_t BW = 0, BWdiv2 = 0, BHdiv2 = 0;
     int32_t T3 = 0;            // stroke opacity; T3 / 3 + 1 is the coarse bound
 };
@@ -65,6 +68,9 @@ inline int32_t DabDiff(const uint8_t* s, const ImpDabColour& c) {
     auto abs = [](int32_t v) { return v < 0 ? -v : v; };
     return abs(s[2] - c.cR) + abs(s[1] - c.cG) + abs(s[0] - c.cB) + 1;
 }
+
+// Fills BrFirst and BrLast from BrA (BW wide).
+void MarkBrushRows(ImpEnv& e);
 
 // Paints stroke k on the rows y0..y1-1 of the painting only (dab by dab, rows and
 // columns in order, up to the cut).

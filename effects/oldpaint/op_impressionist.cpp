@@ -36,6 +36,7 @@ ImpEnv MakeImpEnv(const OPImage& src, OPImage& dst, int32_t t3) {
         e.BrA[i] = uint8_t(std::min(brush.Px[i * 4 + 3] * t3 / 255, 255));
         e.BrR[i] = brush.Px[i * 4 + 2];
     }
+    MarkBrushRows(e);
     return e;
 }
 
