@@ -79,10 +79,12 @@ void FillQuadRows(OPImage& img, const KnifeQuad& q, uint32_t colour, int32_t w, 
         uint8_t* row = img.Row(y);
         for (int k = 0; k + 1 < n; k += 2) {
             const int64_t from = std::max<int64_t>(xs[k], 0), to = std::min<int64_t>(xs[k + 1], w);
-            for (int64_t x = from; x < to; ++x) {
-                uint8_t* p = row + size_t(x) * 3;
-                p[0] = c0, p[1] = c1, p[2] = c2;
-            }
+            if (from >= to) continue;
+            // Four bytes a pixel, the fourth overwritten by the next pixel; the last
+            // pixel of the span gets its three.
+            uint8_t* p = row + size_t(from) * 3;
+            for (int64_t x = from; x + 1 < to; ++x, p += 3) std::memcpy(p, &colour, 4);
+            p[0] = c0, p[1] = c1, p[2] = c2;
         }
     }
     for (int i = 0; i < 4; ++i) {

@@ -37,8 +37,26 @@ int32_t CrossDivisor(int32_t p, int32_t passes) {
 
 } // namespace
 
+void KnifeErrorPlane(const OPImage& source, const OPImage& dest, std::vector<uint16_t>& plane) {
+    plane.resize(size_t(dest.W) * size_t(dest.H));
+    KnifeErrorPlaneRect(source, dest, plane, 0, 0, dest.W - 1, dest.H - 1);
+}
+
+void KnifeErrorPlaneRect(const OPImage& source, const OPImage& dest, std::vector<uint16_t>& plane, int32_t x0,
+                         int32_t y0, int32_t x1, int32_t y1) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, dest.W - 1), y1 = std::min(y1, dest.H - 1);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint8_t* s = source.Row(y);
+        const uint8_t* d = dest.Row(y);
+        uint16_t* out = plane.data() + size_t(y) * size_t(dest.W);
+        for (int32_t x = x0; x <= x1; ++x) out[x] = uint16_t(SquaredError(s + size_t(x) * 3, d + size_t(x) * 3));
+    }
+}
+
 void EvalCandidates(const std::vector<KnifeCandidate>& cands, int32_t n, int32_t y0, int32_t y1, const OPImage& source,
-                    const OPImage& dest, OPImage& scratch, std::vector<KnifePart>& parts, int32_t base) {
+                    const OPImage& dest, const std::vector<uint16_t>& beforePlane, OPImage& scratch,
+                    std::vector<KnifePart>& parts, int32_t base) {
     const int32_t dw = dest.W;
     for (int32_t c = 0; c < n; ++c) {
         const KnifeCandidate& k = cands[size_t(c)];
@@ -48,15 +66,20 @@ void EvalCandidates(const std::vector<KnifeCandidate>& cands, int32_t n, int32_t
         int64_t before = 0, after = 0;
         int32_t cnt = 0;
         const int32_t ya = std::max(k.Box.miny, y0), yb = std::min(k.Box.maxy, y1 - 1);
+        // The scratch is wider than the working picture, so a 4-byte read at any of
+        // its pixels stays inside the row: one compare a pixel.
+        const uint32_t want = uint32_t(c0) | uint32_t(c1) << 8 | uint32_t(c2) << 16;
         for (int32_t y = ya; y <= yb; ++y) {
             const uint8_t* t = scratch.Row(y);
             const uint8_t* s = source.Row(y);
-            const uint8_t* d = dest.Row(y);
+            const uint16_t* e = beforePlane.data() + size_t(y) * size_t(dw);
             for (int32_t x = k.Box.minx; x <= k.Box.maxx; ++x) {
                 const size_t i = size_t(x) * 3;
-                if (t[i] != c0 || t[i + 1] != c1 || t[i + 2] != c2) continue;
+                uint32_t got;
+                std::memcpy(&got, t + i, 4);
+                if ((got & 0xFFFFFFu) != want) continue;
                 after += SquaredError(s + i, colour);
-                before += SquaredError(s + i, d + i);
+                before += e[x];
                 ++cnt;
             }
         }
@@ -116,6 +139,8 @@ void OldPainting4Observed(const OPImage& src, OPImage& dst, int32_t p1, int32_t 
     destBmp.Fill(255);
     if (progress) progress(0, canvas);
 
+    std::vector<uint16_t> errors;  // destBmp's error plane against sourceBmp
+    KnifeErrorPlane(sourceBmp, destBmp, errors);
     OPTeam team(1);
     OPAsync async;
     std::vector<KnifeCandidate> cands;
@@ -132,6 +157,7 @@ void OldPainting4Observed(const OPImage& src, OPImage& dst, int32_t p1, int32_t 
                 ResizeNearest(tempBmp, destBmp);
                 ResizeBilinear(src, sourceBmp);
                 sizes(minSize, maxSize);
+                KnifeErrorPlane(sourceBmp, destBmp, errors);
             }
         }
         const int32_t dw = destBmp.W, dh = destBmp.H;
@@ -190,11 +216,11 @@ void OldPainting4Observed(const OPImage& src, OPImage& dst, int32_t p1, int32_t 
             if (parts.size() < size_t(bands) * size_t(n)) parts.resize(size_t(bands) * size_t(n));
 
             if (bands == 1) {
-                EvalCandidates(cands, n, 0, dh, sourceBmp, destBmp, tempBmp, parts, 0);
+                EvalCandidates(cands, n, 0, dh, sourceBmp, destBmp, errors, tempBmp, parts, 0);
             } else {
                 team.Run(bands, [&](int32_t b) {
-                    EvalCandidates(cands, n, b * dh / bands, (b + 1) * dh / bands, sourceBmp, destBmp, tempBmp, parts,
-                                   b * n);
+                    EvalCandidates(cands, n, b * dh / bands, (b + 1) * dh / bands, sourceBmp, destBmp, errors, tempBmp,
+                                   parts, b * n);
                 });
             }
 
@@ -221,6 +247,13 @@ void OldPainting4Observed(const OPImage& src, OPImage& dst, int32_t p1, int32_t 
                 KnifeBox box;
                 QuadCorners(q, box, cand.X, cand.Y, cand.lside, cand.sside, cand.Angle);
                 FillQuad(destBmp, q, uint8_t(cand.Col), uint8_t(cand.Col >> 8), uint8_t(cand.Col >> 16));
+                // The quad painted nothing outside its corners' box.
+                int32_t qx0 = q[0].X, qx1 = q[0].X, qy0 = q[0].Y, qy1 = q[0].Y;
+                for (const KnifePoint& c : q) {
+                    qx0 = std::min(qx0, c.X), qx1 = std::max(qx1, c.X);
+                    qy0 = std::min(qy0, c.Y), qy1 = std::max(qy1, c.Y);
+                }
+                KnifeErrorPlaneRect(sourceBmp, destBmp, errors, qx0, qy0, qx1, qy1);
                 async.Wait();
                 CopyRect(canvas, tempBmp, scale * box.minx, scale * box.miny, scale * box.maxx + 1,
                          scale * box.maxy + 1);
@@ -242,6 +275,7 @@ void OldPainting4Observed(const OPImage& src, OPImage& dst, int32_t p1, int32_t 
             ++refresh;
             async.Wait();
             ResizeBilinear(canvas, destBmp);
+            KnifeErrorPlane(sourceBmp, destBmp, errors);
         }
     }
     async.Wait();

@@ -52,11 +52,20 @@ void OldPainting4Observed(const OPImage& src, OPImage& dst, int32_t p1, int32_t 
                           const OPProgress& progress, const OPBrushList& brushes, const OPStrokeProc& strokes,
                           const PaletteKnifeObserver& observer);
 
+// The squared colour error ((s1 - d1)^2 + (s2 - d2)^2 + (s0 - d0)^2) div 3 of every
+// pixel of dest against source (the same size), row-major; over the columns x0..x1
+// and rows y0..y1 only (held to the picture) when given.
+void KnifeErrorPlane(const OPImage& source, const OPImage& dest, std::vector<uint16_t>& plane);
+void KnifeErrorPlaneRect(const OPImage& source, const OPImage& dest, std::vector<uint16_t>& plane, int32_t x0,
+                         int32_t y0, int32_t x1, int32_t y1);
+
 // Scores candidates 0..n-1 on the rows y0..y1-1: each quad painted into the scratch
 // picture (its columns held to dest's width), its covered pixels' squared error
-// against the source before (dest) and after (the colour) summed into
-// parts[base + c], then the scratch given back dest's pixels over the box.
+// against the source before (dest, read from `before`, its error plane) and after
+// (the colour) summed into parts[base + c], then the scratch given back dest's
+// pixels over the box. The scratch must be wider than dest.
 void EvalCandidates(const std::vector<KnifeCandidate>& cands, int32_t n, int32_t y0, int32_t y1, const OPImage& source,
-                    const OPImage& dest, OPImage& scratch, std::vector<KnifePart>& parts, int32_t base);
+                    const OPImage& dest, const std::vector<uint16_t>& before, OPImage& scratch,
+                    std::vector<KnifePart>& parts, int32_t base);
 
 } // namespace tq

@@ -173,14 +173,17 @@ TEST_F(PaletteKnife, ACandidateIsScoredOnItsVisiblePartAndTheScratchIsGivenBack)
     QuadCorners(c.P, c.Box, 0, 0, 4, 2, 0);
     c.Box.minx = std::max(c.Box.minx, 0), c.Box.miny = std::max(c.Box.miny, 0);
     std::vector<KnifePart> parts(3);
-    EvalCandidates(cands, 1, 0, 10, source, dest, scratch, parts, 0);
+    std::vector<uint16_t> before;
+    KnifeErrorPlane(source, dest, before);
+    EXPECT_EQ(before[0], 65025);
+    EvalCandidates(cands, 1, 0, 10, source, dest, before, scratch, parts, 0);
     EXPECT_EQ(parts[0].Cnt, 6);
     EXPECT_EQ(parts[0].Before, 6 * 65025);
     EXPECT_EQ(parts[0].After, 0);
     EXPECT_EQ(scratch.Px, FlatPicture(12, 12, 255, 255, 255).Px);
     // Two bands give the same sums between them.
-    EvalCandidates(cands, 1, 0, 1, source, dest, scratch, parts, 1);
-    EvalCandidates(cands, 1, 1, 10, source, dest, scratch, parts, 2);
+    EvalCandidates(cands, 1, 0, 1, source, dest, before, scratch, parts, 1);
+    EvalCandidates(cands, 1, 1, 10, source, dest, before, scratch, parts, 2);
     EXPECT_EQ(parts[1].Cnt + parts[2].Cnt, 6);
     EXPECT_EQ(parts[1].Before + parts[2].Before, 6 * 65025);
     EXPECT_EQ(scratch.Px, FlatPicture(12, 12, 255, 255, 255).Px);
