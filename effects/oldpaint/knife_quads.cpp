@@ -53,6 +53,30 @@ std::array<QPointF, 4> QuadCornersExact(double x, double y, double lside, double
     return {QPointF(fx - cp, fy - sp), QPointF(fx + cm, fy - sm), QPointF(fx + cp, fy + sp), QPointF(fx - cm, fy + sm)};
 }
 
+namespace {
+
+// ceil((n0 + i a) / b) for i = 0, 1, 2, ... (b > 0), one step at a time without a
+// division: the value q and the remainder r of n = q b + r, -b < r <= 0.
+struct CeilSteps {
+    int64_t q = 0, r = 0, sq = 0, sr = 0, b = 1;
+    CeilSteps(int64_t n0, int64_t a, int64_t divisor) : b(divisor) {
+        q = CeilDiv(n0, b);
+        r = n0 - q * b;
+        sq = CeilDiv(a, b);
+        sr = a - sq * b;
+    }
+    void Step() {
+        q += sq;
+        r += sr;
+        if (r <= -b) {
+            q -= 1;
+            r += b;
+        }
+    }
+};
+
+} // namespace
+
 void FillQuadRows(OPImage& img, const KnifeQuad& q, uint32_t colour, int32_t w, int32_t y0, int32_t y1) {
     int32_t ylo = q[0].Y, yhi = q[0].Y;
     for (const KnifePoint& p : q) ylo = std::min(ylo, p.Y), yhi = std::max(yhi, p.Y);
@@ -65,14 +89,39 @@ void FillQuadRows(OPImage& img, const KnifeQuad& q, uint32_t colour, int32_t w, 
         uint8_t* p = img.Row(y) + size_t(x) * 3;
         p[0] = c0, p[1] = c1, p[2] = c2;
     };
+
+    // Edge i runs from q[i - 1] (prev) to q[i] (cur) and crosses the rows from its
+    // lower end's row up to (not including) its upper end's: there its column is
+    // cur.X + ceil((y - cur.Y) (prev.X - cur.X) / (prev.Y - cur.Y)).
+    struct Edge {
+        int32_t from = 0, to = 0, x = 0;  // rows from..to-1, base column
+        CeilSteps steps{0, 0, 1};
+    };
+    Edge edges[4];
+    int ne = 0;
+    for (int i = 0; i < 4; ++i) {
+        const KnifePoint& prev = q[size_t((i + 3) % 4)];
+        const KnifePoint& cur = q[size_t(i)];
+        if (prev.Y == cur.Y) continue;
+        Edge& e = edges[ne];
+        e.from = std::max(std::min(prev.Y, cur.Y), ylo);
+        e.to = std::min(std::max(prev.Y, cur.Y), yhi + 1);
+        if (e.from >= e.to) continue;
+        int64_t a = int64_t(prev.X) - cur.X, b = int64_t(prev.Y) - cur.Y;
+        if (b < 0) a = -a, b = -b;
+        const int64_t t0 = int64_t(e.from) - cur.Y;
+        e.x = cur.X;
+        e.steps = CeilSteps(t0 * a, a, b);
+        ++ne;
+    }
     for (int32_t y = ylo; y <= yhi; ++y) {
         int64_t xs[4];
         int n = 0;
-        for (int i = 0; i < 4; ++i) {
-            const KnifePoint& prev = q[(i + 3) % 4];
-            const KnifePoint& cur = q[i];
-            if ((y < cur.Y) == (y < prev.Y)) continue;
-            xs[n++] = cur.X + CeilDiv(int64_t(y - cur.Y) * (prev.X - cur.X), int64_t(prev.Y) - cur.Y);
+        for (int i = 0; i < ne; ++i) {
+            Edge& e = edges[i];
+            if (y < e.from || y >= e.to) continue;
+            xs[n++] = e.x + e.steps.q;
+            e.steps.Step();
         }
         for (int i = 1; i < n; ++i)
             for (int j = i; j > 0 && xs[j - 1] > xs[j]; --j) std::swap(xs[j - 1], xs[j]);
@@ -87,21 +136,27 @@ void FillQuadRows(OPImage& img, const KnifeQuad& q, uint32_t colour, int32_t w, 
             p[0] = c0, p[1] = c1, p[2] = c2;
         }
     }
+
+    // The outline: step s of an edge of n steps sits at the offset
+    // ceil((2 s d - n) / (2 n)) across the edge.
     for (int i = 0; i < 4; ++i) {
-        const KnifePoint& a = q[i];
-        const KnifePoint& b = q[(i + 1) % 4];
+        const KnifePoint& a = q[size_t(i)];
+        const KnifePoint& b = q[size_t((i + 1) % 4)];
         const int32_t dx = b.X - a.X, dy = b.Y - a.Y;
         if (std::abs(dx) >= std::abs(dy)) {
             const int32_t n = std::abs(dx);
-            for (int32_t s = 0; s < n; ++s)
-                set(a.X + Sign(dx) * s, a.Y + int32_t(CeilDiv(2 * int64_t(s) * dy - n, 2 * int64_t(n))));
+            if (n == 0) continue;
+            CeilSteps across(-int64_t(n), 2 * int64_t(dy), 2 * int64_t(n));
+            for (int32_t s = 0; s < n; ++s, across.Step()) set(a.X + Sign(dx) * s, a.Y + int32_t(across.q));
         } else {
-            const int32_t n = std::abs(dy);
-            for (int32_t s = 0; s < n; ++s) {
-                const int32_t y = a.Y + Sign(dy) * s;
-                if (y < y0 || y >= y1) continue;
-                set(a.X + int32_t(CeilDiv(2 * int64_t(s) * dx - n, 2 * int64_t(n))), y);
-            }
+            const int32_t n = std::abs(dy), sy = Sign(dy);
+            // Only the steps whose row lies in y0..y1-1.
+            int32_t sLo = 0, sHi = n - 1;
+            if (sy > 0) sLo = std::max(sLo, y0 - a.Y), sHi = std::min(sHi, y1 - 1 - a.Y);
+            else sLo = std::max(sLo, a.Y - (y1 - 1)), sHi = std::min(sHi, a.Y - y0);
+            if (sLo > sHi) continue;
+            CeilSteps across(2 * int64_t(sLo) * dx - n, 2 * int64_t(dx), 2 * int64_t(n));
+            for (int32_t s = sLo; s <= sHi; ++s, across.Step()) set(a.X + int32_t(across.q), a.Y + sy * s);
         }
     }
 }

@@ -1,10 +1,13 @@
 // The palette knife's quads and stamp, worked by hand.
 #include "effects/oldpaint/knife_quads.h"
 #include "effects/oldpaint/knife_stamp.h"
+#include "gfx/random.h"
 #include "painter_test_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -75,6 +78,73 @@ TEST(KnifeQuads, ADiamondIsFilledRowByRowAndOutlined) {
     for (const auto& p : expected)
         if (p.second >= 4 && p.second < 7 && p.first < 6) inBand.insert(p);
     EXPECT_EQ(Painted(band), inBand);
+}
+
+// The fill as a plain loop: a division for every crossing and outline step.
+int64_t PlainCeilDiv(int64_t a, int64_t b) { return int64_t(std::ceil(double(a) / double(b))); }
+
+void PlainFillQuadRows(OPImage& img, const KnifeQuad& q, uint32_t colour, int32_t w, int32_t y0, int32_t y1) {
+    int32_t ylo = q[0].Y, yhi = q[0].Y;
+    for (const KnifePoint& p : q) ylo = std::min(ylo, p.Y), yhi = std::max(yhi, p.Y);
+    if (yhi < y0 || ylo >= y1) return;
+    ylo = std::max(ylo, y0);
+    yhi = std::min(yhi, y1 - 1);
+    auto set = [&](int64_t x, int64_t y) {
+        if (x < 0 || x >= w || y < y0 || y >= y1) return;
+        uint8_t* p = img.Row(int32_t(y)) + size_t(x) * 3;
+        p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
+    };
+    for (int32_t y = ylo; y <= yhi; ++y) {
+        std::vector<int64_t> xs;
+        for (int i = 0; i < 4; ++i) {
+            const KnifePoint& prev = q[size_t((i + 3) % 4)];
+            const KnifePoint& cur = q[size_t(i)];
+            if ((y < cur.Y) == (y < prev.Y)) continue;
+            xs.push_back(cur.X + PlainCeilDiv(int64_t(y - cur.Y) * (prev.X - cur.X), prev.Y - cur.Y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2)
+            for (int64_t x = std::max<int64_t>(xs[k], 0); x < std::min<int64_t>(xs[k + 1], w); ++x) set(x, y);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const KnifePoint& a = q[size_t(i)];
+        const KnifePoint& b = q[size_t((i + 1) % 4)];
+        const int32_t dx = b.X - a.X, dy = b.Y - a.Y;
+        const int32_t sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+        if (std::abs(dx) >= std::abs(dy)) {
+            const int32_t n = std::abs(dx);
+            for (int32_t s = 0; s < n; ++s) set(a.X + sx * s, a.Y + PlainCeilDiv(2 * int64_t(s) * dy - n, 2 * int64_t(n)));
+        } else {
+            const int32_t n = std::abs(dy);
+            for (int32_t s = 0; s < n; ++s) set(a.X + PlainCeilDiv(2 * int64_t(s) * dx - n, 2 * int64_t(n)), a.Y + sy * s);
+        }
+    }
+}
+
+TEST(KnifeQuads, TheFillEqualsThePlainLoopOnRandomQuadsAndBands) {
+    LcgRandom rnd{2024};
+    int painted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        KnifeQuad q;
+        if (i % 2 == 0) {
+            // A stroke, partly outside now and then.
+            KnifeBox box;
+            QuadCorners(q, box, rnd.Next(70) - 5, rnd.Next(50) - 5, rnd.Next(60) + 1, rnd.Next(60) + 1, rnd.Next(360));
+        } else {
+            // Any four points: crossed, flat, repeated.
+            for (KnifePoint& p : q) p = {rnd.Next(80) - 10, rnd.Next(60) - 10};
+        }
+        const uint32_t colour = 0x010203u * uint32_t(rnd.Next(80) + 1);
+        const int32_t w = rnd.Next(3) == 0 ? 40 + rnd.Next(24) : 64;
+        const int32_t y0 = rnd.Next(3) == 0 ? rnd.Next(48) : 0;
+        const int32_t y1 = y0 + (rnd.Next(3) == 0 ? rnd.Next(48 - y0) + 1 : 48 - y0);
+        OPImage fast = FlatPicture(64, 48, 0, 0, 0), plain = fast;
+        FillQuadRows(fast, q, colour, w, y0, y1);
+        PlainFillQuadRows(plain, q, colour, w, y0, y1);
+        ASSERT_EQ(fast.Px, plain.Px) << "quad " << i;
+        painted += Painted(fast).size() > 0;
+    }
+    EXPECT_GT(painted, 3000);
 }
 
 TEST(KnifeQuads, CopyRectIsHeldToBothPictures) {
