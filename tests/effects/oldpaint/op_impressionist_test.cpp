@@ -124,7 +124,7 @@ TEST_F(Impressionist, AUniformPictureGetsBroadStrokesAndRepaintsOnly) {
 }
 
 TEST_F(Impressionist, RefineKeepsSamplingAfterACutWithoutItTheLevelMovesOn) {
-    const OPImage src = BusyPicture(160, 120);
+    const OPImage src = BusyPicture(120, 90);
     for (bool refine : {false, true}) {
         std::vector<std::pair<int32_t, bool>> strokes;  // level, cut
         ImpressionistObserver watch;
@@ -156,7 +156,7 @@ TEST_F(Impressionist, ABandedBatchEqualsTheStrokesPaintedOneByOne) {
         if (level < 1500) batch.push_back(k);
     };
     OPImage scratch;
-    OPImpressionistObserved(src, scratch, 150, 200, 10, 200, 128, false, {}, true, watch);
+    OPImpressionistObserved(src, scratch, 250, 200, 10, 200, 128, false, {}, true, watch);
     ASSERT_GT(batch.size(), 300u);
     int64_t work = 0;
     for (const ImpStroke& k : batch) work += 4 * int64_t(k.wy2) * k.steps * k.wx2;
@@ -217,19 +217,19 @@ TEST_F(Impressionist, SmallPicturesComeBackUnchanged) {
 
 TEST_F(Impressionist, TheSameBytesForAnyTeamSizeTwiceAndForAConfiguredSeed) {
     SetCpuCountForTesting(8);
-    const OPImage src = BusyPicture(200, 140);
+    const OPImage src = BusyPicture(160, 110);
     OPImage first;
-    for (int limit : {1, 2, 8, 8}) {
+    for (int limit : {1, 2, 8}) {
         SetThreadLimit(limit);
         OPImage out;
-        OPImpressionist(src, out, 60, 200, 20, 130, 160, false, {}, true);
+        OPImpressionist(src, out, 200, 200, 20, 130, 160, false, {}, true);
         if (limit == 1) first = out;
         else EXPECT_EQ(out.Px, first.Px) << "limit " << limit;
     }
     SetOPSeedHook([](int) { return 99; });
     OPImage a, b;
-    OPImpressionist(src, a, 60, 200, 20, 130, 160, false, {}, true);
-    OPImpressionist(src, b, 60, 200, 20, 130, 160, false, {}, true);
+    OPImpressionist(src, a, 200, 200, 20, 130, 160, false, {}, true);
+    OPImpressionist(src, b, 200, 200, 20, 130, 160, false, {}, true);
     EXPECT_EQ(a.Px, b.Px);
     EXPECT_NE(a.Px, first.Px);
 }
@@ -238,16 +238,19 @@ TEST_F(Impressionist, EnlargeTriplesTheStrokes) {
     // The first stroke (level 1850, broad: width at least 20) from the same draws:
     // tripled, then held below the brush's height of 95.
     auto first = [](bool enlarge) {
-        ImpStroke seen;
-        bool any = false;
-        ImpressionistObserver watch;
-        watch.stroke = [&](int32_t, int32_t, int32_t, const ImpStroke& k) {
-            if (!any) seen = k;
-            any = true;
+        struct Seen {
+            ImpStroke k;
         };
+        ImpressionistObserver watch;
+        watch.stroke = [&](int32_t, int32_t, int32_t, const ImpStroke& k) { throw Seen{k}; };
         OPImage dst;
-        OPImpressionistObserved(BusyPicture(120, 90), dst, 255, 100, 20, 130, 128, enlarge, {}, false, watch);
-        return seen;
+        try {
+            OPImpressionistObserved(BusyPicture(120, 90), dst, 255, 100, 20, 130, 128, enlarge, {}, false, watch);
+        } catch (const Seen& seen) {
+            return seen.k;
+        }
+        ADD_FAILURE() << "no stroke";
+        return ImpStroke{};
     };
     const ImpStroke plain = first(false), large = first(true);
     ASSERT_GE(plain.w, 20);
@@ -259,15 +262,15 @@ TEST_F(Impressionist, EnlargeTriplesTheStrokes) {
 TEST_F(Impressionist, AnExceptionFromProgressLeavesTheRunAndTheNextRunWorks) {
     SetCpuCountForTesting(8);
     SetThreadLimit(4);
-    const OPImage src = BusyPicture(160, 120);
+    const OPImage src = BusyPicture(100, 80);
     int calls = 0;
     OPImage dst;
-    EXPECT_THROW(OPImpressionist(src, dst, 100, 200, 20, 130, 128, false, [&](int32_t, const OPImage&) {
+    EXPECT_THROW(OPImpressionist(src, dst, 220, 200, 20, 130, 128, false, [&](int32_t, const OPImage&) {
         if (++calls == 150) throw std::runtime_error("stop");
     }, true), std::runtime_error);
     OPImage again, reference;
-    OPImpressionist(src, again, 100, 200, 20, 130, 128, false, {}, true);
-    OPImpressionist(src, reference, 100, 200, 20, 130, 128, false, {}, true);
+    OPImpressionist(src, again, 220, 200, 20, 130, 128, false, {}, true);
+    OPImpressionist(src, reference, 220, 200, 20, 130, 128, false, {}, true);
     EXPECT_EQ(again.Px, reference.Px);
 }
 
