@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -33,6 +34,7 @@ protected:
     }
     void TearDown() override {
         SetOPSeedHook(nullptr);
+        SetOPPauseHook(nullptr);
         SetThreadLimit(0);
         SetCpuCountForTesting(0);
     }
@@ -294,6 +296,30 @@ TEST_F(Impressionist, ThroughTheBridgeTransparencyIsKeptAndTheOutputIsPremultipl
             ASSERT_LE(PixB(p), PixA(p));
         }
     SetOldPaintingRenderers({});
+}
+
+
+// A pause point that throws on its 40th call: an exception inside a team procedure.
+std::atomic<int> g_pauses{0};
+struct Stopped {};
+void ThrowingPause() {
+    if (++g_pauses == 40) throw Stopped{};
+}
+
+TEST_F(Impressionist, AnExceptionInATeamProcedureLeavesTheRunAndTheNextRunWorks) {
+    SetCpuCountForTesting(8);
+    SetThreadLimit(4);
+    const OPImage src = BusyPicture(100, 80);
+    OPImage reference;
+    OPImpressionist(src, reference, 220, 200, 20, 130, 128, false, {}, true);
+    g_pauses = 0;
+    SetOPPauseHook(&ThrowingPause);
+    OPImage dst;
+    EXPECT_THROW(OPImpressionist(src, dst, 220, 200, 20, 130, 128, false, {}, true), Stopped);
+    SetOPPauseHook(nullptr);
+    EXPECT_GE(g_pauses.load(), 40);
+    OPImpressionist(src, dst, 220, 200, 20, 130, 128, false, {}, true);
+    EXPECT_EQ(dst.Px, reference.Px);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -32,6 +33,7 @@ protected:
     }
     void TearDown() override {
         SetOPSeedHook(nullptr);
+        SetOPPauseHook(nullptr);
         SetThreadLimit(0);
         SetCpuCountForTesting(0);
     }
@@ -346,6 +348,30 @@ TEST_F(PaletteKnifeBridge, ACancelledRunHandsNoStrokesOverAFinishedOneDoes) {
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_GT(handed[0].regions.size(), 10u);
     EXPECT_FALSE(handed[0].vectorOutput);
+}
+
+
+// A pause point that throws on its 40th call: an exception inside a team procedure.
+std::atomic<int> g_pauses{0};
+struct Stopped {};
+void ThrowingPause() {
+    if (++g_pauses == 40) throw Stopped{};
+}
+
+TEST_F(PaletteKnife, AnExceptionInATeamProcedureLeavesTheRunAndTheNextRunWorks) {
+    SetCpuCountForTesting(8);
+    SetThreadLimit(4);
+    const OPImage src = BusyPicture(200, 140);
+    OPImage reference;
+    OldPainting4(src, reference, 8, 80, 3, 0, 20, {}, {}, {});
+    g_pauses = 0;
+    SetOPPauseHook(&ThrowingPause);
+    OPImage dst;
+    EXPECT_THROW(OldPainting4(src, dst, 8, 80, 3, 0, 20, {}, {}, {}), Stopped);
+    SetOPPauseHook(nullptr);
+    EXPECT_GE(g_pauses.load(), 40);
+    OldPainting4(src, dst, 8, 80, 3, 0, 20, {}, {}, {});
+    EXPECT_EQ(dst.Px, reference.Px);
 }
 
 } // namespace
