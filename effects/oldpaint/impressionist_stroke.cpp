@@ -75,6 +75,15 @@ void PaintStrokeBand(const ImpStroke& k, const ImpEnv& e, int32_t y0, int32_t y1
     const uint8_t* base = tables.base[k.AlphaEarly ? 0 : std::clamp(k.Div2, 1, 5)];
     const int16_t* fade = k.Fine ? tables.fine : tables.plain;
     const bool coarse = !k.Fine && k.Coarse;
+    // The colour of every coverage from 15 up, packed, once a stroke is big enough
+    // for the table to cost less than the per-pixel products it saves.
+    uint32_t colours[256];
+    const bool table = 4 * int64_t(k.wy2) * k.steps * k.wx2 >= 16384;
+    if (table)
+        for (int32_t a = 15; a < 256; ++a) {
+            const ImpDabColour c = DabColour(k, a);
+            colours[a] = uint32_t(c.cR) | uint32_t(c.cG) << 8 | uint32_t(c.cB) << 16;
+        }
     for (int32_t j = 1; j <= lastDab; ++j) {
         const int32_t cx = DabX(k, j), cy = DabY(k, j);
         const int32_t ya = std::max({cy - k.wy2, 0, y0}), yb = std::min({cy + k.wy2 - 1, h - 1, y1 - 1});
@@ -93,7 +102,13 @@ void PaintStrokeBand(const ImpStroke& k, const ImpEnv& e, int32_t y0, int32_t y1
                 const int32_t a = e.BrA[bi];
                 if (a < 15) continue;
                 const int32_t relief = 255 - e.BrR[bi];
-                const ImpDabColour c = DabColour(k, a);
+                ImpDabColour c;
+                if (table) {
+                    const uint32_t packed = colours[a];
+                    c = {int32_t(packed & 255), int32_t((packed >> 8) & 255), int32_t(packed >> 16)};
+                } else {
+                    c = DabColour(k, a);
+                }
                 const int32_t diff = DabDiff(s + size_t(x) * 3, c);
                 int32_t al = base[a] - (coarse && diff >= bound ? tables.coarse[diff] : fade[diff]);
                 al = std::clamp(al, 0, 255);
