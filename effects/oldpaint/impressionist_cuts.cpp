@@ -84,6 +84,10 @@ struct RowPlan {
     int32_t jLo = INT32_MAX, jHi = INT32_MIN;  // dabs touching the row
 };
 
+struct Candidate {
+    int32_t x, y;
+};
+
 struct BadEvent {
     int32_t j, y, x;
     friend bool operator<(const BadEvent& a, const BadEvent& b) {
@@ -105,7 +109,13 @@ bool PlanCut(ImpStroke& k, const ImpEnv& e, int32_t maxBad) {
     DiscSpanArray spans;
     DiscSpans(k, spans);
 
-    std::vector<RowPlan> rows(size_t(k.YHi - k.YLo + 1));
+    // Kept from call to call on the planning thread: no allocation per stroke.
+    thread_local std::vector<RowPlan> rows;
+    thread_local std::vector<Candidate> candidates;
+    thread_local std::vector<BadEvent> events;
+    rows.assign(size_t(k.YHi - k.YLo + 1), RowPlan{});
+    candidates.clear();
+    events.clear();
     int64_t area = 0;
     for (int32_t j = 1; j <= k.steps; ++j) {
         const int32_t cx = DabX(k, j), cy = DabY(k, j);
@@ -121,10 +131,6 @@ bool PlanCut(ImpStroke& k, const ImpEnv& e, int32_t maxBad) {
         }
     }
 
-    struct Candidate {
-        int32_t x, y;
-    };
-    std::vector<Candidate> candidates;
     int64_t cost = 0;
     for (size_t ri = 0; ri < rows.size(); ++ri) {
         const RowPlan& r = rows[ri];
@@ -142,7 +148,6 @@ bool PlanCut(ImpStroke& k, const ImpEnv& e, int32_t maxBad) {
     if (candidates.empty()) return false;
     if (area < 2 * cost) return FindCut(k, e, maxBad);
 
-    std::vector<BadEvent> events;
     for (const Candidate& c : candidates) {
         const RowPlan& r = rows[size_t(c.y - k.YLo)];
         const uint8_t* p = src.Row(c.y) + size_t(c.x) * 3;
