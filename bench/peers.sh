@@ -19,6 +19,8 @@
 #   200             convert IN -charcoal 2 OUT
 #   201, 203        gmic IN halftone 5,8,8,5,0.1 output OUT
 #   202             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
+#   309             gmic IN cubism , output OUT
+#   310             gmic IN ellipsionism , output OUT
 #   311             gmic IN kuwahara 9 output OUT
 #   312             gmic IN 40,40 gaussian[-1] 10,4 spread[-1] 10,0 brushify[0] [1],1 remove[1] output OUT
 #   612             gmic IN repeat 3 smooth 40,0,1,1,2 done output OUT
@@ -64,6 +66,8 @@ params_of() {
     return
   fi
   case "$1" in
+    309) echo "8 31 25 100 12" ;;
+    310) echo "20 20 50 51 51" ;;
     311) echo "35 43 25 55 20" ;;
     312) echo "4 78 50 12 75" ;;
     506) echo "19 75 30 0 100" ;;
@@ -106,6 +110,8 @@ peer() {
     200) echo "convert $in -charcoal 2 $work/peer.png" ;;
     201 | 203) echo "gmic $in halftone 5,8,8,5,0.1 output $work/peer.png" ;;
     202 | 613) echo "gmic $in cartoon 3,200,20,0.25,1.5,8 output $work/peer.png" ;;
+    309) echo "gmic $in cubism , output $work/peer.png" ;;
+    310) echo "gmic $in ellipsionism , output $work/peer.png" ;;
     311) echo "gmic $in kuwahara 9 output $work/peer.png" ;;
     312) echo "gmic $in 40,40 gaussian[-1] 10,4 spread[-1] 10,0 brushify[0] [1],1 remove[1] output $work/peer.png" ;;
     612) echo "gmic $in repeat 3 smooth 40,0,1,1,2 done output $work/peer.png" ;;

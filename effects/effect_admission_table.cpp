@@ -15,6 +15,9 @@ namespace {
 // Vectorize (505): its peak at 12 megapixels less the loaded picture, a sixth on top.
 // Watercolor 3, Brushstrokes 3 and the filter chain (311, 312, 612, 613): the peak
 // at 12 and 48 megapixels, less the program's fixed part, with the same sixth on top.
+// Palette knife and Impressionist (309, 310) the same way: 28.2 and 22.1 bytes per
+// added pixel between 12 and 48 megapixels, the palette knife's with its 2-byte error
+// plane added (measured without it); a sixth on top.
 // Line halftone (506): the growth of its raster run (which keeps its per-pixel fields
 // for the vector form) plus what its run with "SVG format" on takes beyond that at 48
 // megapixels (the regions and the picture they are drawn beside), a sixth on top.
@@ -26,7 +29,7 @@ const EffectAdmission kAdmissions[] = {
     {200, 19, 1, 1}, {201, 19, 5, 5}, {202, 18, 8, 8}, {203, 31, 2, 2}, {204, 36, 2, 2},
     {300, 23, 1, 1}, {301, 34, 4, 4}, {302, 16, 1, 1}, {303, 16, 24, 24}, {304, 16, 56, 56},
     {305, 25, 10, 10}, {306, 31, 1, 1}, {307, 16, 20, 20}, {308, 48, 4, 4},
-    {311, 38, 1, 1}, {312, 38, 3, 3},
+    {309, 36, 28, 28}, {310, 26, 3, 3}, {311, 38, 1, 1}, {312, 38, 3, 3},
     {400, 26, 1, 1}, {401, 16, 1, 1}, {402, 18, 1, 1}, {403, 16, 1, 1}, {404, 19, 1, 1}, {405, 20, 1, 1},
     {406, 19, 1, 1},
     {500, 51, 4, 4}, {501, 51, 2, 2}, {502, 51, 4, 4}, {503, 51, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2}, {506, 55, 3, 3},

@@ -6,8 +6,11 @@
 #include "effects/oldpaint/old_painting_entries.h"
 #include "effects/oldpaint/old_painting_run.h"
 #include "effects/oldpaint/op_brushstrokes.h"
+#include "effects/oldpaint/op_impressionist.h"
+#include "effects/oldpaint/op_palette_knife.h"
 #include "effects/oldpaint/op_watercolor.h"
 #include "effects/oldpaint/painter_hooks.h"
+#include "effects/oldpaint/vector_stroke_slot.h"
 #include "effects/painting/brush_sheet.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/photolab/photolab_effects.h"
@@ -31,7 +34,7 @@ const EffectTableEntry kTable[] = {
     {302, NewRandomStrokes_BestOfN}, {303, NewDirectionalStrokesgood},
     {304, SystematicPainting}, {305, Ollivander}, {306, TemplateMatching},
     {307, StochasticPainting}, {308, GouachePainting},
-    {311, OldWatercolor}, {312, OldBrushstrokes},
+    {309, PaletteKnife}, {310, OldImpressionist}, {311, OldWatercolor}, {312, OldBrushstrokes},
     {400, OrtonFilterEffect}, {401, AdjustmentsEffect}, {402, VintageSepiaEffect}, {403, RetroFilmEffect},
     {404, ApplyLUT}, {405, Denoise},
     {406, PaletteTransfer},
@@ -51,9 +54,12 @@ void InstallBuiltInEffects() {
     SetOPSeedHook(&GraphicsSeedHook);
     SetOPPauseHook(&WaitWhilePaused);
     OldPaintingRenderers painters;
+    painters.paletteKnife = &OldPainting4;
+    painters.impressionist = &OPImpressionist;
     painters.watercolor = &OPWatercolor;
     painters.brushstrokes = &OPBrushstrokes;
     SetOldPaintingRenderers(std::move(painters));
+    ConnectStrokeSlotToVectorResult();
     InstallEffectTable(BuiltInEffectTable());
     InstallEffectAdmissions(BuiltInEffectAdmissions());
     InstallBrushSheetHook();

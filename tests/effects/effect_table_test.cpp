@@ -31,6 +31,8 @@ TEST(EffectTable, TheEngineFindsEveryDrawingEffectByItsNumber) {
 }
 
 TEST(EffectTable, TheLaterPaintersAndTheFilterChainAreFoundByNumber) {
+    EXPECT_EQ(FindEffectProc(309), &PaletteKnife);
+    EXPECT_EQ(FindEffectProc(310), &OldImpressionist);
     EXPECT_EQ(FindEffectProc(311), &OldWatercolor);
     EXPECT_EQ(FindEffectProc(312), &OldBrushstrokes);
     // No list item: reached by number only (headless, scripts, batch).
