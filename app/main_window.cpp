@@ -174,7 +174,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
     // Flipping "SVG format" shows the other form of the last result with vector strokes.
     auto* paletteKnife = new PaletteKnifeMemory(
-        {pictures_, run_, selection_, options_, choices_, *stage_, *paramPanel_, TheVectorResult()}, this);
+        {pictures_, run_, selection_, options_, choices_, *stage_, *paramPanel_, TheVectorResult(), brushes_}, this);
     connect(paramPanel_, &ParameterPanel::vectorFormSwitched, paletteKnife, &PaletteKnifeMemory::SwapPaletteKnifeResult);
     host_ = new WindowEffectHost({this, pictures_, run_, selection_, options_, choices_, colours_, *stage_, *preview_,
                                   *progress_, *effectRuns_, prompts_, *paletteKnife});

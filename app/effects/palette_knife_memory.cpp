@@ -4,6 +4,7 @@
 #include "app/effects/parameter_panel.h"
 #include "engine/texture_overlay.h"
 #include "vector/pending_vector_result.h"
+#include "workflow/custom_brushes.h"
 #include "workflow/effect_options.h"
 #include "workflow/effect_selection.h"
 #include "workflow/panel_choices.h"
@@ -19,12 +20,26 @@
 
 namespace tq {
 
+namespace {
+
+constexpr int kPaletteKnifeEffect = 309;
+
+bool SameBrushes(const OPBrushList& a, const OPBrushList& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].W != b[i].W || a[i].H != b[i].H || a[i].Px != b[i].Px) return false;
+    return true;
+}
+
+} // namespace
+
 PaletteKnifeMemory::PaletteKnifeMemory(const Parts& parts, QObject* parent) : QObject(parent), p_(parts) {}
 
 void PaletteKnifeMemory::NotePaletteKnifeResult(int effect, const EffectParams& params) {
     effect_ = effect;
     result_ = p_.pictures.result;
     params_ = params;
+    brushes309_ = effect == kPaletteKnifeEffect ? p_.brushes.brushes309 : OPBrushList();
     const VectorStrokeSlot slot = p_.vector.StrokeSlot();
     // The hand-over saves the history state right after this; a vector form lands
     // later, from the background, and saves its own.
@@ -103,6 +118,8 @@ bool PaletteKnifeMemory::SwapPaletteKnifeResult() {
     const std::array<int, 5> sliders = p_.panel.Values();
     for (size_t k = 0; k < 5; ++k)
         if (sliders[k] != params_[k]) return false;
+    // Other brushes would paint other strokes: the kept form is not theirs.
+    if (effect_ == kPaletteKnifeEffect && !SameBrushes(brushes309_, p_.brushes.brushes309)) return false;
     return ShowPaletteKnifeForm(true);
 }
 

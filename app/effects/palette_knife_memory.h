@@ -7,6 +7,7 @@
 // drawn from the slot's regions, made first by the builder the effect kept when it ran
 // with the switch off. That can take long: it runs as background work (busy cursor,
 // counted, so effects wait and a close is deferred), never inside the click.
+#include "effects/oldpaint/op_brush.h"
 #include "engine/effect_host.h"
 #include "gfx/image.h"
 
@@ -17,6 +18,7 @@ class QWidget;
 namespace tq {
 
 class ParameterPanel;
+struct CustomBrushes;
 class PendingVectorResult;
 class PictureStage;
 struct EffectOptions;
@@ -37,6 +39,7 @@ public:
         PictureStage& stage;
         ParameterPanel& panel;
         PendingVectorResult& vector;
+        const CustomBrushes& brushes;
     };
     PaletteKnifeMemory(const Parts& parts, QObject* parent);
 
@@ -52,7 +55,8 @@ public:
     bool ShowPaletteKnifeForm(bool saveSnapshot = false);
     // After the switch flipped: the other form replaces the remembered result, with one
     // history state, only while that result is the picture shown, no work runs, the
-    // same effect is selected and its sliders are unchanged. False otherwise (the
+    // same effect is selected and its sliders are unchanged (the palette knife: and its
+    // imported brushes are the ones the run painted with). False otherwise (the
     // preview the switch asks for shows the new form).
     bool SwapPaletteKnifeResult();
 
@@ -76,6 +80,7 @@ private:
     int effect_ = -1;
     SharedPicture result_;
     EffectParams params_{};
+    OPBrushList brushes309_;  // the palette knife's imported brushes the run used
     bool building_ = false;
 };
 

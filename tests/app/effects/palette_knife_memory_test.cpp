@@ -5,10 +5,18 @@
 #include "main_window_test_support.h"
 
 #include "app/effects/palette_knife_memory.h"
+#include "effects/oldpaint/old_painting_entries.h"
+#include "effects/oldpaint/old_painting_run.h"
+#include "effects/oldpaint/op_brushstrokes.h"
+#include "effects/oldpaint/op_impressionist.h"
+#include "effects/oldpaint/op_palette_knife.h"
+#include "effects/oldpaint/op_watercolor.h"
+#include "effects/oldpaint/vector_stroke_slot.h"
 #include "effects/stylize/stylize_effects.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 #include "vector/pending_vector_result.h"
+#include "workflow/custom_brushes.h"
 #include "workspace/image_history.h"
 
 #include <QApplication>
@@ -225,6 +233,79 @@ TEST_F(PaletteKnifeMemoryTest, FlippedBackBeforeTheVectorFormIsMadeKeepsTheRaste
     form->ParamPanel().VectorStrokesClick();
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
+}
+
+// The palette knife: its last result swaps form like the line halftone's, but not after
+// other brushes were imported for it (they would paint other strokes).
+class PaletteKnifeBrushesTest : public PaletteKnifeMemoryTest {
+protected:
+    void SetUp() override {
+        PaletteKnifeMemoryTest::SetUp();
+        // The knife's renderer and its stroke hand-over, as the effect table installs them.
+        OldPaintingRenderers painters;
+        painters.paletteKnife = &OldPainting4;
+        painters.impressionist = &OPImpressionist;
+        painters.watercolor = &OPWatercolor;
+        painters.brushstrokes = &OPBrushstrokes;
+        SetOldPaintingRenderers(std::move(painters));
+        ConnectStrokeSlotToVectorResult();
+        SetTestEffectProc(309, PaletteKnife);
+    }
+    void TearDown() override {
+        SetTestEffectProc(309, nullptr);
+        PaletteKnifeMemoryTest::TearDown();
+    }
+    void RunPaletteKnife() {
+        form->Chooser().Select(309);
+        ASSERT_EQ(form->Selection().selectedEffectNumber, 309);
+        ASSERT_TRUE(Idle());
+        form->EffectRuns().previewTimer->stop();
+        form->EffectRuns().Apply();
+        ASSERT_TRUE(Idle());
+        form->EffectRuns().previewTimer->stop();
+        ASSERT_TRUE(ServeUntilPoolIdle());
+    }
+    static OPBrushList RoundBrush() {
+        OPBrush b;
+        b.W = b.H = 16;
+        b.Px.assign(16 * 16 * 4, 0);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) < 56) b.Px[(y * 16 + x) * 4 + 3] = 255;
+        return {b};
+    }
+};
+
+TEST_F(PaletteKnifeBrushesTest, TheSwitchSwapsTheKnifesResultUnlessOtherBrushesWereImported) {
+    ShowSettled();
+    ASSERT_TRUE(OpenTones());
+    form->Options().paletteKnifeVector = false;
+    RunPaletteKnife();
+    PaletteKnifeMemory& memory = form->Host().PaletteKnife();
+    const SharedPicture raster = form->Pictures().result;
+    ASSERT_TRUE(raster);
+    ASSERT_EQ(memory.Effect(), 309);
+    const uint64_t runs = form->Runs().runSerial.load();
+
+    // The same brushes: the switch swaps in the vector form without a run.
+    form->ParamPanel().VectorStrokesClick();
+    ASSERT_TRUE(Idle());
+    const SharedPicture vector = form->Pictures().result;
+    EXPECT_NE(vector, raster);
+    EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(vector));
+    EXPECT_EQ(form->Runs().runSerial.load(), runs);
+    form->ParamPanel().VectorStrokesClick();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(*form->Pictures().result, *raster);
+
+    // Other brushes imported for the knife: the result stays as it is.
+    form->Brushes().on309 = true;
+    form->Brushes().brushes309 = RoundBrush();
+    const SharedPicture before = form->Pictures().result;
+    form->ParamPanel().VectorStrokesClick();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(form->Pictures().result, before);
+    EXPECT_FALSE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
 }
 
 } // namespace
