@@ -1,8 +1,9 @@
 #include "brushes/bench_stroke.h"
 
+#include "brushes/brush_stamp.h"
+
 #include <QLineF>
 #include <QPainter>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -14,22 +15,9 @@ SharedPicture RenderBenchStroke(int w, int h, const std::vector<QPointF>& points
     Surface out = MakeSurface(w, h);
     if (out.isNull()) return nullptr;
     if (points.empty()) return MakeImage(out);
-    const int d = std::max(2, int(std::lround(size)) + 2);
-    Surface dab = MakeSurface(d, d);
+    const QImage dab = MakeRoundDab(size, std::max(0.0f, 1.0f - hardness), false);
     if (dab.isNull()) return nullptr;
-    {
-        QPainter p(&dab);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre(d / 2.0, d / 2.0);
-        QRadialGradient g(centre, size / 2.0);
-        g.setColorAt(0, Qt::white);
-        g.setColorAt(std::clamp(1.0 - double(hardness), 0.0, 1.0), Qt::white);
-        g.setColorAt(1, QColor(255, 255, 255, 0));
-        g.setSpread(QGradient::PadSpread);
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(centre, size / 2.0, size / 2.0);
-    }
+    const int d = dab.width();
     QPainter p(&out);
     const QPointF half(d / 2.0, d / 2.0);
     p.drawImage(points[0] - half, dab);
