@@ -1,6 +1,7 @@
 #include "app/window_lifetime.h"
 
 #include "app/main_window.h"
+#include "app/brush_bench_command_line_run.h"
 
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/crop_command.h"
@@ -70,6 +71,10 @@ void WindowLifetime::FirstShow() {
     if (!startupFile.isEmpty()) {
         DebugLog(QStringLiteral("FormShow: start-up file ") + startupFile);
         w_.Opening().Load(startupFile);
+    }
+    if (auto command = ParseBrushBenchCommand(w_.CommandLine())) {
+        brushBench = new BrushBenchCommandLineRun(w_, std::move(*command));
+        brushBench->Start();
     }
     if (w_.Splash()) w_.Splash()->hide();
     DebugLog(QStringLiteral("<<< FormShow done"));

@@ -13,6 +13,7 @@ class QTimer;
 namespace tq {
 
 class MainWindow;
+class BrushBenchCommandLineRun;
 
 class WindowLifetime : public QObject {
 public:
@@ -52,6 +53,7 @@ public:
     QPointer<QTimer> fullScreenTimer;
     QPointer<QTimer> galleryFixTimer;
     QString startupFile;  // the picture named on the command line
+    BrushBenchCommandLineRun* brushBench = nullptr;  // the "-brushbench" mode, when asked for
     // The silent update check (the draw is made whether or not the setting is on);
     // counted for tests.
     int silentUpdateChecksStarted = 0;

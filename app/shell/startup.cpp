@@ -91,7 +91,8 @@ int RunWindowedProgram(int& argc, char** argv, const MainWindowFactory& makeMain
         mainWindow.reset();  // the window's ordered teardown, before the repository goes
         splash.reset();
         FreeRepository();
-        return 0;
+        // 0 after a normal close; a developer mode may end the loop with its own code.
+        return rc;
     } catch (const std::exception& e) {
         DebugLogException(QStringLiteral("Startup"), e);
         const QString text = StartupErrorText(QString::fromUtf8(e.what()));
