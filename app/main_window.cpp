@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/brushes/manual_brush_window.h"
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/canvas_vector_view.h"
 #include "app/canvas/crop_command.h"
@@ -170,6 +171,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     host_ = new WindowEffectHost({this, pictures_, run_, selection_, options_, choices_, colours_, *stage_, *preview_,
                                   *progress_, *effectRuns_, prompts_});
     SetEffectHost(host_);
+    WireManualBrush();
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;
@@ -328,8 +330,21 @@ void MainWindow::WirePictureTools() {
             default: break;
         }
     });
-    // So does the manual brush.
-    connect(left_->manualBrushButton, &QPushButton::clicked, commands_, &WindowCommands::NotAvailableYet);
+}
+
+void MainWindow::WireManualBrush() {
+    manualBrush_ = new ManualBrushWindow(
+        {*workspace_->canvas, *stage_, pictures_, run_, *host_, [this] { return selection_.selectedEffectNumber; },
+         [this] {
+             const Parameters* p = selection_.params.Find(selection_.selectedEffectNumber);
+             return p ? p->Values() : EffectParams{};
+         }});
+    host_->manualBrushOpen = [this] { return manualBrush_ && manualBrush_->IsOpen(); };
+    workspace_->canvas->View().ManualBrushUpdatePan = [this] { manualBrush_->UpdatePan(); };
+    stage_->historyRestored = [this] { manualBrush_->HistoryRestored(pictures_.history->LastRestoredEraserMask()); };
+    connect(left_->manualBrushButton, &QPushButton::clicked, this, [this] {
+        if (pictures_.result && selection_.selectedEffectNumber != -1) manualBrush_->Open();
+    });
 }
 
 void MainWindow::WireEffectSide() {
@@ -467,7 +482,7 @@ void MainWindow::FitButtonTexts() {
 
 void MainWindow::CleanUpTick() {
     if (run_.destroying) return;
-    if (!run_.IsEffectRunning()) progress_->Show(101);
+    if (!run_.IsEffectRunning() && !manualBrush_->IsOpen()) progress_->Show(101);
     stage_->KeepOwnPixels();
     ParamIconFader* fader = paramPanel_->iconFader;
     if (fader) fader->Tick();

@@ -35,7 +35,7 @@ class RightPanel; class SplashWindow; class TitleBar; class WindowFrame;
 class CropCommand; class FineRotationTool; class PictureGeometry; class PictureOpening; class PictureSaving;
 class PictureStage; class TextTool; class WorkspaceArea;
 class BrushToolBox; class CategoryLists; class EffectChooser; class EffectRunControl; class ParameterFiles;
-class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
+class ManualBrushWindow; class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
 class GalleryStrip; class DonationBox; class FullScreenView; class PrintWindow; class UpdateBox; class SidePanelHost;
 class WindowCommands; class WindowLanguage; class WindowLifetime;
 
@@ -96,6 +96,7 @@ public:
     BrushToolBox& BrushBox() { return *brushBox_; }
     QuickPictureCommands& QuickCommands() { return *quickCommands_; }
     WindowEffectHost& Host() { return *host_; }
+    ManualBrushWindow& ManualBrush() { return *manualBrush_; }
     // ---- Gallery, dialogs, side panels ----
     GalleryStrip& Gallery() { return *gallery_; }
     UpdateBox& UpdateCheck() { return *updateBox_; }
@@ -142,7 +143,8 @@ protected:
 
 private:
     void BuildColumns(), BuildRightPanel();
-    void WirePictureSide(), WirePictureTools(), WireEffectSide(), WireGallery(), WireDialogs(), WireTheme();
+    void WirePictureSide(), WirePictureTools(), WireEffectSide(), WireGallery(), WireDialogs(), WireTheme(),
+        WireManualBrush();
 
     WorkPictures pictures_;
     RunState run_;
@@ -164,6 +166,7 @@ private:
     ParameterFiles* paramFiles_ = nullptr; PreviewBox* preview_ = nullptr; ProgressDisplay* progress_ = nullptr;
     EffectRunControl* effectRuns_ = nullptr; EffectChooser* chooser_ = nullptr; BrushToolBox* brushBox_ = nullptr;
     QuickPictureCommands* quickCommands_ = nullptr; WindowEffectHost* host_ = nullptr;
+    ManualBrushWindow* manualBrush_ = nullptr;
     GalleryStrip* gallery_ = nullptr; UpdateBox* updateBox_ = nullptr; DonationBox* donationBox_ = nullptr;
     PrintWindow* printWindow_ = nullptr; SidePanelHost* sidePanels_ = nullptr; WindowCommands* commands_ = nullptr;
     WindowLifetime* lifetime_ = nullptr; WindowLanguage* language_ = nullptr; KeyRouter* keyRouter_ = nullptr;
