@@ -340,6 +340,7 @@ void MainWindow::WireManualBrush() {
              return p ? p->Values() : EffectParams{};
          }});
     host_->manualBrushOpen = [this] { return manualBrush_ && manualBrush_->IsOpen(); };
+    sidePanels_->AddFloatingTool(manualBrush_);
     workspace_->canvas->View().ManualBrushUpdatePan = [this] { manualBrush_->UpdatePan(); };
     stage_->historyRestored = [this] { manualBrush_->HistoryRestored(pictures_.history->LastRestoredEraserMask()); };
     connect(left_->manualBrushButton, &QPushButton::clicked, this, [this] {

@@ -53,8 +53,16 @@ ManualBrushPanel::ManualBrushPanel(CanvasBox& canvas) : QWidget(&canvas), canvas
     controls_->setObjectName(QStringLiteral("manualBrushControls"));
     controls_->setFixedSize(kControlsSize);
     controls_->setAttribute(Qt::WA_StyledBackground);
-    controls_->setStyleSheet(QStringLiteral("#manualBrushControls { background: #314158; border-radius: 15px; }"
-                                            " QLabel { color: white; }"));
+    controls_->setStyleSheet(QStringLiteral(
+        "#manualBrushControls { background: #314158; border-radius: 15px; }"
+        " QLabel { color: white; }"
+        " #manualBrushEraserSwitch { background: rgba(255, 255, 255, 46); border: none; border-radius: 8px; }"
+        " #manualBrushEraserSwitch:checked { background: #61B9D2; }"
+        " #manualBrushEraserThumb { background: #808080; border-radius: 8px; }"
+        " #manualBrushEraserSwitch:checked #manualBrushEraserThumb { background: white; }"
+        " #manualBrushCloseButton { background: transparent; border: none; border-radius: 6px; color: white; padding: 0px;"
+        " font-size: 18px; }"
+        " #manualBrushCloseButton:hover { background: #FF0000; }"));
     controls_->setCursor(Qt::SizeAllCursor);
     controls_->installEventFilter(this);
     auto* layout = new QVBoxLayout(controls_);
@@ -81,6 +89,11 @@ ManualBrushPanel::ManualBrushPanel(CanvasBox& canvas) : QWidget(&canvas), canvas
     eraserSwitch_->setCheckable(true);
     eraserSwitch_->setFixedSize(38, 18);
     eraserSwitch_->setCursor(Qt::PointingHandCursor);
+    eraserThumb_ = new QWidget(eraserSwitch_);
+    eraserThumb_->setObjectName(QStringLiteral("manualBrushEraserThumb"));
+    eraserThumb_->setAttribute(Qt::WA_StyledBackground);
+    eraserThumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    eraserThumb_->setGeometry(1, 1, 16, 16);
     eraserRow->addStretch();
     eraserRow->addWidget(eraserSwitch_);
     layout->addLayout(eraserRow);
@@ -133,6 +146,8 @@ void ManualBrushPanel::ToggleEraser() {
     tip.eraser = !tip.eraser;
     model_.SetTip(tip);
     eraserSwitch_->setChecked(tip.eraser);
+    eraserThumb_->move(tip.eraser ? eraserSwitch_->width() - eraserThumb_->width() - 1 : 1, 1);
+    eraserThumb_->setStyleSheet(tip.eraser ? QStringLiteral("background: white;") : QString());
     // Softness and opacity mean nothing to the eraser.
     softness_->setEnabled(!tip.eraser);
     opacity_->setEnabled(!tip.eraser);

@@ -84,6 +84,7 @@ private:
     QSlider* softness_ = nullptr;
     QSlider* opacity_ = nullptr;
     QPushButton* eraserSwitch_ = nullptr;
+    QWidget* eraserThumb_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QTimer* cursorTimer_ = nullptr;
     QPoint controlsPos_;

@@ -102,6 +102,18 @@ void ManualBrushWindow::Close() {
     ClearBrushTileCache();
 }
 
+void ManualBrushWindow::StepAside() {
+    if (!panel_) return;
+    Close();
+    reopen_ = true;
+}
+
+void ManualBrushWindow::ComeBack() {
+    if (!reopen_) return;
+    reopen_ = false;
+    Open();
+}
+
 bool ManualBrushWindow::Escape() {
     if (!panel_) return false;
     if (panel_->Applying())

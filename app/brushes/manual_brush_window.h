@@ -5,6 +5,7 @@
 // inside the painted region, or the smart eraser — and putting the result in place,
 // keeping the erased-area masks of both pictures for the next erase.
 #include "app/brushes/manual_brush_panel.h"
+#include "app/panels/floating_tool.h"
 #include "engine/effect_host.h"
 #include "gfx/image.h"
 
@@ -23,7 +24,7 @@ struct ManualBrushStrokeJob;
 struct RunState;
 struct WorkPictures;
 
-class ManualBrushWindow : public QObject {
+class ManualBrushWindow : public QObject, public FloatingTool {
 public:
     struct Parts {
         CanvasBox& canvas;
@@ -55,6 +56,12 @@ public:
     // over on it.
     void HistoryRestored(const SharedPicture& eraserMask);
 
+    // A side panel coming: the panel closes (its values kept) and opens again when the
+    // side panel has gone.
+    bool IsShown() const override { return IsOpen(); }
+    void StepAside() override;
+    void ComeBack() override;
+
     // The erased-area masks and the pictures they belong to.
     SharedPicture EraseMask() const { return eraseMask_; }
     SharedPicture SourceEraseMask() const { return sourceEraseMask_; }
@@ -74,6 +81,7 @@ private:
     Parts p_;
     QPointer<ManualBrushPanel> panel_;
     SharedPicture eraseMask_, sourceEraseMask_;
+    bool reopen_ = false;
     uint64_t eraseMaskOf_ = 0, sourceEraseMaskOf_ = 0;  // PictureId of the picture each belongs to
 };
 

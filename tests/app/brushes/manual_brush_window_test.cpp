@@ -100,6 +100,24 @@ TEST_F(ManualBrushTest, OpensWithRememberedValuesAndPlace) {
     EXPECT_FALSE(Panel().Eraser());  // eraser mode is not remembered
 }
 
+TEST_F(ManualBrushTest, ASidePanelClosesItAndItComesBackAfter) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    form->ManualBrush().Open();
+    Panel().SetSliders(33, 10, 70);
+    auto* side = new QWidget;
+    side->resize(200, 100);
+    form->SidePanels().Show(side);
+    EXPECT_FALSE(form->ManualBrush().IsOpen());
+    form->SidePanels().Close();
+    ASSERT_TRUE(form->ManualBrush().IsOpen());
+    EXPECT_EQ(Panel().SizeValue(), 33);
+    // Not open before: a side panel leaves it closed.
+    form->ManualBrush().Close();
+    form->SidePanels().Show(new QWidget);
+    form->SidePanels().Close();
+    EXPECT_FALSE(form->ManualBrush().IsOpen());
+}
+
 TEST_F(ManualBrushTest, AStrokeAppliesTheEffectInsideThePaintedRegionOnly) {
     ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
     form->ManualBrush().Open();
