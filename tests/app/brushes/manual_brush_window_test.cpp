@@ -6,6 +6,7 @@
 #include "app/brushes/manual_brush_panel.h"
 #include "app/brushes/manual_brush_window.h"
 #include "engine/effect_dispatch.h"
+#include "vector/pending_vector_result.h"
 #include "workspace/image_history.h"
 
 #include <QMouseEvent>
@@ -28,6 +29,24 @@ std::atomic<int> g_runs{0};
 void HeldBlue(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) {
     ++g_runs;
     while (g_hold.load()) QThread::msleep(2);
+    dest.fill(0xFF0000FFu);
+}
+
+std::atomic<bool> g_sawPatchMode{false};
+
+// Vectorize as the brush sees it: in patch mode it leaves its regions in the patch
+// under construction.
+void PatchingBlue(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) {
+    PendingVectorResult& vector = TheVectorResult();
+    {
+        std::lock_guard<std::recursive_mutex> lock(vector.Lock());
+        g_sawPatchMode = vector.PatchMode();
+        if (vector.PatchMode()) {
+            std::vector<VectorRegion> regions(1);
+            regions[0].Color = 0xFF0000FFu;
+            vector.Locked().VectNewPatch.Regions = RegionList(std::move(regions));
+        }
+    }
     dest.fill(0xFF0000FFu);
 }
 
@@ -219,6 +238,69 @@ TEST_F(ManualBrushTest, TheEraserFillsThePaintedRegionAndUndoBringsItsMaskBack) 
     form->Stage().Redo();
     ASSERT_TRUE(form->ManualBrush().EraseMask());
     EXPECT_GT(qAlpha(form->ManualBrush().EraseMask()->pixel(100, 80)), 0);
+}
+
+TEST_F(ManualBrushTest, VectorizeOverItsOwnResultAddsAPatch) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    SetTestEffectProc(505, PatchingBlue);
+    form->Selection().selectedEffectNumber = 505;
+    PendingVectorResult& vector = TheVectorResult();
+    vector.Reset();
+    std::vector<VectorRegion> regions(1);
+    regions[0].Color = 0xFFFF0000u;
+    vector.StoreVectorResult(RegionList(std::move(regions)), {}, 400, 300, 0, 1, VectorDrawMode{}, false);
+    vector.SetOwner(form->Pictures().result);
+    form->ManualBrush().Open();
+    Panel().SetSliders(20, 0, 60);
+    Stroke({100, 150}, {200, 150});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(g_sawPatchMode.load());
+    const VectorResultState s = vector.State();
+    ASSERT_EQ(s.VectPatches.size(), 1);
+    const VectorPatch& patch = s.VectPatches[0];
+    EXPECT_FALSE(patch.MaskPngB64.isEmpty());
+    EXPECT_FLOAT_EQ(patch.Opacity, 0.6f);
+    EXPECT_LT(patch.OffsetX, 90);
+    EXPECT_EQ(s.VectOwnerImage, form->Pictures().result);
+    EXPECT_FALSE(s.VectPatchMode);
+    EXPECT_TRUE(s.VectNewPatch.Regions.empty());
+    // Another effect never collects a patch.
+    form->Selection().selectedEffectNumber = effect;
+    SetTestEffectProc(effect, PatchingBlue);
+    Stroke({100, 200}, {200, 200});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(g_sawPatchMode.load());
+    SetTestEffectProc(505, nullptr);
+    vector.Reset();
+}
+
+TEST_F(ManualBrushTest, CtrlEarlyPansAndAStrokeLeavingTheCanvasWaitsForTheNext) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    form->ManualBrush().Open();
+    Panel().SetSliders(20, 0, 100);
+    uint32_t now = 1000;
+    Panel().clock = [&] { return now; };
+    // Ctrl 100 ms into the stroke: dropped, nothing applied.
+    Send(QEvent::MouseButtonPress, At({100, 100}), Qt::LeftButton);
+    now += 100;
+    Send(QEvent::MouseMove, At({150, 100}), Qt::LeftButton, Qt::ControlModifier);
+    Send(QEvent::MouseButtonRelease, At({150, 100}), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_FALSE(form->ManualBrush().Applying());
+    EXPECT_EQ(Panel().MaskImage(), nullptr);
+    // A stroke that leaves the canvas stays and is applied with the next one.
+    now += 1000;
+    Send(QEvent::MouseButtonPress, At({50, 250}), Qt::LeftButton);
+    Send(QEvent::MouseMove, At({80, 250}), Qt::LeftButton);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&Panel(), &leave);
+    EXPECT_FALSE(form->ManualBrush().Applying());
+    EXPECT_EQ(g_runs.load(), 0);
+    Stroke({300, 100}, {320, 100});
+    ASSERT_TRUE(WaitIdle());
+    const SharedPicture result = form->Pictures().result;
+    EXPECT_EQ(result->pixel(60, 250), 0xFF0000FFu);
+    EXPECT_EQ(result->pixel(310, 100), 0xFF0000FFu);
+    EXPECT_EQ(result->pixel(150, 100), 0xFFFF0000u);
 }
 
 TEST_F(ManualBrushTest, TheBrushKeepsItsScreenSizeAtEveryZoom) {
