@@ -7,6 +7,7 @@
 #include "engine/effect_host.h"
 #include "gfx/exceptions.h"
 #include "gfx/main_thread.h"
+#include "workflow/colour_choices.h"
 #include "workflow/effect_selection.h"
 #include "workspace/work_pictures.h"
 
@@ -44,6 +45,9 @@ public:
         EffectParams out{};
         OnMain([&] {
             if (const Parameters* p = w_->Selection().params.Find(effect)) out = p->Values();
+            // What choosing the effect loads (the first built-in table for 404 when
+            // none is chosen), so that it runs as it would for the user.
+            w_->Colours().LoadDefaultsFor(effect);
         });
         return out;
     }

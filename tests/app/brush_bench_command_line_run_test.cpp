@@ -60,6 +60,8 @@ TEST_F(BrushBenchRunTest, WaitsForThePictureRunsTheBenchAndEnds) {
     EXPECT_TRUE(lines[2].startsWith("404,0,0.0000,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].endsWith(",policy:48:0:0")) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "# done");
+    // The look-up table effect ran with the table choosing it loads.
+    EXPECT_FALSE(form->Colours().CurrentLut().name.isEmpty());
 }
 
 TEST_F(BrushBenchRunTest, ListsThatAreNotNumbersEndWithCodeOne) {
