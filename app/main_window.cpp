@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/brushes/brush_import.h"
 #include "app/brushes/manual_brush_window.h"
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/canvas_vector_view.h"
@@ -64,6 +65,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -346,6 +348,22 @@ void MainWindow::WireManualBrush() {
     connect(left_->manualBrushButton, &QPushButton::clicked, this, [this] {
         if (pictures_.result && selection_.selectedEffectNumber != -1) manualBrush_->Open();
     });
+    // The brush import: "Load custom brushes" in the brush box.
+    brushImport_ = new BrushImport(this, {brushes_, selection_, prompts_});
+    brushImport_->chooseFiles = [this](const QString& title, const QString& filter) {
+        // "description|*.a;*.b|..." as Qt's "description (*.a *.b);;...".
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        QStringList qtFilters;
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            qtFilters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                             QLatin1Char(')');
+        return QFileDialog::getOpenFileNames(this, title, QString(), qtFilters.join(QStringLiteral(";;")));
+    };
+    brushImport_->brushesChanged = [this] {
+        brushBox_->ShowButtons();
+        effectRuns_->previewTimer->start();
+    };
+    connect(brushBox_->loadButton, &QPushButton::clicked, this, [this] { brushImport_->LoadClicked(); });
 }
 
 void MainWindow::WireEffectSide() {

@@ -35,7 +35,7 @@ class RightPanel; class SplashWindow; class TitleBar; class WindowFrame;
 class CropCommand; class FineRotationTool; class PictureGeometry; class PictureOpening; class PictureSaving;
 class PictureStage; class TextTool; class WorkspaceArea;
 class BrushToolBox; class CategoryLists; class EffectChooser; class EffectRunControl; class ParameterFiles;
-class ManualBrushWindow; class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
+class BrushImport; class ManualBrushWindow; class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
 class GalleryStrip; class DonationBox; class FullScreenView; class PrintWindow; class UpdateBox; class SidePanelHost;
 class WindowCommands; class WindowLanguage; class WindowLifetime;
 
@@ -97,6 +97,7 @@ public:
     QuickPictureCommands& QuickCommands() { return *quickCommands_; }
     WindowEffectHost& Host() { return *host_; }
     ManualBrushWindow& ManualBrush() { return *manualBrush_; }
+    BrushImport& BrushImports() { return *brushImport_; }
     // ---- Gallery, dialogs, side panels ----
     GalleryStrip& Gallery() { return *gallery_; }
     UpdateBox& UpdateCheck() { return *updateBox_; }
@@ -166,7 +167,7 @@ private:
     ParameterFiles* paramFiles_ = nullptr; PreviewBox* preview_ = nullptr; ProgressDisplay* progress_ = nullptr;
     EffectRunControl* effectRuns_ = nullptr; EffectChooser* chooser_ = nullptr; BrushToolBox* brushBox_ = nullptr;
     QuickPictureCommands* quickCommands_ = nullptr; WindowEffectHost* host_ = nullptr;
-    ManualBrushWindow* manualBrush_ = nullptr;
+    ManualBrushWindow* manualBrush_ = nullptr; BrushImport* brushImport_ = nullptr;
     GalleryStrip* gallery_ = nullptr; UpdateBox* updateBox_ = nullptr; DonationBox* donationBox_ = nullptr;
     PrintWindow* printWindow_ = nullptr; SidePanelHost* sidePanels_ = nullptr; WindowCommands* commands_ = nullptr;
     WindowLifetime* lifetime_ = nullptr; WindowLanguage* language_ = nullptr; KeyRouter* keyRouter_ = nullptr;
