@@ -1,6 +1,7 @@
 #include "app/window_lifetime.h"
 
 #include "app/main_window.h"
+#include "app/brushes/manual_brush_window.h"
 #include "app/brush_bench_command_line_run.h"
 
 #include "app/canvas/canvas_box.h"
@@ -302,6 +303,7 @@ void WindowLifetime::FullReset() {
     DebugLog(QStringLiteral("FullReset"));
     run.cancel = true;
     if (w_.Cropping().IsOpen()) w_.Cropping().Cancel();
+    w_.ManualBrush().Close();
     w_.Opening().DropPending();
     // Pictures, history, source file and the engine's last effect.
     pictures.unsavedChanges = false;

@@ -119,6 +119,14 @@ TEST_F(ManualBrushTest, OpensWithRememberedValuesAndPlace) {
     EXPECT_FALSE(Panel().Eraser());  // eraser mode is not remembered
 }
 
+TEST_F(ManualBrushTest, TheFullResetClosesIt) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    form->ManualBrush().Open();
+    answer = true;
+    form->Lifetime().FullReset();
+    EXPECT_FALSE(form->ManualBrush().IsOpen());
+}
+
 TEST_F(ManualBrushTest, ASidePanelClosesItAndItComesBackAfter) {
     ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
     form->ManualBrush().Open();
