@@ -320,7 +320,7 @@ TEST_F(SidePanelsTest, ButtonCaptionsAreFittedInTheirOrder) {
     QStringList fitted;
     form->FitButtonCaption = [&](QWidget* w) { fitted << w->objectName(); };
     form->FitButtonTexts();
-    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "resetBrushesButton", "applyButton",
+    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "testBrushButton", "resetBrushesButton", "applyButton",
                                    "cancelDonationButton", "cancelUpdateButton", "cancelTextButton", "applyTextButton",
                                    "printCancelButton", "startPrintButton"}));
 }
