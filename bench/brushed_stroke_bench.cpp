@@ -3,6 +3,8 @@
 // the reach-0 Oil-paint path), and a pointer move while drawing at 48 megapixels.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include "bench_host.h"
 #include "bench_picture.h"
 #include "brushes/bench_stroke.h"
@@ -65,6 +67,31 @@ void BM_BrushedStroke(benchmark::State& state, int effect) {
 }
 BENCHMARK_CAPTURE(BM_BrushedStroke, lut404, 404)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_BrushedStroke, oil300, 300)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+long PeakRssKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The memory of one look-up-table stroke at 48 megapixels: the rise of the process's
+// peak resident size, in bytes per picture pixel (run it alone: the peak is the
+// process's).
+void BM_BrushedStrokePeak48MP(benchmark::State& state) {
+    InstallBuiltInEffects();
+    const SharedPicture picture =
+        MakeImage(ResizeImage(BenchPicture(), 8000, 6000, ResampleFilter::Bilinear));
+    StrokeHost host(picture);
+    const BrushedStrokeInput in = StrokeInput(picture, 404, 0);
+    const long before = PeakRssKiB();
+    for (auto _ : state) {
+        ClearBrushTileCache();
+        benchmark::DoNotOptimize(RunBrushedStroke(in).picture);
+    }
+    ClearBrushTileCache();
+    state.counters["peak_B_per_px"] = double(PeakRssKiB() - before) * 1024.0 / (8000.0 * 6000.0);
+}
+BENCHMARK(BM_BrushedStrokePeak48MP)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One pointer move of a 100-point brush at 100 % on a 48-megapixel picture.
 void BM_PointerMove48MP(benchmark::State& state) {
