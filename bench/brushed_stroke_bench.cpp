@@ -114,5 +114,22 @@ void BM_PointerMove48MP(benchmark::State& state) {
 }
 BENCHMARK(BM_PointerMove48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The release of a 400-pixel stroke on a 48-megapixel picture: the stroke merged into
+// the mask and the mask frozen for the worker.
+void BM_StrokeRelease48MP(benchmark::State& state) {
+    BrushStrokeModel model;
+    model.SetTip(BrushTip{100, 0.5f, false});
+    model.Sync(QSize(8000, 6000), QRectF(0, 0, 8000, 6000));
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.ResetMask();
+        model.Begin(QPointF(1000, 3000), 0);
+        for (int x = 1025; x <= 1400; x += 25) model.MoveTo(QPointF(x, 3000));
+        state.ResumeTiming();
+        model.End(QPointF(1400, 3000));
+    }
+}
+BENCHMARK(BM_StrokeRelease48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 } // namespace tq::bench

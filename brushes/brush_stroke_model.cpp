@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tq {
 
@@ -24,6 +25,7 @@ bool BrushStrokeModel::Sync(QSize picture, const QRectF& pictureRect) {
     size_ = picture;
     mask_ = MakeSurface(picture.width(), picture.height());
     live_ = MakeSurface(picture.width(), picture.height());
+    liveDirty_ = maskDirty_ = QRect();
     frozen_.reset();
     hasLast_ = false;
     drawing_ = false;
@@ -34,6 +36,7 @@ void BrushStrokeModel::ForgetPicture() {
     size_ = QSize();
     mask_ = Surface();
     live_ = Surface();
+    liveDirty_ = maskDirty_ = QRect();
     frozen_.reset();
     hasLast_ = false;
     drawing_ = false;
@@ -51,6 +54,7 @@ void BrushStrokeModel::StampAt(QPointF at) {
     const double ix = (at.x() - rect_.left()) / s, iy = (at.y() - rect_.top()) / s;
     const double h = (stamp_.width() / s) / 2.0;
     if (ix < -h || iy < -h || ix > size_.width() + h || iy > size_.height() + h) return;
+    liveDirty_ |= QRectF(ix - h, iy - h, 2 * h, 2 * h).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(live_.rect());
     QTransform t;
     t.translate(ix - h, iy - h);
     t.scale(1.0 / s, 1.0 / s);
@@ -73,11 +77,19 @@ void BrushStrokeModel::StampTo(QPointF at) {
     last_ = at;
 }
 
+void BrushStrokeModel::ClearLive() {
+    if (live_.isNull() || liveDirty_.isEmpty()) return;
+    const size_t bytes = static_cast<size_t>(liveDirty_.width()) * 4;
+    for (int y = liveDirty_.top(); y <= liveDirty_.bottom(); ++y)
+        std::memset(live_.scanLine(y) + static_cast<size_t>(liveDirty_.left()) * 4, 0, bytes);
+    liveDirty_ = QRect();
+}
+
 bool BrushStrokeModel::Begin(QPointF at, uint32_t tick) {
     if (applying_ || !HasSurfaces()) return false;
     drawing_ = true;
     strokeStart_ = tick;
-    live_.fill(0);
+    ClearLive();
     hasLast_ = false;
     StampAt(at);
     last_ = at;
@@ -96,7 +108,7 @@ QRectF BrushStrokeModel::MoveTo(QPointF at) {
 bool BrushStrokeModel::SwitchToPan(bool ctrl, uint32_t tick) {
     if (!drawing_ || !ctrl || tick - strokeStart_ >= kCtrlPanWindowMs) return false;
     drawing_ = false;
-    if (!live_.isNull()) live_.fill(0);
+    ClearLive();
     hasLast_ = false;
     return true;
 }
@@ -104,12 +116,15 @@ bool BrushStrokeModel::SwitchToPan(bool ctrl, uint32_t tick) {
 void BrushStrokeModel::Commit(QPointF pointer) {
     if (mask_.isNull() || live_.isNull()) return;
     if (hasLast_ && pointer != last_) StampAt(pointer);
-    {
+    if (!liveDirty_.isEmpty()) {
+        // The frozen mask shares the pixels: a later merge copies them first (the
+        // worker may still read them), a reset starts a new surface instead.
         QPainter p(&mask_);
-        p.drawImage(0, 0, live_);
+        p.drawImage(liveDirty_.topLeft(), live_, liveDirty_);
+        maskDirty_ |= liveDirty_;
     }
-    frozen_ = MakeImage(mask_.copy());
-    live_.fill(0);
+    frozen_ = MakeImage(mask_);
+    ClearLive();
     hasLast_ = false;
 }
 
@@ -130,9 +145,18 @@ void BrushStrokeModel::Leave(QPointF at) {
 
 void BrushStrokeModel::ResetMask() {
     applying_ = false;
-    if (!mask_.isNull()) mask_.fill(0);
-    if (!live_.isNull()) live_.fill(0);
     frozen_.reset();
+    if (!mask_.isNull() && !maskDirty_.isEmpty()) {
+        if (mask_.isDetached()) {
+            const size_t bytes = static_cast<size_t>(maskDirty_.width()) * 4;
+            for (int y = maskDirty_.top(); y <= maskDirty_.bottom(); ++y)
+                std::memset(mask_.scanLine(y) + static_cast<size_t>(maskDirty_.left()) * 4, 0, bytes);
+        } else {
+            mask_ = MakeSurface(size_.width(), size_.height());
+        }
+    }
+    maskDirty_ = QRect();
+    ClearLive();
     hasLast_ = false;
 }
 

@@ -71,12 +71,16 @@ private:
     void StampAt(QPointF at);
     void StampTo(QPointF at);
     void Commit(QPointF pointer);
+    // Clears what the live stroke painted (only that part of the surface).
+    void ClearLive();
 
     BrushTip tip_;
     QImage stamp_ = MakeBrushStamp(100, 0.5f, false);
     QSize size_;
     QRectF rect_;
     Surface mask_, live_;
+    QRect liveDirty_;  // the part of the live surface the stroke painted
+    QRect maskDirty_;  // the part of the mask the strokes painted
     SharedPicture frozen_;
     QPointF last_;
     bool hasLast_ = false;

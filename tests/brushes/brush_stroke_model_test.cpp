@@ -170,3 +170,51 @@ TEST(BrushStrokeModel, MovesRepaintOnlyAroundTheStamps) {
     const QRectF area = m.MoveTo({80, 70});
     EXPECT_EQ(area, QRectF(QPointF(60 - 14, 70 - 14), QPointF(80 + 14, 70 + 14)));
 }
+
+TEST(BrushStrokeModel, TheLiveStrokeIsClearedAfterEveryCommitAndDrop) {
+    BrushStrokeModel m = ModelAt(1.0, {20, 0.0f, false});
+    auto liveIsClear = [&] {
+        const QImage& live = m.LiveSurface();
+        for (int y = 0; y < live.height(); ++y)
+            for (int x = 0; x < live.width(); ++x)
+                if (qAlpha(live.pixel(x, y)) != 0) return false;
+        return true;
+    };
+    ASSERT_TRUE(m.Begin({60, 70}, 0));
+    m.MoveTo({200, 200});
+    EXPECT_FALSE(liveIsClear());
+    m.Leave({200, 200});
+    EXPECT_TRUE(liveIsClear());
+    ASSERT_TRUE(m.Begin({300, 100}, 1000));
+    m.MoveTo({350, 150});
+    EXPECT_TRUE(m.SwitchToPan(true, 1100));
+    EXPECT_TRUE(liveIsClear());
+    // The dropped stroke is not in the mask; the left one is.
+    EXPECT_EQ(PixA(m.FrozenMask()->pixel(140, 130)), 255);
+    EXPECT_EQ(PixA(m.FrozenMask()->pixel(315, 105)), 0);
+}
+
+TEST(BrushStrokeModel, AHandedOverMaskNeverChangesUnderItsReader) {
+    BrushStrokeModel m = ModelAt(1.0, {20, 0.0f, false});
+    ASSERT_TRUE(m.Begin({60, 70}, 0));
+    m.Leave({60, 70});
+    const SharedPicture first = m.FrozenMask();
+    ASSERT_TRUE(m.Begin({310, 220}, 1000));
+    ASSERT_TRUE(m.End({310, 220}));
+    const SharedPicture second = m.FrozenMask();
+    EXPECT_EQ(PixA(first->pixel(300, 200)), 0);   // the later stroke is not in the earlier mask
+    EXPECT_EQ(PixA(second->pixel(300, 200)), 255);
+    EXPECT_EQ(PixA(second->pixel(50, 50)), 255);
+    m.ResetMask();
+    EXPECT_EQ(PixA(second->pixel(300, 200)), 255);  // the reset leaves the worker's mask alone
+    // ...and the next stroke starts from an empty mask.
+    ASSERT_TRUE(m.Begin({110, 120}, 5000));
+    ASSERT_TRUE(m.End({110, 120}));
+    EXPECT_EQ(PixA(m.FrozenMask()->pixel(300, 200)), 0);
+    EXPECT_EQ(PixA(m.FrozenMask()->pixel(50, 50)), 0);
+    // A reset with nobody holding the mask clears it in place.
+    m.ResetMask();
+    ASSERT_TRUE(m.Begin({380, 280}, 9000));
+    ASSERT_TRUE(m.End({380, 280}));
+    EXPECT_EQ(PixA(m.FrozenMask()->pixel(100, 100)), 0);
+}
