@@ -346,7 +346,10 @@ void MainWindow::WireManualBrush() {
     workspace_->canvas->View().ManualBrushUpdatePan = [this] { manualBrush_->UpdatePan(); };
     stage_->historyRestored = [this] { manualBrush_->HistoryRestored(pictures_.history->LastRestoredEraserMask()); };
     connect(left_->manualBrushButton, &QPushButton::clicked, this, [this] {
-        if (pictures_.result && selection_.selectedEffectNumber != -1) manualBrush_->Open();
+        if (!pictures_.result || selection_.selectedEffectNumber == -1) return;
+        // The gallery strip makes room for the brush's panel first.
+        if (gallery_->Expanded()) gallery_->Toggle();
+        manualBrush_->Open();
     });
     // The brush import: "Load custom brushes" in the brush box.
     brushImport_ = new BrushImport(this, {brushes_, selection_, prompts_});

@@ -10,6 +10,7 @@
 #include "workspace/image_history.h"
 
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <atomic>
 
@@ -117,6 +118,15 @@ TEST_F(ManualBrushTest, OpensWithRememberedValuesAndPlace) {
     EXPECT_EQ(Panel().OpacityValue(), 70);
     EXPECT_EQ(Panel().ControlsPos(), QPoint(60, 50));
     EXPECT_FALSE(Panel().Eraser());  // eraser mode is not remembered
+}
+
+TEST_F(ManualBrushTest, TheButtonClosesTheGalleryStripFirst) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    form->Gallery().Toggle();
+    ASSERT_TRUE(form->Gallery().Expanded());
+    form->Left().manualBrushButton->click();
+    EXPECT_TRUE(form->ManualBrush().IsOpen());
+    EXPECT_FALSE(form->Gallery().Expanded());
 }
 
 TEST_F(ManualBrushTest, TheFullResetClosesIt) {
