@@ -93,6 +93,18 @@ void BM_BrushedStrokePeak48MP(benchmark::State& state) {
 }
 BENCHMARK(BM_BrushedStrokePeak48MP)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The fixed cost of one effect run on a 128 x 128 crop (what the tile planner charges
+// as 16384 pixels).
+void BM_SmallCropRun(benchmark::State& state) {
+    InstallBuiltInEffects();
+    const SharedPicture picture = MakeImage(BenchPicture());
+    StrokeHost host(picture);
+    const BrushCrop crop{QRect(1000, 1000, 128, 128), QRect(1000, 1000, 128, 128)};
+    const BrushedEffect effect{int(state.range(0)), {50, 50, 50, 50, 50}};
+    for (auto _ : state) benchmark::DoNotOptimize(RunEffectOnCrop(picture, picture, crop, effect, nullptr));
+}
+BENCHMARK(BM_SmallCropRun)->Arg(404)->Arg(401)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One pointer move of a 100-point brush at 100 % on a 48-megapixel picture.
 void BM_PointerMove48MP(benchmark::State& state) {
     BrushStrokeModel model;
