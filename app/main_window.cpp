@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/brushes/brush_import.h"
+#include "app/brushes/manual_brush_window.h"
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/canvas_vector_view.h"
 #include "app/canvas/crop_command.h"
@@ -68,6 +70,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -179,6 +182,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     host_ = new WindowEffectHost({this, pictures_, run_, selection_, options_, choices_, colours_, *stage_, *preview_,
                                   *progress_, *effectRuns_, prompts_, *paletteKnife});
     SetEffectHost(host_);
+    WireManualBrush();
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;
@@ -344,8 +348,51 @@ void MainWindow::WirePictureTools() {
             default: break;
         }
     });
-    // So does the manual brush.
-    connect(left_->manualBrushButton, &QPushButton::clicked, commands_, &WindowCommands::NotAvailableYet);
+}
+
+void MainWindow::WireManualBrush() {
+    manualBrush_ = new ManualBrushWindow(
+        {*workspace_->canvas, *stage_, pictures_, run_, *host_, [this] { return selection_.selectedEffectNumber; },
+         [this] {
+             const Parameters* p = selection_.params.Find(selection_.selectedEffectNumber);
+             return p ? p->Values() : EffectParams{};
+         }});
+    host_->manualBrushOpen = [this] { return manualBrush_ && manualBrush_->IsOpen(); };
+    sidePanels_->AddFloatingTool(manualBrush_);
+    workspace_->canvas->View().ManualBrushUpdatePan = [this] { manualBrush_->UpdatePan(); };
+    stage_->historyRestored = [this] { manualBrush_->HistoryRestored(pictures_.history->LastRestoredEraserMask()); };
+    connect(left_->manualBrushButton, &QPushButton::clicked, this, [this] {
+        if (!pictures_.result || selection_.selectedEffectNumber == -1) return;
+        // The gallery strip makes room for the brush's panel first.
+        if (gallery_->Expanded()) gallery_->Toggle();
+        manualBrush_->Open();
+    });
+    // The brush import: "Load custom brushes" in the brush box.
+    brushImport_ = new BrushImport(this, {brushes_, selection_, prompts_});
+    brushImport_->chooseFiles = [this](const QString& title, const QString& filter) {
+        // "description|*.a;*.b|..." as Qt's "description (*.a *.b);;...".
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        QStringList qtFilters;
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            qtFilters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                             QLatin1Char(')');
+        return QFileDialog::getOpenFileNames(this, title, QString(), qtFilters.join(QStringLiteral(";;")));
+    };
+    // Other programs' brush files go through the picker; the palette knife's tips then
+    // through the optimizer, once the picker has closed.
+    brushImport_->showPicker = [this](const QStringList& files) {
+        commands_->ShowBrushPicker(files, [this](const BrushList& tips) {
+            sidePanels_->AfterClose([this, tips] { brushImport_->ApplyLoaded(tips); });
+        });
+    };
+    brushImport_->showOptimizer = [this](std::vector<std::vector<uint8_t>> masks) {
+        commands_->ShowBrushOptimizer(masks, [this](const OPBrushList& stamps) { brushImport_->OptimizerDone(stamps); });
+    };
+    brushImport_->brushesChanged = [this] {
+        brushBox_->ShowButtons();
+        effectRuns_->previewTimer->start();
+    };
+    connect(brushBox_->loadButton, &QPushButton::clicked, this, [this] { brushImport_->LoadClicked(); });
 }
 
 void MainWindow::WireEffectSide() {
@@ -497,7 +544,7 @@ void MainWindow::FitButtonTexts() {
 
 void MainWindow::CleanUpTick() {
     if (run_.destroying) return;
-    if (!run_.IsEffectRunning()) progress_->Show(101);
+    if (!run_.IsEffectRunning() && !manualBrush_->IsOpen()) progress_->Show(101);
     stage_->KeepOwnPixels();
     ParamIconFader* fader = paramPanel_->iconFader;
     if (fader) fader->Tick();

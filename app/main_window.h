@@ -35,7 +35,7 @@ class RightPanel; class SplashWindow; class TitleBar; class WindowFrame;
 class CropCommand; class FineRotationTool; class PictureGeometry; class PictureOpening; class PictureSaving;
 class PictureStage; class TextTool; class WorkspaceArea;
 class BrushToolBox; class LutToolBox; class PaletteToolBox; class TileToolBox; class CategoryLists; class EffectChooser; class EffectRunControl; class ParameterFiles;
-class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
+class BrushImport; class ManualBrushWindow; class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
 class GalleryStrip; class DonationBox; class FullScreenView; class PrintWindow; class UpdateBox; class SidePanelHost;
 class WindowCommands; class WindowLanguage; class WindowLifetime;
 
@@ -99,6 +99,8 @@ public:
     PaletteToolBox& PaletteBox() { return *paletteBox_; }
     QuickPictureCommands& QuickCommands() { return *quickCommands_; }
     WindowEffectHost& Host() { return *host_; }
+    ManualBrushWindow& ManualBrush() { return *manualBrush_; }
+    BrushImport& BrushImports() { return *brushImport_; }
     // ---- Gallery, dialogs, side panels ----
     GalleryStrip& Gallery() { return *gallery_; }
     UpdateBox& UpdateCheck() { return *updateBox_; }
@@ -145,7 +147,8 @@ protected:
 
 private:
     void BuildColumns(), BuildRightPanel();
-    void WirePictureSide(), WirePictureTools(), WireEffectSide(), WireGallery(), WireDialogs(), WireTheme();
+    void WirePictureSide(), WirePictureTools(), WireEffectSide(), WireGallery(), WireDialogs(), WireTheme(),
+        WireManualBrush();
 
     WorkPictures pictures_;
     RunState run_;
@@ -168,6 +171,7 @@ private:
     EffectRunControl* effectRuns_ = nullptr; EffectChooser* chooser_ = nullptr; BrushToolBox* brushBox_ = nullptr;
     LutToolBox* lutBox_ = nullptr; TileToolBox* tileBox_ = nullptr; PaletteToolBox* paletteBox_ = nullptr;
     QuickPictureCommands* quickCommands_ = nullptr; WindowEffectHost* host_ = nullptr;
+    ManualBrushWindow* manualBrush_ = nullptr; BrushImport* brushImport_ = nullptr;
     GalleryStrip* gallery_ = nullptr; UpdateBox* updateBox_ = nullptr; DonationBox* donationBox_ = nullptr;
     PrintWindow* printWindow_ = nullptr; SidePanelHost* sidePanels_ = nullptr; WindowCommands* commands_ = nullptr;
     WindowLifetime* lifetime_ = nullptr; WindowLanguage* language_ = nullptr; KeyRouter* keyRouter_ = nullptr;

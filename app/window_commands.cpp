@@ -1,6 +1,7 @@
 #include "app/window_commands.h"
 
 #include "app/main_window.h"
+#include "app/brushes/manual_brush_window.h"
 
 #include "app/brushes/brush_optimizer_panel.h"
 #include "app/brushes/brush_picker_panel.h"
@@ -259,7 +260,10 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
             s.textWindowVisible = textTool.IsOpen();
             s.cropVisible = cropOpen;
             s.donationVisible = w_.Donation().isVisible();
+            s.manualBrushOpen = w_.ManualBrush().IsOpen();
+            s.manualBrushApplying = w_.ManualBrush().Applying();
             const EscapePlan plan = PlanEscape(s);
+            if (plan.closeManualBrush) w_.ManualBrush().Close();
             if (plan.askInterrupt) w_.EffectRuns().AskInterrupt();
             if (plan.setCancel) run.cancel = true;
             if (plan.cancelText) textTool.Escape();
@@ -290,7 +294,11 @@ void WindowCommands::Print() {
 
 void WindowCommands::Help() { OpenHelp(w_.UserPrompts()); }
 
-void WindowCommands::Coffee() { w_.Donation().Open(); }
+void WindowCommands::Coffee() {
+    // Not over the manual brush's panel.
+    if (w_.ManualBrush().IsOpen()) return;
+    w_.Donation().Open();
+}
 
 void WindowCommands::AdvancedSettings() {
     ShowAdvancedSettings(&w_, w_.UserPrompts().runModal, [this] { w_.EffectRuns().RequestPreview(); });

@@ -1,6 +1,8 @@
 #include "app/window_lifetime.h"
 
 #include "app/main_window.h"
+#include "app/brush_bench_command_line_run.h"
+#include "app/brushes/manual_brush_window.h"
 #include "app/vectorize_command_line_run.h"
 
 #include "app/canvas/canvas_box.h"
@@ -75,6 +77,10 @@ void WindowLifetime::FirstShow() {
     if (const auto command = ParseVectSvgCommand(w_.CommandLine())) {
         vectSvg = new VectorizeCommandLineRun(w_, *command);
         vectSvg->Start();
+    }
+    if (auto command = ParseBrushBenchCommand(w_.CommandLine())) {
+        brushBench = new BrushBenchCommandLineRun(w_, std::move(*command));
+        brushBench->Start();
     }
     if (w_.Splash()) w_.Splash()->hide();
     DebugLog(QStringLiteral("<<< FormShow done"));
@@ -302,6 +308,7 @@ void WindowLifetime::FullReset() {
     DebugLog(QStringLiteral("FullReset"));
     run.cancel = true;
     if (w_.Cropping().IsOpen()) w_.Cropping().Cancel();
+    w_.ManualBrush().Close();
     w_.Opening().DropPending();
     // Pictures, history, source file and the engine's last effect.
     pictures.unsavedChanges = false;

@@ -13,6 +13,7 @@ class QTimer;
 namespace tq {
 
 class MainWindow;
+class BrushBenchCommandLineRun;
 class VectorizeCommandLineRun;
 
 class WindowLifetime : public QObject {
@@ -54,6 +55,7 @@ public:
     QPointer<QTimer> galleryFixTimer;
     QString startupFile;  // the picture named on the command line
     VectorizeCommandLineRun* vectSvg = nullptr;  // the "-vectsvg" mode, when asked for
+    BrushBenchCommandLineRun* brushBench = nullptr;  // the "-brushbench" mode, when asked for
     // The silent update check (the draw is made whether or not the setting is on);
     // counted for tests.
     int silentUpdateChecksStarted = 0;

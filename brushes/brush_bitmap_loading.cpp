@@ -96,3 +96,16 @@ int LoadBrushBitmaps(PictureRepository& repository, const QStringList& files, Br
 }
 
 } // namespace tq
+
+namespace tq {
+
+bool FilesNeedBrushPicker(const QStringList& files) {
+    for (const QString& f : files) {
+        const QString lower = f.toLower();
+        if (lower.endsWith(QLatin1String(".abr")) || lower.endsWith(QLatin1String(".afbrushes"))) return true;
+        if (lower.endsWith(QLatin1String(".zip")) && ZipHasBrushArchives(f)) return true;
+    }
+    return false;
+}
+
+} // namespace tq

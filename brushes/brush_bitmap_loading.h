@@ -19,4 +19,8 @@ namespace tq {
 int LoadBrushBitmaps(PictureRepository& repository, const QStringList& files, BrushList& brushList,
                      const std::function<bool(int added)>& onProgress = {});
 
+// True when the chosen files need the brush picker: a Photoshop or Affinity brush file
+// (extension in any case), or a ZIP that holds such files and no PNG tip.
+bool FilesNeedBrushPicker(const QStringList& files);
+
 } // namespace tq

@@ -28,6 +28,7 @@ struct LutChoice {
     QString filePath;  // FLUTFilePath
     QByteArray data;   // FLUTData
     QString name;      // FLUTName
+    uint64_t serial = 0;  // raised at every load, so a reloaded table is never taken for the old one
 };
 
 // The texture that the add-texture switch lays over every result.

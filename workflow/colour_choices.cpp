@@ -50,7 +50,7 @@ SharedPicture ReadReference(const QString& path) {
 
 LutChoice ColourChoices::CurrentLut() const {
     std::lock_guard<std::mutex> lock(lock_);
-    return {lutFilePath_, lutData_, lutName_};
+    return {lutFilePath_, lutData_, lutName_, lutSerial_};
 }
 
 SharedPicture ColourChoices::PaletteReference() const {
@@ -72,6 +72,7 @@ void ColourChoices::SetLutChoice(const QString& name, const QByteArray& data, co
     {
         std::lock_guard<std::mutex> lock(lock_);
         lutName_ = name;
+        ++lutSerial_;
         if (!filePath.isEmpty()) {
             lutFilePath_ = filePath;
             lutData_.clear();
@@ -90,6 +91,7 @@ void ColourChoices::InitEmbeddedLUTs() {
         std::lock_guard<std::mutex> lock(lock_);
         if (!look->data.isEmpty()) lutData_ = look->data;
         lutName_ = look->name;
+        ++lutSerial_;
     }
     if (!look->data.isEmpty()) Changed();
 }
@@ -102,6 +104,7 @@ bool ColourChoices::LoadEmbeddedLUT(const QString& name) {
         lutData_ = look->data;
         lutName_ = look->name;
         lutFilePath_.clear();
+        ++lutSerial_;
     }
     Changed();
     return true;
@@ -139,6 +142,7 @@ void ColourChoices::Clear() {
         lutData_.clear();
         lutName_.clear();
         lutFilePath_.clear();
+        ++lutSerial_;
         paletteReference_.reset();
         paletteReferencePath_.clear();
     }

@@ -64,6 +64,7 @@ private:
     mutable std::mutex lock_;
     QByteArray lutData_;
     QString lutName_, lutFilePath_;
+    uint64_t lutSerial_ = 0;  // raised at every load or clear
     SharedPicture paletteReference_;
     QString paletteReferencePath_;
     std::vector<uint32_t> swatches_;  // main thread

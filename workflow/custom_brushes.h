@@ -8,6 +8,14 @@
 
 namespace tq {
 
+// What loading imported brushes did for the selected effect.
+enum class LoadedBrushes {
+    Stored,            // the effect paints with them now
+    NoneLoaded,        // no tip came out: "Error loading custom brushes"
+    NeedsOptimizer,    // 309: the optimizer prepares them first (StoreOptimizedBrushes)
+    NotForThisEffect,  // the selected effect paints with no imported brushes
+};
+
 struct CustomBrushes {
     bool on302 = false, on303 = false, on304 = false, on309 = false;
     QImage bitmap302, bitmap303, bitmap304;
@@ -40,6 +48,14 @@ struct CustomBrushes {
             default: break;
         }
     }
+    // `count` tips packed into `atlas` (a brush sheet of 256 x 256 cells, 8 to a row)
+    // for `effect`: the sheet for 302-304 (and the count for 304), the painter brushes
+    // for 312. The count of the last sheet is kept whatever happens; nothing else
+    // changes when no tip came out.
+    LoadedBrushes StoreLoaded(int effect, const QImage& atlas, int count);
+    // The optimizer's brushes for 309 (none: "Error loading custom brushes"). True when
+    // some were stored.
+    bool StoreOptimized(OPBrushList brushes);
     // Every effect back to its own brushes.
     void Clear() {
         on302 = on303 = on304 = false;

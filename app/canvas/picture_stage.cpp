@@ -76,6 +76,7 @@ void PictureStage::StepHistory(bool back) {
         }
         Redraw();
         pictures_.unsavedChanges = true;
+        if (historyRestored) historyRestored();
     }
     ShowHistorySteps();
     if (sourceChanged) emit this->sourceChanged();

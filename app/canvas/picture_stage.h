@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace tq {
 
 class CanvasBox;
@@ -71,6 +73,9 @@ public:
     void KeepOwnPixels();
     // The vector result's hooks (undo and redo bring its states back).
     void SetVectorResult(const VectorResultHooks* hooks) { vector_ = hooks; }
+    // A history step was restored (the manual brush takes the erased mask back and
+    // starts over on the restored picture).
+    std::function<void()> historyRestored;
     // The split-view command (nothing without a picture) and its hint.
     void ToggleSplitView();
     void ShowSplitViewHint();

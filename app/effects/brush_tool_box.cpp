@@ -15,6 +15,10 @@ BrushToolBox::BrushToolBox(QWidget* parent, CustomBrushes& brushes, const Effect
     cornerRadius = 15;
     SetFillColor(ToQColor(0xFF1E2A3C));
     setFixedSize(232, 64);
+    loadButton = new QPushButton(Translate(QStringLiteral("Load custom brushes")), this);
+    loadButton->setObjectName(QStringLiteral("testBrushButton"));
+    loadButton->setProperty(kStyleLookupProperty, QStringLiteral("mybuttonstyle"));
+    loadButton->setGeometry(12, 12, 208, 40);
     resetButton = new QPushButton(Translate(QStringLiteral("Reset brushes")), this);
     resetButton->setObjectName(QStringLiteral("resetBrushesButton"));
     resetButton->setProperty(kStyleLookupProperty, QStringLiteral("mybuttonstyle"));

@@ -21,6 +21,7 @@ public:
     // "Reset brushes": the selected effect's imported brushes go.
     void ResetClick();
 
+    QPushButton* loadButton = nullptr;  // "Load custom brushes" (the window's brush import)
     QPushButton* resetButton = nullptr;
 
 signals:

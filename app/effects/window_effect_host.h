@@ -5,6 +5,8 @@
 // Installed while the window lives.
 #include "engine/effect_host.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace tq {
@@ -43,6 +45,9 @@ public:
     // The memory of the last result with vector strokes.
     PaletteKnifeMemory& PaletteKnife() { return p_.paletteKnife; }
 
+    // Whether the manual brush's panel is open (the window's brush room answers).
+    std::function<bool()> manualBrushOpen;
+
     SharedPicture CurrentImage() override;
     void SetCurrentImage(const SharedPicture& image) override;
     SharedPicture SourceImage() override;
@@ -55,7 +60,7 @@ public:
     void SetCancel(bool cancel) override;
     bool GetCancel() override;
     bool EraseBackground() override;
-    bool ManualBrushOpen() override { return false; }
+    bool ManualBrushOpen() override { return manualBrushOpen && manualBrushOpen(); }
     bool BatchRunning() override;
     StoredTexture Texture() override;
     double PreviewZoomFactor() override;

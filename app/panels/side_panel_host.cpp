@@ -114,6 +114,18 @@ void SidePanelHost::Close() {
     std::vector<FloatingTool*> back;
     back.swap(asideTools_);
     for (FloatingTool* tool : back) tool->ComeBack();
+    std::vector<std::function<void()>> next;
+    next.swap(afterClose_);
+    for (auto& fn : next) fn();
+}
+
+void SidePanelHost::AfterClose(std::function<void()> next) {
+    if (!next) return;
+    if (!IsOpen()) {
+        next();
+        return;
+    }
+    afterClose_.push_back(std::move(next));
 }
 
 void SidePanelHost::SetSharp(bool sharp) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -29,6 +30,9 @@ public:
     void Close();
     void CloseLater();
     bool IsOpen() const;
+    // Runs `next` once the panel shown has closed (at once when none is open): a panel's
+    // answer that opens another panel waits for its own panel to go first.
+    void AfterClose(std::function<void()> next);
     // The host's container (nullptr until a panel was first shown).
     QWidget* Container() const { return overlay_; }
     // The panel shown (nullptr when none).
@@ -48,6 +52,7 @@ private:
     QPointer<QWidget> backdrop_;
     std::vector<FloatingTool*> tools_;
     std::vector<FloatingTool*> asideTools_;
+    std::vector<std::function<void()>> afterClose_;
 };
 
 } // namespace tq

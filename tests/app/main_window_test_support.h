@@ -48,6 +48,7 @@
 #include "app/gallery/gallery_menu.h"
 #include "app/gallery/gallery_strip.h"
 #include "app/gallery/gallery_thumbnail.h"
+#include "app/brushes/manual_brush_window.h"
 #include "app/panels/side_panel_host.h"
 #include "app/shell/application.h"
 #include "app/shell/brand_pictures.h"

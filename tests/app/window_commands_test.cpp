@@ -549,9 +549,9 @@ TEST_F(KeysWindowTest, QuitClosesTheWindow) {
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(KeysWindowTest, TheManualBrushSaysSoAndTextureAndFrameOpenTheirPanels) {
-    // The manual brush is still to come: its click says so. The texture and frame rows
-    // open their panels with a picture and say nothing without one.
+TEST_F(KeysWindowTest, TheManualBrushTextureAndFrameOpenTheirPanelsWithAPicture) {
+    // The manual brush, the texture and the frame rows open their panels with a
+    // picture and say nothing without one.
     const auto clickRow = [&](LeftPanel::Tool tool) {
         QWidget* row = form->Left().ToolRow(tool);
         const QPointF centre(row->width() / 2.0, row->height() / 2.0);
@@ -563,7 +563,8 @@ TEST_F(KeysWindowTest, TheManualBrushSaysSoAndTextureAndFrameOpenTheirPanels) {
         if (picture) ASSERT_TRUE(OpenFilledPicture(40, 30, Qt::red));
         messages.clear();
         form->Left().manualBrushButton->click();
-        EXPECT_EQ(messages, QStringList{kNotAvailable}) << picture;
+        EXPECT_EQ(form->ManualBrush().IsOpen(), picture && form->Selection().selectedEffectNumber != -1) << picture;
+        form->ManualBrush().Close();
         for (LeftPanel::Tool tool : {LeftPanel::Texture, LeftPanel::Frame}) {
             clickRow(tool);
             EXPECT_EQ(form->SidePanels().IsOpen(), picture) << picture << " tool " << int(tool);
@@ -574,7 +575,7 @@ TEST_F(KeysWindowTest, TheManualBrushSaysSoAndTextureAndFrameOpenTheirPanels) {
             }
             form->SidePanels().Close();
         }
-        EXPECT_EQ(messages, QStringList{kNotAvailable}) << picture;
+        EXPECT_TRUE(messages.isEmpty()) << picture;
     }
     // The built tools say nothing of the kind.
     messages.clear();

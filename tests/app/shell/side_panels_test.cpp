@@ -320,7 +320,7 @@ TEST_F(SidePanelsTest, ButtonCaptionsAreFittedInTheirOrder) {
     QStringList fitted;
     form->FitButtonCaption = [&](QWidget* w) { fitted << w->objectName(); };
     form->FitButtonTexts();
-    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "resetBrushesButton", "selectLutButton",
+    EXPECT_EQ(fitted, (QStringList{"defaultImageButton", "manualBrushButton", "testBrushButton", "resetBrushesButton", "selectLutButton",
                                    "selectPaletteRefButton", "applyButton",
                                    "cancelDonationButton", "cancelUpdateButton", "cancelTextButton", "applyTextButton",
                                    "printCancelButton", "startPrintButton"}));
