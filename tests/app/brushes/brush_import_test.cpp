@@ -92,11 +92,15 @@ TEST_F(BrushImportTest, PickedTipsForThePaletteKnifeGoThroughTheOptimizerAfterTh
     form->BrushImports().showPicker({Tip("a.png"), Tip("b.png")});
     auto* picker = qobject_cast<BrushPickerPanel*>(form->SidePanels().Panel());
     ASSERT_NE(picker, nullptr);
-    // The optimizer runs its tips inside its own call; its panel is seen from there.
+    // The optimizer works through its tips inside its own call, serving the event loop
+    // between them: a probe on a timer sees its panel.
     bool optimizerShown = false;
-    QTimer::singleShot(0, form.get(), [&] {
-        optimizerShown = qobject_cast<BrushOptimizerPanel*>(form->SidePanels().Panel()) != nullptr;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        optimizerShown |= qobject_cast<BrushOptimizerPanel*>(form->SidePanels().Panel()) != nullptr;
     });
+    probe.start();
     picker->okButton->click();
     for (int i = 0; i < 20 && !form->Brushes().on309; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(form->Brushes().on309);
