@@ -30,6 +30,7 @@
 #include "app/gallery/gallery_menu.h"
 #include "app/gallery/gallery_strip.h"
 #include "app/panels/side_panel_host.h"
+#include "app/script_editor/script_runner.h"
 #include "app/shell/display_fit_watch.h"
 #include "app/shell/key_router.h"
 #include "app/shell/keyboard_focus.h"
@@ -170,6 +171,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     host_ = new WindowEffectHost({this, pictures_, run_, selection_, options_, choices_, colours_, *stage_, *preview_,
                                   *progress_, *effectRuns_, prompts_});
     SetEffectHost(host_);
+    scripts_ = new ScriptRunner(this, {pictures_, run_, *stage_, options_, choices_, colours_, *paramPanel_, *progress_});
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;
