@@ -29,6 +29,7 @@
 #include "app/effects/window_effect_host.h"
 #include "app/gallery/gallery_menu.h"
 #include "app/gallery/gallery_strip.h"
+#include "app/batch/batch_run.h"
 #include "app/panels/side_panel_host.h"
 #include "app/script_editor/script_runner.h"
 #include "app/shell/display_fit_watch.h"
@@ -172,6 +173,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
                                   *progress_, *effectRuns_, prompts_});
     SetEffectHost(host_);
     scripts_ = new ScriptRunner(this, {pictures_, run_, *stage_, options_, choices_, colours_, *paramPanel_, *progress_});
+    batch_ = new BatchRun(this, {this, pictures_, run_, *stage_, *opening_, *scripts_, selection_, *paramPanel_,
+                                 options_, vector_, prompts_});
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;
