@@ -31,6 +31,7 @@
 #include "app/gallery/gallery_strip.h"
 #include "app/batch/batch_run.h"
 #include "app/panels/side_panel_host.h"
+#include "app/script_editor/script_editor_window.h"
 #include "app/script_editor/script_runner.h"
 #include "app/shell/display_fit_watch.h"
 #include "app/shell/key_router.h"
@@ -173,6 +174,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
                                   *progress_, *effectRuns_, prompts_});
     SetEffectHost(host_);
     scripts_ = new ScriptRunner(this, {pictures_, run_, *stage_, options_, choices_, colours_, *paramPanel_, *progress_});
+    scriptEditor_ = new ScriptEditorWindow(this, *scripts_, run_, prompts_);
+    sidePanels_->AddFloatingTool(scriptEditor_);
     batch_ = new BatchRun(this, {this, pictures_, run_, *stage_, *opening_, *scripts_, selection_, *paramPanel_,
                                  options_, vector_, prompts_});
     // The brush-painting effects read the imported brushes while this window lives.

@@ -38,7 +38,7 @@ class BrushToolBox; class CategoryLists; class EffectChooser; class EffectRunCon
 class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
 class GalleryStrip; class DonationBox; class FullScreenView; class PrintWindow; class UpdateBox; class SidePanelHost;
 class WindowCommands; class WindowLanguage; class WindowLifetime;
-class BatchRun; class ScriptRunner;
+class BatchRun; class ScriptEditorWindow; class ScriptRunner;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -105,6 +105,7 @@ public:
     SidePanelHost& SidePanels() { return *sidePanels_; }
     // ---- Scripts and batches ----
     ScriptRunner& Scripts() { return *scripts_; }
+    ScriptEditorWindow& ScriptEditor() { return *scriptEditor_; }
     BatchRun& Batch() { return *batch_; }
     // ---- Commands, life, language ----
     WindowCommands& Commands() { return *commands_; }
@@ -171,7 +172,7 @@ private:
     GalleryStrip* gallery_ = nullptr; UpdateBox* updateBox_ = nullptr; DonationBox* donationBox_ = nullptr;
     PrintWindow* printWindow_ = nullptr; SidePanelHost* sidePanels_ = nullptr; WindowCommands* commands_ = nullptr;
     WindowLifetime* lifetime_ = nullptr; WindowLanguage* language_ = nullptr; KeyRouter* keyRouter_ = nullptr;
-    ScriptRunner* scripts_ = nullptr; BatchRun* batch_ = nullptr;
+    ScriptRunner* scripts_ = nullptr; ScriptEditorWindow* scriptEditor_ = nullptr; BatchRun* batch_ = nullptr;
     QTimer* cleanUpTimer_ = nullptr;
 
     QStringList arguments_;

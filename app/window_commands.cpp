@@ -8,6 +8,7 @@
 #include "app/canvas/fine_rotation_tool.h"
 #include "app/canvas/picture_geometry.h"
 #include "app/canvas/picture_opening.h"
+#include "app/script_editor/script_editor_window.h"
 #include "app/canvas/picture_saving.h"
 #include "app/canvas/picture_stage.h"
 #include "app/canvas/text_tool.h"
@@ -130,6 +131,9 @@ void WindowCommands::RunMenuItem(const QString& name) {
     } else if (n == "PrintMI") {
         CloseMenu();
         Print();
+    } else if (n == "ScriptMI") {
+        CloseMenu();
+        ShowScriptEditor();
     } else if (n == "LanguageMI") {
         if (w_.Menu()) w_.Menu()->LanguageMIClick();
     }
@@ -256,10 +260,13 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
             CloseMenu();
             Print();
             break;
-        // Commands of parts still to come: batch and the script editor.
-        case Shortcut::Batch:
         case Shortcut::ScriptEditor:
-        case Shortcut::ScriptEditorItem: NotAvailableYet(); break;
+        case Shortcut::ScriptEditorItem:
+            CloseMenu();
+            ShowScriptEditor();
+            break;
+        // A command of a part still to come: the batch panel.
+        case Shortcut::Batch: NotAvailableYet(); break;
     }
     return true;
 }
@@ -269,6 +276,12 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
 void WindowCommands::Print() {
     if (w_.Runs().IsEffectRunning() || !w_.Pictures().result) return;
     w_.Printing().Toggle();
+}
+
+void WindowCommands::ShowScriptEditor() {
+    // Without a picture there is nothing to run a script on.
+    if (!w_.Pictures().result) return;
+    w_.ScriptEditor().ShowEditor();
 }
 
 void WindowCommands::Help() { OpenHelp(w_.UserPrompts()); }

@@ -39,6 +39,8 @@ public:
 
     // ---- Buttons and items ----
     void Print();         // the print window, unless an effect runs or nothing is shown
+    // The script editor over the main window (none without a picture).
+    void ShowScriptEditor();
     void Help();
     void Coffee();        // the donation box
     void AdvancedSettings();

@@ -1,6 +1,7 @@
 #include "app/window_lifetime.h"
 
 #include "app/main_window.h"
+#include "app/script_editor/script_editor_window.h"
 
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/crop_command.h"
@@ -294,6 +295,7 @@ void WindowLifetime::FullReset() {
     if (otherWork) return;
     if (!w_.UserPrompts().AskYesNo(Translate(QStringLiteral("Do you wish to do a full reset?")))) return;
     copies.DropHqBuilds();
+    w_.ScriptEditor().ResetToDefaultScript();
     DebugLog(QStringLiteral("FullReset"));
     run.cancel = true;
     if (w_.Cropping().IsOpen()) w_.Cropping().Cancel();

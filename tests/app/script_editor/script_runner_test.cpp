@@ -42,7 +42,7 @@ protected:
             },
             [this](int percent) { fractions << percent; }, [this](const QString& error) { answers << error; });
         ASSERT_TRUE(ServeUntil([&] { return !answers.isEmpty() && !form->Runs().IsBackgroundWorkRunning(); }));
-        QCoreApplication::processEvents();
+        ServeUntilPoolIdle();
     }
 
     QStringList answers, steps;
@@ -52,6 +52,7 @@ protected:
 
 TEST_F(ScriptRunnerTest, AResultBecomesTheWindowsWithOneHistoryState) {
     ASSERT_TRUE(OpenFilledPicture(40, 30, Qt::white));
+    ASSERT_TRUE(ServeUntil([&] { return form->Pictures().history->Count() >= 1; }));  // kept on a worker
     const SharedPicture source = form->Pictures().source;
     const int states = form->Pictures().history->Count();
     int sourceSignals = 0;
@@ -65,7 +66,7 @@ TEST_F(ScriptRunnerTest, AResultBecomesTheWindowsWithOneHistoryState) {
     EXPECT_EQ(form->Pictures().result->pixel(5, 5), 0xFF0000FFu);
     EXPECT_EQ(form->Pictures().source, source);  // "src" left alone: the same picture
     EXPECT_EQ(sourceSignals, 0);
-    EXPECT_EQ(form->Pictures().history->Count(), states + 1);
+    EXPECT_TRUE(ServeUntil([&] { return form->Pictures().history->Count() == states + 1; }));
     EXPECT_FALSE(form->Runs().scriptRunning.load());
 
     // A script that changes "src" gives the window a new source and says so.
@@ -78,6 +79,7 @@ TEST_F(ScriptRunnerTest, AResultBecomesTheWindowsWithOneHistoryState) {
 
 TEST_F(ScriptRunnerTest, FailuresAndCancelsChangeNeitherPicturesNorHistory) {
     ASSERT_TRUE(OpenFilledPicture(40, 30, Qt::white));
+    ASSERT_TRUE(ServeUntil([&] { return form->Pictures().history->Count() >= 1; }));  // kept on a worker
     const SharedPicture result = form->Pictures().result, source = form->Pictures().source;
     const int states = form->Pictures().history->Count();
 
