@@ -2,6 +2,7 @@
 // shortcut table reaching the commands, Esc during an effect, Enter and Esc on the crop
 // tool, and Tab with the focus ring. Keys enter where the platform delivers them: at
 // the window, before any control and before the window's other shortcuts.
+#include "app/script_editor/script_editor_window.h"
 #include "main_window_test_support.h"
 #include "app/panels/side_panel_host.h"
 #include "app/dialogs/donation_box.h"
@@ -400,12 +401,19 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     ASSERT_TRUE(ServeUntil([&] { return resets == 1; }));
     ASSERT_TRUE(ServeUntilPoolIdle());
 
-    // Commands of parts still to come say so.
+    // A command of a part still to come says so.
     messages.clear();
     Letter('B', Qt::ControlModifier);
-    Letter('E', Qt::ControlModifier);
-    Letter('S', Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(messages, QStringList(3, kNotAvailable));
+    EXPECT_EQ(messages, QStringList{kNotAvailable});
+    // Both keys of the script editor show it over a picture.
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        form->ScriptEditor().hide();
+        Letter(modifiers & Qt::ShiftModifier ? 'S' : 'E', modifiers);
+        EXPECT_EQ(form->ScriptEditor().isVisible(), form->Pictures().result != nullptr);
+    }
+    form->ScriptEditor().hide();
+    EXPECT_EQ(messages, QStringList{kNotAvailable});
 
     // The donation box: C shows it, Esc closes it; Enter on it opens the donation page.
     messages.clear();
