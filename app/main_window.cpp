@@ -29,6 +29,7 @@
 #include "app/effects/window_effect_host.h"
 #include "app/gallery/gallery_menu.h"
 #include "app/gallery/gallery_strip.h"
+#include "app/batch/batch_panel.h"
 #include "app/batch/batch_run.h"
 #include "app/panels/side_panel_host.h"
 #include "app/script_editor/script_editor_window.h"
@@ -178,6 +179,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     sidePanels_->AddFloatingTool(scriptEditor_);
     batch_ = new BatchRun(this, {this, pictures_, run_, *stage_, *opening_, *scripts_, selection_, *paramPanel_,
                                  options_, vector_, prompts_});
+    batchPanel_ = new BatchPanel(this, {*batch_, run_, prompts_, *opening_, selection_, *paramPanel_});
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;

@@ -38,7 +38,7 @@ class BrushToolBox; class CategoryLists; class EffectChooser; class EffectRunCon
 class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
 class GalleryStrip; class DonationBox; class FullScreenView; class PrintWindow; class UpdateBox; class SidePanelHost;
 class WindowCommands; class WindowLanguage; class WindowLifetime;
-class BatchRun; class ScriptEditorWindow; class ScriptRunner;
+class BatchPanel; class BatchRun; class ScriptEditorWindow; class ScriptRunner;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -107,6 +107,7 @@ public:
     ScriptRunner& Scripts() { return *scripts_; }
     ScriptEditorWindow& ScriptEditor() { return *scriptEditor_; }
     BatchRun& Batch() { return *batch_; }
+    BatchPanel& BatchSetup() { return *batchPanel_; }
     // ---- Commands, life, language ----
     WindowCommands& Commands() { return *commands_; }
     WindowLifetime& Lifetime() { return *lifetime_; }
@@ -173,6 +174,7 @@ private:
     PrintWindow* printWindow_ = nullptr; SidePanelHost* sidePanels_ = nullptr; WindowCommands* commands_ = nullptr;
     WindowLifetime* lifetime_ = nullptr; WindowLanguage* language_ = nullptr; KeyRouter* keyRouter_ = nullptr;
     ScriptRunner* scripts_ = nullptr; ScriptEditorWindow* scriptEditor_ = nullptr; BatchRun* batch_ = nullptr;
+    BatchPanel* batchPanel_ = nullptr;
     QTimer* cleanUpTimer_ = nullptr;
 
     QStringList arguments_;

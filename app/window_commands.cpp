@@ -7,6 +7,7 @@
 #include "app/canvas/crop_tool.h"
 #include "app/canvas/fine_rotation_tool.h"
 #include "app/canvas/picture_geometry.h"
+#include "app/batch/batch_panel.h"
 #include "app/canvas/picture_opening.h"
 #include "app/script_editor/script_editor_window.h"
 #include "app/canvas/picture_saving.h"
@@ -131,13 +132,16 @@ void WindowCommands::RunMenuItem(const QString& name) {
     } else if (n == "PrintMI") {
         CloseMenu();
         Print();
+    } else if (n == "BatchMI") {
+        CloseMenu();
+        w_.BatchSetup().Open();
     } else if (n == "ScriptMI") {
         CloseMenu();
         ShowScriptEditor();
     } else if (n == "LanguageMI") {
         if (w_.Menu()) w_.Menu()->LanguageMIClick();
     }
-    // Combine, batch and the script editor.
+    // Combine.
     else NotAvailableYet();
 }
 
@@ -265,8 +269,10 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
             CloseMenu();
             ShowScriptEditor();
             break;
-        // A command of a part still to come: the batch panel.
-        case Shortcut::Batch: NotAvailableYet(); break;
+        case Shortcut::Batch:
+            CloseMenu();
+            w_.BatchSetup().Open();
+            break;
     }
     return true;
 }
