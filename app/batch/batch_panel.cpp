@@ -5,6 +5,7 @@
 #include "app/effects/parameter_panel.h"
 #include "app/shell/prompts.h"
 #include "core/settings.h"
+#include "core/theme_colors.h"
 #include "core/translation.h"
 #include "scripting/batch_report.h"
 #include "scripting/batch_sources.h"
@@ -70,9 +71,9 @@ void BatchPanel::Build() {
     message->setGeometry(50, 20, 560, 60);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    message->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
     closeBox = Placed<QPushButton>(this, "batchCloseBox", QRect(624, 10, 26, 26));
     closeBox->setText(QStringLiteral("x"));
+    closeBox->setStyleSheet(QStringLiteral("padding: 0px;"));
     addFilesButton = Placed<QPushButton>(this, "batchAddFiles", QRect(40, 88, 186, 34));
     addFolderButton = Placed<QPushButton>(this, "batchAddFolder", QRect(237, 88, 186, 34));
     clearButton = Placed<QPushButton>(this, "batchClear", QRect(434, 88, 186, 34));
@@ -143,6 +144,8 @@ void BatchPanel::Open() {
     files_.clear();
     scriptMode_ = false;
     script_.clear();
+    message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
+                               .arg(QColor::fromRgba(ThemeTextColor(0xFFFFFFFFu)).name(QColor::HexArgb)));
     message->setText(Translate(QStringLiteral(
         "Add the images to process: pick single files, whole folders, or any mix of both (you can also drop them "
         "here). Then choose the effect and parameters, and press 'Start batch'.")));

@@ -3,6 +3,7 @@
 #include "app/script_editor/script_runner.h"
 #include "app/shell/prompts.h"
 #include "core/debug_log.h"
+#include "core/theme_colors.h"
 #include "core/translation.h"
 #include "scripting/script_files.h"
 #include "scripting/script_parser.h"
@@ -92,13 +93,11 @@ void ScriptEditorWindow::Build() {
     body = new QWidget(this);
     body->setObjectName(QStringLiteral("scriptEditorBody"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#scriptEditorBody { background: #111827; border-radius: 15px; }"));
     body->setGeometry(10, 10, 804, 750);
 
     title = new QLabel(Translate(QStringLiteral("Script Editor")), body);
     title->setObjectName(QStringLiteral("scriptEditorTitle"));
     title->setGeometry(15, 0, 400, 45);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 16pt;"));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     script = new QPlainTextEdit(body);
@@ -107,7 +106,6 @@ void ScriptEditorWindow::Build() {
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSize(14);
     script->setFont(mono);
-    script->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #AAFFAA; background: #0B1220; border: none; }"));
     script->setPlainText(DefaultEditorScript().join(u'\n'));
     script->moveCursor(QTextCursor::End);
     script->moveCursor(QTextCursor::StartOfLine);
@@ -136,11 +134,9 @@ void ScriptEditorWindow::Build() {
     miniPanel = new QWidget(this);
     miniPanel->setObjectName(QStringLiteral("scriptMiniPanel"));
     miniPanel->setAttribute(Qt::WA_StyledBackground);
-    miniPanel->setStyleSheet(QStringLiteral("#scriptMiniPanel { background: #1F2937; border-radius: 8px; }"));
     miniStatus = new QLabel(miniPanel);
     miniStatus->setObjectName(QStringLiteral("scriptMiniStatus"));
     miniStatus->setGeometry(16, 12, 288, 20);
-    miniStatus->setStyleSheet(QStringLiteral("color: white;"));
     miniFill = Fill(miniPanel, QRect(16, 38, 0, 16), 6);
     miniCancel = Button(miniPanel, "scriptMiniCancel", QRect(16, 66, 140, 34));
     miniRestore = Button(miniPanel, "scriptMiniRestore", QRect(164, 66, 140, 34));
@@ -160,6 +156,7 @@ void ScriptEditorWindow::Build() {
     connect(openButton, &QPushButton::clicked, this, &ScriptEditorWindow::OpenScript);
     connect(saveButton, &QPushButton::clicked, this, &ScriptEditorWindow::SaveScript);
     SetStatus(QString(), kGrey);
+    Recolor();
     DebugLog(QStringLiteral("SE.FormCreate: done"));
 }
 
@@ -173,6 +170,7 @@ void ScriptEditorWindow::ShowEditor() {
     aside_ = false;
     SetCurrentState();
     ApplyEditorTheme();
+    Recolor();
     show();
     raise();
 }
@@ -187,6 +185,26 @@ void ScriptEditorWindow::ComeBack() {
     aside_ = false;
     show();
     raise();
+}
+
+void ScriptEditorWindow::Recolor() {
+    const bool light = IsLightTheme();
+    const auto css = [](AlphaColor c) { return QColor::fromRgba(c).name(QColor::HexArgb); };
+    body->setStyleSheet(QStringLiteral("#scriptEditorBody { background: %1; border-radius: 15px; }")
+                            .arg(css(ThemeColor(0xFF111827u))));
+    const QString text = css(ThemeTextColor(0xFFFFFFFFu));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(text));
+    script->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: %2; border: %3; border-radius: 4px; }")
+                              .arg(light ? QStringLiteral("#1E2A38") : QStringLiteral("#AAFFAA"),
+                                   light ? QStringLiteral("#F7F9FC") : QStringLiteral("#0B1220"),
+                                   light ? QStringLiteral("1px solid #B9C4D2") : QStringLiteral("none")));
+    miniPanel->setStyleSheet(QStringLiteral("#scriptMiniPanel { background: %1; border-radius: 8px; }")
+                                 .arg(light ? css(DarkenColor(0xFFE8ECF2u)) : QStringLiteral("#1F2937")));
+    miniStatus->setStyleSheet(QStringLiteral("color: %1;").arg(light ? QStringLiteral("#1E2A38") : QStringLiteral("white")));
+    for (QWidget* fill : {progressFill, miniFill})
+        fill->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                .arg(css(ThemeTextColor(0xCCFFFFFFu)))
+                                .arg(fill == miniFill ? 6 : 4));
 }
 
 void ScriptEditorWindow::SetStatus(const QString& text, QRgb color) {

@@ -85,6 +85,8 @@ protected:
 
 private:
     void Build();
+    // The colours of the theme in force (the editor's full theme comes with its tools).
+    void Recolor();
     void SetStatus(const QString& text, QRgb color);
     void ShowFill();
     void SetRunningLook(bool running);
