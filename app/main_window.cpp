@@ -273,9 +273,16 @@ void MainWindow::WirePictureSide() {
     connect(stage_, &PictureStage::sourceChanged, this, [this] { effectRuns_->SourceChanged(); });
     // Opening: the open button, the drop zone's link, drops, the default picture;
     // saving, the clipboard, undo and redo.
-    connect(mainBar_->openButton, &QToolButton::clicked, opening_, &PictureOpening::OpenButton);
+    // The script editor steps out of the way of the open dialog.
+    connect(mainBar_->openButton, &QToolButton::clicked, this, [this] {
+        commands_->CloseScriptEditorForDialog();
+        opening_->OpenButton();
+    });
     connect(left_->defaultImageButton, &QPushButton::clicked, opening_, &PictureOpening::OpenDefaultPicture);
-    connect(workspace_, &WorkspaceArea::browseClicked, opening_, &PictureOpening::OpenDialog);
+    connect(workspace_, &WorkspaceArea::browseClicked, this, [this] {
+        commands_->CloseScriptEditorForDialog();
+        opening_->OpenDialog();
+    });
     connect(workspace_, &WorkspaceArea::fileDropped, opening_, &PictureOpening::Load);
     connect(workspace_, &WorkspaceArea::thumbnailDropped, gallery_, &GalleryStrip::DropDragged);
     workspace_->thumbnailDragged = [this] { return gallery_->Dragging(); };
@@ -328,6 +335,8 @@ void MainWindow::WirePictureTools() {
     connect(fineRotation_, &FineRotationTool::turnRequested, geometry_, &PictureGeometry::Turn);
     connect(geometry_, &PictureGeometry::resizeEnded, sidePanels_, &SidePanelHost::CloseLater);
     connect(left_, &LeftPanel::toolClicked, this, [this](int tool) {
+        // The picture tools and the side panels put the script editor aside.
+        commands_->CloseScriptEditorForDialog();
         switch (tool) {
             case LeftPanel::Crop: crop_->Toggle(); break;
             case LeftPanel::Resize: commands_->Resize(); break;

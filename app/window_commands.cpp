@@ -107,8 +107,10 @@ void WindowCommands::CloseMenu() {
 
 void WindowCommands::RunMenuItem(const QString& name) {
     const std::string n = name.toStdString();
-    if (n == "OpenMI") w_.Opening().OpenButton();
-    else if (n == "SaveMI") w_.Saving().Save();
+    if (n == "OpenMI") {
+        CloseScriptEditorForDialog();
+        w_.Opening().OpenButton();
+    } else if (n == "SaveMI") w_.Saving().Save();
     else if (n == "QuitMI") w_.close();
     else if (n == "UndoMI") w_.Stage().Undo();
     else if (n == "RedoMI") w_.Stage().Redo();
@@ -191,7 +193,10 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
     switch (shortcut) {
         case Shortcut::None: return false;
         case Shortcut::Quit: w_.close(); break;
-        case Shortcut::Open: w_.Opening().OpenDialog(); break;
+        case Shortcut::Open:
+            CloseScriptEditorForDialog();
+            w_.Opening().OpenDialog();
+            break;
         case Shortcut::Save: w_.Saving().Save(); break;
         case Shortcut::SplitView: w_.Stage().ToggleSplitView(); break;
         case Shortcut::Copy: w_.Saving().Copy(); break;
@@ -212,7 +217,10 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
             }
             break;
         case Shortcut::FitToView: w_.Workspace().canvas->CalculateBestFitAndCenter(); break;
-        case Shortcut::FineRotate: w_.FineRotation().Toggle(); break;
+        case Shortcut::FineRotate:
+            CloseScriptEditorForDialog();
+            w_.FineRotation().Toggle();
+            break;
         case Shortcut::SwitchTheme: SwitchTheme(); break;
         case Shortcut::AdvancedSettings: RunMenuItem(QStringLiteral("AdvancedMI")); break;
         case Shortcut::Coffee: Coffee(); break;
@@ -288,6 +296,10 @@ void WindowCommands::ShowScriptEditor() {
     // Without a picture there is nothing to run a script on.
     if (!w_.Pictures().result) return;
     w_.ScriptEditor().ShowEditor();
+}
+
+void WindowCommands::CloseScriptEditorForDialog() {
+    if (w_.ScriptEditor().isVisible() && !w_.ScriptEditor().Running()) w_.ScriptEditor().hide();
 }
 
 void WindowCommands::Help() { OpenHelp(w_.UserPrompts()); }

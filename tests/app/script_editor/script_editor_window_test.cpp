@@ -164,6 +164,18 @@ TEST_F(ScriptEditorTest, KeysAndSidePanels) {
     form->SidePanels().Close();
     EXPECT_TRUE(Editor().isVisible());
 
+    // So do the picture tools and the open dialog.
+    form->UserPrompts().openFileDialog = [](const QString&, const QString&) { return QString(); };
+    for (const std::function<void()>& open :
+         std::vector<std::function<void()>>{[&] { emit form->Left().toolClicked(LeftPanel::Rotation); },
+                                            [&] { form->Commands().RunMenuItem("OpenMI"); }}) {
+        Editor().ShowEditor();
+        open();
+        EXPECT_FALSE(Editor().isVisible());
+    }
+    if (form->FineRotation().IsOpen()) form->FineRotation().Toggle();
+
+    Editor().ShowEditor();
     Key(Qt::Key_Escape);
     EXPECT_FALSE(Editor().isVisible());
 }
