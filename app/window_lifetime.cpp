@@ -1,6 +1,7 @@
 #include "app/window_lifetime.h"
 
 #include "app/main_window.h"
+#include "app/batch/batch_run.h"
 #include "app/script_editor/script_editor_window.h"
 
 #include "app/canvas/canvas_box.h"
@@ -222,6 +223,8 @@ void WindowLifetime::TearDown() {
     WorkPictures& pictures = w_.Pictures();
     CanvasBox* canvas = w_.Workspace().canvas;
     run.destroying = true;
+    // A batch stops after the file it is on; its writes still end below.
+    w_.Batch().Cancel();
     w_.StopKeys();
     if (w_.Text().overlays) w_.Text().overlays->DetachFromCanvas();
     // Cancel and let running work end, serving the workers' hand-overs meanwhile. A
