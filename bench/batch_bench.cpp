@@ -8,10 +8,11 @@
 // Measured on the 8-core development machine under a load of 8 to 15 (other builds):
 //   the window's batch      37.2 s wall, 2.13 cores busy, longest main-thread stall 809 ms
 //   20 headless runs        29.6 s wall, 1.84 cores busy
-//   mogrify -sketch         see bench/batch_peers.sh (over 10 minutes here)
+//   mogrify -sketch       2988 s wall, 1.93 cores busy (under a load of 15 to 24)
 // The stalls of the batch's own steps stay under 100 ms (loading's install about 55 ms,
-// the history state after a save 40 to 90 ms); the longest one lies elsewhere in the
-// effect run's hand-overs and is not found yet.
+// the history state after a save 40 to 90 ms). The long ones are the window's repaints
+// (a paint event of a rounded box taking up to 1.2 s on the offscreen platform) and
+// queued calls of 0.4 to 0.8 s after an effect run; not found further yet.
 #include <benchmark/benchmark.h>
 
 #include "app/batch/batch_run.h"
