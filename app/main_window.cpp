@@ -32,11 +32,15 @@
 #include "app/effects/window_effect_host.h"
 #include "app/gallery/gallery_menu.h"
 #include "app/gallery/gallery_strip.h"
+#include "app/batch/batch_panel.h"
+#include "app/batch/batch_run.h"
 #include "app/effects/lut_tool_box.h"
 #include "app/effects/palette_tool_box.h"
 #include "app/effects/tile_tool_box.h"
 #include "app/panels/combine_panel.h"
 #include "app/panels/side_panel_host.h"
+#include "app/script_editor/script_editor_window.h"
+#include "app/script_editor/script_runner.h"
 #include "app/shell/display_fit_watch.h"
 #include "app/shell/key_router.h"
 #include "app/shell/keyboard_focus.h"
@@ -183,6 +187,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
                                   *progress_, *effectRuns_, prompts_, *paletteKnife});
     SetEffectHost(host_);
     WireManualBrush();
+    scripts_ = new ScriptRunner(this, {pictures_, run_, *stage_, options_, choices_, colours_, *paramPanel_, *progress_});
+    scriptEditor_ = new ScriptEditorWindow(this, *scripts_, run_, prompts_);
+    sidePanels_->AddFloatingTool(scriptEditor_);
+    batch_ = new BatchRun(this, {this, pictures_, run_, *stage_, *opening_, *scripts_, selection_, *paramPanel_,
+                                 options_, vector_, prompts_});
+    batchPanel_ = new BatchPanel(this, {*batch_, run_, prompts_, *opening_, selection_, *paramPanel_});
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;
@@ -283,9 +293,16 @@ void MainWindow::WirePictureSide() {
     connect(stage_, &PictureStage::sourceChanged, this, [this] { effectRuns_->SourceChanged(); });
     // Opening: the open button, the drop zone's link, drops, the default picture;
     // saving, the clipboard, undo and redo.
-    connect(mainBar_->openButton, &QToolButton::clicked, opening_, &PictureOpening::OpenButton);
+    // The script editor steps out of the way of the open dialog.
+    connect(mainBar_->openButton, &QToolButton::clicked, this, [this] {
+        commands_->CloseScriptEditorForDialog();
+        opening_->OpenButton();
+    });
     connect(left_->defaultImageButton, &QPushButton::clicked, opening_, &PictureOpening::OpenDefaultPicture);
-    connect(workspace_, &WorkspaceArea::browseClicked, opening_, &PictureOpening::OpenDialog);
+    connect(workspace_, &WorkspaceArea::browseClicked, this, [this] {
+        commands_->CloseScriptEditorForDialog();
+        opening_->OpenDialog();
+    });
     connect(workspace_, &WorkspaceArea::fileDropped, opening_, &PictureOpening::Load);
     connect(workspace_, &WorkspaceArea::thumbnailDropped, gallery_, &GalleryStrip::DropDragged);
     workspace_->thumbnailDragged = [this] { return gallery_->Dragging(); };
@@ -338,6 +355,8 @@ void MainWindow::WirePictureTools() {
     connect(fineRotation_, &FineRotationTool::turnRequested, geometry_, &PictureGeometry::Turn);
     connect(geometry_, &PictureGeometry::resizeEnded, sidePanels_, &SidePanelHost::CloseLater);
     connect(left_, &LeftPanel::toolClicked, this, [this](int tool) {
+        // The picture tools and the side panels put the script editor aside.
+        commands_->CloseScriptEditorForDialog();
         switch (tool) {
             case LeftPanel::Crop: crop_->Toggle(); break;
             case LeftPanel::Resize: commands_->Resize(); break;

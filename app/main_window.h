@@ -38,6 +38,7 @@ class BrushToolBox; class LutToolBox; class PaletteToolBox; class TileToolBox; c
 class BrushImport; class ManualBrushWindow; class ParameterPanel; class PreviewBox; class ProgressDisplay; class QuickPictureCommands; class WindowEffectHost;
 class GalleryStrip; class DonationBox; class FullScreenView; class PrintWindow; class UpdateBox; class SidePanelHost;
 class WindowCommands; class WindowLanguage; class WindowLifetime;
+class BatchPanel; class BatchRun; class ScriptEditorWindow; class ScriptRunner;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -107,6 +108,11 @@ public:
     DonationBox& Donation() { return *donationBox_; }
     PrintWindow& Printing() { return *printWindow_; }
     SidePanelHost& SidePanels() { return *sidePanels_; }
+    // ---- Scripts and batches ----
+    ScriptRunner& Scripts() { return *scripts_; }
+    ScriptEditorWindow& ScriptEditor() { return *scriptEditor_; }
+    BatchRun& Batch() { return *batch_; }
+    BatchPanel& BatchSetup() { return *batchPanel_; }
     // ---- Commands, life, language ----
     WindowCommands& Commands() { return *commands_; }
     WindowLifetime& Lifetime() { return *lifetime_; }
@@ -175,6 +181,8 @@ private:
     GalleryStrip* gallery_ = nullptr; UpdateBox* updateBox_ = nullptr; DonationBox* donationBox_ = nullptr;
     PrintWindow* printWindow_ = nullptr; SidePanelHost* sidePanels_ = nullptr; WindowCommands* commands_ = nullptr;
     WindowLifetime* lifetime_ = nullptr; WindowLanguage* language_ = nullptr; KeyRouter* keyRouter_ = nullptr;
+    ScriptRunner* scripts_ = nullptr; ScriptEditorWindow* scriptEditor_ = nullptr; BatchRun* batch_ = nullptr;
+    BatchPanel* batchPanel_ = nullptr;
     QTimer* cleanUpTimer_ = nullptr;
 
     QStringList arguments_;

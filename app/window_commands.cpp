@@ -10,7 +10,9 @@
 #include "app/canvas/crop_tool.h"
 #include "app/canvas/fine_rotation_tool.h"
 #include "app/canvas/picture_geometry.h"
+#include "app/batch/batch_panel.h"
 #include "app/canvas/picture_opening.h"
+#include "app/script_editor/script_editor_window.h"
 #include "app/canvas/picture_saving.h"
 #include "app/canvas/picture_stage.h"
 #include "app/canvas/text_tool.h"
@@ -119,8 +121,10 @@ void WindowCommands::CloseMenu() {
 
 void WindowCommands::RunMenuItem(const QString& name) {
     const std::string n = name.toStdString();
-    if (n == "OpenMI") w_.Opening().OpenButton();
-    else if (n == "SaveMI") w_.Saving().Save();
+    if (n == "OpenMI") {
+        CloseScriptEditorForDialog();
+        w_.Opening().OpenButton();
+    } else if (n == "SaveMI") w_.Saving().Save();
     else if (n == "QuitMI") w_.close();
     else if (n == "UndoMI") w_.Stage().Undo();
     else if (n == "RedoMI") w_.Stage().Redo();
@@ -144,6 +148,12 @@ void WindowCommands::RunMenuItem(const QString& name) {
     } else if (n == "PrintMI") {
         CloseMenu();
         Print();
+    } else if (n == "BatchMI") {
+        CloseMenu();
+        w_.BatchSetup().Open();
+    } else if (n == "ScriptMI") {
+        CloseMenu();
+        ShowScriptEditor();
     } else if (n == "LanguageMI") {
         if (w_.Menu()) w_.Menu()->LanguageMIClick();
     }
@@ -151,7 +161,6 @@ void WindowCommands::RunMenuItem(const QString& name) {
         CloseMenu();
         ShowCombine(w_.Pictures().source, 0);
     }
-    // Batch and the script editor.
     else NotAvailableYet();
 }
 
@@ -201,7 +210,10 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
     switch (shortcut) {
         case Shortcut::None: return false;
         case Shortcut::Quit: w_.close(); break;
-        case Shortcut::Open: w_.Opening().OpenDialog(); break;
+        case Shortcut::Open:
+            CloseScriptEditorForDialog();
+            w_.Opening().OpenDialog();
+            break;
         case Shortcut::Save: w_.Saving().Save(); break;
         case Shortcut::SplitView: w_.Stage().ToggleSplitView(); break;
         case Shortcut::Copy: w_.Saving().Copy(); break;
@@ -222,7 +234,10 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
             }
             break;
         case Shortcut::FitToView: w_.Workspace().canvas->CalculateBestFitAndCenter(); break;
-        case Shortcut::FineRotate: w_.FineRotation().Toggle(); break;
+        case Shortcut::FineRotate:
+            CloseScriptEditorForDialog();
+            w_.FineRotation().Toggle();
+            break;
         case Shortcut::SwitchTheme: SwitchTheme(); break;
         case Shortcut::AdvancedSettings: RunMenuItem(QStringLiteral("AdvancedMI")); break;
         case Shortcut::Coffee: Coffee(); break;
@@ -277,10 +292,15 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
             CloseMenu();
             Print();
             break;
-        // Commands of parts still to come: batch and the script editor.
-        case Shortcut::Batch:
         case Shortcut::ScriptEditor:
-        case Shortcut::ScriptEditorItem: NotAvailableYet(); break;
+        case Shortcut::ScriptEditorItem:
+            CloseMenu();
+            ShowScriptEditor();
+            break;
+        case Shortcut::Batch:
+            CloseMenu();
+            w_.BatchSetup().Open();
+            break;
     }
     return true;
 }
@@ -290,6 +310,16 @@ bool WindowCommands::ShortcutKeyDown(int keyCode, const QString& text, Qt::Keybo
 void WindowCommands::Print() {
     if (w_.Runs().IsEffectRunning() || !w_.Pictures().result) return;
     w_.Printing().Toggle();
+}
+
+void WindowCommands::ShowScriptEditor() {
+    // Without a picture there is nothing to run a script on.
+    if (!w_.Pictures().result) return;
+    w_.ScriptEditor().ShowEditor();
+}
+
+void WindowCommands::CloseScriptEditorForDialog() {
+    if (w_.ScriptEditor().isVisible() && !w_.ScriptEditor().Running()) w_.ScriptEditor().hide();
 }
 
 void WindowCommands::Help() { OpenHelp(w_.UserPrompts()); }

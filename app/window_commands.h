@@ -52,6 +52,11 @@ public:
 
     // ---- Buttons and items ----
     void Print();         // the print window, unless an effect runs or nothing is shown
+    // The script editor over the main window (none without a picture).
+    void ShowScriptEditor();
+    // Before the open dialog and the picture tools: the script editor goes out of the
+    // way (hidden, kept) unless a script runs.
+    void CloseScriptEditorForDialog();
     void Help();
     void Coffee();        // the donation box
     void AdvancedSettings();

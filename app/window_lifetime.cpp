@@ -1,8 +1,10 @@
 #include "app/window_lifetime.h"
 
 #include "app/main_window.h"
+#include "app/batch/batch_run.h"
 #include "app/brush_bench_command_line_run.h"
 #include "app/brushes/manual_brush_window.h"
+#include "app/script_editor/script_editor_window.h"
 #include "app/vectorize_command_line_run.h"
 
 #include "app/canvas/canvas_box.h"
@@ -232,6 +234,8 @@ void WindowLifetime::TearDown() {
     WorkPictures& pictures = w_.Pictures();
     CanvasBox* canvas = w_.Workspace().canvas;
     run.destroying = true;
+    // A batch stops after the file it is on; its writes still end below.
+    w_.Batch().Cancel();
     w_.StopKeys();
     if (w_.Text().overlays) w_.Text().overlays->DetachFromCanvas();
     // Cancel and let running work end, serving the workers' hand-overs meanwhile. A
@@ -305,6 +309,7 @@ void WindowLifetime::FullReset() {
     if (otherWork) return;
     if (!w_.UserPrompts().AskYesNo(Translate(QStringLiteral("Do you wish to do a full reset?")))) return;
     copies.DropHqBuilds();
+    w_.ScriptEditor().ResetToDefaultScript();
     DebugLog(QStringLiteral("FullReset"));
     run.cancel = true;
     if (w_.Cropping().IsOpen()) w_.Cropping().Cancel();

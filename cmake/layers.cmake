@@ -17,7 +17,7 @@ function(tm_layer_of target out)
   set(ranks tm_gfx 0 tm_resources 1 tm_core 2 tm_vector 3 tm_engine 4 tm_effects 6 tm_brushes 7
             tm_workspace 8 tm_workflow 9 tm_scripting 10
             tm_app_shell 11 tm_app_canvas 12 tm_app_effects 13 tm_app_gallery 14 tm_app_dialogs 15
-            tm_app_panels 16 tm_app_brushes 17 tm_app 18)
+            tm_app_panels 16 tm_app_brushes 17 tm_app_script_editor 18 tm_app_batch 19 tm_app 20)
   list(FIND ranks ${target} i)
   if(i LESS 0)
     set(${out} "" PARENT_SCOPE)

@@ -11,8 +11,10 @@ namespace tq {
 inline constexpr int kLanguageCount = 14;
 // Number of lines in every language list: the 513 texts of the first lists, then the
 // texts added since (notices of things not available yet, the full-screen command,
-// parameter-file errors, the print window's notices, the donation box's message, the combine panel's and LUT selector's refusals).
-inline constexpr int kUiTextCount = 536;
+// parameter-file errors, the print window's notices, the donation box's message, the
+// combine panel's and LUT selector's refusals, the batch's closing message, the script
+// files' messages).
+inline constexpr int kUiTextCount = 543;
 
 // Codes and names in the order of the language popup (index 0..13).
 extern const std::array<const char*, kLanguageCount> LanguageCodes;

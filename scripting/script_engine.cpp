@@ -175,7 +175,7 @@ void ScriptEngine::DoEffect(const ScriptCommand& c) {
     canvas_ = nullptr;
 
     Surface surface = MakeSurface(working_->width(), working_->height());
-    if (surface.isNull()) Fail(c, QStringLiteral("Could not create surface"));
+    if (surface.isNull()) FailSize(c, working_->width(), working_->height());
     {
         QPainter painter(&surface);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -192,7 +192,7 @@ void ScriptEngine::DoEffect(const ScriptCommand& c) {
     SetLastEffect(c.EffectNumber, p1, p2, p3, p4, p5);
 
     SharedPicture result = Snapshot(surface);
-    if (!result) Fail(c, QStringLiteral("Could not create surface"));
+    if (!result) FailSize(c, surface.width(), surface.height());
     working_ = result;
 
     PendingVectorResult& vector = TheVectorResult();
@@ -238,11 +238,12 @@ void ScriptEngine::DoCanvas(const ScriptCommand& c) {
     if (slots_.find(QStringLiteral("src")) == slots_.end())
         Fail(c, QStringLiteral("\"src\" slot not found (should never happen)"));
     const SharedPicture source = Slot(QStringLiteral("src"));
-    Surface surface = source ? MakeSurface(source->width(), source->height()) : Surface();
-    if (surface.isNull()) Fail(c, QStringLiteral("Could not create surface"));
+    if (!source) Fail(c, QStringLiteral("Could not create surface"));
+    Surface surface = MakeSurface(source->width(), source->height());
+    if (surface.isNull()) FailSize(c, source->width(), source->height());
     surface.fill(QColor::fromRgba(c.CanvasColor));
     working_ = Snapshot(surface);
-    if (!working_) Fail(c, QStringLiteral("Could not create surface"));
+    if (!working_) FailSize(c, source->width(), source->height());
     canvas_ = working_;
 }
 

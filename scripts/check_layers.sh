@@ -4,8 +4,9 @@
 # photolab, stylize, the classic painters of effects/classic, the filter chain of
 # effects/filterchain),
 # brushes, workspace, workflow, scripting, then the window side: its rooms app/shell,
-# app/canvas, app/effects, app/gallery, app/dialogs, app/panels, app/brushes, and the
-# main window at app/'s root. A folder includes only from its own layer and the layers below it; this
+# app/canvas, app/effects, app/gallery, app/dialogs, app/panels, app/brushes,
+# app/script_editor, app/batch, and the main window at app/'s root. A folder includes
+# only from its own layer and the layers below it; this
 # lists every include that reaches up and fails on one. tests/, bench/ and fuzz/ stand
 # above every layer and may include from any of them.
 #   check_layers.sh [source dir]
@@ -35,6 +36,8 @@ LAYERS=(
   "app/dialogs"
   "app/panels"
   "app/brushes"
+  "app/script_editor"
+  "app/batch"
   "app"
 )
 

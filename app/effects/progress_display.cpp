@@ -89,6 +89,7 @@ void ProgressDisplay::Show(int percent) {
         Hide();
         return;
     }
+    if (percentShown) percentShown(percent);
     if (pill->property("shownPercent").toInt() == percent && pill->isVisible()) return;
     pill->setProperty("shownPercent", percent);
     // The pill starts after the logo and the signature, so that it and its percentage

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 
 class QGraphicsOpacityEffect;
 class QLabel;
@@ -31,6 +32,9 @@ public:
     // run leaves a newer run's display and running state alone.
     void ShowOfRun(int percent, uint64_t run);
     void ShowPauseButton(bool show);
+    // Told on the main thread of every percentage shown (0..100), e.g. the script
+    // editor's step progress while a script runs its effects.
+    std::function<void(int percent)> percentShown;
     // The theme's colours of the pill and its percentage.
     void ApplyTheme();
 

@@ -2,6 +2,8 @@
 // shortcut table reaching the commands, Esc during an effect, Enter and Esc on the crop
 // tool, and Tab with the focus ring. Keys enter where the platform delivers them: at
 // the window, before any control and before the window's other shortcuts.
+#include "app/batch/batch_panel.h"
+#include "app/script_editor/script_editor_window.h"
 #include "main_window_test_support.h"
 #include "app/panels/side_panel_host.h"
 #include "app/dialogs/donation_box.h"
@@ -157,7 +159,8 @@ TEST_F(KeysWindowTest, EnterRunsTheHighlightedItemAndLaterCommandsSaySo) {
     EXPECT_TRUE(messages.isEmpty());
     Press(Qt::Key_Return);
     EXPECT_FALSE(Container()->isVisible());
-    EXPECT_EQ(messages, QStringList{kNotAvailable});
+    EXPECT_TRUE(form->BatchSetup().isVisible());
+    form->BatchSetup().CloseWithoutRunning();
     // The item "Swap Source/Result" from the keyboard.
     OpenPicture();
     QImage other(10, 10, QImage::Format_ARGB32_Premultiplied);
@@ -400,12 +403,20 @@ TEST_F(KeysWindowTest, EveryShortcutReachesItsCommand) {
     ASSERT_TRUE(ServeUntil([&] { return resets == 1; }));
     ASSERT_TRUE(ServeUntilPoolIdle());
 
-    // Commands of parts still to come say so.
+    // The batch key opens the batch panel.
     messages.clear();
     Letter('B', Qt::ControlModifier);
-    Letter('E', Qt::ControlModifier);
-    Letter('S', Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(messages, QStringList(3, kNotAvailable));
+    EXPECT_TRUE(form->BatchSetup().isVisible());
+    form->BatchSetup().CloseWithoutRunning();
+    // Both keys of the script editor show it over a picture.
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        form->ScriptEditor().hide();
+        Letter(modifiers & Qt::ShiftModifier ? 'S' : 'E', modifiers);
+        EXPECT_EQ(form->ScriptEditor().isVisible(), form->Pictures().result != nullptr);
+    }
+    form->ScriptEditor().hide();
+    EXPECT_TRUE(messages.isEmpty());
 
     // The donation box: C shows it, Esc closes it; Enter on it opens the donation page.
     messages.clear();

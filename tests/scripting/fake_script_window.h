@@ -3,6 +3,7 @@
 // shows is the picture effects paint over.
 #include "engine/fake_host.h"
 #include "scripting/script_window.h"
+#include "workflow/colour_choices.h"
 
 #include <QList>
 
@@ -20,6 +21,7 @@ public:
     SharedPicture builtInPalette;
     bool truchetValid = false;
     TruchetTileSet truchet;
+    ColourChoices colours;
 
     void ShowWorkingPicture(const SharedPicture& picture) override {
         current = picture;
@@ -42,15 +44,16 @@ public:
     void LoadEmbeddedLut(const QString& name) override {
         lut = LutChoice{{}, QByteArray("cube"), name == "Warm" ? name : QStringLiteral("First")};
     }
+    // Through the colour choices, as the window loads it: the decoder entry and its
+    // limits read the file.
     bool LoadPaletteReference(const QString& path) override {
         paletteLoads << path;
         if (path.isEmpty()) {
             paletteReference = builtInPalette;
             return true;
         }
-        QImage picture(path);
-        if (picture.isNull()) return false;
-        paletteReference = MakeImage(picture);
+        if (!colours.LoadPaletteReference(path)) return false;
+        paletteReference = colours.PaletteReference();
         return true;
     }
     void SetStoredTruchetTile(const TruchetTileSet& tile) override {

@@ -1,6 +1,7 @@
 #include "scripting/script_engine.h"
 
 #include "fake_script_window.h"
+#include "gfx/random.h"
 #include "scripting/script_parser.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,29 @@ TEST_F(ScriptFrameCommands, BrushstrokeFrameAddsItsWidthOnEachSideAndLeavesTheSo
     const SharedPicture byDefault = Run({"FRAME brushstrokes"});
     ASSERT_NE(byDefault, nullptr) << error.toStdString();
     EXPECT_EQ(byDefault->size(), QSize(150, 140));
+}
+
+// Brush sizes outside 10..200 paint as the nearest end; within, the size matters.
+TEST_F(ScriptFrameCommands, BrushSizesAreHeldToTenToTwoHundred) {
+    QImage atlas(64, 64, kPixelFormat);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) atlas.setPixel(x, y, qRgba(255, 255, 255, (x * 4 + y) & 0xFF));
+    context.BrushAtlas = MakeImage(atlas);
+    src = dst = Plain(0xFF405060u, 120, 90);
+    auto framed = [&](int brush) {
+        LcgRandom generator{1234};  // the same draws for every run
+        const ScopedThreadRandom scope(&generator);
+        const SharedPicture result =
+            Run({QStringLiteral("FRAME brushstrokes 30 #FF000000 brush=%1").arg(brush)});
+        EXPECT_NE(result, nullptr) << error.toStdString();
+        return result ? *result : QImage();
+    };
+    const QImage ten = framed(10), twoHundred = framed(200);
+    EXPECT_EQ(framed(5), ten);
+    EXPECT_EQ(framed(-3), ten);
+    EXPECT_EQ(framed(500), twoHundred);
+    EXPECT_NE(framed(11), ten);
+    EXPECT_NE(framed(199), twoHundred);
 }
 
 } // namespace

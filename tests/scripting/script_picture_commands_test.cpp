@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 namespace tq {
 namespace {
 
@@ -173,6 +175,48 @@ TEST_F(ScriptPictureCommands, ResizeOfAPlainPictureStaysPlain) {
     EXPECT_EQ(result->size(), QSize(60, 10));
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 60; ++x) ASSERT_EQ(result->pixel(x, y), 0xFF336699u) << x << "," << y;
+}
+
+// A picture no surface of its size fits in (about 19.6 GB) over address space that is
+// never read: a command that drew it before having its surface would crash.
+class UnreadablePicture {
+public:
+    static constexpr int kSide = 70000;
+    UnreadablePicture() {
+        memory_ = mmap(nullptr, Bytes(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (memory_ == MAP_FAILED) memory_ = nullptr;
+    }
+    ~UnreadablePicture() {
+        if (memory_) munmap(memory_, Bytes());
+    }
+    SharedPicture Picture() const {
+        return memory_ ? WrapPixels(static_cast<const uint32_t*>(memory_), kSide, kSide, kSide * 4) : nullptr;
+    }
+
+private:
+    static size_t Bytes() { return size_t(kSide) * kSide * 4; }
+    void* memory_ = nullptr;
+};
+
+TEST_F(ScriptPictureCommands, SurfacesTooLargeForMemoryNameTheirSize) {
+    const UnreadablePicture huge;
+    ASSERT_NE(huge.Picture(), nullptr);
+    // The huge picture is the working one; SWAP makes it the source, which CANVAS copies.
+    struct Case {
+        QStringList script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"EFFECT Adjustments 1 2 3 4 5"}, "Line 1: Could not create 70000x70000 surface"},
+        {{"SWAP", "CANVAS #FFFFFFFF"}, "Line 2: Could not create 70000x70000 surface"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.join(" | ").toStdString());
+        src = Pattern(8, 6);
+        dst = huge.Picture();
+        EXPECT_EQ(Run(c.script), nullptr);
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
 }
 
 TEST_F(ScriptPictureCommands, EnhanceGivesANewPicture) {

@@ -1,0 +1,407 @@
+#include "app/script_editor/script_editor_window.h"
+
+#include "app/script_editor/script_runner.h"
+#include "app/shell/prompts.h"
+#include "core/debug_log.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
+#include "scripting/script_files.h"
+#include "scripting/script_parser.h"
+#include "workflow/run_state.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+constexpr int kFullWidth = 829, kFullHeight = 777;
+constexpr int kFillWidth = 175, kMiniFillWidth = 288;
+constexpr QRgb kGrey = 0xFFAAAAAAu, kRed = 0xFFFF6666u, kGreen = 0xFF34B45Au;
+
+QPushButton* Button(QWidget* parent, const char* name, QRect geometry) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget* Fill(QWidget* parent, QRect geometry, int radius) {
+    auto* fill = new QWidget(parent);
+    fill->setAttribute(Qt::WA_StyledBackground);
+    fill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fill->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 204); border-radius: %1px;").arg(radius));
+    fill->setGeometry(geometry);
+    return fill;
+}
+
+} // namespace
+
+QStringList DefaultEditorScript() {
+    const QString rule = QString(38, u'#');
+    return {rule,
+            QStringLiteral("###   Tintoramique Example Script  ###"),
+            QStringLiteral("###     Triple Watercolor Script   ###"),
+            QStringLiteral("# Lines starting with # are comments #"),
+            rule,
+            QString(),
+            QStringLiteral("#Start from the source image"),
+            QStringLiteral("RESET"),
+            QStringLiteral("CLEAR"),
+            QStringLiteral("EFFECT Watercolor 30 40 40 100 20"),
+            QStringLiteral("SAVE myslot"),
+            QStringLiteral("RESET"),
+            QStringLiteral("EFFECT Watercolor2 90 20 55 20 55"),
+            QStringLiteral("BLEND myslot 50"),
+            QStringLiteral("SAVE myslot"),
+            QStringLiteral("RESET"),
+            QStringLiteral("NOCLEAR"),
+            QStringLiteral("EFFECT WatercolorSplashes 10 70 10 50 80"),
+            QStringLiteral("BLEND myslot 70"),
+            QStringLiteral("EFFECT Adjustments 55 52 55 15 52"),
+            QStringLiteral("FONT Georgia 24 italic #AAFFFFFF"),
+            QStringLiteral("TEXT 99% 99% 'Tintoramique' shadow=on"),
+            QStringLiteral("FRAME brushstrokes 20 #FFFFFFFF"),
+            QStringLiteral("TEXTURE #1 30 1")};
+}
+
+ScriptEditorWindow::ScriptEditorWindow(QWidget* mainWindow, ScriptRunner& runner, RunState& run, Prompts& prompts)
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), runner_(runner), run_(run), prompts_(prompts),
+      mainWindow_(mainWindow) {
+    setObjectName(QStringLiteral("scriptEditor"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(kFullWidth, kFullHeight);
+    Build();
+    if (mainWindow) mainWindow->installEventFilter(this);
+    hide();
+}
+
+void ScriptEditorWindow::Build() {
+    DebugLog(QStringLiteral("SE.FormCreate: enter"));
+    body = new QWidget(this);
+    body->setObjectName(QStringLiteral("scriptEditorBody"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    body->setGeometry(10, 10, 804, 750);
+
+    title = new QLabel(Translate(QStringLiteral("Script Editor")), body);
+    title->setObjectName(QStringLiteral("scriptEditorTitle"));
+    title->setGeometry(15, 0, 400, 45);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    script = new QPlainTextEdit(body);
+    script->setObjectName(QStringLiteral("scriptText"));
+    QFont mono(QStringLiteral("Consolas"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPointSize(14);
+    script->setFont(mono);
+    script->setPlainText(DefaultEditorScript().join(u'\n'));
+    script->moveCursor(QTextCursor::End);
+    script->moveCursor(QTextCursor::StartOfLine);
+
+    QWidget* bottom = new QWidget(body);
+    bottom->setObjectName(QStringLiteral("scriptEditorBottomBar"));
+    bottom->setGeometry(0, 750 - 90, 804, 90);
+    script->setGeometry(15, 45, 804 - 30, 750 - 45 - 90);
+    openButton = Button(bottom, "scriptOpenButton", QRect(15, 45, 120, 34));
+    saveButton = Button(bottom, "scriptSaveButton", QRect(147, 45, 166, 34));
+    progressFill = Fill(bottom, QRect(318, 45, 0, 33), 4);
+    progressFill->hide();
+    status = new QLabel(bottom);
+    status->setObjectName(QStringLiteral("scriptStatus"));
+    status->setGeometry(315, 45, 178, 33);
+    status->setAlignment(Qt::AlignCenter);
+    status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    closeButton = Button(bottom, "scriptCloseButton", QRect(507, 45, 120, 34));
+    minimizeButton = Button(bottom, "scriptMinimizeButton", QRect(507, 45, 120, 34));
+    runButton = Button(bottom, "scriptRunButton", QRect(639, 45, 150, 34));
+    cancelButton = Button(bottom, "scriptCancelButton", QRect(639, 45, 150, 34));
+    minimizeButton->hide();
+    cancelButton->hide();
+    status->raise();
+
+    miniPanel = new QWidget(this);
+    miniPanel->setObjectName(QStringLiteral("scriptMiniPanel"));
+    miniPanel->setAttribute(Qt::WA_StyledBackground);
+    miniStatus = new QLabel(miniPanel);
+    miniStatus->setObjectName(QStringLiteral("scriptMiniStatus"));
+    miniStatus->setGeometry(16, 12, 288, 20);
+    miniFill = Fill(miniPanel, QRect(16, 38, 0, 16), 6);
+    miniCancel = Button(miniPanel, "scriptMiniCancel", QRect(16, 66, 140, 34));
+    miniRestore = Button(miniPanel, "scriptMiniRestore", QRect(164, 66, 140, 34));
+    miniPanel->hide();
+
+    for (auto [button, text] : {std::pair{openButton, "Open..."}, {saveButton, "Save as..."}, {closeButton, "Close"},
+                                {minimizeButton, "Minimize"}, {runButton, "Run"}, {cancelButton, "Cancel"},
+                                {miniCancel, "Cancel"}, {miniRestore, "Restore"}})
+        button->setText(Translate(QString::fromLatin1(text)));
+
+    connect(runButton, &QPushButton::clicked, this, &ScriptEditorWindow::Run);
+    connect(cancelButton, &QPushButton::clicked, this, &ScriptEditorWindow::CancelRun);
+    connect(miniCancel, &QPushButton::clicked, this, &ScriptEditorWindow::CancelRun);
+    connect(minimizeButton, &QPushButton::clicked, this, &ScriptEditorWindow::EnterMiniMode);
+    connect(miniRestore, &QPushButton::clicked, this, &ScriptEditorWindow::ExitMiniMode);
+    connect(closeButton, &QPushButton::clicked, this, &ScriptEditorWindow::CloseEditor);
+    connect(openButton, &QPushButton::clicked, this, &ScriptEditorWindow::OpenScript);
+    connect(saveButton, &QPushButton::clicked, this, &ScriptEditorWindow::SaveScript);
+    SetStatus(QString(), kGrey);
+    Recolor();
+    DebugLog(QStringLiteral("SE.FormCreate: done"));
+}
+
+void ScriptEditorWindow::ShowEditor() {
+    if (!placed_ && mainWindow_) {
+        const QRect main = mainWindow_->frameGeometry();
+        move(main.center() - QPoint(width() / 2, height() / 2));
+        placed_ = true;
+    }
+    if (mainWindow_) mainPos_ = mainWindow_->pos();
+    aside_ = false;
+    SetCurrentState();
+    ApplyEditorTheme();
+    Recolor();
+    show();
+    raise();
+}
+
+void ScriptEditorWindow::StepAside() {
+    aside_ = true;
+    hide();
+}
+
+void ScriptEditorWindow::ComeBack() {
+    if (!aside_) return;
+    aside_ = false;
+    show();
+    raise();
+}
+
+void ScriptEditorWindow::Recolor() {
+    const bool light = IsLightTheme();
+    const auto css = [](AlphaColor c) { return QColor::fromRgba(c).name(QColor::HexArgb); };
+    body->setStyleSheet(QStringLiteral("#scriptEditorBody { background: %1; border-radius: 15px; }")
+                            .arg(css(ThemeColor(0xFF111827u))));
+    const QString text = css(ThemeTextColor(0xFFFFFFFFu));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(text));
+    script->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: %2; border: %3; border-radius: 4px; }")
+                              .arg(light ? QStringLiteral("#1E2A38") : QStringLiteral("#AAFFAA"),
+                                   light ? QStringLiteral("#F7F9FC") : QStringLiteral("#0B1220"),
+                                   light ? QStringLiteral("1px solid #B9C4D2") : QStringLiteral("none")));
+    miniPanel->setStyleSheet(QStringLiteral("#scriptMiniPanel { background: %1; border-radius: 8px; }")
+                                 .arg(light ? css(DarkenColor(0xFFE8ECF2u)) : QStringLiteral("#1F2937")));
+    miniStatus->setStyleSheet(QStringLiteral("color: %1;").arg(light ? QStringLiteral("#1E2A38") : QStringLiteral("white")));
+    for (QWidget* fill : {progressFill, miniFill})
+        fill->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                .arg(css(ThemeTextColor(0xCCFFFFFFu)))
+                                .arg(fill == miniFill ? 6 : 4));
+}
+
+void ScriptEditorWindow::SetStatus(const QString& text, QRgb color) {
+    status->setText(text);
+    status->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    if (mini_) miniStatus->setText(text);
+}
+
+void ScriptEditorWindow::ShowFill() {
+    const float shown = std::clamp(progress_.Shown(), 0.0f, 100.0f);
+    progressFill->resize(int(std::lround(shown * kFillWidth / 100)), progressFill->height());
+    miniFill->resize(int(std::lround(shown * kMiniFillWidth / 100)), miniFill->height());
+}
+
+void ScriptEditorWindow::SetRunningLook(bool running) {
+    runButton->setVisible(!running);
+    runButton->setEnabled(!running);
+    cancelButton->setVisible(running);
+    openButton->setEnabled(!running);
+    saveButton->setEnabled(!running);
+    closeButton->setVisible(!running);
+    closeButton->setEnabled(!running);
+    minimizeButton->setVisible(running);
+    script->setReadOnly(running);
+    progressFill->setVisible(running);
+}
+
+void ScriptEditorWindow::Run() {
+    if (running_) return;
+    const QString text = script->toPlainText();
+    if (text.isEmpty()) {
+        SetStatus(Translate(QStringLiteral("Script is empty")), kGrey);
+        return;
+    }
+    std::vector<ScriptCommand> commands;
+    QStringList errors;
+    if (!ParseScript(text.split(u'\n'), commands, errors) && !errors.isEmpty()) {
+        SetStatus(Translate(QStringLiteral("Parse errors found")), kRed);
+        prompts_.ShowPlainMessage(Translate(QStringLiteral("Script errors:")) + QStringLiteral("\n\n") +
+                                  ScriptErrorList(errors));
+        return;
+    }
+    running_ = true;
+    SetRunningLook(true);
+    progress_.Clear();
+    ShowFill();
+    SetStatus(Translate(QStringLiteral("Running...")), kGrey);
+    EnterMiniMode();
+    const QPointer<ScriptEditorWindow> self(this);
+    runner_.RunOnCurrentPicture(
+        text,
+        [self](int step, int total, const QString& label) {
+            if (self) self->UpdateProgress(step, total, label);
+        },
+        [self](int percent) {
+            if (self) self->UpdateStepFraction(float(percent));
+        },
+        [self](const QString& error) {
+            if (self) self->FinishRun(error);
+        });
+}
+
+void ScriptEditorWindow::CancelRun() {
+    if (running_) run_.cancel = true;
+}
+
+void ScriptEditorWindow::UpdateProgress(int step, int total, const QString& label) {
+    progress_.BeginStep(step, total);
+    ShowFill();
+    SetStatus(QStringLiteral("%1/%2: %3").arg(step).arg(total).arg(label), kGrey);
+}
+
+void ScriptEditorWindow::UpdateStepFraction(float percent) {
+    if (progress_.StepFraction(percent)) ShowFill();
+}
+
+void ScriptEditorWindow::FinishRun(const QString& error) {
+    running_ = false;
+    ExitMiniMode();
+    SetRunningLook(false);
+    progress_.Clear();
+    ShowFill();
+    if (!error.isEmpty())
+        SetStatus(Translate(error), kRed);
+    else
+        SetStatus(Translate(QStringLiteral("Script completed successfully")), kGreen);
+}
+
+void ScriptEditorWindow::EnterMiniMode() {
+    if (mini_ || !running_) return;
+    fullGeometry_ = geometry();
+    mini_ = true;
+    miniStatus->setText(status->text());
+    body->hide();
+    miniPanel->show();
+    miniPanel->raise();
+    setGeometry(fullGeometry_.left() + (fullGeometry_.width() - kMiniWidth) / 2, y(), kMiniWidth, kMiniHeight);
+}
+
+void ScriptEditorWindow::ExitMiniMode() {
+    if (!mini_) return;
+    mini_ = false;
+    miniPanel->hide();
+    body->show();
+    setGeometry(fullGeometry_.left(), y(), fullGeometry_.width(), fullGeometry_.height());
+}
+
+void ScriptEditorWindow::ResetToDefaultScript() {
+    if (running_) return;
+    currentFile_.clear();
+    SetStatus(QString(), kGrey);
+    script->setPlainText(DefaultEditorScript().join(u'\n'));
+    script->moveCursor(QTextCursor::End);
+    script->moveCursor(QTextCursor::StartOfLine);
+}
+
+void ScriptEditorWindow::OpenScript() {
+    const QString filter = Translate(QStringLiteral("Tintoramique scripts")) + QStringLiteral(" (*.tqs)|*.tqs|") +
+                           Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
+    const QString path = prompts_.OpenFile(Translate(QStringLiteral("Open...")), filter);
+    if (path.isEmpty()) return;
+    QStringList lines;
+    QString error;
+    if (!ReadScriptFile(path, lines, error)) {
+        SetStatus(Translate(QStringLiteral("Script has errors:")), kRed);
+        prompts_.ShowPlainMessage(error);
+        return;
+    }
+    script->setPlainText(lines.join(u'\n'));
+    currentFile_ = path;
+    SetStatus(QFileInfo(path).fileName(), kGrey);
+}
+
+void ScriptEditorWindow::SaveScript() {
+    const QString filter = Translate(QStringLiteral("Tintoramique scripts")) + QStringLiteral(" (*.tqs)|*.tqs|") +
+                           Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
+    const QString path = prompts_.SaveFile(Translate(QStringLiteral("Save as...")),
+                                           currentFile_.isEmpty() ? QStringLiteral("script.tqs") : currentFile_, filter,
+                                           QStringLiteral("tqs"));
+    if (path.isEmpty()) return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script->toPlainText().toUtf8()) < 0 || !file.commit()) {
+        prompts_.ShowPlainMessage(QFileInfo(path).fileName() + u' ' +
+                                  Translate(QStringLiteral("could not be saved: %s")).replace(QLatin1String("%s"), file.errorString()));
+        return;
+    }
+    currentFile_ = path;
+}
+
+void ScriptEditorWindow::CloseEditor() {
+    if (running_) return;
+    hide();
+}
+
+void ScriptEditorWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (!running_) CloseEditor();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_S && (event->modifiers() & Qt::ControlModifier)) {
+        SaveScript();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F5) {
+        Run();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ScriptEditorWindow::paintEvent(QPaintEvent*) {
+    // The corners stay clear; the body and the mini panel draw themselves.
+}
+
+void ScriptEditorWindow::resizeEvent(QResizeEvent*) {
+    miniPanel->setGeometry(12, 12, std::max(0, width() - 24), std::max(0, height() - 24));
+}
+
+bool ScriptEditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Linked to the main window: the editor moves along with it.
+    if (watched == mainWindow_ && event->type() == QEvent::Move && mainWindow_) {
+        const QPoint now = mainWindow_->pos();
+        if (isVisible()) move(pos() + (now - mainPos_));
+        mainPos_ = now;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScriptEditorWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragFrom_ = event->globalPosition().toPoint() - pos();
+}
+
+void ScriptEditorWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragFrom_);
+}
+
+} // namespace tq

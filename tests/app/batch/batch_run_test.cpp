@@ -1,0 +1,171 @@
+// The batch on the real main window: files loaded one by one as the window's picture,
+// treated, written under names no file has, and the closing message.
+#include "app/batch/batch_run.h"
+
+#include "app/batch/batch_overlay.h"
+#include "app/script_editor/script_runner.h"
+#include "engine/effect_dispatch.h"
+#include "engine/effect_run.h"
+#include "engine/jpeg_fixtures.h"
+#include "main_window_test_support.h"
+#include "scripting/script_parser.h"
+#include "workflow/effect_catalogue.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tq {
+namespace {
+
+void PaintBlue(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) { dest.fill(QColor(0, 0, 255)); }
+
+class BatchRunTest : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        SetTestEffectProc(401, PaintBlue);
+        form->Selection().selectedEffectNumber = 401;
+        d = pictureDir.path();
+        AdvBatchFormat = ".png";
+    }
+    void TearDown() override {
+        AdvBatchFormat = "";
+        SetTestEffectProc(401, nullptr);
+        MainWindowTest::TearDown();
+    }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        QFile f(d + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QString Picture(const QString& name, QColor colour) {
+        QImage picture(24, 16, QImage::Format_RGB32);
+        picture.fill(colour);
+        EXPECT_TRUE(picture.save(d + "/" + name));
+        return d + "/" + name;
+    }
+    // The five files: the second damaged, two sharing a base name.
+    QStringList FiveFiles() {
+        const QByteArray jpeg = testing::PhotoAsJpeg();
+        return {Write("a.jpg", jpeg), Write("b.jpg", jpeg.left(jpeg.size() / 10)), Picture("c.png", Qt::red),
+                Picture("d.bmp", Qt::green), Picture("a.png", Qt::white)};
+    }
+    // The suffix results of effect 401 carry with the window's slider values.
+    QString Suffix() { return EffectSuffix(401, form->ParamPanel().Values()); }
+    bool RunAndWait(const BatchRun::Setup& setup) {
+        bool ended = false;
+        const auto connection = QObject::connect(&form->Batch(), &BatchRun::finished, [&] { ended = true; });
+        const bool started = form->Batch().Start(setup);
+        const bool done = started && ServeUntil([&] { return ended; }, 60000);
+        QObject::disconnect(connection);
+        ServeUntilPoolIdle();
+        return done;
+    }
+    QStringList ResultFiles() const {
+        QStringList names = QDir(d).entryList(QDir::Files, QDir::Name);
+        return names.filter(QStringLiteral("_TQ"));
+    }
+
+    QString d;
+};
+
+TEST_F(BatchRunTest, FiveFilesWithADamagedOne) {
+    const QStringList files = FiveFiles();
+    const QString s = Suffix();
+    // A result of an earlier batch is on disk: it stays, the new one counts on.
+    const QString earlier = Picture("c" + s + ".png", Qt::black);
+    QStringList overlayTook;
+    QObject::connect(&form->Opening(), &PictureOpening::landed, [&](const QString&, bool) {
+        for (QPoint p : {QPoint(5, 5), QPoint(form->width() / 2, form->height() / 2), QPoint(form->width() - 5, 40)}) {
+            QWidget* hit = form->childAt(p);
+            const bool overlay = hit && (hit == form->Batch().overlay || form->Batch().overlay->isAncestorOf(hit));
+            if (!overlay) overlayTook << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+        }
+    });
+    ShowSettled();
+    ASSERT_TRUE(RunAndWait({files, QString(), false, {}}));
+    EXPECT_TRUE(overlayTook.isEmpty()) << overlayTook.join(' ').toStdString();
+    EXPECT_FALSE(form->Batch().overlay->isVisible());
+    EXPECT_FALSE(form->Runs().batchRunning.load());
+
+    QStringList expected = {"a" + s + ".png", "a" + s + " (2).png", "c" + s + " (2).png", "c" + s + ".png",
+                            "d" + s + ".png"};
+    expected.sort();
+    EXPECT_EQ(ResultFiles(), expected);
+    EXPECT_EQ(QImage(earlier).pixel(0, 0), qRgb(0, 0, 0));  // not replaced
+    for (const QString& name : {"a" + s + ".png", "c" + s + " (2).png", "d" + s + ".png"}) {
+        const QImage written(d + "/" + name);
+        ASSERT_FALSE(written.isNull()) << name.toStdString();
+        EXPECT_EQ(written.pixel(1, 1), qRgb(0, 0, 255)) << name.toStdString();
+        EXPECT_NEAR(written.dotsPerMeterX() * 0.0254, 300, 0.5) << name.toStdString();
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back(), "Batch complete: 4 of 5 images processed.\n\nNo result was written for:\n"
+                               "b.jpg (could not be loaded)");
+}
+
+TEST_F(BatchRunTest, ACancelDuringTheThirdFileEndsAfterIt) {
+    QStringList files;
+    for (const char* name : {"p1.png", "p2.png", "p3.png", "p4.png", "p5.png"}) files << Picture(name, Qt::red);
+    QStringList loaded;
+    QObject::connect(&form->Opening(), &PictureOpening::landed, [&](const QString& name, bool) {
+        loaded << QFileInfo(name).fileName();
+        if (loaded.size() == 3) form->Batch().Cancel();
+    });
+    ASSERT_TRUE(RunAndWait({files, QString(), false, {}}));
+    EXPECT_EQ(loaded, (QStringList{"p1.png", "p2.png", "p3.png"}));
+    const QString s = Suffix();
+    EXPECT_EQ(ResultFiles(), (QStringList{"p1" + s + ".png", "p2" + s + ".png", "p3" + s + ".png"}));
+    EXPECT_EQ(messages.back(), "Batch complete: 3 of 5 images processed.");
+}
+
+TEST_F(BatchRunTest, AFailingScriptWritesNothing) {
+    const QStringList files = {Picture("one.png", Qt::red), Picture("two.png", Qt::green)};
+    std::vector<ScriptCommand> script;
+    QStringList errors;
+    ASSERT_TRUE(ParseScript({"EFFECT 401 1 2 3 4 5", "LOAD nothing"}, script, errors));
+    ASSERT_TRUE(RunAndWait({files, d + "/out", true, script}));
+    EXPECT_TRUE(ResultFiles().isEmpty());
+    EXPECT_FALSE(QDir(d + "/out").exists() && !QDir(d + "/out").isEmpty());
+    EXPECT_EQ(messages.back(), "Batch complete: 0 of 2 images processed.\n\nNo result was written for:\n"
+                               "one.png (the script stopped: Line 2: Slot \"nothing\" not found)\n"
+                               "two.png (the script stopped: Line 2: Slot \"nothing\" not found)");
+
+    // A script that works writes into the chosen folder.
+    script.clear();
+    ASSERT_TRUE(ParseScript({"EFFECT 401 1 2 3 4 5"}, script, errors));
+    ASSERT_TRUE(QDir().mkpath(d + "/out"));
+    ASSERT_TRUE(RunAndWait({files, d + "/out", true, script}));
+    EXPECT_EQ(QDir(d + "/out").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(messages.back(), "Batch complete: 2 of 2 images processed.");
+}
+
+TEST_F(BatchRunTest, ScriptsAndBatchesRefuseEachOther) {
+    ASSERT_TRUE(OpenFilledPicture(20, 20, Qt::white));
+    // A script asks while the batch runs.
+    QStringList scriptAnswers;
+    QObject::connect(&form->Opening(), &PictureOpening::landed, [&](const QString&, bool) {
+        form->Scripts().RunOnCurrentPicture("SWAP", {}, {}, [&](const QString& e) { scriptAnswers << e; });
+    });
+    ASSERT_TRUE(RunAndWait({{Picture("one.png", Qt::red)}, QString(), false, {}}));
+    EXPECT_EQ(scriptAnswers, QStringList{"Please wait for the current effect to finish."});
+
+    // The batch is asked to start while a script runs.
+    bool started = true;
+    messages.clear();
+    QStringList answers;
+    form->Scripts().RunOnCurrentPicture(
+        "SWAP",
+        [&](int, int, const QString&) {
+            started = form->Batch().Start({{d + "/one.png"}, QString(), false, {}});
+        },
+        {}, [&](const QString& e) { answers << e; });
+    ASSERT_TRUE(ServeUntil([&] { return !answers.isEmpty(); }));
+    EXPECT_FALSE(started);
+    EXPECT_EQ(messages, QStringList{"Please wait for the current effect to finish."});
+    EXPECT_FALSE(form->Runs().batchRunning.load());
+}
+
+} // namespace
+} // namespace tq
