@@ -151,6 +151,21 @@ public:
     void SetReference(float sigma);
     bool RefAt(float x, float y, float& r, float& g, float& b) const;
 
+    // Layer painting: seeds where the canvas still differs from the reference, one
+    // stroke (or a hatch bundle) per seed that still needs paint. Sequential.
+    void PaintLayer(float rad, bool topUpOnly, bool fine);
+    // The error of pixel i: colour distance of canvas and reference plus the bare
+    // share weighted by BareW.
+    float PixelError(int32_t i) const;
+    // Fine dabs of radius scale r at salient places still wrong; the flat blend along
+    // the strokes where the reference is flat (releases the reference planes).
+    void FineLayer(float r);
+    void FlatBlend();
+    // The cell means of a W x H plane at lw x lh, f pixels per cell.
+    FloatPlane DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float f);
+    // Short light strokes on the brightest local peaks.
+    void PaintHighlights();
+
     // Direction field.
     void BuildFlow();
     void MakeDir();
