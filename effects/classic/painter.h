@@ -44,6 +44,11 @@
 namespace tq::classic {
 
 using SharedFloats = std::shared_ptr<FloatPlane>;
+
+// A seed pixel of a stroke layer.
+struct SeedPoint {
+    int32_t X = 0, Y = 0;
+};
 using SharedBytes = std::shared_ptr<BytePlane>;
 
 // Pictures up to this many pixels are analysed as they are.
@@ -154,6 +159,11 @@ public:
     // Layer painting: seeds where the canvas still differs from the reference, one
     // stroke (or a hatch bundle) per seed that still needs paint. Sequential.
     void PaintLayer(float rad, bool topUpOnly, bool fine);
+    // The layer's grid step, its seeds (one per candidate cell, shuffled) and whether
+    // a seed still needs paint.
+    int32_t LayerGrid(float rad, bool topUpOnly) const;
+    std::vector<SeedPoint> LayerSeeds(float rad, bool topUpOnly);
+    bool SeedNeeds(int32_t x, int32_t y, bool topUpOnly) const;
     // The error of pixel i: colour distance of canvas and reference plus the bare
     // share weighted by BareW.
     float PixelError(int32_t i) const;

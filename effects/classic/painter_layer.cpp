@@ -38,10 +38,6 @@ PaintMix TubeMix(const std::array<float, 3>& t, int32_t i) {
     return m;
 }
 
-struct Seed {
-    int32_t X = 0, Y = 0;
-};
-
 } // namespace
 
 float Painter::PixelError(int32_t i) const {
@@ -50,14 +46,17 @@ float Painter::PixelError(int32_t i) const {
            (1 - (*Cov)[k]) * BareW;
 }
 
-void Painter::PaintLayer(float rad, bool topUpOnly, bool fine) {
-    int32_t g = std::max(1, static_cast<int32_t>(std::nearbyint(St.GridFactor * rad)));
+int32_t Painter::LayerGrid(float rad, bool topUpOnly) const {
     if (St.Hatch >= 2 && !topUpOnly)
-        g = std::max(1, static_cast<int32_t>(
-                            std::nearbyint(St.GridFactor * rad * std::sqrt(static_cast<float>(St.Hatch)))));
-    const FloatPlane& cov = *Cov;
+        return std::max(1, static_cast<int32_t>(
+                               std::nearbyint(St.GridFactor * rad * std::sqrt(static_cast<float>(St.Hatch)))));
+    return std::max(1, static_cast<int32_t>(std::nearbyint(St.GridFactor * rad)));
+}
 
-    std::vector<Seed> seeds;
+std::vector<SeedPoint> Painter::LayerSeeds(float rad, bool topUpOnly) {
+    const int32_t g = LayerGrid(rad, topUpOnly);
+    const FloatPlane& cov = *Cov;
+    std::vector<SeedPoint> seeds;
     for (int32_t y = 0; y < H; y += g)
         for (int32_t x = 0; x < W; x += g) {
             const int32_t x1 = std::min(x + g - 1, W - 1), y1 = std::min(y + g - 1, H - 1);
@@ -73,7 +72,7 @@ void Painter::PaintLayer(float rad, bool topUpOnly, bool fine) {
                 }
             const bool candidate = topUpOnly ? best > St.TopUp : sum / float(std::max(count, 1)) > St.Threshold;
             if (!candidate) continue;
-            Seed s{bx, by};
+            SeedPoint s{bx, by};
             if (St.SeedJitter >= 1) {
                 const int32_t jx = Rnd.Int(g);
                 const int32_t jy = Rnd.Int(g);
@@ -84,6 +83,17 @@ void Painter::PaintLayer(float rad, bool topUpOnly, bool fine) {
         }
     const int32_t n = static_cast<int32_t>(seeds.size());
     for (int32_t k = n - 1; k >= 1; --k) std::swap(seeds[size_t(k)], seeds[size_t(Rnd.Int(k + 1))]);
+    return seeds;
+}
+
+bool Painter::SeedNeeds(int32_t x, int32_t y, bool topUpOnly) const {
+    const int32_t p = y * W + x;
+    return topUpOnly ? 1 - (*Cov)[size_t(p)] > St.TopUp : PixelError(p) >= St.Threshold;
+}
+
+void Painter::PaintLayer(float rad, bool topUpOnly, bool fine) {
+    const std::vector<SeedPoint> seeds = LayerSeeds(rad, topUpOnly);
+    const int32_t n = static_cast<int32_t>(seeds.size());
 
     auto strokeAt = [&](float px, float py, float dh, float dv, float wMul) {
         if (px < 0 || py < 0 || px >= float(W) || py >= float(H)) return;
@@ -161,9 +171,8 @@ void Painter::PaintLayer(float rad, bool topUpOnly, bool fine) {
     for (int32_t i = 0; i < n; ++i) {
         if (i % 32 == 0) Tick(float(i) / float(n));
         const int32_t x = seeds[size_t(i)].X, y = seeds[size_t(i)].Y;
+        if (!SeedNeeds(x, y, topUpOnly)) continue;
         const int32_t p = y * W + x;
-        const bool needs = topUpOnly ? 1 - cov[size_t(p)] > St.TopUp : PixelError(p) >= St.Threshold;
-        if (!needs) continue;
         if (fine) {
             const float t = float((*ImpB)[size_t(p)]) * St.DetailFocus / 255 + (1 - St.DetailFocus);
             if (Rnd.Next() > t) continue;
