@@ -134,7 +134,7 @@ FloatPlane Painter::DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float
         if (hi < lo) hi = lo;
     };
     ParFor(lh, [&](int32_t l0, int32_t l1) {
-        for (int32_t ly = l0; ly < l1; ++ly) {
+        for (int32_t ly = l0; ly <= l1; ++ly) {
             int32_t ya, yb;
             range(ly, H, ya, yb);
             for (int32_t lx = 0; lx < lw; ++lx) {
@@ -156,7 +156,7 @@ void Painter::FlatBlend() {
     WaitRelief();
     FloatPlane flat(size_t(W) * size_t(H));
     ParFor(H, [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) {
+        for (int32_t y = y0; y <= y1; ++y) {
             const int32_t yu = std::max(0, y - 1), yd = std::min(H - 1, y + 1);
             for (int32_t x = 0; x < W; ++x) {
                 const int32_t xl = std::max(0, x - 1), xr = std::min(W - 1, x + 1);
@@ -190,7 +190,7 @@ void Painter::FlatBlend() {
         return Tan(py * W + px);
     };
     ParFor(lh, [&](int32_t l0, int32_t l1) {
-        for (int32_t ly = l0; ly < l1; ++ly)
+        for (int32_t ly = l0; ly <= l1; ++ly)
             for (int32_t lx = 0; lx < lw; ++lx) {
                 const size_t gi = size_t(ly) * lw + size_t(lx);
                 if (!(flatLo[gi] >= 0.02f)) continue;
@@ -226,7 +226,7 @@ void Painter::FlatBlend() {
     }
     std::array<FloatPlane*, 4> planes = {Cv[0].get(), Cv[1].get(), Cv[2].get(), Hgt.get()};
     ParFor(H, [&](int32_t ya, int32_t yb) {
-        for (int32_t y = ya; y < yb; ++y) {
+        for (int32_t y = ya; y <= yb; ++y) {
             const float t = std::clamp((float(y) + 0.5f) / f - 0.5f, 0.0f, ymax);
             const int32_t y0 = static_cast<int32_t>(t);
             const float fy = t - float(y0);

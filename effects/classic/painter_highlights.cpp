@@ -16,7 +16,7 @@ void Painter::PaintHighlights() {
     const float r = std::max(1.5f, St.RMin * U);
     FloatPlane lm(size_t(W) * size_t(H));
     ParFor(H, [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y)
+        for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = 0; x < W; ++x) {
                 const int32_t i = y * W + x;
                 lm[size_t(i)] = 0.299f * SceneAt(0, i) + 0.587f * SceneAt(1, i) + 0.114f * SceneAt(2, i);
