@@ -1,7 +1,13 @@
 // The classic painters' bridge: where a crop lies in the whole picture, the kept
 // alpha plane, painter shapes as regions and regions alone on white paper.
 #include "effects/classic/classic_painter_run.h"
+#include "effects/classic/cp_paint.h"
+#include "effects/classic/cp_style.h"
+#include "effects/oldpaint/old_painting_run.h"
+#include "effects/oldpaint/rgb_buffer_image.h"
+#include "team_pin.h"
 #include "effects/classic/shapes_to_regions.h"
+#include "engine/effect_context.h"
 #include "engine/fake_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/exceptions.h"
@@ -96,6 +102,47 @@ TEST(ShapesToRegions, NoRegionsDrawAWhiteSurface) {
     RenderVectorRegions(RegionList{}, surface, 1.0f);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 12; ++x) ASSERT_EQ(ConstRow(surface, y)[x], 0xFFFFFFFFu);
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// The painting of a crop as the painter makes it when told where the crop lies.
+QImage PaintedAt(const QImage& crop, int ox, int oy, int fw, int fh) {
+    OPImage src, out;
+    std::vector<uint8_t> alpha;
+    EXPECT_TRUE(PainterPictureFromImage(crop, src, alpha));
+    CPStyle st = CPStyleForEffect(600, 30, 60, 50, 50, 50);
+    st.Seed = EffectSeed(st.Seed);
+    CPPaint(src, out, st, {}, std::max(fw, fh), ox, oy, fw, fh);
+    QImage dest = MakeSurface(crop.width(), crop.height());
+    RGBBufferToImage(out, alpha, crop.width(), crop.height(), dest);
+    return dest;
+}
+
+TEST(ClassicBridge, APreviewCropAndATilePaintAtTheirPlaceInTheWholePicture) {
+    const ThreadLimitPin pin(4);
+    const QImage whole = Gradient(40, 30).scaled(1600, 1200).convertToFormat(kPixelFormat);
+    const QImage crop = whole.copy(600, 500, 48, 36);
+    testing::FakeHost host;
+    host.source = MakeImage(whole);
+    host.previewStart = QPoint(600, 500);
+    QImage dest = MakeSurface(48, 36);
+    RunClassicPainter(MakeImage(crop), dest, true, 600, 30, 60, 50, 50, 50);
+    EXPECT_TRUE(dest == PaintedAt(crop, 600, 500, 1600, 1200));
+    // Painted as a picture of its own, the crop's strokes are ten times smaller.
+    EXPECT_FALSE(dest == PaintedAt(crop, 0, 0, 0, 0));
+
+    // A brushed tile takes its place from the tile's offset, not from the preview's.
+    SetBrushBasePicture(MakeImage(whole), QPoint(320, 240));
+    QImage tile = MakeSurface(48, 36);
+    RunClassicPainter(MakeImage(crop), tile, false, 600, 30, 60, 50, 50, 50);
+    SetBrushBasePicture(nullptr, {});
+    EXPECT_TRUE(tile == PaintedAt(crop, 320, 240, 1600, 1200));
+    EXPECT_FALSE(tile == dest);
 }
 
 } // namespace
