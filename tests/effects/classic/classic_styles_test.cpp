@@ -119,3 +119,28 @@ TEST(ClassicCrop, FieldAndWeaveMatchTheWholePicture) {
 
 } // namespace
 } // namespace tq
+
+namespace tq {
+namespace {
+
+TEST(ClassicCrop, VignetteFollowsTheWholePicture) {
+    // A flat picture: every blur of the analysis is flat too, so the graded scene
+    // differs from place to place by the vignette alone.
+    const ThreadLimitPin pin(4);
+    CPStyle st = CPStyleForEffect(605, 30, 60, 50, 50, 50);
+    ASSERT_GT(st.Vignette, 0);
+    const OPImage whole = DrawnPicture(1600, 1067, [](int, int) { return 0xA08060u; });
+    OPImage crop = DrawnPicture(kCropW, kCropH, [](int, int) { return 0xA08060u; });
+    Painter w(whole, st, 0, false, 0, 0, 0, 0, nullptr, false);
+    Painter c(crop, st, 1600, false, kCropX, kCropY, 1600, 1067, nullptr, false);
+    for (int y = 0; y < kCropH; y += 9)
+        for (int x = 0; x < kCropW; x += 11)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(c.SceneAt(k, y * kCropW + x), w.SceneAt(k, (y + kCropY) * 1600 + x + kCropX))
+                    << x << "," << y;
+    // The corner of the whole picture is darker than the crop near its middle.
+    EXPECT_LT(w.SceneAt(0, 0), c.SceneAt(0, 0));
+}
+
+} // namespace
+} // namespace tq
