@@ -84,6 +84,9 @@ TEST_P(ClassicStyles, TheSeedRepeatsThePainting) {
 
 TEST_P(ClassicStyles, ACancelledRunLeavesNoThread) {
     const ThreadLimitPin pin(8);
+    // A finished run first: the program's shared worker pool is then up and stays
+    // (its idle threads may only leave), so any thread more is the run's own.
+    PaintCrop(FactoryStyle(GetParam()));
     const int before = ThreadCount();
     int calls = 0;
     const OPProgress cancel = [&](int32_t, const OPImage&) {
@@ -91,7 +94,7 @@ TEST_P(ClassicStyles, ACancelledRunLeavesNoThread) {
     };
     EXPECT_THROW(PaintCrop(FactoryStyle(GetParam()), cancel), std::runtime_error);
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_LE(ThreadCount(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, ClassicStyles, ::testing::Range(600, 611));
