@@ -147,3 +147,24 @@ TEST(ClassicCrop, VignetteFollowsTheWholePicture) {
 
 } // namespace
 } // namespace tq
+
+namespace tq {
+namespace {
+
+TEST(ClassicPaint, ProgressClimbsFrom5To95WithPicturesOfThePaintingsSize) {
+    const ThreadLimitPin pin(4);
+    std::vector<int32_t> seen;
+    bool sized = true;
+    PaintCrop(FactoryStyle(600), [&](int32_t p, const OPImage& img) {
+        seen.push_back(p);
+        sized &= img.W == kCropW && img.H == kCropH;
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(sized);
+    EXPECT_EQ(seen.front(), 5);
+    EXPECT_EQ(seen.back(), 95);  // the last report: the start of the 95-97 % stage
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1], seen[i]) << i;
+}
+
+} // namespace
+} // namespace tq
