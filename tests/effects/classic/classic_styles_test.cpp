@@ -88,12 +88,16 @@ TEST_P(ClassicStyles, ACancelledRunLeavesNoThread) {
     // (its idle threads may only leave), so any thread more is the run's own.
     PaintCrop(FactoryStyle(GetParam()));
     const int before = ThreadCount();
-    int calls = 0;
+    int calls = 0, during = 0;
     const OPProgress cancel = [&](int32_t, const OPImage&) {
-        if (++calls == 3) throw std::runtime_error("cancelled");
+        if (++calls == 3) {
+            during = ThreadCount();
+            throw std::runtime_error("cancelled");
+        }
     };
     EXPECT_THROW(PaintCrop(FactoryStyle(GetParam()), cancel), std::runtime_error);
     EXPECT_EQ(calls, 3);
+    EXPECT_GT(during, before);  // the run's own workers were up when it was cancelled
     EXPECT_LE(ThreadCount(), before);
 }
 
