@@ -21,6 +21,9 @@ namespace {
 // Line halftone (506): the growth of its raster run (which keeps its per-pixel fields
 // for the vector form) plus what its run with "SVG format" on takes beyond that at 48
 // megapixels (the regions and the picture they are drawn beside), a sixth on top.
+// Classic oil and the classic painter styles (600-610): Classic oil's peak grew by
+// 81 bytes per added pixel from 3 to 12 megapixels and by 79 from 12 to 48; with a
+// sixth on top (the styles' peaks at 12 megapixels were no higher).
 // Smallest pictures: below them the effect gave a fully transparent or a white page
 // (with its factory parameters or with 50 for each).
 const EffectAdmission kAdmissions[] = {
@@ -33,6 +36,9 @@ const EffectAdmission kAdmissions[] = {
     {400, 26, 1, 1}, {401, 16, 1, 1}, {402, 18, 1, 1}, {403, 16, 1, 1}, {404, 19, 1, 1}, {405, 20, 1, 1},
     {406, 19, 1, 1},
     {500, 51, 4, 4}, {501, 51, 2, 2}, {502, 51, 4, 4}, {503, 51, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2}, {506, 55, 3, 3},
+    {600, 95, 1, 1}, {601, 95, 1, 1}, {602, 95, 1, 1}, {603, 95, 1, 1}, {604, 95, 1, 1},
+    {605, 95, 1, 1}, {606, 95, 1, 1}, {607, 95, 1, 1}, {608, 95, 1, 1}, {609, 95, 1, 1},
+    {610, 95, 1, 1},
     {612, 66, 1, 1}, {613, 66, 1, 1},
 };
 

@@ -1,6 +1,7 @@
 #include "effects/effect_table.h"
 
 #include "effects/effect_admission_table.h"
+#include "effects/classic/classic_painter_run.h"
 #include "effects/drawing/drawing_effects.h"
 #include "effects/filterchain/filter_chain_run.h"
 #include "effects/oldpaint/old_painting_entries.h"
@@ -41,6 +42,12 @@ const EffectTableEntry kTable[] = {
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
     {504, TruchetTiles},
     {505, Vectorize}, {506, LineHalftone},
+    {600, classic::ClassicPainterEffect<600>}, {601, classic::ClassicPainterEffect<601>},
+    {602, classic::ClassicPainterEffect<602>}, {603, classic::ClassicPainterEffect<603>},
+    {604, classic::ClassicPainterEffect<604>}, {605, classic::ClassicPainterEffect<605>},
+    {606, classic::ClassicPainterEffect<606>}, {607, classic::ClassicPainterEffect<607>},
+    {608, classic::ClassicPainterEffect<608>}, {609, classic::ClassicPainterEffect<609>},
+    {610, classic::ClassicPainterEffect<610>},
     {612, ChainWatercolor}, {613, ChainIllustration},
 };
 

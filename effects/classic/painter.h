@@ -44,6 +44,11 @@
 namespace tq::classic {
 
 using SharedFloats = std::shared_ptr<FloatPlane>;
+
+// A seed pixel of a stroke layer.
+struct SeedPoint {
+    int32_t X = 0, Y = 0;
+};
 using SharedBytes = std::shared_ptr<BytePlane>;
 
 // Pictures up to this many pixels are analysed as they are.
@@ -150,6 +155,26 @@ public:
     float Field(float x, float y, float scale, int32_t seed) const;
     void SetReference(float sigma);
     bool RefAt(float x, float y, float& r, float& g, float& b) const;
+
+    // Layer painting: seeds where the canvas still differs from the reference, one
+    // stroke (or a hatch bundle) per seed that still needs paint. Sequential.
+    void PaintLayer(float rad, bool topUpOnly, bool fine);
+    // The layer's grid step, its seeds (one per candidate cell, shuffled) and whether
+    // a seed still needs paint.
+    int32_t LayerGrid(float rad, bool topUpOnly) const;
+    std::vector<SeedPoint> LayerSeeds(float rad, bool topUpOnly);
+    bool SeedNeeds(int32_t x, int32_t y, bool topUpOnly) const;
+    // The error of pixel i: colour distance of canvas and reference plus the bare
+    // share weighted by BareW.
+    float PixelError(int32_t i) const;
+    // Fine dabs of radius scale r at salient places still wrong; the flat blend along
+    // the strokes where the reference is flat (releases the reference planes).
+    void FineLayer(float r);
+    void FlatBlend();
+    // The cell means of a W x H plane at lw x lh, f pixels per cell.
+    FloatPlane DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float f);
+    // Short light strokes on the brightest local peaks.
+    void PaintHighlights();
 
     // Direction field.
     void BuildFlow();

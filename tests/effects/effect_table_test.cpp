@@ -1,6 +1,7 @@
 // The effect table handed to the engine: every built effect reachable by its number.
 #include "effects/effect_table.h"
 
+#include "effects/classic/classic_painter_run.h"
 #include "effects/drawing/drawing_effects.h"
 #include "effects/filterchain/filter_chain_run.h"
 #include "effects/oldpaint/old_painting_entries.h"
@@ -38,6 +39,11 @@ TEST(EffectTable, TheLaterPaintersAndTheFilterChainAreFoundByNumber) {
     // No list item: reached by number only (headless, scripts, batch).
     EXPECT_EQ(FindEffectProc(612), &ChainWatercolor);
     EXPECT_EQ(FindEffectProc(613), &ChainIllustration);
+    // Classic oil and the classic painter styles.
+    EXPECT_EQ(FindEffectProc(600), &classic::ClassicPainterEffect<600>);
+    EXPECT_EQ(FindEffectProc(605), &classic::ClassicPainterEffect<605>);
+    EXPECT_EQ(FindEffectProc(610), &classic::ClassicPainterEffect<610>);
+    EXPECT_EQ(FindEffectProc(611), nullptr);
 }
 
 TEST(EffectTable, EachNumberOnceWithARoutine) {

@@ -75,9 +75,9 @@ protected:
         if (form->Lifetime().fullScreenTimer) form->Lifetime().fullScreenTimer->stop();
         ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
         Shoot(QStringLiteral("preview_first_start"), light);
-        // The first classic painter has no routine yet: chosen from its open list.
+        // The city view has no routine yet: chosen from its open list.
         form->Categories().SetOpen(5, true);
-        form->Chooser().Pick(6, 0);
+        form->Chooser().Pick(6, 11);
         Shoot(QStringLiteral("preview_unbuilt_effect"), light);
     }
     QString out;

@@ -28,7 +28,7 @@ using testing::SameColour;
 
 constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kRing = 0xFF3B82F6;
 constexpr int kStandIn = 103;      // a built effect, stood in by the tests' routines
-constexpr int kUnbuilt = 600;      // the first classic painter: no routine yet
+constexpr int kUnbuilt = 611;      // the city view: no routine yet
 constexpr QPoint kRingTop{112, 94};  // on the ring (centre (112, 112.5), radius 18.5)
 
 std::atomic<bool> g_inside{false};
@@ -126,7 +126,7 @@ TEST_F(PreviewPaneStatesTest, ChoosingAnEffectDropsThePreviousPreviewAndItsRing)
     // A later preview of it in progress; then an effect with no routine is chosen.
     PreviewInProgress(40);
     ASSERT_TRUE(RingShown());
-    form->Chooser().Pick(kUnbuilt / 100, 0);
+    form->Chooser().Pick(kUnbuilt / 100, kUnbuilt % 100);
     EXPECT_EQ(messages, QStringList{"This effect is not available yet."});
     // Nothing shown, no ring: neither now nor once its preview timer has ticked.
     for (int pass = 0; pass < 2; ++pass) {
