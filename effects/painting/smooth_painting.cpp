@@ -77,6 +77,11 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
     const int T = std::max(1, std::min(h, bands));
     const int bandH = (h + T - 1) / T;
     const int half = size / 2;
+    // Templates whose pixels go row by row (as the brush templates do) let a band
+    // visit only the pixels of its own rows; any other template is scanned whole.
+    std::vector<uint8_t> rowOrdered(templates.size());
+    for (size_t t = 0; t < templates.size(); ++t)
+        rowOrdered[t] = std::is_sorted(templates[t].dy.begin(), templates[t].dy.end());
     ParallelFor(0, T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
@@ -89,8 +94,12 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
             const BrushTemplate& t = templates[angles[pix]];
             const uint32_t col = colours[pix];
             const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
-            const size_t m = t.alpha.size();
-            for (size_t k = 0; k < m; ++k) {
+            size_t k0 = 0, m = t.alpha.size();
+            if (rowOrdered[angles[pix]]) {
+                k0 = static_cast<size_t>(std::lower_bound(t.dy.begin(), t.dy.end(), y0 - cy) - t.dy.begin());
+                m = static_cast<size_t>(std::upper_bound(t.dy.begin() + k0, t.dy.end(), y1 - cy) - t.dy.begin());
+            }
+            for (size_t k = k0; k < m; ++k) {
                 const int py = cy + t.dy[k];
                 if (py < y0 || py > y1) continue;
                 const int px = cx + t.dx[k];
@@ -542,6 +551,13 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             const uint32_t rowSeedBase = rng.Step();
             std::vector<std::vector<TemplateRun>> runs(kOrientations);
             for (int t = 0; t < kOrientations; ++t) runs[t] = TemplateRuns(templates[t], stride);
+            // Per template, the outside costs of its first k pixels.
+            std::vector<std::vector<int64_t>> outsideCost(kOrientations);
+            for (int t = 0; t < kOrientations; ++t) {
+                const std::vector<uint8_t>& a = templates[t].alpha;
+                outsideCost[t].assign(a.size() + 1, 0);
+                for (size_t k = 0; k < a.size(); ++k) outsideCost[t][k + 1] = outsideCost[t][k] + ((a[k] * 255) >> 5);
+            }
             auto matchRow = [&](int y, const RowSums& sums) {
                 if (cancelled()) return;
                 LcgRandom rowRng{rowSeedBase ^ (static_cast<uint32_t>(y) * 2654435761u)};
@@ -595,14 +611,18 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                             }
                             n = static_cast<int64_t>(m);
                         } else {
-                            for (size_t k = 0; k < m; ++k) {
-                                const int px = x + bt.dx[k], py = y + bt.dy[k];
-                                if (px < 0 || py < 0 || px >= w || py >= h) continue;
-                                const uint32_t q = srcAt(px, py);
-                                sr += PixR(q);
-                                sg += PixG(q);
-                                sb += PixB(q);
-                                ++n;
+                            // The runs clipped to the picture.
+                            for (const TemplateRun& r : runs[t]) {
+                                const int py = y + r.dy;
+                                if (py < 0 || py >= h) continue;
+                                const int a = std::max(0, x + r.dx0), b = std::min(w, x + r.dx0 + r.len);
+                                if (a >= b) continue;
+                                const int32_t* lo = sums.At(a, py);
+                                const int32_t* hi = lo + 3 * (b - a);
+                                sr += hi[0] - lo[0];
+                                sg += hi[1] - lo[1];
+                                sb += hi[2] - lo[2];
+                                n += b - a;
                             }
                             if (n == 0) continue;
                         }
@@ -619,15 +639,24 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                                 if (cost > best) break;
                             }
                         } else {
-                            for (size_t k = 0; k < m && cost <= best; ++k) {
-                                const int px = x + bt.dx[k], py = y + bt.dy[k];
-                                if (px < 0 || py < 0 || px >= w || py >= h) {
-                                    cost += (bt.alpha[k] * 255) >> 5;
+                            // Pixels outside the picture cost (alpha x 255) >> 5 each,
+                            // summed ahead per template; the rest as inside. Run by run
+                            // as inside: where the sum stops once past the best does
+                            // not matter, the candidate loses either way.
+                            const uint8_t* alpha = bt.alpha.data();
+                            const int64_t* outside = outsideCost[t].data();
+                            for (const TemplateRun& r : runs[t]) {
+                                const int py = y + r.dy, xa = x + r.dx0;
+                                const int a = std::clamp(0, xa, xa + r.len), b = std::clamp(w, a, xa + r.len);
+                                if (py < 0 || py >= h || a == b) {
+                                    cost += outside[r.first + r.len] - outside[r.first];
                                 } else {
-                                    const uint32_t q = srcAt(px, py);
-                                    cost += ((std::abs(PixG(q) - mG) + std::abs(PixR(q) - mR) +
-                                              std::abs(PixB(q) - mB)) * bt.alpha[k]) >> 5;
+                                    const int ka = r.first + (a - xa), kb = r.first + (b - xa);
+                                    cost += outside[ka] - outside[r.first] + outside[r.first + r.len] - outside[kb];
+                                    cost += RunCost(pix + static_cast<size_t>(py) * stride + a, alpha + ka, b - a, mR, mG,
+                                                    mB);
                                 }
+                                if (cost > best) break;
                             }
                         }
                         cost += rowRng.Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
