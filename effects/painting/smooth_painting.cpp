@@ -70,6 +70,50 @@ void SortSmoothStrokes(std::vector<SmoothStroke>& strokes) {
     // Two passes: the result is back in `strokes`.
 }
 
+namespace {
+
+// One template pixel of opacity a in the opaque colour (cr, cg, cb) over d.
+inline uint32_t SmoothBlend(uint32_t d, int a, int cr, int cg, int cb) {
+    const int ia = 255 - a;
+    return MakePix((255 * a + PixA(d) * ia + 127) / 255, (cr * a + PixR(d) * ia + 127) / 255,
+                   (cg * a + PixG(d) * ia + 127) / 255, (cb * a + PixB(d) * ia + 127) / 255);
+}
+
+// SmoothBlend along a row: len pixels of `d` under the opacities `alpha`.
+void SmoothBlendSpan(uint32_t* d, const uint8_t* alpha, int len, int cr, int cg, int cb) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+    const __m128i bias = _mm_set1_epi16(127);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
+    // v div 255 for 0 <= v <= 65152: (v + 1 + (v >> 8)) >> 8, in 16-bit lanes.
+    auto div255 = [one](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8); };
+    auto blend = [&](__m128i dv, __m128i a) {
+        return div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, _mm_sub_epi16(full, a))),
+                                    bias));
+    };
+    for (; i + 4 <= len; i += 4) {
+        int32_t a4;
+        std::memcpy(&a4, alpha + i, 4);
+        __m128i a = _mm_cvtsi32_si128(a4);
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);  // each pixel's opacity in its four bytes
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = blend(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(a, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < len; ++i) d[i] = SmoothBlend(d[i], alpha[i], cr, cg, cb);
+}
+
+// A stretch of a row-ordered template's pixels on one row, side by side.
+struct SmoothRun {
+    int dy, dx0, first, len;
+};
+
+} // namespace
+
 void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
                         const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
                         int size, int bands) {
@@ -77,11 +121,26 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
     const int T = std::max(1, std::min(h, bands));
     const int bandH = (h + T - 1) / T;
     const int half = size / 2;
-    // Templates whose pixels go row by row (as the brush templates do) let a band
-    // visit only the pixels of its own rows; any other template is scanned whole.
+    // Templates whose pixels go row by row (as the brush templates do) are laid a
+    // run of side-by-side pixels at a time, and a band visits only the runs on its
+    // own rows; any other template is laid pixel by pixel.
     std::vector<uint8_t> rowOrdered(templates.size());
-    for (size_t t = 0; t < templates.size(); ++t)
-        rowOrdered[t] = std::is_sorted(templates[t].dy.begin(), templates[t].dy.end());
+    std::vector<std::vector<SmoothRun>> runs(templates.size());
+    for (size_t t = 0; t < templates.size(); ++t) {
+        const BrushTemplate& bt = templates[t];
+        rowOrdered[t] = std::is_sorted(bt.dy.begin(), bt.dy.end());
+        if (!rowOrdered[t]) continue;
+        for (size_t k = 0; k < bt.alpha.size(); ++k) {
+            if (!runs[t].empty()) {
+                SmoothRun& r = runs[t].back();
+                if (bt.dy[k] == r.dy && bt.dx[k] == r.dx0 + r.len) {
+                    ++r.len;
+                    continue;
+                }
+            }
+            runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
+        }
+    }
     ParallelFor(0, T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
@@ -91,24 +150,30 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
             const int top = cy - half;
             if (top + size - 1 < y0 || top > y1) continue;
             const int cx = static_cast<int>(pix % static_cast<uint32_t>(w));
-            const BrushTemplate& t = templates[angles[pix]];
+            const uint8_t o = angles[pix];
+            const BrushTemplate& t = templates[o];
             const uint32_t col = colours[pix];
             const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
-            size_t k0 = 0, m = t.alpha.size();
-            if (rowOrdered[angles[pix]]) {
-                k0 = static_cast<size_t>(std::lower_bound(t.dy.begin(), t.dy.end(), y0 - cy) - t.dy.begin());
-                m = static_cast<size_t>(std::upper_bound(t.dy.begin() + k0, t.dy.end(), y1 - cy) - t.dy.begin());
+            if (rowOrdered[o]) {
+                const std::vector<SmoothRun>& rs = runs[o];
+                auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
+                                              [](const SmoothRun& r, int dy) { return r.dy < dy; });
+                for (auto r = first; r != rs.end() && cy + r->dy <= y1; ++r) {
+                    const int xa = cx + r->dx0;
+                    const int a = std::max(0, xa), e = std::min(w, xa + r->len);
+                    if (a >= e) continue;
+                    SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a, t.alpha.data() + r->first + (a - xa),
+                                    e - a, cr, cg, cb);
+                }
+                continue;
             }
-            for (size_t k = k0; k < m; ++k) {
+            for (size_t k = 0; k < t.alpha.size(); ++k) {
                 const int py = cy + t.dy[k];
                 if (py < y0 || py > y1) continue;
                 const int px = cx + t.dx[k];
                 if (px < 0 || px >= w) continue;
-                const int a = t.alpha[k], ia = 255 - a;
                 uint32_t& d = canvas[static_cast<size_t>(py) * w + px];
-                const uint32_t dv = d;
-                d = MakePix((255 * a + PixA(dv) * ia + 127) / 255, (cr * a + PixR(dv) * ia + 127) / 255,
-                            (cg * a + PixG(dv) * ia + 127) / 255, (cb * a + PixB(dv) * ia + 127) / 255);
+                d = SmoothBlend(d, t.alpha[k], cr, cg, cb);
             }
         }
     });

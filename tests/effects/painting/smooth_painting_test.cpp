@@ -92,8 +92,16 @@ TEST(SmoothPainting, StrokesSortHighestScoreFirstAndKeepTheirOrderOnTies) {
 
 TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     const int w = 37, h = 41;
-    // Two small templates: a plus sign and a diagonal bar, of varying opacity.
-    std::vector<BrushTemplate> templates(2);
+    // Three small templates: a plus sign (its pixels not row by row), a diagonal bar
+    // and a block laid row by row, of varying opacity (0 and 255 among them).
+    std::vector<BrushTemplate> templates(3);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            templates[2].dx.push_back(static_cast<int16_t>(dx));
+            templates[2].dy.push_back(static_cast<int16_t>(dy));
+            const int a = (dx + 3) * 43 + (dy + 2) * 17;
+            templates[2].alpha.push_back(static_cast<uint8_t>(dx == 3 ? 255 : dy == 2 && dx == -3 ? 0 : a % 256));
+        }
     for (int d = -3; d <= 3; ++d) {
         templates[0].dx.push_back(static_cast<int16_t>(d));
         templates[0].dy.push_back(0);
@@ -111,7 +119,7 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     std::vector<uint32_t> colours(w * h);
     std::vector<SmoothStroke> strokes;
     for (int i = 0; i < w * h; ++i) {
-        angles[i] = static_cast<uint8_t>((i * 7) % 2);
+        angles[i] = static_cast<uint8_t>((i * 7) % 3);
         colours[i] = MakePix(255, (i * 37) % 256, (i * 91) % 256, (i * 13) % 256);
         if (i % 3 == 0) strokes.push_back({static_cast<uint32_t>((i * 101) % (w * h)), 0});
     }
