@@ -337,7 +337,8 @@ public:
         r0_ = std::max(0, r0);
         r1 = std::min(h, r1);
         w1_ = w + 1;
-        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_ * 3);
+        // One word more: the last sums may be read four words at a time.
+        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_ * 3 + 1);
         for (int y = r0_; y < r1; ++y) {
             const uint32_t* row = pix + static_cast<size_t>(y) * stride;
             int32_t* out = data_.data() + static_cast<size_t>(y - r0_) * w1_ * 3;
@@ -370,19 +371,31 @@ inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR,
     if (len >= 4) {
         const __m128i mean = _mm_set1_epi32(static_cast<int>(MakePix(0, mR, mG, mB)));
         const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF), low = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
-        __m128i acc = zero;
-        for (; k + 4 <= len; k += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+        // The costs of four pixels from p under the four alphas of a4, in four lanes.
+        auto fourCosts = [&](const uint32_t* p, uint32_t a4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             // |v - mean| per byte, the alpha byte dropped.
             const __m128i d8 =
                 _mm_and_si128(_mm_or_si128(_mm_subs_epu8(v, mean), _mm_subs_epu8(mean, v)), colourBytes);
             const __m128i d = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(d8, low), _mm_and_si128(_mm_srli_epi32(d8, 8), low)),
                                             _mm_srli_epi32(d8, 16));
-            int32_t a4;
-            std::memcpy(&a4, alpha + k, 4);
-            const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a4), zero), zero);
+            const __m128i a =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a4)), zero), zero);
             // d and a are below 2^16 in each 32-bit lane: one 16-bit multiply-add is d x a.
-            acc = _mm_add_epi32(acc, _mm_srai_epi32(_mm_madd_epi16(d, a), 5));
+            return _mm_srai_epi32(_mm_madd_epi16(d, a), 5);
+        };
+        __m128i acc = zero;
+        uint32_t a4;
+        for (; k + 4 <= len; k += 4) {
+            std::memcpy(&a4, alpha + k, 4);
+            acc = _mm_add_epi32(acc, fourCosts(q + k, a4));
+        }
+        if (k < len) {
+            // The run's last four pixels, those already counted under alpha 0.
+            const int counted = 4 - (len - k);
+            std::memcpy(&a4, alpha + len - 4, 4);
+            acc = _mm_add_epi32(acc, fourCosts(q + len - 4, a4 & (0xFFFFFFFFu << (8 * counted))));
+            k = len;
         }
         acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
         acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -667,6 +680,22 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         if (m == 0) continue;
                         int64_t sr = 0, sg = 0, sb = 0, n = 0;
                         if (interior) {
+#if defined(__SSE2__)
+                            // Red, green and blue side by side (the fourth lane is
+                            // unused); a template's sums stay far below 2^31.
+                            __m128i rgb = _mm_setzero_si128();
+                            for (const TemplateRun& r : runs[t]) {
+                                const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
+                                const int32_t* hi = lo + 3 * r.len;
+                                rgb = _mm_add_epi32(rgb, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
+                                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))));
+                            }
+                            alignas(16) int32_t lanes[4];
+                            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), rgb);
+                            sr = lanes[0];
+                            sg = lanes[1];
+                            sb = lanes[2];
+#else
                             for (const TemplateRun& r : runs[t]) {
                                 const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
                                 const int32_t* hi = lo + 3 * r.len;
@@ -674,6 +703,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                                 sg += hi[1] - lo[1];
                                 sb += hi[2] - lo[2];
                             }
+#endif
                             n = static_cast<int64_t>(m);
                         } else {
                             // The runs clipped to the picture.
@@ -691,8 +721,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                             }
                             if (n == 0) continue;
                         }
-                        const int mR = static_cast<int>(sr / n), mG = static_cast<int>(sg / n),
-                                  mB = static_cast<int>(sb / n);
+                        // Sums and counts fit 32 bits (the quicker division).
+                        const int32_t n32 = static_cast<int32_t>(n);
+                        const int mR = static_cast<int32_t>(sr) / n32, mG = static_cast<int32_t>(sg) / n32,
+                                  mB = static_cast<int32_t>(sb) / n32;
                         int64_t cost = 0;
                         if (interior) {
                             // Summed a run at a time: the sum only grows, so a cost
