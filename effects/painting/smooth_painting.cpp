@@ -209,7 +209,9 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
         const int cy = i * g;
         const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
         if (ry0 > ry1) continue;
-        ParallelForBands(0, w, 128, [&](int x0, int x1) {
+        // Bands of some 32768 looks: a small picture's grid row is quicker on this
+        // thread than handed out.
+        ParallelForBands(0, w, std::max(128, 32768 / (ry1 - ry0 + 1)), [&](int x0, int x1) {
             for (int x = x0; x < x1; ++x) columnLeast(x, ry0, ry1);
         });
         for (int j = -(half / g); j <= (w + half) / g; ++j) {
@@ -803,7 +805,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             const size_t n = strokes.size();
 
             // Painting in ten slices of the sorted strokes.
-            const int bands = std::max(1, std::min(h, LimitedCPUCount() * 4));
+            // Bands no lower than the brush: a stroke then meets two bands at most.
+            const int bands = std::max(1, std::min(h / size, LimitedCPUCount() * 4));
             for (int k = 0; k <= 9; ++k) {
                 if (cancelled() || n == 0) break;
                 const size_t c0 = static_cast<size_t>(k) * n / 10, c1 = static_cast<size_t>(k + 1) * n / 10;
