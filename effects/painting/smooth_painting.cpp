@@ -141,15 +141,18 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
             runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
         }
     }
+    // Every band looks at every stroke's row: divided out once.
+    std::vector<int> rowOf(n);
+    for (size_t i = 0; i < n; ++i) rowOf[i] = static_cast<int>(strokes[i].pixel / static_cast<uint32_t>(w));
     ParallelFor(0, T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t pix = strokes[i].pixel;
-            const int cy = static_cast<int>(pix / static_cast<uint32_t>(w));
+            const int cy = rowOf[i];
             const int top = cy - half;
             if (top + size - 1 < y0 || top > y1) continue;
-            const int cx = static_cast<int>(pix % static_cast<uint32_t>(w));
+            const uint32_t pix = strokes[i].pixel;
+            const int cx = static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w));
             const uint8_t o = angles[pix];
             const BrushTemplate& t = templates[o];
             const uint32_t col = colours[pix];
