@@ -22,6 +22,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <QTransform>
 
 #include <algorithm>
@@ -369,7 +372,7 @@ private:
 
 // The cost of one run of template pixels over the source pixels q: per pixel
 // ((|G - mG| + |R - mR| + |B - mB|) x alpha) >> 5.
-inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG, int mB) {
+inline int64_t RunCostFour(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG, int mB) {
     int32_t c = 0;
     int k = 0;
 #if defined(__SSE2__)
@@ -414,6 +417,62 @@ inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR,
         c += (d * alpha[k]) >> 5;
     }
     return c;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TM_SMOOTH_WIDE_RUNS 1
+// The costs of eight pixels from p under the eight alphas of a8, in eight lanes.
+__attribute__((target("avx2"))) inline __m256i EightCosts(const uint32_t* p, uint64_t a8, __m256i mean) {
+    const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF), low = _mm256_set1_epi32(0xFF);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i d8 =
+        _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(v, mean), _mm256_subs_epu8(mean, v)), colourBytes);
+    const __m256i d = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_and_si256(d8, low), _mm256_and_si256(_mm256_srli_epi32(d8, 8), low)),
+        _mm256_srli_epi32(d8, 16));
+    const __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(a8)));
+    return _mm256_srai_epi32(_mm256_madd_epi16(d, a), 5);
+}
+
+// RunCostFour eight pixels at a time, for processors with 256-bit integer vectors.
+__attribute__((target("avx2"))) int64_t RunCostEight(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG,
+                                                      int mB) {
+    if (len < 8) return RunCostFour(q, alpha, len, mR, mG, mB);
+    const __m256i mean = _mm256_set1_epi32(static_cast<int>(MakePix(0, mR, mG, mB)));
+    __m256i acc = _mm256_setzero_si256();
+    uint64_t a8;
+    int k = 0;
+    for (; k + 8 <= len; k += 8) {
+        std::memcpy(&a8, alpha + k, 8);
+        acc = _mm256_add_epi32(acc, EightCosts(q + k, a8, mean));
+    }
+    if (k < len) {
+        // The run's last eight pixels, those already counted under alpha 0.
+        const int counted = 8 - (len - k);
+        std::memcpy(&a8, alpha + len - 8, 8);
+        acc = _mm256_add_epi32(acc, EightCosts(q + len - 8, a8 & (~0ull << (8 * counted)), mean));
+    }
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum);
+}
+#endif
+
+const bool kWideRuns = [] {
+#if defined(TM_SMOOTH_WIDE_RUNS)
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}();
+
+// The cost of a run, eight pixels at a time where the processor can.
+inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG, int mB) {
+#if defined(TM_SMOOTH_WIDE_RUNS)
+    if (kWideRuns) return RunCostEight(q, alpha, len, mR, mG, mB);
+#endif
+    return RunCostFour(q, alpha, len, mR, mG, mB);
 }
 
 int64_t NowMs() {
@@ -466,6 +525,16 @@ std::vector<BrushTemplate> BuildBrushTemplates(const QImage& atlas, int k, int s
 }
 
 } // namespace
+
+int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int mR, int mG, int mB, bool wide) {
+#if defined(TM_SMOOTH_WIDE_RUNS)
+    if (wide && kWideRuns) return RunCostEight(pixels, alpha, len, mR, mG, mB);
+#endif
+    (void)wide;
+    return RunCostFour(pixels, alpha, len, mR, mG, mB);
+}
+
+bool SmoothRunCostHasWideForm() { return kWideRuns; }
 
 void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2, int /*P3*/, int /*P4*/, int /*P5*/,
                       bool preview) {

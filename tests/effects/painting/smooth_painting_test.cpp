@@ -310,3 +310,33 @@ TEST(SmoothPainting, SpeckRemovalEqualsThePlainPass) {
         if (w == 64) EXPECT_NE(plain, std::vector<uint32_t>(px.size(), 0u));
     }
 }
+
+TEST(SmoothPainting, RunCostEqualsThePlainSum) {
+    // Pixels and opacities over their whole range, runs of every length from 0 to 40
+    // at every start, against a few means; both vector forms against the sum written
+    // out pixel by pixel.
+    std::vector<uint32_t> pixels(64);
+    std::vector<uint8_t> alpha(64);
+    uint32_t v = 2024;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        v = v * 1664525u + 1013904223u;
+        pixels[i] = v;  // the alpha byte takes no part
+        alpha[i] = static_cast<uint8_t>(i % 9 == 0 ? 255 : i % 7 == 0 ? 0 : (v >> 24));
+    }
+    const int means[][3] = {{0, 0, 0}, {255, 255, 255}, {128, 3, 250}, {77, 190, 12}};
+    for (const auto& m : means)
+        for (int start = 0; start < 24; ++start)
+            for (int len = 0; len <= 40; ++len) {
+                int64_t plain = 0;
+                for (int k = 0; k < len; ++k) {
+                    const uint32_t p = pixels[start + k];
+                    const int d = std::abs(int(PixR(p)) - m[0]) + std::abs(int(PixG(p)) - m[1]) +
+                                  std::abs(int(PixB(p)) - m[2]);
+                    plain += (d * alpha[start + k]) >> 5;
+                }
+                EXPECT_EQ(SmoothRunCost(pixels.data() + start, alpha.data() + start, len, m[0], m[1], m[2], false), plain)
+                    << start << " " << len;
+                EXPECT_EQ(SmoothRunCost(pixels.data() + start, alpha.data() + start, len, m[0], m[1], m[2], true), plain)
+                    << start << " " << len;
+            }
+}
