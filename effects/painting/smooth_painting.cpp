@@ -309,6 +309,8 @@ namespace {
 
 constexpr int kOrientations = 7;
 constexpr int32_t kNoMatch = 999999999;
+constexpr int32_t kCostUnknown = INT32_MIN;
+constexpr size_t kCostMemoPixels = size_t(1) << 21;
 
 inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
 inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
@@ -579,6 +581,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     std::vector<uint32_t> colour(area);
     std::vector<uint8_t> angle(area);
     std::vector<uint8_t> contrast(area);
+    // The matching costs per pixel and orientation (previews and pictures up to
+    // some 2 megapixels; 28 bytes a pixel).
+    const bool keepCosts = area <= kCostMemoPixels;
+    std::vector<int32_t> costMemo(keepCosts ? area * kOrientations : 0);
     std::vector<BrushTemplate> templates;
     LcgRandom& rng = CurrentRandom();
 
@@ -710,6 +716,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 outsideCost[t].assign(a.size() + 1, 0);
                 for (size_t k = 0; k < a.size(); ++k) outsideCost[t][k + 1] = outsideCost[t][k] + ((a[k] * 255) >> 5);
             }
+            // Passes 2 to 4 of a round match the same source with the same
+            // templates: the costs one finds (before the random part) serve the
+            // next, on pictures small enough to keep them.
+            int32_t* const costs = keepCosts && pass >= 2 ? costMemo.data() : nullptr;
+            if (costs && pass == 2) std::fill(costMemo.begin(), costMemo.end(), kCostUnknown);
             auto matchRow = [&](int y, const RowSums& sums) {
                 if (cancelled()) return;
                 LcgRandom rowRng{rowSeedBase ^ (static_cast<uint32_t>(y) * 2654435761u)};
@@ -800,35 +811,53 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         const int mR = static_cast<int32_t>(sr) / n32, mG = static_cast<int32_t>(sg) / n32,
                                   mB = static_cast<int32_t>(sb) / n32;
                         int64_t cost = 0;
-                        if (interior) {
-                            // Summed a run at a time: the sum only grows, so a cost
-                            // past the best after a run was past it at some pixel of
-                            // the run, and the candidate loses either way.
-                            const uint8_t* alpha = bt.alpha.data();
-                            for (const TemplateRun& r : runs[t]) {
-                                cost += RunCost(centre + r.offset, alpha + r.first, r.len, mR, mG, mB);
-                                if (cost > best) break;
-                            }
+                        // What an earlier pass over the same source and templates
+                        // learnt of this candidate: its whole cost, or a sum it
+                        // passed (the candidate loses to any lower best).
+                        int32_t* known = costs ? costs + idx * kOrientations + t : nullptr;
+                        if (known && *known >= 0) {
+                            cost = *known;
+                        } else if (known && *known != kCostUnknown && -(static_cast<int64_t>(*known) + 1) > best) {
+                            cost = -(static_cast<int64_t>(*known) + 1);
                         } else {
-                            // Pixels outside the picture cost (alpha x 255) >> 5 each,
-                            // summed ahead per template; the rest as inside. Run by run
-                            // as inside: where the sum stops once past the best does
-                            // not matter, the candidate loses either way.
-                            const uint8_t* alpha = bt.alpha.data();
-                            const int64_t* outside = outsideCost[t].data();
-                            for (const TemplateRun& r : runs[t]) {
-                                const int py = y + r.dy, xa = x + r.dx0;
-                                const int a = std::clamp(0, xa, xa + r.len), b = std::clamp(w, a, xa + r.len);
-                                if (py < 0 || py >= h || a == b) {
-                                    cost += outside[r.first + r.len] - outside[r.first];
-                                } else {
-                                    const int ka = r.first + (a - xa), kb = r.first + (b - xa);
-                                    cost += outside[ka] - outside[r.first] + outside[r.first + r.len] - outside[kb];
-                                    cost += RunCost(pix + static_cast<size_t>(py) * stride + a, alpha + ka, b - a, mR, mG,
-                                                    mB);
+                            bool whole = true;
+                            if (interior) {
+                                // Summed a run at a time: the sum only grows, so a cost
+                                // past the best after a run was past it at some pixel of
+                                // the run, and the candidate loses either way.
+                                const uint8_t* alpha = bt.alpha.data();
+                                for (const TemplateRun& r : runs[t]) {
+                                    cost += RunCost(centre + r.offset, alpha + r.first, r.len, mR, mG, mB);
+                                    if (cost > best) {
+                                        whole = &r == &runs[t].back();
+                                        break;
+                                    }
                                 }
-                                if (cost > best) break;
+                            } else {
+                                // Pixels outside the picture cost (alpha x 255) >> 5 each,
+                                // summed ahead per template; the rest as inside. Run by run
+                                // as inside: where the sum stops once past the best does
+                                // not matter, the candidate loses either way.
+                                const uint8_t* alpha = bt.alpha.data();
+                                const int64_t* outside = outsideCost[t].data();
+                                for (const TemplateRun& r : runs[t]) {
+                                    const int py = y + r.dy, xa = x + r.dx0;
+                                    const int a = std::clamp(0, xa, xa + r.len), b = std::clamp(w, a, xa + r.len);
+                                    if (py < 0 || py >= h || a == b) {
+                                        cost += outside[r.first + r.len] - outside[r.first];
+                                    } else {
+                                        const int ka = r.first + (a - xa), kb = r.first + (b - xa);
+                                        cost += outside[ka] - outside[r.first] + outside[r.first + r.len] - outside[kb];
+                                        cost += RunCost(pix + static_cast<size_t>(py) * stride + a, alpha + ka, b - a, mR, mG,
+                                                        mB);
+                                    }
+                                    if (cost > best) {
+                                        whole = &r == &runs[t].back();
+                                        break;
+                                    }
+                                }
                             }
+                            if (known) *known = static_cast<int32_t>(whole ? cost : -cost - 1);
                         }
                         cost += rowRng.Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
                         if (cost < best) {
