@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_picture.h"
+#include "effects/painting/similarity_smooth.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_sync_run.h"
 
@@ -37,6 +38,20 @@ void BM_Effect(benchmark::State& state) {
     }
     bench::SetMegapixelsPerSecond(state, *source);
 }
+
+// The edge-preserving smoothing of Cartoon's colour layer (P1 = 50: radius 10, five
+// bilateral passes) on a 2-megapixel crop of the picture.
+void BM_SimilaritySmooth(benchmark::State& state) {
+    const QImage& picture = bench::BenchPicture();
+    const QImage crop = picture.copy((picture.width() - 1632) / 2, (picture.height() - 1224) / 2, 1632, 1224);
+    for (auto _ : state) {
+        QImage surface = crop.copy();
+        SimilaritySmoothSurface_MT(surface, nullptr, 10, 30, 5, true, 1.5f, 80.0f, 0, nullptr, 1);
+        benchmark::DoNotOptimize(surface);
+    }
+    bench::SetMegapixelsPerSecond(state, crop);
+}
+BENCHMARK(BM_SimilaritySmooth)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 struct Register {
     Register() {

@@ -109,10 +109,12 @@ namespace {
 // Calls put(x, y, alpha) for the pixels x0 + i * step, y0 + j * step (up to x1, y1)
 // that `stamp` covers when it is turned by `angle` about the point (cx, cy) and
 // scaled to a square of `size` pixels centred there; alpha is the brush's alpha
-// (bilinear, from the copy nearest above the drawn size) times `opacity`.
+// (bilinear, from the copy nearest above the drawn size) times `opacity`. With
+// `lattice` above 1 (and a step of 1) only for the pixels whose x and y are
+// multiples of it, each with the alpha the whole raster gives it.
 template <class Put>
 void RasterStamp(const BrushStamp& stamp, double angle, double size, double opacity, double cx, double cy, int x0,
-                 int x1, int y0, int y1, int step, Put&& put) {
+                 int x1, int y0, int y1, int step, Put&& put, int lattice = 1) {
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || y1 < y0) return;
     size_t level = 0;
     int ms = stamp.side;
@@ -131,6 +133,7 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
     const int32_t dvF = static_cast<int32_t>(std::lround(dv * 65536.0));
     const double last = static_cast<double>((x1 - x0) / step);
     for (int y = y0; y <= y1; y += step) {
+        if (lattice > 1 && y % lattice != 0) continue;
         const double dy = y + 0.5 - cy;
         const double dx0 = x0 + 0.5 - cx;
         // Back into the brush: undo the turn, then the scale.
@@ -151,10 +154,22 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
         limit(u0, du);
         limit(v0, dv);
         if (tHi < tLo) continue;
-        const int i0 = static_cast<int>(std::ceil(tLo)), i1 = static_cast<int>(std::floor(tHi));
+        int i0 = static_cast<int>(std::ceil(tLo));
+        const int i1 = static_cast<int>(std::floor(tHi));
         int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * du) * 65536.0)) + 65536;
         int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * dv) * 65536.0)) + 65536;
-        for (int i = i0; i <= i1; ++i, uF += duF, vF += dvF) {
+        int32_t uStep = duF, vStep = dvF;
+        if (lattice > 1) {
+            // The run's first lattice column, where the whole raster's sums stand.
+            const int skip = (lattice - (x0 + i0 * step) % lattice) % lattice;
+            uF += skip * duF;
+            vF += skip * dvF;
+            i0 += skip;
+            uStep = lattice * duF;
+            vStep = lattice * dvF;
+        }
+        const int inc = lattice > 1 ? lattice : 1;
+        for (int i = i0; i <= i1; i += inc, uF += uStep, vF += vStep) {
             const int iu = uF >> 16, iv = vF >> 16;  // bordered coordinates
             if (static_cast<unsigned>(iu) > static_cast<unsigned>(ms) ||
                 static_cast<unsigned>(iv) > static_cast<unsigned>(ms))
@@ -197,6 +212,20 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     const int y1 = std::min(hi, centre_ + reach), x1 = std::min(hi, centre_ + reach);
     RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
                 [&](int x, int y, uint32_t a) { Row(y)[x] = Tint(colour, a); });
+}
+
+void PaintStampOverLattice(uint32_t* points, int pointsPerRow, int width, int height, int lattice,
+                           const BrushStamp& stamp, double cx, double cy, double angle, double size, double opacity,
+                           uint32_t colour) {
+    lattice = std::max(1, lattice);
+    const QRect box = StampOverBox(width, height, cx, cy, size);
+    RasterStamp(
+        stamp, angle, size, opacity, cx, cy, box.left(), box.right(), box.top(), box.bottom(), 1,
+        [&](int x, int y, uint32_t a) {
+            uint32_t* p = points + static_cast<size_t>(y / lattice) * pointsPerRow + x / lattice;
+            *p = StampOver(Tint(colour, a), *p);
+        },
+        lattice);
 }
 
 QRect StampOverBox(int width, int height, double cx, double cy, double size) {

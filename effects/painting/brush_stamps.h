@@ -88,6 +88,12 @@ void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double 
 // The same on the rows of a width x height surface.
 void PaintStampOver(const RowWriter& rows, int width, int height, const BrushStamp& stamp, double cx, double cy,
                     double angle, double size, double opacity, uint32_t colour);
+// PaintStampOver at the lattice points of a width x height surface only: the pixels
+// whose x and y are multiples of `lattice`, each as PaintStampOver makes it. The
+// point (x, y) is points[(y / lattice) * pointsPerRow + x / lattice].
+void PaintStampOverLattice(uint32_t* points, int pointsPerRow, int width, int height, int lattice,
+                           const BrushStamp& stamp, double cx, double cy, double angle, double size, double opacity,
+                           uint32_t colour);
 // The pixels PaintStampOver may change (clipped to the surface).
 QRect StampOverBox(int width, int height, double cx, double cy, double size);
 

@@ -6,6 +6,9 @@
 #include "gfx/rounding.h"
 
 #include <QPainter>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -30,67 +33,154 @@ struct RowContext {
     int thr2 = 0;
 };
 
-void FilterRow(const RowContext& c, int y) {
-    WaitWhilePaused();
+// The pixel at (x, y) of the pass.
+void FilterPixel(const RowContext& c, int y, int x) {
     const int w = c.w, h = c.h, R = c.radius;
     const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
     uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
     const int dy0 = std::max(-R, -y), dy1 = std::min(R, h - 1 - y);
-    for (int x = 0; x < w; ++x) {
-        const uint32_t p = inRow[x];
-        const uint32_t a = PixA(p);
-        if (a == 0) {
-            outRow[x] = p;
-            continue;
-        }
-        const uint32_t ref = c.selfGuided ? p : c.guideRows[y][x];
-        const int rr = PixR(ref), rg = PixG(ref), rb = PixB(ref);
-        const int dx0 = std::max(-R, -x), dx1 = std::min(R, w - 1 - x);
-        float ws = 0, sr = 0, sg = 0, sb = 0;
-        for (int dy = dy0; dy <= dy1; ++dy) {
-            const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
-            const uint32_t* grow = c.selfGuided ? srow : c.guideRows[y + dy] + x;
-            const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
-            for (int dx = dx0; dx <= dx1; ++dx) {
-                const uint32_t s = srow[dx];
-                if (PixA(s) == 0) continue;
-                const uint32_t q = grow[dx];
-                const int dR = rr - static_cast<int>(PixR(q)), dG = rg - static_cast<int>(PixG(q)),
-                          dB = rb - static_cast<int>(PixB(q));
-                if (dR * dR + dG * dG + dB * dB > c.thr2) continue;
-                float wt = ker[dx];
-                if (c.useBilateral) wt *= c.rangeLut[std::max({std::abs(dR), std::abs(dG), std::abs(dB)})];
-                ws += wt;
-                sr += wt * static_cast<float>(PixR(s));
-                sg += wt * static_cast<float>(PixG(s));
-                sb += wt * static_cast<float>(PixB(s));
-            }
-        }
-        if (ws > 0.001f) {
-            const float inv = 1.0f / ws;
-            // A mean of semi-transparent neighbours may exceed this pixel's alpha.
-            auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
-            outRow[x] = MakePix(a, ch(sr), ch(sg), ch(sb));
-            continue;
-        }
-        // Only with a guide: the plain mean of the visible 3 x 3 neighbours.
-        int n = 0, tr = 0, tg = 0, tb = 0;
-        for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
-            for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
-                const uint32_t s = c.in[static_cast<size_t>(yy) * w + xx];
-                if (PixA(s) == 0) continue;
-                ++n;
-                tr += PixR(s);
-                tg += PixG(s);
-                tb += PixB(s);
-            }
-        if (n == 0) {
-            outRow[x] = p;
-        } else {
-            auto ch = [&](int v) { return std::min<uint32_t>(static_cast<uint32_t>(v / n), a); };
-            outRow[x] = MakePix(a, ch(tr), ch(tg), ch(tb));
+    const uint32_t p = inRow[x];
+    const uint32_t a = PixA(p);
+    if (a == 0) {
+        outRow[x] = p;
+        return;
+    }
+    const uint32_t ref = c.selfGuided ? p : c.guideRows[y][x];
+    const int rr = PixR(ref), rg = PixG(ref), rb = PixB(ref);
+    const int dx0 = std::max(-R, -x), dx1 = std::min(R, w - 1 - x);
+    float ws = 0, sr = 0, sg = 0, sb = 0;
+    for (int dy = dy0; dy <= dy1; ++dy) {
+        const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
+        const uint32_t* grow = c.selfGuided ? srow : c.guideRows[y + dy] + x;
+        const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
+        for (int dx = dx0; dx <= dx1; ++dx) {
+            const uint32_t s = srow[dx];
+            if (PixA(s) == 0) continue;
+            const uint32_t q = grow[dx];
+            const int dR = rr - static_cast<int>(PixR(q)), dG = rg - static_cast<int>(PixG(q)),
+                      dB = rb - static_cast<int>(PixB(q));
+            if (dR * dR + dG * dG + dB * dB > c.thr2) continue;
+            float wt = ker[dx];
+            if (c.useBilateral) wt *= c.rangeLut[std::max({std::abs(dR), std::abs(dG), std::abs(dB)})];
+            ws += wt;
+            sr += wt * static_cast<float>(PixR(s));
+            sg += wt * static_cast<float>(PixG(s));
+            sb += wt * static_cast<float>(PixB(s));
         }
     }
+    if (ws > 0.001f) {
+        const float inv = 1.0f / ws;
+        // A mean of semi-transparent neighbours may exceed this pixel's alpha.
+        auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
+        outRow[x] = MakePix(a, ch(sr), ch(sg), ch(sb));
+        return;
+    }
+    // Only with a guide: the plain mean of the visible 3 x 3 neighbours.
+    int n = 0, tr = 0, tg = 0, tb = 0;
+    for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+        for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+            const uint32_t s = c.in[static_cast<size_t>(yy) * w + xx];
+            if (PixA(s) == 0) continue;
+            ++n;
+            tr += PixR(s);
+            tg += PixG(s);
+            tb += PixB(s);
+        }
+    if (n == 0) {
+        outRow[x] = p;
+    } else {
+        auto ch = [&](int v) { return std::min<uint32_t>(static_cast<uint32_t>(v / n), a); };
+        outRow[x] = MakePix(a, ch(tr), ch(tg), ch(tb));
+    }
+}
+
+#if defined(__SSE2__)
+// FilterPixel for the four pixels x .. x + 3, whose windows lie inside the row's
+// columns: each lane sums its own pixel's window in the same order, a neighbour
+// that takes no part adding weight 0 (which leaves a sum as it was).
+void FilterFour(const RowContext& c, int y, int x) {
+    const int w = c.w, h = c.h, R = c.radius;
+    const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
+    uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
+    const int dy0 = std::max(-R, -y), dy1 = std::min(R, h - 1 - y);
+    const __m128i byte = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128(), low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i thr2 = _mm_set1_epi32(c.thr2);
+    const __m128i ref = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.selfGuided ? inRow + x : c.guideRows[y] + x));
+    const __m128i rr = _mm_and_si128(_mm_srli_epi32(ref, 16), byte), rg = _mm_and_si128(_mm_srli_epi32(ref, 8), byte),
+                  rb = _mm_and_si128(ref, byte);
+    __m128 ws = _mm_setzero_ps(), sr = ws, sg = ws, sb = ws;
+    alignas(16) int32_t far[4];
+    for (int dy = dy0; dy <= dy1; ++dy) {
+        const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
+        const uint32_t* grow = c.selfGuided ? srow : c.guideRows[y + dy] + x;
+        const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
+        for (int dx = -R; dx <= R; ++dx) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + dx));
+            const __m128i q = c.selfGuided ? s : _mm_loadu_si128(reinterpret_cast<const __m128i*>(grow + dx));
+            const __m128i dR = _mm_sub_epi32(rr, _mm_and_si128(_mm_srli_epi32(q, 16), byte));
+            const __m128i dG = _mm_sub_epi32(rg, _mm_and_si128(_mm_srli_epi32(q, 8), byte));
+            const __m128i dB = _mm_sub_epi32(rb, _mm_and_si128(q, byte));
+            // dR^2 + dG^2 and dB^2 by 16-bit multiply-adds (each difference in a
+            // lane's low half, the high half 0 or dG).
+            const __m128i rg16 = _mm_or_si128(_mm_and_si128(dR, low16), _mm_slli_epi32(dG, 16));
+            const __m128i b16 = _mm_and_si128(dB, low16);
+            const __m128i d2 = _mm_add_epi32(_mm_madd_epi16(rg16, rg16), _mm_madd_epi16(b16, b16));
+            const __m128i visible = _mm_cmpgt_epi32(_mm_srli_epi32(s, 24), zero);
+            const __m128i takes = _mm_andnot_si128(_mm_cmpgt_epi32(d2, thr2), visible);
+            if (_mm_movemask_epi8(takes) == 0) continue;
+            __m128 wt = _mm_set1_ps(ker[dx]);
+            if (c.useBilateral) {
+                auto magnitude = [zero](__m128i v) {
+                    const __m128i sign = _mm_cmpgt_epi32(zero, v);
+                    return _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+                };
+                const __m128i aR = magnitude(dR), aG = magnitude(dG), aB = magnitude(dB);
+                auto larger = [](__m128i a, __m128i b) {
+                    const __m128i gt = _mm_cmpgt_epi32(a, b);
+                    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+                };
+                _mm_store_si128(reinterpret_cast<__m128i*>(far), larger(larger(aR, aG), aB));
+                wt = _mm_mul_ps(wt, _mm_setr_ps(c.rangeLut[far[0]], c.rangeLut[far[1]], c.rangeLut[far[2]],
+                                                c.rangeLut[far[3]]));
+            }
+            wt = _mm_and_ps(wt, _mm_castsi128_ps(takes));
+            ws = _mm_add_ps(ws, wt);
+            sr = _mm_add_ps(sr, _mm_mul_ps(wt, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(s, 16), byte))));
+            sg = _mm_add_ps(sg, _mm_mul_ps(wt, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(s, 8), byte))));
+            sb = _mm_add_ps(sb, _mm_mul_ps(wt, _mm_cvtepi32_ps(_mm_and_si128(s, byte))));
+        }
+    }
+    alignas(16) float W4[4], R4[4], G4[4], B4[4];
+    _mm_store_ps(W4, ws);
+    _mm_store_ps(R4, sr);
+    _mm_store_ps(G4, sg);
+    _mm_store_ps(B4, sb);
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t p = inRow[x + k];
+        const uint32_t a = PixA(p);
+        if (a == 0) {
+            outRow[x + k] = p;
+        } else if (W4[k] > 0.001f) {
+            const float inv = 1.0f / W4[k];
+            auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
+            outRow[x + k] = MakePix(a, ch(R4[k]), ch(G4[k]), ch(B4[k]));
+        } else {
+            FilterPixel(c, y, x + k);  // the guide's fallback
+        }
+    }
+}
+#endif
+
+void FilterRow(const RowContext& c, int y) {
+    WaitWhilePaused();
+    const int w = c.w, R = c.radius;
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time where every window spans its whole width.
+    for (; x < R && x < w; ++x) FilterPixel(c, y, x);
+    for (; x + 3 < w - R; x += 4) FilterFour(c, y, x);
+#endif
+    for (; x < w; ++x) FilterPixel(c, y, x);
 }
 
 // Rows 0..h-1 with at most `threads` of them running at once (the caller is one);

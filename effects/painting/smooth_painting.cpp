@@ -22,6 +22,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <QTransform>
 
 #include <algorithm>
@@ -70,6 +73,50 @@ void SortSmoothStrokes(std::vector<SmoothStroke>& strokes) {
     // Two passes: the result is back in `strokes`.
 }
 
+namespace {
+
+// One template pixel of opacity a in the opaque colour (cr, cg, cb) over d.
+inline uint32_t SmoothBlend(uint32_t d, int a, int cr, int cg, int cb) {
+    const int ia = 255 - a;
+    return MakePix((255 * a + PixA(d) * ia + 127) / 255, (cr * a + PixR(d) * ia + 127) / 255,
+                   (cg * a + PixG(d) * ia + 127) / 255, (cb * a + PixB(d) * ia + 127) / 255);
+}
+
+// SmoothBlend along a row: len pixels of `d` under the opacities `alpha`.
+void SmoothBlendSpan(uint32_t* d, const uint8_t* alpha, int len, int cr, int cg, int cb) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+    const __m128i bias = _mm_set1_epi16(127);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
+    // v div 255 for 0 <= v <= 65152: (v + 1 + (v >> 8)) >> 8, in 16-bit lanes.
+    auto div255 = [one](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8); };
+    auto blend = [&](__m128i dv, __m128i a) {
+        return div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, _mm_sub_epi16(full, a))),
+                                    bias));
+    };
+    for (; i + 4 <= len; i += 4) {
+        int32_t a4;
+        std::memcpy(&a4, alpha + i, 4);
+        __m128i a = _mm_cvtsi32_si128(a4);
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);  // each pixel's opacity in its four bytes
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = blend(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(a, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < len; ++i) d[i] = SmoothBlend(d[i], alpha[i], cr, cg, cb);
+}
+
+// A stretch of a row-ordered template's pixels on one row, side by side.
+struct SmoothRun {
+    int dy, dx0, first, len;
+};
+
+} // namespace
+
 void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
                         const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
                         int size, int bands) {
@@ -77,29 +124,62 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
     const int T = std::max(1, std::min(h, bands));
     const int bandH = (h + T - 1) / T;
     const int half = size / 2;
+    // Templates whose pixels go row by row (as the brush templates do) are laid a
+    // run of side-by-side pixels at a time, and a band visits only the runs on its
+    // own rows; any other template is laid pixel by pixel.
+    std::vector<uint8_t> rowOrdered(templates.size());
+    std::vector<std::vector<SmoothRun>> runs(templates.size());
+    for (size_t t = 0; t < templates.size(); ++t) {
+        const BrushTemplate& bt = templates[t];
+        rowOrdered[t] = std::is_sorted(bt.dy.begin(), bt.dy.end());
+        if (!rowOrdered[t]) continue;
+        for (size_t k = 0; k < bt.alpha.size(); ++k) {
+            if (!runs[t].empty()) {
+                SmoothRun& r = runs[t].back();
+                if (bt.dy[k] == r.dy && bt.dx[k] == r.dx0 + r.len) {
+                    ++r.len;
+                    continue;
+                }
+            }
+            runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
+        }
+    }
+    // Every band looks at every stroke's row: divided out once.
+    std::vector<int> rowOf(n);
+    for (size_t i = 0; i < n; ++i) rowOf[i] = static_cast<int>(strokes[i].pixel / static_cast<uint32_t>(w));
     ParallelFor(0, T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t pix = strokes[i].pixel;
-            const int cy = static_cast<int>(pix / static_cast<uint32_t>(w));
+            const int cy = rowOf[i];
             const int top = cy - half;
             if (top + size - 1 < y0 || top > y1) continue;
-            const int cx = static_cast<int>(pix % static_cast<uint32_t>(w));
-            const BrushTemplate& t = templates[angles[pix]];
+            const uint32_t pix = strokes[i].pixel;
+            const int cx = static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w));
+            const uint8_t o = angles[pix];
+            const BrushTemplate& t = templates[o];
             const uint32_t col = colours[pix];
             const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
-            const size_t m = t.alpha.size();
-            for (size_t k = 0; k < m; ++k) {
+            if (rowOrdered[o]) {
+                const std::vector<SmoothRun>& rs = runs[o];
+                auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
+                                              [](const SmoothRun& r, int dy) { return r.dy < dy; });
+                for (auto r = first; r != rs.end() && cy + r->dy <= y1; ++r) {
+                    const int xa = cx + r->dx0;
+                    const int a = std::max(0, xa), e = std::min(w, xa + r->len);
+                    if (a >= e) continue;
+                    SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a, t.alpha.data() + r->first + (a - xa),
+                                    e - a, cr, cg, cb);
+                }
+                continue;
+            }
+            for (size_t k = 0; k < t.alpha.size(); ++k) {
                 const int py = cy + t.dy[k];
                 if (py < y0 || py > y1) continue;
                 const int px = cx + t.dx[k];
                 if (px < 0 || px >= w) continue;
-                const int a = t.alpha[k], ia = 255 - a;
                 uint32_t& d = canvas[static_cast<size_t>(py) * w + px];
-                const uint32_t dv = d;
-                d = MakePix((255 * a + PixA(dv) * ia + 127) / 255, (cr * a + PixR(dv) * ia + 127) / 255,
-                            (cg * a + PixG(dv) * ia + 127) / 255, (cb * a + PixB(dv) * ia + 127) / 255);
+                d = SmoothBlend(d, t.alpha[k], cr, cg, cb);
             }
         }
     });
@@ -135,7 +215,9 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
         const int cy = i * g;
         const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
         if (ry0 > ry1) continue;
-        ParallelForBands(0, w, 128, [&](int x0, int x1) {
+        // Bands of some 32768 looks: a small picture's grid row is quicker on this
+        // thread than handed out.
+        ParallelForBands(0, w, std::max(128, 32768 / (ry1 - ry0 + 1)), [&](int x0, int x1) {
             for (int x = x0; x < x1; ++x) columnLeast(x, ry0, ry1);
         });
         for (int j = -(half / g); j <= (w + half) / g; ++j) {
@@ -227,6 +309,8 @@ namespace {
 
 constexpr int kOrientations = 7;
 constexpr int32_t kNoMatch = 999999999;
+constexpr int32_t kCostUnknown = INT32_MIN;
+constexpr size_t kCostMemoPixels = size_t(1) << 21;
 
 inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
 inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
@@ -263,7 +347,8 @@ public:
         r0_ = std::max(0, r0);
         r1 = std::min(h, r1);
         w1_ = w + 1;
-        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_ * 3);
+        // One word more: the last sums may be read four words at a time.
+        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_ * 3 + 1);
         for (int y = r0_; y < r1; ++y) {
             const uint32_t* row = pix + static_cast<size_t>(y) * stride;
             int32_t* out = data_.data() + static_cast<size_t>(y - r0_) * w1_ * 3;
@@ -289,26 +374,38 @@ private:
 
 // The cost of one run of template pixels over the source pixels q: per pixel
 // ((|G - mG| + |R - mR| + |B - mB|) x alpha) >> 5.
-inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG, int mB) {
+inline int64_t RunCostFour(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG, int mB) {
     int32_t c = 0;
     int k = 0;
 #if defined(__SSE2__)
     if (len >= 4) {
         const __m128i mean = _mm_set1_epi32(static_cast<int>(MakePix(0, mR, mG, mB)));
         const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF), low = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
-        __m128i acc = zero;
-        for (; k + 4 <= len; k += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+        // The costs of four pixels from p under the four alphas of a4, in four lanes.
+        auto fourCosts = [&](const uint32_t* p, uint32_t a4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             // |v - mean| per byte, the alpha byte dropped.
             const __m128i d8 =
                 _mm_and_si128(_mm_or_si128(_mm_subs_epu8(v, mean), _mm_subs_epu8(mean, v)), colourBytes);
             const __m128i d = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(d8, low), _mm_and_si128(_mm_srli_epi32(d8, 8), low)),
                                             _mm_srli_epi32(d8, 16));
-            int32_t a4;
-            std::memcpy(&a4, alpha + k, 4);
-            const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a4), zero), zero);
+            const __m128i a =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a4)), zero), zero);
             // d and a are below 2^16 in each 32-bit lane: one 16-bit multiply-add is d x a.
-            acc = _mm_add_epi32(acc, _mm_srai_epi32(_mm_madd_epi16(d, a), 5));
+            return _mm_srai_epi32(_mm_madd_epi16(d, a), 5);
+        };
+        __m128i acc = zero;
+        uint32_t a4;
+        for (; k + 4 <= len; k += 4) {
+            std::memcpy(&a4, alpha + k, 4);
+            acc = _mm_add_epi32(acc, fourCosts(q + k, a4));
+        }
+        if (k < len) {
+            // The run's last four pixels, those already counted under alpha 0.
+            const int counted = 4 - (len - k);
+            std::memcpy(&a4, alpha + len - 4, 4);
+            acc = _mm_add_epi32(acc, fourCosts(q + len - 4, a4 & (0xFFFFFFFFu << (8 * counted))));
+            k = len;
         }
         acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
         acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -322,6 +419,62 @@ inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR,
         c += (d * alpha[k]) >> 5;
     }
     return c;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TM_SMOOTH_WIDE_RUNS 1
+// The costs of eight pixels from p under the eight alphas of a8, in eight lanes.
+__attribute__((target("avx2"))) inline __m256i EightCosts(const uint32_t* p, uint64_t a8, __m256i mean) {
+    const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF), low = _mm256_set1_epi32(0xFF);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i d8 =
+        _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(v, mean), _mm256_subs_epu8(mean, v)), colourBytes);
+    const __m256i d = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_and_si256(d8, low), _mm256_and_si256(_mm256_srli_epi32(d8, 8), low)),
+        _mm256_srli_epi32(d8, 16));
+    const __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(a8)));
+    return _mm256_srai_epi32(_mm256_madd_epi16(d, a), 5);
+}
+
+// RunCostFour eight pixels at a time, for processors with 256-bit integer vectors.
+__attribute__((target("avx2"))) int64_t RunCostEight(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG,
+                                                      int mB) {
+    if (len < 8) return RunCostFour(q, alpha, len, mR, mG, mB);
+    const __m256i mean = _mm256_set1_epi32(static_cast<int>(MakePix(0, mR, mG, mB)));
+    __m256i acc = _mm256_setzero_si256();
+    uint64_t a8;
+    int k = 0;
+    for (; k + 8 <= len; k += 8) {
+        std::memcpy(&a8, alpha + k, 8);
+        acc = _mm256_add_epi32(acc, EightCosts(q + k, a8, mean));
+    }
+    if (k < len) {
+        // The run's last eight pixels, those already counted under alpha 0.
+        const int counted = 8 - (len - k);
+        std::memcpy(&a8, alpha + len - 8, 8);
+        acc = _mm256_add_epi32(acc, EightCosts(q + len - 8, a8 & (~0ull << (8 * counted)), mean));
+    }
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum);
+}
+#endif
+
+const bool kWideRuns = [] {
+#if defined(TM_SMOOTH_WIDE_RUNS)
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}();
+
+// The cost of a run, eight pixels at a time where the processor can.
+inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG, int mB) {
+#if defined(TM_SMOOTH_WIDE_RUNS)
+    if (kWideRuns) return RunCostEight(q, alpha, len, mR, mG, mB);
+#endif
+    return RunCostFour(q, alpha, len, mR, mG, mB);
 }
 
 int64_t NowMs() {
@@ -375,6 +528,16 @@ std::vector<BrushTemplate> BuildBrushTemplates(const QImage& atlas, int k, int s
 
 } // namespace
 
+int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int mR, int mG, int mB, bool wide) {
+#if defined(TM_SMOOTH_WIDE_RUNS)
+    if (wide && kWideRuns) return RunCostEight(pixels, alpha, len, mR, mG, mB);
+#endif
+    (void)wide;
+    return RunCostFour(pixels, alpha, len, mR, mG, mB);
+}
+
+bool SmoothRunCostHasWideForm() { return kWideRuns; }
+
 void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2, int /*P3*/, int /*P4*/, int /*P5*/,
                       bool preview) {
     auto cancelled = [] { return IsEffectCancelled(); };
@@ -418,6 +581,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     std::vector<uint32_t> colour(area);
     std::vector<uint8_t> angle(area);
     std::vector<uint8_t> contrast(area);
+    // The matching costs per pixel and orientation (previews and pictures up to
+    // some 2 megapixels; 28 bytes a pixel).
+    const bool keepCosts = area <= kCostMemoPixels;
+    std::vector<int32_t> costMemo(keepCosts ? area * kOrientations : 0);
     std::vector<BrushTemplate> templates;
     LcgRandom& rng = CurrentRandom();
 
@@ -542,6 +709,18 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             const uint32_t rowSeedBase = rng.Step();
             std::vector<std::vector<TemplateRun>> runs(kOrientations);
             for (int t = 0; t < kOrientations; ++t) runs[t] = TemplateRuns(templates[t], stride);
+            // Per template, the outside costs of its first k pixels.
+            std::vector<std::vector<int64_t>> outsideCost(kOrientations);
+            for (int t = 0; t < kOrientations; ++t) {
+                const std::vector<uint8_t>& a = templates[t].alpha;
+                outsideCost[t].assign(a.size() + 1, 0);
+                for (size_t k = 0; k < a.size(); ++k) outsideCost[t][k + 1] = outsideCost[t][k] + ((a[k] * 255) >> 5);
+            }
+            // Passes 2 to 4 of a round match the same source with the same
+            // templates: the costs one finds (before the random part) serve the
+            // next, on pictures small enough to keep them.
+            int32_t* const costs = keepCosts && pass >= 2 ? costMemo.data() : nullptr;
+            if (costs && pass == 2) std::fill(costMemo.begin(), costMemo.end(), kCostUnknown);
             auto matchRow = [&](int y, const RowSums& sums) {
                 if (cancelled()) return;
                 LcgRandom rowRng{rowSeedBase ^ (static_cast<uint32_t>(y) * 2654435761u)};
@@ -586,6 +765,22 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         if (m == 0) continue;
                         int64_t sr = 0, sg = 0, sb = 0, n = 0;
                         if (interior) {
+#if defined(__SSE2__)
+                            // Red, green and blue side by side (the fourth lane is
+                            // unused); a template's sums stay far below 2^31.
+                            __m128i rgb = _mm_setzero_si128();
+                            for (const TemplateRun& r : runs[t]) {
+                                const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
+                                const int32_t* hi = lo + 3 * r.len;
+                                rgb = _mm_add_epi32(rgb, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
+                                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))));
+                            }
+                            alignas(16) int32_t lanes[4];
+                            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), rgb);
+                            sr = lanes[0];
+                            sg = lanes[1];
+                            sb = lanes[2];
+#else
                             for (const TemplateRun& r : runs[t]) {
                                 const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
                                 const int32_t* hi = lo + 3 * r.len;
@@ -593,42 +788,76 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                                 sg += hi[1] - lo[1];
                                 sb += hi[2] - lo[2];
                             }
+#endif
                             n = static_cast<int64_t>(m);
                         } else {
-                            for (size_t k = 0; k < m; ++k) {
-                                const int px = x + bt.dx[k], py = y + bt.dy[k];
-                                if (px < 0 || py < 0 || px >= w || py >= h) continue;
-                                const uint32_t q = srcAt(px, py);
-                                sr += PixR(q);
-                                sg += PixG(q);
-                                sb += PixB(q);
-                                ++n;
+                            // The runs clipped to the picture.
+                            for (const TemplateRun& r : runs[t]) {
+                                const int py = y + r.dy;
+                                if (py < 0 || py >= h) continue;
+                                const int a = std::max(0, x + r.dx0), b = std::min(w, x + r.dx0 + r.len);
+                                if (a >= b) continue;
+                                const int32_t* lo = sums.At(a, py);
+                                const int32_t* hi = lo + 3 * (b - a);
+                                sr += hi[0] - lo[0];
+                                sg += hi[1] - lo[1];
+                                sb += hi[2] - lo[2];
+                                n += b - a;
                             }
                             if (n == 0) continue;
                         }
-                        const int mR = static_cast<int>(sr / n), mG = static_cast<int>(sg / n),
-                                  mB = static_cast<int>(sb / n);
+                        // Sums and counts fit 32 bits (the quicker division).
+                        const int32_t n32 = static_cast<int32_t>(n);
+                        const int mR = static_cast<int32_t>(sr) / n32, mG = static_cast<int32_t>(sg) / n32,
+                                  mB = static_cast<int32_t>(sb) / n32;
                         int64_t cost = 0;
-                        if (interior) {
-                            // Summed a run at a time: the sum only grows, so a cost
-                            // past the best after a run was past it at some pixel of
-                            // the run, and the candidate loses either way.
-                            const uint8_t* alpha = bt.alpha.data();
-                            for (const TemplateRun& r : runs[t]) {
-                                cost += RunCost(centre + r.offset, alpha + r.first, r.len, mR, mG, mB);
-                                if (cost > best) break;
-                            }
+                        // What an earlier pass over the same source and templates
+                        // learnt of this candidate: its whole cost, or a sum it
+                        // passed (the candidate loses to any lower best).
+                        int32_t* known = costs ? costs + idx * kOrientations + t : nullptr;
+                        if (known && *known >= 0) {
+                            cost = *known;
+                        } else if (known && *known != kCostUnknown && -(static_cast<int64_t>(*known) + 1) > best) {
+                            cost = -(static_cast<int64_t>(*known) + 1);
                         } else {
-                            for (size_t k = 0; k < m && cost <= best; ++k) {
-                                const int px = x + bt.dx[k], py = y + bt.dy[k];
-                                if (px < 0 || py < 0 || px >= w || py >= h) {
-                                    cost += (bt.alpha[k] * 255) >> 5;
-                                } else {
-                                    const uint32_t q = srcAt(px, py);
-                                    cost += ((std::abs(PixG(q) - mG) + std::abs(PixR(q) - mR) +
-                                              std::abs(PixB(q) - mB)) * bt.alpha[k]) >> 5;
+                            bool whole = true;
+                            if (interior) {
+                                // Summed a run at a time: the sum only grows, so a cost
+                                // past the best after a run was past it at some pixel of
+                                // the run, and the candidate loses either way.
+                                const uint8_t* alpha = bt.alpha.data();
+                                for (const TemplateRun& r : runs[t]) {
+                                    cost += RunCost(centre + r.offset, alpha + r.first, r.len, mR, mG, mB);
+                                    if (cost > best) {
+                                        whole = &r == &runs[t].back();
+                                        break;
+                                    }
+                                }
+                            } else {
+                                // Pixels outside the picture cost (alpha x 255) >> 5 each,
+                                // summed ahead per template; the rest as inside. Run by run
+                                // as inside: where the sum stops once past the best does
+                                // not matter, the candidate loses either way.
+                                const uint8_t* alpha = bt.alpha.data();
+                                const int64_t* outside = outsideCost[t].data();
+                                for (const TemplateRun& r : runs[t]) {
+                                    const int py = y + r.dy, xa = x + r.dx0;
+                                    const int a = std::clamp(0, xa, xa + r.len), b = std::clamp(w, a, xa + r.len);
+                                    if (py < 0 || py >= h || a == b) {
+                                        cost += outside[r.first + r.len] - outside[r.first];
+                                    } else {
+                                        const int ka = r.first + (a - xa), kb = r.first + (b - xa);
+                                        cost += outside[ka] - outside[r.first] + outside[r.first + r.len] - outside[kb];
+                                        cost += RunCost(pix + static_cast<size_t>(py) * stride + a, alpha + ka, b - a, mR, mG,
+                                                        mB);
+                                    }
+                                    if (cost > best) {
+                                        whole = &r == &runs[t].back();
+                                        break;
+                                    }
                                 }
                             }
+                            if (known) *known = static_cast<int32_t>(whole ? cost : -cost - 1);
                         }
                         cost += rowRng.Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
                         if (cost < best) {
@@ -677,7 +906,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             const size_t n = strokes.size();
 
             // Painting in ten slices of the sorted strokes.
-            const int bands = std::max(1, std::min(h, LimitedCPUCount() * 4));
+            // Bands no lower than the brush: a stroke then meets two bands at most.
+            const int bands = std::max(1, std::min(h / size, LimitedCPUCount() * 4));
             for (int k = 0; k <= 9; ++k) {
                 if (cancelled() || n == 0) break;
                 const size_t c0 = static_cast<size_t>(k) * n / 10, c1 = static_cast<size_t>(k + 1) * n / 10;

@@ -43,6 +43,14 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
 // becomes opaque in their mean colour. Later pixels see earlier replacements.
 void RemoveLightSpecks(uint32_t* pixels, int w, int h);
 
+// The matching cost of `len` template pixels of opacities `alpha` over the source
+// pixels from `pixels` on, against the mean colour (mR, mG, mB): the sum over the
+// pixels of ((|dR| + |dG| + |dB|) x alpha) >> 5. `wide` takes eight pixels a step
+// where the processor has the vectors for it (SmoothRunCostHasWideForm), otherwise
+// four; both give the same sum.
+int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int mR, int mG, int mB, bool wide);
+bool SmoothRunCostHasWideForm();
+
 // A rotated brush: its visible pixels relative to the centre, with their opacity.
 struct BrushTemplate {
     std::vector<int16_t> dx, dy;

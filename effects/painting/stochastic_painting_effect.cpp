@@ -146,6 +146,18 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
     // The strokes are laid in order on a helper thread while the next ones are
     // scored; scoring waits for the laid strokes whose pixels it reads.
     OrderedPaintQueue strokes;
+    // Strokes above 20 pixels with a scoring step above 1 read the painting only at
+    // the points of a lattice (rows and columns that are multiples of the step).
+    // While they last, the scoring keeps its own copy of those points, laying each
+    // kept stroke there as the helper lays it on the painting, and never waits for
+    // the helper; the first stroke scored pixel by pixel drops the copy and waits as
+    // above.
+    const int step = set.scoringStep;
+    bool onLattice = step > 1;
+    const int latticeW = onLattice ? (W - 1) / step + 1 : 0, latticeH = onLattice ? (H - 1) / step + 1 : 0;
+    std::vector<uint32_t> lattice(static_cast<size_t>(latticeW) * latticeH);
+    for (int j = 0; j < latticeH; ++j)
+        for (int i = 0; i < latticeW; ++i) lattice[static_cast<size_t>(j) * latticeW + i] = paint(j * step)[i * step];
     for (int64_t k = 0; k < count; ++k) {
         if (k >= 1 && k % quarter == 0) MarkPhase(QStringLiteral("q%1").arg(k / quarter));
         if (k % 500 == 0) CheckCancellation();
@@ -174,7 +186,11 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
             const int q0 = std::max(0, x - reach), q1 = std::min(W - 1, x + reach);
             const double scale = kCell / static_cast<double>(size);
             const int g = size > 20 ? set.scoringStep : 1;
-            strokes.Settle(QRect(QPoint(q0, r0), QPoint(q1, r1)));
+            if (onLattice && g != step) {
+                onLattice = false;
+                lattice = {};
+            }
+            if (!onLattice) strokes.Settle(QRect(QPoint(q0, r0), QPoint(q1, r1)));
             int64_t gain = 0;
             for (int v = 0; v < set.variants; ++v) {
                 if (v > 0) {
@@ -189,18 +205,23 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 const double duq = cs * g * scale, dvq = sn * g * scale;  // per sampled column
                 for (int r = r0 + (g - r0 % g) % g; r <= r1; r += g) {
                     const uint32_t* srow = ConstRow(src, r);
-                    const uint32_t* prow = paint(r);
+                    // The painting at column q is prow[pq]: on the lattice, the
+                    // copy's point (q / g).
+                    const uint32_t* prow =
+                        onLattice ? lattice.data() + static_cast<size_t>(r / g) * latticeW : paint(r);
+                    int pq = onLattice ? qs / g : qs;
+                    const int pstep = onLattice ? 1 : g;
                     const int dy = r - y;
                     double uq = (cs * (qs - x) - sn * dy) * scale + 125;
                     double vq = (cs * dy + sn * (qs - x)) * scale + 125;
-                    for (int q = qs; q <= q1; q += g, uq += duq, vq += dvq) {
+                    for (int q = qs; q <= q1; q += g, pq += pstep, uq += duq, vq += dvq) {
                         const uint32_t o = srow[q];
                         if (transparency && PixA(o) < 10) continue;
                         const int u = RoundI(uq), w = RoundI(vq);
                         if (u < 0 || u >= kCell || w < 0 || w >= kCell) continue;
                         const int ba = alpha[static_cast<size_t>(w) * kCell + u];
                         if (ba < 11) continue;
-                        const uint32_t p = prow[q];
+                        const uint32_t p = prow[pq];
                         const uint32_t a = static_cast<uint32_t>(ba * set.strokeAlpha) / 255;
                         uint32_t nw;
                         if (a == 0) {
@@ -223,6 +244,8 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
             }
             if (gain > 0) {
                 const BrushStamp* mark = &marks[b];
+                if (onLattice)
+                    PaintStampOverLattice(lattice.data(), latticeW, W, H, step, *mark, x, y, rot, size, opacity, colour);
                 strokes.Add(StampOverBox(W, H, x, y, size), [paint, W, H, mark, x, y, rot, size, opacity, colour] {
                     PaintStampOver(paint, W, H, *mark, x, y, rot, size, opacity, colour);
                 });

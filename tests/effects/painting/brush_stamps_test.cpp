@@ -75,6 +75,47 @@ TEST(BrushStamps, DrawScalesTurnsAndTints) {
     EXPECT_EQ(scratch.At(c - 4, c), 0u);
 }
 
+TEST(BrushStamps, LatticePointsAreThePixelsOfTheWholeStamp) {
+    // A ragged brush (alpha rising across it, a hole, a soft rim) laid over a
+    // picture of odd size again and again: turned, scaled up and down, near and over
+    // the edges, half opaque and whole. The lattice copy must hold, at every one of
+    // its points, the pixel PaintStampOver left there.
+    const BrushStamp brush = Filled(250, [](int x, int y) {
+        const int d = std::abs(x - 125) + std::abs(y - 125);
+        if (d < 12) return 0;
+        return d > 170 ? 0 : (x + 2 * y) % 256;
+    });
+    struct Stroke {
+        double cx, cy, angle, size, opacity;
+    };
+    const Stroke strokes[] = {
+        {60, 50, 0.3, 100, 0.8},     {0.5, 3, 2.1, 37, 1.0},   {118.2, 96.7, -1.2, 60, 0.45}, {40, 90, 3.0, 240, 0.6},
+        {115, 2, 0.78539816, 21, 1.0}, {77.5, 44.25, 1.7, 8, 0.9}, {10, 97, -2.6, 130, 0.3},
+    };
+    const int w = 121, h = 99;
+    for (const int lattice : {2, 3, 5, 7}) {
+        QImage picture = MakeSurface(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                reinterpret_cast<uint32_t*>(picture.scanLine(y))[x] = MakePix(255, (x * 3) % 256, (y * 5) % 256, 90);
+        const int perRow = (w - 1) / lattice + 1, rows = (h - 1) / lattice + 1;
+        std::vector<uint32_t> points(static_cast<size_t>(perRow) * rows);
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < perRow; ++i) points[j * perRow + i] = ConstRow(picture, j * lattice)[i * lattice];
+        uint32_t colour = MakePix(200, 180, 20, 120);
+        for (const Stroke& s : strokes) {
+            PaintStampOver(picture, brush, s.cx, s.cy, s.angle, s.size, s.opacity, colour);
+            PaintStampOverLattice(points.data(), perRow, w, h, lattice, brush, s.cx, s.cy, s.angle, s.size, s.opacity,
+                                  colour);
+            colour = MakePix(255, PixG(colour), PixB(colour), PixR(colour));
+        }
+        int differing = 0;
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < perRow; ++i) differing += points[j * perRow + i] != ConstRow(picture, j * lattice)[i * lattice];
+        EXPECT_EQ(differing, 0) << "lattice " << lattice;
+    }
+}
+
 TEST(BrushStamps, ReliefLightsOneSideAndShadowsTheOther) {
     // A blob whose alpha falls by 12 per step of city-block distance from the centre,
     // colour half the alpha. The slope is (right - left) - (below - above).

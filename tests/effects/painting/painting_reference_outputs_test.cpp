@@ -56,6 +56,19 @@ const std::vector<ReferenceCase>& Cases() {
     return cases;
 }
 
+// The cases of one effect: the common ones and, for some, more of their own.
+std::vector<ReferenceCase> EffectCases(int effect) {
+    std::vector<ReferenceCase> cases = Cases();
+    if (effect == 307) {
+        // Strokes from 100 down to 10 pixels (scored on a lattice of every 5th or
+        // 8th pixel while above 20, then pixel by pixel), and a scoring step of 1.
+        cases.push_back({"coffee.png", 200, Picture::Photo, {5, 50, 50, 50, 50}});
+        cases.push_back({"chelsea.png", 200, Picture::Photo, {8, 40, 30, 25, 70}});
+        cases.push_back({"coffee.png", 160, Picture::Photo, {30, 45, 40, 95, 60}});
+    }
+    return cases;
+}
+
 QString CaseKey(int effect, const ReferenceCase& c, const PoolSize& pool) {
     const QString picture = c.picture == Picture::Fixture ? QStringLiteral("fixture")
                                                           : QStringLiteral("%1@%2").arg(QLatin1String(c.photo)).arg(c.width);
@@ -123,7 +136,7 @@ TEST_P(PaintingReferenceOutputs, EveryCaseMatchesItsPinnedDigest) {
     }
     for (const PoolSize& pool : kPools) {
         UsePool(pool);
-        for (const ReferenceCase& c : Cases()) {
+        for (const ReferenceCase& c : EffectCases(effect)) {
             const QString key = CaseKey(effect, c, pool);
             const QString digest = testing::PixelDigest(RunCase(effect, c));
             if (write)

@@ -3,9 +3,12 @@
 #include "effects/effect_test_pictures.h"
 #include "effects/painting/similarity_smooth.h"
 #include "gfx/image.h"
+#include "gfx/rounding.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -215,4 +218,108 @@ TEST(SimilaritySmooth, AnOwnThreadCountGivesTheSameResult) {
     Smooth(c, 3, 40, 2, true, 8.0f, nullptr, 3);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, c);
+}
+
+namespace {
+
+// The filter as plainly written: one pixel at a time, its window summed row by row,
+// left to right, in floats. The routine's quicker form must give the same bytes.
+QImage PlainSmooth(const QImage& picture, const QImage& guide, int radius, int threshold, int passes, bool bilateral,
+                   float sigmaSpatial, float sigmaRange) {
+    const int w = picture.width(), h = picture.height(), k = 2 * radius + 1;
+    float ss = sigmaSpatial;
+    if (radius / 2.5f > ss) ss = std::max(0.5f, radius / 2.5f);
+    std::vector<float> ker(static_cast<size_t>(k) * k);
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            ker[(dy + radius) * k + dx + radius] = std::exp(-0.5f * static_cast<float>(dx * dx + dy * dy) / (ss * ss));
+    QImage in = picture.copy();
+    for (int p = 1; p <= passes; ++p) {
+        float lut[256];
+        const float sr = sigmaRange * (1.0f + 0.2f * static_cast<float>(p - 1));
+        for (int i = 0; i < 256; ++i) lut[i] = bilateral ? std::exp(-static_cast<float>(i * i) / (2.0f * sr * sr)) : 1.0f;
+        QImage out = in.copy();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t px = At(in, x, y), a = PixA(px);
+                if (a == 0) continue;
+                const uint32_t ref = guide.isNull() ? px : At(guide, x, y);
+                float ws = 0, r = 0, g = 0, b = 0;
+                for (int yy = std::max(0, y - radius); yy <= std::min(h - 1, y + radius); ++yy)
+                    for (int xx = std::max(0, x - radius); xx <= std::min(w - 1, x + radius); ++xx) {
+                        const uint32_t s = At(in, xx, yy);
+                        if (PixA(s) == 0) continue;
+                        const uint32_t q = guide.isNull() ? s : At(guide, xx, yy);
+                        const int dR = int(PixR(ref)) - int(PixR(q)), dG = int(PixG(ref)) - int(PixG(q)),
+                                  dB = int(PixB(ref)) - int(PixB(q));
+                        if (dR * dR + dG * dG + dB * dB > threshold * threshold) continue;
+                        float wt = ker[(yy - y + radius) * k + xx - x + radius];
+                        if (bilateral) wt *= lut[std::max({std::abs(dR), std::abs(dG), std::abs(dB)})];
+                        ws += wt;
+                        r += wt * static_cast<float>(PixR(s));
+                        g += wt * static_cast<float>(PixG(s));
+                        b += wt * static_cast<float>(PixB(s));
+                    }
+                if (ws > 0.001f) {
+                    const float inv = 1.0f / ws;
+                    auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
+                    Set(out, x, y, MakePix(a, ch(r), ch(g), ch(b)));
+                    continue;
+                }
+                int n = 0, tr = 0, tg = 0, tb = 0;
+                for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+                    for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+                        const uint32_t s = At(in, xx, yy);
+                        if (PixA(s) == 0) continue;
+                        ++n;
+                        tr += PixR(s);
+                        tg += PixG(s);
+                        tb += PixB(s);
+                    }
+                if (n > 0)
+                    Set(out, x, y, MakePix(a, std::min<uint32_t>(tr / n, a), std::min<uint32_t>(tg / n, a),
+                                           std::min<uint32_t>(tb / n, a)));
+            }
+        in = out;
+    }
+    return in;
+}
+
+// Noise over a wide range, with clear holes and half-clear pixels (premultiplied).
+QImage RaggedNoise(int w, int h, uint32_t seed) {
+    QImage s = MakeSurface(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t a = (seed >> 28) == 0 ? 0 : (seed >> 28) == 1 ? 90 + (seed >> 20) % 100 : 255;
+            const uint32_t r = (x * 7 + (seed >> 8)) % 256, g = (y * 5 + (seed >> 14)) % 256, b = (seed >> 3) % 256;
+            Set(s, x, y, MakePix(a, r * a / 255, g * a / 255, b * a / 255));
+        }
+    return s;
+}
+
+} // namespace
+
+TEST(SimilaritySmooth, EqualsThePlainLoop) {
+    struct Case {
+        int w, h, radius, threshold, passes;
+        bool bilateral, guided;
+        float sigmaRange;
+    };
+    const Case cases[] = {
+        {37, 23, 2, 60, 2, false, false, 5.0f}, {37, 23, 2, 60, 2, true, false, 12.0f},
+        {41, 29, 4, 400, 1, true, false, 30.0f}, {9, 9, 3, 90, 3, false, false, 5.0f},   // no pixel with a whole window
+        {16, 16, 0, 50, 1, false, false, 5.0f}, {33, 31, 1, 25, 2, true, true, 6.0f},     // a guide: some windows empty
+        {40, 21, 7, 1000, 1, false, true, 5.0f}, {23, 40, 5, 120, 2, true, false, 3.0f},
+    };
+    for (const Case& c : cases) {
+        const QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
+        const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
+        const QImage expected =
+            PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
+        QImage s = start.copy();
+        Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
+               c.guided ? MakeImage(guidePicture) : nullptr);
+        EXPECT_EQ(s, expected) << c.w << "x" << c.h << " radius " << c.radius << " threshold " << c.threshold;
+    }
 }

@@ -92,8 +92,16 @@ TEST(SmoothPainting, StrokesSortHighestScoreFirstAndKeepTheirOrderOnTies) {
 
 TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     const int w = 37, h = 41;
-    // Two small templates: a plus sign and a diagonal bar, of varying opacity.
-    std::vector<BrushTemplate> templates(2);
+    // Three small templates: a plus sign (its pixels not row by row), a diagonal bar
+    // and a block laid row by row, of varying opacity (0 and 255 among them).
+    std::vector<BrushTemplate> templates(3);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            templates[2].dx.push_back(static_cast<int16_t>(dx));
+            templates[2].dy.push_back(static_cast<int16_t>(dy));
+            const int a = (dx + 3) * 43 + (dy + 2) * 17;
+            templates[2].alpha.push_back(static_cast<uint8_t>(dx == 3 ? 255 : dy == 2 && dx == -3 ? 0 : a % 256));
+        }
     for (int d = -3; d <= 3; ++d) {
         templates[0].dx.push_back(static_cast<int16_t>(d));
         templates[0].dy.push_back(0);
@@ -111,7 +119,7 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     std::vector<uint32_t> colours(w * h);
     std::vector<SmoothStroke> strokes;
     for (int i = 0; i < w * h; ++i) {
-        angles[i] = static_cast<uint8_t>((i * 7) % 2);
+        angles[i] = static_cast<uint8_t>((i * 7) % 3);
         colours[i] = MakePix(255, (i * 37) % 256, (i * 91) % 256, (i * 13) % 256);
         if (i % 3 == 0) strokes.push_back({static_cast<uint32_t>((i * 101) % (w * h)), 0});
     }
@@ -301,4 +309,34 @@ TEST(SmoothPainting, SpeckRemovalEqualsThePlainPass) {
         EXPECT_EQ(px, plain) << w << "x" << h;
         if (w == 64) EXPECT_NE(plain, std::vector<uint32_t>(px.size(), 0u));
     }
+}
+
+TEST(SmoothPainting, RunCostEqualsThePlainSum) {
+    // Pixels and opacities over their whole range, runs of every length from 0 to 40
+    // at every start, against a few means; both vector forms against the sum written
+    // out pixel by pixel.
+    std::vector<uint32_t> pixels(64);
+    std::vector<uint8_t> alpha(64);
+    uint32_t v = 2024;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        v = v * 1664525u + 1013904223u;
+        pixels[i] = v;  // the alpha byte takes no part
+        alpha[i] = static_cast<uint8_t>(i % 9 == 0 ? 255 : i % 7 == 0 ? 0 : (v >> 24));
+    }
+    const int means[][3] = {{0, 0, 0}, {255, 255, 255}, {128, 3, 250}, {77, 190, 12}};
+    for (const auto& m : means)
+        for (int start = 0; start < 24; ++start)
+            for (int len = 0; len <= 40; ++len) {
+                int64_t plain = 0;
+                for (int k = 0; k < len; ++k) {
+                    const uint32_t p = pixels[start + k];
+                    const int d = std::abs(int(PixR(p)) - m[0]) + std::abs(int(PixG(p)) - m[1]) +
+                                  std::abs(int(PixB(p)) - m[2]);
+                    plain += (d * alpha[start + k]) >> 5;
+                }
+                EXPECT_EQ(SmoothRunCost(pixels.data() + start, alpha.data() + start, len, m[0], m[1], m[2], false), plain)
+                    << start << " " << len;
+                EXPECT_EQ(SmoothRunCost(pixels.data() + start, alpha.data() + start, len, m[0], m[1], m[2], true), plain)
+                    << start << " " << len;
+            }
 }
