@@ -90,7 +90,7 @@ TEST_F(ScriptNamedFiles, WatermarksGoThroughTheDecoderEntry) {
 }
 
 // The window loads the palette reference through the colour choices, which read it
-// with the decoder entry: damaged and oversized pictures cannot be read.
+// with the decoder entry: a damaged picture cannot be read, a huge one is read reduced.
 TEST_F(ScriptNamedFiles, PaletteReferencesGoThroughTheDecoderEntry) {
     const QByteArray jpeg = testing::PhotoAsJpeg();
     const QString whole = Write("whole.jpg", jpeg);
@@ -100,11 +100,13 @@ TEST_F(ScriptNamedFiles, PaletteReferencesGoThroughTheDecoderEntry) {
     ASSERT_NE(Run({"PALETTE_FILE " + whole}), nullptr) << error.toStdString();
     ASSERT_NE(window.paletteReference, nullptr);
     EXPECT_EQ(window.paletteReference->size(), QSize(451, 300));
-    for (const QString& path : {cut, bomb}) {
-        SCOPED_TRACE(path.toStdString());
-        EXPECT_EQ(Run({"SWAP", "PALETTE_FILE " + path}), nullptr);
-        EXPECT_EQ(error, QStringLiteral("Line 2: Cannot read the picture \"%1\"").arg(path));
-    }
+    EXPECT_EQ(Run({"SWAP", "PALETTE_FILE " + cut}), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Line 2: Cannot read the picture \"%1\"").arg(cut));
+    // A picture whose header claims 900 megapixels is read reduced, never whole first:
+    // the reference keeps at most 512 pixels on its long side.
+    ASSERT_NE(Run({"PALETTE_FILE " + bomb}), nullptr) << error.toStdString();
+    ASSERT_NE(window.paletteReference, nullptr);
+    EXPECT_LE(std::max(window.paletteReference->width(), window.paletteReference->height()), 512);
 }
 
 // LUT_FILE only names the table; the LUT effect reads it with the .cube reader: a
