@@ -122,7 +122,9 @@ TEST(ScriptInsertLines, ButtonsInOrderWithTheirFixedLines) {
     for (const ScriptInsertButton& b : ScriptInsertButtons()) {
         captions << QString::fromUtf8(b.Caption);
         if (*b.Fixed) fixed << QString::fromUtf8(b.Fixed);
-        if (!*b.Hint) EXPECT_EQ(QString::fromUtf8(b.Caption), QString::fromUtf8(b.Caption).toUpper());
+        if (!*b.Hint) {
+            EXPECT_EQ(QString::fromUtf8(b.Caption), QString::fromUtf8(b.Caption).toUpper());
+        }
     }
     EXPECT_EQ(captions, (QStringList{"EFFECT", "Effect (current)", "Blend", "SLOTS", "Save", "Load", "Swap", "CANVAS",
                                      "Reset", "Clear", "Do not clear", "Resize", "FINALIZE", "Texture", "Frame",
