@@ -3,7 +3,12 @@
 // line order; then the script runs on a 16 x 16 picture with a stand-in window and
 // no effect routines (EFFECT draws nothing). Commands that read files, and sizes that
 // would only measure the machine's memory, are left out of the run.
+//
+// The same input is also imported as the script editor imports files: as a script
+// file and as a ZIP archive of scripts (and read as the example archive). Every entry
+// must be counted, named without a folder, and come from at most 1 MB.
 #include "fuzz_support.h"
+#include "scripting/script_examples_list.h"
 #include "scripting/script_engine.h"
 #include "scripting/script_parser.h"
 #include "scripting/script_text_rendering.h"
@@ -51,6 +56,37 @@ bool Runnable(const tq::ScriptCommand& c) {
     }
 }
 
+void CheckImportReading(const uint8_t* data, size_t size) {
+    const QString folder = tq::fuzz::ScratchFolder();
+    const QString script = folder + QStringLiteral("/input.tqs");
+    const QString archive = folder + QStringLiteral("/input.zip");
+    tq::fuzz::WriteInput(script, data, size);
+    tq::fuzz::WriteInput(archive, data, size);
+    // The file alone: taken exactly when it is at most 1 MB.
+    tq::ScriptList list;
+    const bool scriptTaken = static_cast<qint64>(size) <= tq::kScriptFileMaxBytes;
+    const tq::ScriptImportResult alone = list.Import({script});
+    if (alone.Added != (scriptTaken ? 1 : 0) || list.Count() != alone.Added) tq::fuzz::Fail("script file misread");
+    // Both: the archive's entries follow.
+    const int before = list.Count();
+    const tq::ScriptImportResult result = list.Import({script, archive});
+    if (result.Added != list.Count() - before) tq::fuzz::Fail("imported entries miscounted");
+    if ((result.Added > 0) != (result.First == before)) tq::fuzz::Fail("the first imported entry misplaced");
+    for (const tq::ScriptEntry& e : list.Entries()) {
+        if (e.BuiltIn) tq::fuzz::Fail("an imported entry marked built-in");
+        if (e.Name.contains(QLatin1Char('/')) || e.Name.contains(QLatin1Char('\\')))
+            tq::fuzz::Fail("a member name kept its folder");
+        // A decoded text holds at most one character per byte read.
+        if (e.Text.size() > tq::kScriptFileMaxBytes) tq::fuzz::Fail("an entry from more than 1 MB");
+    }
+    tq::ScriptList embedded;
+    const int loaded = embedded.LoadEmbedded(QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                                                     static_cast<qsizetype>(size)));
+    if (loaded != embedded.Count()) tq::fuzz::Fail("embedded entries miscounted");
+    for (const tq::ScriptEntry& e : embedded.Entries())
+        if (!e.BuiltIn) tq::fuzz::Fail("an embedded entry not marked built-in");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -74,6 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckImportReading(data, size);
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QStringList lines = text.split(QLatin1Char('\n'));
     std::vector<tq::ScriptCommand> commands;

@@ -10,7 +10,9 @@
 // <folder>/zstd      Zstandard frames of a text: several levels, checksum, joined
 // <folder>/abr       Photoshop brush files: version 2 records, version 6 block, packed rows
 // <folder>/afbrushes Affinity brush files: zstd and zlib entries, 8- and 16-bit tiles
-// <folder>/tqs       scripts: every command, odd values, quotes, tabs, CR LF
+// <folder>/tqs       scripts: every command, odd values, quotes, tabs, CR LF; a
+//                    UTF-16 file with its byte-order mark; a ZIP of scripts with
+//                    junk members, a folder and a UTF-8 byte-order mark
 // <folder>/svg       SVG documents: one the program wrote (overlay, gradient, patch),
 //                    others with CSS, gradients, transforms, every shape and path command
 // <folder>/svgparts  the same documents, path data and a style sheet behind a mode byte
@@ -399,6 +401,15 @@ int main(int argc, char** argv) {
     ok &= Save(tqs.filePath(QStringLiteral("odd")),
                "EFFECT 612 a b 3 4 99999999999\r\nSAVE\tx\r\nTEXTURE #Ff336699 -5 2\r\nBLEND a 0,5\r\n"
                "RESIZE 0.4 10\nTEXT 0 0 'it\"s\nFRAME brushstrokes x red blue\nSEED 12.5\n// note\n");
+    ok &= Save(tqs.filePath(QStringLiteral("utf16")),
+               QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(u"RESET\r\nSWAP"), 22));
+    ok &= WriteZip(tqs.filePath(QStringLiteral("pack")),
+                   {{"Pseudo_HDR.tqs", "### Pseudo HDR ###\r\n\r\nRESET\r\nEFFECT Adjustments 60 52 65 45 52"},
+                    {"__MACOSX/x.tqs", "RESET"},
+                    {"sub/._Hidden.tqs", "RESET"},
+                    {"sub/My_Script.TQS", "\xEF\xBB\xBFRESET\nSWAP"},
+                    {"notes.txt", "not a script"}},
+                   false);
 
     // SVG documents; the parts behind a mode byte (0 document, 1 path data, 2 styles).
     const QDir svg(out.filePath(QStringLiteral("svg")));
