@@ -116,12 +116,10 @@ TEST(ScriptExamplesRun, EachRunsOnAPhotographOrWaitsForItsEffects) {
             result->save(QDir(keep).filePath(QString(entry.Name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".png"));
     }
     TheVectorResult().Reset();
-    // The examples whose effects are not part of the program yet.
+    // The examples whose effects are not part of the program yet (Abstract and Modern
+    // art, 507 and 508).
     EXPECT_EQ(waiting, (QStringList{"Abstract Line Poster", "Abstract Portrait", "Cloisara Cloisonne",
-                                    "Quietane Fifties", "Modern Art Gallery", "Lumisse Morning Glow",
-                                    "Oil over Drawing", "Palette Knife Abstract", "Post Impressionist",
-                                    "Umbrelle Chiaroscuro", "Floutine Garden Party", "Brisquet Bravura",
-                                    "Brumaro Golden Haze", "Swirlane Impasto"}));
+                                    "Modern Art Gallery", "Palette Knife Abstract"}));
 }
 
 } // namespace
