@@ -1,4 +1,5 @@
 #include "app/panels/combine_panel.h"
+#include "app/panels/panel_widgets.h"
 
 #include "app/shell/theme.h"
 #include "app/shell/ui_translation.h"
@@ -27,22 +28,6 @@ namespace tq {
 
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry, const char* look) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setCursor(Qt::PointingHandCursor);
-    if (look) b->setProperty(kStyleLookupProperty, QString::fromLatin1(look));
-    return b;
-}
-
-QLabel* MakeText(QWidget* parent, const QString& text, QRect geometry, int size) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    l->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: %1px;").arg(size));
-    return l;
-}
-
 QString PercentText(double amount) { return QStringLiteral("%1%").arg(RoundI(amount * 100)); }
 
 } // namespace
@@ -52,26 +37,26 @@ CombinePanel::CombinePanel(QWidget* parent, PanelChoices& choices) : QWidget(par
     resize(1200, 816);
     setProperty("fillColor", QColor(0x11, 0x18, 0x27));
     setFocusPolicy(Qt::StrongFocus);
-    MakeText(this, Translate(QStringLiteral("Combine images")), QRect(31, 16, 600, 28), 18);
+    MakePanelCaption(this, Translate(QStringLiteral("Combine images")), QRect(31, 16, 600, 28), 18);
     previewBox = new QWidget(this);
     previewBox->setObjectName(QStringLiteral("combinePreview"));
     previewBox->setGeometry(31, 56, 1138, 600);
     previewBox->setCursor(Qt::SizeAllCursor);
     previewBox->installEventFilter(this);
-    MakeText(this, Translate(QStringLiteral("Blend amount")), QRect(31, 676, 200, 22), 14);
+    MakePanelCaption(this, Translate(QStringLiteral("Blend amount")), QRect(31, 676, 200, 22), 14);
     amountSlider = new QSlider(Qt::Horizontal, this);
     amountSlider->setObjectName(QStringLiteral("combineAmountSlider"));
     amountSlider->setGeometry(31, 704, 400, 24);
     amountSlider->setRange(0, 100);
     amountSlider->setValue(50);
-    amountLabel = MakeText(this, QStringLiteral("50%"), QRect(445, 704, 60, 24), 14);
-    MakeText(this, Translate(QStringLiteral("Blend mode")), QRect(560, 676, 200, 22), 14);
+    amountLabel = MakePanelCaption(this, QStringLiteral("50%"), QRect(445, 704, 60, 24), 14);
+    MakePanelCaption(this, Translate(QStringLiteral("Blend mode")), QRect(560, 676, 200, 22), 14);
     modeBox = new QComboBox(this);
     modeBox->setObjectName(QStringLiteral("combineModeBox"));
     modeBox->setGeometry(560, 702, 220, 30);
-    applyButton = MakeButton(this, "applyCombineButton", Translate(QStringLiteral("Apply")), QRect(1019, 750, 150, 40),
+    applyButton = MakePanelButton(this, "applyCombineButton", Translate(QStringLiteral("Apply")), QRect(1019, 750, 150, 40),
                              "primarybuttonstyle");
-    cancelButton = MakeButton(this, "cancelCombineButton", Translate(QStringLiteral("Cancel")),
+    cancelButton = MakePanelButton(this, "cancelCombineButton", Translate(QStringLiteral("Cancel")),
                               QRect(869, 750, 130, 40), "ghostbuttonstyle");
     amountTimer = new QTimer(this);
     amountTimer->setObjectName(QStringLiteral("combineAmountTimer"));

@@ -1,4 +1,5 @@
 #include "app/panels/frame_panel.h"
+#include "app/panels/panel_widgets.h"
 
 #include "app/panels/custom_panel_picture.h"
 #include "app/panels/panel_gallery_view.h"
@@ -39,22 +40,6 @@ constexpr NamedColour kMarginColours[] = {
     {"White", 0xFFFFFFFF}, {"Ivory", 0xFFFFFFF0}, {"Beige", 0xFFF5F5DC}, {"Light grey", 0xFFD3D3D3},
     {"Grey", 0xFF808080},  {"Black", 0xFF000000}, {"Navy", 0xFF000080}, {"Dark red", 0xFF8B0000}};
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry, const char* look) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setCursor(Qt::PointingHandCursor);
-    if (look) b->setProperty(kStyleLookupProperty, QString::fromLatin1(look));
-    return b;
-}
-
-QLabel* MakeText(QWidget* parent, const QString& text, QRect geometry, int size) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    l->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: %1px;").arg(size));
-    return l;
-}
-
 QIcon Swatch(uint32_t colour) {
     QPixmap p(14, 14);
     p.fill(QColor::fromRgba(colour));
@@ -68,7 +53,7 @@ FramePanel::FramePanel(QWidget* parent, PanelChoices& choices, Prompts& prompts,
     setObjectName(QStringLiteral("framePanel"));
     resize(753, 529);
     setProperty("fillColor", QColor(0x11, 0x18, 0x27));
-    MakeText(this, Translate(QStringLiteral("Click on your chosen frame")), QRect(30, 20, 500, 24), 16);
+    MakePanelCaption(this, Translate(QStringLiteral("Click on your chosen frame")), QRect(30, 20, 500, 24), 16);
     gallery = new PanelGalleryView(this, false);
     gallery->setGeometry(30, 60, 410, 260);
     previewBox = new QWidget(this);
@@ -76,7 +61,7 @@ FramePanel::FramePanel(QWidget* parent, PanelChoices& choices, Prompts& prompts,
     previewBox->setGeometry(500, 60, 200, 200);
     FitTextsWhenShown(this);
     previewBox->installEventFilter(this);
-    MakeText(this, Translate(QStringLiteral("margin color")), QRect(30, 345, 120, 22), 13);
+    MakePanelCaption(this, Translate(QStringLiteral("margin color")), QRect(30, 345, 120, 22), 13);
     colourBox = new QComboBox(this);
     colourBox->setObjectName(QStringLiteral("marginColorBox"));
     colourBox->setGeometry(150, 343, 150, 26);
@@ -91,7 +76,7 @@ FramePanel::FramePanel(QWidget* parent, PanelChoices& choices, Prompts& prompts,
             if (OnPick) OnPick(picking);
         };
     }
-    MakeText(this, Translate(QStringLiteral("margin size")), QRect(30, 385, 120, 22), 13);
+    MakePanelCaption(this, Translate(QStringLiteral("margin size")), QRect(30, 385, 120, 22), 13);
     marginBox = new QDoubleSpinBox(this);
     marginBox->setObjectName(QStringLiteral("marginSizeBox"));
     marginBox->setGeometry(150, 383, 120, 26);
@@ -101,15 +86,15 @@ FramePanel::FramePanel(QWidget* parent, PanelChoices& choices, Prompts& prompts,
     marginBox->setValue(150);
     marginBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
     marginBox->installEventFilter(this);
-    loadButton = MakeButton(this, "loadCustomFrameButton", Translate(QStringLiteral("Load custom frame")),
+    loadButton = MakePanelButton(this, "loadCustomFrameButton", Translate(QStringLiteral("Load custom frame")),
                             QRect(480, 280, 240, 34), "ghostbuttonstyle");
-    brushstrokesButton = MakeButton(this, "brushstrokesFrameButton", Translate(QStringLiteral("Apply brushstrokes frame")),
+    brushstrokesButton = MakePanelButton(this, "brushstrokesFrameButton", Translate(QStringLiteral("Apply brushstrokes frame")),
                                     QRect(480, 324, 240, 34), "ghostbuttonstyle");
-    cancelButton = MakeButton(this, "cancelFrameButton", Translate(QStringLiteral("Cancel")), QRect(430, 460, 120, 40),
+    cancelButton = MakePanelButton(this, "cancelFrameButton", Translate(QStringLiteral("Cancel")), QRect(430, 460, 120, 40),
                               "ghostbuttonstyle");
-    applyButton = MakeButton(this, "applyFrameButton", Translate(QStringLiteral("Apply frame")),
+    applyButton = MakePanelButton(this, "applyFrameButton", Translate(QStringLiteral("Apply frame")),
                              QRect(570, 460, 150, 40), "primarybuttonstyle");
-    closeButton = MakeButton(this, "closeFrameButton", QStringLiteral("\u00D7"), QRect(753 - 34, 8, 26, 26), nullptr);
+    closeButton = MakePanelButton(this, "closeFrameButton", QStringLiteral("\u00D7"), QRect(753 - 34, 8, 26, 26), nullptr);
     closeButton->setFocusPolicy(Qt::NoFocus);
     closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
                                               "font-size: 20px; border-radius: 6px; padding: 0; }"

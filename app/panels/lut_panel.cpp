@@ -1,4 +1,5 @@
 #include "app/panels/lut_panel.h"
+#include "app/panels/panel_widgets.h"
 
 #include "app/shell/prompts.h"
 #include "app/shell/theme.h"
@@ -20,55 +21,35 @@
 
 namespace tq {
 
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry, const char* look) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setCursor(Qt::PointingHandCursor);
-    if (look) b->setProperty(kStyleLookupProperty, QString::fromLatin1(look));
-    return b;
-}
-
-QLabel* MakeText(QWidget* parent, const QString& text, QRect geometry, int size) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    l->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: %1px;").arg(size));
-    return l;
-}
-
-} // namespace
-
 LutPanel::LutPanel(QWidget* parent, Prompts& prompts, const SharedPicture& source)
     : QWidget(parent), prompts_(prompts), thumb_(LutThumbnail(source)) {
     setObjectName(QStringLiteral("lutPanel"));
     resize(990, 690);
     setProperty("fillColor", QColor(0x11, 0x18, 0x27));
-    MakeText(this, Translate(QStringLiteral("Select LUT")), QRect(30, 16, 500, 28), 18);
-    MakeText(this, Translate(QStringLiteral("Embedded LUTs:")), QRect(30, 56, 360, 22), 14);
+    MakePanelCaption(this, Translate(QStringLiteral("Select LUT")), QRect(30, 16, 500, 28), 18);
+    MakePanelCaption(this, Translate(QStringLiteral("Embedded LUTs:")), QRect(30, 56, 360, 22), 14);
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("lutList"));
     list->setGeometry(30, 84, 360, 510);
     list->setStyleSheet(QStringLiteral("QListWidget { background: #1E2A3C; color: #FFFFFF; border-radius: 8px; }"
                                        "QListWidget::item { height: 30px; padding-left: 8px; }"
                                        "QListWidget::item:selected { background: #3B82F6; }"));
-    loadButton = MakeButton(this, "loadLutButton", Translate(QStringLiteral("Load from disk...")),
+    loadButton = MakePanelButton(this, "loadLutButton", Translate(QStringLiteral("Load from disk...")),
                             QRect(30, 608, 220, 36), "ghostbuttonstyle");
-    MakeText(this, Translate(QStringLiteral("Preview:")), QRect(400, 56, 300, 22), 14);
+    MakePanelCaption(this, Translate(QStringLiteral("Preview:")), QRect(400, 56, 300, 22), 14);
     previewBox = new QWidget(this);
     previewBox->setObjectName(QStringLiteral("lutPreview"));
     previewBox->setGeometry(400, 84, 564, 510);
     previewBox->installEventFilter(this);
-    currentLabel = MakeText(this, QString(), QRect(400, 600, 564, 22), 14);
+    currentLabel = MakePanelCaption(this, QString(), QRect(400, 600, 564, 22), 14);
     currentLabel->setObjectName(QStringLiteral("currentLutLabel"));
     currentLabel->setAlignment(Qt::AlignCenter);
     currentLabel->setStyleSheet(QStringLiteral("color: #9AB0CC; font-size: 14px;"));
-    cancelButton = MakeButton(this, "cancelLutButton", Translate(QStringLiteral("Cancel")), QRect(674, 632, 130, 40),
+    cancelButton = MakePanelButton(this, "cancelLutButton", Translate(QStringLiteral("Cancel")), QRect(674, 632, 130, 40),
                               "ghostbuttonstyle");
-    applyButton = MakeButton(this, "applyLutButton", Translate(QStringLiteral("Select")), QRect(814, 632, 150, 40),
+    applyButton = MakePanelButton(this, "applyLutButton", Translate(QStringLiteral("Select")), QRect(814, 632, 150, 40),
                              "primarybuttonstyle");
-    closeButton = MakeButton(this, "closeLutButton", QStringLiteral("\u00D7"), QRect(990 - 34, 8, 26, 26), nullptr);
+    closeButton = MakePanelButton(this, "closeLutButton", QStringLiteral("\u00D7"), QRect(990 - 34, 8, 26, 26), nullptr);
     closeButton->setFocusPolicy(Qt::NoFocus);
     closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
                                               "font-size: 20px; border-radius: 6px; padding: 0; }"

@@ -1,4 +1,5 @@
 #include "app/panels/texture_panel.h"
+#include "app/panels/panel_widgets.h"
 
 #include "app/panels/custom_panel_picture.h"
 #include "app/panels/panel_gallery_view.h"
@@ -26,22 +27,6 @@ namespace tq {
 
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry, const char* look) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setCursor(Qt::PointingHandCursor);
-    if (look) b->setProperty(kStyleLookupProperty, QString::fromLatin1(look));
-    return b;
-}
-
-QLabel* MakeText(QWidget* parent, const QString& text, QRect geometry, int size) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    l->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: %1px;").arg(size));
-    return l;
-}
-
 QDoubleSpinBox* MakeNumberBox(QWidget* parent, const char* name, QRect geometry, double lo, double hi, int decimals,
                               double step, double value) {
     auto* box = new QDoubleSpinBox(parent);
@@ -64,7 +49,7 @@ TexturePanel::TexturePanel(QWidget* parent, PanelChoices& choices, Prompts& prom
     setObjectName(QStringLiteral("texturePanel"));
     resize(742, 500);
     setProperty("fillColor", QColor(0x11, 0x18, 0x27));
-    MakeText(this, Translate(QStringLiteral("Click on your chosen texture")), QRect(30, 20, 500, 24), 16);
+    MakePanelCaption(this, Translate(QStringLiteral("Click on your chosen texture")), QRect(30, 20, 500, 24), 16);
     gallery = new PanelGalleryView(this, true);
     gallery->setGeometry(30, 60, 410, 260);
     previewBox = new QWidget(this);
@@ -73,20 +58,20 @@ TexturePanel::TexturePanel(QWidget* parent, PanelChoices& choices, Prompts& prom
     FitTextsWhenShown(this);
     previewBox->setMouseTracking(false);
     previewBox->installEventFilter(this);
-    MakeText(this, Translate(QStringLiteral("scale")), QRect(30, 345, 100, 22), 13);
+    MakePanelCaption(this, Translate(QStringLiteral("scale")), QRect(30, 345, 100, 22), 13);
     scaleBox = MakeNumberBox(this, "textureScaleBox", QRect(130, 343, 100, 26), kTextureScaleMin, kTextureScaleMax, 2,
                              0.1, 1);
-    MakeText(this, Translate(QStringLiteral("strength")), QRect(30, 385, 100, 22), 13);
+    MakePanelCaption(this, Translate(QStringLiteral("strength")), QRect(30, 385, 100, 22), 13);
     strengthBox = MakeNumberBox(this, "textureStrengthBox", QRect(130, 383, 100, 26), kStrengthMin, kStrengthMax, 0, 1,
                                 50);
     for (QDoubleSpinBox* box : {scaleBox, strengthBox}) box->installEventFilter(this);
-    loadButton = MakeButton(this, "loadCustomTextureButton", Translate(QStringLiteral("Load custom texture")),
+    loadButton = MakePanelButton(this, "loadCustomTextureButton", Translate(QStringLiteral("Load custom texture")),
                             QRect(480, 280, 240, 34), "ghostbuttonstyle");
-    cancelButton = MakeButton(this, "cancelTextureButton", Translate(QStringLiteral("Cancel")), QRect(420, 432, 120, 40),
+    cancelButton = MakePanelButton(this, "cancelTextureButton", Translate(QStringLiteral("Cancel")), QRect(420, 432, 120, 40),
                               "ghostbuttonstyle");
-    applyButton = MakeButton(this, "applyTextureButton", Translate(QStringLiteral("Apply texture")),
+    applyButton = MakePanelButton(this, "applyTextureButton", Translate(QStringLiteral("Apply texture")),
                              QRect(560, 432, 150, 40), "primarybuttonstyle");
-    closeButton = MakeButton(this, "closeTextureButton", QStringLiteral("\u00D7"), QRect(742 - 34, 8, 26, 26), nullptr);
+    closeButton = MakePanelButton(this, "closeTextureButton", QStringLiteral("\u00D7"), QRect(742 - 34, 8, 26, 26), nullptr);
     closeButton->setFocusPolicy(Qt::NoFocus);
     closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
                                               "font-size: 20px; border-radius: 6px; padding: 0; }"

@@ -1,4 +1,5 @@
 #include "app/panels/tile_set_panel.h"
+#include "app/panels/panel_widgets.h"
 
 #include "app/panels/panel_gallery_view.h"
 #include "app/shell/prompts.h"
@@ -22,22 +23,6 @@ namespace tq {
 namespace {
 
 constexpr uint32_t kTileInk = 0xFF16202Eu, kTileBack = 0xFFF3F1EAu;
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry, const char* look) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setCursor(Qt::PointingHandCursor);
-    if (look) b->setProperty(kStyleLookupProperty, QString::fromLatin1(look));
-    return b;
-}
-
-QLabel* MakeText(QWidget* parent, const QString& text, QRect geometry, int size) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    l->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: %1px;").arg(size));
-    return l;
-}
 
 QImage TileThumbnail(const TruchetTileSet& tile) {
     QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
@@ -66,39 +51,39 @@ TileSetPanel::TileSetPanel(QWidget* parent, PanelChoices& choices, Prompts& prom
     const int highs[5] = {8, 40, 100, 100, 100};
     for (int i = 0; i < 5; ++i) {
         const int y = 220 + i * 40;
-        sliderNames[size_t(i)] = MakeText(this, Translate(QString::fromLatin1(names[i])), QRect(20, y, 150, 20), 13);
+        sliderNames[size_t(i)] = MakePanelCaption(this, Translate(QString::fromLatin1(names[i])), QRect(20, y, 150, 20), 13);
         auto* s = new QSlider(Qt::Horizontal, this);
         s->setObjectName(QStringLiteral("tileSlider%1").arg(i + 1));
         s->setGeometry(170, y, 210, 22);
         s->setRange(i == 0 ? 1 : 0, highs[i]);
         sliders[size_t(i)] = s;
-        sliderValues[size_t(i)] = MakeText(this, QString(), QRect(390, y, 40, 20), 13);
+        sliderValues[size_t(i)] = MakePanelCaption(this, QString(), QRect(390, y, 40, 20), 13);
         // A slider the kind has no use for is greyed with its two labels.
         for (QLabel* l : {sliderNames[size_t(i)], sliderValues[size_t(i)]})
             l->setStyleSheet(QStringLiteral("QLabel { color: #FFFFFF; font-size: 13px; }"
                                             "QLabel:disabled { color: #6B7280; }"));
         connect(s, &QSlider::valueChanged, this, &TileSetPanel::SliderMoved);
     }
-    MakeText(this, Translate(QStringLiteral("Preview")), QRect(470, 20, 242, 20), 14);
+    MakePanelCaption(this, Translate(QStringLiteral("Preview")), QRect(470, 20, 242, 20), 14);
     previewBox = new QWidget(this);
     previewBox->setObjectName(QStringLiteral("tilePreview"));
     previewBox->setGeometry(470, 44, 242, 242);
     previewBox->installEventFilter(this);
-    createButton = MakeButton(this, "createTileButton", Translate(QStringLiteral("Save as new tile set")),
+    createButton = MakePanelButton(this, "createTileButton", Translate(QStringLiteral("Save as new tile set")),
                               QRect(456, 294, 266, 30), "ghostbuttonstyle");
-    shuffleButton = MakeButton(this, "shuffleTileButton", Translate(QStringLiteral("Shuffle layout")),
+    shuffleButton = MakePanelButton(this, "shuffleTileButton", Translate(QStringLiteral("Shuffle layout")),
                                QRect(456, 328, 266, 30), "ghostbuttonstyle");
-    randomButton = MakeButton(this, "randomTileButton", Translate(QStringLiteral("Random tile")),
+    randomButton = MakePanelButton(this, "randomTileButton", Translate(QStringLiteral("Random tile")),
                               QRect(456, 362, 266, 30), "ghostbuttonstyle");
-    saveButton = MakeButton(this, "saveTileSetButton", Translate(QStringLiteral("Save tile set...")),
+    saveButton = MakePanelButton(this, "saveTileSetButton", Translate(QStringLiteral("Save tile set...")),
                             QRect(456, 396, 266, 30), "ghostbuttonstyle");
-    loadButton = MakeButton(this, "loadTileSetButton", Translate(QStringLiteral("Load tile set...")),
+    loadButton = MakePanelButton(this, "loadTileSetButton", Translate(QStringLiteral("Load tile set...")),
                             QRect(456, 430, 266, 30), "ghostbuttonstyle");
-    cancelButton = MakeButton(this, "cancelTilesButton", Translate(QStringLiteral("Cancel")), QRect(20, 440, 150, 40),
+    cancelButton = MakePanelButton(this, "cancelTilesButton", Translate(QStringLiteral("Cancel")), QRect(20, 440, 150, 40),
                               "ghostbuttonstyle");
-    useButton = MakeButton(this, "useTilesButton", Translate(QStringLiteral("Use these tiles")),
+    useButton = MakePanelButton(this, "useTilesButton", Translate(QStringLiteral("Use these tiles")),
                            QRect(180, 440, 250, 40), "primarybuttonstyle");
-    closeButton = MakeButton(this, "closeTilesButton", QStringLiteral("\u00D7"), QRect(742 - 34, 8, 26, 26), nullptr);
+    closeButton = MakePanelButton(this, "closeTilesButton", QStringLiteral("\u00D7"), QRect(742 - 34, 8, 26, 26), nullptr);
     closeButton->setFocusPolicy(Qt::NoFocus);
     closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; "
                                               "font-size: 20px; border-radius: 6px; padding: 0; }"
