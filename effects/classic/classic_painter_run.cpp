@@ -3,6 +3,7 @@
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/cp_style.h"
 #include "effects/oldpaint/old_painting_run.h"
+#include "effects/oldpaint/painting_progress.h"
 #include "effects/oldpaint/rgb_buffer_image.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
@@ -82,17 +83,7 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
         if (now - lastTick < interval) return;
         lastTick = now;
         RGBBufferToImage(picture, alpha, w, h, dest);
-        const int32_t p = percent <= 0 ? 1 : percent;
-        if (preview) {
-            SafeUpdatePreview(&dest, p);
-        } else {
-            SafeUpdateProgress(p);
-            // A copy, queued and never waited for: the painter goes on at once.
-            const SharedPicture shown = MakeImage(dest.copy());
-            Queue([shown] {
-                if (HasEffectHost()) ShowEffectImage(shown, -1);
-            });
-        }
+        ShowPaintingProgress(dest, percent, preview);
     };
 
     CPStyle style = CPStyleForEffect(effect, p1, p2, p3, p4, p5);

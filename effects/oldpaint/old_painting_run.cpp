@@ -1,5 +1,6 @@
 #include "effects/oldpaint/old_painting_run.h"
 
+#include "effects/oldpaint/painting_progress.h"
 #include "effects/oldpaint/rgb_buffer_image.h"
 #include "effects/oldpaint/stroke_regions.h"
 #include "effects/oldpaint/stroke_slot.h"
@@ -97,17 +98,7 @@ void RunOldPainting(const SharedPicture& source, QImage& dest, bool preview, int
         if (now - lastTick < interval) return;
         lastTick = now;
         RGBBufferToImage(canvas, alpha, w, h, dest);
-        const int32_t p = percent <= 0 ? 1 : percent;
-        if (preview) {
-            SafeUpdatePreview(&dest, p);
-        } else {
-            SafeUpdateProgress(p);
-            // A copy, queued and never waited for: the painter goes on at once.
-            const SharedPicture shown = MakeImage(dest.copy());
-            Queue([shown] {
-                if (HasEffectHost()) ShowEffectImage(shown, -1);
-            });
-        }
+        ShowPaintingProgress(dest, percent, preview);
     };
 
     const std::shared_ptr<const OldPaintingRenderers> renderers = Renderers();
