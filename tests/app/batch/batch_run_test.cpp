@@ -7,6 +7,7 @@
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 #include "effects/vectorize/vectorize_effect.h"
+#include "engine/effect_context.h"
 #include "engine/jpeg_fixtures.h"
 #include "main_window_test_support.h"
 #include "scripting/script_parser.h"
@@ -15,11 +16,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 namespace tq {
 namespace {
 
 void PaintBlue(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) { dest.fill(QColor(0, 0, 255)); }
+
+std::atomic<bool> g_batchEnded{false};
+// Pushes its last progress, which ends the window's running state, before its picture
+// is done, as effects may: it finishes once the batch has ended, or after a second.
+void BlueAfterTheLastProgress(const SharedPicture&, QImage& dest, int, int, int, int, int, bool preview) {
+    FinalEffectPush(dest, preview);
+    for (int i = 0; i < 1000 && !g_batchEnded.load(); ++i) QThread::msleep(1);
+    dest.fill(QColor(0, 0, 255));
+}
 
 class BatchRunTest : public testing::MainWindowTest {
 protected:
@@ -126,6 +139,18 @@ TEST_F(BatchRunTest, ACancelDuringTheThirdFileEndsAfterIt) {
     const QString s = Suffix();
     EXPECT_EQ(ResultFiles(), (QStringList{"p1" + s + ".png", "p2" + s + ".png", "p3" + s + ".png"}));
     EXPECT_EQ(messages.back(), "Batch complete: 3 of 5 images processed.");
+}
+
+// The batch waits for the effect's result, not only for the end of its running state.
+TEST_F(BatchRunTest, AResultInstalledAfterTheEffectsLastProgressIsWritten) {
+    SetTestEffectProc(401, BlueAfterTheLastProgress);
+    g_batchEnded = false;
+    const auto connection = QObject::connect(&form->Batch(), &BatchRun::finished, [] { g_batchEnded = true; });
+    const bool ran = RunAndWait({{Picture("p1.png", Qt::red)}, QString(), false, {}});
+    QObject::disconnect(connection);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(ResultFiles(), QStringList{"p1" + Suffix() + ".png"});
+    EXPECT_EQ(messages.back(), "Batch complete: 1 of 1 images processed.");
 }
 
 TEST_F(BatchRunTest, AFailingScriptWritesNothing) {
