@@ -10,9 +10,18 @@
 //   20 headless runs        29.6 s wall, 1.84 cores busy
 //   mogrify -sketch       2988 s wall, 1.93 cores busy (under a load of 15 to 24)
 // The stalls of the batch's own steps stay under 100 ms (loading's install about 55 ms,
-// the history state after a save 40 to 90 ms). The long ones are the window's repaints
-// (a paint event of a rounded box taking up to 1.2 s on the offscreen platform) and
-// queued calls of 0.4 to 0.8 s after an effect run; not found further yet.
+// the history state after a save 40 to 90 ms). Sampling the main thread's stack
+// whenever the tick was 80 ms late showed the long ones:
+// - the window's repaints: Qt 6.4's raster engine splits a large fill or scaled
+//   picture across QThreadPool::globalInstance() and waits on a semaphore; the batch
+//   keeps every thread of that pool busy (the effect's worker and its ParallelFor
+//   helpers, as many as the pool's limit, each holding a thread for a whole loop,
+//   plus the next file's decoding and the last result's encoding), so the paint of
+//   the window's plate behind the overlay waits for a loop to end (up to 0.6 s);
+// - the queued call after an effect run: the engine's hand-over lays the texture over
+//   the 12-megapixel result on the main thread (about 0.4 s).
+// Trying both away (three fewer ParallelFor helpers on the global pool, the texture
+// laid over on the worker) gave 22.0 s wall and a longest stall of 60 ms (load 4).
 #include <benchmark/benchmark.h>
 
 #include "app/batch/batch_run.h"

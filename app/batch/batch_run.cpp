@@ -29,11 +29,13 @@ BatchRun::BatchRun(QObject* parent, const Parts& parts) : QObject(parent), p_(pa
     overlay = new BatchOverlay(p_.window);
     connect(overlay->cancelButton, &QPushButton::clicked, this, &BatchRun::Cancel);
     connect(&p_.opening, &PictureOpening::landed, this, &BatchRun::Landed);
-    // The effect's end is watched on the main thread: the run clears its number there.
+    // The effect's end is watched on the main thread. An effect ends the running state
+    // with its last progress, which may arrive before its result is installed: the run
+    // is over once its worker has ended too.
     effectWatch_ = new QTimer(this);
     effectWatch_->setInterval(50);
     connect(effectWatch_, &QTimer::timeout, this, [this] {
-        if (p_.run.IsEffectRunning()) return;
+        if (p_.run.IsEffectRunning() || ActiveEffectWorkers() > 0) return;
         effectWatch_->stop();
         Treated(p_.pictures.result && p_.pictures.result != loaded_, QString());
     });

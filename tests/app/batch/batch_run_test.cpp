@@ -6,18 +6,33 @@
 #include "app/script_editor/script_runner.h"
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
+#include "effects/vectorize/vectorize_effect.h"
+#include "engine/effect_context.h"
 #include "engine/jpeg_fixtures.h"
 #include "main_window_test_support.h"
 #include "scripting/script_parser.h"
+#include "vector/pending_vector_result.h"
 #include "workflow/effect_catalogue.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 namespace tq {
 namespace {
 
 void PaintBlue(const SharedPicture&, QImage& dest, int, int, int, int, int, bool) { dest.fill(QColor(0, 0, 255)); }
+
+std::atomic<bool> g_batchEnded{false};
+// Pushes its last progress, which ends the window's running state, before its picture
+// is done, as effects may: it finishes once the batch has ended, or after a second.
+void BlueAfterTheLastProgress(const SharedPicture&, QImage& dest, int, int, int, int, int, bool preview) {
+    FinalEffectPush(dest, preview);
+    for (int i = 0; i < 1000 && !g_batchEnded.load(); ++i) QThread::msleep(1);
+    dest.fill(QColor(0, 0, 255));
+}
 
 class BatchRunTest : public testing::MainWindowTest {
 protected:
@@ -45,11 +60,17 @@ protected:
         EXPECT_TRUE(picture.save(d + "/" + name));
         return d + "/" + name;
     }
-    // The five files: the second damaged, two sharing a base name.
+    // A drawing of another program: a green field with a red square.
+    QString Drawing(const QString& name) {
+        return Write(name, "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" "
+                           "height=\"32\"><rect width=\"48\" height=\"32\" fill=\"#00ff00\"/>"
+                           "<rect x=\"8\" y=\"8\" width=\"16\" height=\"16\" fill=\"#ff0000\"/></svg>\n");
+    }
+    // The five files: the second damaged, one a drawing, two sharing a base name.
     QStringList FiveFiles() {
         const QByteArray jpeg = testing::PhotoAsJpeg();
         return {Write("a.jpg", jpeg), Write("b.jpg", jpeg.left(jpeg.size() / 10)), Picture("c.png", Qt::red),
-                Picture("d.bmp", Qt::green), Picture("a.png", Qt::white)};
+                Drawing("d.svg"), Picture("a.png", Qt::white)};
     }
     // The suffix results of effect 401 carry with the window's slider values.
     QString Suffix() { return EffectSuffix(401, form->ParamPanel().Values()); }
@@ -120,6 +141,18 @@ TEST_F(BatchRunTest, ACancelDuringTheThirdFileEndsAfterIt) {
     EXPECT_EQ(messages.back(), "Batch complete: 3 of 5 images processed.");
 }
 
+// The batch waits for the effect's result, not only for the end of its running state.
+TEST_F(BatchRunTest, AResultInstalledAfterTheEffectsLastProgressIsWritten) {
+    SetTestEffectProc(401, BlueAfterTheLastProgress);
+    g_batchEnded = false;
+    const auto connection = QObject::connect(&form->Batch(), &BatchRun::finished, [] { g_batchEnded = true; });
+    const bool ran = RunAndWait({{Picture("p1.png", Qt::red)}, QString(), false, {}});
+    QObject::disconnect(connection);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(ResultFiles(), QStringList{"p1" + Suffix() + ".png"});
+    EXPECT_EQ(messages.back(), "Batch complete: 1 of 1 images processed.");
+}
+
 TEST_F(BatchRunTest, AFailingScriptWritesNothing) {
     const QStringList files = {Picture("one.png", Qt::red), Picture("two.png", Qt::green)};
     std::vector<ScriptCommand> script;
@@ -139,6 +172,40 @@ TEST_F(BatchRunTest, AFailingScriptWritesNothing) {
     ASSERT_TRUE(RunAndWait({files, d + "/out", true, script}));
     EXPECT_EQ(QDir(d + "/out").entryList(QDir::Files).size(), 2);
     EXPECT_EQ(messages.back(), "Batch complete: 2 of 2 images processed.");
+}
+
+// A script whose result is a vector result: each is written as the program's own SVG,
+// from a photograph and from a drawing alike.
+TEST_F(BatchRunTest, AVectorResultOfAScriptIsWrittenAsSvg) {
+    TheVectorResult().Reset();
+    // The window's tests run without the effect table: Vectorize stands in for its number.
+    SetTestEffectProc(505, &Vectorize);
+    QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+    ASSERT_TRUE(photo.scaled(96, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(d + "/cat.png"));
+    const QStringList files = {d + "/cat.png", Drawing("d.svg")};
+    std::vector<ScriptCommand> script;
+    QStringList errors;
+    ASSERT_TRUE(ParseScript({"EFFECT 505 30 15 50 35 55"}, script, errors)) << errors.join('\n').toStdString();
+    const bool ran = RunAndWait({files, QString(), true, script});
+    SetTestEffectProc(505, nullptr);
+    ASSERT_TRUE(ran);
+    const QString s = EffectSuffix(505, std::array<int, 5>{30, 15, 50, 35, 55});
+    EXPECT_EQ(ResultFiles(), (QStringList{"cat" + s + ".svg", "d" + s + ".svg"}));
+    for (const QString& name : {"cat" + s + ".svg", "d" + s + ".svg"}) {
+        QFile svg(d + "/" + name);
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray text = svg.readAll();
+        EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Created with Tintoramique "
+                                    "Maquetta - Vectorize effect -->"))
+            << name.toStdString();
+        EXPECT_TRUE(text.contains("<path ")) << name.toStdString();
+    }
+    QFile cat(d + "/cat" + s + ".svg");
+    ASSERT_TRUE(cat.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cat.readAll().contains("width=\"96\" height=\"64\""));
+    EXPECT_EQ(messages.back(), "Batch complete: 2 of 2 images processed.");
+    TheVectorResult().Reset();
 }
 
 TEST_F(BatchRunTest, ScriptsAndBatchesRefuseEachOther) {
