@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -49,6 +50,10 @@ public:
     int OpacityValue() const;
     QPoint ControlsPos() const;
     void ToggleEraser();
+    // Its colours for the light or the dark theme (the theme walk leaves it alone).
+    void ApplyTheme(bool light);
+    // The control block's opacity: 0.8 at rest, 1.0 while the pointer is over it.
+    double ControlsOpacity() const;
 
     BrushStrokeModel& Model() { return model_; }
     QWidget* Controls() const { return controls_; }
@@ -76,6 +81,7 @@ private:
     void RebuildStamp();
     void RepositionControls();
     QRectF PictureRect() const;
+    void ShowCloseButton(bool hovered);
 
     CanvasBox& canvas_;
     BrushStrokeModel model_;
@@ -86,6 +92,9 @@ private:
     QPushButton* eraserSwitch_ = nullptr;
     QWidget* eraserThumb_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+    QGraphicsOpacityEffect* controlsOpacity_ = nullptr;
+    bool light_ = false;
+    bool closeHovered_ = false;
     QTimer* cursorTimer_ = nullptr;
     QPoint controlsPos_;
     QPointF mouse_;
