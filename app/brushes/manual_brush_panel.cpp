@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -179,7 +180,14 @@ void ManualBrushPanel::ToggleEraser() {
     tip.eraser = !tip.eraser;
     model_.SetTip(tip);
     eraserSwitch_->setChecked(tip.eraser);
-    eraserThumb_->move(tip.eraser ? eraserSwitch_->width() - eraserThumb_->width() - 1 : 1, 1);
+    // The thumb slides across in 50 ms.
+    if (thumbSlide_) thumbSlide_->stop();
+    auto* slide = new QPropertyAnimation(eraserThumb_, "pos", eraserThumb_);
+    slide->setDuration(50);
+    slide->setEasingCurve(QEasingCurve::Linear);
+    slide->setEndValue(QPoint(tip.eraser ? eraserSwitch_->width() - eraserThumb_->width() - 1 : 1, 1));
+    thumbSlide_ = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
     eraserThumb_->setStyleSheet(tip.eraser ? QStringLiteral("background: white;") : QString());
     // Softness and opacity mean nothing to the eraser.
     softness_->setEnabled(!tip.eraser);

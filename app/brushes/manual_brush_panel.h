@@ -16,6 +16,7 @@
 
 class QGraphicsOpacityEffect;
 class QLabel;
+class QPropertyAnimation;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -59,6 +60,7 @@ public:
     QWidget* Controls() const { return controls_; }
     QPushButton* CloseButton() const { return closeButton_; }
     QPushButton* EraserSwitch() const { return eraserSwitch_; }
+    QWidget* EraserThumb() const { return eraserThumb_; }
 
     // A stroke ended and is handed over; the close button was clicked.
     std::function<void()> strokeEnded;
@@ -93,6 +95,7 @@ private:
     QWidget* eraserThumb_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QGraphicsOpacityEffect* controlsOpacity_ = nullptr;
+    QPointer<QPropertyAnimation> thumbSlide_;
     bool light_ = false;
     bool closeHovered_ = false;
     QTimer* cursorTimer_ = nullptr;

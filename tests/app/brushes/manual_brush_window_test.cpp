@@ -491,5 +491,30 @@ TEST_F(ManualBrushTest, ItsCaptionsAreInTheLanguageShownAndFit) {
     }
 }
 
+TEST_F(ManualBrushTest, TheEraserSwitchsThumbSlidesAcross) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    form->ManualBrush().Open();
+    QWidget* thumb = Panel().EraserThumb();
+    QPushButton* eraser = Panel().EraserSwitch();
+    EXPECT_EQ(thumb->pos(), QPoint(1, 1));
+    // On: it slides (not there before the event loop has run) to the far end, one
+    // pixel from the edge; off: back.
+    eraser->click();
+    EXPECT_TRUE(Panel().Eraser());
+    EXPECT_EQ(thumb->pos(), QPoint(1, 1));
+    const QPoint far(eraser->width() - thumb->width() - 1, 1);
+    EXPECT_TRUE(ServeUntil([&] { return thumb->pos() == far; }));
+    eraser->click();
+    EXPECT_FALSE(Panel().Eraser());
+    EXPECT_EQ(thumb->pos(), far);
+    EXPECT_TRUE(ServeUntil([&] { return thumb->pos() == QPoint(1, 1); }));
+    // Switched twice in a row, it ends where the last switch sends it.
+    eraser->click();
+    eraser->click();
+    EXPECT_TRUE(ServeUntil([&] { return thumb->pos() == QPoint(1, 1); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(thumb->pos(), QPoint(1, 1));
+}
+
 } // namespace
 } // namespace tq
