@@ -312,6 +312,11 @@ void MainWindow::WirePictureSide() {
     connect(mainBar_->pasteButton, &QToolButton::clicked, opening_, &PictureOpening::Paste);
     connect(mainBar_->undoButton, &QToolButton::clicked, stage_, &PictureStage::Undo);
     connect(mainBar_->redoButton, &QToolButton::clicked, stage_, &PictureStage::Redo);
+    // The hidden developer button: the history's size in the toast.
+    connect(mainBar_->memoryUsageButton, &QPushButton::clicked, this, [this] {
+        const double megabytes = double(pictures_.history->MemoryUsedBytes()) / 1024.0 / 1024.0;
+        mainBar_->toastLabel->setText(QString::asprintf("History uses %.2f MB", megabytes));
+    });
     stage_->ShowHistorySteps();
 
     // The zoom buttons and the split view; display copies: none while an effect runs;
@@ -377,6 +382,7 @@ void MainWindow::WireManualBrush() {
              return p ? p->Values() : EffectParams{};
          }});
     host_->manualBrushOpen = [this] { return manualBrush_ && manualBrush_->IsOpen(); };
+    manualBrush_->scriptEditorAside = [this] { commands_->CloseScriptEditorForDialog(); };
     sidePanels_->AddFloatingTool(manualBrush_);
     workspace_->canvas->View().ManualBrushUpdatePan = [this] { manualBrush_->UpdatePan(); };
     stage_->historyRestored = [this] { manualBrush_->HistoryRestored(pictures_.history->LastRestoredEraserMask()); };
@@ -519,6 +525,7 @@ void MainWindow::ApplyTheme(bool light) {
     workspace_->ApplyTheme(light);
     progress_->ApplyTheme();
     crop_->ApplyTheme(light);
+    if (manualBrush_) manualBrush_->ApplyTheme(light);
     // Icons whose colour tells a state.
     stage_->ShowHistorySteps();
     paramPanel_->ShowHistorySteps();

@@ -1,17 +1,19 @@
 #include "app/brushes/manual_brush_panel.h"
 
 #include "app/canvas/canvas_box.h"
-#include "core/translation.h"
+#include "app/shell/theme.h"
+#include "core/theme_colors.h"
 
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -38,6 +40,11 @@ QSlider* MakeSlider(QWidget* parent, int max, int value, const char* name) {
 }
 
 constexpr QSize kControlsSize{300, 188};
+// The control block's opacity at rest and under the pointer.
+constexpr double kControlsResting = 0.8;
+constexpr double kControlsHovered = 1.0;
+
+QString Hex(AlphaColor c) { return QStringLiteral("#%1").arg(c & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper(); }
 
 } // namespace
 
@@ -49,59 +56,56 @@ ManualBrushPanel::ManualBrushPanel(CanvasBox& canvas) : QWidget(&canvas), canvas
     clock = SteadyMs;
     canvas.installEventFilter(this);
 
+    // The control block, laid out as designed (its captions in English: the window
+    // translates and fits them).
     controls_ = new QWidget(this);
     controls_->setObjectName(QStringLiteral("manualBrushControls"));
     controls_->setFixedSize(kControlsSize);
     controls_->setAttribute(Qt::WA_StyledBackground);
-    controls_->setStyleSheet(QStringLiteral(
-        "#manualBrushControls { background: #314158; border-radius: 15px; }"
-        " QLabel { color: white; }"
-        " #manualBrushEraserSwitch { background: rgba(255, 255, 255, 46); border: none; border-radius: 8px; }"
-        " #manualBrushEraserSwitch:checked { background: #61B9D2; }"
-        " #manualBrushEraserThumb { background: #808080; border-radius: 8px; }"
-        " #manualBrushEraserSwitch:checked #manualBrushEraserThumb { background: white; }"
-        " #manualBrushCloseButton { background: transparent; border: none; border-radius: 6px; color: white; padding: 0px;"
-        " font-size: 18px; }"
-        " #manualBrushCloseButton:hover { background: #FF0000; }"));
     controls_->setCursor(Qt::SizeAllCursor);
     controls_->installEventFilter(this);
-    auto* layout = new QVBoxLayout(controls_);
-    layout->setContentsMargins(16, 10, 16, 10);
-    layout->setSpacing(2);
-    auto label = [&](const char* text) {
-        auto* l = new QLabel(Translate(QLatin1String(text)), controls_);
-        layout->addWidget(l);
+    controlsOpacity_ = new QGraphicsOpacityEffect(controls_);
+    controlsOpacity_->setOpacity(kControlsResting);
+    controls_->setGraphicsEffect(controlsOpacity_);
+    auto label = [&](const char* name, const char* text, QRect at) {
+        auto* l = new QLabel(QLatin1String(text), controls_);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(at);
+        QFont font = l->font();
+        font.setPixelSize(16);
+        l->setFont(font);
         return l;
     };
-    label("Size");
+    // The captions reach to the close button, the switch's to the switch.
+    label("manualBrushSizeLabel", "Size", QRect(16, 12, 248, 22));
     size_ = MakeSlider(controls_, 500, 50, "manualBrushSize");
-    layout->addWidget(size_);
-    label("Softness");
+    size_->setGeometry(16, 34, 265, 19);
+    label("manualBrushSoftnessLabel", "Softness", QRect(16, 58, 265, 22));
     softness_ = MakeSlider(controls_, 100, 50, "manualBrushSoftness");
-    layout->addWidget(softness_);
-    label("Opacity");
+    softness_->setGeometry(16, 80, 265, 19);
+    label("manualBrushOpacityLabel", "Opacity", QRect(16, 104, 265, 22));
     opacity_ = MakeSlider(controls_, 100, 50, "manualBrushOpacity");
-    layout->addWidget(opacity_);
-    auto* eraserRow = new QHBoxLayout;
-    eraserRow->addWidget(new QLabel(Translate(QStringLiteral("Smart eraser")), controls_));
+    opacity_->setGeometry(16, 126, 265, 19);
+    label("manualBrushEraserLabel", "Smart eraser", QRect(16, 154, 219, 22));
     eraserSwitch_ = new QPushButton(controls_);
     eraserSwitch_->setObjectName(QStringLiteral("manualBrushEraserSwitch"));
     eraserSwitch_->setCheckable(true);
-    eraserSwitch_->setFixedSize(38, 18);
+    eraserSwitch_->setGeometry(243, 158, 38, 18);
     eraserSwitch_->setCursor(Qt::PointingHandCursor);
     eraserThumb_ = new QWidget(eraserSwitch_);
     eraserThumb_->setObjectName(QStringLiteral("manualBrushEraserThumb"));
     eraserThumb_->setAttribute(Qt::WA_StyledBackground);
     eraserThumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
     eraserThumb_->setGeometry(1, 1, 16, 16);
-    eraserRow->addStretch();
-    eraserRow->addWidget(eraserSwitch_);
-    layout->addLayout(eraserRow);
     closeButton_ = new QPushButton(QStringLiteral("\u00D7"), controls_);
     closeButton_->setObjectName(QStringLiteral("manualBrushCloseButton"));
-    closeButton_->setFixedSize(26, 26);
-    closeButton_->move(268, 8);
+    closeButton_->setProperty("noTranslate", true);
+    closeButton_->setGeometry(268, 8, 26, 26);
     closeButton_->setCursor(Qt::PointingHandCursor);
+    closeButton_->installEventFilter(this);
+    // The panel keeps its own colours for both themes.
+    setProperty(kThemeSkipProperty, true);
+    ApplyTheme(IsLightTheme());
 
     connect(size_, &QSlider::valueChanged, this, [this] {
         RebuildStamp();
@@ -120,6 +124,36 @@ ManualBrushPanel::ManualBrushPanel(CanvasBox& canvas) : QWidget(&canvas), canvas
     connect(cursorTimer_, &QTimer::timeout, this, [this] { update(); });
     RebuildStamp();
 }
+
+void ManualBrushPanel::ApplyTheme(bool light) {
+    light_ = light;
+    const AlphaColor off = MapThemeColor(0x2EFFFFFFu, light);
+    controls_->setStyleSheet(
+        QStringLiteral("#manualBrushControls { background: %1; border-radius: 15px; }"
+                       " QLabel { color: %2; }"
+                       " #manualBrushEraserSwitch { background: rgba(%3, %4, %5, %6); border: none; border-radius: 8px; }"
+                       " #manualBrushEraserSwitch:checked { background: #61B9D2; }"
+                       " #manualBrushEraserThumb { background: #808080; border-radius: 8px; }")
+            .arg(Hex(MapThemeColor(0xFF314158u, light)), Hex(MapTextColor(0xFFFFFFFFu, light)))
+            .arg((off >> 16) & 0xFF)
+            .arg((off >> 8) & 0xFF)
+            .arg(off & 0xFF)
+            .arg(off >> 24));
+    ShowCloseButton(closeHovered_);
+}
+
+void ManualBrushPanel::ShowCloseButton(bool hovered) {
+    closeHovered_ = hovered;
+    // Under the pointer: a red plate and a white cross; else no plate and a cross in
+    // the theme's text colour.
+    closeButton_->setStyleSheet(
+        QStringLiteral("#manualBrushCloseButton { background: %1; border: none; border-radius: 6px; color: %2;"
+                       " padding: 0px; font-size: 18px; }")
+            .arg(hovered ? QStringLiteral("#FF0000") : QStringLiteral("transparent"),
+                 hovered || !light_ ? QStringLiteral("#FFFFFF") : QStringLiteral("#2A3744")));
+}
+
+double ManualBrushPanel::ControlsOpacity() const { return controlsOpacity_->opacity(); }
 
 float ManualBrushPanel::Opacity() const { return opacity_->value() / 100.0f; }
 int ManualBrushPanel::SizeValue() const { return size_->value(); }
@@ -146,7 +180,14 @@ void ManualBrushPanel::ToggleEraser() {
     tip.eraser = !tip.eraser;
     model_.SetTip(tip);
     eraserSwitch_->setChecked(tip.eraser);
-    eraserThumb_->move(tip.eraser ? eraserSwitch_->width() - eraserThumb_->width() - 1 : 1, 1);
+    // The thumb slides across in 50 ms.
+    if (thumbSlide_) thumbSlide_->stop();
+    auto* slide = new QPropertyAnimation(eraserThumb_, "pos", eraserThumb_);
+    slide->setDuration(50);
+    slide->setEasingCurve(QEasingCurve::Linear);
+    slide->setEndValue(QPoint(tip.eraser ? eraserSwitch_->width() - eraserThumb_->width() - 1 : 1, 1));
+    thumbSlide_ = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
     eraserThumb_->setStyleSheet(tip.eraser ? QStringLiteral("background: white;") : QString());
     // Softness and opacity mean nothing to the eraser.
     softness_->setEnabled(!tip.eraser);
@@ -261,6 +302,7 @@ void ManualBrushPanel::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void ManualBrushPanel::enterEvent(QEnterEvent* event) {
     SyncWithView();
+    controlsOpacity_->setOpacity(kControlsResting);
     mouseIn_ = true;
     mouse_ = event->position();
     cursorTimer_->start();
@@ -284,11 +326,19 @@ bool ManualBrushPanel::eventFilter(QObject* watched, QEvent* event) {
         setGeometry(canvas_.rect());
         RepositionControls();
     }
+    if (watched == closeButton_) {
+        if (event->type() == QEvent::Enter) ShowCloseButton(true);
+        else if (event->type() == QEvent::Leave) ShowCloseButton(false);
+    }
     if (watched == controls_) {
         auto* me = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
+        // Solid under the pointer; leaving it, the pointer is back over the canvas.
+        case QEvent::Enter: controlsOpacity_->setOpacity(kControlsHovered); break;
+        case QEvent::Leave: controlsOpacity_->setOpacity(kControlsResting); break;
         case QEvent::MouseButtonPress:
             if (me->button() == Qt::LeftButton) {
+                controlsOpacity_->setOpacity(kControlsResting);
                 dragging_ = true;
                 dragStartPos_ = controls_->pos();
                 dragStartMouse_ = me->globalPosition().toPoint();

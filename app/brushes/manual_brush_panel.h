@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <functional>
 
+class QGraphicsOpacityEffect;
 class QLabel;
+class QPropertyAnimation;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -49,11 +51,16 @@ public:
     int OpacityValue() const;
     QPoint ControlsPos() const;
     void ToggleEraser();
+    // Its colours for the light or the dark theme (the theme walk leaves it alone).
+    void ApplyTheme(bool light);
+    // The control block's opacity: 0.8 at rest, 1.0 while the pointer is over it.
+    double ControlsOpacity() const;
 
     BrushStrokeModel& Model() { return model_; }
     QWidget* Controls() const { return controls_; }
     QPushButton* CloseButton() const { return closeButton_; }
     QPushButton* EraserSwitch() const { return eraserSwitch_; }
+    QWidget* EraserThumb() const { return eraserThumb_; }
 
     // A stroke ended and is handed over; the close button was clicked.
     std::function<void()> strokeEnded;
@@ -76,6 +83,7 @@ private:
     void RebuildStamp();
     void RepositionControls();
     QRectF PictureRect() const;
+    void ShowCloseButton(bool hovered);
 
     CanvasBox& canvas_;
     BrushStrokeModel model_;
@@ -86,6 +94,10 @@ private:
     QPushButton* eraserSwitch_ = nullptr;
     QWidget* eraserThumb_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+    QGraphicsOpacityEffect* controlsOpacity_ = nullptr;
+    QPointer<QPropertyAnimation> thumbSlide_;
+    bool light_ = false;
+    bool closeHovered_ = false;
     QTimer* cursorTimer_ = nullptr;
     QPoint controlsPos_;
     QPointF mouse_;

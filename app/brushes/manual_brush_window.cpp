@@ -3,11 +3,13 @@
 #include "app/brushes/manual_brush_panel.h"
 #include "app/canvas/canvas_box.h"
 #include "app/canvas/picture_stage.h"
+#include "app/shell/ui_translation.h"
 #include "brushes/brush_effect_key.h"
 #include "brushes/brush_tile_cache.h"
 #include "brushes/brushed_stroke.h"
 #include "brushes/erase_stroke.h"
 #include "core/debug_log.h"
+#include "core/translation.h"
 #include "gfx/exceptions.h"
 #include "gfx/main_thread.h"
 #include "gfx/picture_id.h"
@@ -75,6 +77,7 @@ bool ManualBrushWindow::Applying() const { return panel_ && panel_->Applying(); 
 
 void ManualBrushWindow::Open() {
     if (!p_.pictures.result || panel_) return;
+    if (scriptEditorAside) scriptEditorAside();
     auto* panel = new ManualBrushPanel(p_.canvas);
     panel_ = panel;
     const QRectF viewport(QPointF(0, 0), p_.canvas.size());
@@ -84,6 +87,11 @@ void ManualBrushWindow::Open() {
     panel->Initialize(p_.pictures.result->size(), controls);
     panel->strokeEnded = [this] { ApplyStroke(); };
     panel->closeRequested = [this] { Close(); };
+    // Built with English captions (and in the theme's colours).
+    if (GetCurrentLanguage() != QLatin1String("en")) {
+        TranslateComponent(panel);
+        FitTranslatedTexts(panel);
+    }
     panel->show();
     panel->raise();
 }
@@ -98,8 +106,13 @@ void ManualBrushWindow::Close() {
     ManualBrushPanel* panel = panel_;
     panel_ = nullptr;
     panel->hide();
+    ForgetOriginalTexts(panel);
     panel->deleteLater();
     ClearBrushTileCache();
+}
+
+void ManualBrushWindow::ApplyTheme(bool light) {
+    if (panel_) panel_->ApplyTheme(light);
 }
 
 void ManualBrushWindow::StepAside() {

@@ -52,6 +52,8 @@ public:
     bool Escape();
     // The canvas's zoom or pan changed.
     void UpdatePan();
+    // The theme changed: the open panel takes its colours.
+    void ApplyTheme(bool light);
     // A history step restored a picture: its erased mask comes back, the panel starts
     // over on it.
     void HistoryRestored(const SharedPicture& eraserMask);
@@ -68,6 +70,9 @@ public:
 
     // Remembered between openings: size, softness and opacity (100, 50, 100 at first)
     // and the control block's place (the origin: not placed yet).
+    // Sets the script editor aside before the panel opens.
+    std::function<void()> scriptEditorAside;
+
     int rememberedSize = 100, rememberedSoftness = 50, rememberedOpacity = 100;
     QPoint rememberedPos;
 

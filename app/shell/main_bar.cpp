@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace tq {
@@ -53,6 +54,9 @@ MainBar::MainBar(QWidget* parent) : QWidget(parent) {
     }
     toastLabel = MakeLabel(plate, QStringLiteral("toastLabel"), QString(), 14, 0xFFD5D5D5);
     toastLabel->setGeometry(x + 24, 0, 420, 46);
+    memoryUsageButton = new QPushButton(QStringLiteral("Memory usage"), plate);
+    memoryUsageButton->setObjectName(QStringLiteral("memoryUsageButton"));
+    memoryUsageButton->hide();
     zoomLabel = MakeLabel(plate, QStringLiteral("zoomLabel"), QStringLiteral("100%"), 14, 0xFFD5D5D5);
     zoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     zoomLabel->setFixedSize(60, 34);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace tq {
@@ -39,6 +40,8 @@ public:
     QToolButton *splitViewButton = nullptr, *helpButton = nullptr, *coffeeButton = nullptr;
     QWidget* splitBar = nullptr;   // the white bar in the split-view button while split view is on
     QLabel* toastLabel = nullptr;  // the status notices (DebugLabel)
+    // A developer's button, never shown: what the undo history holds, in the toast.
+    QPushButton* memoryUsageButton = nullptr;
     QLabel* zoomLabel = nullptr;
     QToolButton *zoomOutButton = nullptr, *zoomFullButton = nullptr, *zoomInButton = nullptr;
     QToolButton* closeButton = nullptr;

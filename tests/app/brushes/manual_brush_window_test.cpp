@@ -1,14 +1,22 @@
 // The manual brush on the real main window: opening and closing, strokes applied by
 // a recording effect, the empty stroke, Esc, a stroke that outlives its picture, the
-// eraser with undo bringing the erased mask back, and zoom.
+// eraser with undo bringing the erased mask back, and zoom; the script editor set aside,
+// the panel's colours in both themes, its captions in the language shown and its
+// control block's opacity.
 #include "main_window_test_support.h"
 
 #include "app/brushes/manual_brush_panel.h"
 #include "app/brushes/manual_brush_window.h"
+#include "app/script_editor/script_editor_window.h"
+#include "app/shell/left_panel.h"
+#include "core/theme_colors.h"
+#include "core/translation.h"
 #include "engine/effect_dispatch.h"
 #include "vector/pending_vector_result.h"
 #include "workspace/image_history.h"
 
+#include <QEnterEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -337,6 +345,175 @@ TEST_F(ManualBrushTest, TheBrushKeepsItsScreenSizeAtEveryZoom) {
         ASSERT_TRUE(WaitIdle());
         form->ManualBrush().Close();
     }
+}
+
+TEST_F(ManualBrushTest, OpeningSetsTheScriptEditorAside) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    ScriptEditorWindow& editor = form->ScriptEditor();
+    // Opened directly and through its button.
+    form->Commands().ShowScriptEditor();
+    ASSERT_TRUE(editor.isVisible());
+    form->ManualBrush().Open();
+    ASSERT_TRUE(form->ManualBrush().IsOpen());
+    EXPECT_FALSE(editor.isVisible());
+    form->ManualBrush().Close();
+    form->Commands().ShowScriptEditor();
+    ASSERT_TRUE(editor.isVisible());
+    form->Left().manualBrushButton->click();
+    ASSERT_TRUE(form->ManualBrush().IsOpen());
+    EXPECT_FALSE(editor.isVisible());
+}
+
+// The colour of a point of the window as shown.
+QColor ShownAt(MainWindow& form, QWidget* widget, QPoint at) {
+    return form.grab().toImage().pixelColor(widget->mapTo(&form, at));
+}
+
+QColor TextColour(QWidget* w) {
+    w->ensurePolished();
+    return w->palette().color(QPalette::WindowText);
+}
+
+QColor ButtonTextColour(QWidget* w) {
+    w->ensurePolished();
+    return w->palette().color(QPalette::ButtonText);
+}
+
+void SendEnter(QWidget* w) {
+    QEnterEvent e(QPointF(5, 5), w->mapTo(w->window(), QPointF(5, 5)), w->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void SendLeave(QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+TEST_F(ManualBrushTest, ThePanelTakesTheColoursOfEitherTheme) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    struct Look {
+        bool light;
+        QColor plate, text, cross;
+    };
+    // Light: the plate's pair colour F E F F F F scaled by 0.95, slate text.
+    const Look looks[] = {{false, QColor(0x31, 0x41, 0x58), QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF)},
+                          {true, QColor(0xF1, 0xF2, 0xF2), QColor(0x2A, 0x37, 0x44), QColor(0x2A, 0x37, 0x44)}};
+    auto expectLook = [&](const Look& look) {
+        SCOPED_TRACE(look.light ? "light" : "dark");
+        ManualBrushPanel& panel = Panel();
+        QWidget* controls = panel.Controls();
+        SendEnter(controls);  // solid, so that the grab shows the plate's own colour
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownAt(*form, controls, QPoint(150, 183)), look.plate);
+        for (QLabel* label : controls->findChildren<QLabel*>()) EXPECT_EQ(TextColour(label), look.text);
+        QPushButton* close = panel.CloseButton();
+        EXPECT_EQ(ButtonTextColour(close), look.cross);
+        EXPECT_EQ(ShownAt(*form, close, QPoint(13, 2)), look.plate);
+        // Under the pointer: a red plate and a white cross in both themes.
+        SendEnter(close);
+        EXPECT_EQ(ButtonTextColour(close), QColor(Qt::white));
+        EXPECT_EQ(ShownAt(*form, close, QPoint(13, 2)), QColor(0xFF, 0, 0));
+        SendLeave(close);
+        EXPECT_EQ(ButtonTextColour(close), look.cross);
+        EXPECT_EQ(ShownAt(*form, close, QPoint(13, 2)), look.plate);
+    };
+    // Opened in each theme, and recoloured when the theme changes while it is open.
+    for (const Look& look : looks) {
+        form->ApplyTheme(look.light);
+        form->ManualBrush().Open();
+        expectLook(look);
+        form->ManualBrush().Close();
+    }
+    form->ManualBrush().Open();
+    for (const Look& look : {looks[0], looks[1], looks[0]}) {
+        form->ApplyTheme(look.light);
+        expectLook(look);
+    }
+    form->ApplyTheme(false);
+}
+
+TEST_F(ManualBrushTest, TheControlBlockIsSolidOnlyUnderThePointer) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    form->ManualBrush().Open();
+    ManualBrushPanel& panel = Panel();
+    QWidget* controls = panel.Controls();
+    EXPECT_DOUBLE_EQ(panel.ControlsOpacity(), 0.8);
+    SendEnter(controls);
+    EXPECT_DOUBLE_EQ(panel.ControlsOpacity(), 1.0);
+    SendEnter(&panel);  // the pointer over the canvas
+    EXPECT_DOUBLE_EQ(panel.ControlsOpacity(), 0.8);
+    SendEnter(controls);
+    SendLeave(controls);
+    EXPECT_DOUBLE_EQ(panel.ControlsOpacity(), 0.8);
+    // Dragging the block dims it.
+    SendEnter(controls);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 183), controls->mapToGlobal(QPointF(150, 183)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(controls, &press);
+    EXPECT_DOUBLE_EQ(panel.ControlsOpacity(), 0.8);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 183), controls->mapToGlobal(QPointF(150, 183)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(controls, &release);
+}
+
+TEST_F(ManualBrushTest, ItsCaptionsAreInTheLanguageShownAndFit) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    const std::pair<const char*, const char*> captions[] = {{"manualBrushSizeLabel", "Size"},
+                                                            {"manualBrushSoftnessLabel", "Softness"},
+                                                            {"manualBrushOpacityLabel", "Opacity"},
+                                                            {"manualBrushEraserLabel", "Smart eraser"}};
+    auto expectCaptions = [&](const char* code, bool fitted) {
+        SCOPED_TRACE(code);
+        QWidget* controls = Panel().Controls();
+        for (const auto& [name, english] : captions) {
+            auto* label = controls->findChild<QLabel*>(QLatin1String(name));
+            ASSERT_NE(label, nullptr) << name;
+            const QString expected = Translate(QLatin1String(english));
+            if (QLatin1String(code) != QLatin1String("en")) EXPECT_NE(expected, QLatin1String(english));
+            EXPECT_EQ(label->text(), expected);
+            EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width() - 2) << name;
+            if (fitted) EXPECT_TRUE(label->property("fitBaseSize").isValid()) << name;
+        }
+        EXPECT_EQ(Panel().CloseButton()->text(), QString(QChar(0x00D7)));
+    };
+    // Opened in each language.
+    for (const char* code : {"de", "ja", "pl", "en"}) {
+        form->Language().Switch(QString::fromLatin1(code));
+        form->ManualBrush().Open();
+        expectCaptions(code, QLatin1String(code) != QLatin1String("en"));
+        form->ManualBrush().Close();
+    }
+    // Switched while it is open, and back to English.
+    form->ManualBrush().Open();
+    for (const char* code : {"ru", "es", "en"}) {
+        form->Language().Switch(QString::fromLatin1(code));
+        expectCaptions(code, true);
+    }
+}
+
+TEST_F(ManualBrushTest, TheEraserSwitchsThumbSlidesAcross) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    form->ManualBrush().Open();
+    QWidget* thumb = Panel().EraserThumb();
+    QPushButton* eraser = Panel().EraserSwitch();
+    EXPECT_EQ(thumb->pos(), QPoint(1, 1));
+    // On: it slides (not there before the event loop has run) to the far end, one
+    // pixel from the edge; off: back.
+    eraser->click();
+    EXPECT_TRUE(Panel().Eraser());
+    EXPECT_EQ(thumb->pos(), QPoint(1, 1));
+    const QPoint far(eraser->width() - thumb->width() - 1, 1);
+    EXPECT_TRUE(ServeUntil([&] { return thumb->pos() == far; }));
+    eraser->click();
+    EXPECT_FALSE(Panel().Eraser());
+    EXPECT_EQ(thumb->pos(), far);
+    EXPECT_TRUE(ServeUntil([&] { return thumb->pos() == QPoint(1, 1); }));
+    // Switched twice in a row, it ends where the last switch sends it.
+    eraser->click();
+    eraser->click();
+    EXPECT_TRUE(ServeUntil([&] { return thumb->pos() == QPoint(1, 1); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(thumb->pos(), QPoint(1, 1));
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 // pointer rests on it, in the language shown.
 #include "main_window_test_support.h"
 
+#include "workspace/image_history.h"
+
 #include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -47,6 +51,23 @@ TEST_F(MainBarTest, EveryIconButtonHasItsHintInTheLanguageShown) {
             QToolTip::hideText();
         }
     }
+}
+
+// The hidden developer button shows what the undo history holds, in megabytes.
+TEST_F(MainBarTest, TheHiddenMemoryButtonShowsTheHistorysSize) {
+    ShowSettled();
+    MainBar& bar = form->Bar();
+    ASSERT_NE(bar.memoryUsageButton, nullptr);
+    EXPECT_EQ(bar.memoryUsageButton->text(), QStringLiteral("Memory usage"));
+    EXPECT_FALSE(bar.memoryUsageButton->isVisible());
+    bar.memoryUsageButton->click();
+    EXPECT_EQ(bar.toastLabel->text(), QStringLiteral("History uses 0.00 MB"));
+    ASSERT_TRUE(OpenFilledPicture(800, 600, Qt::red));
+    ASSERT_TRUE(ServeUntil([&] { return form->Pictures().history->MemoryUsedBytes() > 0; }));
+    const int64_t bytes = form->Pictures().history->MemoryUsedBytes();
+    bar.memoryUsageButton->click();
+    EXPECT_EQ(bar.toastLabel->text(),
+              QStringLiteral("History uses %1 MB").arg(QString::number(bytes / 1048576.0, 'f', 2)));
 }
 
 } // namespace
