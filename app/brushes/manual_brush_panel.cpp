@@ -189,9 +189,20 @@ void ManualBrushPanel::ToggleEraser() {
     thumbSlide_ = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     eraserThumb_->setStyleSheet(tip.eraser ? QStringLiteral("background: white;") : QString());
-    // Softness and opacity mean nothing to the eraser.
-    softness_->setEnabled(!tip.eraser);
-    opacity_->setEnabled(!tip.eraser);
+    // Softness and opacity mean nothing to the eraser: their labels and sliders are
+    // disabled and dimmed to 0.6.
+    for (QWidget* w : {static_cast<QWidget*>(softness_), static_cast<QWidget*>(opacity_),
+                       static_cast<QWidget*>(findChild<QLabel*>(QStringLiteral("manualBrushSoftnessLabel"))),
+                       static_cast<QWidget*>(findChild<QLabel*>(QStringLiteral("manualBrushOpacityLabel")))}) {
+        if (!w) continue;
+        w->setEnabled(!tip.eraser);
+        auto* dim = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        if (!dim) {
+            dim = new QGraphicsOpacityEffect(w);
+            w->setGraphicsEffect(dim);
+        }
+        dim->setOpacity(tip.eraser ? 0.6 : 1.0);
+    }
     RebuildStamp();
 }
 

@@ -5,6 +5,12 @@
 // control block's opacity.
 #include "main_window_test_support.h"
 
+#include <cmath>
+
+#include <QSlider>
+
+#include <QGraphicsOpacityEffect>
+
 #include "app/brushes/manual_brush_panel.h"
 #include "app/brushes/manual_brush_window.h"
 #include "app/script_editor/script_editor_window.h"
@@ -514,6 +520,40 @@ TEST_F(ManualBrushTest, TheEraserSwitchsThumbSlidesAcross) {
     EXPECT_TRUE(ServeUntil([&] { return thumb->pos() == QPoint(1, 1); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(thumb->pos(), QPoint(1, 1));
+}
+
+// In eraser mode softness and opacity mean nothing: their labels and sliders are
+// disabled and dimmed to 0.6, and back to full when the eraser is off.
+TEST_F(ManualBrushTest, EraserModeDimsSoftnessAndOpacity) {
+    ASSERT_TRUE(OpenFilledPicture(400, 300, Qt::red));
+    form->ManualBrush().Open();
+    QPushButton* eraser = Panel().EraserSwitch();
+    const QStringList names = {"manualBrushSoftnessLabel", "manualBrushOpacityLabel"};
+    auto dimmed = [&](QWidget* w) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return !w->isEnabled() && effect && std::abs(effect->opacity() - 0.6) < 1e-9;
+    };
+    auto full = [&](QWidget* w) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return w->isEnabled() && (!effect || effect->opacity() == 1.0);
+    };
+    std::vector<QWidget*> widgets;
+    for (const QString& name : names) {
+        auto* label = Panel().findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name.toStdString();
+        widgets.push_back(label);
+    }
+    const auto sliders = Panel().findChildren<QSlider*>();
+    ASSERT_GE(sliders.size(), 3);
+    for (QWidget* w : widgets) EXPECT_TRUE(full(w));
+    eraser->click();
+    for (QWidget* w : widgets) EXPECT_TRUE(dimmed(w)) << w->objectName().toStdString();
+    int dimmedSliders = 0;
+    for (QSlider* s : sliders) dimmedSliders += dimmed(s);
+    EXPECT_EQ(dimmedSliders, 2);  // softness and opacity; the size stays
+    eraser->click();
+    for (QWidget* w : widgets) EXPECT_TRUE(full(w)) << w->objectName().toStdString();
+    for (QSlider* s : sliders) EXPECT_TRUE(full(s));
 }
 
 } // namespace
