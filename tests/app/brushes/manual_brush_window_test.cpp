@@ -5,12 +5,6 @@
 // control block's opacity.
 #include "main_window_test_support.h"
 
-#include <cmath>
-
-#include <QSlider>
-
-#include <QGraphicsOpacityEffect>
-
 #include "app/brushes/manual_brush_panel.h"
 #include "app/brushes/manual_brush_window.h"
 #include "app/script_editor/script_editor_window.h"
@@ -22,11 +16,14 @@
 #include "workspace/image_history.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 
 #include <atomic>
+#include <cmath>
 
 // The platform's key entry (what a key press of the windowing system goes through).
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
