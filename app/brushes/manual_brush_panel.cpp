@@ -342,8 +342,10 @@ bool ManualBrushPanel::eventFilter(QObject* watched, QEvent* event) {
         else if (event->type() == QEvent::Leave) ShowCloseButton(false);
     }
     if (watched == controls_) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
+        const QEvent::Type type = event->type();
+        const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+        auto* me = mouse ? static_cast<QMouseEvent*>(event) : nullptr;
+        switch (type) {
         // Solid under the pointer; leaving it, the pointer is back over the canvas.
         case QEvent::Enter: controlsOpacity_->setOpacity(kControlsHovered); break;
         case QEvent::Leave: controlsOpacity_->setOpacity(kControlsResting); break;
