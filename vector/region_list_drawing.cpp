@@ -47,15 +47,13 @@ void RenderVectorRegionsInBands(const RegionList& regions, QImage& surface, floa
     const int w = surface.width(), h = surface.height();
     bands = std::clamp(bands, 1, h);
     const int n = regions.size();
-    // The paths and the rows each region can touch (its points, the outline's half
-    // width and a pixel of anti-aliasing around them).
-    std::vector<QPainterPath> paths(static_cast<size_t>(n));
+    // The rows each region can touch (its points, the outline's half width and a pixel
+    // of anti-aliasing around them).
     std::vector<float> top(static_cast<size_t>(n)), bottom(static_cast<size_t>(n));
     ParallelForBands(0, n, 256, [&](int lo, int hi) {
         for (int i = lo; i < hi; ++i) {
             const VectorRegion& r = regions[i];
             if (r.Loops.empty()) continue;
-            paths[size_t(i)] = StraightRegionPath(r);
             float y0 = r.Loops[0].Start.Y, y1 = y0;
             for (const VectorLoop& l : r.Loops) {
                 y0 = std::min(y0, l.Start.Y);
@@ -70,7 +68,9 @@ void RenderVectorRegionsInBands(const RegionList& regions, QImage& surface, floa
             bottom[size_t(i)] = y1 + margin;
         }
     });
-    // Each band paints its own rows of the surface, clipped to them.
+    // Each band paints its own rows of the surface, clipped to them, with paths of its
+    // own: a painter fills a path through a cache the path builds on first use, so one
+    // path drawn by several threads at once races on that cache.
     uchar* const bits = surface.bits();
     const qsizetype stride = surface.bytesPerLine();
     ParallelFor(0, bands, [&](int b) {
@@ -86,7 +86,7 @@ void RenderVectorRegionsInBands(const RegionList& regions, QImage& surface, floa
         for (int i = 0; i < n; ++i) {
             const VectorRegion& r = regions[i];
             if (r.Loops.empty() || bottom[size_t(i)] < float(y0) || top[size_t(i)] > float(y1)) continue;
-            DrawRegion(p, r, paths[size_t(i)], stroke);
+            DrawRegion(p, r, StraightRegionPath(r), stroke);
         }
     });
 }

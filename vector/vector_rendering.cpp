@@ -273,6 +273,13 @@ SharedPicture RenderSnapshotToImageInBands(const VectorDrawSnap& snap, int width
             }
             return drawn ? MakeImage(std::move(surface)) : nullptr;
         }
+        // A painter converts a path through a cache the path builds on first use: built
+        // here, once, so the bands drawing the same paths at once only read it.
+        {
+            QImage probe(1, 1, kPixelFormat);
+            QPainter warm(&probe);
+            for (const QPainterPath& path : snap.Base) warm.fillPath(path, Qt::black);
+        }
         // Each band is an image over the surface's own rows (made its own here, once).
         uchar* const bits = surface.bits();
         const qsizetype stride = surface.bytesPerLine();
