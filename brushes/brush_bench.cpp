@@ -83,16 +83,20 @@ SharedPicture Moved(const SharedPicture& mask, int dy) {
     return MakeImage(s);
 }
 
+// A report without a picture: its error line and its end. True when that was the case.
+bool ReportedNoPicture(const BenchPictures& pic, BenchReport& report) {
+    if (pic.base && pic.source) return false;
+    report.AddLine(QStringLiteral("ERROR no picture"));
+    report.AddLine(QStringLiteral("# done"));
+    return true;
+}
+
 } // namespace
 
 void RunBrushBench(BrushBenchHost& host, const QString& outDir, const std::vector<int>& effects, bool app) {
     const BenchPictures pic = Capture(host, outDir);
     BenchReport report(QDir(outDir).filePath(QStringLiteral("bench.csv")));
-    if (!pic.base || !pic.source) {
-        report.AddLine(QStringLiteral("ERROR no picture"));
-        report.AddLine(QStringLiteral("# done"));
-        return;
-    }
+    if (ReportedNoPicture(pic, report)) return;
     const int w = pic.base->width(), h = pic.base->height();
     const BenchStroke stroke = TestStrokeFor(w, h);
     const SharedPicture mask = RenderBenchStroke(w, h, stroke.points, float(stroke.brush), kBenchHardness);
@@ -152,11 +156,7 @@ void RunBrushVerify(BrushBenchHost& host, const QString& outDir, const std::vect
                     const std::vector<int>& params) {
     const BenchPictures pic = Capture(host, outDir);
     BenchReport report(QDir(outDir).filePath(QStringLiteral("verify.csv")));
-    if (!pic.base || !pic.source) {
-        report.AddLine(QStringLiteral("ERROR no picture"));
-        report.AddLine(QStringLiteral("# done"));
-        return;
-    }
+    if (ReportedNoPicture(pic, report)) return;
     const int w = pic.base->width(), h = pic.base->height();
     const SharedPicture altBase = Inverted(pic.base);
     const BenchStroke stroke = TestStrokeFor(w, h);
@@ -260,11 +260,7 @@ void RunBrushWorkBench(BrushBenchHost& host, const QString& outDir, const std::v
                        const std::vector<int>& params) {
     const BenchPictures pic = Capture(host, outDir);
     BenchReport report(QDir(outDir).filePath(QStringLiteral("work.csv")));
-    if (!pic.base || !pic.source) {
-        report.AddLine(QStringLiteral("ERROR no picture"));
-        report.AddLine(QStringLiteral("# done"));
-        return;
-    }
+    if (ReportedNoPicture(pic, report)) return;
     const int w = pic.base->width(), h = pic.base->height();
     const BenchStroke stroke = TestStrokeFor(w, h);
     const SharedPicture mask = RenderBenchStroke(w, h, stroke.points, float(stroke.brush), kBenchHardness);
@@ -302,11 +298,7 @@ void RunFullBench(BrushBenchHost& host, const QString& outDir, const std::vector
                   const std::vector<int>& params) {
     const BenchPictures pic = Capture(host, outDir);
     BenchReport report(QDir(outDir).filePath(QStringLiteral("full.csv")));
-    if (!pic.base || !pic.source) {
-        report.AddLine(QStringLiteral("ERROR no picture"));
-        report.AddLine(QStringLiteral("# done"));
-        return;
-    }
+    if (ReportedNoPicture(pic, report)) return;
     report.AddLine(QStringLiteral("# image %1x%2").arg(pic.source->width()).arg(pic.source->height()));
     report.AddLine(QStringLiteral("effect,run,ms,phases"));
     for (int e : effects) {

@@ -220,21 +220,8 @@ void Painter::KeepStroke(Painter& s) {
         return;
     }
     // Without relief threads the job borrows the stroke's arrays and this painter's
-    // relief scratch, and runs here.
-    job->RowL.swap(s.RowL);
-    job->RowR.swap(s.RowR);
-    job->SA.swap(s.SA);
-    job->SCv.swap(s.SCv);
-    job->STmp.swap(s.STmp);
-    job->SGr.swap(s.SGr);
-    job->SHt.swap(s.SHt);
-    job->SAh.swap(s.SAh);
-    job->PA.swap(RelPA);
-    job->PB.swap(RelPB);
-    job->FA.swap(RelFA);
-    job->FB.swap(RelFB);
-    job->Sums.swap(RelSums);
-    auto giveBack = [&] {
+    // relief scratch, and runs here; a second swap gives them back.
+    auto swapArrays = [&] {
         job->RowL.swap(s.RowL);
         job->RowR.swap(s.RowR);
         job->SA.swap(s.SA);
@@ -249,15 +236,16 @@ void Painter::KeepStroke(Painter& s) {
         job->FB.swap(RelFB);
         job->Sums.swap(RelSums);
     };
+    swapArrays();
     try {
         ShapeRelief(*job);
         if (OnReliefShapedForTesting) OnReliefShapedForTesting(*job);
         AddRelief(*job);
     } catch (...) {
-        giveBack();
+        swapArrays();
         throw;
     }
-    giveBack();
+    swapArrays();
 }
 
 } // namespace tq::classic
