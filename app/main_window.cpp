@@ -39,6 +39,7 @@
 #include "app/effects/tile_tool_box.h"
 #include "app/panels/combine_panel.h"
 #include "app/panels/side_panel_host.h"
+#include "app/script_editor/script_editor_theme.h"
 #include "app/script_editor/script_editor_window.h"
 #include "app/script_editor/script_runner.h"
 #include "app/shell/display_fit_watch.h"
@@ -526,6 +527,11 @@ void MainWindow::ApplyTheme(bool light) {
     progress_->ApplyTheme();
     crop_->ApplyTheme(light);
     if (manualBrush_) manualBrush_->ApplyTheme(light);
+    // The script editor (walked with the window): its icons' tint, then its own colours.
+    if (scriptEditor_) {
+        scriptEditor_->Theme().TintIcons(light);
+        scriptEditor_->ApplyEditorTheme();
+    }
     // Icons whose colour tells a state.
     stage_->ShowHistorySteps();
     paramPanel_->ShowHistorySteps();

@@ -11,6 +11,8 @@
 #include "app/effects/category_lists.h"
 #include "app/effects/parameter_panel.h"
 #include "app/gallery/gallery_strip.h"
+#include "app/script_editor/script_editor_context_menu.h"
+#include "app/script_editor/script_editor_window.h"
 #include "app/shell/label_scrolling.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/splash_window.h"
@@ -40,6 +42,7 @@ void WindowLanguage::Switch(const QString& code) {
     SplashWindow* splash = w_.Splash();
     CategoryLists& categories = w_.Categories();
     ParameterPanel& panel = w_.ParamPanel();
+    ScriptEditorWindow& editor = w_.ScriptEditor();
     try {
         LogStep("A", "TeardownMenuMarquee");
         StopLabelScrolling(ScrollingLabels::Menu);
@@ -56,6 +59,8 @@ void WindowLanguage::Switch(const QString& code) {
                 LogStep("F", "RevertComponent(SplashWindow)");
                 RevertComponent(splash);
             }
+            LogStep("G", "RevertComponent(ScriptEditor)");
+            RevertComponent(&editor);
         }
         LogStep("H", "ClearTranslations + SetCurrentLanguage");
         ClearTranslations();
@@ -71,6 +76,8 @@ void WindowLanguage::Switch(const QString& code) {
                     LogStep("L", "TranslateComponent(SplashWindow)");
                     TranslateComponent(splash);
                 }
+                LogStep("M", "TranslateComponent(ScriptEditor)");
+                TranslateComponent(&editor);
                 LogStep("N", "SetupUILabelMarquee");
                 panel.FitNames();
                 LogStep("O", "SetupExpanderMarquee");
@@ -83,6 +90,8 @@ void WindowLanguage::Switch(const QString& code) {
         FitTranslatedTexts(&w_);
         w_.FitButtonTexts();
         if (splash) FitTranslatedTexts(splash);
+        FitTranslatedTexts(&editor);
+        editor.contextMenu->Retranslate();
 
         LogStep("P", "ListBox text updates");
         categories.RetranslateItems();

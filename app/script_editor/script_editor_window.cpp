@@ -1,6 +1,10 @@
 #include "app/script_editor/script_editor_window.h"
 
+#include "app/script_editor/script_editor_context_menu.h"
+#include "app/script_editor/script_editor_theme.h"
+#include "app/script_editor/script_reference_panel.h"
 #include "app/script_editor/script_runner.h"
+#include "app/shell/svg_icon.h"
 #include "app/shell/prompts.h"
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
@@ -18,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -45,6 +50,19 @@ QWidget* Fill(QWidget* parent, QRect geometry, int radius) {
     fill->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 204); border-radius: %1px;").arg(radius));
     fill->setGeometry(geometry);
     return fill;
+}
+
+QToolButton* TitleIcon(QWidget* parent, const char* name, const char* icon, QRect geometry, const char* hint) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(Translate(QString::fromLatin1(hint)));
+    SetTintedIcon(button, QString::fromLatin1(icon), ScriptEditorTheme::IconTint(IsLightTheme()), 22);
+    return button;
 }
 
 } // namespace
@@ -87,6 +105,8 @@ ScriptEditorWindow::ScriptEditorWindow(QWidget* mainWindow, ScriptRunner& runner
     if (mainWindow) mainWindow->installEventFilter(this);
     hide();
 }
+
+ScriptEditorWindow::~ScriptEditorWindow() = default;
 
 void ScriptEditorWindow::Build() {
     DebugLog(QStringLiteral("SE.FormCreate: enter"));
@@ -157,6 +177,18 @@ void ScriptEditorWindow::Build() {
     connect(saveButton, &QPushButton::clicked, this, &ScriptEditorWindow::SaveScript);
     SetStatus(QString(), kGrey);
     Recolor();
+
+    helpIcon = TitleIcon(body, "scriptHelpIcon", "help", QRect(734, 0, 25, 45), "Show Script Help");
+    closeIcon = TitleIcon(body, "scriptCloseIcon", "close", QRect(771, 0, 19, 45), "Close");
+    reference = new ScriptReferencePanel(body);
+    reference->move(185, 30);
+    reference->HideOnPressIn(script->viewport());
+    connect(helpIcon, &QToolButton::clicked, reference, &ScriptReferencePanel::Toggle);
+    connect(closeIcon, &QToolButton::clicked, this, &ScriptEditorWindow::CloseEditor);
+    DebugLog(QStringLiteral("SE.FormCreate: BuildScriptPopupMenu"));
+    contextMenu = new ScriptEditorContextMenu(this, script);
+    theme_ = std::make_unique<ScriptEditorTheme>(
+        ScriptEditorTheme::Parts{this, [this] { Recolor(); }, reference, contextMenu, helpIcon, closeIcon});
     DebugLog(QStringLiteral("SE.FormCreate: done"));
 }
 
@@ -174,6 +206,8 @@ void ScriptEditorWindow::ShowEditor() {
     show();
     raise();
 }
+
+void ScriptEditorWindow::ApplyEditorTheme() { theme_->Apply(); }
 
 void ScriptEditorWindow::StepAside() {
     aside_ = true;
@@ -196,7 +230,7 @@ void ScriptEditorWindow::Recolor() {
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(text));
     script->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: %2; border: %3; border-radius: 4px; }")
                               .arg(light ? QStringLiteral("#1E2A38") : QStringLiteral("#AAFFAA"),
-                                   light ? QStringLiteral("#F7F9FC") : QStringLiteral("#0B1220"),
+                                   light ? QStringLiteral("transparent") : QStringLiteral("#0B1220"),
                                    light ? QStringLiteral("1px solid #B9C4D2") : QStringLiteral("none")));
     miniPanel->setStyleSheet(QStringLiteral("#scriptMiniPanel { background: %1; border-radius: 8px; }")
                                  .arg(light ? css(DarkenColor(0xFFE8ECF2u)) : QStringLiteral("#1F2937")));

@@ -12,13 +12,19 @@
 #include <QRect>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace tq {
 
 class Prompts;
+class ScriptEditorContextMenu;
+class ScriptEditorTheme;
+class ScriptReferencePanel;
 class ScriptRunner;
 struct RunState;
 
@@ -29,13 +35,15 @@ public:
     static constexpr int kMiniHeight = 136;
 
     ScriptEditorWindow(QWidget* mainWindow, ScriptRunner& runner, RunState& run, Prompts& prompts);
+    ~ScriptEditorWindow() override;
 
     // Shows the editor centred over the main window the first time, above it.
     void ShowEditor();
-    // The main window's state for the Insert buttons, and the editor's theme: with
-    // the editor's tools.
+    // The main window's state for the Insert buttons: with the editor's tools.
     void SetCurrentState() {}
-    void ApplyEditorTheme() {}
+    // The editor's own colours of the current theme (ScriptEditorTheme).
+    void ApplyEditorTheme();
+    ScriptEditorTheme& Theme() { return *theme_; }
 
     // Run (F5): the text is checked, then handed to the runner.
     void Run();
@@ -74,6 +82,10 @@ public:
     QLabel* miniStatus = nullptr;
     QWidget* miniFill = nullptr;
     QPushButton *miniCancel = nullptr, *miniRestore = nullptr;
+    // The title bar's icons: the reference (question mark) and Close (X).
+    QToolButton *helpIcon = nullptr, *closeIcon = nullptr;
+    ScriptReferencePanel* reference = nullptr;
+    ScriptEditorContextMenu* contextMenu = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -100,6 +112,7 @@ private:
     QPoint dragFrom_;
     QRect fullGeometry_;
     ScriptRunProgress progress_;
+    std::unique_ptr<ScriptEditorTheme> theme_;
     QString currentFile_;
     bool running_ = false;
     bool mini_ = false;

@@ -331,10 +331,12 @@ TEST_F(MainWindowLanguageTest, LogsItsStepsInOrder) {
     expected << QStringLiteral(">>> SwitchLanguage(de) begin. Current=en") << marquees
              << QStringLiteral("  H: ClearTranslations + SetCurrentLanguage")
              << QStringLiteral("  I: select TargetMemo for de") << QStringLiteral("  J: BuildTranslations")
-             << QStringLiteral("  K: TranslateComponent(Self)") << QStringLiteral("  N: SetupUILabelMarquee")
+             << QStringLiteral("  K: TranslateComponent(Self)") << QStringLiteral("  M: TranslateComponent(ScriptEditor)")
+             << QStringLiteral("  N: SetupUILabelMarquee")
              << labelTeardown << QStringLiteral("  O: SetupExpanderMarquee") << tail;
     expected << QStringLiteral(">>> SwitchLanguage(en) begin. Current=de") << marquees
-             << QStringLiteral("  E: RevertComponent(Self)") << QStringLiteral("  H: ClearTranslations + SetCurrentLanguage")
+             << QStringLiteral("  E: RevertComponent(Self)") << QStringLiteral("  G: RevertComponent(ScriptEditor)")
+             << QStringLiteral("  H: ClearTranslations + SetCurrentLanguage")
              << tail;
     expected << QStringLiteral(">>> SwitchLanguage(xx) begin. Current=en") << marquees
              << QStringLiteral("  H: ClearTranslations + SetCurrentLanguage")
