@@ -96,7 +96,8 @@ ScriptReferencePanel::ScriptReferencePanel(QWidget* parent) : QWidget(parent) {
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setFont(ReferenceFont());
     text->setFrameShape(QFrame::NoFrame);
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"
+                                       "QAbstractScrollArea::corner { background: transparent; border: none; }"));
     text->viewport()->setAutoFillBackground(false);
     text->viewport()->setMouseTracking(true);
     text->viewport()->installEventFilter(this);
