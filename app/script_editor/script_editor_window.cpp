@@ -202,7 +202,6 @@ void ScriptEditorWindow::ShowEditor() {
     aside_ = false;
     SetCurrentState();
     ApplyEditorTheme();
-    Recolor();
     show();
     raise();
 }

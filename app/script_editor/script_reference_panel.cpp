@@ -262,8 +262,10 @@ bool ScriptReferencePanel::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    // A press in the script text closes the reference.
-    if (event->type() == QEvent::MouseButtonPress && isVisible()) hide();
+    // A click in the script text closes the reference.
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        isVisible())
+        hide();
     return false;
 }
 

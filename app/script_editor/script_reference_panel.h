@@ -32,7 +32,7 @@ public:
     void Open();
     // Colours of the dark or the light theme: the panel's fill and the text's palette.
     void ApplyTheme(bool light);
-    // Hides the panel whenever a mouse button is pressed in `widget` (the script text).
+    // Hides the panel whenever the left mouse button is pressed in `widget` (the script text).
     void HideOnPressIn(QWidget* widget);
 
     // True once the text is in the box.

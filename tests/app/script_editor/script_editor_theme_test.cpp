@@ -119,6 +119,10 @@ TEST_F(ScriptEditorThemeTest, AFailedPassDisablesFurtherPasses) {
     EXPECT_EQ(ScriptTextColor(), 0xFFAAFFAAu);
     EXPECT_EQ(ThemeLog().mid(3), QStringList({"SE.ApplyEditorTheme: enter",
                                               "SE.ApplyEditorTheme: disabled after earlier exception"}));
+    // Shown again, too.
+    Editor().CloseEditor();
+    Editor().ShowEditor();
+    EXPECT_EQ(ScriptTextColor(), 0xFFAAFFAAu);
 }
 
 TEST_F(ScriptEditorThemeTest, LanguageSwitchTranslatesTheEditorAndBack) {

@@ -173,7 +173,10 @@ TEST_F(ScriptReferencePanelTest, CloseButtonAndAClickInTheScriptHideIt) {
     Panel().closeButton->click();
     EXPECT_FALSE(Panel().isVisible());
     OpenWithIcon();
-    // A click in the part of the script text the panel leaves free.
+    // A right click in the part of the script text the panel leaves free opens the
+    // context menu only; a left click closes the panel.
+    Press(Editor().script->viewport(), QPoint(20, 20), Qt::RightButton);
+    EXPECT_TRUE(Panel().isVisible());
     Press(Editor().script->viewport(), QPoint(20, 20));
     EXPECT_FALSE(Panel().isVisible());
     // The script keeps its text.
