@@ -397,6 +397,7 @@ void PaintPopArt(const PopArtAnalysis& a, int32_t p4, int32_t p5, int32_t ax, in
 
 void CPSerigraf(const OPImage& src, OPImage& dst, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
                 int32_t ax, int32_t ay, int32_t aw, int32_t ah, const PrintPercent& progress) {
+    if (src.W < 1 || src.H < 1 || src.Px.size() < size_t(src.W) * size_t(src.H) * 3) return;
     if (aw < 1) ax = 0, ay = 0, aw = src.W, ah = src.H;
     OPTeam team(0);
     const PopArtAnalysis analysis = AnalysePopArt(src, p1, p2, p3, &team, progress);

@@ -73,10 +73,10 @@ PopArtAnalysis AnalysePopArt(const OPImage& src, int32_t p1, int32_t p2, int32_t
 void PaintPopArt(const PopArtAnalysis& analysis, int32_t p4, int32_t p5, int32_t ax, int32_t ay, int32_t aw,
                  int32_t ah, OPTeam* team, const PrintPercent& progress, OPImage& dst);
 
-// The print of `src` (the whole picture, not empty) into `dst`: the part at (ax, ay)
-// of aw x ah pixels, or the whole picture when aw < 1. Its own worker team lives for
-// the call; an exception (a cancelled run raised from progress) leaves `dst` as it
-// was.
+// The print of `src` (the whole picture) into `dst`: the part at (ax, ay) of aw x ah
+// pixels, or the whole picture when aw < 1. Its own worker team lives for the call;
+// an exception (a cancelled run raised from progress) or a picture without pixels
+// leaves `dst` as it was.
 void CPSerigraf(const OPImage& src, OPImage& dst, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
                 int32_t ax, int32_t ay, int32_t aw, int32_t ah, const PrintPercent& progress);
 

@@ -309,6 +309,17 @@ TEST(PopArtRun, AFailureFromProgressLeavesTheOutputAlone) {
     }
 }
 
+TEST(PopArtRun, APictureWithoutPixelsLeavesTheOutputAlone) {
+    OPImage empty, out;
+    empty.W = 4, empty.H = 3;  // a size but no pixels
+    out.SetSize(2, 2);
+    out.Fill(9);
+    CPSerigraf(OPImage{}, out, 50, 50, 50, 0, 50, 0, 0, 0, 0, {});
+    CPSerigraf(empty, out, 50, 50, 50, 0, 50, 0, 0, 0, 0, {});
+    EXPECT_EQ(out.W, 2);
+    EXPECT_EQ(out.Px, std::vector<uint8_t>(12, 9));
+}
+
 TEST(PopArtRun, SameBytesTwiceAndForEveryThreadLimit) {
     const OPImage picture = ClassicPhoto("astronaut.png", 480, 400);
     OPImage first;
