@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -40,6 +41,23 @@ TEST(PopArtLayout, PanelsHalfThePictureAndAGridOfAtLeastEightPixels) {
         EXPECT_EQ(a.TH, c.th) << c.w0 << "x" << c.h0;
         EXPECT_EQ(a.PW, c.pw) << c.w0 << "x" << c.h0;
         EXPECT_EQ(a.PH, c.ph) << c.w0 << "x" << c.h0;
+    }
+}
+
+TEST(PopArtLayout, PanelsUnderEightPixelsAreAnalysedOnAnEightByEightGrid) {
+    for (const auto& size : {std::pair{5, 3}, std::pair{1, 1}, std::pair{14, 2}}) {
+        const OPImage picture = ClassicPhoto("coffee.png", size.first, size.second);
+        OPTeam team(0);
+        const PopArtAnalysis a = AnalysePopArt(picture, 50, 50, 50, &team, {});
+        EXPECT_EQ(a.PW, 8) << size.first << "x" << size.second;
+        EXPECT_EQ(a.PH, 8) << size.first << "x" << size.second;
+        EXPECT_EQ(a.Roles.size(), 64u);
+        EXPECT_EQ(a.Ink.size(), 64u);
+        OPImage out;
+        CPSerigraf(picture, out, 50, 50, 50, 0, 50, 0, 0, 0, 0, {});
+        EXPECT_EQ(out.W, size.first);
+        EXPECT_EQ(out.H, size.second);
+        EXPECT_EQ(out.Px.size(), size_t(size.first) * size.second * 3);
     }
 }
 
