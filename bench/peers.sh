@@ -25,6 +25,7 @@
 #   312             gmic IN 40,40 gaussian[-1] 10,4 spread[-1] 10,0 brushify[0] [1],1 remove[1] output OUT
 #   612             gmic IN repeat 3 smooth 40,0,1,1,2 done output OUT
 #   613             gmic IN cartoon 3,200,20,0.25,1.5,8 output OUT
+#   614             gmic IN warhol 2,2,2,40 output OUT   (ours at its factory values 50 50 50 0 50)
 #
 # The painting effects' peers (TM_EFFECTS="300 306 308"):
 #   300             gmic IN fx_painting 3,1.5,2 output OUT
@@ -71,6 +72,7 @@ params_of() {
     311) echo "35 43 25 55 20" ;;
     312) echo "4 78 50 12 75" ;;
     506) echo "19 75 30 0 100" ;;
+    614) echo "50 50 50 0 50" ;;
     *) echo "50 50 50 50 50" ;;
   esac
 }
@@ -115,6 +117,7 @@ peer() {
     311) echo "gmic $in kuwahara 9 output $work/peer.png" ;;
     312) echo "gmic $in 40,40 gaussian[-1] 10,4 spread[-1] 10,0 brushify[0] [1],1 remove[1] output $work/peer.png" ;;
     612) echo "gmic $in repeat 3 smooth 40,0,1,1,2 done output $work/peer.png" ;;
+    614) echo "gmic $in warhol 2,2,2,40 output $work/peer.png" ;;
     # The painting effects.
     300) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
     306) echo "convert $in -kuwahara 5 $work/peer.png" ;;

@@ -24,6 +24,8 @@ namespace {
 // Classic oil and the classic painter styles (600-610): Classic oil's peak grew by
 // 81 bytes per added pixel from 3 to 12 megapixels and by 79 from 12 to 48; with a
 // sixth on top (the styles' peaks at 12 megapixels were no higher).
+// The pop-art print (614): its peak grew by 14.3 bytes per added pixel from 12 to 48
+// megapixels (its analysis is capped at 1.5 megapixels); a sixth on top.
 // Smallest pictures: below them the effect gave a fully transparent or a white page
 // (with its factory parameters or with 50 for each).
 const EffectAdmission kAdmissions[] = {
@@ -40,6 +42,7 @@ const EffectAdmission kAdmissions[] = {
     {605, 95, 1, 1}, {606, 95, 1, 1}, {607, 95, 1, 1}, {608, 95, 1, 1}, {609, 95, 1, 1},
     {610, 95, 1, 1},
     {612, 66, 1, 1}, {613, 66, 1, 1},
+    {614, 17, 1, 1},
 };
 
 } // namespace

@@ -49,6 +49,7 @@ const EffectTableEntry kTable[] = {
     {608, classic::ClassicPainterEffect<608>}, {609, classic::ClassicPainterEffect<609>},
     {610, classic::ClassicPainterEffect<610>},
     {612, ChainWatercolor}, {613, ChainIllustration},
+    {614, classic::ClassicPainterEffect<614>},
 };
 
 } // namespace

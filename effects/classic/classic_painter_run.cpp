@@ -2,6 +2,7 @@
 
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/cp_style.h"
+#include "effects/classic/pop_art_run.h"
 #include "effects/oldpaint/old_painting_run.h"
 #include "effects/oldpaint/painting_progress.h"
 #include "effects/oldpaint/rgb_buffer_image.h"
@@ -51,7 +52,7 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
                        int32_t p2, int32_t p3, int32_t p4, int32_t p5) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
-    if (effect < 600 || effect > 610)
+    if ((effect < 600 || effect > 610) && effect != 614)
         throw Exception("The painter of effect " + std::to_string(effect) + " is not available.");
     OPImage src;
     std::vector<uint8_t> alpha;
@@ -70,6 +71,10 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
             ox = at.x(), oy = at.y();
         }
         place = PlaceClassicRun(w, h, true, fw, fh, ox, oy);
+    }
+    if (effect == 614) {
+        RunPopArtPrint(src, alpha, dest, preview, place, p1, p2, p3, p4, p5);
+        return;
     }
 
     const std::function<uint32_t()> clock = Clock();

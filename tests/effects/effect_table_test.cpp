@@ -44,6 +44,8 @@ TEST(EffectTable, TheLaterPaintersAndTheFilterChainAreFoundByNumber) {
     EXPECT_EQ(FindEffectProc(605), &classic::ClassicPainterEffect<605>);
     EXPECT_EQ(FindEffectProc(610), &classic::ClassicPainterEffect<610>);
     EXPECT_EQ(FindEffectProc(611), nullptr);
+    // The pop-art print, by number only, through the same bridge.
+    EXPECT_EQ(FindEffectProc(614), &classic::ClassicPainterEffect<614>);
 }
 
 TEST(EffectTable, EachNumberOnceWithARoutine) {
