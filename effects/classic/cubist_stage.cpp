@@ -168,7 +168,8 @@ void CubistStage::Run(const std::vector<int32_t>& labels, int32_t count, const s
     nL_ = std::clamp(st_.LocalCuts, 0, 2);
     cuts_.assign(size_t(std::max(0, count)) * nL_, {});
     if (nL_ >= 1 && count > 0) {
-        std::vector<double> cnt(static_cast<size_t>(count)), sx(static_cast<size_t>(count)), sy(static_cast<size_t>(count));
+        const size_t planes = static_cast<size_t>(count);
+        std::vector<double> cnt(planes), sx(planes), sy(planes);
         for (size_t i = 0; i < n; ++i) {
             const int32_t l = labels[i];
             cnt[size_t(l)] += 1;
