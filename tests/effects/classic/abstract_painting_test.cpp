@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -63,6 +65,16 @@ OPImage Halves(int w, int h) {
     return img;
 }
 
+int ThreadCount() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
 bool AllWhole(const std::vector<CPShape>& shapes) {
     for (const CPShape& s : shapes)
         for (const PointF& p : s.Pts)
@@ -99,20 +111,24 @@ TEST(AbstractPainting, AnalysedWholeUpTo2200000PixelsAndReducedAboveWithItsShape
     EXPECT_NE(std::memcmp(out.Row(10), out.Row(30120), 3), 0);
 }
 
-TEST(AbstractPainting, NoShapeListNoShapesAndProgressTwice) {
+TEST(AbstractPainting, ProgressTwiceAndACancellationLeavesNothingRunning) {
+    const ThreadLimitPin pin(8);
     OPImage out;
     std::vector<int32_t> seen;
     CPAbstract(Halves(60, 40), out, 50, 50, 50, 50, 50, 0, 0, 0, 0, 0, [&](int32_t p) { seen.push_back(p); }, nullptr,
                1);
     EXPECT_EQ(seen, (std::vector<int32_t>{5, 90}));
     EXPECT_EQ(out.W, 60);
-    // A cancellation from the progress reaches the caller.
+    // A cancellation from the progress reaches the caller, with the painter's team
+    // stopped on the way out.
+    const int before = ThreadCount();
     EXPECT_THROW(CPAbstract(Halves(60, 40), out, 50, 50, 50, 50, 50, 0, 0, 0, 0, 0,
                             [](int32_t p) {
                                 if (p == 90) throw std::runtime_error("stop");
                             },
                             nullptr, 1),
                  std::runtime_error);
+    EXPECT_LE(ThreadCount(), before);
 }
 
 QImage Photo(int w, int h) {
