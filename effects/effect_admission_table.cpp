@@ -24,6 +24,10 @@ namespace {
 // Classic oil and the classic painter styles (600-610): Classic oil's peak grew by
 // 81 bytes per added pixel from 3 to 12 megapixels and by 79 from 12 to 48; with a
 // sixth on top (the styles' peaks at 12 megapixels were no higher).
+// Abstract (507) analyses at most about 2 megapixels: its peak grew by 8 bytes per
+// added pixel from 3 to 12 megapixels, so it takes the floor of 16. Modern art (508)
+// is a classic painter: 81 bytes per added pixel from 3 to 12 megapixels, as Classic
+// oil, with the same sixth on top.
 // The pop-art print (614): its peak grew by 14.3 bytes per added pixel from 12 to 48
 // megapixels (its analysis is capped at 1.5 megapixels); a sixth on top.
 // Smallest pictures: below them the effect gave a fully transparent or a white page
@@ -38,6 +42,7 @@ const EffectAdmission kAdmissions[] = {
     {400, 26, 1, 1}, {401, 16, 1, 1}, {402, 18, 1, 1}, {403, 16, 1, 1}, {404, 19, 1, 1}, {405, 20, 1, 1},
     {406, 19, 1, 1},
     {500, 51, 4, 4}, {501, 51, 2, 2}, {502, 51, 4, 4}, {503, 51, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2}, {506, 55, 3, 3},
+    {507, 16, 1, 1}, {508, 95, 1, 1},
     {600, 95, 1, 1}, {601, 95, 1, 1}, {602, 95, 1, 1}, {603, 95, 1, 1}, {604, 95, 1, 1},
     {605, 95, 1, 1}, {606, 95, 1, 1}, {607, 95, 1, 1}, {608, 95, 1, 1}, {609, 95, 1, 1},
     {610, 95, 1, 1},

@@ -42,6 +42,7 @@ const EffectTableEntry kTable[] = {
     {500, SpaceFillingDots}, {501, CartoonEffect}, {502, SpaceFillingCircles}, {503, SpaceFillingTriangles},
     {504, TruchetTiles},
     {505, Vectorize}, {506, LineHalftone},
+    {507, classic::ClassicPainterEffect<507>}, {508, classic::ClassicPainterEffect<508>},
     {600, classic::ClassicPainterEffect<600>}, {601, classic::ClassicPainterEffect<601>},
     {602, classic::ClassicPainterEffect<602>}, {603, classic::ClassicPainterEffect<603>},
     {604, classic::ClassicPainterEffect<604>}, {605, classic::ClassicPainterEffect<605>},

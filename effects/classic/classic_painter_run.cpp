@@ -1,5 +1,6 @@
 #include "effects/classic/classic_painter_run.h"
 
+#include "effects/classic/abstract_painting_run.h"
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/cp_style.h"
 #include "effects/classic/pop_art_run.h"
@@ -52,7 +53,7 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
                        int32_t p2, int32_t p3, int32_t p4, int32_t p5) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
-    if ((effect < 600 || effect > 610) && effect != 614)
+    if ((effect < 600 || effect > 610) && effect != 507 && effect != 508 && effect != 614)
         throw Exception("The painter of effect " + std::to_string(effect) + " is not available.");
     OPImage src;
     std::vector<uint8_t> alpha;
@@ -76,6 +77,8 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
         RunPopArtPrint(src, alpha, dest, preview, place, p1, p2, p3, p4, p5);
         return;
     }
+
+    if (effect == 507) return RunAbstractPainting(src, alpha, dest, preview, tile, place, p1, p2, p3, p4, p5);
 
     const std::function<uint32_t()> clock = Clock();
     const uint32_t interval = preview ? 250u : 1000u;

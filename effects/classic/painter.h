@@ -16,6 +16,7 @@
 #include "effects/classic/bounded_queue.h"
 #include "effects/classic/box_blur.h"
 #include "effects/classic/cp_random.h"
+#include "effects/classic/cp_shape.h"
 #include "effects/classic/cp_style.h"
 #include "effects/classic/palette_lut.h"
 #include "effects/classic/par_bands.h"
@@ -206,6 +207,7 @@ public:
     std::array<SharedBytes, 3> SceneB;
     SharedBytes ImpB, Dir;
     bool WantShapes = false;
+    std::vector<CPShape> Shapes;  // the cubist picture as polygons, when asked for
     std::shared_ptr<const PaletteLUT> Pal;
     std::array<SharedFloats, 3> Ref;
     float RefSigma = 0;

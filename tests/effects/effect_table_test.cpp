@@ -39,7 +39,9 @@ TEST(EffectTable, TheLaterPaintersAndTheFilterChainAreFoundByNumber) {
     // No list item: reached by number only (headless, scripts, batch).
     EXPECT_EQ(FindEffectProc(612), &ChainWatercolor);
     EXPECT_EQ(FindEffectProc(613), &ChainIllustration);
-    // Classic oil and the classic painter styles.
+    // Abstract, Modern art, Classic oil and the classic painter styles.
+    EXPECT_EQ(FindEffectProc(507), &classic::ClassicPainterEffect<507>);
+    EXPECT_EQ(FindEffectProc(508), &classic::ClassicPainterEffect<508>);
     EXPECT_EQ(FindEffectProc(600), &classic::ClassicPainterEffect<600>);
     EXPECT_EQ(FindEffectProc(605), &classic::ClassicPainterEffect<605>);
     EXPECT_EQ(FindEffectProc(610), &classic::ClassicPainterEffect<610>);

@@ -116,10 +116,8 @@ TEST(ScriptExamplesRun, EachRunsOnAPhotographOrWaitsForItsEffects) {
             result->save(QDir(keep).filePath(QString(entry.Name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".png"));
     }
     TheVectorResult().Reset();
-    // The examples whose effects are not part of the program yet (Abstract and Modern
-    // art, 507 and 508).
-    EXPECT_EQ(waiting, (QStringList{"Abstract Line Poster", "Abstract Portrait", "Cloisara Cloisonne",
-                                    "Modern Art Gallery", "Palette Knife Abstract"}));
+    // Every effect of the examples is part of the program.
+    EXPECT_TRUE(waiting.isEmpty()) << waiting.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

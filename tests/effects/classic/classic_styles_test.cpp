@@ -1,4 +1,4 @@
-// Classic oil and the styles 601-610 painted whole: the same bytes run after run and
+// Classic oil, the styles 601-610 and Modern art painted whole: the same bytes run after run and
 // for every thread limit, the configured seed repeating the painting, a cancelled
 // run leaving no thread behind, and a crop that sees the whole picture's textures.
 #include "classic_test_pictures.h"
@@ -102,6 +102,7 @@ TEST_P(ClassicStyles, ACancelledRunLeavesNoThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, ClassicStyles, ::testing::Range(600, 611));
+INSTANTIATE_TEST_SUITE_P(ModernArt, ClassicStyles, ::testing::Values(508));
 
 TEST(ClassicCrop, FieldAndWeaveMatchTheWholePicture) {
     const ThreadLimitPin pin(4);
