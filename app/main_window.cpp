@@ -40,7 +40,10 @@
 #include "app/panels/combine_panel.h"
 #include "app/panels/side_panel_host.h"
 #include "app/script_editor/script_editor_window.h"
+#include "app/script_editor/script_insert_panel.h"
+#include "app/script_editor/script_insert_state.h"
 #include "app/script_editor/script_runner.h"
+#include "app/shell/application.h"
 #include "app/shell/display_fit_watch.h"
 #include "app/shell/key_router.h"
 #include "app/shell/keyboard_focus.h"
@@ -193,6 +196,21 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     batch_ = new BatchRun(this, {this, pictures_, run_, *stage_, *opening_, *scripts_, selection_, *paramPanel_,
                                  options_, vector_, prompts_});
     batchPanel_ = new BatchPanel(this, {*batch_, run_, prompts_, *opening_, selection_, *paramPanel_});
+    // The editor's Insert buttons write this window's settings; its idle cube stops while
+    // a batch runs and when an error escapes an event handler.
+    scriptEditor_->insertPanel->currentState = [this] {
+        return ReadScriptInsertState(selection_, *paramPanel_, choices_, colours_);
+    };
+    connect(batch_, &BatchRun::started, scriptEditor_, &ScriptEditorWindow::StopCubeAnimation);
+    connect(batch_, &BatchRun::finished, scriptEditor_, [editor = scriptEditor_] {
+        if (editor->isVisible()) editor->StartCubeAnimation();
+    });
+    if (auto* app = dynamic_cast<Application*>(QCoreApplication::instance()))
+        app->ShowError = [editor = QPointer<ScriptEditorWindow>(scriptEditor_), show = app->ShowError](
+                             const QString& className, const QString& message) {
+            if (editor) editor->StopCubeAnimation();
+            if (show) show(className, message);
+        };
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;

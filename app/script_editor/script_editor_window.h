@@ -18,7 +18,10 @@ class QPushButton;
 
 namespace tq {
 
+class IdleCubeWidget;
 class Prompts;
+class ScriptInsertPanel;
+class ScriptListBar;
 class ScriptRunner;
 struct RunState;
 
@@ -34,7 +37,7 @@ public:
     void ShowEditor();
     // The main window's state for the Insert buttons, and the editor's theme: with
     // the editor's tools.
-    void SetCurrentState() {}
+    void SetCurrentState();
     void ApplyEditorTheme() {}
 
     // Run (F5): the text is checked, then handed to the runner.
@@ -49,8 +52,12 @@ public:
     void ExitMiniMode();
     // The full reset: the default script back (not while a script runs).
     void ResetToDefaultScript();
+    // Open imports scripts into the list; Save writes the text to a file.
     void OpenScript();
     void SaveScript();
+    // The idle cube: a batch's start and end, the unhandled-error handler.
+    void StartCubeAnimation();
+    void StopCubeAnimation();
     // Close and Esc: not while a script runs.
     void CloseEditor();
 
@@ -74,6 +81,9 @@ public:
     QLabel* miniStatus = nullptr;
     QWidget* miniFill = nullptr;
     QPushButton *miniCancel = nullptr, *miniRestore = nullptr;
+    ScriptListBar* listBar = nullptr;
+    ScriptInsertPanel* insertPanel = nullptr;
+    IdleCubeWidget* cube = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -100,7 +110,6 @@ private:
     QPoint dragFrom_;
     QRect fullGeometry_;
     ScriptRunProgress progress_;
-    QString currentFile_;
     bool running_ = false;
     bool mini_ = false;
     bool placed_ = false;
