@@ -57,6 +57,7 @@ ScriptInsertPanel::ScriptInsertPanel(QWidget* parent, QPlainTextEdit& text, Prom
             button->setGeometry(5, b.Y, kButtonWidth, kButtonHeight);
             button->setCursor(Qt::PointingHandCursor);
             button->setToolTip(QString::fromUtf8(b.Hint));
+            button->setProperty("syntaxHint", true);  // the command's syntax, never translated
             connect(button, &QPushButton::clicked, this, [this, &b] { Clicked(b); });
             control = button;
         }
