@@ -72,13 +72,16 @@ TEST_P(ScriptToolsScreenshots, ListInsertAndCube) {
     ASSERT_TRUE(editor.grab().toImage().save(File("script_tools_example")));
 
     // The drop-down of the list, taken from the screen (it is a window of its own).
+    // The editor at the top of the screen, so that the list drops down below it.
+    const QPoint place = editor.pos();
+    editor.move(place.x(), 0);
     list.showPopup();
     Settle();
-    const QRect area(editor.mapToGlobal(QPoint(0, 0)), editor.size());
-    QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y() - 200, area.width(),
-                                                                  area.height() + 200);
+    const QRect area(editor.mapToGlobal(QPoint(0, 300)), QSize(editor.width(), editor.height() - 300 + 200));
+    QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     ASSERT_TRUE(screen.save(File("script_tools_list_open")));
     list.hidePopup();
+    editor.move(place);
 
     // A few inserts at the end of the text, the panel scrolled to its last buttons.
     QTextCursor end = editor.script->textCursor();
