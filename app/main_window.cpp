@@ -39,6 +39,7 @@
 #include "app/effects/tile_tool_box.h"
 #include "app/panels/combine_panel.h"
 #include "app/panels/side_panel_host.h"
+#include "app/script_editor/idle_cube_widget.h"
 #include "app/script_editor/script_editor_window.h"
 #include "app/script_editor/script_insert_panel.h"
 #include "app/script_editor/script_insert_state.h"
@@ -206,11 +207,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         if (editor->isVisible()) editor->StartCubeAnimation();
     });
     if (auto* app = dynamic_cast<Application*>(QCoreApplication::instance()))
-        app->ShowError = [editor = QPointer<ScriptEditorWindow>(scriptEditor_), show = app->ShowError](
-                             const QString& className, const QString& message) {
-            if (editor) editor->StopCubeAnimation();
-            if (show) show(className, message);
-        };
+        app->ShowError = StoppingCubeFirst(*scriptEditor_->cube, app->ShowError);
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;

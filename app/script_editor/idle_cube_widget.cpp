@@ -78,4 +78,12 @@ bool IdleCubeWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+ErrorBox StoppingCubeFirst(IdleCubeWidget& cube, ErrorBox box) {
+    return [cube = QPointer<IdleCubeWidget>(&cube), box = std::move(box)](const QString& className,
+                                                                           const QString& message) {
+        if (cube) cube->Stop();
+        if (box) box(className, message);
+    };
+}
+
 } // namespace tq

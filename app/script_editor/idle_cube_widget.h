@@ -43,4 +43,9 @@ private:
     bool closing_ = true;  // the editor is hidden
 };
 
+// The error box of an exception that escaped an event handler: `box` after the cube
+// stopped (nothing more once the cube is gone).
+using ErrorBox = std::function<void(const QString& className, const QString& message)>;
+ErrorBox StoppingCubeFirst(IdleCubeWidget& cube, ErrorBox box);
+
 } // namespace tq

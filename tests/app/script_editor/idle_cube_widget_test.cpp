@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 
 namespace tq {
@@ -118,6 +119,28 @@ TEST_F(IdleCubeWidgetTest, ABatchStopsItUntilItEnds) {
     EXPECT_TRUE(stoppedAtStart);
     EXPECT_EQ(Cube().Running(), Editor().isVisible());
     SetTestEffectProc(401, nullptr);
+}
+
+// The program's error box for an exception that escaped an event handler stops the
+// cube first.
+TEST_F(IdleCubeWidgetTest, AnEscapedErrorStopsItBeforeItsBox) {
+    QStringList shown;
+    bool runningAtBox = true;
+    const QPointer<IdleCubeWidget> cube(&Cube());
+    const ErrorBox box = StoppingCubeFirst(Cube(), [&](const QString& className, const QString& message) {
+        runningAtBox = cube && (cube->Running() || cube->isVisible());
+        shown << className + ": " + message;
+    });
+    ShowActive();
+    ASSERT_TRUE(Cube().Running());
+    box("std::runtime_error", "broken");
+    EXPECT_FALSE(Cube().Running());
+    EXPECT_FALSE(runningAtBox);
+    EXPECT_EQ(shown, QStringList{"std::runtime_error: broken"});
+    // Once the window is gone only the box is left.
+    form.reset();
+    box("std::logic_error", "later");
+    EXPECT_EQ(shown.size(), 2);
 }
 
 } // namespace
