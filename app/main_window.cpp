@@ -41,7 +41,11 @@
 #include "app/panels/side_panel_host.h"
 #include "app/script_editor/script_editor_theme.h"
 #include "app/script_editor/script_editor_window.h"
+#include "app/script_editor/idle_cube_widget.h"
+#include "app/script_editor/script_insert_panel.h"
+#include "app/script_editor/script_insert_state.h"
 #include "app/script_editor/script_runner.h"
+#include "app/shell/application.h"
 #include "app/shell/display_fit_watch.h"
 #include "app/shell/key_router.h"
 #include "app/shell/keyboard_focus.h"
@@ -194,6 +198,17 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     batch_ = new BatchRun(this, {this, pictures_, run_, *stage_, *opening_, *scripts_, selection_, *paramPanel_,
                                  options_, vector_, prompts_});
     batchPanel_ = new BatchPanel(this, {*batch_, run_, prompts_, *opening_, selection_, *paramPanel_});
+    // The editor's Insert buttons write this window's settings; its idle cube stops while
+    // a batch runs and when an error escapes an event handler.
+    scriptEditor_->insertPanel->currentState = [this] {
+        return ReadScriptInsertState(selection_, *paramPanel_, choices_, colours_);
+    };
+    connect(batch_, &BatchRun::started, scriptEditor_, &ScriptEditorWindow::StopCubeAnimation);
+    connect(batch_, &BatchRun::finished, scriptEditor_, [editor = scriptEditor_] {
+        if (editor->isVisible()) editor->StartCubeAnimation();
+    });
+    if (auto* app = dynamic_cast<Application*>(QCoreApplication::instance()))
+        app->ShowError = StoppingCubeFirst(*scriptEditor_->cube, app->ShowError);
     // The brush-painting effects read the imported brushes while this window lives.
     InstallBrushSheetHook([window = QPointer<MainWindow>(this)] {
         CustomBrushSheets custom;

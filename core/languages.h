@@ -13,8 +13,8 @@ inline constexpr int kLanguageCount = 14;
 // texts added since (notices of things not available yet, the full-screen command,
 // parameter-file errors, the print window's notices, the donation box's message, the
 // combine panel's and LUT selector's refusals, the batch's closing message, the script
-// files' messages).
-inline constexpr int kUiTextCount = 543;
+// files' messages, the script editor's failed save).
+inline constexpr int kUiTextCount = 544;
 
 // Codes and names in the order of the language popup (index 0..13).
 extern const std::array<const char*, kLanguageCount> LanguageCodes;

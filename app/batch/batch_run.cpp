@@ -57,6 +57,7 @@ bool BatchRun::Start(const Setup& setup) {
     finishing_ = false;
     running_ = true;
     p_.run.batchRunning = true;
+    emit started();
     overlay->ShowOver(BatchProgressText(1, int(setup_.files.size())));
     StartCurrent();
     return true;

@@ -69,6 +69,8 @@ public:
     BatchOverlay* overlay = nullptr;
 
 signals:
+    // The run began (the first file is loading).
+    void started();
     // The run ended and its closing message was shown.
     void finished();
 

@@ -1,7 +1,10 @@
 #include "app/script_editor/script_editor_window.h"
 
+#include "app/script_editor/idle_cube_widget.h"
 #include "app/script_editor/script_editor_context_menu.h"
 #include "app/script_editor/script_editor_theme.h"
+#include "app/script_editor/script_insert_panel.h"
+#include "app/script_editor/script_list_bar.h"
 #include "app/script_editor/script_reference_panel.h"
 #include "app/script_editor/script_runner.h"
 #include "app/shell/svg_icon.h"
@@ -13,15 +16,12 @@
 #include "scripting/script_parser.h"
 #include "workflow/run_state.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -133,7 +133,15 @@ void ScriptEditorWindow::Build() {
     QWidget* bottom = new QWidget(body);
     bottom->setObjectName(QStringLiteral("scriptEditorBottomBar"));
     bottom->setGeometry(0, 750 - 90, 804, 90);
-    script->setGeometry(15, 45, 804 - 30, 750 - 45 - 90);
+    script->setGeometry(15, 45, 804 - 15 - 10 - ScriptInsertPanel::kWidth - 5, 750 - 45 - 90);
+    insertPanel = new ScriptInsertPanel(body, *script, prompts_);
+    insertPanel->setGeometry(804 - 10 - ScriptInsertPanel::kWidth, 45 + 5, ScriptInsertPanel::kWidth, 750 - 45 - 90 - 10);
+    DebugLog(QStringLiteral("SE.FormCreate: InitializeCubePreview (pre)"));
+    cube = new IdleCubeWidget(script, [this] { return running_ || run_.batchRunning.load(); });
+    DebugLog(QStringLiteral("SE.FormCreate: InitializeCubePreview (post)"));
+    listBar = new ScriptListBar(bottom, {*script, prompts_, [this] { return running_; },
+                                         [this](const QString& text, QRgb color) { SetStatus(text, color); }});
+    listBar->setGeometry(0, 0, 804, 45);
     openButton = Button(bottom, "scriptOpenButton", QRect(15, 45, 120, 34));
     saveButton = Button(bottom, "scriptSaveButton", QRect(147, 45, 166, 34));
     progressFill = Fill(bottom, QRect(318, 45, 0, 33), 4);
@@ -202,6 +210,8 @@ void ScriptEditorWindow::ShowEditor() {
     aside_ = false;
     SetCurrentState();
     ApplyEditorTheme();
+    insertPanel->Retranslate();
+    listBar->Retranslate();
     show();
     raise();
 }
@@ -240,9 +250,16 @@ void ScriptEditorWindow::Recolor() {
                                 .arg(fill == miniFill ? 6 : 4));
 }
 
+void ScriptEditorWindow::SetCurrentState() { insertPanel->SetCurrentState(); }
+
+void ScriptEditorWindow::StartCubeAnimation() { cube->Start(); }
+
+void ScriptEditorWindow::StopCubeAnimation() { cube->Stop(); }
+
 void ScriptEditorWindow::SetStatus(const QString& text, QRgb color) {
     status->setText(text);
-    status->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    if (qAlpha(color) != 0)  // 0 keeps the colour
+        status->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
     if (mini_) miniStatus->setText(text);
 }
 
@@ -281,6 +298,7 @@ void ScriptEditorWindow::Run() {
         return;
     }
     running_ = true;
+    cube->Stop();
     SetRunningLook(true);
     progress_.Clear();
     ShowFill();
@@ -317,6 +335,7 @@ void ScriptEditorWindow::UpdateStepFraction(float percent) {
 void ScriptEditorWindow::FinishRun(const QString& error) {
     running_ = false;
     ExitMiniMode();
+    cube->Start();
     SetRunningLook(false);
     progress_.Clear();
     ShowFill();
@@ -347,45 +366,16 @@ void ScriptEditorWindow::ExitMiniMode() {
 
 void ScriptEditorWindow::ResetToDefaultScript() {
     if (running_) return;
-    currentFile_.clear();
+    listBar->ClearCurrentFile();
     SetStatus(QString(), kGrey);
     script->setPlainText(DefaultEditorScript().join(u'\n'));
     script->moveCursor(QTextCursor::End);
     script->moveCursor(QTextCursor::StartOfLine);
 }
 
-void ScriptEditorWindow::OpenScript() {
-    const QString filter = Translate(QStringLiteral("Tintoramique scripts")) + QStringLiteral(" (*.tqs)|*.tqs|") +
-                           Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
-    const QString path = prompts_.OpenFile(Translate(QStringLiteral("Open...")), filter);
-    if (path.isEmpty()) return;
-    QStringList lines;
-    QString error;
-    if (!ReadScriptFile(path, lines, error)) {
-        SetStatus(Translate(QStringLiteral("Script has errors:")), kRed);
-        prompts_.ShowPlainMessage(error);
-        return;
-    }
-    script->setPlainText(lines.join(u'\n'));
-    currentFile_ = path;
-    SetStatus(QFileInfo(path).fileName(), kGrey);
-}
+void ScriptEditorWindow::OpenScript() { listBar->Import(); }
 
-void ScriptEditorWindow::SaveScript() {
-    const QString filter = Translate(QStringLiteral("Tintoramique scripts")) + QStringLiteral(" (*.tqs)|*.tqs|") +
-                           Translate(QStringLiteral("All files")) + QStringLiteral("|*.*");
-    const QString path = prompts_.SaveFile(Translate(QStringLiteral("Save as...")),
-                                           currentFile_.isEmpty() ? QStringLiteral("script.tqs") : currentFile_, filter,
-                                           QStringLiteral("tqs"));
-    if (path.isEmpty()) return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script->toPlainText().toUtf8()) < 0 || !file.commit()) {
-        prompts_.ShowPlainMessage(QFileInfo(path).fileName() + u' ' +
-                                  Translate(QStringLiteral("could not be saved: %s")).replace(QLatin1String("%s"), file.errorString()));
-        return;
-    }
-    currentFile_ = path;
-}
+void ScriptEditorWindow::SaveScript() { listBar->Save(); }
 
 void ScriptEditorWindow::CloseEditor() {
     if (running_) return;

@@ -21,9 +21,12 @@ class QToolButton;
 
 namespace tq {
 
+class IdleCubeWidget;
 class Prompts;
 class ScriptEditorContextMenu;
 class ScriptEditorTheme;
+class ScriptInsertPanel;
+class ScriptListBar;
 class ScriptReferencePanel;
 class ScriptRunner;
 struct RunState;
@@ -39,8 +42,8 @@ public:
 
     // Shows the editor centred over the main window the first time, above it.
     void ShowEditor();
-    // The main window's state for the Insert buttons: with the editor's tools.
-    void SetCurrentState() {}
+    // The main window's state for the Insert buttons.
+    void SetCurrentState();
     // The editor's own colours of the current theme (ScriptEditorTheme).
     void ApplyEditorTheme();
     ScriptEditorTheme& Theme() { return *theme_; }
@@ -57,8 +60,12 @@ public:
     void ExitMiniMode();
     // The full reset: the default script back (not while a script runs).
     void ResetToDefaultScript();
+    // Open imports scripts into the list; Save writes the text to a file.
     void OpenScript();
     void SaveScript();
+    // The idle cube: a batch's start and end, the unhandled-error handler.
+    void StartCubeAnimation();
+    void StopCubeAnimation();
     // Close and Esc: not while a script runs.
     void CloseEditor();
 
@@ -86,6 +93,9 @@ public:
     QToolButton *helpIcon = nullptr, *closeIcon = nullptr;
     ScriptReferencePanel* reference = nullptr;
     ScriptEditorContextMenu* contextMenu = nullptr;
+    ScriptListBar* listBar = nullptr;
+    ScriptInsertPanel* insertPanel = nullptr;
+    IdleCubeWidget* cube = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -113,7 +123,6 @@ private:
     QRect fullGeometry_;
     ScriptRunProgress progress_;
     std::unique_ptr<ScriptEditorTheme> theme_;
-    QString currentFile_;
     bool running_ = false;
     bool mini_ = false;
     bool placed_ = false;

@@ -46,9 +46,9 @@ QString Prompts::OpenFile(const QString& title, const QString& filter, const QSt
     return dialog.selectedFiles().constFirst();
 }
 
-QStringList Prompts::OpenFiles(const QString& title, const QString& filter) {
+QStringList Prompts::OpenFiles(const QString& title, const QString& filter, const QString& folder) {
     if (openFilesDialog) return openFilesDialog(title, filter);
-    QFileDialog dialog(parent_, title, QString(), QtFileDialogFilter(filter));
+    QFileDialog dialog(parent_, title, folder, QtFileDialogFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (ExecModal(dialog) != QDialog::Accepted) return {};

@@ -50,7 +50,7 @@ public:
     // through ExecModal.
     // `folder` (when not empty) is where the platform's dialog starts.
     QString OpenFile(const QString& title, const QString& filter, const QString& folder = QString());
-    QStringList OpenFiles(const QString& title, const QString& filter);
+    QStringList OpenFiles(const QString& title, const QString& filter, const QString& folder = QString());
     // The save dialog, starting at `fileName` (a bare name starts in the current
     // folder); `filter` as above. Without the hook the dialog runs through ExecModal,
     // adds `defaultSuffix` (no dot; none when empty) to a name typed without one and

@@ -48,7 +48,9 @@ QList<QPair<QString, QString>> WindowTexts(QWidget* root) {
         const QString where = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                         : w->objectName();
         if (const QString t = GetControlText(w); !t.isEmpty()) texts << qMakePair(t, where);
-        if (!w->toolTip().isEmpty()) texts << qMakePair(w->toolTip(), where + QStringLiteral(" (hint)"));
+        // A script command's syntax ("SWAP") is no interface text.
+        if (!w->toolTip().isEmpty() && !w->property("syntaxHint").toBool())
+            texts << qMakePair(w->toolTip(), where + QStringLiteral(" (hint)"));
         if (auto* list = qobject_cast<QListWidget*>(w))
             for (int i = 0; i < list->count(); ++i) texts << qMakePair(list->item(i)->text(), where);
     }

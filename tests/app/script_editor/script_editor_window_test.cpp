@@ -153,10 +153,10 @@ TEST_F(ScriptEditorTest, KeysAndSidePanels) {
     Editor().ShowEditor();
     Editor().script->setPlainText("SWAP");
     Key(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(saveDialogs, QStringList{"script.tqs"});
+    EXPECT_EQ(saveDialogs, QStringList{SettingsFolder()});
     QFile saved(pictureDir.filePath("mine.tqs"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("SWAP"));
+    EXPECT_EQ(saved.readAll(), QByteArray("SWAP\r\n"));
 
     // A side panel hides the editor; closing it brings the editor back.
     form->SidePanels().Show(new QWidget);

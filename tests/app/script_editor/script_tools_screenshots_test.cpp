@@ -1,0 +1,103 @@
+// Screenshots of the script editor's tools in both themes, for review: the script list
+// with an example loaded and its drop-down open, the Insert panel after a few inserts,
+// and the idle cube over the text. Only run on request (TM_SHOT_OUT names the folder).
+#include "app/script_editor/idle_cube_widget.h"
+#include "app/script_editor/script_editor_window.h"
+#include "app/script_editor/script_insert_panel.h"
+#include "app/script_editor/script_list_bar.h"
+#include "main_window_test_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace tq {
+namespace {
+
+class ScriptToolsScreenshots : public testing::MainWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        out = qEnvironmentVariable("TM_SHOT_OUT");
+        if (out.isEmpty()) GTEST_SKIP() << "screenshots only on request";
+        MainWindowTest::SetUp();
+        form->resize(1600, 1000);
+        ShowSettled();
+        form->CleanUpClock().stop();
+        if (GetParam()) form->Commands().SwitchTheme();
+        ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
+        ServeUntilPoolIdle();
+    }
+    void TearDown() override {
+        if (!out.isEmpty()) MainWindowTest::TearDown();
+    }
+    QString File(const QString& name) { return QDir(out).filePath(name + (GetParam() ? "_light.png" : "_dark.png")); }
+    void Settle() {
+        for (int k = 0; k < 20; ++k) QCoreApplication::processEvents();
+    }
+    // The cube a few seconds into its drift, drawn over the text.
+    void CubeFrames(int frames) {
+        IdleCubeWidget& cube = *form->ScriptEditor().cube;
+        IdleCubePhases p;
+        p.PosX = 0.3;
+        p.PosY = 0.2;
+        p.RotY = 0.1;
+        p.RotX = 0.05;
+        p.Color = 0.4;
+        cube.Model().SetPhases(p);
+        int seen = 0;
+        const auto connection = QObject::connect(cube.timer, &QTimer::timeout, [&] { ++seen; });
+        ServeUntil([&] { return seen >= frames; }, 3000);
+        QObject::disconnect(connection);
+    }
+    QString out;
+};
+
+TEST_P(ScriptToolsScreenshots, ListInsertAndCube) {
+    ScriptEditorWindow& editor = form->ScriptEditor();
+    editor.ShowEditor();
+    editor.activateWindow();
+    QApplication::setActiveWindow(&editor);
+    ServeUntil([&] { return editor.cube->Running(); }, 2000);
+    QComboBox& list = *editor.listBar->combo;
+    list.setCurrentIndex(list.findText("Comic book"));
+    CubeFrames(4);
+    Settle();
+    ASSERT_TRUE(editor.grab().toImage().save(File("script_tools_example")));
+
+    // The drop-down of the list, taken from the screen (it is a window of its own).
+    // The editor at the top of the screen, so that the list drops down below it.
+    const QPoint place = editor.pos();
+    editor.move(place.x(), 0);
+    list.showPopup();
+    Settle();
+    const QRect area(editor.mapToGlobal(QPoint(0, 300)), QSize(editor.width(), editor.height() - 300 + 200));
+    QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    ASSERT_TRUE(screen.save(File("script_tools_list_open")));
+    list.hidePopup();
+    editor.move(place);
+
+    // A few inserts at the end of the text, the panel scrolled to its last buttons.
+    QTextCursor end = editor.script->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor.script->setTextCursor(end);
+    for (const char* name : {"BtnInsEffect", "BtnInsTexture", "BtnInsFrame", "BtnInsText", "BtnInsFont"})
+        editor.insertPanel->Button(name)->click();
+    editor.insertPanel->scroll->verticalScrollBar()->setValue(editor.insertPanel->scroll->verticalScrollBar()->maximum());
+    editor.script->verticalScrollBar()->setValue(editor.script->verticalScrollBar()->maximum());
+    CubeFrames(2);
+    Settle();
+    ASSERT_TRUE(editor.grab().toImage().save(File("script_tools_inserted")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ScriptToolsScreenshots, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Light" : "Dark"; });
+
+} // namespace
+} // namespace tq
