@@ -1,5 +1,5 @@
 // The script text's context menu over the real main window: opened by a right click,
-// kept inside the editor at its right and bottom edges, closed by another click, its
+// kept inside the editor at its bottom edge (and its right one where the text reaches it), closed by another click, its
 // four commands, and its colours in both themes.
 #include "app/script_editor/script_editor_context_menu.h"
 
@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace tq {
 namespace {
@@ -66,8 +68,10 @@ TEST_F(ScriptEditorContextMenuTest, OpensAtThePressPointAndStaysInsideTheEditor)
     const QPoint bottomRight(script.right() - 3, script.bottom() - 3);
     const Case cases[] = {
         {"middle", mid, mid},
-        {"right edge", rightEdge, QPoint(w - 172 - 2, mid.y())},
-        {"bottom right", bottomRight, QPoint(w - 172 - 2, h - 124 - 2)},
+        // The Insert panel sits right of the text, so a press at the text's right edge
+        // may leave room for the menu; where it does not, the menu moves in.
+        {"right edge", rightEdge, QPoint(std::min(rightEdge.x(), w - 172 - 2), mid.y())},
+        {"bottom right", bottomRight, QPoint(std::min(bottomRight.x(), w - 172 - 2), h - 124 - 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -78,9 +82,9 @@ TEST_F(ScriptEditorContextMenuTest, OpensAtThePressPointAndStaysInsideTheEditor)
         EXPECT_TRUE(QRect(0, 0, w, h).contains(MenuInEditor()));
         Menu().hide();
     }
-    // At the right edge the menu ends 2 pixels inside the window.
-    RightClick(rightEdge);
-    EXPECT_EQ(MenuInEditor().right() + 1, w - 2);
+    // At the bottom edge the menu ends 2 pixels inside the window.
+    RightClick(bottomRight);
+    EXPECT_EQ(MenuInEditor().bottom() + 1, h - 2);
 }
 
 TEST_F(ScriptEditorContextMenuTest, AnotherClickInTheTextClosesIt) {
