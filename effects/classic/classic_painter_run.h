@@ -26,7 +26,7 @@ struct ClassicPlacement {
 ClassicPlacement PlaceClassicRun(int32_t w, int32_t h, bool framed, int32_t fullW, int32_t fullH, int32_t offX,
                                  int32_t offY);
 
-// Paints classic-painter effect `effect` (600..610) from `source` into `dest` with the
+// Paints classic-painter effect `effect` (600..611) from `source` into `dest` with the
 // user's parameters P1..P5 (0..100). Missing source or destination, or unreadable
 // pixels, end the run silently with `dest` untouched. Cancellation and a stale preview
 // raise the engine's silent abort (from the checks before and after the painter and
@@ -38,7 +38,7 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
 // (TickCount32 when empty).
 void SetClassicPainterClockForTesting(std::function<uint32_t()> clock);
 
-// The effect entries of the number table: Classic oil (600) and the styles 601-610.
+// The effect entries of the number table: Classic oil (600) and the styles 601-611.
 template <int Effect>
 void ClassicPainterEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                           bool preview) {
