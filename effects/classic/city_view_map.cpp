@@ -51,9 +51,9 @@ VedutaMap::VedutaMap(const OPImage& picture, bool regions) : Regions(regions) {
 
     std::vector<int64_t> hist(257, 0);
     for (size_t i = 0; i < n; ++i) {
+        // Trunc(luma * 255) in whole numbers, so that a grey byte lands in its own bin.
         const uint8_t* p = map.Px.data() + i * 3;
-        const float luma = 0.299f * (float(p[2]) / 255) + 0.587f * (float(p[1]) / 255) + 0.114f * (float(p[0]) / 255);
-        ++hist[size_t(std::min(255, static_cast<int32_t>(luma * 255)))];
+        ++hist[size_t(std::min(255, (299 * p[2] + 587 * p[1] + 114 * p[0]) / 1000))];
     }
     hist[256] = int64_t(n);
     const float p01 = HistPercentile(hist, 0.01f), p50 = HistPercentile(hist, 0.5f), p99 = HistPercentile(hist, 0.99f);
