@@ -79,14 +79,18 @@ void PaintFineStage(Painter& p, const CPStyle& st, float first, float last) {
 
 } // namespace
 
+std::unique_ptr<VedutaMap> MakeCityViewMap(const CPStyle& style, const OPImage& src, const OPImage* whole) {
+    if (style.Veduta != 2) return nullptr;
+    return std::make_unique<VedutaMap>(whole ? *whole : src, false);
+}
+
 void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPProgress& progress, int32_t refLong,
              int32_t offX, int32_t offY, int32_t fullW, int32_t fullH, const OPImage* whole) {
     dest.SetSize(src.W, src.H);
     dest.Fill(0);
     CPStyle st = style;
     // The city view's map, from the whole picture when only a crop of it is painted.
-    std::unique_ptr<VedutaMap> map;
-    if (st.Veduta == 2) map = std::make_unique<VedutaMap>(whole ? *whole : src, false);
+    const std::unique_ptr<VedutaMap> map = MakeCityViewMap(st, src, whole);
     st.VMap = map.get();
     auto p = std::make_unique<Painter>(src, st, refLong, false, float(offX), float(offY), float(fullW), float(fullH),
                                        nullptr, false);

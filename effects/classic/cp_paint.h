@@ -3,11 +3,13 @@
 // through the layers of decreasing radius (with the top-up pass after the first and
 // the flat blend after the second), the city view's fine stage, the highlights, the
 // city view's ruled lines and the final render.
+#include "effects/classic/city_view_map.h"
 #include "effects/classic/cp_style.h"
 #include "effects/oldpaint/op_image.h"
 #include "effects/oldpaint/painter_callbacks.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tq::classic {
@@ -28,6 +30,10 @@ struct LayerStep {
 // range, the top-up pass after the first and the flat blend after the second (after
 // the top-up when there is one layer only).
 std::vector<LayerStep> LayerPlan(int32_t n, int32_t last);
+
+// The city-view map of a run (null unless the style's Veduta is 2): built from `whole`
+// when given (src is then a crop of it), else from src.
+std::unique_ptr<VedutaMap> MakeCityViewMap(const CPStyle& style, const OPImage& src, const OPImage* whole);
 
 // Paints src (blue, green, red) into dest (same size). refLong: the full picture's
 // longer side when src is a crop of it, else 0; offX, offY, fullW, fullH place src in
