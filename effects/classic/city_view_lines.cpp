@@ -53,7 +53,8 @@ std::vector<CityLine> Painter::VeduteLines() {
             const size_t row = size_t(y) * W, up = size_t(std::max(y - 1, 0)) * W;
             const size_t down = size_t(std::min(y + 1, H - 1)) * W;
             for (int32_t x = 0; x < W; ++x) {
-                const float gx = norm * (l[row + size_t(std::min(x + 1, W - 1))] - l[row + size_t(std::max(x - 1, 0))]) / 2;
+                const float right = l[row + size_t(std::min(x + 1, W - 1))], left = l[row + size_t(std::max(x - 1, 0))];
+                const float gx = norm * (right - left) / 2;
                 const float gy = norm * (l[down + x] - l[up + x]) / 2;
                 gxp[row + x] = gx, gyp[row + x] = gy, mg[row + x] = std::sqrt(gx * gx + gy * gy);
             }
@@ -251,7 +252,8 @@ void Painter::VLine(float x0, float y0, float x1, float y1, float wd, float cr, 
         const float s = (float(i) - a0) / major;
         const float c0 = b0 + s * minor;
         const float a = len * s / us;
-        const float bow = ((1 - s) * d0 + s * d1) / 2 + 0.8f * bowK * 4 * s * (1 - s) * std::min(1.0f, len / (120 * us));
+        const float bow =
+            ((1 - s) * d0 + s * d1) / 2 + 0.8f * bowK * 4 * s * (1 - s) * std::min(1.0f, len / (120 * us));
         const float off = bow + 0.55f * std::sin(0.21f * a + ph1) + 0.3f * std::sin(0.6f * a + ph2);
         const float c = c0 + amp * off / cosA;
         const float hw = hw0 * (0.82f + 0.3f * std::sin(ph2 + 0.13f * a) + 0.12f * std::sin(ph1 + 0.9f * a));

@@ -73,7 +73,7 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
         place = PlaceClassicRun(w, h, true, fw, fh, ox, oy);
         // The city view builds its map from the whole picture.
         if (effect == 611)
-            Synchronize([&] { whole = HostGet(SharedPicture(), [](IEffectHost& host) { return host.SourceImage(); }); });
+            Synchronize([&] { whole = HostGet(SharedPicture(), [](IEffectHost& h) { return h.SourceImage(); }); });
     }
     OPImage wholeImg;
     std::vector<uint8_t> wholeAlpha;

@@ -128,7 +128,8 @@ QByteArray CityViewReferenceBank() {
     bank.reserve(13800);
     for (const Set& s : sets)
         for (const Colour& c : MakeSet(s))
-            for (float v : c) bank.append(static_cast<char>(static_cast<int>(std::nearbyint(std::clamp(v, 0.0f, 255.0f)))));
+            for (float v : c)
+                bank.append(static_cast<char>(static_cast<int>(std::nearbyint(std::clamp(v, 0.0f, 255.0f)))));
     return bank;
 }
 
