@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "effects/classic/cp_paint.h"
 #include "effects/classic/painter.h"
 #include "gfx/parallel.h"
 
@@ -105,3 +106,12 @@ BENCHMARK(BM_ClassicStrokes)
     ->ArgsProduct({{3, 12, 48}, {1, 8}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The city view's map of a 12-megapixel picture (levels and colour lattice), built
+// once per run and in every preview from the whole picture.
+static void BM_CityViewMap(benchmark::State& state) {
+    const OPImage img = Photo(4240, 2827);
+    const CPStyle style = CPStyleForEffect(611, 30, 60, 50, 50, 50);
+    for (auto _ : state) benchmark::DoNotOptimize(MakeCityViewMap(style, img, nullptr));
+}
+BENCHMARK(BM_CityViewMap)->Unit(benchmark::kMillisecond)->UseRealTime();
