@@ -208,3 +208,46 @@ TEST(CityViewLines, BothPassesOfALineUseTheDrawsOfItsIndex) {
 
 } // namespace
 } // namespace tq
+
+namespace tq {
+namespace {
+
+using namespace classic;
+
+// Sky over two houses with rows of windows, water below.
+OPImage Houses() {
+    return DrawnPicture(300, 200, [](int x, int y) {
+        if (y >= 170) return 0x4A6A70u;
+        const bool left = x >= 20 && x < 130 && y >= 60, right = x >= 160 && x < 280 && y >= 90;
+        if (!left && !right) return 0xB4CDE0u;
+        const int wx = (x - (left ? 20 : 160)) % 30, wy = y % 28;
+        if (wx >= 10 && wx < 20 && wy >= 8 && wy < 20) return 0x30241Cu;
+        return left ? 0xC9A26Bu : 0xA4553Au;
+    });
+}
+
+TEST(CityViewLines, TheSameLinesAndStrokesForEveryThreadLimit) {
+    std::vector<CityLine> first;
+    std::array<FloatPlane, 3> canvas;
+    for (int limit : {1, 2, 3, 4, 8, 16}) {
+        const ThreadLimitPin pin(limit);
+        CityPainter cp(Houses());
+        const std::vector<CityLine> lines = cp.painter->VeduteLines();
+        cp.painter->PaintVedute();
+        if (limit == 1) {
+            first = lines, canvas = cp.Canvas();
+            EXPECT_GE(lines.size(), size_t(10));
+            continue;
+        }
+        ASSERT_EQ(lines.size(), first.size()) << limit;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].X1, first[i].X1) << limit << " line " << i;
+            EXPECT_EQ(lines[i].Y2, first[i].Y2) << limit << " line " << i;
+            EXPECT_EQ(lines[i].Contrast, first[i].Contrast) << limit << " line " << i;
+        }
+        EXPECT_TRUE(cp.Canvas() == canvas) << limit;
+    }
+}
+
+} // namespace
+} // namespace tq
