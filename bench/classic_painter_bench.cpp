@@ -115,3 +115,16 @@ static void BM_CityViewMap(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(MakeCityViewMap(style, img, nullptr));
 }
 BENCHMARK(BM_CityViewMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The city view's ruled lines on a 12-megapixel picture: the edges found, traced and
+// fitted, and the lines drawn (the painter and its map built once, outside the timing).
+static void BM_CityViewLines(benchmark::State& state) {
+    const OPImage img = Photo(4240, 2827);
+    CPStyle style = CPStyleForEffect(611, 30, 60, 50, 50, 50);
+    const std::unique_ptr<VedutaMap> map = MakeCityViewMap(style, img, nullptr);
+    style.VMap = map.get();
+    Painter p(img, style, 0, false, 0, 0, 0, 0, nullptr, false);
+    state.counters["lines"] = double(p.VeduteLines().size());
+    for (auto _ : state) p.PaintVedute();
+}
+BENCHMARK(BM_CityViewLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
