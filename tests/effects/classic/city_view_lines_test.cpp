@@ -1,6 +1,7 @@
 // The city view's ruled lines: the lines found along the source picture's straight
-// edges (none without an edge, short ones in open sky dropped, a trace ending at its
-// point limit) and their drawing (near-horizontal lines only near steep ones, none
+// edges (none without an edge, short ones in open sky dropped without blocking their
+// pixels, a trace ending at its point limit, the same for every thread limit) and
+// their drawing (near-horizontal lines only near steep ones, none
 // over water, each hand-drawn line set by its index).
 #include "classic_test_pictures.h"
 #include "effects/classic/city_view_map.h"
@@ -247,6 +248,43 @@ TEST(CityViewLines, TheSameLinesAndStrokesForEveryThreadLimit) {
         }
         EXPECT_TRUE(cp.Canvas() == canvas) << limit;
     }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+using namespace classic;
+
+TEST(CityViewLines, ADroppedSkyLineLeavesItsPixelsToLaterSeeds) {
+    const ThreadLimitPin pin(4);
+    // A vertical edge of 4,298 rows, brighter to the right, so that every trace runs
+    // down from its seed and takes 4,096 points: the trace from row k covers rows
+    // k..k + 4095, centred on row k + 2047.5. At a unit of 140 such a line is shorter
+    // than 30 units and is tested for sky.
+    const OPImage img = DrawnPicture(400, 4300, [](int x, int) { return x < 200 ? 0x303030u : 0xB0B0B0u; });
+    CityPainter cp(img);
+    Painter& p = *cp.painter;
+    p.U = 140;
+    // Sky above row 2100, walls below: the traces from rows 1..51 are centred in the
+    // sky (row 51: 2098.5, rounded to 2098) and dropped; row 52's centre rounds to 2100.
+    for (int c = 0; c < 3; ++c) {
+        auto plane = std::make_shared<BytePlane>(size_t(p.N));
+        const uint32_t sky = 0xC8D7E6, wall = 0x8A6A4A;
+        for (int32_t y = 0; y < p.H; ++y) {
+            const uint8_t v = uint8_t(((y < 2100 ? sky : wall) >> (16 - 8 * c)) & 0xFF);
+            std::fill_n(plane->begin() + ptrdiff_t(y) * p.W, p.W, v);
+        }
+        p.SceneB[size_t(c)] = plane;
+    }
+    // Had the dropped lines marked their pixels, the first would have taken rows 0..4097
+    // and the rest (201 rows, under 0.7 x 12 units) would make no line at all.
+    const std::vector<CityLine> lines = p.VeduteLines();
+    ASSERT_EQ(lines.size(), size_t(1));
+    EXPECT_NEAR(std::min(lines[0].Y1, lines[0].Y2), 52.0f, 1e-2);
+    EXPECT_NEAR(std::max(lines[0].Y1, lines[0].Y2), 4147.0f, 1e-2);
 }
 
 } // namespace
