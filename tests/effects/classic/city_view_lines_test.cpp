@@ -1,8 +1,8 @@
 // The city view's ruled lines: the lines found along the source picture's straight
 // edges (none without an edge, short ones in open sky dropped without blocking their
 // pixels, a trace ending at its point limit, the same for every thread limit) and
-// their drawing (near-horizontal lines only near steep ones, none
-// over water, each hand-drawn line set by its index).
+// their drawing (near-horizontal lines only near steep ones, none over water, each
+// hand-drawn line set by its index).
 #include "classic_test_pictures.h"
 #include "effects/classic/city_view_map.h"
 #include "effects/classic/painter.h"
