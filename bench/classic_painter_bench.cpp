@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "effects/classic/cp_paint.h"
 #include "effects/classic/painter.h"
 #include "gfx/parallel.h"
 
@@ -105,3 +106,25 @@ BENCHMARK(BM_ClassicStrokes)
     ->ArgsProduct({{3, 12, 48}, {1, 8}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The city view's map of a 12-megapixel picture (levels and colour lattice), built
+// once per run and in every preview from the whole picture.
+static void BM_CityViewMap(benchmark::State& state) {
+    const OPImage img = Photo(4240, 2827);
+    const CPStyle style = CPStyleForEffect(611, 30, 60, 50, 50, 50);
+    for (auto _ : state) benchmark::DoNotOptimize(MakeCityViewMap(style, img, nullptr));
+}
+BENCHMARK(BM_CityViewMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The city view's ruled lines on a 12-megapixel picture: the edges found, traced and
+// fitted, and the lines drawn (the painter and its map built once, outside the timing).
+static void BM_CityViewLines(benchmark::State& state) {
+    const OPImage img = Photo(4240, 2827);
+    CPStyle style = CPStyleForEffect(611, 30, 60, 50, 50, 50);
+    const std::unique_ptr<VedutaMap> map = MakeCityViewMap(style, img, nullptr);
+    style.VMap = map.get();
+    Painter p(img, style, 0, false, 0, 0, 0, 0, nullptr, false);
+    state.counters["lines"] = double(p.VeduteLines().size());
+    for (auto _ : state) p.PaintVedute();
+}
+BENCHMARK(BM_CityViewLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

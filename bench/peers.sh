@@ -32,6 +32,9 @@
 #   306             convert IN -kuwahara 5 OUT
 #   308             convert IN -paint 6 OUT
 #
+# The city view (TM_EFFECTS=611, its factory values 30 60 50 50 50):
+#   611             convert IN -paint 4 OUT
+#
 # The photo lab and stylize effects (TM_EFFECTS="400 401 ... 504"):
 #   400             convert IN ( +clone -blur 0x12 ) -compose screen -composite OUT
 #   401             convert IN -brightness-contrast 5x10 -modulate 100,115,100 OUT
@@ -72,6 +75,7 @@ params_of() {
     311) echo "35 43 25 55 20" ;;
     312) echo "4 78 50 12 75" ;;
     506) echo "19 75 30 0 100" ;;
+    611) echo "30 60 50 50 50" ;;
     614) echo "50 50 50 0 50" ;;
     *) echo "50 50 50 50 50" ;;
   esac
@@ -122,6 +126,8 @@ peer() {
     300) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
     306) echo "convert $in -kuwahara 5 $work/peer.png" ;;
     308) echo "convert $in -paint 6 $work/peer.png" ;;
+    # The city view.
+    611) echo "convert $in -paint 4 $work/peer.png" ;;
     # The photo lab and stylize effects.
     400) echo "convert $in ( +clone -blur 0x12 ) -compose screen -composite $work/peer.png" ;;
     401) echo "convert $in -brightness-contrast 5x10 -modulate 100,115,100 $work/peer.png" ;;

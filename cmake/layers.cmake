@@ -8,7 +8,13 @@ function(tm_layer_of target out)
     set(${out} 4.5 PARENT_SCOPE)
     return()
   endif()
-  # Every other family (drawing, painting, photolab, stylize, classic, filterchain)
+  # The photo lab lies below the classic painters, whose city view calls its palette
+  # transfer.
+  if(target STREQUAL "tm_effects_photolab")
+    set(${out} 4.7 PARENT_SCOPE)
+    return()
+  endif()
+  # Every other family (drawing, painting, stylize, classic, filterchain)
   # stands one step above it, side by side.
   if(target MATCHES "^tm_effects_")
     set(${out} 5 PARENT_SCOPE)

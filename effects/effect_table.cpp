@@ -48,7 +48,7 @@ const EffectTableEntry kTable[] = {
     {604, classic::ClassicPainterEffect<604>}, {605, classic::ClassicPainterEffect<605>},
     {606, classic::ClassicPainterEffect<606>}, {607, classic::ClassicPainterEffect<607>},
     {608, classic::ClassicPainterEffect<608>}, {609, classic::ClassicPainterEffect<609>},
-    {610, classic::ClassicPainterEffect<610>},
+    {610, classic::ClassicPainterEffect<610>}, {611, classic::ClassicPainterEffect<611>},
     {612, ChainWatercolor}, {613, ChainIllustration},
     {614, classic::ClassicPainterEffect<614>},
 };

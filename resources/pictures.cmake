@@ -15,7 +15,8 @@ add_executable(tq_picture_generator
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/luts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/palette_reference.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/generator/old_painting_banks.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/generator/classic_paint_tiles.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/generator/classic_paint_tiles.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/generator/city_view_reference.cpp)
 target_include_directories(tq_picture_generator PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(tq_picture_generator PRIVATE Qt6::Gui PkgConfig::LIBZIP ZLIB::ZLIB Threads::Threads)
 set_target_properties(tq_picture_generator PROPERTIES AUTOMOC OFF AUTORCC OFF)
@@ -32,6 +33,8 @@ list(APPEND TQ_PICTURE_NAMES TINTORAMIQUE_LUTS PALETTEREF.png)
 list(APPEND TQ_PICTURE_NAMES TINTORAMIQUE_OLDBRUSHES TINTORAMIQUE_WATERCOLOR1 TINTORAMIQUE_PAINTING7)
 # The classic painters' paint tiles.
 list(APPEND TQ_PICTURE_NAMES CPPAINT)
+# The city-view painter's reference colours.
+list(APPEND TQ_PICTURE_NAMES CITYREF)
 set(TQ_PICTURE_FILES "")
 set(TQ_PICTURES_QRC_BODY "")
 foreach(name ${TQ_PICTURE_NAMES})

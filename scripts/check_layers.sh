@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The house's layers, lowest first: gfx, resources, core, vector, engine, the
-# old-painting toolkit (effects/oldpaint), the other effects (drawing, painting,
-# photolab, stylize, the classic painters of effects/classic, the filter chain of
-# effects/filterchain),
+# old-painting toolkit (effects/oldpaint), the photo lab (effects/photolab, whose
+# palette transfer the classic painters' city view calls), the classic painters
+# (effects/classic), the other effects (drawing, painting, stylize, the filter chain
+# of effects/filterchain),
 # brushes, workspace, workflow, scripting, then the window side: its rooms app/shell,
 # app/canvas, app/effects, app/gallery, app/dialogs, app/panels, app/brushes,
 # app/script_editor, app/batch, and the main window at app/'s root. A folder includes
@@ -23,6 +24,7 @@ LAYERS=(
   "vector"
   "engine"
   "effects/oldpaint"
+  "effects/photolab"
   "effects/classic"
   "effects"
   "brushes"

@@ -53,7 +53,7 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
                        int32_t p2, int32_t p3, int32_t p4, int32_t p5) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
-    if ((effect < 600 || effect > 610) && effect != 507 && effect != 508 && effect != 614)
+    if ((effect < 600 || effect > 611) && effect != 507 && effect != 508 && effect != 614)
         throw Exception("The painter of effect " + std::to_string(effect) + " is not available.");
     OPImage src;
     std::vector<uint8_t> alpha;
@@ -64,6 +64,7 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
     // run's start; a brushed tile keeps its place in the whole picture.
     const bool tile = static_cast<bool>(BrushBasePicture());
     ClassicPlacement place;
+    SharedPicture whole;
     if (preview || tile) {
         int ox = 0, oy = 0, fw = w, fh = h;
         PreviewFrame(true, w, h, ox, oy, fw, fh);
@@ -72,6 +73,9 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
             ox = at.x(), oy = at.y();
         }
         place = PlaceClassicRun(w, h, true, fw, fh, ox, oy);
+        // The city view builds its map from the whole picture.
+        if (effect == 611)
+            Synchronize([&] { whole = HostGet(SharedPicture(), [](IEffectHost& h) { return h.SourceImage(); }); });
     }
     if (effect == 614) {
         RunPopArtPrint(src, alpha, dest, preview, place, p1, p2, p3, p4, p5);
@@ -79,6 +83,11 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
     }
 
     if (effect == 507) return RunAbstractPainting(src, alpha, dest, preview, tile, place, p1, p2, p3, p4, p5);
+
+    OPImage wholeImg;
+    std::vector<uint8_t> wholeAlpha;
+    const bool haveWhole =
+        place.FullW > 0 && whole && !whole->isNull() && PainterPictureFromImage(*whole, wholeImg, wholeAlpha);
 
     const std::function<uint32_t()> clock = Clock();
     const uint32_t interval = preview ? 250u : 1000u;
@@ -97,7 +106,8 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
     CPStyle style = CPStyleForEffect(effect, p1, p2, p3, p4, p5);
     style.Seed = EffectSeed(style.Seed);
     OPImage out;
-    CPPaint(src, out, style, progress, place.RefLong, place.OffX, place.OffY, place.FullW, place.FullH);
+    CPPaint(src, out, style, progress, place.RefLong, place.OffX, place.OffY, place.FullW, place.FullH,
+            haveWhole ? &wholeImg : nullptr);
     CheckCancellation();
     RGBBufferToImage(out, alpha, w, h, dest);
     if (preview) {

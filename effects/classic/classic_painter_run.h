@@ -26,7 +26,7 @@ struct ClassicPlacement {
 ClassicPlacement PlaceClassicRun(int32_t w, int32_t h, bool framed, int32_t fullW, int32_t fullH, int32_t offX,
                                  int32_t offY);
 
-// Paints classic-painter effect `effect` (507, 508, 600..610, 614) from `source` into `dest` with the
+// Paints classic-painter effect `effect` (507, 508, 600..611, 614) from `source` into `dest` with the
 // user's parameters P1..P5 (0..100). Missing source or destination, or unreadable
 // pixels, end the run silently with `dest` untouched. Cancellation and a stale preview
 // raise the engine's silent abort (from the checks before and after the painter and
@@ -39,7 +39,7 @@ void RunClassicPainter(const SharedPicture& source, QImage& dest, bool preview, 
 void SetClassicPainterClockForTesting(std::function<uint32_t()> clock);
 
 // The effect entries of the number table: Abstract (507), Modern art (508), Classic oil
-// (600), the styles 601-610 and the pop-art print (614).
+// (600), the styles 601-611 and the pop-art print (614).
 template <int Effect>
 void ClassicPainterEffect(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
                           bool preview) {

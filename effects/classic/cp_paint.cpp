@@ -1,5 +1,6 @@
 #include "effects/classic/cp_paint.h"
 
+#include "effects/classic/city_view_map.h"
 #include "effects/classic/painter.h"
 
 #include <algorithm>
@@ -78,14 +79,19 @@ void PaintFineStage(Painter& p, const CPStyle& st, float first, float last) {
 
 } // namespace
 
+std::unique_ptr<VedutaMap> MakeCityViewMap(const CPStyle& style, const OPImage& src, const OPImage* whole) {
+    if (style.Veduta != 2) return nullptr;
+    return std::make_unique<VedutaMap>(whole ? *whole : src, false);
+}
+
 void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPProgress& progress, int32_t refLong,
-             int32_t offX, int32_t offY, int32_t fullW, int32_t fullH) {
+             int32_t offX, int32_t offY, int32_t fullW, int32_t fullH, const OPImage* whole) {
     dest.SetSize(src.W, src.H);
     dest.Fill(0);
     CPStyle st = style;
-    // The city-view map (and its strokes) belong to the city view alone, which does
-    // not run through here yet.
-    st.VMap = nullptr;
+    // The city view's map, from the whole picture when only a crop of it is painted.
+    const std::unique_ptr<VedutaMap> map = MakeCityViewMap(st, src, whole);
+    st.VMap = map.get();
     auto p = std::make_unique<Painter>(src, st, refLong, false, float(offX), float(offY), float(fullW), float(fullH),
                                        nullptr, false);
     p->Progress = progress;
@@ -117,6 +123,7 @@ void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPPr
     p->PctFrom = 95, p->PctTo = 97;
     p->Tick(0);
     if (st.Highlights > 0) p->PaintHighlights();
+    if (st.RuledLines > 0) p->PaintVedute();
     for (int c = 0; c < 3; ++c) p->Ref[size_t(c)].reset(), p->SceneB[size_t(c)].reset();
     p->ImpB.reset();
     p->FleshB = BytePlane();

@@ -125,6 +125,7 @@ void Painter::Analyse() {
     BuildScene();
     BuildImportance();
     BuildFlow();
+    if (St.Veduta == 2) Veduta2Regions();
 }
 
 Painter::~Painter() {

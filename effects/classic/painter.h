@@ -46,6 +46,12 @@ namespace tq::classic {
 
 using SharedFloats = std::shared_ptr<FloatPlane>;
 
+// A ruled line of the city view: its ends (picture pixels), the unit normal toward
+// the edge's brighter side and the mean scaled gradient along it.
+struct CityLine {
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, NX = 0, NY = 0, Contrast = 0;
+};
+
 // A seed pixel of a stroke layer.
 struct SeedPoint {
     int32_t X = 0, Y = 0;
@@ -176,6 +182,20 @@ public:
     FloatPlane DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float f);
     // Short light strokes on the brightest local peaks.
     void PaintHighlights();
+
+    // The city view: its grade of the scene (levels, colour lattice, darker orange
+    // reds, a hue-dependent saturation limit, yellower greens, deeper shadows; also
+    // the sky and water planes), its salience plane of crisp tonal edges, and its
+    // ruled lines along the long straight edges, one hand-drawn line at a time.
+    void Veduta2Grade();
+    void Veduta2Regions();
+    void PaintVedute();
+    // The ruled lines' two halves: the lines found in the source picture, in
+    // acceptance order, and their drawing into the canvas.
+    std::vector<CityLine> VeduteLines();
+    void DrawVedute(const std::vector<CityLine>& lines);
+    void VLine(float x0, float y0, float x1, float y1, float wd, float cr, float cg, float cb, float alpha,
+               int32_t seed, bool shade);
 
     // Direction field.
     void BuildFlow();

@@ -51,7 +51,8 @@ void Painter::BuildScene() {
     if (s.Planes > 0) BuildPlanes();
     else if (s.Simplify > 0)
         DomainTransform({&Scene[0], &Scene[1], &Scene[2]}, W, H, Team, s.Simplify * U, s.SimplifyRange);
-    // 4. The city-view grade joins with the city view.
+    // 4. The city view's own grade.
+    if (s.Veduta == 2) Veduta2Grade();
     // 5. Light split.
     if (s.LightSplit > 0) {
         FloatPlane bloom(n);

@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
     std::vector<RawBank> banks = {{"TINTORAMIQUE_OLDBRUSHES", &OldBrushesBank, {}},
                                   {"TINTORAMIQUE_WATERCOLOR1", &WatercolorBank, {}},
                                   {"TINTORAMIQUE_PAINTING7", &Painting7Bank, {}},
-                                  {"CPPAINT", &ClassicPaintTilesBank, {}}};
+                                  {"CPPAINT", &ClassicPaintTilesBank, {}},
+                                  {"CITYREF", &CityViewReferenceBank, {}}};
     if (!only.isEmpty())
         banks.erase(std::remove_if(banks.begin(), banks.end(), [&](const RawBank& b) { return !QString(b.name).contains(only); }),
                     banks.end());

@@ -47,4 +47,8 @@ QByteArray Painting7Bank();
 // 128 as 32-bit little-endian, then 16 x 512 x 128 signed bytes, row-major.
 QByteArray ClassicPaintTilesBank();
 
+// The city-view painter's reference colours: 1,400 sky, 800 water and 2,400 building
+// and ground colours, R, G, B bytes each, in this order (13,800 bytes).
+QByteArray CityViewReferenceBank();
+
 } // namespace gen

@@ -45,7 +45,7 @@ TEST(EffectTable, TheLaterPaintersAndTheFilterChainAreFoundByNumber) {
     EXPECT_EQ(FindEffectProc(600), &classic::ClassicPainterEffect<600>);
     EXPECT_EQ(FindEffectProc(605), &classic::ClassicPainterEffect<605>);
     EXPECT_EQ(FindEffectProc(610), &classic::ClassicPainterEffect<610>);
-    EXPECT_EQ(FindEffectProc(611), nullptr);
+    EXPECT_EQ(FindEffectProc(611), &classic::ClassicPainterEffect<611>);
     // The pop-art print, by number only, through the same bridge.
     EXPECT_EQ(FindEffectProc(614), &classic::ClassicPainterEffect<614>);
 }

@@ -42,6 +42,10 @@ expect pass "the classic painters include the old-painting toolkit and their own
   "$(tree classicdown effects/classic/painter.cpp effects/oldpaint/op_team.h effects/classic/painter.h engine/x.h)"
 expect fail "the classic painters include another effect family" \
   "$(tree classicup effects/classic/painter.cpp effects/painting/oil.h)"
+expect pass "the classic painters include the photo lab's palette transfer" \
+  "$(tree classiclab effects/classic/map.cpp effects/photolab/palette_transfer_table.h)"
+expect fail "the photo lab includes the classic painters" \
+  "$(tree labup effects/photolab/lut.cpp effects/classic/painter.h)"
 expect fail "the old-painting toolkit includes the classic painters" \
   "$(tree toolkitup effects/oldpaint/op_team.cpp effects/classic/painter.h)"
 

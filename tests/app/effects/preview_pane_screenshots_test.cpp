@@ -75,7 +75,9 @@ protected:
         if (form->Lifetime().fullScreenTimer) form->Lifetime().fullScreenTimer->stop();
         ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
         Shoot(QStringLiteral("preview_first_start"), light);
-        // The city view has no routine yet: chosen from its open list.
+        // An effect without a routine (the window tests install no effect table): the
+        // city view, chosen from its open list.
+        ASSERT_EQ(FindEffectProc(611), nullptr);
         form->Categories().SetOpen(5, true);
         form->Chooser().Pick(6, 11);
         Shoot(QStringLiteral("preview_unbuilt_effect"), light);

@@ -28,7 +28,9 @@ using testing::SameColour;
 
 constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kRing = 0xFF3B82F6;
 constexpr int kStandIn = 103;      // a built effect, stood in by the tests' routines
-constexpr int kUnbuilt = 611;      // the city view: no routine yet
+// A listed effect without a routine: the window tests install no effect table, so
+// only the routines a test stands in have one.
+constexpr int kUnbuilt = 611;
 constexpr QPoint kRingTop{112, 94};  // on the ring (centre (112, 112.5), radius 18.5)
 
 std::atomic<bool> g_inside{false};
@@ -126,6 +128,7 @@ TEST_F(PreviewPaneStatesTest, ChoosingAnEffectDropsThePreviousPreviewAndItsRing)
     // A later preview of it in progress; then an effect with no routine is chosen.
     PreviewInProgress(40);
     ASSERT_TRUE(RingShown());
+    ASSERT_EQ(FindEffectProc(kUnbuilt), nullptr);
     form->Chooser().Pick(kUnbuilt / 100, kUnbuilt % 100);
     EXPECT_EQ(messages, QStringList{"This effect is not available yet."});
     // Nothing shown, no ring: neither now nor once its preview timer has ticked.

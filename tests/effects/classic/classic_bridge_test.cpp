@@ -67,7 +67,7 @@ TEST(ClassicBridge, NumbersWithoutAPainterHereAndMissingPictures) {
     testing::FakeHost host;
     QImage dest = MakeSurface(8, 8);
     const SharedPicture src = MakeImage(Gradient(8, 8).convertToFormat(kPixelFormat));
-    EXPECT_THROW(RunClassicPainter(src, dest, false, 611, 50, 50, 50, 50, 50), Exception);
+    EXPECT_THROW(RunClassicPainter(src, dest, false, 612, 50, 50, 50, 50, 50), Exception);
     dest.fill(0x12345678u);
     RunClassicPainter(nullptr, dest, false, 600, 50, 50, 50, 50, 50);
     EXPECT_EQ(ConstRow(dest, 0)[0], 0x12345678u);

@@ -1,4 +1,4 @@
-// Classic oil, the styles 601-610 and Modern art painted whole: the same bytes run after run and
+// Classic oil, the styles 601-611 and Modern art painted whole: the same bytes run after run and
 // for every thread limit, the configured seed repeating the painting, a cancelled
 // run leaving no thread behind, and a crop that sees the whole picture's textures.
 #include "classic_test_pictures.h"
@@ -40,7 +40,8 @@ CPStyle FactoryStyle(int effect) {
 std::vector<uint8_t> PaintCrop(const CPStyle& st, const OPProgress& progress = {}) {
     static const OPImage crop = Crop();
     OPImage out;
-    CPPaint(crop, out, st, progress, 1600, kCropX, kCropY, 1600, 1067);
+    // The city view builds its map from the whole picture, as the bridge hands it over.
+    CPPaint(crop, out, st, progress, 1600, kCropX, kCropY, 1600, 1067, st.Veduta == 2 ? &WholePhoto() : nullptr);
     return out.Px;
 }
 
@@ -101,7 +102,7 @@ TEST_P(ClassicStyles, ACancelledRunLeavesNoThread) {
     EXPECT_LE(ThreadCount(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, ClassicStyles, ::testing::Range(600, 611));
+INSTANTIATE_TEST_SUITE_P(Effects, ClassicStyles, ::testing::Range(600, 612));
 INSTANTIATE_TEST_SUITE_P(ModernArt, ClassicStyles, ::testing::Values(508));
 
 TEST(ClassicCrop, FieldAndWeaveMatchTheWholePicture) {
