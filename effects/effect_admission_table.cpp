@@ -28,6 +28,8 @@ namespace {
 // added pixel from 3 to 12 megapixels, so it takes the floor of 16. Modern art (508)
 // is a classic painter: 81 bytes per added pixel from 3 to 12 megapixels, as Classic
 // oil, with the same sixth on top.
+// The city view (611) peaked at 87 bytes a pixel over a whole 48-megapixel run (its map
+// and ruled lines on top of the painter's planes); a sixth on top.
 // The pop-art print (614): its peak grew by 14.3 bytes per added pixel from 12 to 48
 // megapixels (its analysis is capped at 1.5 megapixels); a sixth on top.
 // Smallest pictures: below them the effect gave a fully transparent or a white page
@@ -45,7 +47,7 @@ const EffectAdmission kAdmissions[] = {
     {507, 16, 1, 1}, {508, 95, 1, 1},
     {600, 95, 1, 1}, {601, 95, 1, 1}, {602, 95, 1, 1}, {603, 95, 1, 1}, {604, 95, 1, 1},
     {605, 95, 1, 1}, {606, 95, 1, 1}, {607, 95, 1, 1}, {608, 95, 1, 1}, {609, 95, 1, 1},
-    {610, 95, 1, 1},
+    {610, 95, 1, 1}, {611, 102, 1, 1},
     {612, 66, 1, 1}, {613, 66, 1, 1},
     {614, 17, 1, 1},
 };
