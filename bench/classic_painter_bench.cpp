@@ -2,7 +2,7 @@
 
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/painter.h"
-#include "effects/classic/stroke_speculation.h"
+#include "effects/classic/speculation_hooks.h"
 #include "gfx/parallel.h"
 
 #include <QImage>

@@ -1,17 +1,18 @@
 #include "effects/classic/stroke_speculation.h"
 
-#include "effects/oldpaint/painter_hooks.h"
+#include "effects/classic/spec_workers.h"
 #include "gfx/parallel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace tq::classic {
 
 namespace {
 
-std::atomic<const SpeculationHooks*> gHooks{nullptr};
-
+// Rounds a wait spins before it starts yielding.
 constexpr int32_t kSpin = 199;
 
 // The shadows drop their views of the main painter's arrays when the layer ends, so
@@ -44,90 +45,6 @@ void SpinWait(Done&& done) {
 
 } // namespace
 
-void SetSpeculationHooks(const SpeculationHooks* hooks) { gHooks.store(hooks); }
-
-// ---- SpecRun ----
-
-SpecRun::SpecRun(int32_t items, int32_t w, int32_t h, int32_t slotCount, const SpeculationHooks* hooks)
-    : Capacity(items), Items(new SpecItem[size_t(items)]), TilesW((w + 7) >> 3),
-      LastW(size_t(TilesW) * size_t((h + 7) >> 3), -1), Busy(new std::atomic<int32_t>[size_t(slotCount)]), Hooks(hooks) {
-    for (int32_t s = 0; s < slotCount; ++s) Busy[size_t(s)].store(0);
-}
-
-void SpecRun::Paint(Painter& s, int32_t who, int32_t i) {
-    SpecItem& it = Items[size_t(i)];
-    if (who >= 0) s.NTried = 0, s.NLaid = 0, s.NSkipped = 0, s.NBox = 0;
-    ++s.TileN;
-    s.NRd = 0;
-    it.Failed = false;
-    it.C0 = NLaid.load(std::memory_order_acquire);
-    it.Who = who;
-    it.Kept = false;
-    if (Hooks && Hooks->OnPaint) Hooks->OnPaint(i);
-    if (who >= 0 && Hooks && Hooks->OnWorkerPaint) Hooks->OnWorkerPaint(i);
-    it.Kept = s.RunStroke(it.Call);
-}
-
-// ---- SpecWorkers ----
-
-SpecWorkers::SpecWorkers(SpecRun& run, std::vector<Painter*> shadows, int32_t count)
-    : run_(run), shadows_(std::move(shadows)) {
-    threads_.reserve(size_t(count));
-    try {
-        for (int32_t i = 0; i < count; ++i) threads_.emplace_back([this, i] { Execute(i); });
-    } catch (...) {
-        run_.Quit.exchange(1);
-        for (std::thread& t : threads_) t.join();
-        throw;
-    }
-}
-
-SpecWorkers::~SpecWorkers() {
-    run_.Quit.exchange(1);
-    for (std::thread& t : threads_) t.join();
-}
-
-void SpecWorkers::Execute(int32_t idx) {
-    int32_t spins = 0;
-    while (run_.Quit.load(std::memory_order_acquire) == 0) {
-        int32_t slot = -1;
-        for (int32_t s = 2 * idx; s <= 2 * idx + 1 && slot < 0; ++s)
-            if (run_.Busy[size_t(s)].load(std::memory_order_acquire) == 0) slot = s;
-        if (slot >= 0) {
-            int32_t k = run_.Claim.load(std::memory_order_acquire);
-            if (k < run_.NItems.load(std::memory_order_acquire)) {
-                if (!run_.Claim.compare_exchange_strong(k, k + 1, std::memory_order_acq_rel)) continue;
-                if (run_.Hooks && run_.Hooks->MayClaim && !run_.Hooks->MayClaim(k)) continue;
-                SpecItem& it = run_.Items[size_t(k)];
-                int32_t free = 0;
-                if (!it.State.compare_exchange_strong(free, 1, std::memory_order_acq_rel)) continue;
-                if (it.Dead.load(std::memory_order_relaxed)) {
-                    it.Who = -1;
-                } else {
-                    run_.Busy[size_t(slot)].exchange(1, std::memory_order_acq_rel);
-                    try {
-                        run_.Paint(*shadows_[size_t(slot)], slot, k);
-                    } catch (...) {
-                        it.Failed = true;
-                    }
-                }
-                it.State.exchange(2, std::memory_order_acq_rel);
-                spins = 0;
-                continue;
-            }
-        }
-        ++spins;
-        if (spins <= kSpin) {
-            CpuPause();
-        } else {
-            if (spins % 1024 == 0) OPPausePoint();
-            std::this_thread::yield();
-        }
-    }
-}
-
-// ---- StrokeSpeculation ----
-
 int32_t StrokeSpeculation::WorkersFor(const Painter& p, float rad, bool topUpOnly) {
     if (!p.Team || p.Analysis || !(rad <= 12) || (p.St.Hatch >= 2 && !topUpOnly)) return 0;
     return p.Team->Size() - 1;
@@ -135,7 +52,7 @@ int32_t StrokeSpeculation::WorkersFor(const Painter& p, float rad, bool topUpOnl
 
 StrokeSpeculation::StrokeSpeculation(Painter& p, const std::vector<SeedPoint>& seeds, float rad, bool topUpOnly,
                                      int32_t workers)
-    : p_(p), seeds_(seeds), rad_(rad), topUp_(topUpOnly), workers_(workers), hooks_(gHooks.load()) {}
+    : p_(p), seeds_(seeds), rad_(rad), topUp_(topUpOnly), workers_(workers), hooks_(InstalledSpeculationHooks()) {}
 
 bool StrokeSpeculation::PendingCovers(int32_t from, int32_t x, int32_t y) const {
     const int32_t n = run_->NItems.load(std::memory_order_relaxed);
@@ -167,11 +84,13 @@ void StrokeSpeculation::HoldForWorkers(int32_t c) const {
     const int32_t slotCount = 2 * workers_;
     SpinWait([&] {
         const int32_t n = run_->NItems.load(std::memory_order_relaxed);
+        // Free items behind the claim index were passed over by the workers.
+        const int32_t claim = run_->Claim.load(std::memory_order_acquire);
         bool running = false, waiting = false;
         for (int32_t i = c; i < n; ++i) {
             const int32_t s = run_->Items[size_t(i)].State.load(std::memory_order_acquire);
             running = running || s == 1;
-            waiting = waiting || s == 0;
+            waiting = waiting || (s == 0 && i >= claim);
         }
         if (running) return false;
         if (!waiting) return true;

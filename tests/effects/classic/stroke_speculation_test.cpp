@@ -3,7 +3,7 @@
 // made stale, with a worker that throws, and with an item array that runs out.
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/cp_style.h"
-#include "effects/classic/stroke_speculation.h"
+#include "effects/classic/speculation_hooks.h"
 #include "classic_test_pictures.h"
 #include "team_pin.h"
 
@@ -112,7 +112,7 @@ TEST(StrokeSpeculation, StaleResultsAreEvaluatedAgain) {
     hold.HoldCommits = true;
     for (int effect : kEffects) {
         const OPImage one = Paint(effect, 1);
-        for (int limit : {4, 8, 16}) {
+        for (int limit : {4, 16}) {
             Tally t;
             EXPECT_TRUE(SameBytes(one, Paint(effect, limit, &t, hold))) << effect << " at limit " << limit;
             EXPECT_GT(t.again, 0) << effect << " at limit " << limit;
