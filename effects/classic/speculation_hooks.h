@@ -15,6 +15,7 @@ struct SpeculationLayerStats {
     int64_t Again = 0;  // worker results discarded and evaluated again
     int64_t Back = 0;   // rewinds of the issue point
     int32_t SeedsLeft = 0;  // seeds left to the sequential loop (the item array ran out)
+    double Seconds = 0;     // wall time of the speculative part
 };
 
 // Seams and observers for tests and benchmarks. Installed process-wide; read once at

@@ -4,6 +4,7 @@
 #include "gfx/parallel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -171,6 +172,7 @@ int32_t StrokeSpeculation::Run(const std::function<void(int32_t x, int32_t y)>& 
         shadows.push_back(sh.get());
     }
     const int64_t ahead0 = p_.NAhead, again0 = p_.NAgain, back0 = p_.NBack;
+    const auto start = std::chrono::steady_clock::now();
     // Destroyed in reverse: the workers are joined, then the run is freed, then the
     // shadows let go of the shared arrays, on a normal end and on an exception alike.
     const ShadowRelease release(shadows);
@@ -218,6 +220,7 @@ int32_t StrokeSpeculation::Run(const std::function<void(int32_t x, int32_t y)>& 
         st.Rad = rad_, st.TopUp = topUp_, st.Seeds = n, st.Workers = workers_;
         st.Ahead = p_.NAhead - ahead0, st.Again = p_.NAgain - again0, st.Back = p_.NBack - back0;
         st.SeedsLeft = n - i;
+        st.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         hooks_->OnLayer(st);
     }
     return i;
