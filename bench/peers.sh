@@ -31,6 +31,9 @@
 #   306             convert IN -kuwahara 5 OUT
 #   308             convert IN -paint 6 OUT
 #
+# The classic painters (TM_EFFECTS="600"):
+#   600             gmic IN fx_painting 3,1.5,2 output OUT
+#
 # The photo lab and stylize effects (TM_EFFECTS="400 401 ... 504"):
 #   400             convert IN ( +clone -blur 0x12 ) -compose screen -composite OUT
 #   401             convert IN -brightness-contrast 5x10 -modulate 100,115,100 OUT
@@ -117,6 +120,7 @@ peer() {
     612) echo "gmic $in repeat 3 smooth 40,0,1,1,2 done output $work/peer.png" ;;
     # The painting effects.
     300) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
+    600) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
     306) echo "convert $in -kuwahara 5 $work/peer.png" ;;
     308) echo "convert $in -paint 6 $work/peer.png" ;;
     # The photo lab and stylize effects.
