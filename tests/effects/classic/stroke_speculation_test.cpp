@@ -170,3 +170,28 @@ TEST(StrokeSpeculation, AFullItemArrayLeavesTheRestToTheSequentialLoop) {
         }
     }
 }
+
+TEST(StrokeSpeculation, ACancelledLayerStopsItsWorkersAndThePainterRunsAgain) {
+    // The progress report raises once strokes of a speculative layer have been
+    // evaluated: the layer's workers are told to quit and joined on the way out (the
+    // thread checker sees any left running), and a later painting gives the plain
+    // bytes.
+    const OPImage one = Paint(600, 1);
+    struct Cancelled {};
+    std::atomic<int32_t> painted{0};
+    SpeculationHooks hooks;
+    hooks.OnPaint = [&](int32_t) { painted.fetch_add(1); };
+    {
+        ThreadLimitPin pin(8);
+        SetSpeculationHooks(&hooks);
+        OPImage dest;
+        const OPProgress cancel = [&](int32_t, const OPImage&) {
+            if (painted.load() >= 50) throw Cancelled{};
+        };
+        EXPECT_THROW(CPPaint(Fixture(), dest, CPStyleForEffect(600, 50, 60, 50, 50, 50), cancel, 451, 150, 90, 451, 300),
+                     Cancelled);
+        SetSpeculationHooks(nullptr);
+    }
+    EXPECT_GE(painted.load(), 50);
+    EXPECT_TRUE(SameBytes(one, Paint(600, 8)));
+}
