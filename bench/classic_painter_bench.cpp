@@ -150,7 +150,8 @@ static void BM_ClassicPaint12MP(benchmark::State& state) {
     SetThreadLimit(0);
     int64_t ahead = 0, again = 0, back = 0;
     for (const SpeculationLayerStats& s : layers) {
-        std::fprintf(stderr, "  %d limit %d layer r=%.2f%s: %.2f s, %d seeds, %d workers, ahead %lld, again %lld, back %lld\n",
+        std::fprintf(stderr,
+                     "  %d limit %d layer r=%.2f%s: %.2f s, %d seeds, %d workers, ahead %lld, again %lld, back %lld\n",
                      effect, limit, double(s.Rad), s.TopUp ? " top-up" : "", s.Seconds, s.Seeds, s.Workers,
                      static_cast<long long>(s.Ahead), static_cast<long long>(s.Again),
                      static_cast<long long>(s.Back));

@@ -6,7 +6,8 @@ namespace tq::classic {
 
 SpecRun::SpecRun(int32_t items, int32_t w, int32_t h, int32_t slotCount, const SpeculationHooks* hooks)
     : Capacity(items), Items(new SpecItem[size_t(items)]), TilesW((w + 7) >> 3),
-      LastW(size_t(TilesW) * size_t((h + 7) >> 3), -1), Busy(new std::atomic<int32_t>[size_t(slotCount)]), Hooks(hooks) {
+      LastW(size_t(TilesW) * size_t((h + 7) >> 3), -1), Busy(new std::atomic<int32_t>[size_t(slotCount)]),
+      Hooks(hooks) {
     for (int32_t s = 0; s < slotCount; ++s) Busy[size_t(s)].store(0);
 }
 

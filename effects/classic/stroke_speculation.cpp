@@ -23,7 +23,8 @@ public:
     explicit ShadowRelease(std::vector<Painter*> shadows) : shadows_(std::move(shadows)) {}
     ~ShadowRelease() {
         for (Painter* s : shadows_) {
-            for (int c = 0; c < 3; ++c) s->SceneB[size_t(c)].reset(), s->Ref[size_t(c)].reset(), s->Cv[size_t(c)].reset();
+            for (int c = 0; c < 3; ++c)
+                s->SceneB[size_t(c)].reset(), s->Ref[size_t(c)].reset(), s->Cv[size_t(c)].reset();
             s->ImpB.reset(), s->Dir.reset(), s->Cov.reset(), s->Hgt.reset(), s->HGv.reset();
             s->Weave.reset(), s->Grain.reset(), s->Pal.reset();
         }

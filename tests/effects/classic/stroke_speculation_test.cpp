@@ -188,8 +188,8 @@ TEST(StrokeSpeculation, ACancelledLayerStopsItsWorkersAndThePainterRunsAgain) {
         const OPProgress cancel = [&](int32_t, const OPImage&) {
             if (painted.load() >= 50) throw Cancelled{};
         };
-        EXPECT_THROW(CPPaint(Fixture(), dest, CPStyleForEffect(600, 50, 60, 50, 50, 50), cancel, 451, 150, 90, 451, 300),
-                     Cancelled);
+        const CPStyle style = CPStyleForEffect(600, 50, 60, 50, 50, 50);
+        EXPECT_THROW(CPPaint(Fixture(), dest, style, cancel, 451, 150, 90, 451, 300), Cancelled);
         SetSpeculationHooks(nullptr);
     }
     EXPECT_GE(painted.load(), 50);
