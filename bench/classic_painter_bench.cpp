@@ -151,8 +151,10 @@ static void BM_ClassicPaint12MP(benchmark::State& state) {
     int64_t ahead = 0, again = 0, back = 0;
     for (const SpeculationLayerStats& s : layers) {
         std::fprintf(stderr,
-                     "  %d limit %d layer r=%.2f%s: %.2f s, %d seeds, %d workers, ahead %lld, again %lld, back %lld\n",
-                     effect, limit, double(s.Rad), s.TopUp ? " top-up" : "", s.Seconds, s.Seeds, s.Workers,
+                     "  %d limit %d layer r=%.2f%s: %.2f s (painting thread busy %.2f s, workers %.2f s), %d seeds, %d "
+                     "workers, ahead %lld, again %lld, back %lld\n",
+                     effect, limit, double(s.Rad), s.TopUp ? " top-up" : "", s.Seconds, s.MainCpu, s.WorkerCpu,
+                     s.Seeds, s.Workers,
                      static_cast<long long>(s.Ahead), static_cast<long long>(s.Again),
                      static_cast<long long>(s.Back));
         ahead += s.Ahead, again += s.Again, back += s.Back;

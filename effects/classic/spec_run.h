@@ -27,6 +27,9 @@ public:
     const int32_t TilesW;
     std::vector<int32_t> LastW;  // per tile: number of the last commit that wrote it, -1 none
     std::atomic<int32_t> NItems{0}, NLaid{0}, Claim{0}, Quit{0};
+    // Processor time of the workers that have ended, in nanoseconds (their idle
+    // spinning included).
+    std::atomic<int64_t> WorkerCpuNs{0};
     std::unique_ptr<std::atomic<int32_t>[]> Busy;  // per shadow slot
     const SpeculationHooks* Hooks;
 };

@@ -5,11 +5,15 @@
 #include "effects/oldpaint/painter_hooks.h"
 #include "gfx/parallel.h"
 
+#include <ctime>
+
 namespace tq::classic {
 
 namespace {
+
 // Idle rounds a worker spins before it starts yielding.
 constexpr int32_t kSpin = 199;
+
 } // namespace
 
 SpecWorkers::SpecWorkers(SpecRun& run, std::vector<Painter*> shadows, int32_t count)
@@ -29,7 +33,18 @@ SpecWorkers::~SpecWorkers() {
     for (std::thread& t : threads_) t.join();
 }
 
+int64_t SpecWorkers::ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 void SpecWorkers::Execute(int32_t idx) {
+    struct CpuTally {
+        SpecRun& run;
+        const int64_t start = ThreadCpuNs();
+        ~CpuTally() { run.WorkerCpuNs.fetch_add(ThreadCpuNs() - start); }
+    } tally{run_};
     int32_t spins = 0;
     while (run_.Quit.load(std::memory_order_acquire) == 0) {
         int32_t slot = -1;

@@ -20,6 +20,9 @@ public:
     SpecWorkers(const SpecWorkers&) = delete;
     SpecWorkers& operator=(const SpecWorkers&) = delete;
 
+    // Processor time of the calling thread in nanoseconds.
+    static int64_t ThreadCpuNs();
+
 private:
     void Execute(int32_t idx);
 

@@ -16,6 +16,8 @@ struct SpeculationLayerStats {
     int64_t Back = 0;   // rewinds of the issue point
     int32_t SeedsLeft = 0;  // seeds left to the sequential loop (the item array ran out)
     double Seconds = 0;     // wall time of the speculative part
+    double MainCpu = 0;     // processor seconds of the layer's thread meanwhile
+    double WorkerCpu = 0;   // processor seconds of the workers (their waiting included)
 };
 
 // Seams and observers for tests and benchmarks. Installed process-wide; read once at

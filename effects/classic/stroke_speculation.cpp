@@ -174,6 +174,7 @@ int32_t StrokeSpeculation::Run(const std::function<void(int32_t x, int32_t y)>& 
     }
     const int64_t ahead0 = p_.NAhead, again0 = p_.NAgain, back0 = p_.NBack;
     const auto start = std::chrono::steady_clock::now();
+    const int64_t mainCpu0 = SpecWorkers::ThreadCpuNs();
     // Destroyed in reverse: the workers are joined, then the run is freed, then the
     // shadows let go of the shared arrays, on a normal end and on an exception alike.
     const ShadowRelease release(shadows);
@@ -222,6 +223,8 @@ int32_t StrokeSpeculation::Run(const std::function<void(int32_t x, int32_t y)>& 
         st.Ahead = p_.NAhead - ahead0, st.Again = p_.NAgain - again0, st.Back = p_.NBack - back0;
         st.SeedsLeft = n - i;
         st.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        st.MainCpu = double(SpecWorkers::ThreadCpuNs() - mainCpu0) / 1e9;
+        st.WorkerCpu = double(run.WorkerCpuNs.load()) / 1e9;
         hooks_->OnLayer(st);
     }
     return i;
