@@ -2,11 +2,17 @@
 
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/painter.h"
+#include "effects/classic/speculation_hooks.h"
 #include "gfx/parallel.h"
 
 #include <QImage>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 using namespace tq;
 using namespace tq::classic;
@@ -26,6 +32,13 @@ OPImage Photo(int w, int h) {
         for (int x = 0; x < w; ++x) d[x * 3] = s[x * 3 + 2], d[x * 3 + 1] = s[x * 3 + 1], d[x * 3 + 2] = s[x * 3];
     }
     return out;
+}
+
+// Processor time of the whole process so far, in seconds.
+double ProcessSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 template <class T>
@@ -128,3 +141,55 @@ static void BM_CityViewLines(benchmark::State& state) {
     for (auto _ : state) p.PaintVedute();
 }
 BENCHMARK(BM_CityViewLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A whole classic painting at 12 MP (the coffee photograph stretched to 4000 x 3000)
+// at thread limit 1 or 8: its time, how many cores were busy on average (process
+// processor time over wall time), and per speculative layer the stroke items
+// evaluated ahead by workers, evaluated again on the painting thread, and the
+// rewinds of the issue point (printed per layer; summed in the counters). Args:
+// effect, limit.
+static void BM_ClassicPaint12MP(benchmark::State& state) {
+    const int effect = static_cast<int>(state.range(0)), limit = static_cast<int>(state.range(1));
+    const OPImage img = Photo(4000, 3000);
+    const CPStyle style = CPStyleForEffect(effect, 50, 60, 50, 50, 50);
+    SetThreadLimit(limit);
+    std::vector<SpeculationLayerStats> layers;
+    SpeculationHooks hooks;
+    hooks.OnLayer = [&](const SpeculationLayerStats& s) { layers.push_back(s); };
+    SetSpeculationHooks(&hooks);
+    double busy = 0;
+    for (auto _ : state) {
+        layers.clear();
+        OPImage dest;
+        const double cpu0 = ProcessSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        CPPaint(img, dest, style, {}, 0, 0, 0, 0, 0);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        busy = (ProcessSeconds() - cpu0) / wall;
+        benchmark::DoNotOptimize(dest.Px.data());
+    }
+    SetSpeculationHooks(nullptr);
+    SetThreadLimit(0);
+    int64_t ahead = 0, again = 0, back = 0;
+    for (const SpeculationLayerStats& s : layers) {
+        std::fprintf(stderr,
+                     "  %d limit %d layer r=%.2f%s: %.2f s (painting thread busy %.2f s, workers %.2f s), %d seeds, %d "
+                     "workers, ahead %lld, again %lld, back %lld\n",
+                     effect, limit, double(s.Rad), s.TopUp ? " top-up" : "", s.Seconds, s.MainCpu, s.WorkerCpu,
+                     s.Seeds, s.Workers,
+                     static_cast<long long>(s.Ahead), static_cast<long long>(s.Again),
+                     static_cast<long long>(s.Back));
+        ahead += s.Ahead, again += s.Again, back += s.Back;
+    }
+    state.counters["cores busy"] = busy;
+    state.counters["spec layers"] = double(layers.size());
+    state.counters["ahead"] = double(ahead);
+    state.counters["again"] = double(again);
+    state.counters["back"] = double(back);
+}
+BENCHMARK(BM_ClassicPaint12MP)
+    ->ArgNames({"effect", "limit"})
+    ->ArgsProduct({{600}, {1, 8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

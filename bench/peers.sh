@@ -35,6 +35,9 @@
 # The city view (TM_EFFECTS=611, its factory values 30 60 50 50 50):
 #   611             convert IN -paint 4 OUT
 #
+# The classic painters (TM_EFFECTS="600"):
+#   600             gmic IN fx_painting 3,1.5,2 output OUT
+#
 # The photo lab and stylize effects (TM_EFFECTS="400 401 ... 504"):
 #   400             convert IN ( +clone -blur 0x12 ) -compose screen -composite OUT
 #   401             convert IN -brightness-contrast 5x10 -modulate 100,115,100 OUT
@@ -124,6 +127,7 @@ peer() {
     614) echo "gmic $in warhol 2,2,2,40 output $work/peer.png" ;;
     # The painting effects.
     300) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
+    600) echo "gmic $in fx_painting 3,1.5,2 output $work/peer.png" ;;
     306) echo "convert $in -kuwahara 5 $work/peer.png" ;;
     308) echo "convert $in -paint 6 $work/peer.png" ;;
     # The city view.

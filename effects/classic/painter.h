@@ -164,7 +164,8 @@ public:
     bool RefAt(float x, float y, float& r, float& g, float& b) const;
 
     // Layer painting: seeds where the canvas still differs from the reference, one
-    // stroke (or a hatch bundle) per seed that still needs paint. Sequential.
+    // stroke (or a hatch bundle) per seed that still needs paint. Layers of small
+    // strokes are evaluated ahead by speculative workers when the team allows.
     void PaintLayer(float rad, bool topUpOnly, bool fine);
     // The layer's grid step, its seeds (one per candidate cell, shuffled) and whether
     // a seed still needs paint.
@@ -216,6 +217,9 @@ public:
     int32_t TilesW = 0, TileN = 0, NRd = 0;
     std::vector<int32_t> TileMark, RdTiles;
     std::vector<std::unique_ptr<Painter>> Shadows;
+    // Speculative layers: stroke items evaluated by a worker, worker results evaluated
+    // again here, rewinds of the issue point.
+    int64_t NAhead = 0, NAgain = 0, NBack = 0;
 
     CPStyle St;
     CPRandom Rnd;

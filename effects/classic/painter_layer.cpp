@@ -4,6 +4,7 @@
 #include "effects/classic/hsv_to_rgb.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/rgb_to_hsv.h"
+#include "effects/classic/stroke_speculation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,7 @@ bool Painter::SeedNeeds(int32_t x, int32_t y, bool topUpOnly) const {
 void Painter::PaintLayer(float rad, bool topUpOnly, bool fine) {
     const std::vector<SeedPoint> seeds = LayerSeeds(rad, topUpOnly);
     const int32_t n = static_cast<int32_t>(seeds.size());
+    StrokeSpeculation* spec = nullptr;
 
     auto strokeAt = [&](float px, float py, float dh, float dv, float wMul) {
         if (px < 0 || py < 0 || px >= float(W) || py >= float(H)) return;
@@ -165,24 +167,22 @@ void Painter::PaintLayer(float rad, bool topUpOnly, bool fine) {
         c.HasTwo = HasTwo;
         c.Check = St.Quality > 0 && !topUpOnly;
         HasTwo = false;
-        if (RunStroke(c)) KeepStroke(*this);
+        if (spec) spec->IssueStroke(c);
+        else if (RunStroke(c)) KeepStroke(*this);
     };
 
-    for (int32_t i = 0; i < n; ++i) {
-        if (i % 32 == 0) Tick(float(i) / float(n));
-        const int32_t x = seeds[size_t(i)].X, y = seeds[size_t(i)].Y;
-        if (!SeedNeeds(x, y, topUpOnly)) continue;
+    auto seedStrokes = [&](int32_t x, int32_t y) {
         const int32_t p = y * W + x;
         if (fine) {
             const float t = float((*ImpB)[size_t(p)]) * St.DetailFocus / 255 + (1 - St.DetailFocus);
-            if (Rnd.Next() > t) continue;
+            if (Rnd.Next() > t) return;
         }
         const float f = Field(float(x), float(y), 30, 204);
         const float a = (0.8f * f + 0.3f * (2 * Rnd.Next() - 1)) * St.AngleJitter * kPi / 180;
         RotC = std::cos(a), RotS = std::sin(a);
         if (St.Hatch < 2 || topUpOnly) {
             strokeAt(float(x) + 0.5f, float(y) + 0.5f, 0, 0, 1);
-            continue;
+            return;
         }
         const auto [fx, fy] = FlowAt(float(x) + 0.5f, float(y) + 0.5f);
         const float dx = fx * RotC - fy * RotS, dy = fy * RotC + fx * RotS;
@@ -193,6 +193,20 @@ void Painter::PaintLayer(float rad, bool topUpOnly, bool fine) {
             const float along = (1.4f * Rnd.Next() - 0.7f) * rad;
             strokeAt(float(x) + 0.5f - dy * off + dx * along, float(y) + 0.5f + dx * off + dy * along, dH, dV, 0.6f);
         }
+    };
+
+    int32_t i = 0;
+    const int32_t workers = StrokeSpeculation::WorkersFor(*this, rad, topUpOnly);
+    if (workers >= 2 && n > 0) {
+        StrokeSpeculation s(*this, seeds, rad, topUpOnly, workers);
+        spec = &s;
+        i = s.Run(seedStrokes);
+        spec = nullptr;
+    }
+    for (; i < n; ++i) {
+        if (i % 32 == 0) Tick(float(i) / float(n));
+        const int32_t x = seeds[size_t(i)].X, y = seeds[size_t(i)].Y;
+        if (SeedNeeds(x, y, topUpOnly)) seedStrokes(x, y);
     }
 }
 

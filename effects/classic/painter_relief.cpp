@@ -1,6 +1,7 @@
 // The painter's stroke commit and impasto relief: the kept stroke's pixels blended
 // into the canvas, its relief shaped and added to the relief plane in keeping order,
 // on up to three relief threads fed through a bounded queue.
+#include "effects/classic/canvas_cell.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/span_blur.h"
 #include "gfx/parallel.h"
@@ -107,10 +108,10 @@ void Painter::CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1) {
             const size_t p = size_t(y + y0) * W + size_t(x);
             const float a = SA[i];
             if (!(a > 0)) continue;
-            c0[p] = c0[p] + (SR[i] - c0[p]) * a;
-            c1[p] = c1[p] + (SG[i] - c1[p]) * a;
-            c2[p] = c2[p] + (SB[i] - c2[p]) * a;
-            cov[p] = cov[p] + (1 - cov[p]) * a;
+            CanvasStore(c0, p, c0[p] + (SR[i] - c0[p]) * a);
+            CanvasStore(c1, p, c1[p] + (SG[i] - c1[p]) * a);
+            CanvasStore(c2, p, c2[p] + (SB[i] - c2[p]) * a);
+            CanvasStore(cov, p, cov[p] + (1 - cov[p]) * a);
             hgt[p] = hgt[p] + (STmp[i] * 0.3f + SHt[i] - hgt[p]) * a;
         }
     }

@@ -1,6 +1,7 @@
 // The footprint of a stroke (each box pixel's distance from the centre line and its
 // along and across coordinates) and the paint rows that turn the tuft tables into
 // the stroke's alpha, colour, height and groove per pixel.
+#include "effects/classic/canvas_cell.h"
 #include "effects/classic/paint_tiles.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/pigment.h"
@@ -230,7 +231,8 @@ void Painter::LayRows(const StrokeLay& lay, int32_t row0, int32_t row1) {
             }
             if (lay.Check) {
                 const size_t p = size_t(cy) * W + size_t(x);
-                const float c0 = (*Cv[0])[p], c1 = (*Cv[1])[p], c2 = (*Cv[2])[p], cov = (*Cov)[p];
+                const float c0 = CanvasLoad(*Cv[0], p), c1 = CanvasLoad(*Cv[1], p), c2 = CanvasLoad(*Cv[2], p),
+                            cov = CanvasLoad(*Cov, p);
                 const float r0 = (*Ref[0])[p], r1 = (*Ref[1])[p], r2 = (*Ref[2])[p];
                 SEo[i] = Distance3(c0, c1, c2, r0, r1, r2) * 0.57735f + (1 - cov) * BareW;
                 const float n0 = c0 + hide * (TestR * shade - c0), n1 = c1 + hide * (TestG * shade - c1),
@@ -257,8 +259,8 @@ float Painter::FinishPaint(const StrokeLay& lay, int32_t x, int32_t y, int32_t i
                            float rim, float land, float u, float v, float depth, float alpha) {
     const size_t p = size_t(y) * W + size_t(x);
     const float* grain = Grain->data();
-    const float cov = (*Cov)[p];
-    const float c0 = (*Cv[0])[p], c1 = (*Cv[1])[p], c2 = (*Cv[2])[p];
+    const float cov = CanvasLoad(*Cov, p);
+    const float c0 = CanvasLoad(*Cv[0], p), c1 = CanvasLoad(*Cv[1], p), c2 = CanvasLoad(*Cv[2], p);
     // 1. Wet edge.
     if (lay.WetEdgeK > 0 && rim < 2 * lay.EdgeW && cov > 0 && Ref[0]) {
         const int32_t xl = std::max(0, x - 1), xr = std::min(W - 1, x + 1);

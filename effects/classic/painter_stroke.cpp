@@ -1,6 +1,7 @@
 // One brush stroke of the painter: its path traced along the flow, the quick gain
 // estimate, the full evaluation into the scratch buffers with the acceptance test,
 // and the calls that chain them.
+#include "effects/classic/canvas_cell.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/stroke_acceptance.h"
 
@@ -76,8 +77,9 @@ Polyline Painter::TraceStroke(float x0, float y0, float rad, float cr, float cg,
                 const int32_t x = static_cast<int32_t>(p.X), y = static_cast<int32_t>(p.Y);
                 if (Track) TouchTile((y >> 3) * TilesW + (x >> 3));
                 const size_t i = size_t(y) * W + size_t(x);
-                const float err = ColourDistance((*Cv[0])[i], (*Cv[1])[i], (*Cv[2])[i], rr, rg, rb) +
-                                  (1 - (*Cov)[i]) * BareW;
+                const float err = ColourDistance(CanvasLoad(*Cv[0], i), CanvasLoad(*Cv[1], i),
+                                                 CanvasLoad(*Cv[2], i), rr, rg, rb) +
+                                  (1 - CanvasLoad(*Cov, i)) * BareW;
                 if (ColourDistance(rr, rg, rb, cr, cg, cb) > err) break;
             }
             if (count[side] >= half.size()) half.resize(std::max<size_t>(64, 2 * count[side]));
@@ -126,10 +128,10 @@ float Painter::StrokeGain(const Polyline& pts, float rad, float cr, float cg, fl
             const int32_t x = static_cast<int32_t>(sx), y = static_cast<int32_t>(sy);
             if (Track) TouchTile((y >> 3) * TilesW + (x >> 3));
             const size_t i = size_t(y) * W + size_t(x);
-            const float c0 = (*Cv[0])[i], c1 = (*Cv[1])[i], c2 = (*Cv[2])[i];
+            const float c0 = CanvasLoad(*Cv[0], i), c1 = CanvasLoad(*Cv[1], i), c2 = CanvasLoad(*Cv[2], i);
             const float r0 = (*Ref[0])[i], r1 = (*Ref[1])[i], r2 = (*Ref[2])[i];
             const float n0 = c0 + (TestR - c0) * op, n1 = c1 + (TestG - c1) * op, n2 = c2 + (TestB - c2) * op;
-            const float gain = ColourDistance(c0, c1, c2, r0, r1, r2) + (1 - (*Cov)[i]) * BareW * op -
+            const float gain = ColourDistance(c0, c1, c2, r0, r1, r2) + (1 - CanvasLoad(*Cov, i)) * BareW * op -
                                ColourDistance(n0, n1, n2, r0, r1, r2);
             sum += gain;
             ++samples;

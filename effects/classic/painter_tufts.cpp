@@ -1,6 +1,7 @@
 // The bristle tufts of a stroke dragged along its knots: where each tuft lies,
 // whether it touches, how much paint it lays and of what colour, the wet paint it
 // picks up and the ridges it leaves.
+#include "effects/classic/canvas_cell.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/pigment.h"
 #include "effects/classic/value_noise.h"
@@ -144,10 +145,12 @@ void Painter::TuftPaint(const TuftRun& t, int32_t t0, int32_t t1) {
                     const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
                     const size_t p = size_t(iy) * W + size_t(ix);
                     if (Track) TouchTile((iy >> 3) * TilesW + (ix >> 3));
-                    const float g2 = (TP[ti] * TP[ti] * 1.2f + 0.6f) * t.PickK * TPick[ti] * c * (*Cov)[p] * t.DU / t.Rad;
+                    const float g2 = (TP[ti] * TP[ti] * 1.2f + 0.6f) * t.PickK * TPick[ti] * c *
+                                     CanvasLoad(*Cov, p) * t.DU / t.Rad;
                     if (g2 > 0) {
                         TXS[ti] = TXS[ti] + g2;
-                        MixPigment(TXR[ti], TXG[ti], TXB[ti], (*Cv[0])[p], (*Cv[1])[p], (*Cv[2])[p], g2 / TXS[ti]);
+                        MixPigment(TXR[ti], TXG[ti], TXB[ti], CanvasLoad(*Cv[0], p), CanvasLoad(*Cv[1], p),
+                                   CanvasLoad(*Cv[2], p), g2 / TXS[ti]);
                     }
                 }
             }
