@@ -81,7 +81,7 @@ OPImage Paint(int effect, int limit, Tally* tally = nullptr, const SpeculationHo
 
 bool SameBytes(const OPImage& a, const OPImage& b) { return a.W == b.W && a.H == b.H && a.Px == b.Px; }
 
-const int kEffects[] = {600, 601, 602, 603, 604, 605, 606, 607, 608, 609, 610};
+const int kEffects[] = {508, 600, 601, 602, 603, 604, 605, 606, 607, 608, 609, 610};
 
 } // namespace
 
