@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 namespace tq::classic {
 
@@ -91,6 +92,73 @@ struct Merger {
     }
 };
 
+// The grid of clusters: spacing `sp`, gw x gh clusters in rows.
+struct ClusterGrid {
+    int32_t sp, gw, gh;
+};
+
+// Per cluster: its pixel count and the sums of its pixels' column, row and L*a*b*.
+struct ClusterSums {
+    std::vector<int32_t> count;
+    std::vector<double> x, y, l, a, b;
+};
+
+// Sums every cluster's pixels in raster order. A pixel belongs to a cluster of its
+// own grid row or of the row above or below, so a band of cluster rows reads only
+// the pixel rows around them and each cluster's sums take their terms in the same
+// order as one loop over the whole picture: the sums are the same for any team.
+void SumClusters(const std::vector<int32_t>& lbl, const std::unique_ptr<float[]> (&lab)[3], int32_t w, int32_t h,
+                 const ClusterGrid& g, OPTeam* team, ClusterSums& s) {
+    const size_t k = size_t(g.gw) * g.gh;
+    s.count.assign(k, 0);
+    for (std::vector<double>* v : {&s.x, &s.y, &s.l, &s.a, &s.b}) v->assign(k, 0.0);
+    ParBands(team, g.gh, [&](int32_t g0, int32_t g1) {
+        const int32_t y0 = std::max(0, (g0 - 1) * g.sp);
+        const int32_t y1 = g1 + 1 >= g.gh - 1 ? h - 1 : std::min(h - 1, (g1 + 2) * g.sp - 1);
+        const int32_t c0 = g0 * g.gw, c1 = (g1 + 1) * g.gw;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const int32_t c = lbl[i];
+                if (c < c0 || c >= c1) continue;
+                ++s.count[c];
+                s.x[c] += x, s.y[c] += y, s.l[c] += lab[0][i], s.a[c] += lab[1][i], s.b[c] += lab[2][i];
+            }
+    });
+}
+
+// The distinct pairs (smaller, larger) of different labels that touch left-right or
+// up-down, as smaller * k + larger, sorted.
+std::vector<int64_t> TouchingPairs(const std::vector<int32_t>& lbl, int32_t w, int32_t h, int32_t k, OPTeam* team) {
+    std::vector<std::vector<int64_t>> bandKeys(static_cast<size_t>(h));  // by the band's first row
+    ParBands(team, h, [&](int32_t lo, int32_t hi) {
+        std::vector<int64_t>& keys = bandKeys[size_t(lo)];
+        int64_t last = -1;
+        for (int32_t y = lo; y <= hi; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const int32_t a = lbl[i];
+                auto add = [&](int32_t b) {
+                    if (a == b) return;
+                    const int64_t key = int64_t(k) * std::min(a, b) + std::max(a, b);
+                    if (key != last) keys.push_back(last = key);
+                };
+                if (x + 1 < w) add(lbl[i + 1]);
+                if (y + 1 < h) add(lbl[i + w]);
+            }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    });
+    std::vector<int64_t> all;
+    for (std::vector<int64_t>& keys : bandKeys) {
+        all.insert(all.end(), keys.begin(), keys.end());
+        std::vector<int64_t>().swap(keys);
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
 } // namespace
 
 PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, OPTeam* team,
@@ -127,7 +195,9 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
         }
     }
     // 3. Lab of the linear colour.
-    FloatPlane lab[3] = {FloatPlane(n), FloatPlane(n), FloatPlane(n)};
+    // Left uninitialised: the bands write every element first.
+    std::unique_ptr<float[]> lab[3] = {std::unique_ptr<float[]>(new float[n]), std::unique_ptr<float[]>(new float[n]),
+                                       std::unique_ptr<float[]>(new float[n])};
     ParBands(team, h, [&](int32_t lo, int32_t hi) {
         for (size_t i = size_t(lo) * w; i < size_t(hi + 1) * w; ++i)
             RGBToLab(Linear(sm[0][i]), Linear(sm[1][i]), Linear(sm[2][i]), lab[0][i], lab[1][i], lab[2][i]);
@@ -147,6 +217,8 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
         }
     const float wS = (10.0f / float(sp)) * (10.0f / float(sp));
     std::vector<int32_t> lbl(n);
+    const ClusterGrid grid{sp, gw, gh};
+    ClusterSums clusterSums;
     // 5. Six rounds of clustering.
     for (int round = 0; round < 6; ++round) {
         ParBands(team, h, [&](int32_t lo, int32_t hi) {
@@ -172,54 +244,30 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
                 }
             }
         });
-        std::vector<double> sx(k, 0), sy(k, 0), sl(k, 0), sa(k, 0), sb(k, 0);
-        std::vector<int32_t> cnt(k, 0);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const size_t i = size_t(y) * w + x;
-                const int32_t c = lbl[i];
-                ++cnt[c];
-                sx[c] += x, sy[c] += y, sl[c] += lab[0][i], sa[c] += lab[1][i], sb[c] += lab[2][i];
-            }
+        SumClusters(lbl, lab, w, h, grid, team, clusterSums);
+        const ClusterSums& sums = clusterSums;
+        const std::vector<int32_t>& cnt = sums.count;
         for (int32_t c = 0; c < k; ++c)
             if (cnt[c] > 0) {
-                cx[c] = float(sx[c] / cnt[c]), cy[c] = float(sy[c] / cnt[c]);
-                cl[c] = float(sl[c] / cnt[c]), ca[c] = float(sa[c] / cnt[c]), cb[c] = float(sb[c] / cnt[c]);
+                cx[c] = float(sums.x[c] / cnt[c]), cy[c] = float(sums.y[c] / cnt[c]);
+                cl[c] = float(sums.l[c] / cnt[c]), ca[c] = float(sums.a[c] / cnt[c]), cb[c] = float(sums.b[c] / cnt[c]);
             }
     }
-    // 6. Region statistics of the last assignment.
+    // 6. Region statistics of the last assignment: the last round's sums.
     Merger m;
     m.K = k;
     m.parent.resize(k);
     for (int32_t c = 0; c < k; ++c) m.parent[c] = c;
-    m.count.assign(k, 0), m.version.assign(k, 0), m.stamp.assign(k, -1);
-    m.sL.assign(k, 0), m.sA.assign(k, 0), m.sB.assign(k, 0), m.sX.assign(k, 0), m.sY.assign(k, 0);
+    m.version.assign(k, 0), m.stamp.assign(k, -1);
+    m.count = std::move(clusterSums.count);
+    m.sL = std::move(clusterSums.l), m.sA = std::move(clusterSums.a), m.sB = std::move(clusterSums.b);
+    m.sX = std::move(clusterSums.x), m.sY = std::move(clusterSums.y);
     m.near.resize(k);
     m.minArea = std::max(1.0f, s.MinArea);
     m.grow = s.Grow, m.cx = s.CenterX, m.cy = s.CenterY, m.radius = s.Radius;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            const int32_t c = lbl[i];
-            ++m.count[c];
-            m.sL[c] += lab[0][i], m.sA[c] += lab[1][i], m.sB[c] += lab[2][i], m.sX[c] += x, m.sY[c] += y;
-        }
-    for (FloatPlane& p : lab) FloatPlane().swap(p);
+    for (std::unique_ptr<float[]>& p : lab) p.reset();
     // 7. Adjacency.
-    std::vector<int64_t> keys;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            const int32_t a = lbl[i];
-            auto add = [&](int32_t b) {
-                if (a != b) keys.push_back(int64_t(k) * std::min(a, b) + std::max(a, b));
-            };
-            if (x + 1 < w) add(lbl[i + 1]);
-            if (y + 1 < h) add(lbl[i + w]);
-        }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (const int64_t key : keys) {
+    for (const int64_t key : TouchingPairs(lbl, w, h, k, team)) {
         const int32_t a = static_cast<int32_t>(key / k), b = static_cast<int32_t>(key % k);
         if (m.count[a] == 0 || m.count[b] == 0) continue;
         m.near[a].push_back(b);
@@ -260,19 +308,29 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
         if (m.count[c] > 0 && m.parent[c] == c) number[c] = count++;
     std::vector<int32_t> rootNumber(k, 0);
     for (int32_t c = 0; c < k; ++c) rootNumber[c] = number[m.Find(c)];
-    for (size_t i = 0; i < n; ++i) lbl[i] = rootNumber[lbl[i]];
+    ParBands(team, h, [&](int32_t lo, int32_t hi) {
+        for (size_t i = size_t(lo) * w; i < size_t(hi + 1) * w; ++i) lbl[i] = rootNumber[lbl[i]];
+    });
     // 10. Mode filter, four passes.
     std::vector<int32_t> lb2(n);
     for (int pass = 0; pass < 4; ++pass) {
         ParBands(team, h, [&](int32_t lo, int32_t hi) {
-            for (int32_t y = lo; y <= hi; ++y)
+            for (int32_t y = lo; y <= hi; ++y) {
+                const int32_t* up = lbl.data() + size_t(std::max(0, y - 1)) * w;
+                const int32_t* mid = lbl.data() + size_t(y) * w;
+                const int32_t* down = lbl.data() + size_t(std::min(h - 1, y + 1)) * w;
                 for (int32_t x = 0; x < w; ++x) {
-                    int32_t labels[9];
-                    int q = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            labels[q++] = lbl[size_t(std::clamp(y + dy, 0, h - 1)) * w + std::clamp(x + dx, 0, w - 1)];
-                    int32_t result = lbl[size_t(y) * w + x];
+                    const int32_t xl = std::max(0, x - 1), xr = std::min(w - 1, x + 1);
+                    const int32_t labels[9] = {up[xl],  up[x],  up[xr],  mid[xl], mid[x],
+                                               mid[xr], down[xl], down[x], down[xr]};
+                    // Inside a plane all nine agree.
+                    bool same9 = true;
+                    for (int a = 1; a < 9; ++a) same9 &= labels[a] == labels[0];
+                    if (same9) {
+                        lb2[size_t(y) * w + x] = labels[0];
+                        continue;
+                    }
+                    int32_t result = mid[x];
                     for (int a = 0; a < 9; ++a) {
                         int same = 0;
                         for (int b = 0; b < 9; ++b) same += labels[b] == labels[a];
@@ -283,6 +341,7 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
                     }
                     lb2[size_t(y) * w + x] = result;
                 }
+            }
         });
         lbl.swap(lb2);
     }
