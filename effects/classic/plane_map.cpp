@@ -10,6 +10,10 @@
 #include <cmath>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tq::classic {
 
 namespace {
@@ -221,26 +225,62 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
     ClusterSums clusterSums;
     // 5. Six rounds of clustering.
     for (int round = 0; round < 6; ++round) {
+        // Every pixel of one grid cell weighs the same nine clusters: the cell's pixels
+        // of a row are compared with one cluster after another, in the order of a
+        // pixel-by-pixel loop, so the nearest (the first of equals) is the same.
         ParBands(team, h, [&](int32_t lo, int32_t hi) {
+            std::vector<float> best(static_cast<size_t>(w));
             for (int32_t y = lo; y <= hi; ++y) {
                 const int32_t gy = std::min(gh - 1, y / sp);
-                for (int32_t x = 0; x < w; ++x) {
-                    const int32_t gx = std::min(gw - 1, x / sp);
-                    const size_t i = size_t(y) * w + x;
-                    float best = FLT_MAX;
-                    int32_t bestC = gy * gw + gx;
+                const size_t row = size_t(y) * w;
+                const float* __restrict L = lab[0].get() + row;
+                const float* __restrict A = lab[1].get() + row;
+                const float* __restrict B = lab[2].get() + row;
+                int32_t* __restrict out = lbl.data() + row;
+                float* __restrict nearest = best.data();
+                const float spatial = wS;
+                for (int32_t gx = 0; gx < gw; ++gx) {
+                    const int32_t xa = gx * sp, xb = gx == gw - 1 ? w : std::min(w, xa + sp);
+                    for (int32_t x = xa; x < xb; ++x) nearest[x] = FLT_MAX, out[x] = gy * gw + gx;
                     for (int32_t ny = std::max(0, gy - 1); ny <= std::min(gh - 1, gy + 1); ++ny)
                         for (int32_t nx = std::max(0, gx - 1); nx <= std::min(gw - 1, gx + 1); ++nx) {
                             const int32_t c = ny * gw + nx;
-                            const float dl = lab[0][i] - cl[c], da = lab[1][i] - ca[c], db = lab[2][i] - cb[c];
-                            const float dy = float(y) - cy[c], dx = float(x) - cx[c];
-                            const float d = dl * dl + da * da + db * db + (dy * dy + dx * dx) * wS;
-                            if (d < best) {
-                                best = d;
-                                bestC = c;
+                            const float lc = cl[c], ac = ca[c], bc = cb[c], xc = cx[c];
+                            const float dy = float(y) - cy[c];
+                            const float dyy = dy * dy;
+                            int32_t x = xa;
+#if defined(__SSE2__)
+                            // Four pixels at a time, with the same operations in the same order.
+                            const __m128 vl = _mm_set1_ps(lc), va = _mm_set1_ps(ac), vb = _mm_set1_ps(bc);
+                            const __m128 vx = _mm_set1_ps(xc), vyy = _mm_set1_ps(dyy), vs = _mm_set1_ps(spatial);
+                            const __m128i vc = _mm_set1_epi32(c);
+                            for (; x + 4 <= xb; x += 4) {
+                                const __m128 dl = _mm_sub_ps(_mm_loadu_ps(L + x), vl);
+                                const __m128 da = _mm_sub_ps(_mm_loadu_ps(A + x), va);
+                                const __m128 db = _mm_sub_ps(_mm_loadu_ps(B + x), vb);
+                                const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), vx);
+                                const __m128 colour =
+                                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+                                const __m128 d =
+                                    _mm_add_ps(colour, _mm_mul_ps(_mm_add_ps(vyy, _mm_mul_ps(dx, dx)), vs));
+                                const __m128 old = _mm_loadu_ps(nearest + x);
+                                const __m128 closer = _mm_cmplt_ps(d, old);
+                                _mm_storeu_ps(nearest + x, _mm_or_ps(_mm_and_ps(closer, d), _mm_andnot_ps(closer, old)));
+                                const __m128i mask = _mm_castps_si128(closer);
+                                const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+                                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                                 _mm_or_si128(_mm_and_si128(mask, vc), _mm_andnot_si128(mask, was)));
+                            }
+#endif
+                            for (; x < xb; ++x) {
+                                const float dl = L[x] - lc, da = A[x] - ac, db = B[x] - bc;
+                                const float dx = float(x) - xc;
+                                const float d = dl * dl + da * da + db * db + (dyy + dx * dx) * spatial;
+                                const bool closer = d < nearest[x];
+                                nearest[x] = closer ? d : nearest[x];
+                                out[x] = closer ? c : out[x];
                             }
                         }
-                    lbl[i] = bestC;
                 }
             }
         });
