@@ -1,6 +1,7 @@
 #include "effects/classic/domain_transform.h"
 
 #include "effects/classic/par_bands.h"
+#include "effects/classic/vector_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,7 @@ void FilterRowsAny(float* const* r, const float* const* f, int32_t m, int32_t w)
 void DomainTransform(const std::vector<FloatPlane*>& planes, int32_t w, int32_t h, OPTeam* team, float sigmaS,
                      float sigmaR) {
     if (planes.empty() || w <= 0 || h <= 0) return;
+    ClearUpperVectorState();  // for the caller's own loops between the bands
     const size_t n = size_t(w) * h;
     const int32_t np = static_cast<int32_t>(planes.size());
     const float ratio = sigmaS / sigmaR;

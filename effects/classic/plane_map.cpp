@@ -3,6 +3,7 @@
 #include "effects/classic/domain_transform.h"
 #include "effects/classic/gauss_blur.h"
 #include "effects/classic/par_bands.h"
+#include "effects/classic/vector_state.h"
 #include "effects/classic/rgb_to_lab.h"
 
 #include <algorithm>
@@ -169,6 +170,7 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
                        const PlaneMapSettings& s) {
     PlaneMap out;
     if (w <= 0 || h <= 0) return out;
+    ClearUpperVectorState();  // for the caller's own loops between the bands
     const size_t n = size_t(w) * h;
     // 1. Edge-preserving smoothing.
     FloatPlane sm[3] = {*planes[0], *planes[1], *planes[2]};
