@@ -43,6 +43,51 @@ std::vector<double> PlainRecursive(std::vector<double> row, double sigmaS) {
     return row;
 }
 
+// The transform written as plainly as possible: one pixel, one plane at a time.
+void PlainDomainTransform(const std::vector<FloatPlane*>& planes, int32_t w, int32_t h, float sigmaS, float sigmaR) {
+    const size_t n = size_t(w) * h;
+    const float ratio = sigmaS / sigmaR;
+    FloatPlane dH(n), dV(n);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            float sh = 0, sv = 0;
+            for (const FloatPlane* p : planes) {
+                if (x > 0) sh += std::fabs((*p)[i] - (*p)[i - 1]);
+                if (y > 0) sv += std::fabs((*p)[i] - (*p)[i - w]);
+            }
+            dH[i] = x > 0 ? 1 + ratio * sh : 1.0f;
+            dV[i] = y > 0 ? 1 + ratio * sv : 1.0f;
+        }
+    for (int it = 0; it < 3; ++it) {
+        const double sigma = double(sigmaS) * std::sqrt(3.0) * std::pow(2.0, 2 - it) / std::sqrt(63.0);
+        const float lnA = static_cast<float>(-std::sqrt(2.0) / sigma);
+        for (FloatPlane* p : planes) {
+            FloatPlane& r = *p;
+            for (int32_t y = 0; y < h; ++y) {
+                const size_t row = size_t(y) * w;
+                for (int32_t x = 1; x < w; ++x)
+                    r[row + x] += (r[row + x - 1] - r[row + x]) * std::exp(dH[row + x] * lnA);
+                for (int32_t x = w - 2; x >= 0; --x)
+                    r[row + x] += (r[row + x + 1] - r[row + x]) * std::exp(dH[row + x + 1] * lnA);
+            }
+        }
+        for (FloatPlane* p : planes) {
+            FloatPlane& r = *p;
+            for (int32_t x = 0; x < w; ++x) {
+                for (int32_t y = 1; y < h; ++y) {
+                    const size_t i = size_t(y) * w + x;
+                    r[i] += (r[i - w] - r[i]) * std::exp(dV[i] * lnA);
+                }
+                for (int32_t y = h - 2; y >= 0; --y) {
+                    const size_t i = size_t(y) * w + x;
+                    r[i] += (r[i + w] - r[i]) * std::exp(dV[i + w] * lnA);
+                }
+            }
+        }
+    }
+}
+
 // A test photograph at w x h as red, green and blue planes (0..1).
 Picture PhotoPlanes(const char* name, int w, int h) {
     const OPImage img = ClassicPhoto(name, w, h);
@@ -139,6 +184,38 @@ TEST(DomainTransform, PinnedOutputOfTwoPhotographs) {
             }
         }
     }
+}
+
+// The same bytes as the plain loops for any number of planes, sizes that fill no
+// group of rows or block of columns evenly, and any team.
+TEST(DomainTransform, SameBytesAsThePlainLoops) {
+    struct Size {
+        int32_t w, h;
+    };
+    for (const Size size : {Size{1, 1}, Size{7, 5}, Size{65, 33}, Size{131, 78}, Size{200, 3}})
+        for (int32_t count = 1; count <= 4; ++count) {
+            std::vector<FloatPlane> in(size_t(count), FloatPlane(size_t(size.w) * size.h));
+            for (int32_t c = 0; c < count; ++c)
+                for (int32_t y = 0; y < size.h; ++y)
+                    for (int32_t x = 0; x < size.w; ++x)
+                        in[c][size_t(y) * size.w + x] =
+                            float(((x * 37 + c * 11) ^ (y * 23)) % 29) / 28 + (x / 16 == y / 9 ? 0.4f : 0.0f);
+            std::vector<FloatPlane> plain = in;
+            std::vector<FloatPlane*> plainPtrs;
+            for (FloatPlane& p : plain) plainPtrs.push_back(&p);
+            PlainDomainTransform(plainPtrs, size.w, size.h, 7, 0.15f);
+            for (int limit : {0, 3}) {
+                ThreadLimitPin pin(std::max(1, limit));
+                OPTeam team;
+                std::vector<FloatPlane> out = in;
+                std::vector<FloatPlane*> ptrs;
+                for (FloatPlane& p : out) ptrs.push_back(&p);
+                DomainTransform(ptrs, size.w, size.h, limit == 0 ? nullptr : &team, 7, 0.15f);
+                for (int32_t c = 0; c < count; ++c)
+                    ASSERT_EQ(out[c], plain[c]) << size.w << "x" << size.h << " planes " << count << " plane " << c
+                                                << " limit " << limit;
+            }
+        }
 }
 
 TEST(DomainTransform, FlatStaysFlatAndStepsStay) {
