@@ -3,11 +3,17 @@
 #include "effects/classic/domain_transform.h"
 #include "effects/classic/gauss_blur.h"
 #include "effects/classic/par_bands.h"
+#include "effects/classic/vector_state.h"
 #include "effects/classic/rgb_to_lab.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tq::classic {
 
@@ -91,12 +97,80 @@ struct Merger {
     }
 };
 
+// The grid of clusters: spacing `sp`, gw x gh clusters in rows.
+struct ClusterGrid {
+    int32_t sp, gw, gh;
+};
+
+// Per cluster: its pixel count and the sums of its pixels' column, row and L*a*b*.
+struct ClusterSums {
+    std::vector<int32_t> count;
+    std::vector<double> x, y, l, a, b;
+};
+
+// Sums every cluster's pixels in raster order. A pixel belongs to a cluster of its
+// own grid row or of the row above or below, so a band of cluster rows reads only
+// the pixel rows around them and each cluster's sums take their terms in the same
+// order as one loop over the whole picture: the sums are the same for any team.
+void SumClusters(const std::vector<int32_t>& lbl, const std::unique_ptr<float[]> (&lab)[3], int32_t w, int32_t h,
+                 const ClusterGrid& g, OPTeam* team, ClusterSums& s) {
+    const size_t k = size_t(g.gw) * g.gh;
+    s.count.assign(k, 0);
+    for (std::vector<double>* v : {&s.x, &s.y, &s.l, &s.a, &s.b}) v->assign(k, 0.0);
+    ParBands(team, g.gh, [&](int32_t g0, int32_t g1) {
+        const int32_t y0 = std::max(0, (g0 - 1) * g.sp);
+        const int32_t y1 = g1 + 1 >= g.gh - 1 ? h - 1 : std::min(h - 1, (g1 + 2) * g.sp - 1);
+        const int32_t c0 = g0 * g.gw, c1 = (g1 + 1) * g.gw;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const int32_t c = lbl[i];
+                if (c < c0 || c >= c1) continue;
+                ++s.count[c];
+                s.x[c] += x, s.y[c] += y, s.l[c] += lab[0][i], s.a[c] += lab[1][i], s.b[c] += lab[2][i];
+            }
+    });
+}
+
+// The distinct pairs (smaller, larger) of different labels that touch left-right or
+// up-down, as smaller * k + larger, sorted.
+std::vector<int64_t> TouchingPairs(const std::vector<int32_t>& lbl, int32_t w, int32_t h, int32_t k, OPTeam* team) {
+    std::vector<std::vector<int64_t>> bandKeys(static_cast<size_t>(h));  // by the band's first row
+    ParBands(team, h, [&](int32_t lo, int32_t hi) {
+        std::vector<int64_t>& keys = bandKeys[size_t(lo)];
+        int64_t last = -1;
+        for (int32_t y = lo; y <= hi; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const int32_t a = lbl[i];
+                auto add = [&](int32_t b) {
+                    if (a == b) return;
+                    const int64_t key = int64_t(k) * std::min(a, b) + std::max(a, b);
+                    if (key != last) keys.push_back(last = key);
+                };
+                if (x + 1 < w) add(lbl[i + 1]);
+                if (y + 1 < h) add(lbl[i + w]);
+            }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    });
+    std::vector<int64_t> all;
+    for (std::vector<int64_t>& keys : bandKeys) {
+        all.insert(all.end(), keys.begin(), keys.end());
+        std::vector<int64_t>().swap(keys);
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
 } // namespace
 
 PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, OPTeam* team,
                        const PlaneMapSettings& s) {
     PlaneMap out;
     if (w <= 0 || h <= 0) return out;
+    ClearUpperVectorState();  // for the caller's own loops between the bands
     const size_t n = size_t(w) * h;
     // 1. Edge-preserving smoothing.
     FloatPlane sm[3] = {*planes[0], *planes[1], *planes[2]};
@@ -127,7 +201,9 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
         }
     }
     // 3. Lab of the linear colour.
-    FloatPlane lab[3] = {FloatPlane(n), FloatPlane(n), FloatPlane(n)};
+    // Left uninitialised: the bands write every element first.
+    std::unique_ptr<float[]> lab[3] = {std::unique_ptr<float[]>(new float[n]), std::unique_ptr<float[]>(new float[n]),
+                                       std::unique_ptr<float[]>(new float[n])};
     ParBands(team, h, [&](int32_t lo, int32_t hi) {
         for (size_t i = size_t(lo) * w; i < size_t(hi + 1) * w; ++i)
             RGBToLab(Linear(sm[0][i]), Linear(sm[1][i]), Linear(sm[2][i]), lab[0][i], lab[1][i], lab[2][i]);
@@ -147,79 +223,93 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
         }
     const float wS = (10.0f / float(sp)) * (10.0f / float(sp));
     std::vector<int32_t> lbl(n);
+    const ClusterGrid grid{sp, gw, gh};
+    ClusterSums clusterSums;
     // 5. Six rounds of clustering.
     for (int round = 0; round < 6; ++round) {
+        // Every pixel of one grid cell weighs the same nine clusters: the cell's pixels
+        // of a row are compared with one cluster after another, in the order of a
+        // pixel-by-pixel loop, so the nearest (the first of equals) is the same.
         ParBands(team, h, [&](int32_t lo, int32_t hi) {
+            std::vector<float> best(static_cast<size_t>(w));
             for (int32_t y = lo; y <= hi; ++y) {
                 const int32_t gy = std::min(gh - 1, y / sp);
-                for (int32_t x = 0; x < w; ++x) {
-                    const int32_t gx = std::min(gw - 1, x / sp);
-                    const size_t i = size_t(y) * w + x;
-                    float best = FLT_MAX;
-                    int32_t bestC = gy * gw + gx;
+                const size_t row = size_t(y) * w;
+                const float* __restrict L = lab[0].get() + row;
+                const float* __restrict A = lab[1].get() + row;
+                const float* __restrict B = lab[2].get() + row;
+                int32_t* __restrict out = lbl.data() + row;
+                float* __restrict nearest = best.data();
+                const float spatial = wS;
+                for (int32_t gx = 0; gx < gw; ++gx) {
+                    const int32_t xa = gx * sp, xb = gx == gw - 1 ? w : std::min(w, xa + sp);
+                    for (int32_t x = xa; x < xb; ++x) nearest[x] = FLT_MAX, out[x] = gy * gw + gx;
                     for (int32_t ny = std::max(0, gy - 1); ny <= std::min(gh - 1, gy + 1); ++ny)
                         for (int32_t nx = std::max(0, gx - 1); nx <= std::min(gw - 1, gx + 1); ++nx) {
                             const int32_t c = ny * gw + nx;
-                            const float dl = lab[0][i] - cl[c], da = lab[1][i] - ca[c], db = lab[2][i] - cb[c];
-                            const float dy = float(y) - cy[c], dx = float(x) - cx[c];
-                            const float d = dl * dl + da * da + db * db + (dy * dy + dx * dx) * wS;
-                            if (d < best) {
-                                best = d;
-                                bestC = c;
+                            const float lc = cl[c], ac = ca[c], bc = cb[c], xc = cx[c];
+                            const float dy = float(y) - cy[c];
+                            const float dyy = dy * dy;
+                            int32_t x = xa;
+#if defined(__SSE2__)
+                            // Four pixels at a time, with the same operations in the same order.
+                            const __m128 vl = _mm_set1_ps(lc), va = _mm_set1_ps(ac), vb = _mm_set1_ps(bc);
+                            const __m128 vx = _mm_set1_ps(xc), vyy = _mm_set1_ps(dyy), vs = _mm_set1_ps(spatial);
+                            const __m128i vc = _mm_set1_epi32(c);
+                            for (; x + 4 <= xb; x += 4) {
+                                const __m128 dl = _mm_sub_ps(_mm_loadu_ps(L + x), vl);
+                                const __m128 da = _mm_sub_ps(_mm_loadu_ps(A + x), va);
+                                const __m128 db = _mm_sub_ps(_mm_loadu_ps(B + x), vb);
+                                const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), vx);
+                                const __m128 colour =
+                                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+                                const __m128 d =
+                                    _mm_add_ps(colour, _mm_mul_ps(_mm_add_ps(vyy, _mm_mul_ps(dx, dx)), vs));
+                                const __m128 old = _mm_loadu_ps(nearest + x);
+                                const __m128 closer = _mm_cmplt_ps(d, old);
+                                _mm_storeu_ps(nearest + x, _mm_or_ps(_mm_and_ps(closer, d), _mm_andnot_ps(closer, old)));
+                                const __m128i mask = _mm_castps_si128(closer);
+                                const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+                                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                                 _mm_or_si128(_mm_and_si128(mask, vc), _mm_andnot_si128(mask, was)));
+                            }
+#endif
+                            for (; x < xb; ++x) {
+                                const float dl = L[x] - lc, da = A[x] - ac, db = B[x] - bc;
+                                const float dx = float(x) - xc;
+                                const float d = dl * dl + da * da + db * db + (dyy + dx * dx) * spatial;
+                                const bool closer = d < nearest[x];
+                                nearest[x] = closer ? d : nearest[x];
+                                out[x] = closer ? c : out[x];
                             }
                         }
-                    lbl[i] = bestC;
                 }
             }
         });
-        std::vector<double> sx(k, 0), sy(k, 0), sl(k, 0), sa(k, 0), sb(k, 0);
-        std::vector<int32_t> cnt(k, 0);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const size_t i = size_t(y) * w + x;
-                const int32_t c = lbl[i];
-                ++cnt[c];
-                sx[c] += x, sy[c] += y, sl[c] += lab[0][i], sa[c] += lab[1][i], sb[c] += lab[2][i];
-            }
+        SumClusters(lbl, lab, w, h, grid, team, clusterSums);
+        const ClusterSums& sums = clusterSums;
+        const std::vector<int32_t>& cnt = sums.count;
         for (int32_t c = 0; c < k; ++c)
             if (cnt[c] > 0) {
-                cx[c] = float(sx[c] / cnt[c]), cy[c] = float(sy[c] / cnt[c]);
-                cl[c] = float(sl[c] / cnt[c]), ca[c] = float(sa[c] / cnt[c]), cb[c] = float(sb[c] / cnt[c]);
+                cx[c] = float(sums.x[c] / cnt[c]), cy[c] = float(sums.y[c] / cnt[c]);
+                cl[c] = float(sums.l[c] / cnt[c]), ca[c] = float(sums.a[c] / cnt[c]), cb[c] = float(sums.b[c] / cnt[c]);
             }
     }
-    // 6. Region statistics of the last assignment.
+    // 6. Region statistics of the last assignment: the last round's sums.
     Merger m;
     m.K = k;
     m.parent.resize(k);
     for (int32_t c = 0; c < k; ++c) m.parent[c] = c;
-    m.count.assign(k, 0), m.version.assign(k, 0), m.stamp.assign(k, -1);
-    m.sL.assign(k, 0), m.sA.assign(k, 0), m.sB.assign(k, 0), m.sX.assign(k, 0), m.sY.assign(k, 0);
+    m.version.assign(k, 0), m.stamp.assign(k, -1);
+    m.count = std::move(clusterSums.count);
+    m.sL = std::move(clusterSums.l), m.sA = std::move(clusterSums.a), m.sB = std::move(clusterSums.b);
+    m.sX = std::move(clusterSums.x), m.sY = std::move(clusterSums.y);
     m.near.resize(k);
     m.minArea = std::max(1.0f, s.MinArea);
     m.grow = s.Grow, m.cx = s.CenterX, m.cy = s.CenterY, m.radius = s.Radius;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            const int32_t c = lbl[i];
-            ++m.count[c];
-            m.sL[c] += lab[0][i], m.sA[c] += lab[1][i], m.sB[c] += lab[2][i], m.sX[c] += x, m.sY[c] += y;
-        }
-    for (FloatPlane& p : lab) FloatPlane().swap(p);
+    for (std::unique_ptr<float[]>& p : lab) p.reset();
     // 7. Adjacency.
-    std::vector<int64_t> keys;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            const int32_t a = lbl[i];
-            auto add = [&](int32_t b) {
-                if (a != b) keys.push_back(int64_t(k) * std::min(a, b) + std::max(a, b));
-            };
-            if (x + 1 < w) add(lbl[i + 1]);
-            if (y + 1 < h) add(lbl[i + w]);
-        }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (const int64_t key : keys) {
+    for (const int64_t key : TouchingPairs(lbl, w, h, k, team)) {
         const int32_t a = static_cast<int32_t>(key / k), b = static_cast<int32_t>(key % k);
         if (m.count[a] == 0 || m.count[b] == 0) continue;
         m.near[a].push_back(b);
@@ -260,19 +350,29 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
         if (m.count[c] > 0 && m.parent[c] == c) number[c] = count++;
     std::vector<int32_t> rootNumber(k, 0);
     for (int32_t c = 0; c < k; ++c) rootNumber[c] = number[m.Find(c)];
-    for (size_t i = 0; i < n; ++i) lbl[i] = rootNumber[lbl[i]];
+    ParBands(team, h, [&](int32_t lo, int32_t hi) {
+        for (size_t i = size_t(lo) * w; i < size_t(hi + 1) * w; ++i) lbl[i] = rootNumber[lbl[i]];
+    });
     // 10. Mode filter, four passes.
     std::vector<int32_t> lb2(n);
     for (int pass = 0; pass < 4; ++pass) {
         ParBands(team, h, [&](int32_t lo, int32_t hi) {
-            for (int32_t y = lo; y <= hi; ++y)
+            for (int32_t y = lo; y <= hi; ++y) {
+                const int32_t* up = lbl.data() + size_t(std::max(0, y - 1)) * w;
+                const int32_t* mid = lbl.data() + size_t(y) * w;
+                const int32_t* down = lbl.data() + size_t(std::min(h - 1, y + 1)) * w;
                 for (int32_t x = 0; x < w; ++x) {
-                    int32_t labels[9];
-                    int q = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            labels[q++] = lbl[size_t(std::clamp(y + dy, 0, h - 1)) * w + std::clamp(x + dx, 0, w - 1)];
-                    int32_t result = lbl[size_t(y) * w + x];
+                    const int32_t xl = std::max(0, x - 1), xr = std::min(w - 1, x + 1);
+                    const int32_t labels[9] = {up[xl],  up[x],  up[xr],  mid[xl], mid[x],
+                                               mid[xr], down[xl], down[x], down[xr]};
+                    // Inside a plane all nine agree.
+                    bool same9 = true;
+                    for (int a = 1; a < 9; ++a) same9 &= labels[a] == labels[0];
+                    if (same9) {
+                        lb2[size_t(y) * w + x] = labels[0];
+                        continue;
+                    }
+                    int32_t result = mid[x];
                     for (int a = 0; a < 9; ++a) {
                         int same = 0;
                         for (int b = 0; b < 9; ++b) same += labels[b] == labels[a];
@@ -283,6 +383,7 @@ PlaneMap BuildPlaneMap(const FloatPlane* const planes[3], int32_t w, int32_t h, 
                     }
                     lb2[size_t(y) * w + x] = result;
                 }
+            }
         });
         lbl.swap(lb2);
     }

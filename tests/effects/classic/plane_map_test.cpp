@@ -1,10 +1,13 @@
 #include "effects/classic/domain_transform.h"
 #include "effects/classic/plane_map.h"
+#include "classic_test_pictures.h"
 #include "team_pin.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace tq;
 using namespace tq::classic;
@@ -40,7 +43,180 @@ std::vector<double> PlainRecursive(std::vector<double> row, double sigmaS) {
     return row;
 }
 
+// The transform written as plainly as possible: one pixel, one plane at a time.
+void PlainDomainTransform(const std::vector<FloatPlane*>& planes, int32_t w, int32_t h, float sigmaS, float sigmaR) {
+    const size_t n = size_t(w) * h;
+    const float ratio = sigmaS / sigmaR;
+    FloatPlane dH(n), dV(n);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            float sh = 0, sv = 0;
+            for (const FloatPlane* p : planes) {
+                if (x > 0) sh += std::fabs((*p)[i] - (*p)[i - 1]);
+                if (y > 0) sv += std::fabs((*p)[i] - (*p)[i - w]);
+            }
+            dH[i] = x > 0 ? 1 + ratio * sh : 1.0f;
+            dV[i] = y > 0 ? 1 + ratio * sv : 1.0f;
+        }
+    for (int it = 0; it < 3; ++it) {
+        const double sigma = double(sigmaS) * std::sqrt(3.0) * std::pow(2.0, 2 - it) / std::sqrt(63.0);
+        const float lnA = static_cast<float>(-std::sqrt(2.0) / sigma);
+        for (FloatPlane* p : planes) {
+            FloatPlane& r = *p;
+            for (int32_t y = 0; y < h; ++y) {
+                const size_t row = size_t(y) * w;
+                for (int32_t x = 1; x < w; ++x)
+                    r[row + x] += (r[row + x - 1] - r[row + x]) * std::exp(dH[row + x] * lnA);
+                for (int32_t x = w - 2; x >= 0; --x)
+                    r[row + x] += (r[row + x + 1] - r[row + x]) * std::exp(dH[row + x + 1] * lnA);
+            }
+        }
+        for (FloatPlane* p : planes) {
+            FloatPlane& r = *p;
+            for (int32_t x = 0; x < w; ++x) {
+                for (int32_t y = 1; y < h; ++y) {
+                    const size_t i = size_t(y) * w + x;
+                    r[i] += (r[i - w] - r[i]) * std::exp(dV[i] * lnA);
+                }
+                for (int32_t y = h - 2; y >= 0; --y) {
+                    const size_t i = size_t(y) * w + x;
+                    r[i] += (r[i + w] - r[i]) * std::exp(dV[i + w] * lnA);
+                }
+            }
+        }
+    }
+}
+
+// A test photograph at w x h as red, green and blue planes (0..1).
+Picture PhotoPlanes(const char* name, int w, int h) {
+    const OPImage img = ClassicPhoto(name, w, h);
+    Picture pic(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* px = img.Row(y) + size_t(x) * 3;
+            pic.Set(x, y, px[2] / 255.0f, px[1] / 255.0f, px[0] / 255.0f);
+        }
+    return pic;
+}
+
+template <typename T>
+void AddBytes(QCryptographicHash& hash, const std::vector<T>& v) {
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(T))));
+}
+
+std::string Digest(const PlaneMap& m) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    AddBytes(hash, m.Labels);
+    AddBytes(hash, m.Mean);
+    return std::to_string(m.Count) + ":" + hash.result().toHex().left(24).toStdString();
+}
+
+std::string Digest(const Picture& p) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const FloatPlane& q : p.p) AddBytes(hash, q);
+    return hash.result().toHex().left(24).toStdString();
+}
+
+// The photographs the outputs below were pinned on, at odd sizes.
+struct PinnedPhoto {
+    const char* name;
+    int w, h;
+};
+constexpr PinnedPhoto kPinnedPhotos[2] = {{"coffee.png", 301, 203}, {"chelsea.png", 257, 181}};
+
+// Settings as the painters use them: coarse and fine flat maps, and one with the soft
+// blend and a size floor that grows toward the border.
+PlaneMapSettings PinnedSettings(int which, int w, int h) {
+    PlaneMapSettings s;
+    if (which == 0) s.Cell = 8, s.MaxCost = 9, s.MinArea = 400, s.SmoothSigma = 4;
+    else if (which == 1) s.Cell = 12, s.MaxCost = 12, s.MinArea = 300, s.SmoothSigma = 6;
+    else {
+        s.Cell = 7, s.MaxCost = 14, s.MinArea = 150, s.SmoothSigma = 6, s.Soft = 5, s.Grow = 3;
+        s.CenterX = w / 2.0f, s.CenterY = h / 2.0f, s.Radius = std::sqrt(float(w * w + h * h)) / 2;
+    }
+    return s;
+}
+
 } // namespace
+
+// The maps and smoothings of two photographs stay the bytes they were when pinned,
+// with no team and with teams of every size.
+TEST(PlaneMap, PinnedMapsOfTwoPhotographs) {
+    const char* expected[2][3] = {{"50:d301e9c061d71e321f284cba", "34:d69df8360e2923e95c3ec9ed", "27:39ca922350f7762e39394137"},
+                                  {"39:f582e757414de7de258f0e15", "20:4ad9936142ae5d2c38654151", "19:2c40af62bf17eccca92cdb97"}};
+    for (int p = 0; p < 2; ++p) {
+        const PinnedPhoto& photo = kPinnedPhotos[p];
+        const Picture pic = PhotoPlanes(photo.name, photo.w, photo.h);
+        for (int which = 0; which < 3; ++which) {
+            const PlaneMapSettings s = PinnedSettings(which, photo.w, photo.h);
+            EXPECT_EQ(Digest(pic.Map(s)), expected[p][which]) << photo.name << " settings " << which;
+            for (int limit : {1, 2, 3, 8}) {
+                ThreadLimitPin pin(limit);
+                OPTeam team;
+                EXPECT_EQ(Digest(pic.Map(s, &team)), expected[p][which]) << photo.name << " " << which << " " << limit;
+            }
+        }
+    }
+}
+
+TEST(DomainTransform, PinnedOutputOfTwoPhotographs) {
+    struct Sigmas {
+        float s, r;
+    };
+    constexpr Sigmas kSigmas[3] = {{4, 0.1f}, {6, 0.12f}, {25, 0.3f}};
+    const char* expected[2][3] = {{"d4763589456f67fb8d6f1ed0", "aaedd95433cf16262d7bd9bd", "4576d141dbd6645ee2860e84"},
+                                  {"175c7e39e9c4ffcb8716d807", "85adf816cfc83d52f7241046", "cb84dd0dcef2bf6a450ce1a4"}};
+    for (int p = 0; p < 2; ++p) {
+        const PinnedPhoto& photo = kPinnedPhotos[p];
+        const Picture pic = PhotoPlanes(photo.name, photo.w, photo.h);
+        for (int k = 0; k < 3; ++k) {
+            Picture plain = pic;
+            DomainTransform({&plain.p[0], &plain.p[1], &plain.p[2]}, photo.w, photo.h, nullptr, kSigmas[k].s,
+                            kSigmas[k].r);
+            EXPECT_EQ(Digest(plain), expected[p][k]) << photo.name << " sigmas " << k;
+            for (int limit : {1, 2, 3, 8}) {
+                ThreadLimitPin pin(limit);
+                OPTeam team;
+                Picture t = pic;
+                DomainTransform({&t.p[0], &t.p[1], &t.p[2]}, photo.w, photo.h, &team, kSigmas[k].s, kSigmas[k].r);
+                EXPECT_EQ(Digest(t), expected[p][k]) << photo.name << " " << k << " " << limit;
+            }
+        }
+    }
+}
+
+// The same bytes as the plain loops for any number of planes, sizes that fill no
+// group of rows or block of columns evenly, and any team.
+TEST(DomainTransform, SameBytesAsThePlainLoops) {
+    struct Size {
+        int32_t w, h;
+    };
+    for (const Size size : {Size{1, 1}, Size{7, 5}, Size{65, 33}, Size{131, 78}, Size{200, 3}})
+        for (int32_t count = 1; count <= 4; ++count) {
+            std::vector<FloatPlane> in(size_t(count), FloatPlane(size_t(size.w) * size.h));
+            for (int32_t c = 0; c < count; ++c)
+                for (int32_t y = 0; y < size.h; ++y)
+                    for (int32_t x = 0; x < size.w; ++x)
+                        in[c][size_t(y) * size.w + x] =
+                            float(((x * 37 + c * 11) ^ (y * 23)) % 29) / 28 + (x / 16 == y / 9 ? 0.4f : 0.0f);
+            std::vector<FloatPlane> plain = in;
+            std::vector<FloatPlane*> plainPtrs;
+            for (FloatPlane& p : plain) plainPtrs.push_back(&p);
+            PlainDomainTransform(plainPtrs, size.w, size.h, 7, 0.15f);
+            for (int limit : {0, 3}) {
+                ThreadLimitPin pin(std::max(1, limit));
+                OPTeam team;
+                std::vector<FloatPlane> out = in;
+                std::vector<FloatPlane*> ptrs;
+                for (FloatPlane& p : out) ptrs.push_back(&p);
+                DomainTransform(ptrs, size.w, size.h, limit == 0 ? nullptr : &team, 7, 0.15f);
+                for (int32_t c = 0; c < count; ++c)
+                    ASSERT_EQ(out[c], plain[c]) << size.w << "x" << size.h << " planes " << count << " plane " << c
+                                                << " limit " << limit;
+            }
+        }
+}
 
 TEST(DomainTransform, FlatStaysFlatAndStepsStay) {
     Picture flat(40, 30);
