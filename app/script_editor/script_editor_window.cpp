@@ -99,6 +99,29 @@ QStringList DefaultEditorScript() {
             QStringLiteral("TEXTURE #1 30 1")};
 }
 
+QStringList ResetEditorScript() {
+    return {QStringLiteral("# Tintoramique Example Script"),
+            QStringLiteral("# Lines starting with # are comments"),
+            QString(36, u'#'),
+            QString(),
+            QStringLiteral("#Start from the source image"),
+            QStringLiteral("RESET"),
+            QStringLiteral("EFFECT Watercolor 30 40 40 100 20"),
+            QStringLiteral("SAVE myslot"),
+            QStringLiteral("RESET"),
+            QStringLiteral("EFFECT Watercolor2 90 20 55 20 55"),
+            QStringLiteral("BLEND myslot 50"),
+            QStringLiteral("SAVE myslot"),
+            QStringLiteral("NOCLEAR"),
+            QStringLiteral("EFFECT WatercolorSplashes 10 70 10 50 80"),
+            QStringLiteral("BLEND myslot 70"),
+            QStringLiteral("EFFECT Adjustments 55 52 55 15 52"),
+            QStringLiteral("FONT Georgia 24 italic #AAFFFFFF"),
+            QStringLiteral("TEXT 99% 99% 'Tintoramique' shadow=on"),
+            QStringLiteral("FRAME brushstrokes 20 #FFFFFFFF"),
+            QStringLiteral("TEXTURE #2 30 1")};
+}
+
 ScriptEditorWindow::ScriptEditorWindow(QWidget* mainWindow, ScriptRunner& runner, RunState& run, Prompts& prompts)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), runner_(runner), run_(run), prompts_(prompts),
       mainWindow_(mainWindow) {
@@ -424,7 +447,7 @@ void ScriptEditorWindow::ResetToDefaultScript() {
     if (running_) return;
     listBar->ClearCurrentFile();
     SetStatus(QString(), kGrey);
-    script->setPlainText(DefaultEditorScript().join(u'\n'));
+    script->setPlainText(ResetEditorScript().join(u'\n'));
     script->moveCursor(QTextCursor::End);
     script->moveCursor(QTextCursor::StartOfLine);
 }

@@ -60,7 +60,7 @@ public:
     void FinishRun(const QString& error);
     void EnterMiniMode();
     void ExitMiniMode();
-    // The full reset: the default script back (not while a script runs).
+    // The full reset: a shorter default script back (not while a script runs).
     void ResetToDefaultScript();
     // Open imports scripts into the list; Save writes the text to a file.
     void OpenScript();
@@ -144,5 +144,7 @@ private:
 
 // The editor's default script.
 QStringList DefaultEditorScript();
+// The shorter script the full reset puts back.
+QStringList ResetEditorScript();
 
 } // namespace tq

@@ -283,6 +283,39 @@ TEST_F(ScriptEditorTest, TabStaysInsideTheMiniPanelAndEnterActsOnTheRing) {
     ASSERT_TRUE(WaitForRunEnd());
 }
 
+TEST_F(ScriptEditorTest, TheFullResetPutsBackTheShortDefaultScript) {
+    ShowSettled();
+    Editor().ShowEditor();
+    Editor().script->setPlainText("SWAP\nBOGUS");
+    Editor().Run();  // a parse error in the status line
+    ASSERT_FALSE(Editor().status->text().isEmpty());
+    Editor().ResetToDefaultScript();
+    const QStringList expected = {"# Tintoramique Example Script",
+                                  "# Lines starting with # are comments",
+                                  "####################################",
+                                  "",
+                                  "#Start from the source image",
+                                  "RESET",
+                                  "EFFECT Watercolor 30 40 40 100 20",
+                                  "SAVE myslot",
+                                  "RESET",
+                                  "EFFECT Watercolor2 90 20 55 20 55",
+                                  "BLEND myslot 50",
+                                  "SAVE myslot",
+                                  "NOCLEAR",
+                                  "EFFECT WatercolorSplashes 10 70 10 50 80",
+                                  "BLEND myslot 70",
+                                  "EFFECT Adjustments 55 52 55 15 52",
+                                  "FONT Georgia 24 italic #AAFFFFFF",
+                                  "TEXT 99% 99% 'Tintoramique' shadow=on",
+                                  "FRAME brushstrokes 20 #FFFFFFFF",
+                                  "TEXTURE #2 30 1"};
+    EXPECT_EQ(Editor().script->toPlainText().split('\n'), expected);
+    EXPECT_EQ(Editor().script->textCursor().blockNumber(), 19);
+    EXPECT_EQ(Editor().script->textCursor().positionInBlock(), 0);
+    EXPECT_TRUE(Editor().status->text().isEmpty());
+}
+
 TEST_F(ScriptEditorTest, NoEditorWithoutAPicture) {
     form->Commands().RunMenuItem("ScriptMI");
     EXPECT_FALSE(Editor().isVisible());
