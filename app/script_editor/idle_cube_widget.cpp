@@ -67,12 +67,9 @@ bool IdleCubeWidget::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Hide) {
             closing_ = true;
             Stop();
-        } else if (event->type() == QEvent::Show && closing_) {
+        } else if (event->type() == QEvent::Show) {
+            // The editor's show starts the cube in its deferred step.
             closing_ = false;
-            // After the window has settled, as the show's deferred step.
-            QTimer::singleShot(0, this, [self = QPointer<IdleCubeWidget>(this)] {
-                if (self) self->Start();
-            });
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -7,9 +7,12 @@
 #include "app/script_editor/script_list_bar.h"
 #include "app/script_editor/script_reference_panel.h"
 #include "app/script_editor/script_runner.h"
+#include "app/shell/key_router.h"
+#include "app/shell/keyboard_focus.h"
 #include "app/shell/svg_icon.h"
 #include "app/shell/prompts.h"
 #include "core/debug_log.h"
+#include "core/shortcut_keys.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "scripting/script_files.h"
@@ -22,6 +25,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,6 +99,29 @@ QStringList DefaultEditorScript() {
             QStringLiteral("TEXTURE #1 30 1")};
 }
 
+QStringList ResetEditorScript() {
+    return {QStringLiteral("# Tintoramique Example Script"),
+            QStringLiteral("# Lines starting with # are comments"),
+            QString(36, u'#'),
+            QString(),
+            QStringLiteral("#Start from the source image"),
+            QStringLiteral("RESET"),
+            QStringLiteral("EFFECT Watercolor 30 40 40 100 20"),
+            QStringLiteral("SAVE myslot"),
+            QStringLiteral("RESET"),
+            QStringLiteral("EFFECT Watercolor2 90 20 55 20 55"),
+            QStringLiteral("BLEND myslot 50"),
+            QStringLiteral("SAVE myslot"),
+            QStringLiteral("NOCLEAR"),
+            QStringLiteral("EFFECT WatercolorSplashes 10 70 10 50 80"),
+            QStringLiteral("BLEND myslot 70"),
+            QStringLiteral("EFFECT Adjustments 55 52 55 15 52"),
+            QStringLiteral("FONT Georgia 24 italic #AAFFFFFF"),
+            QStringLiteral("TEXT 99% 99% 'Tintoramique' shadow=on"),
+            QStringLiteral("FRAME brushstrokes 20 #FFFFFFFF"),
+            QStringLiteral("TEXTURE #2 30 1")};
+}
+
 ScriptEditorWindow::ScriptEditorWindow(QWidget* mainWindow, ScriptRunner& runner, RunState& run, Prompts& prompts)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), runner_(runner), run_(run), prompts_(prompts),
       mainWindow_(mainWindow) {
@@ -103,10 +130,29 @@ ScriptEditorWindow::ScriptEditorWindow(QWidget* mainWindow, ScriptRunner& runner
     resize(kFullWidth, kFullHeight);
     Build();
     if (mainWindow) mainWindow->installEventFilter(this);
+    // Tab walks the stops of the active part (the reference, the mini panel or the
+    // whole editor) before any control sees the key.
+    KeyboardFocus::Groups none;
+    none.of = [](QWidget*) { return -1; };
+    none.header = [](int) -> QWidget* { return nullptr; };
+    none.open = [](int) { return false; };
+    none.focusList = [](int) { return false; };
+    focus_ = new KeyboardFocus(this, script, none);
+    focus_->activeRoot = [this] { return ActiveTabRoot(); };
+    keys_ = new KeyRouter(
+        this,
+        [this](int key, const QString&, Qt::KeyboardModifiers modifiers) {
+            return focus_->KeyDown(key, KeyCodeOf(key, modifiers.testFlag(Qt::KeypadModifier)), modifiers);
+        },
+        [](int, Qt::KeyboardModifiers, bool) { return false; });
+    keys_->setParent(this);
     hide();
 }
 
-ScriptEditorWindow::~ScriptEditorWindow() = default;
+ScriptEditorWindow::~ScriptEditorWindow() {
+    // No focus change of the teardown reaches the ring.
+    if (focus_) focus_->Unwire();
+}
 
 void ScriptEditorWindow::Build() {
     DebugLog(QStringLiteral("SE.FormCreate: enter"));
@@ -209,11 +255,34 @@ void ScriptEditorWindow::ShowEditor() {
     if (mainWindow_) mainPos_ = mainWindow_->pos();
     aside_ = false;
     SetCurrentState();
-    ApplyEditorTheme();
-    insertPanel->Retranslate();
-    listBar->Retranslate();
     show();
     raise();
+}
+
+void ScriptEditorWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) FormShow();
+    QWidget::showEvent(event);
+}
+
+void ScriptEditorWindow::FormShow() {
+    // The cube's closing flag was cleared by the show itself (IdleCubeWidget).
+    DebugLog(QStringLiteral("SE.FormShow: enter"));
+    DebugLog(QStringLiteral("SE.FormShow: ApplyEditorTheme (pre)"));
+    ApplyEditorTheme();
+    DebugLog(QStringLiteral("SE.FormShow: ApplyEditorTheme (post)"));
+    insertPanel->Retranslate();
+    listBar->Retranslate();
+    DebugLog(QStringLiteral("SE.FormShow: queueing deferred StartCubeAnimation/ApplyEditorTheme"));
+    // Once the window has settled: the cube, and the theme again over what the first
+    // show changed.
+    QTimer::singleShot(0, this, [this] {
+        DebugLog(QStringLiteral("SE.FormShow.deferred: enter"));
+        StartCubeAnimation();
+        DebugLog(QStringLiteral("SE.FormShow.deferred: ApplyEditorTheme"));
+        ApplyEditorTheme();
+        DebugLog(QStringLiteral("SE.FormShow.deferred: done"));
+    });
+    DebugLog(QStringLiteral("SE.FormShow: done"));
 }
 
 void ScriptEditorWindow::ApplyEditorTheme() { theme_->Apply(); }
@@ -248,6 +317,14 @@ void ScriptEditorWindow::Recolor() {
         fill->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                                 .arg(css(ThemeTextColor(0xCCFFFFFFu)))
                                 .arg(fill == miniFill ? 6 : 4));
+    ShowStatusColor();
+    if (insertPanel) insertPanel->Recolor();
+    if (listBar) listBar->Recolor();
+}
+
+void ScriptEditorWindow::ShowStatusColor() {
+    // The grey becomes the light theme's muted text; red and green stay.
+    status->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(ThemeTextColor(statusColor_)).name()));
 }
 
 void ScriptEditorWindow::SetCurrentState() { insertPanel->SetCurrentState(); }
@@ -258,8 +335,10 @@ void ScriptEditorWindow::StopCubeAnimation() { cube->Stop(); }
 
 void ScriptEditorWindow::SetStatus(const QString& text, QRgb color) {
     status->setText(text);
-    if (qAlpha(color) != 0)  // 0 keeps the colour
-        status->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    if (qAlpha(color) != 0) {  // 0 keeps the colour
+        statusColor_ = color;
+        ShowStatusColor();
+    }
     if (mini_) miniStatus->setText(text);
 }
 
@@ -368,7 +447,7 @@ void ScriptEditorWindow::ResetToDefaultScript() {
     if (running_) return;
     listBar->ClearCurrentFile();
     SetStatus(QString(), kGrey);
-    script->setPlainText(DefaultEditorScript().join(u'\n'));
+    script->setPlainText(ResetEditorScript().join(u'\n'));
     script->moveCursor(QTextCursor::End);
     script->moveCursor(QTextCursor::StartOfLine);
 }
@@ -380,6 +459,12 @@ void ScriptEditorWindow::SaveScript() { listBar->Save(); }
 void ScriptEditorWindow::CloseEditor() {
     if (running_) return;
     hide();
+}
+
+QWidget* ScriptEditorWindow::ActiveTabRoot() const {
+    if (reference->isVisible()) return reference;
+    if (mini_ && miniPanel->isVisible()) return miniPanel;
+    return nullptr;  // the whole editor
 }
 
 void ScriptEditorWindow::keyPressEvent(QKeyEvent* event) {

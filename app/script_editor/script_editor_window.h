@@ -22,6 +22,8 @@ class QToolButton;
 namespace tq {
 
 class IdleCubeWidget;
+class KeyboardFocus;
+class KeyRouter;
 class Prompts;
 class ScriptEditorContextMenu;
 class ScriptEditorTheme;
@@ -58,7 +60,7 @@ public:
     void FinishRun(const QString& error);
     void EnterMiniMode();
     void ExitMiniMode();
-    // The full reset: the default script back (not while a script runs).
+    // The full reset: a shorter default script back (not while a script runs).
     void ResetToDefaultScript();
     // Open imports scripts into the list; Save writes the text to a file.
     void OpenScript();
@@ -71,6 +73,7 @@ public:
 
     bool Running() const { return running_; }
     bool MiniMode() const { return mini_; }
+    KeyboardFocus& Focus() { return *focus_; }
     const ScriptRunProgress& Progress() const { return progress_; }
 
     // Steps aside for a dialog or side panel, comes back after.
@@ -99,6 +102,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Showing: the theme, the captions, then (deferred) the cube and the theme again.
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,7 +114,12 @@ private:
     void Build();
     // The colours of the theme in force (the editor's full theme comes with its tools).
     void Recolor();
+    void FormShow();
+    // Where Tab walks: the reference when open, else the mini panel in mini mode, else
+    // the whole editor (null).
+    QWidget* ActiveTabRoot() const;
     void SetStatus(const QString& text, QRgb color);
+    void ShowStatusColor();
     void ShowFill();
     void SetRunningLook(bool running);
     void CenterPicture();
@@ -123,6 +133,9 @@ private:
     QRect fullGeometry_;
     ScriptRunProgress progress_;
     std::unique_ptr<ScriptEditorTheme> theme_;
+    KeyboardFocus* focus_ = nullptr;
+    KeyRouter* keys_ = nullptr;
+    QRgb statusColor_ = 0xFFAAAAAAu;  // as designed for the dark theme
     bool running_ = false;
     bool mini_ = false;
     bool placed_ = false;
@@ -131,5 +144,7 @@ private:
 
 // The editor's default script.
 QStringList DefaultEditorScript();
+// The shorter script the full reset puts back.
+QStringList ResetEditorScript();
 
 } // namespace tq

@@ -2,6 +2,7 @@
 
 #include "app/shell/prompts.h"
 #include "app/shell/theme.h"
+#include "core/theme_colors.h"
 #include "core/translation.h"
 #include "scripting/script_insert_placement.h"
 
@@ -31,7 +32,6 @@ ScriptInsertPanel::ScriptInsertPanel(QWidget* parent, QPlainTextEdit& text, Prom
     title = new QLabel(this);
     title->setObjectName(QStringLiteral("scriptInsertTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: #CCCCCC;"));
 
     scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("scriptInsertScroll"));
@@ -48,7 +48,6 @@ ScriptInsertPanel::ScriptInsertPanel(QWidget* parent, QPlainTextEdit& text, Prom
         QWidget* control = nullptr;
         if (!*b.Hint) {
             auto* caption = new QLabel(column);
-            caption->setStyleSheet(QStringLiteral("color: #8A94A6; font-size: 11pt;"));
             caption->setGeometry(9, b.Y, kButtonWidth - 4, 18);
             control = caption;
         } else {
@@ -68,6 +67,15 @@ ScriptInsertPanel::ScriptInsertPanel(QWidget* parent, QPlainTextEdit& text, Prom
     column->resize(kButtonWidth + 10, bottom + 4);
     scroll->setWidget(column);
     Retranslate();
+    Recolor();
+}
+
+void ScriptInsertPanel::Recolor() {
+    const auto css = [](AlphaColor c) { return QColor::fromRgba(ThemeTextColor(c)).name(); };
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(css(0xFFCCCCCCu)));
+    for (const auto& [control, b] : controls_)
+        if (auto* caption = qobject_cast<QLabel*>(control))
+            caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(css(0xFF8A94A6u)));
 }
 
 void ScriptInsertPanel::resizeEvent(QResizeEvent*) {

@@ -37,6 +37,8 @@ public:
     QPushButton* Button(const char* name) const;
     // Captions and buttons in the current language.
     void Retranslate();
+    // The title's and the group captions' colours for the theme in force.
+    void Recolor();
 
     // The main window's settings; without it the copy stays as it is.
     std::function<ScriptInsertState()> currentState;

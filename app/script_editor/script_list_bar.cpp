@@ -3,6 +3,7 @@
 #include "app/shell/prompts.h"
 #include "core/debug_log.h"
 #include "core/settings.h"
+#include "core/theme_colors.h"
 #include "core/translation.h"
 #include "scripting/script_examples_saving.h"
 
@@ -31,12 +32,12 @@ ScriptListBar::ScriptListBar(QWidget* parent, const Parts& parts) : QWidget(pare
     label = new QLabel(this);
     label->setObjectName(QStringLiteral("scriptListLabel"));
     label->setGeometry(15, 12, 95, 22);
-    label->setStyleSheet(QStringLiteral("color: #AAAAAA;"));
     combo = new QComboBox(this);
     combo->setObjectName(QStringLiteral("scriptList"));
     combo->setGeometry(102, 10, 477, 26);
     combo->setCursor(Qt::PointingHandCursor);
     Retranslate();
+    Recolor();
 
     DebugLog(QStringLiteral("SE.FormCreate: LoadEmbeddedScripts (pre)"));
     list_.LoadEmbedded();
@@ -46,6 +47,10 @@ ScriptListBar::ScriptListBar(QWidget* parent, const Parts& parts) : QWidget(pare
 }
 
 void ScriptListBar::Retranslate() { label->setText(Translate(QStringLiteral("Script"))); }
+
+void ScriptListBar::Recolor() {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(ThemeTextColor(0xFFAAAAAAu)).name()));
+}
 
 void ScriptListBar::RebuildCombo() {
     const QSignalBlocker quiet(combo);

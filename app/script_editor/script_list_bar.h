@@ -44,6 +44,8 @@ public:
     void ClearCurrentFile() { currentFile_.clear(); }
     const ScriptList& List() const { return list_; }
     void Retranslate();
+    // The label's colour for the theme in force.
+    void Recolor();
 
     QLabel* label = nullptr;
     QComboBox* combo = nullptr;

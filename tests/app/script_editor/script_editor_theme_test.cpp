@@ -5,6 +5,8 @@
 
 #include "app/script_editor/script_editor_context_menu.h"
 #include "app/script_editor/script_editor_window.h"
+#include "app/script_editor/script_insert_panel.h"
+#include "app/script_editor/script_list_bar.h"
 #include "app/script_editor/script_reference_panel.h"
 #include "core/debug_log.h"
 #include "main_window_test_support.h"
@@ -47,6 +49,24 @@ protected:
             if (l.mid(14).startsWith("SE.ApplyEditorTheme") || l.contains("EXCEPTION")) lines << l.mid(14);
         return lines;
     }
+    // The editor's lines of the debug log that start with one of `prefixes`.
+    QStringList LogLines(const QStringList& prefixes) const {
+        QFile f(QDir(logDir.path()).filePath(QStringLiteral("Tintoramique_debug.log")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
+            for (const QString& prefix : prefixes)
+                if (l.mid(14).startsWith(prefix)) {
+                    lines << l.mid(14);
+                    break;
+                }
+        return lines;
+    }
+    // A label's text colour as drawn.
+    static QRgb LabelColor(QWidget* label) {
+        label->ensurePolished();
+        return label->palette().color(QPalette::WindowText).rgba();
+    }
     QRgb IconTint(QWidget* icon) { return icon->property("tintColor").value<QColor>().rgba(); }
     // The script text's colour as the editor draws it.
     QRgb ScriptTextColor() {
@@ -72,6 +92,57 @@ TEST_F(ScriptEditorThemeTest, TheWindowsThemeSwitchReachesTheOpenEditor) {
     EXPECT_EQ(ScriptTextColor(), 0xFFAAFFAAu);
     EXPECT_EQ(IconTint(Editor().helpIcon), 0xFFFFFFFFu);
     EXPECT_FALSE(Editor().Theme().WasLight());
+}
+
+TEST_F(ScriptEditorThemeTest, TheToolsLabelsFollowTheTheme) {
+    ScriptInsertPanel& insert = *Editor().insertPanel;
+    QLabel* caption = insert.findChild<QLabel*>("LblGrpEffect");
+    ASSERT_NE(caption, nullptr);
+    QLabel* scripts = Editor().listBar->label;
+    // Dark as designed; light: the light greys dark slate, the mid greys muted slate.
+    struct Case {
+        QWidget* label;
+        QRgb dark, light;
+    };
+    const std::vector<Case> cases = {{insert.title, 0xFFCCCCCCu, 0xFF2A3744u},
+                                     {caption, 0xFF8A94A6u, 0xFF7A8699u},
+                                     {scripts, 0xFFAAAAAAu, 0xFF7A8699u},
+                                     {Editor().status, 0xFFAAAAAAu, 0xFF7A8699u}};
+    for (const Case& c : cases) EXPECT_EQ(LabelColor(c.label), c.dark) << c.label->objectName().toStdString();
+    form->Commands().SwitchTheme();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(IsLightTheme());
+    for (const Case& c : cases) EXPECT_EQ(LabelColor(c.label), c.light) << c.label->objectName().toStdString();
+    // A status set in the light theme takes its light grey; red stays red.
+    Editor().listBar->LoadEntry(0);
+    EXPECT_EQ(LabelColor(Editor().status), 0xFF7A8699u);
+    Editor().script->clear();
+    Editor().script->setPlainText("NOSUCHCOMMAND");
+    Editor().Run();
+    EXPECT_EQ(LabelColor(Editor().status), 0xFFFF6666u);
+    form->Commands().SwitchTheme();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LabelColor(Editor().status), 0xFFFF6666u);
+    for (const Case& c : cases)
+        if (c.label != Editor().status) EXPECT_EQ(LabelColor(c.label), c.dark) << c.label->objectName().toStdString();
+}
+
+TEST_F(ScriptEditorThemeTest, ShowingPassesTheThemeAndDefersTheCubeAndASecondPass) {
+    Editor().CloseEditor();
+    QCoreApplication::processEvents();
+    SetDebugLogEnabledForTesting(true);
+    Editor().ShowEditor();
+    const QStringList prefixes = {"SE.FormShow", "SE.ApplyEditorTheme: enter", "SE.StartCubeAnimation: enter"};
+    // The show itself: the deferred step has not run yet.
+    EXPECT_EQ(LogLines(prefixes), QStringList({"SE.FormShow: enter", "SE.FormShow: ApplyEditorTheme (pre)",
+                                              "SE.ApplyEditorTheme: enter", "SE.FormShow: ApplyEditorTheme (post)",
+                                              "SE.FormShow: queueing deferred StartCubeAnimation/ApplyEditorTheme",
+                                              "SE.FormShow: done"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LogLines(prefixes).mid(6),
+              QStringList({"SE.FormShow.deferred: enter", "SE.StartCubeAnimation: enter (ready=True)",
+                           "SE.FormShow.deferred: ApplyEditorTheme", "SE.ApplyEditorTheme: enter",
+                           "SE.FormShow.deferred: done"}));
 }
 
 TEST_F(ScriptEditorThemeTest, PassesLogAndASwitchRefreshesTheStyle) {

@@ -2,15 +2,26 @@
 // progress, errors and keys.
 #include "app/script_editor/script_editor_window.h"
 
+#include "app/script_editor/script_insert_panel.h"
+#include "app/script_editor/script_reference_panel.h"
+#include "app/shell/keyboard_focus.h"
+#include "app/shell/rounded_rect.h"
+
 #include "core/picture_repository.h"
 #include "main_window_test_support.h"
 #include "workspace/image_history.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QWindow>
+
+// The platform's key entry (what a key press of the windowing system goes through).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace tq {
 namespace {
@@ -31,6 +42,21 @@ protected:
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
         QCoreApplication::sendEvent(&Editor(), &press);
+    }
+    // A key as the windowing system delivers it to the editor's window.
+    void PlatformKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        qt_handleKeyEvent(Editor().windowHandle(), QEvent::KeyPress, key, modifiers);
+        qt_handleKeyEvent(Editor().windowHandle(), QEvent::KeyRelease, key, modifiers);
+    }
+    // The editor shown as the active window, the focus in the script text.
+    void ShowActive() {
+        ShowSettled();
+        Editor().ShowEditor();
+        Editor().activateWindow();
+        QApplication::setActiveWindow(&Editor());
+        QCoreApplication::processEvents();
+        Editor().script->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), Editor().script);
     }
     bool WaitForRunEnd() {
         return ServeUntil([&] { return !Editor().Running() && !form->Runs().IsBackgroundWorkRunning(); }, 60000) &&
@@ -178,6 +204,116 @@ TEST_F(ScriptEditorTest, KeysAndSidePanels) {
     Editor().ShowEditor();
     Key(Qt::Key_Escape);
     EXPECT_FALSE(Editor().isVisible());
+}
+
+TEST_F(ScriptEditorTest, TabWalksTheWholeEditorAndTheRingFollows) {
+    ShowActive();
+    const QString text = Editor().script->toPlainText();
+    const std::vector<QWidget*> stops = Editor().Focus().TabStops(&Editor());
+    const auto at = std::find(stops.begin(), stops.end(), Editor().script);
+    ASSERT_NE(at, stops.end());
+    ASSERT_GE(stops.size(), 10u);  // the text, the Insert buttons, the list, the bottom row
+    const size_t i = size_t(at - stops.begin());
+    QWidget* next = stops[(i + 1) % stops.size()];
+    PlatformKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_EQ(Editor().script->toPlainText(), text);  // no tab typed into the script
+    RoundedRect* ring = Editor().Focus().Ring();
+    EXPECT_TRUE(ring->isVisible());
+    PlatformKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Editor().script);
+    PlatformKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), stops[(i + stops.size() - 1) % stops.size()]);
+    PlatformKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Editor().script);
+    // With Ctrl or Alt the editor's walk leaves the key alone (so does the text).
+    for (Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::AltModifier}) {
+        PlatformKey(Qt::Key_Tab, held);
+        EXPECT_EQ(QApplication::focusWidget(), Editor().script) << held;
+    }
+    // Esc takes the ring away (and closes the idle editor).
+    PlatformKey(Qt::Key_Tab);
+    ASSERT_TRUE(ring->isVisible());
+    PlatformKey(Qt::Key_Escape);
+    EXPECT_FALSE(ring->isVisible());
+}
+
+TEST_F(ScriptEditorTest, TabStaysInsideTheOpenReference) {
+    ShowActive();
+    Editor().reference->Toggle();
+    ASSERT_TRUE(Editor().reference->isVisible());
+    const std::vector<QWidget*> stops = Editor().Focus().TabStops(Editor().reference);
+    ASSERT_FALSE(stops.empty());
+    for (int k = 0; k < int(stops.size()) + 2; ++k) {
+        PlatformKey(Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(Editor().reference->isAncestorOf(focused)) << k << " " << focused->objectName().toStdString();
+    }
+    PlatformKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(Editor().reference->isAncestorOf(QApplication::focusWidget()));
+    // Closed again: the whole editor.
+    Editor().reference->Toggle();
+    Editor().script->setFocus();
+    PlatformKey(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), Editor().script);
+    EXPECT_FALSE(Editor().reference->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(ScriptEditorTest, TabStaysInsideTheMiniPanelAndEnterActsOnTheRing) {
+    ASSERT_TRUE(Open(30, 20));
+    ShowActive();
+    Editor().script->setPlainText("RESIZE 50% 50%\nSWAP");
+    Editor().Run();
+    ASSERT_TRUE(Editor().MiniMode());
+    // Keys delivered at once, before the run can end.
+    PlatformKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Editor().miniCancel);
+    PlatformKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Editor().miniRestore);
+    PlatformKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Editor().miniCancel);
+    PlatformKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Editor().miniRestore);
+    // Enter on the button the ring marks clicks it: Restore.
+    PlatformKey(Qt::Key_Return);
+    EXPECT_FALSE(Editor().MiniMode());
+    EXPECT_TRUE(Editor().Running());
+    Editor().cancelButton->click();
+    ASSERT_TRUE(WaitForRunEnd());
+}
+
+TEST_F(ScriptEditorTest, TheFullResetPutsBackTheShortDefaultScript) {
+    ShowSettled();
+    Editor().ShowEditor();
+    Editor().script->setPlainText("SWAP\nBOGUS");
+    Editor().Run();  // a parse error in the status line
+    ASSERT_FALSE(Editor().status->text().isEmpty());
+    Editor().ResetToDefaultScript();
+    const QStringList expected = {"# Tintoramique Example Script",
+                                  "# Lines starting with # are comments",
+                                  "####################################",
+                                  "",
+                                  "#Start from the source image",
+                                  "RESET",
+                                  "EFFECT Watercolor 30 40 40 100 20",
+                                  "SAVE myslot",
+                                  "RESET",
+                                  "EFFECT Watercolor2 90 20 55 20 55",
+                                  "BLEND myslot 50",
+                                  "SAVE myslot",
+                                  "NOCLEAR",
+                                  "EFFECT WatercolorSplashes 10 70 10 50 80",
+                                  "BLEND myslot 70",
+                                  "EFFECT Adjustments 55 52 55 15 52",
+                                  "FONT Georgia 24 italic #AAFFFFFF",
+                                  "TEXT 99% 99% 'Tintoramique' shadow=on",
+                                  "FRAME brushstrokes 20 #FFFFFFFF",
+                                  "TEXTURE #2 30 1"};
+    EXPECT_EQ(Editor().script->toPlainText().split('\n'), expected);
+    EXPECT_EQ(Editor().script->textCursor().blockNumber(), 19);
+    EXPECT_EQ(Editor().script->textCursor().positionInBlock(), 0);
+    EXPECT_TRUE(Editor().status->text().isEmpty());
 }
 
 TEST_F(ScriptEditorTest, NoEditorWithoutAPicture) {

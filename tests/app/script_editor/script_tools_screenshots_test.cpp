@@ -5,6 +5,7 @@
 #include "app/script_editor/script_editor_window.h"
 #include "app/script_editor/script_insert_panel.h"
 #include "app/script_editor/script_list_bar.h"
+#include "app/window_language.h"
 #include "main_window_test_support.h"
 
 #include <QApplication>
@@ -94,6 +95,21 @@ TEST_P(ScriptToolsScreenshots, ListInsertAndCube) {
     CubeFrames(2);
     Settle();
     ASSERT_TRUE(editor.grab().toImage().save(File("script_tools_inserted")));
+}
+
+// The editor in two languages with long words, for the fit of its texts.
+TEST_P(ScriptToolsScreenshots, LongLanguages) {
+    ScriptEditorWindow& editor = form->ScriptEditor();
+    for (const char* code : {"de", "ru"}) {
+        form->Language().Switch(QString::fromLatin1(code));
+        editor.ShowEditor();
+        QComboBox& list = *editor.listBar->combo;
+        list.setCurrentIndex(list.findText("Comic book"));
+        Settle();
+        ASSERT_TRUE(editor.grab().toImage().save(File(QStringLiteral("script_tools_") + code)));
+        editor.CloseEditor();
+    }
+    form->Language().Switch(QStringLiteral("en"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ScriptToolsScreenshots, ::testing::Values(false, true),
