@@ -13,6 +13,7 @@
 #include "gfx/main_thread.h"
 #include "gfx/random.h"
 #include "gfx/resample.h"
+#include "gfx/vector_state.h"
 #include "vector/pending_vector_result.h"
 
 #include <QCoreApplication>
@@ -556,6 +557,7 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
     // process.
     try {
         QThreadPool::globalInstance()->start([req] {
+            ClearUpperVectorState();
             WorkerCountGuard counted;
             try {
                 EffectWorker(req);

@@ -1,5 +1,7 @@
 #include "parallel.h"
 
+#include "gfx/vector_state.h"
+
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -26,6 +28,7 @@ struct LoopState {
     std::exception_ptr error;
 
     void Work() {
+        ClearUpperVectorState();
         for (;;) {
             if (failed.load(std::memory_order_relaxed)) return;
             int i = next.fetch_add(1, std::memory_order_relaxed);
@@ -59,6 +62,7 @@ public:
     // Nothing leaves run(): an exception escaping a pool task ends the process. The
     // first one is kept for Join() to rethrow, and the task always counts as done.
     void run() override {
+        ClearUpperVectorState();
         try {
             (*body_)();
         } catch (...) {
@@ -122,6 +126,7 @@ void ParallelForOn(QThreadPool* pool, int begin, int end, const std::function<vo
     if (n <= 0) return;
     const int helpers = std::min(n - 1, std::max(0, pool->maxThreadCount()));
     if (helpers <= 0) {
+        ClearUpperVectorState();
         for (int i = begin; i < end; ++i) body(i);
         return;
     }

@@ -1,5 +1,7 @@
 #include "gfx/pool_thread.h"
 
+#include "gfx/vector_state.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -19,6 +21,7 @@ void RunOnPoolThread(const std::function<void()>& fn) {
     std::binary_semaphore done(0);
     std::exception_ptr error;
     const bool started = pool->tryStart([&] {
+        ClearUpperVectorState();
         try {
             fn();
         } catch (...) {

@@ -1,7 +1,7 @@
 #include "effects/classic/domain_transform.h"
 
 #include "effects/classic/par_bands.h"
-#include "effects/classic/vector_state.h"
+#include "gfx/vector_state.h"
 
 #include <algorithm>
 #include <cmath>

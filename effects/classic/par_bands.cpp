@@ -1,6 +1,6 @@
 #include "effects/classic/par_bands.h"
 
-#include "effects/classic/vector_state.h"
+#include "gfx/vector_state.h"
 
 #include <algorithm>
 

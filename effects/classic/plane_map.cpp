@@ -3,7 +3,7 @@
 #include "effects/classic/domain_transform.h"
 #include "effects/classic/gauss_blur.h"
 #include "effects/classic/par_bands.h"
-#include "effects/classic/vector_state.h"
+#include "gfx/vector_state.h"
 #include "effects/classic/rgb_to_lab.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "effects/oldpaint/op_team.h"
 
 #include "effects/oldpaint/painter_hooks.h"
+#include "gfx/vector_state.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,7 @@ void OPTeam::WorkerLoop() {
 }
 
 void OPTeam::Work() {
+    ClearUpperVectorState();
     for (;;) {
         const int32_t i = next_.fetch_add(1, std::memory_order_acq_rel);
         if (i >= count_) return;

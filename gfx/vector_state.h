@@ -4,8 +4,10 @@
 // in use; a thread started from such a thread inherits that state. Until they are
 // cleared, every 128-bit instruction of this program (built for the plain x86-64
 // instruction set) pays for merging with them, and the calls into the maths
-// library's AVX versions stall: the analysis stages ran about twice as slow.
-namespace tq::classic {
+// library's AVX versions stall: the classic painters' analysis stages ran about twice
+// as slow. Every pool task and team job clears them before it starts (ParallelFor,
+// PoolHelpers, RunOnPoolThread, the effect worker, the painters' team).
+namespace tq {
 
 // Marks the upper halves unused (vzeroupper) on processors with AVX; nothing
 // elsewhere. Cheap: call it at the start of every band.
@@ -15,4 +17,4 @@ inline void ClearUpperVectorState() {
 #endif
 }
 
-} // namespace tq::classic
+} // namespace tq
