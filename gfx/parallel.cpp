@@ -1,5 +1,7 @@
 #include "parallel.h"
 
+#include "main_thread.h"
+
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -17,6 +19,10 @@ namespace tq {
 
 namespace {
 
+std::atomic<int> g_paintScopes{0};
+std::mutex g_paintMutex;
+std::condition_variable g_paintCv;
+
 struct LoopState {
     std::atomic<int> next;
     int end;
@@ -25,9 +31,21 @@ struct LoopState {
     std::mutex m;
     std::exception_ptr error;
 
-    void Work() {
+    // A helper steps aside while the main thread paints: its place in the pool goes to
+    // the paint's parts meanwhile. It stops waiting when the loop has nothing left
+    // (the caller took the rest), so a caller that itself paints never waits on it.
+    void StepAsideForPaint() {
+        const PoolThreadLoan loan;
+        std::unique_lock<std::mutex> lock(g_paintMutex);
+        while (g_paintScopes.load() > 0 && next.load(std::memory_order_relaxed) < end &&
+               !failed.load(std::memory_order_relaxed))
+            g_paintCv.wait_for(lock, std::chrono::milliseconds(2));
+    }
+
+    void Work(bool helper = false) {
         for (;;) {
             if (failed.load(std::memory_order_relaxed)) return;
+            if (helper && g_paintScopes.load(std::memory_order_relaxed) > 0) StepAsideForPaint();
             int i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= end) return;
             try {
@@ -129,13 +147,27 @@ void ParallelForOn(QThreadPool* pool, int begin, int end, const std::function<vo
     state.next = begin;
     state.end = end;
     state.body = &body;
-    PoolHelpers workers(pool, helpers, [&state] { state.Work(); });
+    // Only the global pool's helpers step aside: the main thread's paint needs that pool.
+    const bool stepAside = pool == QThreadPool::globalInstance();
+    PoolHelpers workers(pool, helpers, [&state, stepAside] { state.Work(stepAside); });
     state.Work();
     workers.Join();
     if (state.error) std::rethrow_exception(state.error);
 }
 
 } // namespace
+
+MainThreadPaintScope::MainThreadPaintScope() { ++g_paintScopes; }
+
+MainThreadPaintScope::~MainThreadPaintScope() {
+    {
+        std::lock_guard<std::mutex> lock(g_paintMutex);
+        --g_paintScopes;
+    }
+    g_paintCv.notify_all();
+}
+
+bool MainThreadPainting() { return g_paintScopes.load() > 0; }
 
 void ParallelFor(int begin, int end, const std::function<void(int)>& body) {
     ParallelForOn(QThreadPool::globalInstance(), begin, end, body);

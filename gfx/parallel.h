@@ -47,6 +47,23 @@ private:
     std::exception_ptr error_;
 };
 
+// While the main thread paints a large area, Qt's raster engine splits the fill or the
+// scaled picture across QThreadPool::globalInstance() and waits for the parts. The
+// loops' helper tasks each hold a pool thread for a whole loop, so that paint would
+// wait for a loop to end. Within this scope (taken on the main thread around such a
+// paint) a loop's helpers step aside before their next index: each lends its place in
+// the pool (PoolThreadLoan) and sleeps until the scope ends, then carries on; the
+// loop's caller never stops, so a loop always ends. Scopes nest.
+class MainThreadPaintScope {
+public:
+    MainThreadPaintScope();
+    ~MainThreadPaintScope();
+    MainThreadPaintScope(const MainThreadPaintScope&) = delete;
+    MainThreadPaintScope& operator=(const MainThreadPaintScope&) = delete;
+};
+// True while a MainThreadPaintScope is open.
+bool MainThreadPainting();
+
 // The same over row bands: body(lo, hi) for consecutive bands of at most `grain` indices.
 void ParallelForBands(int begin, int end, int grain, const std::function<void(int, int)>& body);
 

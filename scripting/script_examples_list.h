@@ -7,6 +7,8 @@
 // Imported files come from anywhere: a file or archive member larger than
 // kScriptFileMaxBytes is skipped like an unreadable one, without reading it whole, and
 // a member name is only used for the entry's name, never as a path.
+#include "scripting/script_files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,8 +17,7 @@
 
 namespace tq {
 
-// The largest script file or archive member read.
-constexpr qint64 kScriptFileMaxBytes = 1LL << 20;
+// The largest script file or archive member read: kScriptFileMaxBytes (script_files.h).
 
 struct ScriptEntry {
     QString Name;

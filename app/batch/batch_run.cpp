@@ -23,6 +23,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
+
 namespace tq {
 
 BatchRun::BatchRun(QObject* parent, const Parts& parts) : QObject(parent), p_(parts) {
@@ -113,8 +115,12 @@ void BatchRun::Save(const QString& sourcePath) {
     const EffectParams params = LastEffectParams();
     const QString suffix = EffectSuffix(LastEffectNumber(), params);
     const QString path = names_.Unique(BatchOutputPath(sourcePath, setup_.destDir, suffix, AdvBatchFormat, vector));
-    if (vector) {
-        // The vector result is the window's; it is written here, on the main thread.
+    // The file is written on a pool task while the next file loads: the picture is
+    // shared, the vector result copied now (its SVG text is made on the task).
+    std::function<void()> write;
+    if (vector && p_.vector.saveSvgJob) {
+        write = p_.vector.saveSvgJob(path, p_.options.svgAntiAlias);
+    } else if (vector) {
         try {
             p_.vector.saveSvg(path, p_.options.svgAntiAlias);
             tally_.Written();
@@ -122,18 +128,22 @@ void BatchRun::Save(const QString& sourcePath) {
             tally_.Missed(sourcePath, BatchMiss::SaveFailed, QString::fromUtf8(e.what()));
         }
         return;
+    } else {
+        const int quality = AdvJpegQuality, dpi = AdvDpi;
+        write = [result, path, quality, dpi] { EncodeImageToFile(result, path, quality, dpi); };
     }
     ++pendingSaves_;
     p_.run.BeginBackgroundWorker();
     const QPointer<BatchRun> self(this);
-    const int quality = AdvJpegQuality, dpi = AdvDpi;
-    QThreadPool::globalInstance()->start([self, result, path, sourcePath, quality, dpi] {
+    QThreadPool::globalInstance()->start([self, write, path, sourcePath] {
         QString error;
         try {
-            EncodeImageToFile(result, path, quality, dpi);
+            write();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
             if (error.isEmpty()) error = path;
+        } catch (...) {
+            error = path;  // nothing may leave a pool task
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

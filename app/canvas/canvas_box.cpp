@@ -3,6 +3,7 @@
 #include "app/canvas/canvas_box.h"
 
 #include "core/theme_colors.h"
+#include "gfx/parallel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -243,6 +244,8 @@ void CanvasBox::paintEvent(QPaintEvent*) {
         FDrawnResult = nullptr;
         return;
     }
+    // The picture is drawn scaled across Qt's pool: the loops' helpers step aside.
+    const MainThreadPaintScope poolForPaint;
     QPainter p(this);
     p.translate(-FView.ViewportPos());
     // The paint box in canvas units: at least the visible part.
