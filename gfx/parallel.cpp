@@ -22,6 +22,7 @@ namespace {
 std::atomic<int> g_paintScopes{0};
 std::mutex g_paintMutex;
 std::condition_variable g_paintCv;
+int g_paintRoom = 0;  // threads the open scopes added to the global pool
 
 struct LoopState {
     std::atomic<int> next;
@@ -31,9 +32,10 @@ struct LoopState {
     std::mutex m;
     std::exception_ptr error;
 
-    // A helper steps aside while the main thread paints: its place in the pool goes to
-    // the paint's parts meanwhile. It stops waiting when the loop has nothing left
-    // (the caller took the rest), so a caller that itself paints never waits on it.
+    // A helper that would start while the main thread paints steps aside: its place in
+    // the pool goes to the paint's parts meanwhile. It stops waiting when the loop has
+    // nothing left (the caller took the rest), so a caller that itself paints never
+    // waits on it.
     void StepAsideForPaint() {
         const PoolThreadLoan loan;
         std::unique_lock<std::mutex> lock(g_paintMutex);
@@ -43,9 +45,9 @@ struct LoopState {
     }
 
     void Work(bool helper = false) {
+        if (helper && g_paintScopes.load(std::memory_order_relaxed) > 0) StepAsideForPaint();
         for (;;) {
             if (failed.load(std::memory_order_relaxed)) return;
-            if (helper && g_paintScopes.load(std::memory_order_relaxed) > 0) StepAsideForPaint();
             int i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= end) return;
             try {
@@ -157,12 +159,23 @@ void ParallelForOn(QThreadPool* pool, int begin, int end, const std::function<vo
 
 } // namespace
 
-MainThreadPaintScope::MainThreadPaintScope() { ++g_paintScopes; }
+MainThreadPaintScope::MainThreadPaintScope() {
+    std::lock_guard<std::mutex> lock(g_paintMutex);
+    if (g_paintScopes.fetch_add(1) > 0) return;
+    // Releasing threads never reserved raises the pool's limit until they are taken back.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    g_paintRoom = std::max(1, pool->maxThreadCount());
+    for (int k = 0; k < g_paintRoom; ++k) pool->releaseThread();
+}
 
 MainThreadPaintScope::~MainThreadPaintScope() {
     {
         std::lock_guard<std::mutex> lock(g_paintMutex);
-        --g_paintScopes;
+        if (g_paintScopes.fetch_sub(1) == 1) {
+            QThreadPool* pool = QThreadPool::globalInstance();
+            for (int k = 0; k < g_paintRoom; ++k) pool->reserveThread();
+            g_paintRoom = 0;
+        }
     }
     g_paintCv.notify_all();
 }

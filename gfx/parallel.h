@@ -48,12 +48,13 @@ private:
 };
 
 // While the main thread paints a large area, Qt's raster engine splits the fill or the
-// scaled picture across QThreadPool::globalInstance() and waits for the parts. The
-// loops' helper tasks each hold a pool thread for a whole loop, so that paint would
-// wait for a loop to end. Within this scope (taken on the main thread around such a
-// paint) a loop's helpers step aside before their next index: each lends its place in
-// the pool (PoolThreadLoan) and sleeps until the scope ends, then carries on; the
-// loop's caller never stops, so a loop always ends. Scopes nest.
+// scaled picture across QThreadPool::globalInstance() and waits for the parts, which it
+// queues ahead of ours. The loops' helper tasks each hold a pool thread for a whole
+// loop, so without room of its own that paint would wait for a loop to end. Within
+// this scope (taken on the main thread around a repaint) the pool may run as many more
+// threads as its limit, for the paint's parts; a loop helper that would start meanwhile
+// lends its place (PoolThreadLoan) and waits until the scope ends or its loop has
+// nothing left, so the room stays the paint's. Running helpers carry on. Scopes nest.
 class MainThreadPaintScope {
 public:
     MainThreadPaintScope();

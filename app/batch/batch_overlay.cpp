@@ -2,16 +2,12 @@
 
 #include "core/theme_colors.h"
 #include "core/translation.h"
-#include "gfx/parallel.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-
-#include <optional>
 
 namespace tq {
 
@@ -61,10 +57,7 @@ void BatchOverlay::ShowOver(const QString& text) {
 
 void BatchOverlay::SetText(const QString& text) { label->setText(text); }
 
-void BatchOverlay::paintEvent(QPaintEvent* event) {
-    // A large fill is split across Qt's pool: the loops' helpers step aside meanwhile.
-    std::optional<MainThreadPaintScope> poolForPaint;
-    if (event->rect().height() > 64) poolForPaint.emplace();
+void BatchOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 0x80));
 }

@@ -3,7 +3,6 @@
 #include "app/canvas/canvas_box.h"
 
 #include "core/theme_colors.h"
-#include "gfx/parallel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -244,8 +243,6 @@ void CanvasBox::paintEvent(QPaintEvent*) {
         FDrawnResult = nullptr;
         return;
     }
-    // The picture is drawn scaled across Qt's pool: the loops' helpers step aside.
-    const MainThreadPaintScope poolForPaint;
     QPainter p(this);
     p.translate(-FView.ViewportPos());
     // The paint box in canvas units: at least the visible part.
