@@ -24,6 +24,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +176,22 @@ void BatchPanel::Build() {
     });
 }
 
+void BatchPanel::SetMessage(const QString& text) {
+    // 14 pixels, or down to 12 where the wrapped text needs more than its three lines.
+    const QString colour = QColor::fromRgba(ThemeTextColor(0xFFFFFFFFu)).name(QColor::HexArgb);
+    int pixels = 14;
+    for (; pixels > 12; --pixels) {
+        QFont font = message->font();
+        font.setPixelSize(pixels);
+        const QRectF needed = QFontMetricsF(font).boundingRect(QRectF(0, 0, message->contentsRect().width(), 1e6),
+                                                               Qt::TextWordWrap, text);
+        if (needed.height() <= message->contentsRect().height() && needed.width() <= message->contentsRect().width())
+            break;
+    }
+    message->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(colour).arg(pixels));
+    message->setText(text);
+}
+
 void BatchPanel::LoadEmbeddedScripts() {
     // A damaged archive leaves the list short, without a message.
     ScriptList scripts;
@@ -204,9 +221,7 @@ void BatchPanel::Open() {
                                            "QPushButton:hover { background: #E81123; color: #FFFFFF; }")
                                 .arg(white));
     count->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(white));
-    message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
-                               .arg(QColor::fromRgba(ThemeTextColor(0xFFFFFFFFu)).name(QColor::HexArgb)));
-    message->setText(Translate(QStringLiteral(
+    SetMessage(Translate(QStringLiteral(
         "Add the images to process: pick single files, whole folders, or any mix of both (you can also drop them "
         "here). Then choose the effect and parameters, and press 'Start batch'.")));
     for (auto [button, text] :
@@ -309,7 +324,7 @@ void BatchPanel::TakeScript(const QStringList& lines, const QString& readError, 
     }
     scriptMode_ = true;
     script_ = commands;
-    message->setText(Translate(QStringLiteral("Batch will run script: %s")).replace(QLatin1String("%s"), name));
+    SetMessage(Translate(QStringLiteral("Batch will run script: %s")).replace(QLatin1String("%s"), name));
 }
 
 bool BatchPanel::StartBatch() {

@@ -81,6 +81,8 @@ protected:
 private:
     void Build();
     void LoadEmbeddedScripts();
+    // The instruction or the chosen script, its font fitted to the label.
+    void SetMessage(const QString& text);
     // Parses `lines` for the batch: on success script mode with the label naming `name`,
     // else the first error shown, script mode off.
     void TakeScript(const QStringList& lines, const QString& readError, const QString& name);
