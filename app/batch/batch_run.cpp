@@ -29,6 +29,8 @@ namespace tq {
 
 BatchRun::BatchRun(QObject* parent, const Parts& parts) : QObject(parent), p_(parts) {
     overlay = new BatchOverlay(p_.window);
+    savePool_ = new QThreadPool(this);
+    savePool_->setMaxThreadCount(1);  // one file at a time, in order
     connect(overlay->cancelButton, &QPushButton::clicked, this, &BatchRun::Cancel);
     connect(&p_.opening, &PictureOpening::landed, this, &BatchRun::Landed);
     // The effect's end is watched on the main thread. An effect ends the running state
@@ -115,8 +117,10 @@ void BatchRun::Save(const QString& sourcePath) {
     const EffectParams params = LastEffectParams();
     const QString suffix = EffectSuffix(LastEffectNumber(), params);
     const QString path = names_.Unique(BatchOutputPath(sourcePath, setup_.destDir, suffix, AdvBatchFormat, vector));
-    // The file is written on a pool task while the next file loads: the picture is
-    // shared, the vector result copied now (its SVG text is made on the task).
+    // The file is written on a task of the run's own pool while the next file loads: the
+    // picture is shared, the vector result copied now (its SVG text is made on the
+    // task). Not on the global pool: a write that starts there when the window's
+    // repaint makes room would keep that room for itself.
     std::function<void()> write;
     if (vector && p_.vector.saveSvgJob) {
         write = p_.vector.saveSvgJob(path, p_.options.svgAntiAlias);
@@ -135,7 +139,7 @@ void BatchRun::Save(const QString& sourcePath) {
     ++pendingSaves_;
     p_.run.BeginBackgroundWorker();
     const QPointer<BatchRun> self(this);
-    QThreadPool::globalInstance()->start([self, write, path, sourcePath] {
+    savePool_->start([self, write, path, sourcePath] {
         QString error;
         try {
             write();
