@@ -23,8 +23,12 @@
 // - the engine's hand-over laid the texture over the result on the main thread (about
 //   0.4 s): now done on the effect's worker.
 // With those, under a load of 22 to 23: wall 48.6 / 45.0 / 50.2 s, longest stall
-// 435 / 527 / 369 ms; most samples of the late ticks then find the main thread idle in
+// 435 / 527 / 369 ms; under a load of 14 to 18: wall 26.0 / 38.7 / 49.9 s (3.2 / 2.2 /
+// 1.7 cores busy), longest stall 216 / 268 / 661 ms. Most samples of the late ticks then find the main thread idle in
 // its event loop's poll, not running: it waited for a processor.
+// The peers (bench/batch_peers.sh), under a load of 18 to 22: 20 headless runs 31.2 s
+// wall, 1.73 cores busy; mogrify -sketch 301.8 s wall for 2 of the 20 files (about
+// 3000 s for all), 1.88 cores busy.
 #include <benchmark/benchmark.h>
 
 #include "app/batch/batch_run.h"
