@@ -69,6 +69,7 @@
 #include "effects/oldpaint/old_painting_entries.h"
 #include "effects/painting/brush_sheet.h"
 #include "engine/effect_context.h"
+#include "gfx/parallel.h"
 #include "vector/pending_vector_result.h"
 
 #include <QAction>
@@ -625,6 +626,16 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     frame_->Relayout();
     mainBar_->LayOutRightCluster(isMinimized() || isMaximized());
+}
+
+bool MainWindow::event(QEvent* event) {
+    // The window's repaint: Qt splits large fills and scaled pictures across the global
+    // pool, which the effects keep busy; the paint gets room of its own there.
+    if (event->type() == QEvent::UpdateRequest) {
+        const MainThreadPaintScope paintRoom;
+        return QWidget::event(event);
+    }
+    return QWidget::event(event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -147,6 +147,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Esc that no panel or tool took pauses a running effect.
     void keyPressEvent(QKeyEvent* event) override;

@@ -5,23 +5,30 @@
 // bench/batch_peers.sh times 20 headless runs and ImageMagick's mogrify -sketch on the
 // same pictures.
 //
-// Measured on the 8-core development machine under a load of 8 to 15 (other builds):
-//   the window's batch      37.2 s wall, 2.13 cores busy, longest main-thread stall 809 ms
-//   20 headless runs        29.6 s wall, 1.84 cores busy
-//   mogrify -sketch       2988 s wall, 1.93 cores busy (under a load of 15 to 24)
-// The stalls of the batch's own steps stay under 100 ms (loading's install about 55 ms,
-// the history state after a save 40 to 90 ms). Sampling the main thread's stack
-// whenever the tick was 80 ms late showed the long ones:
-// - the window's repaints: Qt 6.4's raster engine splits a large fill or scaled
-//   picture across QThreadPool::globalInstance() and waits on a semaphore; the batch
-//   keeps every thread of that pool busy (the effect's worker and its ParallelFor
-//   helpers, as many as the pool's limit, each holding a thread for a whole loop,
-//   plus the next file's decoding and the last result's encoding), so the paint of
-//   the window's plate behind the overlay waits for a loop to end (up to 0.6 s);
-// - the queued call after an effect run: the engine's hand-over lays the texture over
-//   the 12-megapixel result on the main thread (about 0.4 s).
-// Trying both away (three fewer ParallelFor helpers on the global pool, the texture
-// laid over on the worker) gave 22.0 s wall and a longest stall of 60 ms (load 4).
+// Measured on the 8-core development machine, shared with other builds (load 17 to 23),
+// one run each, the two kinds alternated three times with the same program:
+//   the window's repaint with room of its own in the global pool:
+//       wall 33.8 / 55.1 / 34.9 s (median 34.9), longest stall 165 / 506 / 305 ms (median 305)
+//   without that room:
+//       wall 48.4 / 34.7 / 41.0 s (median 41.0), longest stall 957 / 587 / 824 ms (median 824)
+// The main thread's stack, sampled whenever the tick was 90 ms late, showed what was left:
+// - Qt 6.4's raster engine splits a large fill or scaled picture across
+//   QThreadPool::globalInstance() (its parts queued ahead of ours) and waits; every
+//   pool thread was held by the effect's loops, the next file's decoding and the last
+//   result's encoding, so a repaint waited for a loop to end (0.3 to 0.8 s). The
+//   window's repaint now raises the pool's limit while it runs (MainThreadPaintScope),
+//   and the batch writes its results on a pool of its own;
+// - the gallery's thumbnail of each history state, a cubic filter over the whole
+//   12-megapixel picture on the main thread (0.1 to 0.4 s): now block-averaged first;
+// - the engine's hand-over laid the texture over the result on the main thread (about
+//   0.4 s): now done on the effect's worker.
+// With those, under a load of 22 to 23: wall 48.6 / 45.0 / 50.2 s, longest stall
+// 435 / 527 / 369 ms; under a load of 14 to 18: wall 26.0 / 38.7 / 49.9 s (3.2 / 2.2 /
+// 1.7 cores busy), longest stall 216 / 268 / 661 ms. Most samples of the late ticks then find the main thread idle in
+// its event loop's poll, not running: it waited for a processor.
+// The peers (bench/batch_peers.sh), under a load of 18 to 22: 20 headless runs 31.2 s
+// wall, 1.73 cores busy; mogrify -sketch 301.8 s wall for 2 of the 20 files (about
+// 3000 s for all), 1.88 cores busy.
 #include <benchmark/benchmark.h>
 
 #include "app/batch/batch_run.h"

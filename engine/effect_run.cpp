@@ -65,7 +65,19 @@ struct RunRequest {
     SharedPicture prevImage;
     int prevEffect = -1;
     EffectParams prevParams{};
+    // A full run holds the end of the running state until its result is installed or
+    // dropped (see FullRunResultPending); released once, on whichever way out.
+    std::atomic<bool> holdsEnd{false};
 };
+
+std::atomic<int> g_pendingResults{0};
+
+void HoldEnd(RunRequest& r) {
+    if (!r.holdsEnd.exchange(true)) ++g_pendingResults;
+}
+void ReleaseEnd(RunRequest& r) {
+    if (r.holdsEnd.exchange(false)) --g_pendingResults;
+}
 
 // Worker state shared with its main-thread steps.
 struct WorkerState {
@@ -88,25 +100,31 @@ void KeepAsIs() {
     });
 }
 
+// Runs on the worker: the texture is laid over the result and a preview scaled to the
+// display here, so the main thread's steps stay short (a 12-megapixel overlay takes
+// a noticeable part of a second). A failed overlay throws before anything is
+// installed: the run fails and the picture stays.
 void HandOver(const RunRequest& r, WorkerState& w) {
-    // Texture overlay, for previews (still current) and full runs. A failed overlay
-    // throws before anything is installed: the run fails and the picture stays.
     StoredTexture tex;
-    bool current = false;
-    if (!HostGet(false, [&](IEffectHost& h) {
+    bool current = false, hosted = false;
+    Synchronize([&] {
+        hosted = HostGet(false, [&](IEffectHost& h) {
             tex = h.Texture();
             current = !r.preview || r.myGeneration == h.PreviewGeneration();
             return true;
-        }))
-        return;
+        });
+    });
+    if (!hosted) return;
     if (current && tex.enabled && !tex.bitmap.isNull())
         ApplyTexture(w.result, tex.bitmap, static_cast<int>(std::nearbyint(tex.strength)), tex.scale);
     if (r.preview) {
         QColor background;
         bool show = false;
-        HostDo([&](IEffectHost& h) {
-            show = r.myGeneration == h.PreviewGeneration() && h.HasPreviewBitmap();
-            if (show) background = h.PreviewBackground();
+        Synchronize([&] {
+            HostDo([&](IEffectHost& h) {
+                show = r.myGeneration == h.PreviewGeneration() && h.HasPreviewBitmap();
+                if (show) background = h.PreviewBackground();
+            });
         });
         if (!show || w.displayW <= 0 || w.displayH <= 0) return;
         QImage shown = NewPicture(w.displayW, w.displayH);
@@ -115,33 +133,38 @@ void HandOver(const RunRequest& r, WorkerState& w) {
                              QTransform::fromScale(double(w.displayW) / w.result->width(),
                                                    double(w.displayH) / w.result->height()),
                              ResampleFilter::Mitchell);
-        HostDo([&](IEffectHost& h) {
-            if (r.myGeneration == h.PreviewGeneration()) h.ShowPreviewResult(shown);
+        Synchronize([&] {
+            HostDo([&](IEffectHost& h) {
+                if (r.myGeneration == h.PreviewGeneration()) h.ShowPreviewResult(shown);
+            });
         });
         return;
     }
-    bool cancelled = false;
-    HostDo([&](IEffectHost& h) {
-        if (h.GetCancel()) {
-            cancelled = true;
+    Synchronize([&] {
+        bool cancelled = false;
+        HostDo([&](IEffectHost& h) {
+            if (h.GetCancel()) {
+                cancelled = true;
+                h.SaveHistorySnapshot();
+                h.SetCurrentEffectNumber(-1);
+                return;
+            }
+            h.SetCurrentImage(w.result);
+        });
+        if (cancelled || !HasEffectHost()) return;
+        TheVectorResult().CommitRun(r.effectNumber, w.result);
+        HostDo([&](IEffectHost& h) {
+            if (r.effectNumber == 309 || r.effectNumber == 506 || r.effectNumber == 507)
+                h.NotePaletteKnifeResult(r.effectNumber, r.p);
             h.SaveHistorySnapshot();
+            h.RedrawCanvas();
             h.SetCurrentEffectNumber(-1);
-            return;
-        }
-        h.SetCurrentImage(w.result);
-    });
-    if (cancelled || !HasEffectHost()) return;
-    TheVectorResult().CommitRun(r.effectNumber, w.result);
-    HostDo([&](IEffectHost& h) {
-        if (r.effectNumber == 309 || r.effectNumber == 506 || r.effectNumber == 507)
-            h.NotePaletteKnifeResult(r.effectNumber, r.p);
-        h.SaveHistorySnapshot();
-        h.RedrawCanvas();
-        h.SetCurrentEffectNumber(-1);
+        });
     });
 }
 
-void Finish(const RunRequest& r) {
+void Finish(RunRequest& r) {
+    ReleaseEnd(r);
     bool close = false;
     HostDo([&](IEffectHost& h) {
         if (h.CurrentEffectNumber() == r.effectNumber) h.SetCurrentEffectNumber(-1);
@@ -372,7 +395,7 @@ void EffectWorker(std::shared_ptr<RunRequest> req) {
             } else if (IsEffectCancelled()) {
                 throw EAbort();
             }
-            Synchronize([&] { HandOver(r, w); });
+            HandOver(r, w);
         }();
     } catch (const EAbort&) {
         if (!r.preview) GuardedStep(r, ctx.generation, [] { Synchronize(KeepAsIs); });
@@ -463,6 +486,8 @@ void SetPreviewWaitClockForTesting(qint64 (*clock)(), void (*sleep1ms)()) {
     g_sleep = sleep1ms ? sleep1ms : DefaultSleep;
 }
 
+bool FullRunResultPending() { return g_pendingResults.load() > 0; }
+
 int ActiveEffectWorkers() {
     std::lock_guard<std::mutex> lock(g_workersMutex);
     return g_workers;
@@ -514,6 +539,7 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
                     return;
                 }
                 h.SetCurrentEffectNumber(effectNumber);
+                HoldEnd(*req);
                 req->prevImage = h.CurrentImage();
                 req->prevEffect = g_lastEffect;
                 req->prevParams = g_lastParams;
@@ -564,9 +590,11 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
             } catch (...) {
                 LogFailure(WorkerPlace(*req, 0), FailureText(std::current_exception()));
             }
+            ReleaseEnd(*req);
         });
     } catch (...) {
         // The task never started: count it out and give the run state back.
+        ReleaseEnd(*req);
         {
             std::lock_guard<std::mutex> lock(g_workersMutex);
             --g_workers;

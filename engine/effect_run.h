@@ -36,6 +36,12 @@ std::recursive_mutex& EffectRunLock();
 void AbortProcessing();
 bool EffectsClosing();
 
+// A full run has taken the running state and not yet installed or dropped its
+// result. An effect ends its progress (the "done" 101) from inside its routine, before
+// the texture is laid over and the result installed: while this holds, that end of
+// progress must not end the running state; the run ends it itself after the install.
+bool FullRunResultPending();
+
 // Engine workers still running (for a bounded join at shutdown).
 int ActiveEffectWorkers();
 // Waits until no worker runs or `timeoutMs` passed, serving main-thread hand-overs

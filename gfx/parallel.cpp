@@ -1,6 +1,7 @@
 #include "parallel.h"
 
 #include "gfx/vector_state.h"
+#include "gfx/main_thread.h"
 
 #include <QRunnable>
 #include <QThread>
@@ -19,6 +20,11 @@ namespace tq {
 
 namespace {
 
+std::atomic<int> g_paintScopes{0};
+std::mutex g_paintMutex;
+std::condition_variable g_paintCv;
+int g_paintRoom = 0;  // threads the open scopes added to the global pool
+
 struct LoopState {
     std::atomic<int> next;
     int end;
@@ -27,7 +33,20 @@ struct LoopState {
     std::mutex m;
     std::exception_ptr error;
 
-    void Work() {
+    // A helper that would start while the main thread paints steps aside: its place in
+    // the pool goes to the paint's parts meanwhile. It stops waiting when the loop has
+    // nothing left (the caller took the rest), so a caller that itself paints never
+    // waits on it.
+    void StepAsideForPaint() {
+        const PoolThreadLoan loan;
+        std::unique_lock<std::mutex> lock(g_paintMutex);
+        while (g_paintScopes.load() > 0 && next.load(std::memory_order_relaxed) < end &&
+               !failed.load(std::memory_order_relaxed))
+            g_paintCv.wait_for(lock, std::chrono::milliseconds(2));
+    }
+
+    void Work(bool helper = false) {
+        if (helper && g_paintScopes.load(std::memory_order_relaxed) > 0) StepAsideForPaint();
         ClearUpperVectorState();
         for (;;) {
             if (failed.load(std::memory_order_relaxed)) return;
@@ -134,13 +153,38 @@ void ParallelForOn(QThreadPool* pool, int begin, int end, const std::function<vo
     state.next = begin;
     state.end = end;
     state.body = &body;
-    PoolHelpers workers(pool, helpers, [&state] { state.Work(); });
+    // Only the global pool's helpers step aside: the main thread's paint needs that pool.
+    const bool stepAside = pool == QThreadPool::globalInstance();
+    PoolHelpers workers(pool, helpers, [&state, stepAside] { state.Work(stepAside); });
     state.Work();
     workers.Join();
     if (state.error) std::rethrow_exception(state.error);
 }
 
 } // namespace
+
+MainThreadPaintScope::MainThreadPaintScope() {
+    std::lock_guard<std::mutex> lock(g_paintMutex);
+    if (g_paintScopes.fetch_add(1) > 0) return;
+    // Releasing threads never reserved raises the pool's limit until they are taken back.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    g_paintRoom = std::max(1, pool->maxThreadCount());
+    for (int k = 0; k < g_paintRoom; ++k) pool->releaseThread();
+}
+
+MainThreadPaintScope::~MainThreadPaintScope() {
+    {
+        std::lock_guard<std::mutex> lock(g_paintMutex);
+        if (g_paintScopes.fetch_sub(1) == 1) {
+            QThreadPool* pool = QThreadPool::globalInstance();
+            for (int k = 0; k < g_paintRoom; ++k) pool->reserveThread();
+            g_paintRoom = 0;
+        }
+    }
+    g_paintCv.notify_all();
+}
+
+bool MainThreadPainting() { return g_paintScopes.load() > 0; }
 
 void ParallelFor(int begin, int end, const std::function<void(int)>& body) {
     ParallelForOn(QThreadPool::globalInstance(), begin, end, body);

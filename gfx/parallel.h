@@ -47,6 +47,24 @@ private:
     std::exception_ptr error_;
 };
 
+// While the main thread paints a large area, Qt's raster engine splits the fill or the
+// scaled picture across QThreadPool::globalInstance() and waits for the parts, which it
+// queues ahead of ours. The loops' helper tasks each hold a pool thread for a whole
+// loop, so without room of its own that paint would wait for a loop to end. Within
+// this scope (taken on the main thread around a repaint) the pool may run as many more
+// threads as its limit, for the paint's parts; a loop helper that would start meanwhile
+// lends its place (PoolThreadLoan) and waits until the scope ends or its loop has
+// nothing left, so the room stays the paint's. Running helpers carry on. Scopes nest.
+class MainThreadPaintScope {
+public:
+    MainThreadPaintScope();
+    ~MainThreadPaintScope();
+    MainThreadPaintScope(const MainThreadPaintScope&) = delete;
+    MainThreadPaintScope& operator=(const MainThreadPaintScope&) = delete;
+};
+// True while a MainThreadPaintScope is open.
+bool MainThreadPainting();
+
 // The same over row bands: body(lo, hi) for consecutive bands of at most `grain` indices.
 void ParallelForBands(int begin, int end, int grain, const std::function<void(int, int)>& body);
 

@@ -17,7 +17,7 @@
 
 namespace tq {
 
-// The largest script file or archive member read: kScriptFileMaxBytes.
+// The largest script file or archive member read: kScriptFileMaxBytes (script_files.h).
 
 struct ScriptEntry {
     QString Name;

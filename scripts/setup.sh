@@ -13,7 +13,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
-  libqt6opengl6-dev
+  libqt6opengl6-dev libxcb1-dev
   libzip-dev zlib1g-dev libheif-dev libzstd-dev zstd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dejavu-core fonts-noto-cjk

@@ -425,7 +425,11 @@ std::string VectorResultSvgText(const VectorResultState& state, bool antiAlias) 
 int SvgGradientCount() { return g_gradientCounter.load(); }
 
 void SaveVectorResultSVG(PendingVectorResult& result, const QString& fileName, bool antiAlias, const SvgFileWriter& writer) {
-    const VectorResultState state = result.State();
+    SaveVectorStateSVG(result.State(), fileName, antiAlias, writer);
+}
+
+void SaveVectorStateSVG(const VectorResultState& state, const QString& fileName, bool antiAlias,
+                        const SvgFileWriter& writer) {
     const std::string text = VectorResultSvgText(state, antiAlias);
     const QByteArray bytes = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
     QSaveFile file(fileName);

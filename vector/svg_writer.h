@@ -46,5 +46,8 @@ using SvgFileWriter = std::function<bool(QIODevice& device, const QByteArray& by
 // `writer` replaces the plain write (tests simulate a full disk with it).
 void SaveVectorResultSVG(PendingVectorResult& result, const QString& fileName, bool antiAlias,
                          const SvgFileWriter& writer = {});
+// The same for a copy taken earlier (State()): safe on any thread.
+void SaveVectorStateSVG(const VectorResultState& state, const QString& fileName, bool antiAlias,
+                        const SvgFileWriter& writer = {});
 
 } // namespace tq

@@ -1,21 +1,76 @@
 #include "workspace/gallery_store.h"
 
+#include "gfx/parallel.h"
 #include "gfx/resample.h"
 #include "workspace/image_history.h"
 #include "workspace/images_differ.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <cmath>
 
 namespace tq {
+
+namespace {
+
+// The mean of each k x k block (premultiplied, so colours and coverage average alike);
+// the blocks at the right and bottom edges take the pixels they have. Rows of blocks
+// run in parallel.
+QImage BoxShrink(const QImage& src, int k) {
+    const int sw = src.width(), sh = src.height();
+    const int w = (sw + k - 1) / k, h = (sh + k - 1) / k;
+    QImage out(w, h, kPixelFormat);
+    if (out.isNull()) return out;
+    uchar* const bits = out.bits();  // detached once, before the bands share it
+    const qsizetype stride = out.bytesPerLine();
+    ParallelForBands(0, h, 8, [&](int b0, int b1) {
+        std::vector<uint32_t> sums(static_cast<size_t>(w) * 4);
+        for (int by = b0; by < b1; ++by) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            const int y0 = by * k, y1 = std::min(sh, y0 + k);
+            for (int y = y0; y < y1; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+                for (int bx = 0; bx < w; ++bx) {
+                    uint32_t* s = &sums[static_cast<size_t>(bx) * 4];
+                    const int x1 = std::min(sw, (bx + 1) * k);
+                    for (int x = bx * k; x < x1; ++x) {
+                        const uint32_t p = row[x];
+                        s[0] += p >> 24;
+                        s[1] += (p >> 16) & 0xFF;
+                        s[2] += (p >> 8) & 0xFF;
+                        s[3] += p & 0xFF;
+                    }
+                }
+            }
+            auto* dst = reinterpret_cast<uint32_t*>(bits + by * stride);
+            for (int bx = 0; bx < w; ++bx) {
+                const uint32_t n = uint32_t(std::min(sw, (bx + 1) * k) - bx * k) * uint32_t(y1 - y0);
+                const uint32_t* s = &sums[static_cast<size_t>(bx) * 4];
+                auto mean = [&](int c) { return (s[c] + n / 2) / n; };
+                dst[bx] = (mean(0) << 24) | (mean(1) << 16) | (mean(2) << 8) | mean(3);
+            }
+        }
+    });
+    return out;
+}
+
+} // namespace
 
 QImage MakeGalleryThumbnail(const QImage& picture, int edge) {
     if (picture.isNull() || edge < 1) return QImage();
     const double scale = std::min({1.0, double(edge) / picture.width(), double(edge) / picture.height()});
     const int w = std::max(1, static_cast<int>(std::lround(picture.width() * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(picture.height() * scale)));
-    const QImage src = picture.format() == kPixelFormat ? picture : picture.convertToFormat(kPixelFormat);
+    QImage src = picture.format() == kPixelFormat ? picture : picture.convertToFormat(kPixelFormat);
     if (w == src.width() && h == src.height()) return src.copy();
+    // A large picture (a photograph is twenty times the thumbnail) is first averaged in
+    // blocks down to three times the thumbnail or more: the cubic filter then reads a
+    // few pixels per tap instead of hundreds, and the thumbnail, made on the main
+    // thread at every history state, takes a few milliseconds instead of a large part
+    // of a second.
+    const int block = static_cast<int>(1.0 / scale / 3.0);
+    if (block >= 2) src = BoxShrink(src, block);
     return ResizeImage(src, w, h, ResampleFilter::Mitchell);
 }
 

@@ -16,6 +16,9 @@ struct VectorResultHooks {
     std::function<SharedPicture()> owner;
     // Writes the vector result as an SVG file.
     std::function<void(const QString& fileName, bool antiAlias)> saveSvg;
+    // The same as a job for another thread: the result's copy is taken now, the job
+    // writes it (and raises like saveSvg when it cannot).
+    std::function<std::function<void()>(const QString& fileName, bool antiAlias)> saveSvgJob;
     // The vector result drawn into a picture of the given size.
     std::function<SharedPicture(int width, int height, bool antiAlias)> renderToImage;
     // A picture from pasted SVG text (it becomes the pending vector result).

@@ -4,11 +4,14 @@
 #include "app/canvas/picture_opening.h"
 #include "app/effects/parameter_panel.h"
 #include "app/shell/prompts.h"
+#include "app/shell/theme.h"
+#include "app/shell/ui_translation.h"
 #include "core/settings.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "scripting/batch_report.h"
 #include "scripting/batch_sources.h"
+#include "scripting/script_examples_list.h"
 #include "scripting/script_files.h"
 #include "scripting/script_parser.h"
 #include "workflow/effect_catalogue.h"
@@ -16,10 +19,12 @@
 #include "workflow/run_state.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,13 +47,41 @@ T* Placed(QWidget* parent, const char* name, QRect geometry) {
     return widget;
 }
 
+QPushButton* StyledButton(QWidget* parent, const char* name, QRect geometry, const char* look) {
+    QPushButton* button = Placed<QPushButton>(parent, name, geometry);
+    button->setProperty(kStyleLookupProperty, QString::fromLatin1(look));
+    return button;
+}
+
+// A thin line across the panel.
+void Separator(QWidget* parent, int top) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("batchSeparator"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setStyleSheet(QStringLiteral("background: #40FFFFFF;"));
+    line->setGeometry(40, top, 580, 1);
+}
+
+QLabel* Hint(QWidget* parent, const char* name, QRect geometry, const QString& text) {
+    auto* hint = new QLabel(parent);
+    hint->setObjectName(QString::fromLatin1(name));
+    hint->setGeometry(geometry);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hint->setStyleSheet(QStringLiteral("color: #9CA3AF; font-size: 12px;"));
+    hint->setText(text);
+    return hint;
+}
+
 } // namespace
 
 BatchPanel::BatchPanel(QWidget* window, const Parts& parts) : QWidget(window), p_(parts) {
     setObjectName(QStringLiteral("batchPanel"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#batchPanel { background: #314158; border-radius: 15px; } "
-                                 "#batchPanel QLabel, #batchPanel QCheckBox, #batchPanel QRadioButton { color: #D5D5D5; }"));
+                                 "#batchPanel QLabel, #batchPanel QCheckBox, #batchPanel QRadioButton, "
+                                 "#batchPanel QPushButton[styleLookup=\"ghostbuttonstyle\"] { color: #D5D5D5; }"));
     setAcceptDrops(true);
     resize(660, 664);
     Build();
@@ -71,37 +104,45 @@ void BatchPanel::Build() {
     message->setGeometry(50, 20, 560, 60);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
+    message->setAttribute(Qt::WA_TransparentForMouseEvents);
     closeBox = Placed<QPushButton>(this, "batchCloseBox", QRect(624, 10, 26, 26));
     closeBox->setText(QStringLiteral("x"));
-    closeBox->setStyleSheet(QStringLiteral("padding: 0px;"));
-    addFilesButton = Placed<QPushButton>(this, "batchAddFiles", QRect(40, 88, 186, 34));
-    addFolderButton = Placed<QPushButton>(this, "batchAddFolder", QRect(237, 88, 186, 34));
-    clearButton = Placed<QPushButton>(this, "batchClear", QRect(434, 88, 186, 34));
+    closeBox->setFocusPolicy(Qt::NoFocus);
+    // Its colours follow the theme at each opening; the hover is red in both themes.
+    closeBox->setProperty(kThemeSkipProperty, true);
+    addFilesButton = StyledButton(this, "batchAddFiles", QRect(40, 88, 186, 34), "ghostbuttonstyle");
+    addFolderButton = StyledButton(this, "batchAddFolder", QRect(237, 88, 186, 34), "ghostbuttonstyle");
+    clearButton = StyledButton(this, "batchClear", QRect(434, 88, 186, 34), "ghostbuttonstyle");
     subfolders = Placed<QCheckBox>(this, "batchSubfolders", QRect(40, 136, 280, 22));
     count = new QLabel(this);
     count->setObjectName(QStringLiteral("batchCount"));
     count->setGeometry(340, 136, 280, 22);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count->setAttribute(Qt::WA_TransparentForMouseEvents);
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("batchList"));
     list->setGeometry(40, 166, 580, 148);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    removeButton = Placed<QPushButton>(this, "batchRemove", QRect(420, 322, 200, 30));
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    removeButton = StyledButton(this, "batchRemove", QRect(420, 322, 200, 30), "ghostbuttonstyle");
     besideRadio = Placed<QRadioButton>(this, "batchBeside", QRect(40, 362, 580, 22));
     toFolderRadio = Placed<QRadioButton>(this, "batchToFolder", QRect(40, 396, 190, 22));
     destination = new QLineEdit(this);
     destination->setObjectName(QStringLiteral("batchDestination"));
     destination->setGeometry(236, 392, 256, 30);
-    chooseButton = Placed<QPushButton>(this, "batchChoose", QRect(500, 392, 120, 30));
-    cancelButton = Placed<QPushButton>(this, "batchCancelBefore", QRect(40, 452, 280, 40));
-    startButton = Placed<QPushButton>(this, "batchStart", QRect(340, 452, 280, 40));
-    auto* hint = new QLabel(this);
-    hint->setObjectName(QStringLiteral("batchScriptHint"));
-    hint->setGeometry(40, 524, 580, 18);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("color: #9CA3AF; font-size: 12px;"));
-    hint->setText(Translate(QStringLiteral("Advanced: run a script instead of the current effect")));
-    loadScriptButton = Placed<QPushButton>(this, "batchLoadScript", QRect(230, 548, 200, 32));
+    chooseButton = StyledButton(this, "batchChoose", QRect(500, 392, 120, 30), "ghostbuttonstyle");
+    Separator(this, 436);
+    cancelButton = StyledButton(this, "batchCancelBefore", QRect(40, 452, 280, 40), "ghostbuttonstyle");
+    startButton = StyledButton(this, "batchStart", QRect(340, 452, 280, 40), "primarybuttonstyle");
+    Separator(this, 512);
+    Hint(this, "batchScriptHint", QRect(40, 524, 580, 18),
+         Translate(QStringLiteral("Advanced: run a script instead of the current effect")));
+    loadScriptButton = StyledButton(this, "batchLoadScript", QRect(230, 548, 200, 32), "ghostbuttonstyle");
+    Hint(this, "batchEmbeddedHint", QRect(40, 590, 580, 16), Translate(QStringLiteral("...or pick an embedded script:")));
+    embeddedScripts = Placed<QComboBox>(this, "batchEmbeddedScripts", QRect(170, 612, 320, 28));
+    LoadEmbeddedScripts();
+    connect(embeddedScripts, &QComboBox::activated, this, &BatchPanel::ChooseEmbeddedScript);
 
     connect(addFilesButton, &QPushButton::clicked, this, [this] { AddSources(chooseFiles()); });
     connect(addFolderButton, &QPushButton::clicked, this, [this] {
@@ -135,6 +176,35 @@ void BatchPanel::Build() {
     });
 }
 
+void BatchPanel::SetMessage(const QString& text) {
+    // 14 pixels, or down to 12 where the wrapped text needs more than its three lines.
+    const QString colour = QColor::fromRgba(ThemeTextColor(0xFFFFFFFFu)).name(QColor::HexArgb);
+    int pixels = 14;
+    for (; pixels > 12; --pixels) {
+        QFont font = message->font();
+        font.setPixelSize(pixels);
+        const QRectF needed = QFontMetricsF(font).boundingRect(QRectF(0, 0, message->contentsRect().width(), 1e6),
+                                                               Qt::TextWordWrap, text);
+        if (needed.height() <= message->contentsRect().height() && needed.width() <= message->contentsRect().width())
+            break;
+    }
+    message->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(colour).arg(pixels));
+    message->setText(text);
+}
+
+void BatchPanel::LoadEmbeddedScripts() {
+    // A damaged archive leaves the list short, without a message.
+    ScriptList scripts;
+    scripts.LoadEmbedded();
+    embeddedScripts->clear();
+    embeddedTexts_.clear();
+    for (const ScriptEntry& entry : scripts.Entries()) {
+        embeddedScripts->addItem(entry.Name);
+        embeddedTexts_ << entry.Text;
+    }
+    embeddedScripts->setCurrentIndex(-1);
+}
+
 void BatchPanel::Open() {
     if (p_.run.batchRunning.load()) return;
     if (p_.run.IsEffectRunning() || p_.run.scriptRunning.load()) {
@@ -144,9 +214,14 @@ void BatchPanel::Open() {
     files_.clear();
     scriptMode_ = false;
     script_.clear();
-    message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
-                               .arg(QColor::fromRgba(ThemeTextColor(0xFFFFFFFFu)).name(QColor::HexArgb)));
-    message->setText(Translate(QStringLiteral(
+    embeddedScripts->setCurrentIndex(-1);
+    const QString white = QColor::fromRgba(ThemeTextColor(0xFFFFFFFFu)).name(QColor::HexArgb);
+    closeBox->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "
+                                           "font-size: 18px; border-radius: 6px; padding: 0px; }"
+                                           "QPushButton:hover { background: #E81123; color: #FFFFFF; }")
+                                .arg(white));
+    count->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(white));
+    SetMessage(Translate(QStringLiteral(
         "Add the images to process: pick single files, whole folders, or any mix of both (you can also drop them "
         "here). Then choose the effect and parameters, and press 'Start batch'.")));
     for (auto [button, text] :
@@ -155,6 +230,9 @@ void BatchPanel::Open() {
           {startButton, "Start batch"}, {loadScriptButton, "Load script..."}})
         button->setText(Translate(QString::fromLatin1(text)));
     subfolders->setText(Translate(QStringLiteral("Include subfolders")));
+    for (auto [name, text] : {std::pair{"batchScriptHint", "Advanced: run a script instead of the current effect"},
+                              {"batchEmbeddedHint", "...or pick an embedded script:"}})
+        if (auto* hint = findChild<QLabel*>(QString::fromLatin1(name))) hint->setText(Translate(QString::fromLatin1(text)));
     besideRadio->setText(Translate(QStringLiteral("Save in the same folder")));
     toFolderRadio->setText(Translate(QStringLiteral("Save in this folder:")));
     const QString folder = GetSetting(QStringLiteral("batchfolder"));
@@ -166,6 +244,10 @@ void BatchPanel::Open() {
     (toFolder ? toFolderRadio : besideRadio)->setChecked(true);
     list->clear();
     ShowCount();
+    for (QWidget* control : std::initializer_list<QWidget*>{addFilesButton, addFolderButton, clearButton, removeButton,
+                                                           cancelButton, startButton, subfolders, besideRadio,
+                                                           toFolderRadio, chooseButton})
+        FitControl(control);
     if (QWidget* window = parentWidget()) move((window->width() - width()) / 2, (window->height() - height()) / 2);
     show();
     raise();
@@ -213,11 +295,24 @@ void BatchPanel::ShowCount() {
 }
 
 void BatchPanel::LoadScript(const QString& path) {
-    QStringList lines, errors;
+    QStringList lines;
     QString error;
+    if (!ReadScriptFile(path, lines, error) && error.isEmpty()) error = path;
+    TakeScript(lines, error, QFileInfo(path).fileName());
+}
+
+void BatchPanel::ChooseEmbeddedScript(int index) {
+    if (index < 0 || index >= embeddedTexts_.size()) return;
+    QString text = embeddedTexts_[index];
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    TakeScript(text.split(u'\n'), QString(), embeddedScripts->itemText(index));
+}
+
+void BatchPanel::TakeScript(const QStringList& lines, const QString& readError, const QString& name) {
+    QStringList errors;
     std::vector<ScriptCommand> commands;
-    if (!ReadScriptFile(path, lines, error)) {
-        errors << error;
+    if (!readError.isEmpty()) {
+        errors << readError;
     } else if (!ParseScript(lines, commands, errors) && errors.isEmpty()) {
         errors << Translate(QStringLiteral("Script is empty"));
     }
@@ -229,7 +324,7 @@ void BatchPanel::LoadScript(const QString& path) {
     }
     scriptMode_ = true;
     script_ = commands;
-    message->setText(Translate(QStringLiteral("Batch will run script: %s")).replace(QLatin1String("%s"), QFileInfo(path).fileName()));
+    SetMessage(Translate(QStringLiteral("Batch will run script: %s")).replace(QLatin1String("%s"), name));
 }
 
 bool BatchPanel::StartBatch() {

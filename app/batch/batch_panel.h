@@ -12,6 +12,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -47,6 +48,8 @@ public:
     void ClearList();
     // Reads a script file for the batch; on errors the batch keeps the current effect.
     void LoadScript(const QString& path);
+    // Takes the embedded script at `index` of the list for the batch, as LoadScript.
+    void ChooseEmbeddedScript(int index);
     // Checks the destination and starts the batch; false when it did not start.
     bool StartBatch();
     void CloseWithoutRunning();
@@ -63,6 +66,8 @@ public:
                 *removeButton = nullptr, *chooseButton = nullptr, *cancelButton = nullptr, *startButton = nullptr,
                 *loadScriptButton = nullptr, *closeBox = nullptr;
     QCheckBox* subfolders = nullptr;
+    // The example scripts built into the program, in the archive's order.
+    QComboBox* embeddedScripts = nullptr;
     QLabel* count = nullptr;
     QListWidget* list = nullptr;
     QRadioButton *besideRadio = nullptr, *toFolderRadio = nullptr;
@@ -75,6 +80,12 @@ protected:
 
 private:
     void Build();
+    void LoadEmbeddedScripts();
+    // The instruction or the chosen script, its font fitted to the label.
+    void SetMessage(const QString& text);
+    // Parses `lines` for the batch: on success script mode with the label naming `name`,
+    // else the first error shown, script mode off.
+    void TakeScript(const QStringList& lines, const QString& readError, const QString& name);
     void ShowCount();
     QString CurrentSuffix() const;
 
@@ -82,6 +93,7 @@ private:
     QStringList files_;
     bool scriptMode_ = false;
     std::vector<ScriptCommand> script_;
+    QStringList embeddedTexts_;  // at the indexes of the list's entries
 };
 
 } // namespace tq

@@ -23,10 +23,14 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
+
 namespace tq {
 
 BatchRun::BatchRun(QObject* parent, const Parts& parts) : QObject(parent), p_(parts) {
     overlay = new BatchOverlay(p_.window);
+    savePool_ = new QThreadPool(this);
+    savePool_->setMaxThreadCount(1);  // one file at a time, in order
     connect(overlay->cancelButton, &QPushButton::clicked, this, &BatchRun::Cancel);
     connect(&p_.opening, &PictureOpening::landed, this, &BatchRun::Landed);
     // The effect's end is watched on the main thread. An effect ends the running state
@@ -114,8 +118,14 @@ void BatchRun::Save(const QString& sourcePath) {
     const EffectParams params = LastEffectParams();
     const QString suffix = EffectSuffix(LastEffectNumber(), params);
     const QString path = names_.Unique(BatchOutputPath(sourcePath, setup_.destDir, suffix, AdvBatchFormat, vector));
-    if (vector) {
-        // The vector result is the window's; it is written here, on the main thread.
+    // The file is written on a task of the run's own pool while the next file loads: the
+    // picture is shared, the vector result copied now (its SVG text is made on the
+    // task). Not on the global pool: a write that starts there when the window's
+    // repaint makes room would keep that room for itself.
+    std::function<void()> write;
+    if (vector && p_.vector.saveSvgJob) {
+        write = p_.vector.saveSvgJob(path, p_.options.svgAntiAlias);
+    } else if (vector) {
         try {
             p_.vector.saveSvg(path, p_.options.svgAntiAlias);
             tally_.Written();
@@ -123,18 +133,22 @@ void BatchRun::Save(const QString& sourcePath) {
             tally_.Missed(sourcePath, BatchMiss::SaveFailed, QString::fromUtf8(e.what()));
         }
         return;
+    } else {
+        const int quality = AdvJpegQuality, dpi = AdvDpi;
+        write = [result, path, quality, dpi] { EncodeImageToFile(result, path, quality, dpi); };
     }
     ++pendingSaves_;
     p_.run.BeginBackgroundWorker();
     const QPointer<BatchRun> self(this);
-    const int quality = AdvJpegQuality, dpi = AdvDpi;
-    QThreadPool::globalInstance()->start([self, result, path, sourcePath, quality, dpi] {
+    savePool_->start([self, write, path, sourcePath] {
         QString error;
         try {
-            EncodeImageToFile(result, path, quality, dpi);
+            write();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
             if (error.isEmpty()) error = path;
+        } catch (...) {
+            error = path;  // nothing may leave a pool task
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class QThreadPool;
 class QTimer;
 class QWidget;
 
@@ -94,6 +95,7 @@ private:
     bool finishing_ = false;
     int pendingSaves_ = 0;
     QTimer* effectWatch_ = nullptr;
+    QThreadPool* savePool_ = nullptr;
     std::shared_ptr<const QImage> loaded_;  // the picture the load installed
 };
 

@@ -13,6 +13,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <mutex>
 
 namespace tq {
@@ -31,6 +32,10 @@ void InstallVectorResult(QObject* window, PendingVectorResult& result, VectorRes
     };
     hooks.owner = [r]() -> SharedPicture { return r->HasContent() ? r->Owner() : nullptr; };
     hooks.saveSvg = [r](const QString& fileName, bool antiAlias) { SaveVectorResultSVG(*r, fileName, antiAlias); };
+    hooks.saveSvgJob = [r](const QString& fileName, bool antiAlias) -> std::function<void()> {
+        auto state = std::make_shared<const VectorResultState>(r->State());
+        return [state, fileName, antiAlias] { SaveVectorStateSVG(*state, fileName, antiAlias); };
+    };
     hooks.loadSvgText = [r](const QString& svgText) { return LoadSVGText(*r, svgText.toUtf8(), false, SvgOpenSize); };
     hooks.loadSvgFile = [r](const QString& fileName, bool rasterOnly) {
         return LoadSVGFileImage(*r, fileName, rasterOnly, SvgOpenSize);

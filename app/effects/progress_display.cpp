@@ -6,6 +6,7 @@
 #include "app/shell/window_widgets.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
+#include "engine/effect_run.h"
 #include "gfx/main_thread.h"
 #include "workflow/run_state.h"
 
@@ -146,7 +147,9 @@ void ProgressDisplay::Hide() {
     labelOpacity->setOpacity(1);
     percentLabel->clear();
     ShowPauseButton(false);
-    run_.currentEffectNumber = -1;
+    // An effect's own end of progress comes before its full run has installed the
+    // result; that run ends the running state itself once the result is in.
+    if (!FullRunResultPending()) run_.currentEffectNumber = -1;
 }
 
 int ProgressDisplay::PillLeft() const {

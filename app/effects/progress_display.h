@@ -26,7 +26,8 @@ public:
     void Wire();
 
     // 0..100 shows the percentage; anything else hides the display and ends the running
-    // state. From a worker the call is queued to the main thread with its run.
+    // state, unless a full effect run has yet to install its result (it ends the state
+    // itself then). From a worker the call is queued to the main thread with its run.
     void Show(int percent);
     // Show for a message of run `run` (0: of no particular run): a message of an ended
     // run leaves a newer run's display and running state alone.

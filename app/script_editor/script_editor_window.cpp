@@ -11,6 +11,7 @@
 #include "app/shell/keyboard_focus.h"
 #include "app/shell/svg_icon.h"
 #include "app/shell/prompts.h"
+#include "app/shell/window_compositing.h"
 #include "core/debug_log.h"
 #include "core/shortcut_keys.h"
 #include "core/theme_colors.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -126,7 +128,10 @@ ScriptEditorWindow::ScriptEditorWindow(QWidget* mainWindow, ScriptRunner& runner
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), runner_(runner), run_(run), prompts_(prompts),
       mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("scriptEditor"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor the clear corners would show black: the window is then
+    // opaque, cut to the rounded panel it shows.
+    composited_ = CompositorRunning();
+    if (composited_) setAttribute(Qt::WA_TranslucentBackground);
     resize(kFullWidth, kFullHeight);
     Build();
     if (mainWindow) mainWindow->installEventFilter(this);
@@ -487,11 +492,25 @@ void ScriptEditorWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScriptEditorWindow::paintEvent(QPaintEvent*) {
-    // The corners stay clear; the body and the mini panel draw themselves.
+    // Composited, the corners stay clear; the body and the mini panel draw themselves.
+    // Opaque, the window under the shown panel takes the panel's fill, so its rounded
+    // edge meets no foreign colour.
+    if (composited_) return;
+    const bool light = IsLightTheme();
+    const bool mini = miniPanel->isVisibleTo(this);
+    const AlphaColor fill = mini ? (light ? DarkenColor(0xFFE8ECF2u) : 0xFF1F2937u) : ThemeColor(0xFF111827u);
+    QPainter(this).fillRect(rect(), QColor::fromRgba(fill));
 }
 
 void ScriptEditorWindow::resizeEvent(QResizeEvent*) {
     miniPanel->setGeometry(12, 12, std::max(0, width() - 24), std::max(0, height() - 24));
+    if (!composited_) {
+        // The shape of the panel shown: the body in full mode, the mini panel in mini mode.
+        const bool mini = miniPanel->isVisibleTo(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(mini ? miniPanel->geometry() : body->geometry()), mini ? 8 : 15, mini ? 8 : 15);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
 }
 
 bool ScriptEditorWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -140,6 +140,7 @@ private:
     bool mini_ = false;
     bool placed_ = false;
     bool aside_ = false;
+    bool composited_ = true;  // translucent corners; else opaque and cut to the panel
 };
 
 // The editor's default script.

@@ -66,6 +66,59 @@ TEST(Parallel, AllCoresLoopRunsOnEveryProcessor) {
     SetThreadLimit(0);  // the machine's own rule again
 }
 
+// While the main thread paints, Qt puts the paint's parts on the global pool and waits
+// for them. A loop whose helpers hold every pool thread would keep them waiting until
+// it ends: within the paint's scope its helpers lend their places instead.
+TEST(Parallel, HelpersStepAsideWhileTheMainThreadPaints) {
+    SetCpuCountForTesting(4);
+    SetThreadLimit(0);  // two pool threads
+    ASSERT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto until = [&](const std::atomic<bool>& flag) {
+        while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return flag.load();
+    };
+    std::atomic<int> entered{0};
+    std::atomic<bool> gate{false}, paintPartRan{false}, waitedInVain{false};
+    std::thread caller([&] {
+        ParallelFor(0, 30, [&](int) {
+            // The first index of each of the three threads waits at the gate; every
+            // later one needs the paint's part to have run.
+            if (entered.fetch_add(1) < 3) {
+                until(gate);
+                return;
+            }
+            if (!until(paintPartRan)) waitedInVain = true;
+        });
+    });
+    while (entered.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(entered.load(), 3);  // the caller and both helpers: no pool thread is free
+    {
+        const MainThreadPaintScope painting;
+        EXPECT_TRUE(MainThreadPainting());
+        gate = true;
+        QThreadPool::globalInstance()->start([&] { paintPartRan = true; });
+        until(paintPartRan);
+    }
+    EXPECT_FALSE(MainThreadPainting());
+    caller.join();
+    EXPECT_TRUE(paintPartRan.load());
+    EXPECT_FALSE(waitedInVain.load());
+
+    // A loop run from inside the scope by the painting thread itself still ends.
+    {
+        const MainThreadPaintScope painting;
+        std::atomic<int> sum{0};
+        ParallelFor(0, 1000, [&](int i) { sum += i; });
+        EXPECT_EQ(sum.load(), 999 * 500);
+    }
+    QThreadPool::globalInstance()->waitForDone(20000);
+    SetCpuCountForTesting(0);
+    SetThreadLimit(0);
+}
+
 TEST(Parallel, FirstExceptionReachesCaller) {
     std::atomic<int> ran{0};
     try {

@@ -1,5 +1,6 @@
 #include "workspace/gallery_store.h"
 
+#include "gfx/resample.h"
 #include "workspace/image_history.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,35 @@ TEST(GalleryStoreTest, ThumbnailsFitTheBoxAndKeepTheShape) {
     EXPECT_EQ(gallery.Item(2).thumbnail.pixel(100, 50), 0xFF00FF00u);
     EXPECT_FALSE(gallery.Add(nullptr, false));
     EXPECT_EQ(gallery.Count(), 3);
+}
+
+// A photograph's thumbnail (a large picture, averaged in blocks before the cubic
+// filter) looks like the one the cubic filter makes from the whole picture.
+TEST(GalleryStoreTest, ALargePicturesThumbnailMatchesThePlainFilter) {
+    const QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{4000, 3000}, Case{2999, 1201}, Case{1300, 650}}) {
+        SCOPED_TRACE(c.width);
+        const QImage large = ResizeImage(photo.convertToFormat(kPixelFormat), c.width, c.height, ResampleFilter::Mitchell);
+        const QImage thumb = MakeGalleryThumbnail(large, 204);
+        const QSize size = thumb.size();
+        EXPECT_EQ(std::max(size.width(), size.height()), 204);
+        const QImage plain = ResizeImage(large, size.width(), size.height(), ResampleFilter::Mitchell);
+        double sum = 0;
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                for (int shift : {0, 8, 16, 24}) {
+                    const int d = std::abs(int((thumb.pixel(x, y) >> shift) & 0xFF) - int((plain.pixel(x, y) >> shift) & 0xFF));
+                    sum += d;
+                    worst = std::max(worst, d);
+                }
+        EXPECT_LT(sum / (size.width() * size.height() * 4.0), 1.5);
+        EXPECT_LE(worst, 32);
+    }
 }
 
 TEST(GalleryStoreTest, OlderItemsAreHeldEncodedAndDecodedOnUse) {

@@ -7,6 +7,7 @@
 #include "main_window_test_support.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,59 @@ TEST_F(BatchPanelTest, RefusedWhileAScriptRuns) {
     form->Runs().scriptRunning = false;
     EXPECT_FALSE(Panel().isVisible());
     EXPECT_EQ(messages, QStringList{"Please wait for the current effect to finish."});
+}
+
+// The example scripts built into the program, listed in the archive's order with
+// blanks for underscores; none chosen at each opening.
+TEST_F(BatchPanelTest, EmbeddedScriptsInTheArchivesOrder) {
+    ShowSettled();
+    form->Commands().RunMenuItem("BatchMI");
+    ASSERT_TRUE(Panel().isVisible());
+    QComboBox* scripts = Panel().embeddedScripts;
+    QStringList names;
+    for (int i = 0; i < scripts->count(); ++i) names << scripts->itemText(i);
+    const QStringList expected = {
+        "Abstract Line Poster", "Abstract Portrait", "Ballpoint and crosshatch", "Banknote Engraving",
+        "Circles with contours", "Comic book", "Enhanced Color Pencil Sketch", "Enhanced Watercolor",
+        "Cloisara Cloisonne", "Gouache and Brushstrokes", "Quietane Fifties", "Ink and Wash",
+        "Modern Art Gallery", "Lumisse Morning Glow", "Mosaic with contours", "Oil over Drawing",
+        "Paint on sketch", "Palette Knife Abstract", "Pencil blend", "Photo Enhancer",
+        "Post Impressionist", "Pseudo HDR", "Umbrelle Chiaroscuro", "Floutine Garden Party",
+        "Brisquet Bravura", "Super Pastel", "Super Smooth", "Triangles with contours",
+        "Triple Watercolor", "Truchet Tiles Mosaic", "Brumaro Golden Haze", "Swirlane Impasto",
+        "Swirlane Palette", "Vector Poster", "Vector with contours", "Watercolor and Gouache"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(scripts->currentIndex(), -1);
+    EXPECT_EQ(scripts->geometry(), QRect(170, 612, 320, 28));
+    EXPECT_EQ(scripts->cursor().shape(), Qt::PointingHandCursor);
+
+    // Choosing one makes the batch run it.
+    EXPECT_FALSE(Panel().ScriptMode());
+    scripts->setCurrentIndex(5);
+    Panel().ChooseEmbeddedScript(5);
+    EXPECT_TRUE(Panel().ScriptMode());
+    EXPECT_EQ(Panel().message->text(), "Batch will run script: Comic book");
+    // The next opening starts again with the current effect and no script chosen.
+    Panel().CloseWithoutRunning();
+    form->Commands().RunMenuItem("BatchMI");
+    EXPECT_FALSE(Panel().ScriptMode());
+    EXPECT_EQ(scripts->currentIndex(), -1);
+    Panel().CloseWithoutRunning();
+}
+
+// Ghost buttons but Start, which is the primary one; the close box red under the pointer.
+TEST_F(BatchPanelTest, ButtonStyles) {
+    ShowSettled();
+    form->Commands().RunMenuItem("BatchMI");
+    for (QPushButton* ghost : {Panel().addFilesButton, Panel().addFolderButton, Panel().clearButton,
+                               Panel().removeButton, Panel().chooseButton, Panel().cancelButton,
+                               Panel().loadScriptButton})
+        EXPECT_EQ(ghost->property("styleLookup").toString(), "ghostbuttonstyle") << ghost->objectName().toStdString();
+    EXPECT_EQ(Panel().startButton->property("styleLookup").toString(), "primarybuttonstyle");
+    // The ghost captions in the panel's light grey, not the style's.
+    EXPECT_EQ(Panel().addFilesButton->palette().color(QPalette::ButtonText), QColor(0xD5, 0xD5, 0xD5));
+    EXPECT_TRUE(Panel().closeBox->styleSheet().contains("QPushButton:hover { background: #E81123;"));
+    Panel().CloseWithoutRunning();
 }
 
 } // namespace

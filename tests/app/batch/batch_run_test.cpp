@@ -9,10 +9,12 @@
 #include "effects/vectorize/vectorize_effect.h"
 #include "engine/effect_context.h"
 #include "engine/jpeg_fixtures.h"
+#include "gfx/main_thread.h"
 #include "main_window_test_support.h"
 #include "scripting/script_parser.h"
 #include "vector/pending_vector_result.h"
 #include "workflow/effect_catalogue.h"
+#include "workspace/vector_result_hooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,9 +177,25 @@ TEST_F(BatchRunTest, AFailingScriptWritesNothing) {
 }
 
 // A script whose result is a vector result: each is written as the program's own SVG,
-// from a photograph and from a drawing alike.
+// from a photograph and from a drawing alike, on a pool task like a raster result.
 TEST_F(BatchRunTest, AVectorResultOfAScriptIsWrittenAsSvg) {
     TheVectorResult().Reset();
+    VectorResultHooks& hooks = form->VectorResult();
+    const auto plainSave = hooks.saveSvg;
+    const auto plainJob = hooks.saveSvgJob;
+    std::atomic<int> writtenOnMain{0}, writtenElsewhere{0};
+    hooks.saveSvg = [&, plainSave](const QString& path, bool antiAlias) {
+        ++(IsMainThread() ? writtenOnMain : writtenElsewhere);
+        plainSave(path, antiAlias);
+    };
+    ASSERT_TRUE(plainJob);
+    hooks.saveSvgJob = [&, plainJob](const QString& path, bool antiAlias) -> std::function<void()> {
+        const std::function<void()> job = plainJob(path, antiAlias);
+        return [&, job] {
+            ++(IsMainThread() ? writtenOnMain : writtenElsewhere);
+            job();
+        };
+    };
     // The window's tests run without the effect table: Vectorize stands in for its number.
     SetTestEffectProc(505, &Vectorize);
     QImage photo(QStringLiteral(TM_TESTDATA_DIR "/photos/chelsea.png"));
@@ -189,7 +207,11 @@ TEST_F(BatchRunTest, AVectorResultOfAScriptIsWrittenAsSvg) {
     ASSERT_TRUE(ParseScript({"EFFECT 505 30 15 50 35 55"}, script, errors)) << errors.join('\n').toStdString();
     const bool ran = RunAndWait({files, QString(), true, script});
     SetTestEffectProc(505, nullptr);
+    hooks.saveSvg = plainSave;
+    hooks.saveSvgJob = plainJob;
     ASSERT_TRUE(ran);
+    EXPECT_EQ(writtenOnMain.load(), 0);
+    EXPECT_EQ(writtenElsewhere.load(), 2);
     const QString s = EffectSuffix(505, std::array<int, 5>{30, 15, 50, 35, 55});
     EXPECT_EQ(ResultFiles(), (QStringList{"cat" + s + ".svg", "d" + s + ".svg"}));
     for (const QString& name : {"cat" + s + ".svg", "d" + s + ".svg"}) {

@@ -3,6 +3,7 @@
 // window with the language switched as the user does it.
 #include "main_window_test_support.h"
 
+#include "app/batch/batch_panel.h"
 #include "app/canvas/text_tool.h"
 #include "app/canvas/text_window.h"
 #include "app/dialogs/advanced_settings_dialog.h"
@@ -130,6 +131,15 @@ protected:
         }
     }
 };
+
+TEST_F(DialogTextsTest, BatchPanelFitsEveryLanguage) {
+    ExpectFitsInEveryLanguage(
+        [&]() -> QWidget* {
+            form->Commands().RunMenuItem("BatchMI");
+            return &form->BatchSetup();
+        },
+        [&] { form->BatchSetup().CloseWithoutRunning(); });
+}
 
 TEST_F(DialogTextsTest, PrintWindowFitsEveryLanguage) {
     PrintWindow& print = form->Printing();

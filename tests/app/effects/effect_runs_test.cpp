@@ -13,6 +13,7 @@
 #include "engine/effect_dispatch.h"
 #include "engine/effect_run.h"
 #include "gfx/exceptions.h"
+#include "gfx/main_thread.h"
 #include "workspace/image_history.h"
 
 #include <QAction>
@@ -51,6 +52,20 @@ void EndlessEffect(const SharedPicture&, QImage& dest, int, int, int, int, int, 
         QThread::msleep(1);
     }
     dest.fill(Qt::black);
+}
+
+std::atomic<bool> g_lastProgressHandled{false};
+std::atomic<bool> g_letFinish{false};
+
+// Pushes its last progress (the "done" that ends the progress display) and waits until
+// the main thread has handled it, then for the test (bounded): its result is still
+// to be textured and installed.
+void LastProgressBeforeTheResult(const SharedPicture&, QImage& dest, int, int, int, int, int, bool preview) {
+    dest.fill(QColor(128, 128, 128));
+    FinalEffectPush(dest, preview);
+    Synchronize([] {});
+    g_lastProgressHandled = true;
+    for (int i = 0; i < 5000 && !g_letFinish.load(); ++i) QThread::msleep(1);
 }
 
 void FailingEffect(const SharedPicture&, QImage&, int, int, int, int, int, bool) {
@@ -491,6 +506,46 @@ TEST_F(EffectsWindowTest, LateProgressOfAnEndedRunLeavesANewerRunAlone) {
     form->Host().UpdateProgressBarOfRun(101, form->Host().RunSerial());
     EXPECT_EQ(form->Runs().currentEffectNumber.load(), -1);
     EXPECT_FALSE(form->Progress().pauseButton->isVisible());
+}
+
+// An effect's own end of progress comes before its result is textured and installed:
+// the running state (which refuses a second run, and which the batch waits on) lasts
+// until the result is in, and the texture is laid over it.
+TEST_F(EffectsWindowTest, TheRunningStateLastsUntilTheResultIsInstalled) {
+    SetTestEffectProc(100, LastProgressBeforeTheResult);
+    form->Selection().selectedEffectNumber = 100;
+    OpenPicture();
+    QImage texture(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) texture.setPixel(x, y, ((x / 4 + y / 4) % 2) ? qRgb(20, 20, 20) : qRgb(240, 240, 240));
+    form->Choices().textureBitmap = texture;
+    form->Choices().textureStrength = 80;
+    form->Options().addTexture = true;
+    g_lastProgressHandled = false;
+    g_letFinish = false;
+    const SharedPicture before = form->Pictures().result;
+    form->EffectRuns().Apply();
+    ASSERT_TRUE(ServeUntil([] { return g_lastProgressHandled.load(); }));
+    EXPECT_FALSE(form->Progress().pill->isVisible());
+    EXPECT_TRUE(form->Runs().IsEffectRunning());
+    EXPECT_EQ(form->Pictures().result, before);
+    // A second run asked for meanwhile is refused.
+    messages.clear();
+    form->EffectRuns().Apply();
+    EXPECT_EQ(messages, QStringList{"Please wait for the current effect to finish."});
+    g_letFinish = true;
+    bool endedBeforeInstall = false;
+    ASSERT_TRUE(ServeUntil([&] {
+        if (!form->Runs().IsEffectRunning() && form->Pictures().result == before) endedBeforeInstall = true;
+        return !form->Runs().IsEffectRunning() && ActiveEffectWorkers() == 0;
+    }));
+    EXPECT_FALSE(endedBeforeInstall);
+    const SharedPicture result = form->Pictures().result;
+    ASSERT_TRUE(result && result != before);
+    // Grey 128 under the checkered texture: dark and light squares differ.
+    EXPECT_NE(result->pixel(1, 1), result->pixel(5, 1));
+    EXPECT_FALSE(FullRunResultPending());
+    form->Options().addTexture = false;
 }
 
 TEST_F(EffectsWindowTest, SeedPrompt) {
