@@ -9,6 +9,7 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
+#include "effects/painting/gouache_tip_row.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "engine/effect_context.h"
@@ -453,7 +454,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             std::vector<int> rowMap, colMap;
             int32_t* const hgtData = hgt.data();
             // The stroke's tables scaled to its size, for the rows this band reaches.
-            thread_local std::vector<uint8_t> tA, tH, tR, tG, tB;
+            thread_local std::vector<uint8_t> tA, tH;
+            thread_local std::vector<uint32_t> tC;
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
@@ -473,18 +475,14 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 const size_t tableSize = static_cast<size_t>(rHi - rLo + 1) * W2;
                 tA.resize(tableSize);
                 tH.resize(tableSize);
-                tR.resize(tableSize);
-                tG.resize(tableSize);
-                tB.resize(tableSize);
+                tC.resize(tableSize);
                 for (int r = rLo; r <= rHi; ++r) {
                     const size_t rowOff = off + rowMap[r], t0 = static_cast<size_t>(r - rLo) * W2;
                     for (int c = 0; c < W2; ++c) {
                         const size_t i = rowOff + colMap[c];
                         tA[t0 + c] = alphaLUT[i];
                         tH[t0 + c] = hgtInc[i];
-                        tR[t0 + c] = grainR[i];
-                        tG[t0 + c] = grainG[i];
-                        tB[t0 + c] = grainB[i];
+                        tC[t0 + c] = MakePix(0, grainR[i], grainG[i], grainB[i]);
                     }
                 }
                 for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
@@ -494,27 +492,11 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     for (int r = r0; r <= r1; ++r) {
                         const int ty = sy - hh + r;
                         const size_t t0 = static_cast<size_t>(r - rLo) * W2;
-                        const uint8_t *aRow = tA.data() + t0, *hRow = tH.data() + t0, *rRow = tR.data() + t0,
-                                      *gRow = tG.data() + t0, *bRow = tB.data() + t0;
                         const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw);
                         const uint8_t* gateRow = gate.data() + static_cast<size_t>(ty - by0) * gateW + (sx - hw - gx0);
-                        int32_t* __restrict heights = hgtData + tRow;
-                        uint32_t* __restrict paint = Work + tRow;
-                        for (int c = c0; c <= c1; ++c) {
-                            int a = aRow[c];
-                            if (a == 0) continue;
-                            heights[c] = std::min(heights[c] + static_cast<int32_t>(hRow[c]), 3000);
-                            const int g = gateRow[c];
-                            if (g == 0) continue;
-                            if (g != 255) a = ((g - 1) * a) >> 6;
-                            const uint32_t old = paint[c];
-                            auto mix = [a](int gr, int o) {
-                                const int v = gr * a + o * (255 - a);
-                                return ((v >> 8) + 1 + v) >> 8;
-                            };
-                            paint[c] = MakePix(PixA(old), mix(rRow[c], PixR(old)), mix(gRow[c], PixG(old)),
-                                               mix(bRow[c], PixB(old)));
-                        }
+                        if (c0 <= c1)
+                            StampGouacheTipRow(tA.data() + t0 + c0, tH.data() + t0 + c0, tC.data() + t0 + c0,
+                                               gateRow + c0, hgtData + tRow + c0, Work + tRow + c0, c1 - c0 + 1);
                     }
                 }
             }
