@@ -456,6 +456,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             // The stroke's tables scaled to its size, for the rows this band reaches.
             thread_local std::vector<uint8_t> tA, tH;
             thread_local std::vector<uint32_t> tC;
+            // Per table row, its first and last cell of nonzero alpha (the cells
+            // outside change nothing).
+            thread_local std::vector<int> spanLo, spanHi;
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
@@ -476,14 +479,23 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 tA.resize(tableSize);
                 tH.resize(tableSize);
                 tC.resize(tableSize);
+                spanLo.resize(rHi - rLo + 1);
+                spanHi.resize(rHi - rLo + 1);
                 for (int r = rLo; r <= rHi; ++r) {
                     const size_t rowOff = off + rowMap[r], t0 = static_cast<size_t>(r - rLo) * W2;
+                    int lo = W2, hi = -1;
                     for (int c = 0; c < W2; ++c) {
                         const size_t i = rowOff + colMap[c];
                         tA[t0 + c] = alphaLUT[i];
                         tH[t0 + c] = hgtInc[i];
                         tC[t0 + c] = MakePix(0, grainR[i], grainG[i], grainB[i]);
+                        if (alphaLUT[i] != 0) {
+                            lo = std::min(lo, c);
+                            hi = c;
+                        }
                     }
+                    spanLo[r - rLo] = lo;
+                    spanHi[r - rLo] = hi;
                 }
                 for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
                     const int sx = stampX[st], sy = stampY[st];
@@ -494,9 +506,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                         const size_t t0 = static_cast<size_t>(r - rLo) * W2;
                         const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw);
                         const uint8_t* gateRow = gate.data() + static_cast<size_t>(ty - by0) * gateW + (sx - hw - gx0);
-                        if (c0 <= c1)
-                            StampGouacheTipRow(tA.data() + t0 + c0, tH.data() + t0 + c0, tC.data() + t0 + c0,
-                                               gateRow + c0, hgtData + tRow + c0, Work + tRow + c0, c1 - c0 + 1);
+                        const int from = std::max(c0, spanLo[r - rLo]), to = std::min(c1, spanHi[r - rLo]);
+                        if (from <= to)
+                            StampGouacheTipRow(tA.data() + t0 + from, tH.data() + t0 + from, tC.data() + t0 + from,
+                                               gateRow + from, hgtData + tRow + from, Work + tRow + from, to - from + 1);
                     }
                 }
             }
