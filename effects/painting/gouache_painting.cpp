@@ -9,7 +9,6 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
-#include "effects/painting/gouache_outline.h"
 #include "effects/painting/gouache_tip_row.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
@@ -794,7 +793,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 qMaxR = std::max(qMaxR, spokeR[k]);
                 qMinR = std::min(qMinR, spokeR[k]);
             }
-            const GouacheOutline outline(spokeR, qSpokes, qAngleStep);
             const int bx0 = std::max(0, x - qMaxR), bx1 = std::min(w - 1, x + qMaxR);
             const int by0 = std::max(0, y - qMaxR), by1 = std::min(h - 1, y + qMaxR);
             const int boxRows = by1 - by0 + 1;
@@ -810,7 +808,15 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     const int dx = xx - x;
                     const int D = dx * dx + dy * dy;
                     if (D > qMaxR * qMaxR) continue;
-                    if (D > qMinR * qMinR && !outline.Contains(dx, dy)) continue;
+                    if (D > qMinR * qMinR) {
+                        float a = std::atan2(static_cast<float>(dy), static_cast<float>(dx));
+                        if (a < 0) a += static_cast<float>(2 * M_PI);
+                        const float fk = a / qAngleStep;
+                        int k = static_cast<int>(fk);
+                        if (k >= qSpokes) k = 0;
+                        const double r = spokeR[k] + (fk - k) * (spokeR[(k + 1) % qSpokes] - spokeR[k]) + 0.5;
+                        if (D > r * r) continue;
+                    }
                     const uint32_t s = srow[xx];
                     if (PixA(s) == 0) continue;
                     const size_t i = static_cast<size_t>(yy) * w + xx;
