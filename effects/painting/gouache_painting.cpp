@@ -280,6 +280,11 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     std::vector<uint8_t> grainR, grainG, grainB, hgtInc, alphaLUT;
     std::vector<int> stW2(kMaxStrokes), stH2(kMaxStrokes), stStart(kMaxStrokes), stCount(kMaxStrokes);
     std::vector<int> stampX, stampY;
+    // The current blob's strokes' tip tables at their own sizes, stroke after stroke.
+    std::vector<size_t> cellStart(kMaxStrokes), rowStart(kMaxStrokes);
+    std::vector<uint8_t> cellAlpha, cellHeight;
+    std::vector<uint32_t> cellGrain;
+    std::vector<int> rowLo, rowHi;
     if (strokeAmp > 0) {
         LoadBrushAlpha(nullptr, brAlpha, brW, brH, QStringLiteral("PaintBrushSim2.png"));
         RemoveAlphaSpecks(brAlpha, brW, brH, 10);
@@ -433,6 +438,65 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         }
         const int gx0 = std::max(0, minSX - maxW2), gx1 = std::min(w - 1, maxSX + maxW2);
         const int gateW = gx1 - gx0 + 1;
+        // Each stroke's tables scaled to its size (nearest neighbour: row r reads tip
+        // row r x BrH / H2, column c tip column c x BrW / W2), made once for all bands,
+        // with each row's first and last cell of nonzero alpha (the cells outside
+        // change nothing).
+        size_t cells = 0, rows = 0;
+        for (int s = 0; s < n; ++s) {
+            cellStart[s] = cells;
+            rowStart[s] = rows;
+            if (stW2[s] > 0 && stH2[s] > 0) {
+                cells += static_cast<size_t>(stW2[s]) * stH2[s];
+                rows += stH2[s];
+            }
+        }
+        if (cellAlpha.size() < cells) {
+            cellAlpha.resize(cells);
+            cellHeight.resize(cells);
+            cellGrain.resize(cells);
+        }
+        if (rowLo.size() < rows) {
+            rowLo.resize(rows);
+            rowHi.resize(rows);
+        }
+        auto scaleTables = [&](int s) {
+            const int W2 = stW2[s], H2 = stH2[s];
+            if (W2 <= 0 || H2 <= 0) return;
+            thread_local std::vector<int> colMap;
+            colMap.resize(W2);
+            for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
+            const size_t off = static_cast<size_t>(s) * brArea;
+            const uint8_t *alphaIn = alphaLUT.data(), *heightIn = hgtInc.data(), *rIn = grainR.data(),
+                          *gIn = grainG.data(), *bIn = grainB.data();
+            uint8_t* const alphaOut = cellAlpha.data() + cellStart[s];
+            uint8_t* const heightOut = cellHeight.data() + cellStart[s];
+            uint32_t* const grainOut = cellGrain.data() + cellStart[s];
+            int* const lo = rowLo.data() + rowStart[s];
+            int* const hi = rowHi.data() + rowStart[s];
+            const int* const cols = colMap.data();
+            for (int r = 0; r < H2; ++r) {
+                const size_t rowOff = off + static_cast<size_t>((r * brH) / H2 * brW), t0 = static_cast<size_t>(r) * W2;
+                int first = W2, last = -1;
+                for (int c = 0; c < W2; ++c) {
+                    const size_t i = rowOff + cols[c];
+                    const uint8_t a = alphaIn[i];
+                    alphaOut[t0 + c] = a;
+                    heightOut[t0 + c] = heightIn[i];
+                    grainOut[t0 + c] = MakePix(0, rIn[i], gIn[i], bIn[i]);
+                    if (a != 0) {
+                        first = std::min(first, c);
+                        last = c;
+                    }
+                }
+                lo[r] = first;
+                hi[r] = last;
+            }
+        };
+        if (bands == 1)
+            for (int s = 0; s < n; ++s) scaleTables(s);
+        else
+            GouacheFor(0, n, scaleTables);
         auto band = [&](int b) {
             const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
             if (by0 > by1) return;
@@ -451,65 +515,27 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     g[x - gx0] = v;
                 }
             }
-            std::vector<int> rowMap, colMap;
             int32_t* const hgtData = hgt.data();
-            // The stroke's tables scaled to its size, for the rows this band reaches.
-            thread_local std::vector<uint8_t> tA, tH;
-            thread_local std::vector<uint32_t> tC;
-            // Per table row, its first and last cell of nonzero alpha (the cells
-            // outside change nothing).
-            thread_local std::vector<int> spanLo, spanHi;
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
                 const int hw = W2 / 2, hh = H2 / 2;
-                int rLo = H2, rHi = -1;
-                for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
-                    const int sy = stampY[st];
-                    rLo = std::min(rLo, std::max(0, by0 - (sy - hh)));
-                    rHi = std::max(rHi, std::min(H2 - 1, by1 - (sy - hh)));
-                }
-                if (rLo > rHi) continue;
-                rowMap.resize(H2);
-                colMap.resize(W2);
-                for (int r = 0; r < H2; ++r) rowMap[r] = (r * brH) / H2 * brW;
-                for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
-                const size_t off = static_cast<size_t>(s) * brArea;
-                const size_t tableSize = static_cast<size_t>(rHi - rLo + 1) * W2;
-                tA.resize(tableSize);
-                tH.resize(tableSize);
-                tC.resize(tableSize);
-                spanLo.resize(rHi - rLo + 1);
-                spanHi.resize(rHi - rLo + 1);
-                for (int r = rLo; r <= rHi; ++r) {
-                    const size_t rowOff = off + rowMap[r], t0 = static_cast<size_t>(r - rLo) * W2;
-                    int lo = W2, hi = -1;
-                    for (int c = 0; c < W2; ++c) {
-                        const size_t i = rowOff + colMap[c];
-                        tA[t0 + c] = alphaLUT[i];
-                        tH[t0 + c] = hgtInc[i];
-                        tC[t0 + c] = MakePix(0, grainR[i], grainG[i], grainB[i]);
-                        if (alphaLUT[i] != 0) {
-                            lo = std::min(lo, c);
-                            hi = c;
-                        }
-                    }
-                    spanLo[r - rLo] = lo;
-                    spanHi[r - rLo] = hi;
-                }
+                const size_t cellBase = cellStart[s];
+                const int* const lo = rowLo.data() + rowStart[s];
+                const int* const hi = rowHi.data() + rowStart[s];
                 for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
                     const int sx = stampX[st], sy = stampY[st];
                     const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
                     const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
                     for (int r = r0; r <= r1; ++r) {
+                        const int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
+                        if (from > to) continue;
                         const int ty = sy - hh + r;
-                        const size_t t0 = static_cast<size_t>(r - rLo) * W2;
-                        const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw);
-                        const uint8_t* gateRow = gate.data() + static_cast<size_t>(ty - by0) * gateW + (sx - hw - gx0);
-                        const int from = std::max(c0, spanLo[r - rLo]), to = std::min(c1, spanHi[r - rLo]);
-                        if (from <= to)
-                            StampGouacheTipRow(tA.data() + t0 + from, tH.data() + t0 + from, tC.data() + t0 + from,
-                                               gateRow + from, hgtData + tRow + from, Work + tRow + from, to - from + 1);
+                        const size_t t0 = cellBase + static_cast<size_t>(r) * W2 + from;
+                        const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw) + from;
+                        const uint8_t* gateRow = gate.data() + static_cast<size_t>(ty - by0) * gateW + (sx - hw - gx0) + from;
+                        StampGouacheTipRow(cellAlpha.data() + t0, cellHeight.data() + t0, cellGrain.data() + t0, gateRow,
+                                           hgtData + tRow, Work + tRow, to - from + 1);
                     }
                 }
             }
