@@ -276,9 +276,12 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     std::vector<float> fldX, fldY;
     int FGW = 0, FGH = 0;
     std::vector<int32_t> hgt;
-    // Per stroke and tip pixel; every value fits a byte.
-    std::vector<uint8_t> grainR, grainG, grainB, hgtInc, alphaLUT;
+    // Per stroke and tip pixel, the grain step added to the stroke's base colour; per
+    // stroke, the base colour and the height step (the tip's opacity and height
+    // increments follow from the height step alone).
+    std::vector<int8_t> grainStep;
     std::vector<int> stW2(kMaxStrokes), stH2(kMaxStrokes), stStart(kMaxStrokes), stCount(kMaxStrokes);
+    std::vector<int> stBaseR(kMaxStrokes), stBaseG(kMaxStrokes), stBaseB(kMaxStrokes), stHs(kMaxStrokes);
     std::vector<int> stampX, stampY;
     // The current blob's strokes' tip tables at their own sizes, stroke after stroke.
     std::vector<size_t> cellStart(kMaxStrokes), rowStart(kMaxStrokes);
@@ -291,11 +294,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         hgt.assign(area, 0);
         brArea = brW * brH;
         const size_t tableSize = static_cast<size_t>(kMaxStrokes) * brArea;
-        grainR.resize(tableSize);
-        grainG.resize(tableSize);
-        grainB.resize(tableSize);
-        hgtInc.resize(tableSize);
-        alphaLUT.resize(tableSize);
+        grainStep.resize(tableSize);
         stampX.resize(kMaxStamps);
         stampY.resize(kMaxStamps);
         FGW = (w + 7) / 8;
@@ -365,20 +364,28 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             stW2[s] = RoundI(sf * brW);
             stH2[s] = RoundI(sf * brH);
             const int t = rng.Next(strokeAmp + 1) - strokeAmp / 2;
-            const int baseR = ClampByte(CR + t), baseG = ClampByte(CG + t), baseB = ClampByte(CB + t);
-            const size_t off = static_cast<size_t>(s) * brArea;
-            for (int i = 0; i < brArea; ++i) {
-                const int g = rng.Next(3) == 0 ? -rng.Next(sv.grainJit + 1) : sv.grainJit;
-                grainR[off + i] = ClampByte(baseR + g);
-                grainG[off + i] = ClampByte(baseG + g);
-                grainB[off + i] = ClampByte(baseB + g);
+            stBaseR[s] = ClampByte(CR + t);
+            stBaseG[s] = ClampByte(CG + t);
+            stBaseB[s] = ClampByte(CB + t);
+            {
+                // The generator's draws Random(3), and Random(GrainJit + 1) after a 0,
+                // taken on a local copy of its state.
+                int8_t* const steps = grainStep.data() + static_cast<size_t>(s) * brArea;
+                const int8_t jit = static_cast<int8_t>(sv.grainJit);
+                const uint32_t jitDraw = static_cast<uint32_t>(sv.grainJit + 1);
+                uint32_t seed = rng.seed;
+                for (int i = 0; i < brArea; ++i) {
+                    seed = seed * 134775813u + 1u;
+                    if (((static_cast<uint64_t>(seed) * 3u) >> 32) == 0) {
+                        seed = seed * 134775813u + 1u;
+                        steps[i] = static_cast<int8_t>(-static_cast<int>((static_cast<uint64_t>(seed) * jitDraw) >> 32));
+                    } else {
+                        steps[i] = jit;
+                    }
+                }
+                rng.seed = seed;
             }
-            const int hs = hstep / 8 + rng.Next(hstep / 2 + 1);
-            for (int i = 0; i < brArea; ++i) {
-                const int v = brAlpha[i] * hs;
-                hgtInc[off + i] = v / 2550;
-                alphaLUT[off + i] = (v + 127) / 255;
-            }
+            stHs[s] = hstep / 8 + rng.Next(hstep / 2 + 1);
             for (int d = 0; d <= 1; ++d) {
                 float X = static_cast<float>(x), Y = static_cast<float>(y);
                 float heading = angle + static_cast<float>(M_PI) * d;
@@ -466,9 +473,26 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             thread_local std::vector<int> colMap;
             colMap.resize(W2);
             for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
-            const size_t off = static_cast<size_t>(s) * brArea;
-            const uint8_t *alphaIn = alphaLUT.data(), *heightIn = hgtInc.data(), *rIn = grainR.data(),
-                          *gIn = grainG.data(), *bIn = grainB.data();
+            // The stroke's tables at the tip's own size: opacity (v + 127) div 255 and
+            // height v div 2550 with v = tip alpha x height step, grain = base + step.
+            thread_local std::vector<uint8_t> alphaTip, heightTip;
+            thread_local std::vector<uint32_t> grainTip;
+            alphaTip.resize(brArea);
+            heightTip.resize(brArea);
+            grainTip.resize(brArea);
+            {
+                const int hs = stHs[s], bR = stBaseR[s], bG = stBaseG[s], bB = stBaseB[s];
+                const int8_t* const steps = grainStep.data() + static_cast<size_t>(s) * brArea;
+                for (int i = 0; i < brArea; ++i) {
+                    const int v = brAlpha[i] * hs;
+                    heightTip[i] = static_cast<uint8_t>(v / 2550);
+                    alphaTip[i] = static_cast<uint8_t>((v + 127) / 255);
+                    const int g = steps[i];
+                    grainTip[i] = MakePix(0, ClampByte(bR + g), ClampByte(bG + g), ClampByte(bB + g));
+                }
+            }
+            const uint8_t *alphaIn = alphaTip.data(), *heightIn = heightTip.data();
+            const uint32_t* grainIn = grainTip.data();
             uint8_t* const alphaOut = cellAlpha.data() + cellStart[s];
             uint8_t* const heightOut = cellHeight.data() + cellStart[s];
             uint32_t* const grainOut = cellGrain.data() + cellStart[s];
@@ -476,14 +500,14 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             int* const hi = rowHi.data() + rowStart[s];
             const int* const cols = colMap.data();
             for (int r = 0; r < H2; ++r) {
-                const size_t rowOff = off + static_cast<size_t>((r * brH) / H2 * brW), t0 = static_cast<size_t>(r) * W2;
+                const size_t rowOff = static_cast<size_t>((r * brH) / H2 * brW), t0 = static_cast<size_t>(r) * W2;
                 int first = W2, last = -1;
                 for (int c = 0; c < W2; ++c) {
                     const size_t i = rowOff + cols[c];
                     const uint8_t a = alphaIn[i];
                     alphaOut[t0 + c] = a;
                     heightOut[t0 + c] = heightIn[i];
-                    grainOut[t0 + c] = MakePix(0, rIn[i], gIn[i], bIn[i]);
+                    grainOut[t0 + c] = grainIn[i];
                     if (a != 0) {
                         first = std::min(first, c);
                         last = c;
