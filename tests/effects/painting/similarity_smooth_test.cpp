@@ -312,6 +312,8 @@ TEST(SimilaritySmooth, EqualsThePlainLoop) {
         {16, 16, 0, 50, 1, false, false, 5.0f}, {33, 31, 1, 25, 2, true, true, 6.0f},     // a guide: some windows empty
         {40, 21, 7, 1000, 1, false, true, 5.0f}, {23, 40, 5, 120, 2, true, false, 3.0f},
         {70, 19, 3, 200, 2, true, true, 8.0f},  // eight lanes several times a row, with a guide
+        {50, 17, 4, 30, 2, true, false, 9.0f},  // Cartoon's threshold: range weights from the table's start
+        {45, 15, 2, 31, 1, true, false, 2.0f},
     };
     // Each form: a pixel at a time, four and eight at a time (where the processor can).
     for (const int lanes : {1, 4, 8}) {
