@@ -10,6 +10,7 @@
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
 #include "effects/painting/gouache_tip_row.h"
+#include "effects/painting/ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "engine/effect_context.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tq {
@@ -129,6 +131,19 @@ void GouacheFor(int begin, int end, const std::function<void(int)>& body) {
     }
     if (mine) std::rethrow_exception(mine);
 }
+
+// One blob's strokes as the stamping reads them: per stroke its scaled size and its
+// stamps, its tip tables at that size (row spans of nonzero alpha beside), and the
+// colour gate of every pixel the stamps may reach. Made on the run's thread, stamped
+// on the stamping queue while the run goes on with the next blobs.
+struct GouacheStrokeSet {
+    std::vector<int> stW2, stH2, stStart, stCount, stampX, stampY;
+    std::vector<size_t> cellStart, rowStart;
+    std::vector<uint8_t> cellAlpha, cellHeight, gate;
+    std::vector<uint32_t> cellGrain;
+    std::vector<int> rowLo, rowHi;
+    QRect box;  // the pixels the set's stamping writes; empty when none was queued
+};
 
 inline int Diff3(uint32_t a, uint32_t b) {
     return std::abs(static_cast<int>(PixB(a)) - PixB(b)) + std::abs(static_cast<int>(PixG(a)) - PixG(b)) +
@@ -280,14 +295,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // stroke, the base colour and the height step (the tip's opacity and height
     // increments follow from the height step alone).
     std::vector<int8_t> grainStep;
-    std::vector<int> stW2(kMaxStrokes), stH2(kMaxStrokes), stStart(kMaxStrokes), stCount(kMaxStrokes);
     std::vector<int> stBaseR(kMaxStrokes), stBaseG(kMaxStrokes), stBaseB(kMaxStrokes), stHs(kMaxStrokes);
-    std::vector<int> stampX, stampY;
-    // The current blob's strokes' tip tables at their own sizes, stroke after stroke.
-    std::vector<size_t> cellStart(kMaxStrokes), rowStart(kMaxStrokes);
-    std::vector<uint8_t> cellAlpha, cellHeight;
-    std::vector<uint32_t> cellGrain;
-    std::vector<int> rowLo, rowHi;
+    // Two stroke sets in turn: one is made while the other's stamping may still run.
+    GouacheStrokeSet strokeSets[2];
+    int nextSet = 0;
     if (strokeAmp > 0) {
         LoadBrushAlpha(nullptr, brAlpha, brW, brH, QStringLiteral("PaintBrushSim2.png"));
         RemoveAlphaSpecks(brAlpha, brW, brH, 10);
@@ -295,8 +306,13 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         brArea = brW * brH;
         const size_t tableSize = static_cast<size_t>(kMaxStrokes) * brArea;
         grainStep.resize(tableSize);
-        stampX.resize(kMaxStamps);
-        stampY.resize(kMaxStamps);
+        for (GouacheStrokeSet& set : strokeSets) {
+            for (std::vector<int>* v : {&set.stW2, &set.stH2, &set.stStart, &set.stCount}) v->resize(kMaxStrokes);
+            set.stampX.resize(kMaxStamps);
+            set.stampY.resize(kMaxStamps);
+            set.cellStart.resize(kMaxStrokes);
+            set.rowStart.resize(kMaxStrokes);
+        }
         FGW = (w + 7) / 8;
         FGH = (h + 7) / 8;
         fldX.assign(static_cast<size_t>(FGW) * FGH, 0.0f);
@@ -345,8 +361,25 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     std::vector<int> spokeR(64);
     std::vector<double> cosT, sinT;
 
-    // Stroke the blob just painted (pixels blob[0..N), colour C).
+    // The strokes' stamping, in the order the blobs were painted, beside the run. The
+    // run writes or reads the painting and the heights only where no queued stamping
+    // writes (Settle) or once all has run (Finish).
+    std::optional<OrderedPaintQueue> stamping;
+    if (strokeAmp > 0) stamping.emplace();
+    // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
+    // out and their tables made here, the stamping queued.
     auto blobStrokes = [&](const std::vector<int32_t>& blob, int N, int qMaxR, int CR, int CG, int CB) {
+        GouacheStrokeSet& set = strokeSets[nextSet];
+        nextSet ^= 1;
+        // The set's last stamping has run before the set is made anew.
+        if (!set.box.isEmpty()) stamping->Settle(set.box);
+        set.box = QRect();
+        std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
+        &stampX = set.stampX, &stampY = set.stampY;
+        std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
+        std::vector<uint8_t>&cellAlpha = set.cellAlpha, &cellHeight = set.cellHeight;
+        std::vector<uint32_t>& cellGrain = set.cellGrain;
+        std::vector<int>&rowLo = set.rowLo, &rowHi = set.rowHi;
         const uint32_t C = MakePix(255, CR, CG, CB);
         const int L0 = std::min(qMaxR + 10, 160);
         const int n = std::clamp(4 * N / std::max(1, (L0 * brH) / 2), 3, kMaxStrokes);
@@ -521,24 +554,31 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             for (int s = 0; s < n; ++s) scaleTables(s);
         else
             GouacheFor(0, n, scaleTables);
-        auto band = [&](int b) {
+        // The gate now: later blobs change the flat colours and the cover.
+        set.gate.resize(static_cast<size_t>(y1 - y0 + 1) * gateW);
+        auto gateRow = [&](int y) {
+            uint8_t* g = set.gate.data() + static_cast<size_t>(y - y0) * gateW;
+            const size_t rowBase = static_cast<size_t>(y) * w;
+            for (int x = gx0; x <= gx1; ++x) {
+                const size_t ti = rowBase + x;
+                uint8_t v = 0;
+                if (cov[ti] != 0) {
+                    const int d = Diff3(Flat[ti], C);
+                    v = d >= 105 ? 0 : d > 40 ? static_cast<uint8_t>(105 - d) : 255;
+                }
+                g[x - gx0] = v;
+            }
+        };
+        if (bands == 1)
+            for (int y = y0; y <= y1; ++y) gateRow(y);
+        else
+            GouacheFor(y0, y1 + 1, gateRow);
+        auto band = [&set, &hgt, Work, w, n, y0, y1, bandH, gx0, gateW](int b) {
+            const std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
+                              &stampX = set.stampX, &stampY = set.stampY, &rowLo = set.rowLo, &rowHi = set.rowHi;
+            const std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
             const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
             if (by0 > by1) return;
-            thread_local std::vector<uint8_t> gate;
-            gate.resize(static_cast<size_t>(by1 - by0 + 1) * gateW);
-            for (int y = by0; y <= by1; ++y) {
-                uint8_t* g = gate.data() + static_cast<size_t>(y - by0) * gateW;
-                const size_t rowBase = static_cast<size_t>(y) * w;
-                for (int x = gx0; x <= gx1; ++x) {
-                    const size_t ti = rowBase + x;
-                    uint8_t v = 0;
-                    if (cov[ti] != 0) {
-                        const int d = Diff3(Flat[ti], C);
-                        v = d >= 105 ? 0 : d > 40 ? static_cast<uint8_t>(105 - d) : 255;
-                    }
-                    g[x - gx0] = v;
-                }
-            }
             int32_t* const hgtData = hgt.data();
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
@@ -557,15 +597,18 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                         const int ty = sy - hh + r;
                         const size_t t0 = cellBase + static_cast<size_t>(r) * W2 + from;
                         const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw) + from;
-                        const uint8_t* gateRow = gate.data() + static_cast<size_t>(ty - by0) * gateW + (sx - hw - gx0) + from;
-                        StampGouacheTipRow(cellAlpha.data() + t0, cellHeight.data() + t0, cellGrain.data() + t0, gateRow,
-                                           hgtData + tRow, Work + tRow, to - from + 1);
+                        const uint8_t* gates = set.gate.data() + static_cast<size_t>(ty - y0) * gateW + (sx - hw - gx0) + from;
+                        StampGouacheTipRow(set.cellAlpha.data() + t0, set.cellHeight.data() + t0, set.cellGrain.data() + t0,
+                                           gates, hgtData + tRow, Work + tRow, to - from + 1);
                     }
                 }
             }
         };
-        if (bands == 1) band(0);
-        else GouacheFor(0, bands, band);
+        set.box = QRect(gx0, y0, gateW, y1 - y0 + 1);
+        stamping->Add(set.box, [band, bands] {
+            if (bands == 1) band(0);
+            else GouacheFor(0, bands, band);
+        });
     };
 
     // Gap filling helpers.
@@ -759,6 +802,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                                              100 * painted / std::max<int64_t>(1, budget));
                 push(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
                 if (!preview && HasEffectHost()) {
+                    if (stamping) stamping->Finish();
                     const SharedPicture temp = MakeImage(dest.copy());
                     if (temp) Queue([temp] { ShowEffectImage(temp, -1); });
                 }
@@ -929,7 +973,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 }
                 if (errPct * eOld <= 100 * eNew && (doClear || 18 * N < eNew)) continue;
             }
-            // Paint.
+            // Paint (after any queued stamping over the blob's box).
+            if (stamping) stamping->Settle(QRect(bx0, by0, bx1 - bx0 + 1, boxRows));
             auto fill = [&](int64_t from, int64_t to) {
                 for (int64_t k = from; k < to; ++k) {
                     const int32_t i = blob[k];
@@ -948,6 +993,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             painted += N;
         }
 
+        if (stamping) stamping->Finish();
         if (p == passes - 1) {
             if (doClear) {
                 CheckCancellation();
