@@ -12,6 +12,8 @@
 //    whole picture's scale: what a user waits for); window 0 previews a picture of
 //    the crop's size open on its own in the window (a heavier drawing for effects
 //    whose strokes scale with the picture).
+//    Counters: cpu_s, the process's processor seconds per run (every thread), and
+//    cores, processor time over wall time (how many cores the run kept busy).
 //  - BM_BuiltInPictures: loading the built-in pictures (textures, brush sheets).
 // The picture is bench::BenchPicture() (12 megapixels unless TM_BENCH_PICTURE is
 // set); TM_BENCH_EFFECTS and TM_BENCH_PARAMS pick effects and parameters as in
@@ -35,8 +37,11 @@
 #include <QThreadPool>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -58,6 +63,27 @@ const QTemporaryDir& InputFolder() {
 }
 
 void EnsureBuiltInPictures() { CreateRepository(); }
+
+// The process's processor time so far (every thread, user and system), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor seconds per iteration and cores busy (processor time / wall time) of the
+// timed loop, from the time stamps taken around it.
+void SetProcessorCounters(benchmark::State& state, double cpuBefore, double wallSeconds) {
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double runs = std::max<double>(1, double(state.iterations()));
+    state.counters["cpu_s"] = cpu / runs;
+    if (wallSeconds > 0) state.counters["cores"] = cpu / wallSeconds;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Hands the heap's free memory back to the system, so the next iteration's buffers
 // are new pages again as in a fresh process.
@@ -146,15 +172,23 @@ void BM_Preview(benchmark::State& state) {
     const auto p = bench::BenchParams();
     const double zoom = region == 0 ? kPreviewZoomMin : region == 1 ? 1.0 : kPreviewPaneSide / crop.width();
     const QSize pane(kPreviewPaneSide, kPreviewPaneSide);
+    double cpuBefore = 0, wallBefore = 0;
+    auto start = [&] {
+        cpuBefore = ProcessCpuSeconds();
+        wallBefore = WallSeconds();
+    };
     if (state.range(2) == 1) {
         const bench::PreviewHost host(source, effect, zoom, pane, crop.topLeft());
+        start();
         for (auto _ : state) RunPreviewOnPool(source, crop, effect, p);
     } else {
         // A picture of the crop's size open in the window, previewed whole.
         const SharedPicture own = MakeImage(source->copy(crop));
         const bench::PreviewHost host(own, effect, zoom, pane, QPoint(0, 0));
+        start();
         for (auto _ : state) RunPreviewOnPool(own, own->rect(), effect, p);
     }
+    SetProcessorCounters(state, cpuBefore, WallSeconds() - wallBefore);
     state.counters["MP/s"] = benchmark::Counter(double(crop.width()) * crop.height() / 1e6 * state.iterations(),
                                                 benchmark::Counter::kIsRate);
 }

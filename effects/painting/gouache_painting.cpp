@@ -9,6 +9,8 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
+#include "effects/painting/gouache_tip_row.h"
+#include "effects/painting/ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "engine/effect_context.h"
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tq {
@@ -128,6 +131,19 @@ void GouacheFor(int begin, int end, const std::function<void(int)>& body) {
     }
     if (mine) std::rethrow_exception(mine);
 }
+
+// One blob's strokes as the stamping reads them: per stroke its scaled size and its
+// stamps, its tip tables at that size (row spans of nonzero alpha beside), and the
+// colour gate of every pixel the stamps may reach. Made on the run's thread, stamped
+// on the stamping queue while the run goes on with the next blobs.
+struct GouacheStrokeSet {
+    std::vector<int> stW2, stH2, stStart, stCount, stampX, stampY;
+    std::vector<size_t> cellStart, rowStart;
+    std::vector<uint8_t> cellAlpha, cellHeight, gate;
+    std::vector<uint32_t> cellGrain;
+    std::vector<int> rowLo, rowHi;
+    QRect box;  // the pixels the set's stamping writes; empty when none was queued
+};
 
 inline int Diff3(uint32_t a, uint32_t b) {
     return std::abs(static_cast<int>(PixB(a)) - PixB(b)) + std::abs(static_cast<int>(PixG(a)) - PixG(b)) +
@@ -275,23 +291,28 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     std::vector<float> fldX, fldY;
     int FGW = 0, FGH = 0;
     std::vector<int32_t> hgt;
-    // Per stroke and tip pixel; every value fits a byte.
-    std::vector<uint8_t> grainR, grainG, grainB, hgtInc, alphaLUT;
-    std::vector<int> stW2(kMaxStrokes), stH2(kMaxStrokes), stStart(kMaxStrokes), stCount(kMaxStrokes);
-    std::vector<int> stampX, stampY;
+    // Per stroke and tip pixel, the grain step added to the stroke's base colour; per
+    // stroke, the base colour and the height step (the tip's opacity and height
+    // increments follow from the height step alone).
+    std::vector<int8_t> grainStep;
+    std::vector<int> stBaseR(kMaxStrokes), stBaseG(kMaxStrokes), stBaseB(kMaxStrokes), stHs(kMaxStrokes);
+    // Two stroke sets in turn: one is made while the other's stamping may still run.
+    GouacheStrokeSet strokeSets[2];
+    int nextSet = 0;
     if (strokeAmp > 0) {
         LoadBrushAlpha(nullptr, brAlpha, brW, brH, QStringLiteral("PaintBrushSim2.png"));
         RemoveAlphaSpecks(brAlpha, brW, brH, 10);
         hgt.assign(area, 0);
         brArea = brW * brH;
         const size_t tableSize = static_cast<size_t>(kMaxStrokes) * brArea;
-        grainR.resize(tableSize);
-        grainG.resize(tableSize);
-        grainB.resize(tableSize);
-        hgtInc.resize(tableSize);
-        alphaLUT.resize(tableSize);
-        stampX.resize(kMaxStamps);
-        stampY.resize(kMaxStamps);
+        grainStep.resize(tableSize);
+        for (GouacheStrokeSet& set : strokeSets) {
+            for (std::vector<int>* v : {&set.stW2, &set.stH2, &set.stStart, &set.stCount}) v->resize(kMaxStrokes);
+            set.stampX.resize(kMaxStamps);
+            set.stampY.resize(kMaxStamps);
+            set.cellStart.resize(kMaxStrokes);
+            set.rowStart.resize(kMaxStrokes);
+        }
         FGW = (w + 7) / 8;
         FGH = (h + 7) / 8;
         fldX.assign(static_cast<size_t>(FGW) * FGH, 0.0f);
@@ -340,8 +361,25 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     std::vector<int> spokeR(64);
     std::vector<double> cosT, sinT;
 
-    // Stroke the blob just painted (pixels blob[0..N), colour C).
+    // The strokes' stamping, in the order the blobs were painted, beside the run. The
+    // run writes or reads the painting and the heights only where no queued stamping
+    // writes (Settle) or once all has run (Finish).
+    std::optional<OrderedPaintQueue> stamping;
+    if (strokeAmp > 0) stamping.emplace();
+    // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
+    // out and their tables made here, the stamping queued.
     auto blobStrokes = [&](const std::vector<int32_t>& blob, int N, int qMaxR, int CR, int CG, int CB) {
+        GouacheStrokeSet& set = strokeSets[nextSet];
+        nextSet ^= 1;
+        // The set's last stamping has run before the set is made anew.
+        if (!set.box.isEmpty()) stamping->Settle(set.box);
+        set.box = QRect();
+        std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
+        &stampX = set.stampX, &stampY = set.stampY;
+        std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
+        std::vector<uint8_t>&cellAlpha = set.cellAlpha, &cellHeight = set.cellHeight;
+        std::vector<uint32_t>& cellGrain = set.cellGrain;
+        std::vector<int>&rowLo = set.rowLo, &rowHi = set.rowHi;
         const uint32_t C = MakePix(255, CR, CG, CB);
         const int L0 = std::min(qMaxR + 10, 160);
         const int n = std::clamp(4 * N / std::max(1, (L0 * brH) / 2), 3, kMaxStrokes);
@@ -359,20 +397,28 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             stW2[s] = RoundI(sf * brW);
             stH2[s] = RoundI(sf * brH);
             const int t = rng.Next(strokeAmp + 1) - strokeAmp / 2;
-            const int baseR = ClampByte(CR + t), baseG = ClampByte(CG + t), baseB = ClampByte(CB + t);
-            const size_t off = static_cast<size_t>(s) * brArea;
-            for (int i = 0; i < brArea; ++i) {
-                const int g = rng.Next(3) == 0 ? -rng.Next(sv.grainJit + 1) : sv.grainJit;
-                grainR[off + i] = ClampByte(baseR + g);
-                grainG[off + i] = ClampByte(baseG + g);
-                grainB[off + i] = ClampByte(baseB + g);
+            stBaseR[s] = ClampByte(CR + t);
+            stBaseG[s] = ClampByte(CG + t);
+            stBaseB[s] = ClampByte(CB + t);
+            {
+                // The generator's draws Random(3), and Random(GrainJit + 1) after a 0,
+                // taken on a local copy of its state.
+                int8_t* const steps = grainStep.data() + static_cast<size_t>(s) * brArea;
+                const int8_t jit = static_cast<int8_t>(sv.grainJit);
+                const uint32_t jitDraw = static_cast<uint32_t>(sv.grainJit + 1);
+                uint32_t seed = rng.seed;
+                for (int i = 0; i < brArea; ++i) {
+                    seed = seed * 134775813u + 1u;
+                    if (((static_cast<uint64_t>(seed) * 3u) >> 32) == 0) {
+                        seed = seed * 134775813u + 1u;
+                        steps[i] = static_cast<int8_t>(-static_cast<int>((static_cast<uint64_t>(seed) * jitDraw) >> 32));
+                    } else {
+                        steps[i] = jit;
+                    }
+                }
+                rng.seed = seed;
             }
-            const int hs = hstep / 8 + rng.Next(hstep / 2 + 1);
-            for (int i = 0; i < brArea; ++i) {
-                const int v = brAlpha[i] * hs;
-                hgtInc[off + i] = v / 2550;
-                alphaLUT[off + i] = (v + 127) / 255;
-            }
+            stHs[s] = hstep / 8 + rng.Next(hstep / 2 + 1);
             for (int d = 0; d <= 1; ++d) {
                 float X = static_cast<float>(x), Y = static_cast<float>(y);
                 float heading = angle + static_cast<float>(M_PI) * d;
@@ -432,95 +478,137 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         }
         const int gx0 = std::max(0, minSX - maxW2), gx1 = std::min(w - 1, maxSX + maxW2);
         const int gateW = gx1 - gx0 + 1;
-        auto band = [&](int b) {
-            const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
-            if (by0 > by1) return;
-            thread_local std::vector<uint8_t> gate;
-            gate.resize(static_cast<size_t>(by1 - by0 + 1) * gateW);
-            for (int y = by0; y <= by1; ++y) {
-                uint8_t* g = gate.data() + static_cast<size_t>(y - by0) * gateW;
-                const size_t rowBase = static_cast<size_t>(y) * w;
-                for (int x = gx0; x <= gx1; ++x) {
-                    const size_t ti = rowBase + x;
-                    uint8_t v = 0;
-                    if (cov[ti] != 0) {
-                        const int d = Diff3(Flat[ti], C);
-                        v = d >= 105 ? 0 : d > 40 ? static_cast<uint8_t>(105 - d) : 255;
-                    }
-                    g[x - gx0] = v;
+        // Each stroke's tables scaled to its size (nearest neighbour: row r reads tip
+        // row r x BrH / H2, column c tip column c x BrW / W2), made once for all bands,
+        // with each row's first and last cell of nonzero alpha (the cells outside
+        // change nothing).
+        size_t cells = 0, rows = 0;
+        for (int s = 0; s < n; ++s) {
+            cellStart[s] = cells;
+            rowStart[s] = rows;
+            if (stW2[s] > 0 && stH2[s] > 0) {
+                cells += static_cast<size_t>(stW2[s]) * stH2[s];
+                rows += stH2[s];
+            }
+        }
+        if (cellAlpha.size() < cells) {
+            cellAlpha.resize(cells);
+            cellHeight.resize(cells);
+            cellGrain.resize(cells);
+        }
+        if (rowLo.size() < rows) {
+            rowLo.resize(rows);
+            rowHi.resize(rows);
+        }
+        auto scaleTables = [&](int s) {
+            const int W2 = stW2[s], H2 = stH2[s];
+            if (W2 <= 0 || H2 <= 0) return;
+            thread_local std::vector<int> colMap;
+            colMap.resize(W2);
+            for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
+            // The stroke's tables at the tip's own size: opacity (v + 127) div 255 and
+            // height v div 2550 with v = tip alpha x height step, grain = base + step.
+            thread_local std::vector<uint8_t> alphaTip, heightTip;
+            thread_local std::vector<uint32_t> grainTip;
+            alphaTip.resize(brArea);
+            heightTip.resize(brArea);
+            grainTip.resize(brArea);
+            {
+                const int hs = stHs[s], bR = stBaseR[s], bG = stBaseG[s], bB = stBaseB[s];
+                const int8_t* const steps = grainStep.data() + static_cast<size_t>(s) * brArea;
+                for (int i = 0; i < brArea; ++i) {
+                    const int v = brAlpha[i] * hs;
+                    heightTip[i] = static_cast<uint8_t>(v / 2550);
+                    alphaTip[i] = static_cast<uint8_t>((v + 127) / 255);
+                    const int g = steps[i];
+                    grainTip[i] = MakePix(0, ClampByte(bR + g), ClampByte(bG + g), ClampByte(bB + g));
                 }
             }
-            std::vector<int> rowMap, colMap;
+            const uint8_t *alphaIn = alphaTip.data(), *heightIn = heightTip.data();
+            const uint32_t* grainIn = grainTip.data();
+            uint8_t* const alphaOut = cellAlpha.data() + cellStart[s];
+            uint8_t* const heightOut = cellHeight.data() + cellStart[s];
+            uint32_t* const grainOut = cellGrain.data() + cellStart[s];
+            int* const lo = rowLo.data() + rowStart[s];
+            int* const hi = rowHi.data() + rowStart[s];
+            const int* const cols = colMap.data();
+            for (int r = 0; r < H2; ++r) {
+                const size_t rowOff = static_cast<size_t>((r * brH) / H2 * brW), t0 = static_cast<size_t>(r) * W2;
+                int first = W2, last = -1;
+                for (int c = 0; c < W2; ++c) {
+                    const size_t i = rowOff + cols[c];
+                    const uint8_t a = alphaIn[i];
+                    alphaOut[t0 + c] = a;
+                    heightOut[t0 + c] = heightIn[i];
+                    grainOut[t0 + c] = grainIn[i];
+                    if (a != 0) {
+                        first = std::min(first, c);
+                        last = c;
+                    }
+                }
+                lo[r] = first;
+                hi[r] = last;
+            }
+        };
+        if (bands == 1)
+            for (int s = 0; s < n; ++s) scaleTables(s);
+        else
+            GouacheFor(0, n, scaleTables);
+        // The gate now: later blobs change the flat colours and the cover.
+        set.gate.resize(static_cast<size_t>(y1 - y0 + 1) * gateW);
+        auto gateRow = [&](int y) {
+            uint8_t* g = set.gate.data() + static_cast<size_t>(y - y0) * gateW;
+            const size_t rowBase = static_cast<size_t>(y) * w;
+            for (int x = gx0; x <= gx1; ++x) {
+                const size_t ti = rowBase + x;
+                uint8_t v = 0;
+                if (cov[ti] != 0) {
+                    const int d = Diff3(Flat[ti], C);
+                    v = d >= 105 ? 0 : d > 40 ? static_cast<uint8_t>(105 - d) : 255;
+                }
+                g[x - gx0] = v;
+            }
+        };
+        if (bands == 1)
+            for (int y = y0; y <= y1; ++y) gateRow(y);
+        else
+            GouacheFor(y0, y1 + 1, gateRow);
+        auto band = [&set, &hgt, Work, w, n, y0, y1, bandH, gx0, gateW](int b) {
+            const std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
+                              &stampX = set.stampX, &stampY = set.stampY, &rowLo = set.rowLo, &rowHi = set.rowHi;
+            const std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
+            const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
+            if (by0 > by1) return;
             int32_t* const hgtData = hgt.data();
-            // The stroke's tables scaled to its size, for the rows this band reaches.
-            thread_local std::vector<uint8_t> tA, tH, tR, tG, tB;
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
                 const int hw = W2 / 2, hh = H2 / 2;
-                int rLo = H2, rHi = -1;
-                for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
-                    const int sy = stampY[st];
-                    rLo = std::min(rLo, std::max(0, by0 - (sy - hh)));
-                    rHi = std::max(rHi, std::min(H2 - 1, by1 - (sy - hh)));
-                }
-                if (rLo > rHi) continue;
-                rowMap.resize(H2);
-                colMap.resize(W2);
-                for (int r = 0; r < H2; ++r) rowMap[r] = (r * brH) / H2 * brW;
-                for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
-                const size_t off = static_cast<size_t>(s) * brArea;
-                const size_t tableSize = static_cast<size_t>(rHi - rLo + 1) * W2;
-                tA.resize(tableSize);
-                tH.resize(tableSize);
-                tR.resize(tableSize);
-                tG.resize(tableSize);
-                tB.resize(tableSize);
-                for (int r = rLo; r <= rHi; ++r) {
-                    const size_t rowOff = off + rowMap[r], t0 = static_cast<size_t>(r - rLo) * W2;
-                    for (int c = 0; c < W2; ++c) {
-                        const size_t i = rowOff + colMap[c];
-                        tA[t0 + c] = alphaLUT[i];
-                        tH[t0 + c] = hgtInc[i];
-                        tR[t0 + c] = grainR[i];
-                        tG[t0 + c] = grainG[i];
-                        tB[t0 + c] = grainB[i];
-                    }
-                }
+                const size_t cellBase = cellStart[s];
+                const int* const lo = rowLo.data() + rowStart[s];
+                const int* const hi = rowHi.data() + rowStart[s];
                 for (int st = stStart[s]; st < stStart[s] + stCount[s]; ++st) {
                     const int sx = stampX[st], sy = stampY[st];
                     const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
                     const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
                     for (int r = r0; r <= r1; ++r) {
+                        const int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
+                        if (from > to) continue;
                         const int ty = sy - hh + r;
-                        const size_t t0 = static_cast<size_t>(r - rLo) * W2;
-                        const uint8_t *aRow = tA.data() + t0, *hRow = tH.data() + t0, *rRow = tR.data() + t0,
-                                      *gRow = tG.data() + t0, *bRow = tB.data() + t0;
-                        const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw);
-                        const uint8_t* gateRow = gate.data() + static_cast<size_t>(ty - by0) * gateW + (sx - hw - gx0);
-                        int32_t* __restrict heights = hgtData + tRow;
-                        uint32_t* __restrict paint = Work + tRow;
-                        for (int c = c0; c <= c1; ++c) {
-                            int a = aRow[c];
-                            if (a == 0) continue;
-                            heights[c] = std::min(heights[c] + static_cast<int32_t>(hRow[c]), 3000);
-                            const int g = gateRow[c];
-                            if (g == 0) continue;
-                            if (g != 255) a = ((g - 1) * a) >> 6;
-                            const uint32_t old = paint[c];
-                            auto mix = [a](int gr, int o) {
-                                const int v = gr * a + o * (255 - a);
-                                return ((v >> 8) + 1 + v) >> 8;
-                            };
-                            paint[c] = MakePix(PixA(old), mix(rRow[c], PixR(old)), mix(gRow[c], PixG(old)),
-                                               mix(bRow[c], PixB(old)));
-                        }
+                        const size_t t0 = cellBase + static_cast<size_t>(r) * W2 + from;
+                        const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw) + from;
+                        const uint8_t* gates = set.gate.data() + static_cast<size_t>(ty - y0) * gateW + (sx - hw - gx0) + from;
+                        StampGouacheTipRow(set.cellAlpha.data() + t0, set.cellHeight.data() + t0, set.cellGrain.data() + t0,
+                                           gates, hgtData + tRow, Work + tRow, to - from + 1);
                     }
                 }
             }
         };
-        if (bands == 1) band(0);
-        else GouacheFor(0, bands, band);
+        set.box = QRect(gx0, y0, gateW, y1 - y0 + 1);
+        stamping->Add(set.box, [band, bands] {
+            if (bands == 1) band(0);
+            else GouacheFor(0, bands, band);
+        });
     };
 
     // Gap filling helpers.
@@ -714,6 +802,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                                              100 * painted / std::max<int64_t>(1, budget));
                 push(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
                 if (!preview && HasEffectHost()) {
+                    if (stamping) stamping->Finish();
                     const SharedPicture temp = MakeImage(dest.copy());
                     if (temp) Queue([temp] { ShowEffectImage(temp, -1); });
                 }
@@ -884,7 +973,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 }
                 if (errPct * eOld <= 100 * eNew && (doClear || 18 * N < eNew)) continue;
             }
-            // Paint.
+            // Paint (after any queued stamping over the blob's box).
+            if (stamping) stamping->Settle(QRect(bx0, by0, bx1 - bx0 + 1, boxRows));
             auto fill = [&](int64_t from, int64_t to) {
                 for (int64_t k = from; k < to; ++k) {
                     const int32_t i = blob[k];
@@ -903,6 +993,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             painted += N;
         }
 
+        if (stamping) stamping->Finish();
         if (p == passes - 1) {
             if (doClear) {
                 CheckCancellation();

@@ -7,7 +7,7 @@
 
 #include <QPainter>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -171,14 +171,99 @@ void FilterFour(const RowContext& c, int y, int x) {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TM_SIMILARITY_EIGHT_LANES 1
+// FilterFour for the eight pixels x .. x + 7, for processors with 256-bit vectors:
+// the same sums in the same order in each lane (products and sums apart, never fused).
+__attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int x) {
+    const int w = c.w, h = c.h, R = c.radius;
+    const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
+    uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
+    const int dy0 = std::max(-R, -y), dy1 = std::min(R, h - 1 - y);
+    const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256(), low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i thr2 = _mm256_set1_epi32(c.thr2);
+    const __m256i ref =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.selfGuided ? inRow + x : c.guideRows[y] + x));
+    const __m256i rr = _mm256_and_si256(_mm256_srli_epi32(ref, 16), byte),
+                  rg = _mm256_and_si256(_mm256_srli_epi32(ref, 8), byte), rb = _mm256_and_si256(ref, byte);
+    __m256 ws = _mm256_setzero_ps(), sr = ws, sg = ws, sb = ws;
+    for (int dy = dy0; dy <= dy1; ++dy) {
+        const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
+        const uint32_t* grow = c.selfGuided ? srow : c.guideRows[y + dy] + x;
+        const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
+        for (int dx = -R; dx <= R; ++dx) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + dx));
+            const __m256i q = c.selfGuided ? s : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grow + dx));
+            const __m256i dR = _mm256_sub_epi32(rr, _mm256_and_si256(_mm256_srli_epi32(q, 16), byte));
+            const __m256i dG = _mm256_sub_epi32(rg, _mm256_and_si256(_mm256_srli_epi32(q, 8), byte));
+            const __m256i dB = _mm256_sub_epi32(rb, _mm256_and_si256(q, byte));
+            const __m256i rg16 = _mm256_or_si256(_mm256_and_si256(dR, low16), _mm256_slli_epi32(dG, 16));
+            const __m256i b16 = _mm256_and_si256(dB, low16);
+            const __m256i d2 = _mm256_add_epi32(_mm256_madd_epi16(rg16, rg16), _mm256_madd_epi16(b16, b16));
+            const __m256i visible = _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), zero);
+            const __m256i takes = _mm256_andnot_si256(_mm256_cmpgt_epi32(d2, thr2), visible);
+            if (_mm256_movemask_epi8(takes) == 0) continue;
+            __m256 wt = _mm256_set1_ps(ker[dx]);
+            if (c.useBilateral) {
+                const __m256i far =
+                    _mm256_max_epi32(_mm256_max_epi32(_mm256_abs_epi32(dR), _mm256_abs_epi32(dG)), _mm256_abs_epi32(dB));
+                wt = _mm256_mul_ps(wt, _mm256_i32gather_ps(c.rangeLut, far, 4));
+            }
+            wt = _mm256_and_ps(wt, _mm256_castsi256_ps(takes));
+            ws = _mm256_add_ps(ws, wt);
+            sr = _mm256_add_ps(sr, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, 16), byte))));
+            sg = _mm256_add_ps(sg, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, 8), byte))));
+            sb = _mm256_add_ps(sb, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(s, byte))));
+        }
+    }
+    alignas(32) float W8[8], R8[8], G8[8], B8[8];
+    _mm256_store_ps(W8, ws);
+    _mm256_store_ps(R8, sr);
+    _mm256_store_ps(G8, sg);
+    _mm256_store_ps(B8, sb);
+    for (int k = 0; k < 8; ++k) {
+        const uint32_t p = inRow[x + k];
+        const uint32_t a = PixA(p);
+        if (a == 0) {
+            outRow[x + k] = p;
+        } else if (W8[k] > 0.001f) {
+            const float inv = 1.0f / W8[k];
+            auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
+            outRow[x + k] = MakePix(a, ch(R8[k]), ch(G8[k]), ch(B8[k]));
+        } else {
+            FilterPixel(c, y, x + k);  // the guide's fallback
+        }
+    }
+}
+#endif
+
+// The widest lanes this processor takes (8, 4 or 1), at most the limit set for tests.
+std::atomic<int> g_laneLimit{8};
+const int kWidestLanes = [] {
+#if defined(TM_SIMILARITY_EIGHT_LANES)
+    if (__builtin_cpu_supports("avx2")) return 8;
+#endif
+#if defined(__SSE2__)
+    return 4;
+#else
+    return 1;
+#endif
+}();
+
 void FilterRow(const RowContext& c, int y) {
     WaitWhilePaused();
     const int w = c.w, R = c.radius;
+    const int lanes = std::min(kWidestLanes, g_laneLimit.load(std::memory_order_relaxed));
     int x = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time where every window spans its whole width.
+    // Eight or four pixels at a time where every window spans its whole width.
     for (; x < R && x < w; ++x) FilterPixel(c, y, x);
-    for (; x + 3 < w - R; x += 4) FilterFour(c, y, x);
+#if defined(TM_SIMILARITY_EIGHT_LANES)
+    if (lanes >= 8)
+        for (; x + 7 < w - R; x += 8) FilterEight(c, y, x);
+#endif
+    if (lanes >= 4)
+        for (; x + 3 < w - R; x += 4) FilterFour(c, y, x);
 #endif
     for (; x < w; ++x) FilterPixel(c, y, x);
 }
@@ -213,6 +298,8 @@ void RunRows(int h, int threads, const std::function<void(int)>& row) {
 }
 
 } // namespace
+
+void LimitSimilaritySmoothLanes(int lanes) { g_laneLimit = lanes; }
 
 void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int radius, int threshold, int passes,
                                 bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,

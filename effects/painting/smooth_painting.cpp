@@ -8,6 +8,7 @@
 #include "effects/painting/smooth_painting.h"
 
 #include "core/picture_repository.h"
+#include "effects/painting/exact_divider.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/source_alpha.h"
@@ -321,7 +322,9 @@ struct TemplateRun {
     int first;   // index of its first pixel in the template's lists
     int len;
     int dy, dx0;
+    int sumsOffset = 0;  // of its first sums from the centre's in the row sums (RowSums::Offset)
 };
+
 
 std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t, int stride) {
     std::vector<TemplateRun> runs;
@@ -366,6 +369,8 @@ public:
     }
     // The sums of row y over the columns before x.
     const int32_t* At(int x, int y) const { return data_.data() + (static_cast<size_t>(y - r0_) * w1_ + x) * 3; }
+    // At(x + dx, y + dy) - At(x, y) for a picture w wide.
+    static int Offset(int w, int dx, int dy) { return (dy * (w + 1) + dx) * 3; }
 
 private:
     std::vector<int32_t> data_;
@@ -708,7 +713,14 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             std::memset(angle.data(), 0xFF, area);
             const uint32_t rowSeedBase = rng.Step();
             std::vector<std::vector<TemplateRun>> runs(kOrientations);
-            for (int t = 0; t < kOrientations; ++t) runs[t] = TemplateRuns(templates[t], stride);
+            // Per template, its runs (with their place in the row sums) and the division
+            // of its colour sums by its size.
+            std::vector<ExactDivider> bySize(kOrientations);
+            for (int t = 0; t < kOrientations; ++t) {
+                runs[t] = TemplateRuns(templates[t], stride);
+                for (TemplateRun& r : runs[t]) r.sumsOffset = RowSums::Offset(w, r.dx0, r.dy);
+                bySize[t] = ExactDivider(static_cast<uint32_t>(std::max<size_t>(2, templates[t].alpha.size())));
+            }
             // Per template, the outside costs of its first k pixels.
             std::vector<std::vector<int64_t>> outsideCost(kOrientations);
             for (int t = 0; t < kOrientations; ++t) {
@@ -769,8 +781,9 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                             // Red, green and blue side by side (the fourth lane is
                             // unused); a template's sums stay far below 2^31.
                             __m128i rgb = _mm_setzero_si128();
+                            const int32_t* const centreSums = sums.At(x, y);
                             for (const TemplateRun& r : runs[t]) {
-                                const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
+                                const int32_t* lo = centreSums + r.sumsOffset;
                                 const int32_t* hi = lo + 3 * r.len;
                                 rgb = _mm_add_epi32(rgb, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
                                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))));
@@ -806,10 +819,19 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                             }
                             if (n == 0) continue;
                         }
-                        // Sums and counts fit 32 bits (the quicker division).
-                        const int32_t n32 = static_cast<int32_t>(n);
-                        const int mR = static_cast<int32_t>(sr) / n32, mG = static_cast<int32_t>(sg) / n32,
-                                  mB = static_cast<int32_t>(sb) / n32;
+                        // Sums and counts fit 32 bits; inside, the template's own divider.
+                        int mR, mG, mB;
+                        if (interior && m >= 2) {
+                            const ExactDivider& div = bySize[t];
+                            mR = static_cast<int>(div(static_cast<uint32_t>(sr)));
+                            mG = static_cast<int>(div(static_cast<uint32_t>(sg)));
+                            mB = static_cast<int>(div(static_cast<uint32_t>(sb)));
+                        } else {
+                            const int32_t n32 = static_cast<int32_t>(n);
+                            mR = static_cast<int32_t>(sr) / n32;
+                            mG = static_cast<int32_t>(sg) / n32;
+                            mB = static_cast<int32_t>(sb) / n32;
+                        }
                         int64_t cost = 0;
                         // What an earlier pass over the same source and templates
                         // learnt of this candidate: its whole cost, or a sum it

@@ -4,12 +4,15 @@
 #include "effects/painting/painting_effects.h"
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
+#include "engine/fake_host.h"
+#include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <set>
 
@@ -174,4 +177,39 @@ TEST(GouachePainting, TransparentHoleAndRampGiveValidPremultipliedOutput) {
                 ASSERT_EQ(d, 0u) << x << "," << y;
             }
         }
+}
+
+// A run cancelled part way, while strokes of blobs already painted may still wait
+// for their stamping, ends with the silent abort, leaves nothing running, and the
+// next run paints the same picture as one that was never interrupted.
+TEST(GouachePainting, ACancelledRunLeavesTheNextRunAsItWas) {
+    class CancelLater : public tq::testing::FakeHost {
+    public:
+        explicit CancelLater(int answers) : answers_(answers) {}
+        bool GetCancel() override { return ++asked_ > answers_; }
+
+    private:
+        int answers_;
+        std::atomic<int> asked_{0};
+    };
+    const SharedPicture src = Picture(400, 300, [](int x, int y) {
+        if ((x - 130) * (x - 130) + (y - 120) * (y - 120) < 4000) return static_cast<uint32_t>(qRgb(230, 200, 40));
+        if (x > 260 && y > 170) return static_cast<uint32_t>(qRgb(30, 60, 160));
+        return static_cast<uint32_t>(qRgb(100 + x / 4, 180 - y / 3, 90 + (x + y) / 8));
+    });
+    const QImage whole = Paint308(src, kDefaults);
+    int aborted = 0;
+    for (const int answers : {1, 3, 6, 10, 16, 25, 40, 60}) {
+        {
+            CancelLater host(answers);
+            try {
+                Paint308(src, kDefaults);
+            } catch (const EAbort&) {
+                ++aborted;
+            }
+        }
+        SetFixedSeed(false, 0);
+        EXPECT_EQ(Paint308(src, kDefaults), whole) << "cancelled after " << answers << " answers";
+    }
+    EXPECT_GT(aborted, 0);
 }

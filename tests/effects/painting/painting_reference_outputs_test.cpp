@@ -66,6 +66,12 @@ std::vector<ReferenceCase> EffectCases(int effect) {
         cases.push_back({"chelsea.png", 200, Picture::Photo, {8, 40, 30, 25, 70}});
         cases.push_back({"coffee.png", 160, Picture::Photo, {30, 45, 40, 95, 60}});
     }
+    if (effect == 308) {
+        // Strokes stamped in several row bands (large blobs at a wider picture), and
+        // strokes at twice the tip's size with the full grain and height.
+        cases.push_back({"coffee.png", 600, Picture::Photo, {50, 50, 50, 50, 50}});
+        cases.push_back({"chelsea.png", 480, Picture::Photo, {60, 100, 40, 100, 0}});
+    }
     return cases;
 }
 

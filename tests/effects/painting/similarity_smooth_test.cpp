@@ -311,15 +311,24 @@ TEST(SimilaritySmooth, EqualsThePlainLoop) {
         {41, 29, 4, 400, 1, true, false, 30.0f}, {9, 9, 3, 90, 3, false, false, 5.0f},   // no pixel with a whole window
         {16, 16, 0, 50, 1, false, false, 5.0f}, {33, 31, 1, 25, 2, true, true, 6.0f},     // a guide: some windows empty
         {40, 21, 7, 1000, 1, false, true, 5.0f}, {23, 40, 5, 120, 2, true, false, 3.0f},
+        {70, 19, 3, 200, 2, true, true, 8.0f},  // eight lanes several times a row, with a guide
+        {50, 17, 4, 30, 2, true, false, 9.0f},  // Cartoon's threshold: range weights from the table's start
+        {45, 15, 2, 31, 1, true, false, 2.0f},
     };
-    for (const Case& c : cases) {
-        const QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
-        const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
-        const QImage expected =
-            PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
-        QImage s = start.copy();
-        Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
-               c.guided ? MakeImage(guidePicture) : nullptr);
-        EXPECT_EQ(s, expected) << c.w << "x" << c.h << " radius " << c.radius << " threshold " << c.threshold;
+    // Each form: a pixel at a time, four and eight at a time (where the processor can).
+    for (const int lanes : {1, 4, 8}) {
+        LimitSimilaritySmoothLanes(lanes);
+        for (const Case& c : cases) {
+            const QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
+            const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
+            const QImage expected =
+                PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
+            QImage s = start.copy();
+            Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
+                   c.guided ? MakeImage(guidePicture) : nullptr);
+            EXPECT_EQ(s, expected) << "lanes " << lanes << ", " << c.w << "x" << c.h << " radius " << c.radius
+                                   << " threshold " << c.threshold;
+        }
     }
+    LimitSimilaritySmoothLanes(8);
 }

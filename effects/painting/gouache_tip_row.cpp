@@ -1,0 +1,174 @@
+#include "effects/painting/gouache_tip_row.h"
+
+#include "gfx/image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace tq {
+
+namespace {
+
+inline void StampCell(int a, int heightInc, uint32_t grain, int g, int32_t& height, uint32_t& paint) {
+    if (a == 0) return;
+    height = std::min(height + heightInc, 3000);
+    if (g == 0) return;
+    if (g != 255) a = ((g - 1) * a) >> 6;
+    const uint32_t old = paint;
+    auto mix = [a](int gr, int o) {
+        const int v = gr * a + o * (255 - a);
+        return ((v >> 8) + 1 + v) >> 8;
+    };
+    paint = MakePix(PixA(old), mix(PixR(grain), PixR(old)), mix(PixG(grain), PixG(old)), mix(PixB(grain), PixB(old)));
+}
+
+void StampCells(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
+                int32_t* heights, uint32_t* paint, int from, int to) {
+    for (int c = from; c < to; ++c) StampCell(alpha[c], heightInc[c], grain[c], gate[c], heights[c], paint[c]);
+}
+
+// Why the vector forms may treat every cell alike: a cell of alpha 0 adds height 0
+// (heights stay at most 3000, so the cap changes nothing) and blends under alpha 0,
+// which gives each channel back as it was: with v = 255 o, (v >> 8) + 1 + v = 256 o
+// for o >= 1 and 1 for o = 0, so the result is o. The alpha byte blends under alpha 0
+// alike. Every v + (v >> 8) + 1 stays below 2^16 (v <= 255 x 255), so 16-bit lanes hold it.
+
+#if defined(__SSE2__)
+// Four cells from c.
+int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
+              int32_t* heights, uint32_t* paint, int count) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), c255 = _mm_set1_epi16(255);
+    const __m128i cap = _mm_set1_epi32(3000);
+    // B, G and R lanes of two pixels; the alpha lanes 0.
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    auto mix = [&](__m128i g, __m128i o, __m128i a) {
+        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(g, a), _mm_mullo_epi16(o, _mm_sub_epi16(c255, a)));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), one), 8);
+    };
+    int c = 0;
+    for (; c + 4 <= count; c += 4) {
+        int32_t a4, h4, g4;
+        std::memcpy(&a4, alpha + c, 4);
+        if (a4 == 0) continue;
+        std::memcpy(&h4, heightInc + c, 4);
+        std::memcpy(&g4, gate + c, 4);
+        __m128i* hp = reinterpret_cast<__m128i*>(heights + c);
+        __m128i hv = _mm_add_epi32(_mm_loadu_si128(hp),
+                                   _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(h4), zero), zero));
+        const __m128i over = _mm_cmpgt_epi32(hv, cap);
+        _mm_storeu_si128(hp, _mm_or_si128(_mm_andnot_si128(over, hv), _mm_and_si128(over, cap)));
+        if (g4 == 0) continue;
+        const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a4), zero);
+        const __m128i g16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(g4), zero);
+        const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(g16, one), a16), 6);
+        const __m128i full = _mm_cmpeq_epi16(g16, c255);
+        __m128i a = _mm_or_si128(_mm_and_si128(full, a16), _mm_andnot_si128(full, scaled));
+        a = _mm_andnot_si128(_mm_cmpeq_epi16(g16, zero), a);
+        const __m128i pair = _mm_unpacklo_epi16(a, a);
+        const __m128i aLo = _mm_and_si128(_mm_unpacklo_epi32(pair, pair), colourLanes);
+        const __m128i aHi = _mm_and_si128(_mm_unpackhi_epi32(pair, pair), colourLanes);
+        __m128i* pp = reinterpret_cast<__m128i*>(paint + c);
+        const __m128i old = _mm_loadu_si128(pp);
+        const __m128i gr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain + c));
+        const __m128i lo = mix(_mm_unpacklo_epi8(gr, zero), _mm_unpacklo_epi8(old, zero), aLo);
+        const __m128i hi = mix(_mm_unpackhi_epi8(gr, zero), _mm_unpackhi_epi8(old, zero), aHi);
+        _mm_storeu_si128(pp, _mm_packus_epi16(lo, hi));
+    }
+    return c;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TM_GOUACHE_WIDE_ROWS 1
+// The blend of sixteen channels: grain g over old o under alpha a, 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i MixSixteen(__m256i g, __m256i o, __m256i a) {
+    const __m256i v =
+        _mm256_add_epi16(_mm256_mullo_epi16(g, a), _mm256_mullo_epi16(o, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(1)), 8);
+}
+
+// Eight cells a step, for processors with 256-bit integer vectors.
+__attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
+                                                const uint8_t* gate, int32_t* heights, uint32_t* paint, int count) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), c255 = _mm_set1_epi16(255);
+    const __m256i zero256 = _mm256_setzero_si256();
+    const __m256i cap = _mm256_set1_epi32(3000);
+    // B, G and R lanes of each pixel; the alpha lanes 0.
+    const __m256i colourLanes = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        int64_t a8, h8, g8;
+        std::memcpy(&a8, alpha + c, 8);
+        if (a8 == 0) continue;
+        std::memcpy(&h8, heightInc + c, 8);
+        std::memcpy(&g8, gate + c, 8);
+        __m256i* hp = reinterpret_cast<__m256i*>(heights + c);
+        const __m256i hv = _mm256_add_epi32(_mm256_loadu_si256(hp), _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(h8)));
+        _mm256_storeu_si256(hp, _mm256_min_epi32(hv, cap));
+        if (g8 == 0) continue;
+        const __m128i a16 = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(a8));
+        const __m128i g16 = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(g8));
+        const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(g16, one), a16), 6);
+        __m128i a = _mm_blendv_epi8(scaled, a16, _mm_cmpeq_epi16(g16, c255));
+        a = _mm_andnot_si128(_mm_cmpeq_epi16(g16, zero), a);
+        // One 32-bit lane per pixel holding its alpha twice; unpacked in the order the
+        // pixels' bytes unpack (pixels 0, 1 | 4, 5 low, 2, 3 | 6, 7 high).
+        const __m256i a32 = _mm256_cvtepu16_epi32(a);
+        const __m256i pair = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+        const __m256i aLo = _mm256_and_si256(_mm256_unpacklo_epi32(pair, pair), colourLanes);
+        const __m256i aHi = _mm256_and_si256(_mm256_unpackhi_epi32(pair, pair), colourLanes);
+        __m256i* pp = reinterpret_cast<__m256i*>(paint + c);
+        const __m256i old = _mm256_loadu_si256(pp);
+        const __m256i gr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grain + c));
+        const __m256i lo = MixSixteen(_mm256_unpacklo_epi8(gr, zero256), _mm256_unpacklo_epi8(old, zero256), aLo);
+        const __m256i hi = MixSixteen(_mm256_unpackhi_epi8(gr, zero256), _mm256_unpackhi_epi8(old, zero256), aHi);
+        _mm256_storeu_si256(pp, _mm256_packus_epi16(lo, hi));
+    }
+    return c;
+}
+#endif
+
+const int kWidestStep = [] {
+#if defined(TM_GOUACHE_WIDE_ROWS)
+    if (__builtin_cpu_supports("avx2")) return 8;
+#endif
+#if defined(__SSE2__)
+    return 4;
+#else
+    return 1;
+#endif
+}();
+
+} // namespace
+
+void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
+                             const uint8_t* gate, int32_t* heights, uint32_t* paint, int count) {
+    cells = std::min(cells, kWidestStep);
+    int done = 0;
+#if defined(TM_GOUACHE_WIDE_ROWS)
+    if (cells >= 8) done = StampEight(alpha, heightInc, grain, gate, heights, paint, count);
+#endif
+#if defined(__SSE2__)
+    if (cells >= 4) done += StampFour(alpha + done, heightInc + done, grain + done, gate + done, heights + done,
+                                      paint + done, count - done);
+#endif
+    StampCells(alpha, heightInc, grain, gate, heights, paint, done, count);
+}
+
+void StampGouacheTipRow(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
+                        int32_t* heights, uint32_t* paint, int count) {
+    StampGouacheTipRowSteps(kWidestStep, alpha, heightInc, grain, gate, heights, paint, count);
+}
+
+void StampGouacheTipRowPlain(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
+                             const uint8_t* gate, int32_t* heights, uint32_t* paint, int count) {
+    StampCells(alpha, heightInc, grain, gate, heights, paint, 0, count);
+}
+
+int GouacheTipRowWidth() { return kWidestStep; }
+
+} // namespace tq

@@ -1,0 +1,117 @@
+#include "effects/painting/gouache_tip_row.h"
+
+#include "gfx/image.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace tq {
+namespace {
+
+struct TipRow {
+    std::vector<uint8_t> alpha, heightInc, gate;
+    std::vector<uint32_t> grain, paint;
+    std::vector<int32_t> heights;
+};
+
+// A row of `n` cells with every kind of cell: alpha 0 (no height), 255 and between;
+// gates 0, 1, 64, 255 and between; heights at and near the cap; paint of any alpha.
+TipRow RandomRow(int n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    TipRow row;
+    for (int c = 0; c < n; ++c) {
+        const int kind = pick(0, 5);
+        const int a = kind == 0 ? 0 : kind == 1 ? 255 : pick(1, 255);
+        row.alpha.push_back(static_cast<uint8_t>(a));
+        row.heightInc.push_back(static_cast<uint8_t>(a == 0 ? 0 : pick(0, a / 10)));
+        const int gk = pick(0, 5);
+        row.gate.push_back(static_cast<uint8_t>(gk == 0 ? 0 : gk == 1 ? 255 : gk == 2 ? 1 : gk == 3 ? 64 : pick(1, 64)));
+        row.grain.push_back(MakePix(0, pick(0, 255), pick(0, 255), pick(0, 255)));
+        row.paint.push_back(MakePix(pick(0, 1) ? 255 : pick(0, 255), pick(0, 255), pick(0, 255), pick(0, 255)));
+        row.heights.push_back(pick(0, 1) ? pick(2980, 3000) : pick(0, 3000));
+    }
+    return row;
+}
+
+void Stamp(TipRow& r, int cells) {
+    const int n = static_cast<int>(r.alpha.size());
+    if (cells == 0)
+        StampGouacheTipRowPlain(r.alpha.data(), r.heightInc.data(), r.grain.data(), r.gate.data(), r.heights.data(),
+                                r.paint.data(), n);
+    else
+        StampGouacheTipRowSteps(cells, r.alpha.data(), r.heightInc.data(), r.grain.data(), r.gate.data(),
+                                r.heights.data(), r.paint.data(), n);
+}
+
+TEST(GouacheTipRow, PlainLoopBlendsCellsAsWorkedByHand) {
+    struct Case {
+        int a, heightInc, gate;
+        uint32_t grain, paint;
+        int height;
+        uint32_t paintAfter;
+        int heightAfter;
+    };
+    const Case cases[] = {
+        // alpha 0: nothing at all
+        {0, 0, 255, MakePix(0, 10, 20, 30), MakePix(200, 1, 2, 3), 500, MakePix(200, 1, 2, 3), 500},
+        // full alpha, full gate: the grain colour, the alpha byte kept, height capped
+        {255, 20, 255, MakePix(0, 10, 20, 30), MakePix(200, 1, 2, 3), 2990, MakePix(200, 10, 20, 30), 3000},
+        // gate 0: height only
+        {128, 5, 0, MakePix(0, 10, 20, 30), MakePix(255, 1, 2, 3), 7, MakePix(255, 1, 2, 3), 12},
+        // gate 33, alpha 128: a = (32 x 128) >> 6 = 64; 200 over 100: v = 31900, (124 + 1 + 31900) >> 8 = 125;
+        // 0 over 255: v = 48705, (190 + 1 + 48705) >> 8 = 191; 255 over 0: v = 16320, (63 + 1 + 16320) >> 8 = 64
+        {128, 3, 33, MakePix(0, 200, 0, 255), MakePix(255, 100, 255, 0), 0, MakePix(255, 125, 191, 64), 3},
+        // gate 1: a = 0, the colour stays
+        {255, 1, 1, MakePix(0, 200, 0, 255), MakePix(255, 100, 255, 0), 0, MakePix(255, 100, 255, 0), 1},
+    };
+    for (const Case& c : cases) {
+        uint8_t a = static_cast<uint8_t>(c.a), hi = static_cast<uint8_t>(c.heightInc), g = static_cast<uint8_t>(c.gate);
+        uint32_t paint = c.paint;
+        int32_t height = c.height;
+        StampGouacheTipRowPlain(&a, &hi, &c.grain, &g, &height, &paint, 1);
+        EXPECT_EQ(paint, c.paintAfter) << "alpha " << c.a << " gate " << c.gate;
+        EXPECT_EQ(height, c.heightAfter) << "alpha " << c.a << " gate " << c.gate;
+    }
+}
+
+// Every vector form gives the plain loop's paint and heights, for rows of every length
+// around the step widths (the last cells taken one by one).
+TEST(GouacheTipRow, EveryStepWidthMatchesThePlainLoop) {
+    for (const int cells : {1, 4, 8}) {
+        for (int n = 0; n <= 41; ++n) {
+            for (uint32_t seed = 1; seed <= 6; ++seed) {
+                TipRow plain = RandomRow(n, seed * 131 + n);
+                TipRow stepped = plain;
+                Stamp(plain, 0);
+                Stamp(stepped, cells);
+                ASSERT_EQ(stepped.paint, plain.paint) << "cells " << cells << " length " << n << " seed " << seed;
+                ASSERT_EQ(stepped.heights, plain.heights) << "cells " << cells << " length " << n << " seed " << seed;
+            }
+        }
+    }
+    const int widest = GouacheTipRowWidth();
+    EXPECT_TRUE(widest == 1 || widest == 4 || widest == 8);
+}
+
+// Stamps laid again and again over the same cells (as overlapping stamps of a stroke
+// do) stay equal to the plain loop's, row after row.
+TEST(GouacheTipRow, RepeatedStampsOverTheSameCellsMatchThePlainLoop) {
+    TipRow plain = RandomRow(67, 99), stepped = plain;
+    for (int round = 0; round < 40; ++round) {
+        const TipRow fresh = RandomRow(67, 1000 + round);
+        plain.alpha = stepped.alpha = fresh.alpha;
+        plain.heightInc = stepped.heightInc = fresh.heightInc;
+        plain.gate = stepped.gate = fresh.gate;
+        plain.grain = stepped.grain = fresh.grain;
+        Stamp(plain, 0);
+        Stamp(stepped, GouacheTipRowWidth());
+        ASSERT_EQ(stepped.paint, plain.paint) << "round " << round;
+        ASSERT_EQ(stepped.heights, plain.heights) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace tq
