@@ -99,7 +99,9 @@ TEST(StrokeSpeculation, EveryThreadLimitPaintsTheSequentialBytes) {
             if (limit <= 3) {
                 EXPECT_EQ(t.layers, 0) << effect << " at limit " << limit;
             } else {
-                EXPECT_GT(t.ahead, 0) << effect << " at limit " << limit;
+                // How many items the workers took first depends on the machine's load;
+                // that the layers speculated does not.
+                EXPECT_GT(t.layers, 0) << effect << " at limit " << limit;
             }
         }
     }
