@@ -9,6 +9,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
+// uninitialised variables (its bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +39,8 @@ struct RowContext {
     float rangeLut[256];
     bool useBilateral = false;
     bool selfGuided = true;
+    bool eightLanes = false;    // the processor has 256-bit integer vectors
+    bool sixteenLanes = false;  // and 512-bit ones
     int thr2 = 0;
 };
 
@@ -171,13 +182,188 @@ void FilterFour(const RowContext& c, int y, int x) {
 }
 #endif
 
+#if defined(__x86_64__)
+// FilterFour for the eight pixels x .. x + 7 on 256-bit vectors: each lane does what
+// FilterPixel does for its pixel, in the same order and with the same float
+// operations (a multiply, then an add: no fused multiply-add), so the bytes agree.
+template <bool Bilateral, bool SelfGuided>
+__attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int x) {
+    const int w = c.w, h = c.h, R = c.radius;
+    const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
+    uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
+    const int dy0 = std::max(-R, -y), dy1 = std::min(R, h - 1 - y);
+    const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i thr2 = _mm256_set1_epi32(c.thr2);
+    const __m256i ref =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(SelfGuided ? inRow + x : c.guideRows[y] + x));
+    const __m256i rr = _mm256_and_si256(_mm256_srli_epi32(ref, 16), byte);
+    const __m256i rg = _mm256_and_si256(_mm256_srli_epi32(ref, 8), byte);
+    const __m256i rb = _mm256_and_si256(ref, byte);
+    __m256 ws = _mm256_setzero_ps(), sr = ws, sg = ws, sb = ws;
+    for (int dy = dy0; dy <= dy1; ++dy) {
+        const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
+        const uint32_t* grow = SelfGuided ? srow : c.guideRows[y + dy] + x;
+        const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
+        for (int dx = -R; dx <= R; ++dx) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + dx));
+            const __m256i q = SelfGuided ? s : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grow + dx));
+            const __m256i dR = _mm256_sub_epi32(rr, _mm256_and_si256(_mm256_srli_epi32(q, 16), byte));
+            const __m256i dG = _mm256_sub_epi32(rg, _mm256_and_si256(_mm256_srli_epi32(q, 8), byte));
+            const __m256i dB = _mm256_sub_epi32(rb, _mm256_and_si256(q, byte));
+            const __m256i rg16 = _mm256_or_si256(_mm256_and_si256(dR, low16), _mm256_slli_epi32(dG, 16));
+            const __m256i b16 = _mm256_and_si256(dB, low16);
+            const __m256i d2 = _mm256_add_epi32(_mm256_madd_epi16(rg16, rg16), _mm256_madd_epi16(b16, b16));
+            const __m256i visible = _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), zero);
+            const __m256i takes = _mm256_andnot_si256(_mm256_cmpgt_epi32(d2, thr2), visible);
+            if (_mm256_testz_si256(takes, takes)) continue;
+            __m256 wt = _mm256_set1_ps(ker[dx]);
+            if constexpr (Bilateral) {
+                const __m256i far = _mm256_max_epi32(_mm256_max_epi32(_mm256_abs_epi32(dR), _mm256_abs_epi32(dG)),
+                                                     _mm256_abs_epi32(dB));
+                wt = _mm256_mul_ps(wt, _mm256_i32gather_ps(c.rangeLut, far, 4));
+            }
+            wt = _mm256_and_ps(wt, _mm256_castsi256_ps(takes));
+            ws = _mm256_add_ps(ws, wt);
+            sr = _mm256_add_ps(sr, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, 16), byte))));
+            sg = _mm256_add_ps(sg, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, 8), byte))));
+            sb = _mm256_add_ps(sb, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(s, byte))));
+        }
+    }
+    alignas(32) float W8[8], R8[8], G8[8], B8[8];
+    _mm256_store_ps(W8, ws);
+    _mm256_store_ps(R8, sr);
+    _mm256_store_ps(G8, sg);
+    _mm256_store_ps(B8, sb);
+    for (int k = 0; k < 8; ++k) {
+        const uint32_t p = inRow[x + k];
+        const uint32_t a = PixA(p);
+        if (a == 0) {
+            outRow[x + k] = p;
+        } else if (W8[k] > 0.001f) {
+            const float inv = 1.0f / W8[k];
+            auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
+            outRow[x + k] = MakePix(a, ch(R8[k]), ch(G8[k]), ch(B8[k]));
+        } else {
+            FilterPixel(c, y, x + k);  // the guide's fallback
+        }
+    }
+}
+
+// The same for the sixteen pixels x .. x + 15 on 512-bit vectors; a lane that takes
+// no part keeps its sums as they were, as adding a weight of 0 would.
+template <bool Bilateral, bool SelfGuided, bool NearLut>
+__attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext& c, int y, int x) {
+    const int w = c.w, h = c.h, R = c.radius;
+    const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
+    uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
+    const int dy0 = std::max(-R, -y), dy1 = std::min(R, h - 1 - y);
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i thr2 = _mm512_set1_epi32(c.thr2);
+    const __m512i ref = _mm512_loadu_si512(SelfGuided ? inRow + x : c.guideRows[y] + x);
+    const __m512i rr = _mm512_and_si512(_mm512_srli_epi32(ref, 16), byte);
+    const __m512i rg = _mm512_and_si512(_mm512_srli_epi32(ref, 8), byte);
+    const __m512i rb = _mm512_and_si512(ref, byte);
+    const __m512 nearLut0 = _mm512_loadu_ps(c.rangeLut), nearLut1 = _mm512_loadu_ps(c.rangeLut + 16);
+    __m512 ws = _mm512_setzero_ps(), sr = ws, sg = ws, sb = ws;
+    for (int dy = dy0; dy <= dy1; ++dy) {
+        const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
+        const uint32_t* grow = SelfGuided ? srow : c.guideRows[y + dy] + x;
+        const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
+        for (int dx = -R; dx <= R; ++dx) {
+            const __m512i s = _mm512_loadu_si512(srow + dx);
+            const __m512i q = SelfGuided ? s : _mm512_loadu_si512(grow + dx);
+            const __m512i dR = _mm512_sub_epi32(rr, _mm512_and_si512(_mm512_srli_epi32(q, 16), byte));
+            const __m512i dG = _mm512_sub_epi32(rg, _mm512_and_si512(_mm512_srli_epi32(q, 8), byte));
+            const __m512i dB = _mm512_sub_epi32(rb, _mm512_and_si512(q, byte));
+            const __m512i rg16 = _mm512_or_si512(_mm512_and_si512(dR, low16), _mm512_slli_epi32(dG, 16));
+            const __m512i b16 = _mm512_and_si512(dB, low16);
+            const __m512i d2 = _mm512_add_epi32(_mm512_madd_epi16(rg16, rg16), _mm512_madd_epi16(b16, b16));
+            const __mmask16 visible = _mm512_cmpgt_epu32_mask(_mm512_srli_epi32(s, 24), _mm512_setzero_si512());
+            const __mmask16 takes = _mm512_mask_cmple_epi32_mask(visible, d2, thr2);
+            if (takes == 0) continue;
+            __m512 wt = _mm512_set1_ps(ker[dx]);
+            if constexpr (Bilateral) {
+                const __m512i far = _mm512_max_epi32(_mm512_max_epi32(_mm512_abs_epi32(dR), _mm512_abs_epi32(dG)),
+                                                     _mm512_abs_epi32(dB));
+                // A lane that takes part lies within the threshold in every channel,
+                // so under a threshold of 32 its weight is among the first 32 (one
+                // two-register look-up; the other lanes' weights are not used).
+                const __m512 range = NearLut ? _mm512_permutex2var_ps(nearLut0, far, nearLut1)
+                                             : _mm512_i32gather_ps(far, c.rangeLut, 4);
+                wt = _mm512_mul_ps(wt, range);
+            }
+            ws = _mm512_mask_add_ps(ws, takes, ws, wt);
+            sr = _mm512_mask_add_ps(
+                sr, takes, sr, _mm512_mul_ps(wt, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(s, 16), byte))));
+            sg = _mm512_mask_add_ps(
+                sg, takes, sg, _mm512_mul_ps(wt, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(s, 8), byte))));
+            sb = _mm512_mask_add_ps(sb, takes, sb, _mm512_mul_ps(wt, _mm512_cvtepi32_ps(_mm512_and_si512(s, byte))));
+        }
+    }
+    alignas(64) float W16[16], R16[16], G16[16], B16[16];
+    _mm512_store_ps(W16, ws);
+    _mm512_store_ps(R16, sr);
+    _mm512_store_ps(G16, sg);
+    _mm512_store_ps(B16, sb);
+    for (int k = 0; k < 16; ++k) {
+        const uint32_t p = inRow[x + k];
+        const uint32_t a = PixA(p);
+        if (a == 0) {
+            outRow[x + k] = p;
+        } else if (W16[k] > 0.001f) {
+            const float inv = 1.0f / W16[k];
+            auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
+            outRow[x + k] = MakePix(a, ch(R16[k]), ch(G16[k]), ch(B16[k]));
+        } else {
+            FilterPixel(c, y, x + k);  // the guide's fallback
+        }
+    }
+}
+
+using EightFilter = void (*)(const RowContext&, int, int);
+
+EightFilter SixteenFilterFor(const RowContext& c) {
+    if (!c.useBilateral) return c.selfGuided ? FilterSixteen<false, true, false> : FilterSixteen<false, false, false>;
+    if (c.thr2 < 32 * 32) return c.selfGuided ? FilterSixteen<true, true, true> : FilterSixteen<true, false, true>;
+    return c.selfGuided ? FilterSixteen<true, true, false> : FilterSixteen<true, false, false>;
+}
+
+bool HasSixteenLanes() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+
+EightFilter EightFilterFor(const RowContext& c) {
+    if (c.useBilateral) return c.selfGuided ? FilterEight<true, true> : FilterEight<true, false>;
+    return c.selfGuided ? FilterEight<false, true> : FilterEight<false, false>;
+}
+
+bool HasEightLanes() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 void FilterRow(const RowContext& c, int y) {
     WaitWhilePaused();
     const int w = c.w, R = c.radius;
     int x = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time where every window spans its whole width.
+    // Eight or four pixels at a time where every window spans its whole width.
     for (; x < R && x < w; ++x) FilterPixel(c, y, x);
+#if defined(__x86_64__)
+    if (c.sixteenLanes) {
+        const EightFilter sixteen = SixteenFilterFor(c);
+        for (; x + 15 < w - R; x += 16) sixteen(c, y, x);
+    }
+    if (c.eightLanes) {
+        const EightFilter eight = EightFilterFor(c);
+        for (; x + 7 < w - R; x += 8) eight(c, y, x);
+    }
+#endif
     for (; x + 3 < w - R; x += 4) FilterFour(c, y, x);
 #endif
     for (; x < w; ++x) FilterPixel(c, y, x);
@@ -253,6 +439,10 @@ void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int
     ctx.useBilateral = useBilateral;
     ctx.selfGuided = !guide;
     ctx.thr2 = threshold * threshold;
+#if defined(__x86_64__)
+    ctx.eightLanes = HasEightLanes();
+    ctx.sixteenLanes = HasSixteenLanes();
+#endif
 
     // Buffers: A and B, and the guide (a guide of another size is replaced by the
     // unfiltered input).

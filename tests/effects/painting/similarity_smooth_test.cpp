@@ -311,6 +311,10 @@ TEST(SimilaritySmooth, EqualsThePlainLoop) {
         {41, 29, 4, 400, 1, true, false, 30.0f}, {9, 9, 3, 90, 3, false, false, 5.0f},   // no pixel with a whole window
         {16, 16, 0, 50, 1, false, false, 5.0f}, {33, 31, 1, 25, 2, true, true, 6.0f},     // a guide: some windows empty
         {40, 21, 7, 1000, 1, false, true, 5.0f}, {23, 40, 5, 120, 2, true, false, 3.0f},
+        // Wide rows: 16, 8, 4 and 1 pixels at a time in one row; range weights near
+        // the threshold of 31 and just past it.
+        {50, 20, 3, 31, 3, true, false, 20.0f}, {50, 20, 3, 32, 2, true, false, 25.0f},
+        {61, 17, 2, 30, 2, true, true, 9.0f}, {66, 12, 1, 45, 2, false, false, 5.0f},
     };
     for (const Case& c : cases) {
         const QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
@@ -321,5 +325,22 @@ TEST(SimilaritySmooth, EqualsThePlainLoop) {
         Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
                c.guided ? MakeImage(guidePicture) : nullptr);
         EXPECT_EQ(s, expected) << c.w << "x" << c.h << " radius " << c.radius << " threshold " << c.threshold;
+    }
+}
+
+TEST(SimilaritySmooth, RangeWeightsRightAtTheThresholdEqualThePlainLoop) {
+    // Neighbours differ by exactly the threshold in one channel (and by nothing in
+    // the others), so every range weight used is the one at the threshold.
+    for (int threshold : {1, 15, 31, 32, 33, 64}) {
+        QImage start = MakeSurface(53, 9);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 53; ++x) {
+                const uint32_t r = (x + y) % 2 == 0 ? 100 : 100 + threshold;
+                Set(start, x, y, MakePix(255, r, (x % 3 == 0 ? 100 + threshold : 100), 60));
+            }
+        const QImage expected = PlainSmooth(start, QImage(), 3, threshold, 2, true, 1.2f, 12.0f);
+        QImage s = start.copy();
+        Smooth(s, 3, threshold, 2, true, 12.0f);
+        EXPECT_EQ(s, expected) << "threshold " << threshold;
     }
 }
