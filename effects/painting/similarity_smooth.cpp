@@ -41,6 +41,7 @@ struct RowContext {
     bool selfGuided = true;
     bool eightLanes = false;    // the processor has 256-bit integer vectors
     bool sixteenLanes = false;  // and 512-bit ones
+    bool allVisible = false;    // no pixel of the surface is fully transparent
     int thr2 = 0;
 };
 
@@ -252,7 +253,7 @@ __attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int
 
 // The same for the sixteen pixels x .. x + 15 on 512-bit vectors; a lane that takes
 // no part keeps its sums as they were, as adding a weight of 0 would.
-template <bool Bilateral, bool SelfGuided, bool NearLut>
+template <bool Bilateral, bool SelfGuided, bool NearLut, bool AllVisible>
 __attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext& c, int y, int x) {
     const int w = c.w, h = c.h, R = c.radius;
     const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
@@ -280,7 +281,8 @@ __attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext&
             const __m512i rg16 = _mm512_or_si512(_mm512_and_si512(dR, low16), _mm512_slli_epi32(dG, 16));
             const __m512i b16 = _mm512_and_si512(dB, low16);
             const __m512i d2 = _mm512_add_epi32(_mm512_madd_epi16(rg16, rg16), _mm512_madd_epi16(b16, b16));
-            const __mmask16 visible = _mm512_cmpgt_epu32_mask(_mm512_srli_epi32(s, 24), _mm512_setzero_si512());
+            const __mmask16 visible =
+                AllVisible ? __mmask16(0xFFFF) : _mm512_cmpgt_epu32_mask(_mm512_srli_epi32(s, 24), _mm512_setzero_si512());
             const __mmask16 takes = _mm512_mask_cmple_epi32_mask(visible, d2, thr2);
             if (takes == 0) continue;
             __m512 wt = _mm512_set1_ps(ker[dx]);
@@ -324,10 +326,21 @@ __attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext&
 
 using EightFilter = void (*)(const RowContext&, int, int);
 
+template <bool AllVisible>
 EightFilter SixteenFilterFor(const RowContext& c) {
-    if (!c.useBilateral) return c.selfGuided ? FilterSixteen<false, true, false> : FilterSixteen<false, false, false>;
-    if (c.thr2 < 32 * 32) return c.selfGuided ? FilterSixteen<true, true, true> : FilterSixteen<true, false, true>;
-    return c.selfGuided ? FilterSixteen<true, true, false> : FilterSixteen<true, false, false>;
+    if (!c.useBilateral)
+        return c.selfGuided ? FilterSixteen<false, true, false, AllVisible> : FilterSixteen<false, false, false, AllVisible>;
+    if (c.thr2 < 32 * 32)
+        return c.selfGuided ? FilterSixteen<true, true, true, AllVisible> : FilterSixteen<true, false, true, AllVisible>;
+    return c.selfGuided ? FilterSixteen<true, true, false, AllVisible> : FilterSixteen<true, false, false, AllVisible>;
+}
+
+// No pixel fully transparent (the passes keep each pixel's alpha, so this holds for
+// all of them).
+bool NoneClear(const uint32_t* pixels, size_t n) {
+    bool clear = false;
+    for (size_t i = 0; i < n; ++i) clear |= PixA(pixels[i]) == 0;
+    return !clear;
 }
 
 bool HasSixteenLanes() {
@@ -356,7 +369,7 @@ void FilterRow(const RowContext& c, int y) {
     for (; x < R && x < w; ++x) FilterPixel(c, y, x);
 #if defined(__x86_64__)
     if (c.sixteenLanes) {
-        const EightFilter sixteen = SixteenFilterFor(c);
+        const EightFilter sixteen = c.allVisible ? SixteenFilterFor<true>(c) : SixteenFilterFor<false>(c);
         for (; x + 15 < w - R; x += 16) sixteen(c, y, x);
     }
     if (c.eightLanes) {
@@ -464,6 +477,10 @@ void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int
             for (int y = 0; y < h; ++y) ctx.guideRows[y] = inputCopy.get() + static_cast<size_t>(y) * w;
         }
     }
+
+#if defined(__x86_64__)
+    if (ctx.sixteenLanes) ctx.allVisible = NoneClear(A.get(), n);
+#endif
 
     // Spatial kernel.
     float ss = sigmaSpatial;

@@ -317,14 +317,21 @@ TEST(SimilaritySmooth, EqualsThePlainLoop) {
         {61, 17, 2, 30, 2, true, true, 9.0f}, {66, 12, 1, 45, 2, false, false, 5.0f},
     };
     for (const Case& c : cases) {
-        const QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
-        const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
-        const QImage expected =
-            PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
-        QImage s = start.copy();
-        Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
-               c.guided ? MakeImage(guidePicture) : nullptr);
-        EXPECT_EQ(s, expected) << c.w << "x" << c.h << " radius " << c.radius << " threshold " << c.threshold;
+        for (bool holes : {true, false}) {
+            QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
+            if (!holes)  // every pixel visible
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x)
+                        if (PixA(At(start, x, y)) == 0) Set(start, x, y, MakePix(40, 10, 20, 30));
+            const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
+            const QImage expected =
+                PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
+            QImage s = start.copy();
+            Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
+                   c.guided ? MakeImage(guidePicture) : nullptr);
+            EXPECT_EQ(s, expected) << c.w << "x" << c.h << " radius " << c.radius << " threshold " << c.threshold
+                                   << (holes ? " with clear pixels" : "");
+        }
     }
 }
 
