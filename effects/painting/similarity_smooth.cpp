@@ -226,8 +226,10 @@ __attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int
             }
             wt = _mm256_and_ps(wt, _mm256_castsi256_ps(takes));
             ws = _mm256_add_ps(ws, wt);
-            sr = _mm256_add_ps(sr, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, 16), byte))));
-            sg = _mm256_add_ps(sg, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, 8), byte))));
+            const __m256i cr = _mm256_and_si256(_mm256_srli_epi32(s, 16), byte);
+            const __m256i cg = _mm256_and_si256(_mm256_srli_epi32(s, 8), byte);
+            sr = _mm256_add_ps(sr, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(cr)));
+            sg = _mm256_add_ps(sg, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(cg)));
             sb = _mm256_add_ps(sb, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(s, byte))));
         }
     }
@@ -252,9 +254,12 @@ __attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int
 }
 
 // The same for the sixteen pixels x .. x + 15 on 512-bit vectors; a lane that takes
-// no part keeps its sums as they were, as adding a weight of 0 would.
-template <bool Bilateral, bool SelfGuided, bool NearLut, bool AllVisible>
-__attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext& c, int y, int x) {
+// no part keeps its sums as they were, as adding a weight of 0 would. With Edge, the
+// `count` pixels x .. x + count - 1 (count <= 16) whose windows may cross the row's
+// ends: a lane leaves out the neighbours beyond them, as FilterPixel's clipped
+// window does, and the columns outside the picture are never read.
+template <bool Bilateral, bool SelfGuided, bool NearLut, bool AllVisible, bool Edge>
+__attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext& c, int y, int x, int count) {
     const int w = c.w, h = c.h, R = c.radius;
     const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
     uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
@@ -262,7 +267,9 @@ __attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext&
     const __m512i byte = _mm512_set1_epi32(0xFF);
     const __m512i low16 = _mm512_set1_epi32(0xFFFF);
     const __m512i thr2 = _mm512_set1_epi32(c.thr2);
-    const __m512i ref = _mm512_loadu_si512(SelfGuided ? inRow + x : c.guideRows[y] + x);
+    const __mmask16 lanes = Edge ? static_cast<__mmask16>((1u << count) - 1) : static_cast<__mmask16>(0xFFFF);
+    const uint32_t* refRow = SelfGuided ? inRow + x : c.guideRows[y] + x;
+    const __m512i ref = Edge ? _mm512_maskz_loadu_epi32(lanes, refRow) : _mm512_loadu_si512(refRow);
     const __m512i rr = _mm512_and_si512(_mm512_srli_epi32(ref, 16), byte);
     const __m512i rg = _mm512_and_si512(_mm512_srli_epi32(ref, 8), byte);
     const __m512i rb = _mm512_and_si512(ref, byte);
@@ -273,8 +280,16 @@ __attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext&
         const uint32_t* grow = SelfGuided ? srow : c.guideRows[y + dy] + x;
         const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
         for (int dx = -R; dx <= R; ++dx) {
-            const __m512i s = _mm512_loadu_si512(srow + dx);
-            const __m512i q = SelfGuided ? s : _mm512_loadu_si512(grow + dx);
+            __mmask16 columns = 0xFFFF;  // the lanes whose neighbour lies inside the row
+            if constexpr (Edge) {
+                const int lo = std::max(0, -(x + dx)), hi = std::min(count, w - x - dx);
+                if (lo >= hi) continue;
+                columns = static_cast<__mmask16>(((1u << hi) - 1) & ~((1u << lo) - 1));
+            }
+            const __m512i s = Edge ? _mm512_maskz_loadu_epi32(columns, srow + dx) : _mm512_loadu_si512(srow + dx);
+            const __m512i q = SelfGuided ? s
+                              : Edge     ? _mm512_maskz_loadu_epi32(columns, grow + dx)
+                                         : _mm512_loadu_si512(grow + dx);
             const __m512i dR = _mm512_sub_epi32(rr, _mm512_and_si512(_mm512_srli_epi32(q, 16), byte));
             const __m512i dG = _mm512_sub_epi32(rg, _mm512_and_si512(_mm512_srli_epi32(q, 8), byte));
             const __m512i dB = _mm512_sub_epi32(rb, _mm512_and_si512(q, byte));
@@ -282,7 +297,8 @@ __attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext&
             const __m512i b16 = _mm512_and_si512(dB, low16);
             const __m512i d2 = _mm512_add_epi32(_mm512_madd_epi16(rg16, rg16), _mm512_madd_epi16(b16, b16));
             const __mmask16 visible =
-                AllVisible ? __mmask16(0xFFFF) : _mm512_cmpgt_epu32_mask(_mm512_srli_epi32(s, 24), _mm512_setzero_si512());
+                AllVisible ? columns
+                           : _mm512_mask_cmpgt_epu32_mask(columns, _mm512_srli_epi32(s, 24), _mm512_setzero_si512());
             const __mmask16 takes = _mm512_mask_cmple_epi32_mask(visible, d2, thr2);
             if (takes == 0) continue;
             __m512 wt = _mm512_set1_ps(ker[dx]);
@@ -309,7 +325,7 @@ __attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext&
     _mm512_store_ps(R16, sr);
     _mm512_store_ps(G16, sg);
     _mm512_store_ps(B16, sb);
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < (Edge ? count : 16); ++k) {
         const uint32_t p = inRow[x + k];
         const uint32_t a = PixA(p);
         if (a == 0) {
@@ -324,15 +340,18 @@ __attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext&
     }
 }
 
-using EightFilter = void (*)(const RowContext&, int, int);
+using SixteenFilter = void (*)(const RowContext&, int, int, int);
 
-template <bool AllVisible>
-EightFilter SixteenFilterFor(const RowContext& c) {
+template <bool AllVisible, bool Edge>
+SixteenFilter SixteenFilterFor(const RowContext& c) {
     if (!c.useBilateral)
-        return c.selfGuided ? FilterSixteen<false, true, false, AllVisible> : FilterSixteen<false, false, false, AllVisible>;
+        return c.selfGuided ? FilterSixteen<false, true, false, AllVisible, Edge>
+                            : FilterSixteen<false, false, false, AllVisible, Edge>;
     if (c.thr2 < 32 * 32)
-        return c.selfGuided ? FilterSixteen<true, true, true, AllVisible> : FilterSixteen<true, false, true, AllVisible>;
-    return c.selfGuided ? FilterSixteen<true, true, false, AllVisible> : FilterSixteen<true, false, false, AllVisible>;
+        return c.selfGuided ? FilterSixteen<true, true, true, AllVisible, Edge>
+                            : FilterSixteen<true, false, true, AllVisible, Edge>;
+    return c.selfGuided ? FilterSixteen<true, true, false, AllVisible, Edge>
+                        : FilterSixteen<true, false, false, AllVisible, Edge>;
 }
 
 // No pixel fully transparent (the passes keep each pixel's alpha, so this holds for
@@ -343,11 +362,15 @@ bool NoneClear(const uint32_t* pixels, size_t n) {
     return !clear;
 }
 
+std::atomic<int> laneLimit{0};
+
 bool HasSixteenLanes() {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has;
+    const int limit = laneLimit.load(std::memory_order_relaxed);
+    return has && (limit == 0 || limit >= 16);
 }
 
+using EightFilter = void (*)(const RowContext&, int, int);
 
 EightFilter EightFilterFor(const RowContext& c) {
     if (c.useBilateral) return c.selfGuided ? FilterEight<true, true> : FilterEight<true, false>;
@@ -356,28 +379,53 @@ EightFilter EightFilterFor(const RowContext& c) {
 
 bool HasEightLanes() {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    const int limit = laneLimit.load(std::memory_order_relaxed);
+    return has && (limit == 0 || limit >= 8);
 }
 #endif
+
+int LaneLimit() {
+#if defined(__x86_64__)
+    return laneLimit.load(std::memory_order_relaxed);
+#else
+    return 0;
+#endif
+}
 
 void FilterRow(const RowContext& c, int y) {
     WaitWhilePaused();
     const int w = c.w, R = c.radius;
     int x = 0;
-#if defined(__SSE2__)
-    // Eight or four pixels at a time where every window spans its whole width.
-    for (; x < R && x < w; ++x) FilterPixel(c, y, x);
 #if defined(__x86_64__)
     if (c.sixteenLanes) {
-        const EightFilter sixteen = c.allVisible ? SixteenFilterFor<true>(c) : SixteenFilterFor<false>(c);
-        for (; x + 15 < w - R; x += 16) sixteen(c, y, x);
+        // Sixteen pixels at a time, the groups near the row's ends with clipped windows.
+        const SixteenFilter inside =
+            c.allVisible ? SixteenFilterFor<true, false>(c) : SixteenFilterFor<false, false>(c);
+        const SixteenFilter edge = c.allVisible ? SixteenFilterFor<true, true>(c) : SixteenFilterFor<false, true>(c);
+        while (x < w) {
+            if (x >= R && x + 15 < w - R) {
+                inside(c, y, x, 16);
+                x += 16;
+            } else {
+                const int count = std::min(16, w - x);
+                edge(c, y, x, count);
+                x += count;
+            }
+        }
+        return;
     }
+#endif
+#if defined(__SSE2__)
+    // Eight or four pixels at a time where every window spans its whole width.
+    const bool fourLanes = LaneLimit() == 0 || LaneLimit() >= 4;
+    for (; x < R && x < w; ++x) FilterPixel(c, y, x);
+#if defined(__x86_64__)
     if (c.eightLanes) {
         const EightFilter eight = EightFilterFor(c);
         for (; x + 7 < w - R; x += 8) eight(c, y, x);
     }
 #endif
-    for (; x + 3 < w - R; x += 4) FilterFour(c, y, x);
+    for (; fourLanes && x + 3 < w - R; x += 4) FilterFour(c, y, x);
 #endif
     for (; x < w; ++x) FilterPixel(c, y, x);
 }
@@ -412,6 +460,12 @@ void RunRows(int h, int threads, const std::function<void(int)>& row) {
 }
 
 } // namespace
+
+void LimitSimilaritySmoothLanesForTesting(int lanes) {
+#if defined(__x86_64__)
+    laneLimit.store(std::max(0, lanes), std::memory_order_relaxed);
+#endif
+}
 
 void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int radius, int threshold, int passes,
                                 bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,

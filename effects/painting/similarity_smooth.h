@@ -20,4 +20,8 @@ void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int
                                 bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,
                                 const std::function<void(float)>& onProgress, int downsample);
 
+// Tests: the widest vector path the routine may take, in pixels at a time (16, 8, 4,
+// or 1 for the plain per-pixel path); 0 lets the processor decide.
+void LimitSimilaritySmoothLanesForTesting(int lanes);
+
 } // namespace tq

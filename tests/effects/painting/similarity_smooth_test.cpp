@@ -298,6 +298,15 @@ QImage RaggedNoise(int w, int h, uint32_t seed) {
     return s;
 }
 
+// Holds the routine to at most `lanes` pixels at a time while it lives.
+struct LaneLimit {
+    explicit LaneLimit(int lanes) { LimitSimilaritySmoothLanesForTesting(lanes); }
+    ~LaneLimit() { LimitSimilaritySmoothLanesForTesting(0); }
+};
+
+// The widest path the processor has, then each narrower one.
+const int kLaneLimits[] = {0, 8, 4, 1};
+
 } // namespace
 
 TEST(SimilaritySmooth, EqualsThePlainLoop) {
@@ -326,11 +335,14 @@ TEST(SimilaritySmooth, EqualsThePlainLoop) {
             const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
             const QImage expected =
                 PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
-            QImage s = start.copy();
-            Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
-                   c.guided ? MakeImage(guidePicture) : nullptr);
-            EXPECT_EQ(s, expected) << c.w << "x" << c.h << " radius " << c.radius << " threshold " << c.threshold
-                                   << (holes ? " with clear pixels" : "");
+            for (int lanes : kLaneLimits) {
+                const LaneLimit limit(lanes);
+                QImage s = start.copy();
+                Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
+                       c.guided ? MakeImage(guidePicture) : nullptr);
+                EXPECT_EQ(s, expected) << c.w << "x" << c.h << " radius " << c.radius << " threshold " << c.threshold
+                                       << (holes ? " with clear pixels" : "") << " lanes " << lanes;
+            }
         }
     }
 }
@@ -346,8 +358,11 @@ TEST(SimilaritySmooth, RangeWeightsRightAtTheThresholdEqualThePlainLoop) {
                 Set(start, x, y, MakePix(255, r, (x % 3 == 0 ? 100 + threshold : 100), 60));
             }
         const QImage expected = PlainSmooth(start, QImage(), 3, threshold, 2, true, 1.2f, 12.0f);
-        QImage s = start.copy();
-        Smooth(s, 3, threshold, 2, true, 12.0f);
-        EXPECT_EQ(s, expected) << "threshold " << threshold;
+        for (int lanes : kLaneLimits) {
+            const LaneLimit limit(lanes);
+            QImage s = start.copy();
+            Smooth(s, 3, threshold, 2, true, 12.0f);
+            EXPECT_EQ(s, expected) << "threshold " << threshold << " lanes " << lanes;
+        }
     }
 }
