@@ -7,9 +7,6 @@
 
 #include <QPainter>
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
 // GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
 // uninitialised variables (its bug 105593).
 #pragma GCC diagnostic push
@@ -39,9 +36,7 @@ struct RowContext {
     float rangeLut[256];
     bool useBilateral = false;
     bool selfGuided = true;
-    bool eightLanes = false;    // the processor has 256-bit integer vectors
-    bool sixteenLanes = false;  // and 512-bit ones
-    bool allVisible = false;    // no pixel of the surface is fully transparent
+    bool allVisible = false;  // no pixel of the surface is fully transparent
     int thr2 = 0;
 };
 
@@ -183,32 +178,29 @@ void FilterFour(const RowContext& c, int y, int x) {
 }
 #endif
 
-#if defined(__x86_64__)
-// FilterFour for the eight pixels x .. x + 7 on 256-bit vectors: each lane does what
-// FilterPixel does for its pixel, in the same order and with the same float
-// operations (a multiply, then an add: no fused multiply-add), so the bytes agree.
-template <bool Bilateral, bool SelfGuided>
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TM_SIMILARITY_EIGHT_LANES 1
+// FilterFour for the eight pixels x .. x + 7, for processors with 256-bit vectors:
+// the same sums in the same order in each lane (products and sums apart, never fused).
 __attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int x) {
     const int w = c.w, h = c.h, R = c.radius;
     const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
     uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
     const int dy0 = std::max(-R, -y), dy1 = std::min(R, h - 1 - y);
-    const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256(), low16 = _mm256_set1_epi32(0xFFFF);
     const __m256i thr2 = _mm256_set1_epi32(c.thr2);
     const __m256i ref =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(SelfGuided ? inRow + x : c.guideRows[y] + x));
-    const __m256i rr = _mm256_and_si256(_mm256_srli_epi32(ref, 16), byte);
-    const __m256i rg = _mm256_and_si256(_mm256_srli_epi32(ref, 8), byte);
-    const __m256i rb = _mm256_and_si256(ref, byte);
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.selfGuided ? inRow + x : c.guideRows[y] + x));
+    const __m256i rr = _mm256_and_si256(_mm256_srli_epi32(ref, 16), byte),
+                  rg = _mm256_and_si256(_mm256_srli_epi32(ref, 8), byte), rb = _mm256_and_si256(ref, byte);
     __m256 ws = _mm256_setzero_ps(), sr = ws, sg = ws, sb = ws;
     for (int dy = dy0; dy <= dy1; ++dy) {
         const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
-        const uint32_t* grow = SelfGuided ? srow : c.guideRows[y + dy] + x;
+        const uint32_t* grow = c.selfGuided ? srow : c.guideRows[y + dy] + x;
         const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
         for (int dx = -R; dx <= R; ++dx) {
             const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + dx));
-            const __m256i q = SelfGuided ? s : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grow + dx));
+            const __m256i q = c.selfGuided ? s : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grow + dx));
             const __m256i dR = _mm256_sub_epi32(rr, _mm256_and_si256(_mm256_srli_epi32(q, 16), byte));
             const __m256i dG = _mm256_sub_epi32(rg, _mm256_and_si256(_mm256_srli_epi32(q, 8), byte));
             const __m256i dB = _mm256_sub_epi32(rb, _mm256_and_si256(q, byte));
@@ -217,19 +209,17 @@ __attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int
             const __m256i d2 = _mm256_add_epi32(_mm256_madd_epi16(rg16, rg16), _mm256_madd_epi16(b16, b16));
             const __m256i visible = _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), zero);
             const __m256i takes = _mm256_andnot_si256(_mm256_cmpgt_epi32(d2, thr2), visible);
-            if (_mm256_testz_si256(takes, takes)) continue;
+            if (_mm256_movemask_epi8(takes) == 0) continue;
             __m256 wt = _mm256_set1_ps(ker[dx]);
-            if constexpr (Bilateral) {
-                const __m256i far = _mm256_max_epi32(_mm256_max_epi32(_mm256_abs_epi32(dR), _mm256_abs_epi32(dG)),
-                                                     _mm256_abs_epi32(dB));
+            if (c.useBilateral) {
+                const __m256i far =
+                    _mm256_max_epi32(_mm256_max_epi32(_mm256_abs_epi32(dR), _mm256_abs_epi32(dG)), _mm256_abs_epi32(dB));
                 wt = _mm256_mul_ps(wt, _mm256_i32gather_ps(c.rangeLut, far, 4));
             }
             wt = _mm256_and_ps(wt, _mm256_castsi256_ps(takes));
             ws = _mm256_add_ps(ws, wt);
-            const __m256i cr = _mm256_and_si256(_mm256_srli_epi32(s, 16), byte);
-            const __m256i cg = _mm256_and_si256(_mm256_srli_epi32(s, 8), byte);
-            sr = _mm256_add_ps(sr, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(cr)));
-            sg = _mm256_add_ps(sg, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(cg)));
+            sr = _mm256_add_ps(sr, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, 16), byte))));
+            sg = _mm256_add_ps(sg, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, 8), byte))));
             sb = _mm256_add_ps(sb, _mm256_mul_ps(wt, _mm256_cvtepi32_ps(_mm256_and_si256(s, byte))));
         }
     }
@@ -253,6 +243,7 @@ __attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int
     }
 }
 
+// The sixteen-pixel form, for processors with 512-bit vectors.
 // The same for the sixteen pixels x .. x + 15 on 512-bit vectors; a lane that takes
 // no part keeps its sums as they were, as adding a weight of 0 would. With Edge, the
 // `count` pixels x .. x + count - 1 (count <= 16) whose windows may cross the row's
@@ -361,43 +352,32 @@ bool NoneClear(const uint32_t* pixels, size_t n) {
     for (size_t i = 0; i < n; ++i) clear |= PixA(pixels[i]) == 0;
     return !clear;
 }
-
-std::atomic<int> laneLimit{0};
-
-bool HasSixteenLanes() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    const int limit = laneLimit.load(std::memory_order_relaxed);
-    return has && (limit == 0 || limit >= 16);
-}
-
-using EightFilter = void (*)(const RowContext&, int, int);
-
-EightFilter EightFilterFor(const RowContext& c) {
-    if (c.useBilateral) return c.selfGuided ? FilterEight<true, true> : FilterEight<true, false>;
-    return c.selfGuided ? FilterEight<false, true> : FilterEight<false, false>;
-}
-
-bool HasEightLanes() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    const int limit = laneLimit.load(std::memory_order_relaxed);
-    return has && (limit == 0 || limit >= 8);
-}
+#define TM_SIMILARITY_SIXTEEN_LANES 1
 #endif
 
-int LaneLimit() {
-#if defined(__x86_64__)
-    return laneLimit.load(std::memory_order_relaxed);
+// The widest lanes this processor takes (16, 8, 4 or 1), at most the limit set for tests.
+std::atomic<int> g_laneLimit{16};
+const int kWidestLanes = [] {
+#if defined(TM_SIMILARITY_SIXTEEN_LANES)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
+#endif
+#if defined(TM_SIMILARITY_EIGHT_LANES)
+    if (__builtin_cpu_supports("avx2")) return 8;
+#endif
+#if defined(__SSE2__)
+    return 4;
 #else
-    return 0;
+    return 1;
 #endif
-}
+}();
 
 void FilterRow(const RowContext& c, int y) {
     WaitWhilePaused();
     const int w = c.w, R = c.radius;
+    const int lanes = std::min(kWidestLanes, g_laneLimit.load(std::memory_order_relaxed));
     int x = 0;
-#if defined(__x86_64__)
-    if (c.sixteenLanes) {
+#if defined(TM_SIMILARITY_SIXTEEN_LANES)
+    if (lanes >= 16) {
         // Sixteen pixels at a time, the groups near the row's ends with clipped windows.
         const SixteenFilter inside =
             c.allVisible ? SixteenFilterFor<true, false>(c) : SixteenFilterFor<false, false>(c);
@@ -417,15 +397,13 @@ void FilterRow(const RowContext& c, int y) {
 #endif
 #if defined(__SSE2__)
     // Eight or four pixels at a time where every window spans its whole width.
-    const bool fourLanes = LaneLimit() == 0 || LaneLimit() >= 4;
     for (; x < R && x < w; ++x) FilterPixel(c, y, x);
-#if defined(__x86_64__)
-    if (c.eightLanes) {
-        const EightFilter eight = EightFilterFor(c);
-        for (; x + 7 < w - R; x += 8) eight(c, y, x);
-    }
+#if defined(TM_SIMILARITY_EIGHT_LANES)
+    if (lanes >= 8)
+        for (; x + 7 < w - R; x += 8) FilterEight(c, y, x);
 #endif
-    for (; fourLanes && x + 3 < w - R; x += 4) FilterFour(c, y, x);
+    if (lanes >= 4)
+        for (; x + 3 < w - R; x += 4) FilterFour(c, y, x);
 #endif
     for (; x < w; ++x) FilterPixel(c, y, x);
 }
@@ -461,11 +439,7 @@ void RunRows(int h, int threads, const std::function<void(int)>& row) {
 
 } // namespace
 
-void LimitSimilaritySmoothLanesForTesting(int lanes) {
-#if defined(__x86_64__)
-    laneLimit.store(std::max(0, lanes), std::memory_order_relaxed);
-#endif
-}
+void LimitSimilaritySmoothLanes(int lanes) { g_laneLimit = lanes; }
 
 void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int radius, int threshold, int passes,
                                 bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,
@@ -506,10 +480,6 @@ void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int
     ctx.useBilateral = useBilateral;
     ctx.selfGuided = !guide;
     ctx.thr2 = threshold * threshold;
-#if defined(__x86_64__)
-    ctx.eightLanes = HasEightLanes();
-    ctx.sixteenLanes = HasSixteenLanes();
-#endif
 
     // Buffers: A and B, and the guide (a guide of another size is replaced by the
     // unfiltered input).
@@ -532,8 +502,8 @@ void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int
         }
     }
 
-#if defined(__x86_64__)
-    if (ctx.sixteenLanes) ctx.allVisible = NoneClear(A.get(), n);
+#if defined(TM_SIMILARITY_SIXTEEN_LANES)
+    ctx.allVisible = NoneClear(A.get(), n);
 #endif
 
     // Spatial kernel.

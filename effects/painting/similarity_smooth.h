@@ -20,8 +20,8 @@ void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int
                                 bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,
                                 const std::function<void(float)>& onProgress, int downsample);
 
-// Tests: the widest vector path the routine may take, in pixels at a time (16, 8, 4,
-// or 1 for the plain per-pixel path); 0 lets the processor decide.
-void LimitSimilaritySmoothLanesForTesting(int lanes);
+// For tests: filter at most `lanes` pixels at a time (1, 4, 8 or 16; 16 by default,
+// the widest the processor takes), to hold each form against the plain loop.
+void LimitSimilaritySmoothLanes(int lanes);
 
 } // namespace tq

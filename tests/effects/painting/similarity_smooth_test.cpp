@@ -298,15 +298,6 @@ QImage RaggedNoise(int w, int h, uint32_t seed) {
     return s;
 }
 
-// Holds the routine to at most `lanes` pixels at a time while it lives.
-struct LaneLimit {
-    explicit LaneLimit(int lanes) { LimitSimilaritySmoothLanesForTesting(lanes); }
-    ~LaneLimit() { LimitSimilaritySmoothLanesForTesting(0); }
-};
-
-// The widest path the processor has, then each narrower one.
-const int kLaneLimits[] = {0, 8, 4, 1};
-
 } // namespace
 
 TEST(SimilaritySmooth, EqualsThePlainLoop) {
@@ -320,49 +311,56 @@ TEST(SimilaritySmooth, EqualsThePlainLoop) {
         {41, 29, 4, 400, 1, true, false, 30.0f}, {9, 9, 3, 90, 3, false, false, 5.0f},   // no pixel with a whole window
         {16, 16, 0, 50, 1, false, false, 5.0f}, {33, 31, 1, 25, 2, true, true, 6.0f},     // a guide: some windows empty
         {40, 21, 7, 1000, 1, false, true, 5.0f}, {23, 40, 5, 120, 2, true, false, 3.0f},
+        {70, 19, 3, 200, 2, true, true, 8.0f},  // eight lanes several times a row, with a guide
+        {50, 17, 4, 30, 2, true, false, 9.0f},  // Cartoon's threshold: range weights from the table's start
+        {45, 15, 2, 31, 1, true, false, 2.0f},
         // Wide rows: 16, 8, 4 and 1 pixels at a time in one row; range weights near
         // the threshold of 31 and just past it.
         {50, 20, 3, 31, 3, true, false, 20.0f}, {50, 20, 3, 32, 2, true, false, 25.0f},
         {61, 17, 2, 30, 2, true, true, 9.0f}, {66, 12, 1, 45, 2, false, false, 5.0f},
     };
-    for (const Case& c : cases) {
-        for (bool holes : {true, false}) {
-            QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
-            if (!holes)  // every pixel visible
-                for (int y = 0; y < c.h; ++y)
-                    for (int x = 0; x < c.w; ++x)
-                        if (PixA(At(start, x, y)) == 0) Set(start, x, y, MakePix(40, 10, 20, 30));
-            const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
-            const QImage expected =
-                PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
-            for (int lanes : kLaneLimits) {
-                const LaneLimit limit(lanes);
+    // Each form: a pixel at a time, four, eight and sixteen at a time (where the
+    // processor can); with clear pixels and with every pixel visible.
+    for (const int lanes : {1, 4, 8, 16}) {
+        LimitSimilaritySmoothLanes(lanes);
+        for (const Case& c : cases) {
+            for (const bool holes : {true, false}) {
+                QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
+                if (!holes)
+                    for (int y = 0; y < c.h; ++y)
+                        for (int x = 0; x < c.w; ++x)
+                            if (PixA(At(start, x, y)) == 0) Set(start, x, y, MakePix(40, 10, 20, 30));
+                const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
+                const QImage expected =
+                    PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
                 QImage s = start.copy();
                 Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
                        c.guided ? MakeImage(guidePicture) : nullptr);
-                EXPECT_EQ(s, expected) << c.w << "x" << c.h << " radius " << c.radius << " threshold " << c.threshold
-                                       << (holes ? " with clear pixels" : "") << " lanes " << lanes;
+                EXPECT_EQ(s, expected) << "lanes " << lanes << ", " << c.w << "x" << c.h << " radius " << c.radius
+                                       << " threshold " << c.threshold << (holes ? " with clear pixels" : "");
             }
         }
     }
+    LimitSimilaritySmoothLanes(16);
 }
 
 TEST(SimilaritySmooth, RangeWeightsRightAtTheThresholdEqualThePlainLoop) {
     // Neighbours differ by exactly the threshold in one channel (and by nothing in
     // the others), so every range weight used is the one at the threshold.
-    for (int threshold : {1, 15, 31, 32, 33, 64}) {
-        QImage start = MakeSurface(53, 9);
-        for (int y = 0; y < 9; ++y)
-            for (int x = 0; x < 53; ++x) {
-                const uint32_t r = (x + y) % 2 == 0 ? 100 : 100 + threshold;
-                Set(start, x, y, MakePix(255, r, (x % 3 == 0 ? 100 + threshold : 100), 60));
-            }
-        const QImage expected = PlainSmooth(start, QImage(), 3, threshold, 2, true, 1.2f, 12.0f);
-        for (int lanes : kLaneLimits) {
-            const LaneLimit limit(lanes);
+    for (const int lanes : {1, 4, 8, 16}) {
+        LimitSimilaritySmoothLanes(lanes);
+        for (const int threshold : {1, 15, 31, 32, 33, 64}) {
+            QImage start = MakeSurface(53, 9);
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 53; ++x) {
+                    const uint32_t r = (x + y) % 2 == 0 ? 100 : 100 + threshold;
+                    Set(start, x, y, MakePix(255, r, (x % 3 == 0 ? 100 + threshold : 100), 60));
+                }
+            const QImage expected = PlainSmooth(start, QImage(), 3, threshold, 2, true, 1.2f, 12.0f);
             QImage s = start.copy();
             Smooth(s, 3, threshold, 2, true, 12.0f);
-            EXPECT_EQ(s, expected) << "threshold " << threshold << " lanes " << lanes;
+            EXPECT_EQ(s, expected) << "lanes " << lanes << ", threshold " << threshold;
         }
     }
+    LimitSimilaritySmoothLanes(16);
 }
