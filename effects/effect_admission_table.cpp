@@ -11,7 +11,8 @@ namespace {
 // left is asked), with a sixth on top for pictures that work the effects harder, and
 // never under 16 (the decoded file, its converted copy, source and result).
 // The space-filling effects (500, 502, 503): measured again after their summed-area
-// tables were made smaller.
+// tables were made smaller. Cartoon (501): measured again after its line finder's
+// maps were made narrower (30.5 bytes per added pixel).
 // Vectorize (505): its peak at 12 megapixels less the loaded picture, a sixth on top.
 // Watercolor 3, Brushstrokes 3 and the filter chain (311, 312, 612, 613): the peak
 // at 12 and 48 megapixels, less the program's fixed part, with the same sixth on top.
@@ -43,7 +44,7 @@ const EffectAdmission kAdmissions[] = {
     {309, 36, 28, 28}, {310, 26, 3, 3}, {311, 38, 1, 1}, {312, 38, 3, 3},
     {400, 26, 1, 1}, {401, 16, 1, 1}, {402, 18, 1, 1}, {403, 16, 1, 1}, {404, 19, 1, 1}, {405, 20, 1, 1},
     {406, 19, 1, 1},
-    {500, 51, 4, 4}, {501, 51, 2, 2}, {502, 51, 4, 4}, {503, 51, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2}, {506, 55, 3, 3},
+    {500, 51, 4, 4}, {501, 36, 2, 2}, {502, 51, 4, 4}, {503, 51, 4, 4}, {504, 16, 3, 3}, {505, 35, 2, 2}, {506, 55, 3, 3},
     {507, 16, 1, 1}, {508, 95, 1, 1},
     {600, 95, 1, 1}, {601, 95, 1, 1}, {602, 95, 1, 1}, {603, 95, 1, 1}, {604, 95, 1, 1},
     {605, 95, 1, 1}, {606, 95, 1, 1}, {607, 95, 1, 1}, {608, 95, 1, 1}, {609, 95, 1, 1},

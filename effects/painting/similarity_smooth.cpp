@@ -7,7 +7,13 @@
 
 #include <QPainter>
 #if defined(__SSE2__)
+// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
+// uninitialised variables (its bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include <algorithm>
@@ -30,6 +36,7 @@ struct RowContext {
     float rangeLut[256];
     bool useBilateral = false;
     bool selfGuided = true;
+    bool allVisible = false;  // no pixel of the surface is fully transparent
     int thr2 = 0;
 };
 
@@ -235,11 +242,125 @@ __attribute__((target("avx2"))) void FilterEight(const RowContext& c, int y, int
         }
     }
 }
+
+// The sixteen-pixel form, for processors with 512-bit vectors.
+// The same for the sixteen pixels x .. x + 15 on 512-bit vectors; a lane that takes
+// no part keeps its sums as they were, as adding a weight of 0 would. With Edge, the
+// `count` pixels x .. x + count - 1 (count <= 16) whose windows may cross the row's
+// ends: a lane leaves out the neighbours beyond them, as FilterPixel's clipped
+// window does, and the columns outside the picture are never read.
+template <bool Bilateral, bool SelfGuided, bool NearLut, bool AllVisible, bool Edge>
+__attribute__((target("avx512f,avx512bw"))) void FilterSixteen(const RowContext& c, int y, int x, int count) {
+    const int w = c.w, h = c.h, R = c.radius;
+    const uint32_t* inRow = c.in + static_cast<size_t>(y) * w;
+    uint32_t* outRow = c.out + static_cast<size_t>(y) * w;
+    const int dy0 = std::max(-R, -y), dy1 = std::min(R, h - 1 - y);
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i thr2 = _mm512_set1_epi32(c.thr2);
+    const __mmask16 lanes = Edge ? static_cast<__mmask16>((1u << count) - 1) : static_cast<__mmask16>(0xFFFF);
+    const uint32_t* refRow = SelfGuided ? inRow + x : c.guideRows[y] + x;
+    const __m512i ref = Edge ? _mm512_maskz_loadu_epi32(lanes, refRow) : _mm512_loadu_si512(refRow);
+    const __m512i rr = _mm512_and_si512(_mm512_srli_epi32(ref, 16), byte);
+    const __m512i rg = _mm512_and_si512(_mm512_srli_epi32(ref, 8), byte);
+    const __m512i rb = _mm512_and_si512(ref, byte);
+    const __m512 nearLut0 = _mm512_loadu_ps(c.rangeLut), nearLut1 = _mm512_loadu_ps(c.rangeLut + 16);
+    __m512 ws = _mm512_setzero_ps(), sr = ws, sg = ws, sb = ws;
+    for (int dy = dy0; dy <= dy1; ++dy) {
+        const uint32_t* srow = c.in + static_cast<size_t>(y + dy) * w + x;
+        const uint32_t* grow = SelfGuided ? srow : c.guideRows[y + dy] + x;
+        const float* ker = c.spatialKer.data() + (dy + R) * c.kerSize + R;
+        for (int dx = -R; dx <= R; ++dx) {
+            __mmask16 columns = 0xFFFF;  // the lanes whose neighbour lies inside the row
+            if constexpr (Edge) {
+                const int lo = std::max(0, -(x + dx)), hi = std::min(count, w - x - dx);
+                if (lo >= hi) continue;
+                columns = static_cast<__mmask16>(((1u << hi) - 1) & ~((1u << lo) - 1));
+            }
+            const __m512i s = Edge ? _mm512_maskz_loadu_epi32(columns, srow + dx) : _mm512_loadu_si512(srow + dx);
+            const __m512i q = SelfGuided ? s
+                              : Edge     ? _mm512_maskz_loadu_epi32(columns, grow + dx)
+                                         : _mm512_loadu_si512(grow + dx);
+            const __m512i dR = _mm512_sub_epi32(rr, _mm512_and_si512(_mm512_srli_epi32(q, 16), byte));
+            const __m512i dG = _mm512_sub_epi32(rg, _mm512_and_si512(_mm512_srli_epi32(q, 8), byte));
+            const __m512i dB = _mm512_sub_epi32(rb, _mm512_and_si512(q, byte));
+            const __m512i rg16 = _mm512_or_si512(_mm512_and_si512(dR, low16), _mm512_slli_epi32(dG, 16));
+            const __m512i b16 = _mm512_and_si512(dB, low16);
+            const __m512i d2 = _mm512_add_epi32(_mm512_madd_epi16(rg16, rg16), _mm512_madd_epi16(b16, b16));
+            const __mmask16 visible =
+                AllVisible ? columns
+                           : _mm512_mask_cmpgt_epu32_mask(columns, _mm512_srli_epi32(s, 24), _mm512_setzero_si512());
+            const __mmask16 takes = _mm512_mask_cmple_epi32_mask(visible, d2, thr2);
+            if (takes == 0) continue;
+            __m512 wt = _mm512_set1_ps(ker[dx]);
+            if constexpr (Bilateral) {
+                const __m512i far = _mm512_max_epi32(_mm512_max_epi32(_mm512_abs_epi32(dR), _mm512_abs_epi32(dG)),
+                                                     _mm512_abs_epi32(dB));
+                // A lane that takes part lies within the threshold in every channel,
+                // so under a threshold of 32 its weight is among the first 32 (one
+                // two-register look-up; the other lanes' weights are not used).
+                const __m512 range = NearLut ? _mm512_permutex2var_ps(nearLut0, far, nearLut1)
+                                             : _mm512_i32gather_ps(far, c.rangeLut, 4);
+                wt = _mm512_mul_ps(wt, range);
+            }
+            ws = _mm512_mask_add_ps(ws, takes, ws, wt);
+            sr = _mm512_mask_add_ps(
+                sr, takes, sr, _mm512_mul_ps(wt, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(s, 16), byte))));
+            sg = _mm512_mask_add_ps(
+                sg, takes, sg, _mm512_mul_ps(wt, _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(s, 8), byte))));
+            sb = _mm512_mask_add_ps(sb, takes, sb, _mm512_mul_ps(wt, _mm512_cvtepi32_ps(_mm512_and_si512(s, byte))));
+        }
+    }
+    alignas(64) float W16[16], R16[16], G16[16], B16[16];
+    _mm512_store_ps(W16, ws);
+    _mm512_store_ps(R16, sr);
+    _mm512_store_ps(G16, sg);
+    _mm512_store_ps(B16, sb);
+    for (int k = 0; k < (Edge ? count : 16); ++k) {
+        const uint32_t p = inRow[x + k];
+        const uint32_t a = PixA(p);
+        if (a == 0) {
+            outRow[x + k] = p;
+        } else if (W16[k] > 0.001f) {
+            const float inv = 1.0f / W16[k];
+            auto ch = [&](float v) { return std::min<uint32_t>(ClampByte(RoundI(v * inv)), a); };
+            outRow[x + k] = MakePix(a, ch(R16[k]), ch(G16[k]), ch(B16[k]));
+        } else {
+            FilterPixel(c, y, x + k);  // the guide's fallback
+        }
+    }
+}
+
+using SixteenFilter = void (*)(const RowContext&, int, int, int);
+
+template <bool AllVisible, bool Edge>
+SixteenFilter SixteenFilterFor(const RowContext& c) {
+    if (!c.useBilateral)
+        return c.selfGuided ? FilterSixteen<false, true, false, AllVisible, Edge>
+                            : FilterSixteen<false, false, false, AllVisible, Edge>;
+    if (c.thr2 < 32 * 32)
+        return c.selfGuided ? FilterSixteen<true, true, true, AllVisible, Edge>
+                            : FilterSixteen<true, false, true, AllVisible, Edge>;
+    return c.selfGuided ? FilterSixteen<true, true, false, AllVisible, Edge>
+                        : FilterSixteen<true, false, false, AllVisible, Edge>;
+}
+
+// No pixel fully transparent (the passes keep each pixel's alpha, so this holds for
+// all of them).
+bool NoneClear(const uint32_t* pixels, size_t n) {
+    bool clear = false;
+    for (size_t i = 0; i < n; ++i) clear |= PixA(pixels[i]) == 0;
+    return !clear;
+}
+#define TM_SIMILARITY_SIXTEEN_LANES 1
 #endif
 
-// The widest lanes this processor takes (8, 4 or 1), at most the limit set for tests.
-std::atomic<int> g_laneLimit{8};
+// The widest lanes this processor takes (16, 8, 4 or 1), at most the limit set for tests.
+std::atomic<int> g_laneLimit{16};
 const int kWidestLanes = [] {
+#if defined(TM_SIMILARITY_SIXTEEN_LANES)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
+#endif
 #if defined(TM_SIMILARITY_EIGHT_LANES)
     if (__builtin_cpu_supports("avx2")) return 8;
 #endif
@@ -255,6 +376,25 @@ void FilterRow(const RowContext& c, int y) {
     const int w = c.w, R = c.radius;
     const int lanes = std::min(kWidestLanes, g_laneLimit.load(std::memory_order_relaxed));
     int x = 0;
+#if defined(TM_SIMILARITY_SIXTEEN_LANES)
+    if (lanes >= 16) {
+        // Sixteen pixels at a time, the groups near the row's ends with clipped windows.
+        const SixteenFilter inside =
+            c.allVisible ? SixteenFilterFor<true, false>(c) : SixteenFilterFor<false, false>(c);
+        const SixteenFilter edge = c.allVisible ? SixteenFilterFor<true, true>(c) : SixteenFilterFor<false, true>(c);
+        while (x < w) {
+            if (x >= R && x + 15 < w - R) {
+                inside(c, y, x, 16);
+                x += 16;
+            } else {
+                const int count = std::min(16, w - x);
+                edge(c, y, x, count);
+                x += count;
+            }
+        }
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     // Eight or four pixels at a time where every window spans its whole width.
     for (; x < R && x < w; ++x) FilterPixel(c, y, x);
@@ -361,6 +501,10 @@ void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int
             for (int y = 0; y < h; ++y) ctx.guideRows[y] = inputCopy.get() + static_cast<size_t>(y) * w;
         }
     }
+
+#if defined(TM_SIMILARITY_SIXTEEN_LANES)
+    ctx.allVisible = NoneClear(A.get(), n);
+#endif
 
     // Spatial kernel.
     float ss = sigmaSpatial;

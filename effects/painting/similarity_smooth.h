@@ -20,8 +20,8 @@ void SimilaritySmoothSurface_MT(QImage& surface, const SharedPicture& guide, int
                                 bool useBilateral, float sigmaSpatial, float sigmaRange, int threads,
                                 const std::function<void(float)>& onProgress, int downsample);
 
-// For tests: filter at most `lanes` pixels at a time (1, 4 or 8; 8 by default, the
-// widest the processor takes), to hold each form against the plain loop.
+// For tests: filter at most `lanes` pixels at a time (1, 4, 8 or 16; 16 by default,
+// the widest the processor takes), to hold each form against the plain loop.
 void LimitSimilaritySmoothLanes(int lanes);
 
 } // namespace tq

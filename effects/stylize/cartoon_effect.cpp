@@ -58,86 +58,112 @@ std::vector<uint8_t> CartoonInkMap(const std::vector<int>& luma, int w, int h, c
     std::vector<uint8_t> ink(n, 0);
     if (w < 1 || h < 1) return ink;
     auto idx = [w](int x, int y) { return static_cast<size_t>(y) * w + x; };
+    constexpr int kBand = 16;
 
-    // Sobel gradients; the border keeps 0.
-    std::vector<int> gxMap(n, 0), gyMap(n, 0), mag(n, 0);
+    // Sobel gradients; the border keeps 0. A luma of 0..255 gives components within
+    // +-1020 and magnitudes up to 2040, held in 16 bits.
+    std::vector<int16_t> gxMap(n, 0), gyMap(n, 0), mag(n, 0);
     if (h > 2 && w > 2) {
-        ParallelForBands(1, h - 1, 16, [&](int lo, int hi) {
+        ParallelForBands(1, h - 1, kBand, [&](int lo, int hi) {
             for (int y = lo; y < hi; ++y) {
                 const int* up = &luma[idx(0, y - 1)];
                 const int* mid = &luma[idx(0, y)];
                 const int* dn = &luma[idx(0, y + 1)];
+                int16_t* gxRow = &gxMap[idx(0, y)];
+                int16_t* gyRow = &gyMap[idx(0, y)];
+                int16_t* magRow = &mag[idx(0, y)];
                 for (int x = 1; x < w - 1; ++x) {
                     const int gx = (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]);
                     const int gy = (dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
-                    gxMap[idx(x, y)] = gx;
-                    gyMap[idx(x, y)] = gy;
-                    mag[idx(x, y)] = std::abs(gx) + std::abs(gy);
+                    gxRow[x] = static_cast<int16_t>(gx);
+                    gyRow[x] = static_cast<int16_t>(gy);
+                    magRow[x] = static_cast<int16_t>(std::abs(gx) + std::abs(gy));
                 }
             }
         });
     }
 
-    // Integral image of the magnitudes.
+    // Integral image of the magnitudes, in 32 bits that wrap: a window's sum (at most
+    // 29 x 29 x 2040) comes out exact from the wrapped corners. Rows are summed in
+    // parallel, then the columns in parallel strips.
     const size_t S = static_cast<size_t>(w) + 1;
-    std::vector<int64_t> sat(S * (h + 1), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            sat[(y + 1) * S + x + 1] = mag[idx(x, y)] + sat[y * S + x + 1] + sat[(y + 1) * S + x] - sat[y * S + x];
+    std::vector<uint32_t> sat(S * (h + 1), 0);
+    ParallelForBands(0, h, kBand, [&](int lo, int hi) {
+        for (int y = lo; y < hi; ++y) {
+            uint32_t run = 0;
+            const int16_t* m = &mag[idx(0, y)];
+            uint32_t* out = &sat[(y + 1) * S + 1];
+            for (int x = 0; x < w; ++x) out[x] = run += static_cast<uint32_t>(m[x]);
+        }
+    });
+    ParallelForBands(1, static_cast<int>(S), 256, [&](int lo, int hi) {
+        for (int y = 2; y <= h; ++y) {
+            uint32_t* row = &sat[y * S];
+            const uint32_t* above = row - S;
+            for (int x = lo; x < hi; ++x) row[x] += above[x];
+        }
+    });
 
     // Thinning along the gradient direction.
     const int T = s.edgeThreshold, lowT = s.lowThreshold;
-    std::vector<int> thin(n, 0);
-    for (int y = 1; y < h - 1; ++y) {
-        for (int x = 1; x < w - 1; ++x) {
-            const int M = mag[idx(x, y)];
-            if (M < lowT || M <= 0) continue;
-            const int ax = std::abs(gxMap[idx(x, y)]), ay = std::abs(gyMap[idx(x, y)]);
-            int a, b;
-            if (ax == 0) {
-                a = mag[idx(x, y - 1)];
-                b = mag[idx(x, y + 1)];
-            } else if (ay == 0) {
-                a = mag[idx(x - 1, y)];
-                b = mag[idx(x + 1, y)];
-            } else {
-                const int r = ay * 1000 / ax;
-                if (r <= 413) {
-                    a = mag[idx(x - 1, y)];
-                    b = mag[idx(x + 1, y)];
-                } else if (r >= 2415) {
+    std::vector<int16_t> thin(n, 0);
+    ParallelForBands(1, std::max(1, h - 1), kBand, [&](int lo, int hi) {
+        for (int y = lo; y < hi; ++y) {
+            for (int x = 1; x < w - 1; ++x) {
+                const int M = mag[idx(x, y)];
+                if (M < lowT || M <= 0) continue;
+                const int ax = std::abs(gxMap[idx(x, y)]), ay = std::abs(gyMap[idx(x, y)]);
+                int a, b;
+                if (ax == 0) {
                     a = mag[idx(x, y - 1)];
                     b = mag[idx(x, y + 1)];
-                } else if (static_cast<int64_t>(gxMap[idx(x, y)]) * gyMap[idx(x, y)] > 0) {
-                    a = mag[idx(x - 1, y - 1)];
-                    b = mag[idx(x + 1, y + 1)];
+                } else if (ay == 0) {
+                    a = mag[idx(x - 1, y)];
+                    b = mag[idx(x + 1, y)];
                 } else {
-                    a = mag[idx(x + 1, y - 1)];
-                    b = mag[idx(x - 1, y + 1)];
+                    const int r = ay * 1000 / ax;
+                    if (r <= 413) {
+                        a = mag[idx(x - 1, y)];
+                        b = mag[idx(x + 1, y)];
+                    } else if (r >= 2415) {
+                        a = mag[idx(x, y - 1)];
+                        b = mag[idx(x, y + 1)];
+                    } else if (gxMap[idx(x, y)] * gyMap[idx(x, y)] > 0) {
+                        a = mag[idx(x - 1, y - 1)];
+                        b = mag[idx(x + 1, y + 1)];
+                    } else {
+                        a = mag[idx(x + 1, y - 1)];
+                        b = mag[idx(x - 1, y + 1)];
+                    }
                 }
+                if (M >= a && M >= b) thin[idx(x, y)] = static_cast<int16_t>(M);
             }
-            if (M >= a && M >= b) thin[idx(x, y)] = M;
         }
-    }
+    });
+    mag = std::vector<int16_t>();
 
     // Classification against the local mean magnitude.
     const int m = std::min(w, h);
     const int R = std::min(14, std::max(6, m / 120));
     std::vector<uint8_t> label(n, kCartoonNone);
-    for (int y = 0; y < h; ++y) {
-        const int y0 = std::max(0, y - R), y1 = std::min(h - 1, y + R);
-        for (int x = 0; x < w; ++x) {
-            const int M = thin[idx(x, y)];
-            if (M <= 0) continue;
-            const int x0 = std::max(0, x - R), x1 = std::min(w - 1, x + R);
-            const int64_t sum = sat[(y1 + 1) * S + x1 + 1] - sat[y0 * S + x1 + 1] - sat[(y1 + 1) * S + x0] + sat[y0 * S + x0];
-            const int64_t mean = sum / (static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1));
-            if (M >= T && M >= RoundHalfEven(s.highFactor * static_cast<double>(mean)))
-                label[idx(x, y)] = kCartoonStrong;
-            else if (M >= lowT && M >= RoundHalfEven(s.lowFactor * static_cast<double>(mean)))
-                label[idx(x, y)] = kCartoonWeak;
+    ParallelForBands(0, h, kBand, [&](int lo, int hi) {
+        for (int y = lo; y < hi; ++y) {
+            const int y0 = std::max(0, y - R), y1 = std::min(h - 1, y + R);
+            for (int x = 0; x < w; ++x) {
+                const int M = thin[idx(x, y)];
+                if (M <= 0) continue;
+                const int x0 = std::max(0, x - R), x1 = std::min(w - 1, x + R);
+                const uint32_t sum =
+                    sat[(y1 + 1) * S + x1 + 1] - sat[y0 * S + x1 + 1] - sat[(y1 + 1) * S + x0] + sat[y0 * S + x0];
+                const int64_t mean = static_cast<int64_t>(sum) / (static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1));
+                if (M >= T && M >= RoundHalfEven(s.highFactor * static_cast<double>(mean)))
+                    label[idx(x, y)] = kCartoonStrong;
+                else if (M >= lowT && M >= RoundHalfEven(s.lowFactor * static_cast<double>(mean)))
+                    label[idx(x, y)] = kCartoonWeak;
+            }
         }
-    }
+    });
+    sat = std::vector<uint32_t>();
 
     // Hysteresis with the length filter.
     const int minLen = std::max(4, m / 300);
@@ -172,53 +198,60 @@ std::vector<uint8_t> CartoonInkMap(const std::vector<int>& luma, int w, int h, c
         }
     }
 
-    // Ink.
-    auto put = [&](int x, int y, int v) {
-        if (x < 0 || y < 0 || x >= w || y >= h || v <= 0) return;
-        uint8_t& i = ink[idx(x, y)];
-        if (v > i) i = static_cast<uint8_t>(std::min(255, v));
-    };
+    // Ink: the largest of the marks that reach a pixel, whatever their order. Each
+    // band of rows takes the marks of the edge pixels within reach of it and keeps
+    // only what falls on its own rows.
     const int base = s.baseLineRadius;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (label[idx(x, y)] != kCartoonEdge) continue;
-            const int M = thin[idx(x, y)];
-            const int d = std::min(255, RoundI((175 * M / std::max(1, T) + s.edgeDetail / 5 + 20) * s.edgeDarkness / 100.0));
-            if (d <= 0) continue;
-            int r = base;
-            if (base > 0 && M > 0) {
-                const int gx = gxMap[idx(x, y)], gy = gyMap[idx(x, y)];
-                int64_t sum = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int qx = x + dx, qy = y + dy;
-                        if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
-                        sum += std::abs(gxMap[idx(qx, qy)] - gx) + std::abs(gyMap[idx(qx, qy)] - gy);
-                    }
-                const double c = static_cast<double>(sum) / std::max(1, 9 * M);
-                if (c > 0.35 && c < 1.5) r = std::min(s.maxLineRadius, base + RoundI((c - 0.35) * base * 1.5));
-            }
-            if (r == 0) {
-                put(x, y, d);
-                const int side = RoundI(0.65 * d), corner = RoundI(0.3 * d);
-                put(x - 1, y, side);
-                put(x + 1, y, side);
-                put(x, y - 1, side);
-                put(x, y + 1, side);
-                put(x - 1, y - 1, corner);
-                put(x + 1, y - 1, corner);
-                put(x - 1, y + 1, corner);
-                put(x + 1, y + 1, corner);
-            } else {
-                for (int dy = -(r + 1); dy <= r + 1; ++dy)
-                    for (int dx = -(r + 1); dx <= r + 1; ++dx) {
-                        const double sd = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-                        if (sd > r + 1) continue;
-                        put(x + dx, y + dy, RoundI(std::clamp(r + 1 - sd, 0.0, 1.0) * d));
-                    }
+    const int reach = std::max(base, s.maxLineRadius) + 1;
+    ParallelForBands(0, h, kBand, [&](int lo, int hi) {
+        auto put = [&](int x, int y, int v) {
+            if (x < 0 || y < lo || x >= w || y >= hi || v <= 0) return;
+            uint8_t& i = ink[idx(x, y)];
+            if (v > i) i = static_cast<uint8_t>(std::min(255, v));
+        };
+        for (int y = std::max(0, lo - reach); y < std::min(h, hi + reach); ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (label[idx(x, y)] != kCartoonEdge) continue;
+                const int M = thin[idx(x, y)];
+                const int d =
+                    std::min(255, RoundI((175 * M / std::max(1, T) + s.edgeDetail / 5 + 20) * s.edgeDarkness / 100.0));
+                if (d <= 0) continue;
+                int r = base;
+                if (base > 0 && M > 0) {
+                    const int gx = gxMap[idx(x, y)], gy = gyMap[idx(x, y)];
+                    int64_t sum = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int qx = x + dx, qy = y + dy;
+                            if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                            sum += std::abs(gxMap[idx(qx, qy)] - gx) + std::abs(gyMap[idx(qx, qy)] - gy);
+                        }
+                    const double c = static_cast<double>(sum) / std::max(1, 9 * M);
+                    if (c > 0.35 && c < 1.5) r = std::min(s.maxLineRadius, base + RoundI((c - 0.35) * base * 1.5));
+                }
+                if (y + r + 1 < lo || y - r - 1 >= hi) continue;  // its mark misses this band
+                if (r == 0) {
+                    put(x, y, d);
+                    const int side = RoundI(0.65 * d), corner = RoundI(0.3 * d);
+                    put(x - 1, y, side);
+                    put(x + 1, y, side);
+                    put(x, y - 1, side);
+                    put(x, y + 1, side);
+                    put(x - 1, y - 1, corner);
+                    put(x + 1, y - 1, corner);
+                    put(x - 1, y + 1, corner);
+                    put(x + 1, y + 1, corner);
+                } else {
+                    for (int dy = std::max(-(r + 1), lo - y); dy <= std::min(r + 1, hi - 1 - y); ++dy)
+                        for (int dx = -(r + 1); dx <= r + 1; ++dx) {
+                            const double sd = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+                            if (sd > r + 1) continue;
+                            put(x + dx, y + dy, RoundI(std::clamp(r + 1 - sd, 0.0, 1.0) * d));
+                        }
+                }
             }
         }
-    }
+    });
     if (labelsOut) *labelsOut = std::move(label);
     return ink;
 }
@@ -262,8 +295,9 @@ void CartoonEffect(const SharedPicture& source, QImage& dest, int p1, int p2, in
     }
 
     // Colour layer.
-    std::vector<uint32_t> smoothed(n, 0);
+    std::vector<uint32_t> smoothed;
     std::vector<uint32_t> beforeInk;
+    if (s.lineOnly) smoothed.assign(n, 0);
     if (!s.lineOnly) {
         // A preview of the picture the last one showed, with the same smoothing,
         // takes the colour layer kept from it.
@@ -292,8 +326,9 @@ void CartoonEffect(const SharedPicture& source, QImage& dest, int p1, int p2, in
         if (smoothed.size() != n) throw std::bad_alloc();
         if (!preview && !doClear) beforeInk = smoothed;
         if (!preview) {
-            // The flat colours are shown while the lines are found; the run does not wait.
-            const SharedPicture snap = MakeImage(smoothSurf.copy());
+            // The flat colours are shown while the lines are found; the run does not
+            // wait. The surface is not written again, so the picture shares its pixels.
+            const SharedPicture snap = MakeImage(smoothSurf);
             if (snap)
                 Queue([snap] {
                     HostDo([&](IEffectHost& h) {
@@ -334,20 +369,22 @@ void CartoonEffect(const SharedPicture& source, QImage& dest, int p1, int p2, in
     {
         const QImage blurred = GaussianBlur(*source, 1.0f, 1.0f, BlurEdge::Clamp);
         RequireAllocated(blurred);
-        for (int y = 0; y < h; ++y) {
-            const uint32_t* row = ConstRow(blurred, y);
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = row[x];
-                const int A = PixA(p);
-                int& L = luma[static_cast<size_t>(y) * w + x];
-                if (A == 0) L = 0;
-                else if (A == 255) L = (299 * PixR(p) + 587 * PixG(p) + 114 * PixB(p)) / 1000;
-                else {
-                    auto un = [A](int c) { return std::clamp(255.0 * c / A, 0.0, 255.0); };
-                    L = RoundI(0.299 * un(PixR(p)) + 0.587 * un(PixG(p)) + 0.114 * un(PixB(p)));
+        ParallelForBands(0, h, 16, [&](int lo, int hi) {
+            for (int y = lo; y < hi; ++y) {
+                const uint32_t* row = ConstRow(blurred, y);
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = row[x];
+                    const int A = PixA(p);
+                    int& L = luma[static_cast<size_t>(y) * w + x];
+                    if (A == 0) L = 0;
+                    else if (A == 255) L = (299 * PixR(p) + 587 * PixG(p) + 114 * PixB(p)) / 1000;
+                    else {
+                        auto un = [A](int c) { return std::clamp(255.0 * c / A, 0.0, 255.0); };
+                        L = RoundI(0.299 * un(PixR(p)) + 0.587 * un(PixG(p)) + 0.114 * un(PixB(p)));
+                    }
                 }
             }
-        }
+        });
     }
     if (!preview) SafeUpdateProgress(76);
     CheckCancellation();
@@ -357,18 +394,21 @@ void CartoonEffect(const SharedPicture& source, QImage& dest, int p1, int p2, in
     CheckCancellation();
 
     // Compose the ink.
-    for (size_t i = 0; i < n; ++i) {
-        const int A = PixA(src[i]);
-        if (A == 0) continue;
-        const int k = ink[i];
-        if (s.lineOnly) {
-            const int v = (255 - k) * A / 255;
-            smoothed[i] = MakePix(A, v, v, v);
-        } else if (k > 0) {
-            const uint32_t p = smoothed[i];
-            smoothed[i] = MakePix(PixA(p), PixR(p) * (255 - k) / 255, PixG(p) * (255 - k) / 255, PixB(p) * (255 - k) / 255);
+    ParallelForBands(0, h, 16, [&](int lo, int hi) {
+        for (size_t i = static_cast<size_t>(lo) * w; i < static_cast<size_t>(hi) * w; ++i) {
+            const int A = PixA(src[i]);
+            if (A == 0) continue;
+            const int k = ink[i];
+            if (s.lineOnly) {
+                const int v = (255 - k) * A / 255;
+                smoothed[i] = MakePix(A, v, v, v);
+            } else if (k > 0) {
+                const uint32_t p = smoothed[i];
+                smoothed[i] =
+                    MakePix(PixA(p), PixR(p) * (255 - k) / 255, PixG(p) * (255 - k) / 255, PixB(p) * (255 - k) / 255);
+            }
         }
-    }
+    });
     if (!preview) SafeUpdateProgress(94);
     CheckCancellation();
 
@@ -379,23 +419,25 @@ void CartoonEffect(const SharedPicture& source, QImage& dest, int p1, int p2, in
     } else {
         std::vector<uint32_t> result = origLoaded ? std::move(orig) : std::vector<uint32_t>(n, 0);
         const bool haveCopy = !beforeInk.empty();
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t sp = src[i];
-            const int A = PixA(sp);
-            if (A == 0) continue;
-            if (ink[i] > 0) {
-                result[i] = smoothed[i];
-            } else if (haveCopy) {
-                auto dist = [&](uint32_t a) {
-                    const int aa = PixA(a);
-                    const int dr = Straight(PixR(a), aa) - Straight(PixR(sp), A);
-                    const int dg = Straight(PixG(a), aa) - Straight(PixG(sp), A);
-                    const int db = Straight(PixB(a), aa) - Straight(PixB(sp), A);
-                    return dr * dr + dg * dg + db * db;
-                };
-                if (dist(beforeInk[i]) < dist(result[i])) result[i] = smoothed[i];
+        ParallelForBands(0, h, 16, [&](int lo, int hi) {
+            for (size_t i = static_cast<size_t>(lo) * w; i < static_cast<size_t>(hi) * w; ++i) {
+                const uint32_t sp = src[i];
+                const int A = PixA(sp);
+                if (A == 0) continue;
+                if (ink[i] > 0) {
+                    result[i] = smoothed[i];
+                } else if (haveCopy) {
+                    auto dist = [&](uint32_t a) {
+                        const int aa = PixA(a);
+                        const int dr = Straight(PixR(a), aa) - Straight(PixR(sp), A);
+                        const int dg = Straight(PixG(a), aa) - Straight(PixG(sp), A);
+                        const int db = Straight(PixB(a), aa) - Straight(PixB(sp), A);
+                        return dr * dr + dg * dg + db * db;
+                    };
+                    if (dist(beforeInk[i]) < dist(result[i])) result[i] = smoothed[i];
+                }
             }
-        }
+        });
         for (int y = 0; y < h; ++y) std::copy_n(&result[static_cast<size_t>(y) * w], w, out(y));
     }
     if (preview)

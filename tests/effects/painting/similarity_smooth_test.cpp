@@ -314,21 +314,53 @@ TEST(SimilaritySmooth, EqualsThePlainLoop) {
         {70, 19, 3, 200, 2, true, true, 8.0f},  // eight lanes several times a row, with a guide
         {50, 17, 4, 30, 2, true, false, 9.0f},  // Cartoon's threshold: range weights from the table's start
         {45, 15, 2, 31, 1, true, false, 2.0f},
+        // Wide rows: 16, 8, 4 and 1 pixels at a time in one row; range weights near
+        // the threshold of 31 and just past it.
+        {50, 20, 3, 31, 3, true, false, 20.0f}, {50, 20, 3, 32, 2, true, false, 25.0f},
+        {61, 17, 2, 30, 2, true, true, 9.0f}, {66, 12, 1, 45, 2, false, false, 5.0f},
     };
-    // Each form: a pixel at a time, four and eight at a time (where the processor can).
-    for (const int lanes : {1, 4, 8}) {
+    // Each form: a pixel at a time, four, eight and sixteen at a time (where the
+    // processor can); with clear pixels and with every pixel visible.
+    for (const int lanes : {1, 4, 8, 16}) {
         LimitSimilaritySmoothLanes(lanes);
         for (const Case& c : cases) {
-            const QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
-            const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
-            const QImage expected =
-                PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
-            QImage s = start.copy();
-            Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
-                   c.guided ? MakeImage(guidePicture) : nullptr);
-            EXPECT_EQ(s, expected) << "lanes " << lanes << ", " << c.w << "x" << c.h << " radius " << c.radius
-                                   << " threshold " << c.threshold;
+            for (const bool holes : {true, false}) {
+                QImage start = RaggedNoise(c.w, c.h, 77u + c.w);
+                if (!holes)
+                    for (int y = 0; y < c.h; ++y)
+                        for (int x = 0; x < c.w; ++x)
+                            if (PixA(At(start, x, y)) == 0) Set(start, x, y, MakePix(40, 10, 20, 30));
+                const QImage guidePicture = c.guided ? RaggedNoise(c.w, c.h, 5u + c.h) : QImage();
+                const QImage expected =
+                    PlainSmooth(start, guidePicture, c.radius, c.threshold, c.passes, c.bilateral, 1.2f, c.sigmaRange);
+                QImage s = start.copy();
+                Smooth(s, c.radius, c.threshold, c.passes, c.bilateral, c.sigmaRange,
+                       c.guided ? MakeImage(guidePicture) : nullptr);
+                EXPECT_EQ(s, expected) << "lanes " << lanes << ", " << c.w << "x" << c.h << " radius " << c.radius
+                                       << " threshold " << c.threshold << (holes ? " with clear pixels" : "");
+            }
         }
     }
-    LimitSimilaritySmoothLanes(8);
+    LimitSimilaritySmoothLanes(16);
+}
+
+TEST(SimilaritySmooth, RangeWeightsRightAtTheThresholdEqualThePlainLoop) {
+    // Neighbours differ by exactly the threshold in one channel (and by nothing in
+    // the others), so every range weight used is the one at the threshold.
+    for (const int lanes : {1, 4, 8, 16}) {
+        LimitSimilaritySmoothLanes(lanes);
+        for (const int threshold : {1, 15, 31, 32, 33, 64}) {
+            QImage start = MakeSurface(53, 9);
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 53; ++x) {
+                    const uint32_t r = (x + y) % 2 == 0 ? 100 : 100 + threshold;
+                    Set(start, x, y, MakePix(255, r, (x % 3 == 0 ? 100 + threshold : 100), 60));
+                }
+            const QImage expected = PlainSmooth(start, QImage(), 3, threshold, 2, true, 1.2f, 12.0f);
+            QImage s = start.copy();
+            Smooth(s, 3, threshold, 2, true, 12.0f);
+            EXPECT_EQ(s, expected) << "lanes " << lanes << ", threshold " << threshold;
+        }
+    }
+    LimitSimilaritySmoothLanes(16);
 }

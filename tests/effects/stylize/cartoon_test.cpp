@@ -6,10 +6,15 @@
 #include "effects/stylize/stylize_effects.h"
 #include "engine/fake_host.h"
 #include "gfx/image.h"
+#include "gfx/rounding.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 using namespace tq;
 using tq::testing::FakeHost;
@@ -55,6 +60,223 @@ std::vector<int> Plane(int w, int h, const std::function<int(int, int)>& f) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = f(x, y);
     return p;
+}
+
+// The line finder as plainly written: full-width integer maps, a 64-bit integral
+// image, one pixel after another, every mark put in row order. The effect's quicker
+// form (narrower maps, a wrapping integral image, rows in parallel) must give the
+// same ink and the same labels.
+std::vector<uint8_t> PlainInkMap(const std::vector<int>& luma, int w, int h, const CartoonSettings& s,
+                                 std::vector<uint8_t>* labelsOut) {
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<uint8_t> ink(n, 0);
+    if (w < 1 || h < 1) return ink;
+    auto idx = [w](int x, int y) { return static_cast<size_t>(y) * w + x; };
+
+    // Sobel gradients; the border keeps 0.
+    std::vector<int> gxMap(n, 0), gyMap(n, 0), mag(n, 0);
+    if (h > 2 && w > 2) {
+        {
+            for (int y = 1; y < h - 1; ++y) {
+                const int* up = &luma[idx(0, y - 1)];
+                const int* mid = &luma[idx(0, y)];
+                const int* dn = &luma[idx(0, y + 1)];
+                for (int x = 1; x < w - 1; ++x) {
+                    const int gx = (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]);
+                    const int gy = (dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
+                    gxMap[idx(x, y)] = gx;
+                    gyMap[idx(x, y)] = gy;
+                    mag[idx(x, y)] = std::abs(gx) + std::abs(gy);
+                }
+            }
+        }
+    }
+
+    // Integral image of the magnitudes.
+    const size_t S = static_cast<size_t>(w) + 1;
+    std::vector<int64_t> sat(S * (h + 1), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            sat[(y + 1) * S + x + 1] = mag[idx(x, y)] + sat[y * S + x + 1] + sat[(y + 1) * S + x] - sat[y * S + x];
+
+    // Thinning along the gradient direction.
+    const int T = s.edgeThreshold, lowT = s.lowThreshold;
+    std::vector<int> thin(n, 0);
+    for (int y = 1; y < h - 1; ++y) {
+        for (int x = 1; x < w - 1; ++x) {
+            const int M = mag[idx(x, y)];
+            if (M < lowT || M <= 0) continue;
+            const int ax = std::abs(gxMap[idx(x, y)]), ay = std::abs(gyMap[idx(x, y)]);
+            int a, b;
+            if (ax == 0) {
+                a = mag[idx(x, y - 1)];
+                b = mag[idx(x, y + 1)];
+            } else if (ay == 0) {
+                a = mag[idx(x - 1, y)];
+                b = mag[idx(x + 1, y)];
+            } else {
+                const int r = ay * 1000 / ax;
+                if (r <= 413) {
+                    a = mag[idx(x - 1, y)];
+                    b = mag[idx(x + 1, y)];
+                } else if (r >= 2415) {
+                    a = mag[idx(x, y - 1)];
+                    b = mag[idx(x, y + 1)];
+                } else if (static_cast<int64_t>(gxMap[idx(x, y)]) * gyMap[idx(x, y)] > 0) {
+                    a = mag[idx(x - 1, y - 1)];
+                    b = mag[idx(x + 1, y + 1)];
+                } else {
+                    a = mag[idx(x + 1, y - 1)];
+                    b = mag[idx(x - 1, y + 1)];
+                }
+            }
+            if (M >= a && M >= b) thin[idx(x, y)] = M;
+        }
+    }
+
+    // Classification against the local mean magnitude.
+    const int m = std::min(w, h);
+    const int R = std::min(14, std::max(6, m / 120));
+    std::vector<uint8_t> label(n, kCartoonNone);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = std::max(0, y - R), y1 = std::min(h - 1, y + R);
+        for (int x = 0; x < w; ++x) {
+            const int M = thin[idx(x, y)];
+            if (M <= 0) continue;
+            const int x0 = std::max(0, x - R), x1 = std::min(w - 1, x + R);
+            const int64_t sum = sat[(y1 + 1) * S + x1 + 1] - sat[y0 * S + x1 + 1] - sat[(y1 + 1) * S + x0] + sat[y0 * S + x0];
+            const int64_t mean = sum / (static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1));
+            if (M >= T && M >= RoundHalfEven(s.highFactor * static_cast<double>(mean)))
+                label[idx(x, y)] = kCartoonStrong;
+            else if (M >= lowT && M >= RoundHalfEven(s.lowFactor * static_cast<double>(mean)))
+                label[idx(x, y)] = kCartoonWeak;
+        }
+    }
+
+    // Hysteresis with the length filter.
+    const int minLen = std::max(4, m / 300);
+    std::vector<int> stack, component;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (label[idx(x, y)] != kCartoonStrong) continue;
+            stack.clear();
+            component.clear();
+            label[idx(x, y)] = kCartoonVisited;
+            stack.push_back(static_cast<int>(idx(x, y)));
+            while (!stack.empty()) {
+                const int p = stack.back();
+                stack.pop_back();
+                component.push_back(p);
+                const int px = p % w, py = p / w;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (dx == 0 && dy == 0) continue;
+                        const int qx = px + dx, qy = py + dy;
+                        if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                        uint8_t& l = label[idx(qx, qy)];
+                        if (l == kCartoonWeak || l == kCartoonStrong) {
+                            l = kCartoonVisited;
+                            stack.push_back(static_cast<int>(idx(qx, qy)));
+                        }
+                    }
+                }
+            }
+            if (static_cast<int>(component.size()) >= minLen)
+                for (int p : component) label[p] = kCartoonEdge;
+        }
+    }
+
+    // Ink.
+    auto put = [&](int x, int y, int v) {
+        if (x < 0 || y < 0 || x >= w || y >= h || v <= 0) return;
+        uint8_t& i = ink[idx(x, y)];
+        if (v > i) i = static_cast<uint8_t>(std::min(255, v));
+    };
+    const int base = s.baseLineRadius;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (label[idx(x, y)] != kCartoonEdge) continue;
+            const int M = thin[idx(x, y)];
+            const int d = std::min(255, RoundI((175 * M / std::max(1, T) + s.edgeDetail / 5 + 20) * s.edgeDarkness / 100.0));
+            if (d <= 0) continue;
+            int r = base;
+            if (base > 0 && M > 0) {
+                const int gx = gxMap[idx(x, y)], gy = gyMap[idx(x, y)];
+                int64_t sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int qx = x + dx, qy = y + dy;
+                        if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                        sum += std::abs(gxMap[idx(qx, qy)] - gx) + std::abs(gyMap[idx(qx, qy)] - gy);
+                    }
+                const double c = static_cast<double>(sum) / std::max(1, 9 * M);
+                if (c > 0.35 && c < 1.5) r = std::min(s.maxLineRadius, base + RoundI((c - 0.35) * base * 1.5));
+            }
+            if (r == 0) {
+                put(x, y, d);
+                const int side = RoundI(0.65 * d), corner = RoundI(0.3 * d);
+                put(x - 1, y, side);
+                put(x + 1, y, side);
+                put(x, y - 1, side);
+                put(x, y + 1, side);
+                put(x - 1, y - 1, corner);
+                put(x + 1, y - 1, corner);
+                put(x - 1, y + 1, corner);
+                put(x + 1, y + 1, corner);
+            } else {
+                for (int dy = -(r + 1); dy <= r + 1; ++dy)
+                    for (int dx = -(r + 1); dx <= r + 1; ++dx) {
+                        const double sd = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+                        if (sd > r + 1) continue;
+                        put(x + dx, y + dy, RoundI(std::clamp(r + 1 - sd, 0.0, 1.0) * d));
+                    }
+            }
+        }
+    }
+    if (labelsOut) *labelsOut = std::move(label);
+    return ink;
+}
+
+// A luma plane of a photograph.
+std::vector<int> PhotoLuma(const char* name, int width, int* h) {
+    const SharedPicture photo = tq::testing::Photo(name, width);
+    *h = photo->height();
+    return Plane(width, *h, [&](int x, int y) {
+        const QRgb c = photo->pixel(x, y);
+        return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000;
+    });
+}
+
+TEST(CartoonLines, EqualTheLineFinderAsPlainlyWritten) {
+    struct Case {
+        const char* photo;  // nullptr: a synthetic plane
+        int w, h;
+        int p2, p3, p5;
+    };
+    const Case cases[] = {
+        {"coffee.png", 300, 0, 55, 85, 20},   {"coffee.png", 300, 0, 100, 100, 0},
+        {"chelsea.png", 257, 0, 65, 70, 50},  {"astronaut.png", 240, 0, 80, 120, 100},
+        {"chelsea.png", 130, 0, 50, 50, 30},  {nullptr, 37, 61, 90, 90, 60},
+        {nullptr, 3, 3, 100, 100, 0},         {nullptr, 2, 9, 100, 100, 50},  // no lines: too small
+        {nullptr, 200, 5, 100, 100, 100},
+    };
+    for (const Case& c : cases) {
+        int h = c.h;
+        const std::vector<int> luma =
+            c.photo ? PhotoLuma(c.photo, c.w, &h)
+                    : Plane(c.w, c.h, [](int x, int y) { return ((x * 37) ^ (y * 91) ^ (x * y)) % 256; });
+        const CartoonSettings s = CartoonSettingsFor(30, c.p2, c.p3, 40, c.p5, false);
+        std::vector<uint8_t> labels, plainLabels;
+        const std::vector<uint8_t> ink = CartoonInkMap(luma, c.w, h, s, &labels);
+        const std::vector<uint8_t> plain = PlainInkMap(luma, c.w, h, s, &plainLabels);
+        const std::string what = std::string(c.photo ? c.photo : "synthetic") + " " + std::to_string(c.w) +
+                                 " P2 " + std::to_string(c.p2) + " P5 " + std::to_string(c.p5);
+        EXPECT_EQ(ink, plain) << what;
+        EXPECT_EQ(labels, plainLabels) << what;
+        if (c.w > 3) {
+            EXPECT_GT(std::count_if(plain.begin(), plain.end(), [](uint8_t v) { return v > 0; }), 0) << what;
+        }
+    }
 }
 
 // A lone vertical step of 100 in luma: Sobel magnitude 400 on the two columns beside
