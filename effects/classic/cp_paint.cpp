@@ -1,6 +1,8 @@
 #include "effects/classic/cp_paint.h"
 
+#include "effects/classic/canvas_render.h"
 #include "effects/classic/city_view_map.h"
+#include "effects/classic/highlight_layer.h"
 #include "effects/classic/painter.h"
 
 #include <algorithm>
@@ -122,13 +124,13 @@ void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPPr
     PaintFineStage(*p, st, radii[0], radii[size_t(n - 1)]);
     p->PctFrom = 95, p->PctTo = 97;
     p->Tick(0);
-    if (st.Highlights > 0) p->PaintHighlights();
+    if (st.Highlights > 0) HighlightLayer(*p).PaintHighlights();
     if (st.RuledLines > 0) p->PaintVedute();
     for (int c = 0; c < 3; ++c) p->Ref[size_t(c)].reset(), p->SceneB[size_t(c)].reset();
     p->ImpB.reset();
     p->FleshB = BytePlane();
     p->Dir.reset();
-    p->Render(dest, true);
+    CanvasRender(*p).Render(dest, true);
 }
 
 } // namespace tq::classic

@@ -1,5 +1,6 @@
 #include "effects/classic/painter.h"
 
+#include "effects/classic/canvas_render.h"
 #include "effects/classic/downscale_image.h"
 #include "effects/classic/gauss_blur.h"
 #include "effects/classic/paint_tiles.h"
@@ -58,8 +59,8 @@ void Painter::Build(const OPImage& src, const CPStyle& style, int32_t refLong, b
         Cov = std::make_shared<FloatPlane>(size_t(N), 0.0f);
         Hgt = std::make_shared<FloatPlane>(size_t(N), 0.0f);
         HGv = std::make_shared<FloatPlane>(size_t(N), 0.0f);
-        BuildWeave();
-        BuildGrain();
+        CanvasRender(*this).BuildWeave();
+        CanvasRender(*this).BuildGrain();
         if (St.RuledLines > 0) {
             SrcL.resize(size_t(N));
             for (int32_t i = 0; i < N; ++i) {
@@ -197,7 +198,7 @@ void Painter::Tick(float frac) {
     if (elapsed() - LastRender >= std::max<int64_t>(400, 10 * RenderMs)) {
         const auto start = std::chrono::steady_clock::now();
         ProgImg = OPImage();
-        Render(ProgImg, false);
+        CanvasRender(*this).Render(ProgImg, false);
         RenderMs = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start).count();
         LastRender = elapsed();
     }

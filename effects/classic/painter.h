@@ -1,9 +1,10 @@
 #pragma once
 // One classic-painter run: the picture, its analysis (graded scene, importance,
 // skin map, direction field, paint-mixing table), the canvas being painted and the
-// workers that help. Every stage of the engine is a method of this object; the
-// analysis runs in the constructor, on a reduced copy for pictures above 2,200,000
-// pixels, and only byte forms of the maps are kept at full size.
+// workers that help. The stages of the engine are methods of this object or classes
+// over it (highlights, canvas render); the analysis runs in the constructor, on a
+// reduced copy for pictures above 2,200,000 pixels, and only byte forms of the maps
+// are kept at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -146,11 +147,6 @@ public:
     void WaitRelief();
     int32_t ReliefThreadsRunning() const { return static_cast<int32_t>(RThreads.size()); }
 
-    // Final render (3 bytes per pixel, blue, green, red) and the canvas textures.
-    void Render(OPImage& dest, bool lit);
-    void BuildWeave();
-    void BuildGrain();
-
     // Scene analysis.
     void BuildScene();
     void BuildImportance();
@@ -181,8 +177,6 @@ public:
     void FlatBlend();
     // The cell means of a W x H plane at lw x lh, f pixels per cell.
     FloatPlane DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float f);
-    // Short light strokes on the brightest local peaks.
-    void PaintHighlights();
 
     // The city view: its grade of the scene (levels, colour lattice, darker orange
     // reds, a hue-dependent saturation limit, yellower greens, deeper shadows; also

@@ -1,5 +1,6 @@
 // Highlights (the generator's draws tell what was done), the flat blend and the fine
 // layer.
+#include "effects/classic/highlight_layer.h"
 #include "stroke_test_support.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(Highlights, NoneDrawNothing) {
     auto p = CropPainter(DotPicture(40), HighlightStyle(0, 1));
     const CPRandom before = p->Rnd;
     const std::vector<float> canvas = *p->Cv[0];
-    p->PaintHighlights();
+    HighlightLayer(*p).PaintHighlights();
     EXPECT_EQ(DrawsSince(before, p->Rnd), 0);
     EXPECT_EQ(*p->Cv[0], canvas);
 }
@@ -53,7 +54,7 @@ TEST(Highlights, NoneDrawNothing) {
 TEST(Highlights, ADarkPictureTakesOnlyTheBudgetDraw) {
     auto p = CropPainter(FlatPicture(40, 40, 0x202020), HighlightStyle(100, 1));
     const CPRandom before = p->Rnd;
-    p->PaintHighlights();
+    HighlightLayer(*p).PaintHighlights();
     EXPECT_EQ(DrawsSince(before, p->Rnd), 1);
 }
 
@@ -63,13 +64,13 @@ TEST(Highlights, AShortLinePaintsNothingAfterItsThreeDraws) {
     auto p = CropPainter(DotPicture(30), HighlightStyle(100, 14));
     const CPRandom before = p->Rnd;
     const int32_t laid = p->NLaid;
-    p->PaintHighlights();
+    HighlightLayer(*p).PaintHighlights();
     EXPECT_EQ(DrawsSince(before, p->Rnd), 1 + 3);
     EXPECT_EQ(p->NLaid, laid);
     // Radius 1.5: long enough, three more draws and a stroke.
     auto q = CropPainter(DotPicture(30), HighlightStyle(100, 1));
     const CPRandom qb = q->Rnd;
-    q->PaintHighlights();
+    HighlightLayer(*q).PaintHighlights();
     EXPECT_EQ(DrawsSince(qb, q->Rnd), 1 + 3 + 3);
     // The style is back as it was.
     EXPECT_FLOAT_EQ(q->St.Opacity, HighlightStyle(100, 1).Opacity);
