@@ -2,9 +2,9 @@
 // One classic-painter run: the picture, its analysis (graded scene, importance,
 // skin map, direction field, paint-mixing table), the canvas being painted and the
 // workers that help. The stages of the engine are methods of this object or classes
-// over it (highlights, canvas render); the analysis runs in the constructor, on a
-// reduced copy for pictures above 2,200,000 pixels, and only byte forms of the maps
-// are kept at full size.
+// over it (scene analysis, direction field, city-view grade, highlights, canvas
+// render); the analysis runs in the constructor, on a reduced copy for pictures
+// above 2,200,000 pixels, and only byte forms of the maps are kept at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -147,11 +147,7 @@ public:
     void WaitRelief();
     int32_t ReliefThreadsRunning() const { return static_cast<int32_t>(RThreads.size()); }
 
-    // Scene analysis.
-    void BuildScene();
-    void BuildImportance();
-    void Shrink();
-    void BuildPlanes();
+    // The analysed maps and their samplers, and the reference picture of a stroke layer.
     float SceneAt(int c, int32_t i) const { return float((*SceneB[c])[size_t(i)]) / 255.0f; }
     FloatPlane ScenePlane(int c);
     float GrainAt(float x, float y) const;
@@ -178,12 +174,8 @@ public:
     // The cell means of a W x H plane at lw x lh, f pixels per cell.
     FloatPlane DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float f);
 
-    // The city view: its grade of the scene (levels, colour lattice, darker orange
-    // reds, a hue-dependent saturation limit, yellower greens, deeper shadows; also
-    // the sky and water planes), its salience plane of crisp tonal edges, and its
-    // ruled lines along the long straight edges, one hand-drawn line at a time.
-    void Veduta2Grade();
-    void Veduta2Regions();
+    // The city view's ruled lines along the long straight edges, one hand-drawn line
+    // at a time.
     void PaintVedute();
     // The ruled lines' two halves: the lines found in the source picture, in
     // acceptance order, and their drawing into the canvas.
@@ -192,9 +184,7 @@ public:
     void VLine(float x0, float y0, float x1, float y1, float wd, float cr, float cg, float cb, float alpha,
                int32_t seed, bool shade);
 
-    // Direction field.
-    void BuildFlow();
-    void MakeDir();
+    // The direction field's unit vector at pixel i and at a point.
     std::pair<float, float> Tan(int32_t i) const;
     std::pair<float, float> FlowAt(float x, float y) const;
 
@@ -301,7 +291,6 @@ private:
     void StartWorkers();
     void StopRelief();
     void ReliefLoop();
-    void Analyse();
 
     std::unique_ptr<OPTeam> ownTeam_;
     // Guards the relief order, the idle state and the stored failure.
