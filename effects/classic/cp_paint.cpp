@@ -1,6 +1,7 @@
 #include "effects/classic/cp_paint.h"
 
 #include "effects/classic/canvas_render.h"
+#include "effects/classic/city_view_lines.h"
 #include "effects/classic/city_view_map.h"
 #include "effects/classic/highlight_layer.h"
 #include "effects/classic/painter.h"
@@ -125,7 +126,7 @@ void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPPr
     p->PctFrom = 95, p->PctTo = 97;
     p->Tick(0);
     if (st.Highlights > 0) HighlightLayer(*p).PaintHighlights();
-    if (st.RuledLines > 0) p->PaintVedute();
+    if (st.RuledLines > 0) CityViewLines(*p).PaintVedute();
     for (int c = 0; c < 3; ++c) p->Ref[size_t(c)].reset(), p->SceneB[size_t(c)].reset();
     p->ImpB.reset();
     p->FleshB = BytePlane();

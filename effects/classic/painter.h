@@ -2,9 +2,10 @@
 // One classic-painter run: the picture, its analysis (graded scene, importance,
 // skin map, direction field, paint-mixing table), the canvas being painted and the
 // workers that help. The stages of the engine are methods of this object or classes
-// over it (scene analysis, direction field, city-view grade, highlights, canvas
-// render); the analysis runs in the constructor, on a reduced copy for pictures
-// above 2,200,000 pixels, and only byte forms of the maps are kept at full size.
+// over it (scene analysis, direction field, city-view grade and ruled lines,
+// highlights, canvas render); the analysis runs in the constructor, on a reduced
+// copy for pictures above 2,200,000 pixels, and only byte forms of the maps are kept
+// at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -46,12 +47,6 @@
 namespace tq::classic {
 
 using SharedFloats = std::shared_ptr<FloatPlane>;
-
-// A ruled line of the city view: its ends (picture pixels), the unit normal toward
-// the edge's brighter side and the mean scaled gradient along it.
-struct CityLine {
-    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, NX = 0, NY = 0, Contrast = 0;
-};
 
 // A seed pixel of a stroke layer.
 struct SeedPoint {
@@ -173,16 +168,6 @@ public:
     void FlatBlend();
     // The cell means of a W x H plane at lw x lh, f pixels per cell.
     FloatPlane DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float f);
-
-    // The city view's ruled lines along the long straight edges, one hand-drawn line
-    // at a time.
-    void PaintVedute();
-    // The ruled lines' two halves: the lines found in the source picture, in
-    // acceptance order, and their drawing into the canvas.
-    std::vector<CityLine> VeduteLines();
-    void DrawVedute(const std::vector<CityLine>& lines);
-    void VLine(float x0, float y0, float x1, float y1, float wd, float cr, float cg, float cb, float alpha,
-               int32_t seed, bool shade);
 
     // The direction field's unit vector at pixel i and at a point.
     std::pair<float, float> Tan(int32_t i) const;
