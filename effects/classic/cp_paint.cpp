@@ -3,7 +3,9 @@
 #include "effects/classic/canvas_render.h"
 #include "effects/classic/city_view_lines.h"
 #include "effects/classic/city_view_map.h"
+#include "effects/classic/fine_painting.h"
 #include "effects/classic/highlight_layer.h"
+#include "effects/classic/layer_painting.h"
 #include "effects/classic/painter.h"
 
 #include <algorithm>
@@ -75,7 +77,7 @@ void PaintFineStage(Painter& p, const CPStyle& st, float first, float last) {
     p.PctFrom = 93, p.PctTo = 95;
     p.Tick(0);
     p.NLaid = 0;
-    p.FineLayer(r);
+    FinePainting(p).FineLayer(r);
     p.NLaid = 0;
     p.St = st;
 }
@@ -107,11 +109,11 @@ void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPPr
     for (const LayerStep& s : LayerPlan(n, last)) {
         p->PctFrom = s.pctFrom, p->PctTo = s.pctTo;
         if (s.kind == LayerStep::Blend) {
-            p->FlatBlend();
+            FinePainting(*p).FlatBlend();
             continue;
         }
         if (s.kind == LayerStep::TopUp) {
-            p->PaintLayer(radii[0], true, false);
+            LayerPainting(*p).PaintLayer(radii[0], true, false);
             continue;
         }
         const int32_t i = s.layer;
@@ -120,7 +122,7 @@ void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPPr
         p->LenMul = std::pow(radii[0] / radii[size_t(i)], st.DetailLen);
         p->SetReference(std::max(0.5f, st.BlurFactor * radii[size_t(i)]));
         p->Tick(0);
-        p->PaintLayer(radii[size_t(i)], false, s.fine);
+        LayerPainting(*p).PaintLayer(radii[size_t(i)], false, s.fine);
     }
     PaintFineStage(*p, st, radii[0], radii[size_t(n - 1)]);
     p->PctFrom = 95, p->PctTo = 97;

@@ -2,10 +2,10 @@
 // One classic-painter run: the picture, its analysis (graded scene, importance,
 // skin map, direction field, paint-mixing table), the canvas being painted and the
 // workers that help. The stages of the engine are methods of this object or classes
-// over it (scene analysis, direction field, city-view grade and ruled lines,
-// highlights, canvas render); the analysis runs in the constructor, on a reduced
-// copy for pictures above 2,200,000 pixels, and only byte forms of the maps are kept
-// at full size.
+// over it (scene analysis, direction field, city-view grade and ruled lines, layer
+// painting, fine layer and flat blend, highlights, canvas render); the analysis runs
+// in the constructor, on a reduced copy for pictures above 2,200,000 pixels, and
+// only byte forms of the maps are kept at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -149,25 +149,6 @@ public:
     float Field(float x, float y, float scale, int32_t seed) const;
     void SetReference(float sigma);
     bool RefAt(float x, float y, float& r, float& g, float& b) const;
-
-    // Layer painting: seeds where the canvas still differs from the reference, one
-    // stroke (or a hatch bundle) per seed that still needs paint. Layers of small
-    // strokes are evaluated ahead by speculative workers when the team allows.
-    void PaintLayer(float rad, bool topUpOnly, bool fine);
-    // The layer's grid step, its seeds (one per candidate cell, shuffled) and whether
-    // a seed still needs paint.
-    int32_t LayerGrid(float rad, bool topUpOnly) const;
-    std::vector<SeedPoint> LayerSeeds(float rad, bool topUpOnly);
-    bool SeedNeeds(int32_t x, int32_t y, bool topUpOnly) const;
-    // The error of pixel i: colour distance of canvas and reference plus the bare
-    // share weighted by BareW.
-    float PixelError(int32_t i) const;
-    // Fine dabs of radius scale r at salient places still wrong; the flat blend along
-    // the strokes where the reference is flat (releases the reference planes).
-    void FineLayer(float r);
-    void FlatBlend();
-    // The cell means of a W x H plane at lw x lh, f pixels per cell.
-    FloatPlane DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float f);
 
     // The direction field's unit vector at pixel i and at a point.
     std::pair<float, float> Tan(int32_t i) const;
