@@ -3,9 +3,9 @@
 // skin map, direction field, paint-mixing table), the canvas being painted and the
 // workers that help. The stages of the engine are methods of this object or classes
 // over it (scene analysis, direction field, city-view grade and ruled lines, layer
-// painting, fine layer and flat blend, highlights, canvas render); the analysis runs
-// in the constructor, on a reduced copy for pictures above 2,200,000 pixels, and
-// only byte forms of the maps are kept at full size.
+// painting, fine layer and flat blend, bristle tufts, highlights, canvas render);
+// the analysis runs in the constructor, on a reduced copy for pictures above
+// 2,200,000 pixels, and only byte forms of the maps are kept at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -113,12 +113,6 @@ public:
     void TuftColor(float& r, float& g, float& b, float& shade, float p, float a, float m, CPRandom& rnd, int32_t sd,
                    float cr, float cg, float cb) const;
 
-    // Bristle tufts.
-    void TuftSteps(const TuftRun& t);
-    void TeamTufts(const TuftRun& t, bool second);
-    void TuftContact(const TuftRun& t, int32_t t0, int32_t t1);
-    void TuftPaint(const TuftRun& t, int32_t t0, int32_t t1);
-    void TuftSpread(const TuftRun& t, int32_t k0, int32_t k1);
 
     // Footprint and paint rows.
     void ParUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,

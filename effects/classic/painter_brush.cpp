@@ -5,6 +5,7 @@
 #include "effects/classic/paint_tiles.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/pigment.h"
+#include "effects/classic/tuft_simulation.h"
 #include "effects/classic/value_noise.h"
 
 #include <algorithm>
@@ -239,7 +240,7 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
     run.NU = nu, run.NTu = ntu, run.Sd = sd, run.Rad = R, run.DU = du, run.RampE = rampE, run.RampV = rampV;
     run.Wander = wander, run.TSp = pitch, run.InvWander = invWander, run.DryK = dryK, run.Heap = heap;
     run.LipScale = lipScale, run.PickK = 0.75f * St.Wet, run.InvCarry = 1 / (1.5f * R);
-    TuftSteps(run);
+    TuftSimulation(*this).TuftSteps(run);
     // 12. The landing profile.
     const int32_t landOff = static_cast<int32_t>(std::ceil(2 * reach));
     GrowTo(LandU, size_t(2 * landOff + 2), size_t(2 * (2 * landOff + 2)));
