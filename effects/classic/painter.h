@@ -3,9 +3,10 @@
 // skin map, direction field, paint-mixing table), the canvas being painted and the
 // workers that help. The stages of the engine are methods of this object or classes
 // over it (scene analysis, direction field, city-view grade and ruled lines, layer
-// painting, fine layer and flat blend, bristle tufts, highlights, canvas render);
-// the analysis runs in the constructor, on a reduced copy for pictures above
-// 2,200,000 pixels, and only byte forms of the maps are kept at full size.
+// painting, fine layer and flat blend, brush model and bristle tufts, highlights,
+// canvas render); the analysis runs in the constructor, on a reduced copy for
+// pictures above 2,200,000 pixels, and only byte forms of the maps are kept at full
+// size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -106,13 +107,6 @@ public:
     void KeepStroke(Painter& s);
     bool RunStroke(const StrokeCall& c);
     bool PaintStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
-
-    // The brush model of the stroke being evaluated (after its footprint): tufts,
-    // knots, edges, the tuft simulation and the paint-row record.
-    StrokeLay BuildBrush(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
-    void TuftColor(float& r, float& g, float& b, float& shade, float p, float a, float m, CPRandom& rnd, int32_t sd,
-                   float cr, float cg, float cb) const;
-
 
     // Footprint and paint rows.
     void ParUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
