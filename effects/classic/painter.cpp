@@ -3,6 +3,7 @@
 #include "effects/classic/canvas_render.h"
 #include "effects/classic/downscale_image.h"
 #include "effects/classic/gauss_blur.h"
+#include "effects/classic/paint_rows.h"
 #include "effects/classic/paint_tiles.h"
 #include "effects/classic/scene_analysis.h"
 #include "effects/classic/unit_tables.h"
@@ -179,10 +180,10 @@ void Painter::ParRows(const StrokeLay& lay, bool finish) {
         int64_t total = 0;
         for (int32_t i = 0; i < BH; ++i)
             if (RowR[size_t(i)] >= RowL[size_t(i)]) total += RowR[size_t(i)] - RowL[size_t(i)] + 1;
-        TeamRows(lay, finish, total);
+        PaintRows(*this).TeamRows(lay, finish, total);
     }
-    else if (finish) FinishRows(lay, 0, BH - 1);
-    else LayRows(lay, 0, BH - 1);
+    else if (finish) PaintRows(*this).FinishRows(lay, 0, BH - 1);
+    else PaintRows(*this).LayRows(lay, 0, BH - 1);
 }
 
 void Painter::Tick(float frac) {

@@ -3,10 +3,10 @@
 // skin map, direction field, paint-mixing table), the canvas being painted and the
 // workers that help. The stages of the engine are methods of this object or classes
 // over it (scene analysis, direction field, city-view grade and ruled lines, layer
-// painting, fine layer and flat blend, brush model and bristle tufts, highlights,
-// canvas render); the analysis runs in the constructor, on a reduced copy for
-// pictures above 2,200,000 pixels, and only byte forms of the maps are kept at full
-// size.
+// painting, fine layer and flat blend, brush model, bristle tufts and paint rows,
+// highlights, canvas render); the analysis runs in the constructor, on a reduced
+// copy for pictures above 2,200,000 pixels, and only byte forms of the maps are kept
+// at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -107,19 +107,6 @@ public:
     void KeepStroke(Painter& s);
     bool RunStroke(const StrokeCall& c);
     bool PaintStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
-
-    // Footprint and paint rows.
-    void ParUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
-               int32_t y1);
-    void TeamUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
-                int32_t y1);
-    void UVRows(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
-                int32_t row0, int32_t row1);
-    void TeamRows(const StrokeLay& lay, bool finish, int64_t total);
-    void LayRows(const StrokeLay& lay, int32_t row0, int32_t row1);
-    void FinishRows(const StrokeLay& lay, int32_t row0, int32_t row1);
-    float FinishPaint(const StrokeLay& lay, int32_t x, int32_t y, int32_t i, float r, float g, float b, float rim,
-                      float land, float u, float v, float depth, float alpha);
 
     // Commit and relief.
     void CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1);

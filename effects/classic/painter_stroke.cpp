@@ -3,6 +3,7 @@
 // and the calls that chain them.
 #include "effects/classic/brush_model.h"
 #include "effects/classic/canvas_cell.h"
+#include "effects/classic/paint_rows.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/stroke_acceptance.h"
 
@@ -178,7 +179,7 @@ bool Painter::EvalStroke(const Polyline& pts, float rad, float cr, float cg, flo
         SSeg[i] = SSeg[i - 1] + std::sqrt(dx * dx + dy * dy);
     }
     // 5. Footprint.
-    ParUV(pts, SSeg, reach, x0, y0, x1, y1);
+    PaintRows(*this).ParUV(pts, SSeg, reach, x0, y0, x1, y1);
     if (Track) TouchRows();
     // 6. Brush model and tufts.
     const StrokeLay lay = BrushModel(*this).BuildBrush(pts, rad, cr, cg, cb, check, seed);
