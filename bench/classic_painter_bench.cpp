@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "effects/classic/city_view_lines.h"
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/speculation_hooks.h"
@@ -137,8 +138,8 @@ static void BM_CityViewLines(benchmark::State& state) {
     const std::unique_ptr<VedutaMap> map = MakeCityViewMap(style, img, nullptr);
     style.VMap = map.get();
     Painter p(img, style, 0, false, 0, 0, 0, 0, nullptr, false);
-    state.counters["lines"] = double(p.VeduteLines().size());
-    for (auto _ : state) p.PaintVedute();
+    state.counters["lines"] = double(CityViewLines(p).VeduteLines().size());
+    for (auto _ : state) CityViewLines(p).PaintVedute();
 }
 BENCHMARK(BM_CityViewLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -38,19 +38,20 @@ float CityHueSatLimit(float degrees) {
 
 int32_t CitySalienceStep(float u) { return std::max(1, static_cast<int32_t>(std::nearbyint(2 * u))); }
 
-void Painter::Veduta2Grade() {
-    const VedutaMap* map = St.VMap;
+void CityViewGrade::Veduta2Grade() {
+    Painter& p = painter_;
+    const VedutaMap* map = p.St.VMap;
     if (!map) return;
-    const float k = St.VPalette;
-    SkyP.assign(size_t(N), 0.0f);
-    WatP.assign(size_t(N), 0.0f);
+    const float k = p.St.VPalette;
+    p.SkyP.assign(size_t(p.N), 0.0f);
+    p.WatP.assign(size_t(p.N), 0.0f);
     if (map->Regions) return;
-    const float lo = map->Lo, scale = map->Scale, gam = map->Gam, table = St.VTable;
-    const float satCap = St.VSatCap, shadow = St.VShadow;
+    const float lo = map->Lo, scale = map->Scale, gam = map->Gam, table = p.St.VTable;
+    const float satCap = p.St.VSatCap, shadow = p.St.VShadow;
     const bool useTable = table > 0 && !map->Table.empty();
-    ParFor(H, [&](int32_t y0, int32_t y1) {
-        for (size_t i = size_t(y0) * W; i < size_t(y1 + 1) * W; ++i) {
-            float c[3] = {Scene[0][i], Scene[1][i], Scene[2][i]};
+    p.ParFor(p.H, [&](int32_t y0, int32_t y1) {
+        for (size_t i = size_t(y0) * p.W; i < size_t(y1 + 1) * p.W; ++i) {
+            float c[3] = {p.Scene[0][i], p.Scene[1][i], p.Scene[2][i]};
             for (float& v : c) v = std::pow(Clamp01((v - lo) * scale), gam);
             if (useTable) {
                 float t[3];
@@ -71,30 +72,31 @@ void Painter::Veduta2Grade() {
             const float lum = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
             const float ratio =
                 std::max(0.0f, lum - 0.06f * shadow * (1 - SmoothStep(0, 0.35f, lum))) / std::max(lum, 0.001f);
-            for (int j = 0; j < 3; ++j) Scene[j][i] = c[j] * ratio;
+            for (int j = 0; j < 3; ++j) p.Scene[j][i] = c[j] * ratio;
         }
     });
 }
 
-void Painter::Veduta2Regions() {
-    if (SkyP.empty() || !(St.VFine > 0)) return;
-    FloatPlane l(static_cast<size_t>(N));
-    ParFor(H, [&](int32_t y0, int32_t y1) {
-        for (size_t i = size_t(y0) * W; i < size_t(y1 + 1) * W; ++i)
-            l[i] = 0.299f * Src[0][i] + 0.587f * Src[1][i] + 0.114f * Src[2][i];
+void CityViewGrade::Veduta2Regions() {
+    Painter& p = painter_;
+    if (p.SkyP.empty() || !(p.St.VFine > 0)) return;
+    FloatPlane l(static_cast<size_t>(p.N));
+    p.ParFor(p.H, [&](int32_t y0, int32_t y1) {
+        for (size_t i = size_t(y0) * p.W; i < size_t(y1 + 1) * p.W; ++i)
+            l[i] = 0.299f * p.Src[0][i] + 0.587f * p.Src[1][i] + 0.114f * p.Src[2][i];
     });
-    GaussBlur(l, W, H, 2.5f * U, Team);
-    const int32_t ds = CitySalienceStep(U);
-    const float fine = St.VFine;
-    SalP.resize(size_t(N));
-    ParFor(H, [&](int32_t y0, int32_t y1) {
+    GaussBlur(l, p.W, p.H, 2.5f * p.U, p.Team);
+    const int32_t ds = CitySalienceStep(p.U);
+    const float fine = p.St.VFine;
+    p.SalP.resize(size_t(p.N));
+    p.ParFor(p.H, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y <= y1; ++y) {
-            const size_t up = size_t(std::max(y - ds, 0)) * W, down = size_t(std::min(y + ds, H - 1)) * W;
-            const size_t row = size_t(y) * W;
-            for (int32_t x = 0; x < W; ++x) {
-                const float gx = l[row + size_t(std::min(x + ds, W - 1))] - l[row + size_t(std::max(x - ds, 0))];
+            const size_t up = size_t(std::max(y - ds, 0)) * p.W, down = size_t(std::min(y + ds, p.H - 1)) * p.W;
+            const size_t row = size_t(y) * p.W;
+            for (int32_t x = 0; x < p.W; ++x) {
+                const float gx = l[row + size_t(std::min(x + ds, p.W - 1))] - l[row + size_t(std::max(x - ds, 0))];
                 const float gy = l[down + x] - l[up + x];
-                SalP[row + x] = fine * SmoothStep(0.07f, 0.18f, std::sqrt(gx * gx + gy * gy));
+                p.SalP[row + x] = fine * SmoothStep(0.07f, 0.18f, std::sqrt(gx * gx + gy * gy));
             }
         }
     });

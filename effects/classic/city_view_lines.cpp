@@ -1,10 +1,5 @@
-// The city view's last painting stage: the long straight edges of the source picture
-// traced one after the other (strongest first) and fitted with lines, and along each
-// line a ruled stroke drawn by hand: a dark line laid by multiplication on the edge's
-// shadow side and, beside a bright wall, a pale line on its lit side. Short lines in
-// open sky are dropped, lines over water are not drawn, near-horizontal ones need
-// steep lines nearby. Tracing, fitting and drawing run in one fixed order, so every
-// line's irregularities are the same on any team.
+#include "effects/classic/city_view_lines.h"
+
 #include "effects/classic/city_view_map.h"
 #include "effects/classic/gauss_blur.h"
 #include "effects/classic/painter.h"
@@ -29,31 +24,32 @@ int32_t RoundI(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
 } // namespace
 
-void Painter::PaintVedute() {
-    WaitRelief();
+void CityViewLines::PaintVedute() {
+    painter_.WaitRelief();
     DrawVedute(VeduteLines());
 }
 
-std::vector<CityLine> Painter::VeduteLines() {
-    const float s0 = std::max(0.8f, 0.7f * U), norm = 2.5f * s0;
-    const float minLen = std::max(12.0f, 12 * U);
-    const int32_t maxGap = RoundI(U) + 2;
-    const size_t n = size_t(N);
-    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < W && y >= 0 && y < H; };
+std::vector<CityLine> CityViewLines::VeduteLines() {
+    Painter& p = painter_;
+    const float s0 = std::max(0.8f, 0.7f * p.U), norm = 2.5f * s0;
+    const float minLen = std::max(12.0f, 12 * p.U);
+    const int32_t maxGap = RoundI(p.U) + 2;
+    const size_t n = size_t(p.N);
+    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < p.W && y >= 0 && y < p.H; };
 
     // Luminance, its gradient and the thin edges.
     FloatPlane l(n);
-    ParFor(H, [&](int32_t y0, int32_t y1) {
-        for (size_t i = size_t(y0) * W; i < size_t(y1 + 1) * W; ++i) l[i] = float(SrcL[i]) / 255;
+    p.ParFor(p.H, [&](int32_t y0, int32_t y1) {
+        for (size_t i = size_t(y0) * p.W; i < size_t(y1 + 1) * p.W; ++i) l[i] = float(p.SrcL[i]) / 255;
     });
-    GaussBlur(l, W, H, s0, Team);
+    GaussBlur(l, p.W, p.H, s0, p.Team);
     FloatPlane gxp(n), gyp(n), mg(n);
-    ParFor(H, [&](int32_t y0, int32_t y1) {
+    p.ParFor(p.H, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y <= y1; ++y) {
-            const size_t row = size_t(y) * W, up = size_t(std::max(y - 1, 0)) * W;
-            const size_t down = size_t(std::min(y + 1, H - 1)) * W;
-            for (int32_t x = 0; x < W; ++x) {
-                const float right = l[row + size_t(std::min(x + 1, W - 1))], left = l[row + size_t(std::max(x - 1, 0))];
+            const size_t row = size_t(y) * p.W, up = size_t(std::max(y - 1, 0)) * p.W;
+            const size_t down = size_t(std::min(y + 1, p.H - 1)) * p.W;
+            for (int32_t x = 0; x < p.W; ++x) {
+                const float right = l[row + size_t(std::min(x + 1, p.W - 1))], left = l[row + size_t(std::max(x - 1, 0))];
                 const float gx = norm * (right - left) / 2;
                 const float gy = norm * (l[down + x] - l[up + x]) / 2;
                 gxp[row + x] = gx, gyp[row + x] = gy, mg[row + x] = std::sqrt(gx * gx + gy * gy);
@@ -62,14 +58,14 @@ std::vector<CityLine> Painter::VeduteLines() {
     });
     FloatPlane().swap(l);
     BytePlane edge(n, 0);
-    ParFor(H, [&](int32_t y0, int32_t y1) {
-        for (int32_t y = std::max(1, y0); y <= std::min(H - 2, y1); ++y)
-            for (int32_t x = 1; x < W - 1; ++x) {
-                const size_t i = size_t(y) * W + x;
+    p.ParFor(p.H, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = std::max(1, y0); y <= std::min(p.H - 2, y1); ++y)
+            for (int32_t x = 1; x < p.W - 1; ++x) {
+                const size_t i = size_t(y) * p.W + x;
                 const float d = mg[i];
                 if (!(d >= 0.05f)) continue;
                 const int32_t ix = RoundI(gxp[i] / d), iy = RoundI(gyp[i] / d);
-                if (d >= mg[size_t(y + iy) * W + size_t(x + ix)] && d > mg[size_t(y - iy) * W + size_t(x - ix)])
+                if (d >= mg[size_t(y + iy) * p.W + size_t(x + ix)] && d > mg[size_t(y - iy) * p.W + size_t(x - ix)])
                     edge[i] = 1;
             }
     });
@@ -90,7 +86,7 @@ std::vector<CityLine> Painter::VeduteLines() {
     std::vector<CityLine> segs;
     for (const int32_t seed : seeds) {
         if (used[size_t(seed)]) continue;
-        const int32_t sx = seed % W, sy = seed / W;
+        const int32_t sx = seed % p.W, sy = seed / p.W;
         const float gx = gxp[size_t(seed)] / mg[size_t(seed)], gy = gyp[size_t(seed)] / mg[size_t(seed)];
         const float tx = -gy, ty = gx;
         int32_t np = 0;
@@ -104,11 +100,11 @@ std::vector<CityLine> Painter::VeduteLines() {
                 bool taken = false, out = false;
                 for (const int32_t k : {0, 1, -1}) {
                     const int32_t cx = RoundI(x + float(k) * gx), cy = RoundI(y + float(k) * gy);
-                    if (cx < 1 || cx > W - 2 || cy < 1 || cy > H - 2) {
+                    if (cx < 1 || cx > p.W - 2 || cy < 1 || cy > p.H - 2) {
                         out = true;
                         break;
                     }
-                    const size_t c = size_t(cy) * W + size_t(cx);
+                    const size_t c = size_t(cy) * p.W + size_t(cx);
                     if (edge[c] && !used[c] && mg[c] * 0.96f < gxp[c] * gx + gyp[c] * gy) {
                         px[size_t(np)] = cx, py[size_t(np)] = cy, ++np;
                         x += float(k) / 2 * gx, y += float(k) / 2 * gy;
@@ -140,17 +136,17 @@ std::vector<CityLine> Painter::VeduteLines() {
             const float t = dx * c + dy * s;
             tmin = std::min(tmin, t), tmax = std::max(tmax, t);
             perp = std::max(perp, std::fabs(dy * c - dx * s));
-            sumMg += mg[size_t(py[size_t(k)]) * W + size_t(px[size_t(k)])];
+            sumMg += mg[size_t(py[size_t(k)]) * p.W + size_t(px[size_t(k)])];
         }
         if (!(tmax - tmin >= minLen) || perp > 1.3f) continue;
-        if (tmax - tmin < 30 * U) {
+        if (tmax - tmin < 30 * p.U) {
             int sky = 0;
             for (const float side : {1.0f, -1.0f}) {
-                const int32_t qx = std::clamp(RoundI(fmx + side * 3 * U * -s), 0, W - 1);
-                const int32_t qy = std::clamp(RoundI(fmy + side * 3 * U * c), 0, H - 1);
-                const size_t q = size_t(qy) * W + size_t(qx);
+                const int32_t qx = std::clamp(RoundI(fmx + side * 3 * p.U * -s), 0, p.W - 1);
+                const int32_t qy = std::clamp(RoundI(fmy + side * 3 * p.U * c), 0, p.H - 1);
+                const size_t q = size_t(qy) * p.W + size_t(qx);
                 float h, sat, v;
-                RGBToHSV(float((*SceneB[0])[q]) / 255, float((*SceneB[1])[q]) / 255, float((*SceneB[2])[q]) / 255, h,
+                RGBToHSV(float((*p.SceneB[0])[q]) / 255, float((*p.SceneB[1])[q]) / 255, float((*p.SceneB[2])[q]) / 255, h,
                          sat, v);
                 if ((h > 0.5f && h < 0.71f && sat > 0.1f && v > 0.4f) || (v > 0.62f && sat < 0.22f)) ++sky;
             }
@@ -160,7 +156,7 @@ std::vector<CityLine> Painter::VeduteLines() {
             for (int32_t dy = -1; dy <= 1; ++dy)
                 for (int32_t dx = -1; dx <= 1; ++dx)
                     if (inside(px[size_t(k)] + dx, py[size_t(k)] + dy))
-                        used[size_t(py[size_t(k)] + dy) * W + size_t(px[size_t(k)] + dx)] = 1;
+                        used[size_t(py[size_t(k)] + dy) * p.W + size_t(px[size_t(k)] + dx)] = 1;
         CityLine g;
         g.X1 = fmx + tmin * c, g.Y1 = fmy + tmin * s, g.X2 = fmx + tmax * c, g.Y2 = fmy + tmax * s;
         if (c * gy - s * gx >= 0) g.NX = -s, g.NY = c;
@@ -172,9 +168,10 @@ std::vector<CityLine> Painter::VeduteLines() {
     return segs;
 }
 
-void Painter::DrawVedute(const std::vector<CityLine>& segs) {
-    const size_t n = size_t(N);
-    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < W && y >= 0 && y < H; };
+void CityViewLines::DrawVedute(const std::vector<CityLine>& segs) {
+    Painter& p = painter_;
+    const size_t n = size_t(p.N);
+    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < p.W && y >= 0 && y < p.H; };
     // Where steep lines are near, and the water mask.
     FloatPlane arch(n, 0.0f);
     for (const CityLine& g : segs) {
@@ -183,47 +180,47 @@ void Painter::DrawVedute(const std::vector<CityLine>& segs) {
         for (int32_t k = 0; k <= steps; ++k) {
             const int32_t x = RoundI(g.X1 + (g.X2 - g.X1) * float(k) / float(steps));
             const int32_t y = RoundI(g.Y1 + (g.Y2 - g.Y1) * float(k) / float(steps));
-            if (inside(x, y)) arch[size_t(y) * W + size_t(x)] = 1;
+            if (inside(x, y)) arch[size_t(y) * p.W + size_t(x)] = 1;
         }
     }
-    GaussBlur(arch, W, H, 10 * U, Team);
+    GaussBlur(arch, p.W, p.H, 10 * p.U, p.Team);
     FloatPlane wm(n);
-    ParFor(H, [&](int32_t y0, int32_t y1) {
-        for (size_t i = size_t(y0) * W; i < size_t(y1 + 1) * W; ++i) wm[i] = WatB.empty() ? 0.0f : float(WatB[i]) / 255;
+    p.ParFor(p.H, [&](int32_t y0, int32_t y1) {
+        for (size_t i = size_t(y0) * p.W; i < size_t(y1 + 1) * p.W; ++i) wm[i] = p.WatB.empty() ? 0.0f : float(p.WatB[i]) / 255;
     });
 
     // The ruled lines: the shadow lines first, then the light ones.
-    const VedutaMap* map = St.VMap;
+    const VedutaMap* map = p.St.VMap;
     for (int pass = 0; pass < 2; ++pass)
         for (size_t i = 0; i < segs.size(); ++i) {
             const CityLine& g = segs[i];
             const float mx = (g.X1 + g.X2) / 2, my = (g.Y1 + g.Y2) / 2;
             const int32_t qx = RoundI(mx), qy = RoundI(my);
             if (!inside(qx, qy)) continue;
-            const size_t p = size_t(qy) * W + size_t(qx);
-            if (wm[p] > 0.3f) continue;
-            if (std::fabs(g.Y2 - g.Y1) < 0.3f * std::fabs(g.X2 - g.X1) && !(arch[p] >= 0.006f)) continue;
+            const size_t at = size_t(qy) * p.W + size_t(qx);
+            if (wm[at] > 0.3f) continue;
+            if (std::fabs(g.Y2 - g.Y1) < 0.3f * std::fabs(g.X2 - g.X1) && !(arch[at] >= 0.006f)) continue;
             CPRandom rnd;
-            rnd.Init(static_cast<int32_t>(static_cast<uint32_t>(i) * 7919u + static_cast<uint32_t>(St.Seed)));
+            rnd.Init(static_cast<int32_t>(static_cast<uint32_t>(i) * 7919u + static_cast<uint32_t>(p.St.Seed)));
             const float len = std::hypot(g.X2 - g.X1, g.Y2 - g.Y1);
-            if (len < 40 * U && (*ImpB)[p] < 30) continue;
+            if (len < 40 * p.U && (*p.ImpB)[at] < 30) continue;
             const float ux = (g.X2 - g.X1) / len, uy = (g.Y2 - g.Y1) / len;
-            const float e1 = 2.5f * U * rnd.Next();
-            const float e2 = 2.5f * U * rnd.Next();
-            const float w = std::max(1.2f, 1.1f * U) * (0.85f + 0.4f * rnd.Next());
-            const float far = map ? map->At(map->Far, (mx + OffX) / FullW, (my + OffY) / FullH) : 0.0f;
+            const float e1 = 2.5f * p.U * rnd.Next();
+            const float e2 = 2.5f * p.U * rnd.Next();
+            const float w = std::max(1.2f, 1.1f * p.U) * (0.85f + 0.4f * rnd.Next());
+            const float far = map ? map->At(map->Far, (mx + p.OffX) / p.FullW, (my + p.OffY) / p.FullH) : 0.0f;
             const float alpha =
-                std::min(1.0f, (0.6f + 0.4f * SmoothStep(0.06f, 0.31f, g.Contrast)) * St.RuledLines) * (1 - 0.6f * far);
+                std::min(1.0f, (0.6f + 0.4f * SmoothStep(0.06f, 0.31f, g.Contrast)) * p.St.RuledLines) * (1 - 0.6f * far);
             const int32_t seed = static_cast<int32_t>(i);
             if (pass == 0) {
                 const float o = 0.4f * w;
                 VLine(g.X1 - ux * e1 - o * g.NX, g.Y1 - uy * e1 - o * g.NY, g.X2 + ux * e2 - o * g.NX,
                       g.Y2 + uy * e2 - o * g.NY, w, 0.64f, 0.6f, 0.55f, alpha, seed, true);
             } else if (g.Contrast > 0.14f) {
-                const int32_t lx = std::clamp(RoundI(mx + 3 * U * g.NX), 0, W - 1);
-                const int32_t ly = std::clamp(RoundI(my + 3 * U * g.NY), 0, H - 1);
-                const size_t q = size_t(ly) * W + size_t(lx);
-                const float r = (*Cv[0])[q], gr = (*Cv[1])[q], b = (*Cv[2])[q];
+                const int32_t lx = std::clamp(RoundI(mx + 3 * p.U * g.NX), 0, p.W - 1);
+                const int32_t ly = std::clamp(RoundI(my + 3 * p.U * g.NY), 0, p.H - 1);
+                const size_t q = size_t(ly) * p.W + size_t(lx);
+                const float r = (*p.Cv[0])[q], gr = (*p.Cv[1])[q], b = (*p.Cv[2])[q];
                 if (0.299f * r + 0.587f * gr + 0.114f * b > 0.55f) {
                     const float o = 0.8f * w + 0.5f;
                     VLine(g.X1 + o * g.NX, g.Y1 + o * g.NY, g.X2 + o * g.NX, g.Y2 + o * g.NY, 0.8f * w, 0.6f + 0.4f * r,
@@ -233,16 +230,17 @@ void Painter::DrawVedute(const std::vector<CityLine>& segs) {
         }
 }
 
-void Painter::VLine(float x0, float y0, float x1, float y1, float wd, float cr, float cg, float cb, float alpha,
-                    int32_t seed, bool shade) {
+void CityViewLines::VLine(float x0, float y0, float x1, float y1, float wd, float cr, float cg, float cb,
+                          float alpha, int32_t seed, bool shade) {
+    Painter& p = painter_;
     const float len = std::hypot(x1 - x0, y1 - y0);
     if (len < 1) return;
-    const float us = std::max(1.0f, U);
+    const float us = std::max(1.0f, p.U);
     float r[7];
     for (int k = 1; k <= 6; ++k) r[k] = CellHash(seed, k, 931);
     const float d0 = 2 * r[1] - 1, d1 = 2 * r[2] - 1, bowK = 2 * r[3] - 1;
     const float ph1 = 6.28f * r[4], ph2 = 6.28f * r[5], ph3 = 6.28f * r[6];
-    const float amp = std::max(0.7f, 0.8f * U), hw0 = wd / 2;
+    const float amp = std::max(0.7f, 0.8f * p.U), hw0 = wd / 2;
     const bool alongY = std::fabs(y1 - y0) > std::fabs(x1 - x0);
     float a0 = alongY ? y0 : x0, b0 = alongY ? x0 : y0, a1 = alongY ? y1 : x1, b1 = alongY ? x1 : y1;
     if (a1 < a0) std::swap(a0, a1), std::swap(b0, b1);
@@ -269,11 +267,11 @@ void Painter::VLine(float x0, float y0, float x1, float y1, float wd, float cr, 
             if (!(cov > 0)) continue;
             cov = std::min(cov, 1.0f);
             const int32_t x = alongY ? j : i, y = alongY ? i : j;
-            if (x < 0 || x >= W || y < 0 || y >= H) continue;
+            if (x < 0 || x >= p.W || y < 0 || y >= p.H) continue;
             const float ak = cov * op;
-            const size_t p = size_t(y) * W + size_t(x);
+            const size_t at = size_t(y) * p.W + size_t(x);
             for (int k = 0; k < 3; ++k) {
-                float& v = (*Cv[size_t(k)])[p];
+                float& v = (*p.Cv[size_t(k)])[at];
                 v = shade ? v * (1 + ak * (colour[k] - 1)) : v + ak * (colour[k] - v);
             }
         }

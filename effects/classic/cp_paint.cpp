@@ -1,6 +1,11 @@
 #include "effects/classic/cp_paint.h"
 
+#include "effects/classic/canvas_render.h"
+#include "effects/classic/city_view_lines.h"
 #include "effects/classic/city_view_map.h"
+#include "effects/classic/fine_painting.h"
+#include "effects/classic/highlight_layer.h"
+#include "effects/classic/layer_painting.h"
 #include "effects/classic/painter.h"
 
 #include <algorithm>
@@ -72,7 +77,7 @@ void PaintFineStage(Painter& p, const CPStyle& st, float first, float last) {
     p.PctFrom = 93, p.PctTo = 95;
     p.Tick(0);
     p.NLaid = 0;
-    p.FineLayer(r);
+    FinePainting(p).FineLayer(r);
     p.NLaid = 0;
     p.St = st;
 }
@@ -104,11 +109,11 @@ void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPPr
     for (const LayerStep& s : LayerPlan(n, last)) {
         p->PctFrom = s.pctFrom, p->PctTo = s.pctTo;
         if (s.kind == LayerStep::Blend) {
-            p->FlatBlend();
+            FinePainting(*p).FlatBlend();
             continue;
         }
         if (s.kind == LayerStep::TopUp) {
-            p->PaintLayer(radii[0], true, false);
+            LayerPainting(*p).PaintLayer(radii[0], true, false);
             continue;
         }
         const int32_t i = s.layer;
@@ -117,18 +122,18 @@ void CPPaint(const OPImage& src, OPImage& dest, const CPStyle& style, const OPPr
         p->LenMul = std::pow(radii[0] / radii[size_t(i)], st.DetailLen);
         p->SetReference(std::max(0.5f, st.BlurFactor * radii[size_t(i)]));
         p->Tick(0);
-        p->PaintLayer(radii[size_t(i)], false, s.fine);
+        LayerPainting(*p).PaintLayer(radii[size_t(i)], false, s.fine);
     }
     PaintFineStage(*p, st, radii[0], radii[size_t(n - 1)]);
     p->PctFrom = 95, p->PctTo = 97;
     p->Tick(0);
-    if (st.Highlights > 0) p->PaintHighlights();
-    if (st.RuledLines > 0) p->PaintVedute();
+    if (st.Highlights > 0) HighlightLayer(*p).PaintHighlights();
+    if (st.RuledLines > 0) CityViewLines(*p).PaintVedute();
     for (int c = 0; c < 3; ++c) p->Ref[size_t(c)].reset(), p->SceneB[size_t(c)].reset();
     p->ImpB.reset();
     p->FleshB = BytePlane();
     p->Dir.reset();
-    p->Render(dest, true);
+    CanvasRender(*p).Render(dest, true);
 }
 
 } // namespace tq::classic

@@ -1,8 +1,13 @@
 #include "effects/classic/painter.h"
 
+#include "effects/classic/canvas_render.h"
 #include "effects/classic/downscale_image.h"
 #include "effects/classic/gauss_blur.h"
+#include "effects/classic/paint_rows.h"
 #include "effects/classic/paint_tiles.h"
+#include "effects/classic/scene_analysis.h"
+#include "effects/classic/unit_tables.h"
+#include "effects/classic/value_noise.h"
 #include "gfx/parallel.h"
 
 #include <algorithm>
@@ -58,8 +63,8 @@ void Painter::Build(const OPImage& src, const CPStyle& style, int32_t refLong, b
         Cov = std::make_shared<FloatPlane>(size_t(N), 0.0f);
         Hgt = std::make_shared<FloatPlane>(size_t(N), 0.0f);
         HGv = std::make_shared<FloatPlane>(size_t(N), 0.0f);
-        BuildWeave();
-        BuildGrain();
+        CanvasRender(*this).BuildWeave();
+        CanvasRender(*this).BuildGrain();
         if (St.RuledLines > 0) {
             SrcL.resize(size_t(N));
             for (int32_t i = 0; i < N; ++i) {
@@ -84,9 +89,9 @@ void Painter::Build(const OPImage& src, const CPStyle& style, int32_t refLong, b
                 }
             }
         });
-        Analyse();
+        SceneAnalysis(*this).Analyse();
         for (FloatPlane& p : Src) FloatPlane().swap(p);
-        if (!Analysis) Shrink();
+        if (!Analysis) SceneAnalysis(*this).Shrink();
     } else {
         AnalysisW = w2, AnalysisH = h2;
         const double f = std::sqrt(2000000.0 / double(N));
@@ -119,13 +124,6 @@ void Painter::Build(const OPImage& src, const CPStyle& style, int32_t refLong, b
         }
         std::fill(Cov->begin(), Cov->end(), 1.0f);
     }
-}
-
-void Painter::Analyse() {
-    BuildScene();
-    BuildImportance();
-    BuildFlow();
-    if (St.Veduta == 2) Veduta2Regions();
 }
 
 Painter::~Painter() {
@@ -182,10 +180,10 @@ void Painter::ParRows(const StrokeLay& lay, bool finish) {
         int64_t total = 0;
         for (int32_t i = 0; i < BH; ++i)
             if (RowR[size_t(i)] >= RowL[size_t(i)]) total += RowR[size_t(i)] - RowL[size_t(i)] + 1;
-        TeamRows(lay, finish, total);
+        PaintRows(*this).TeamRows(lay, finish, total);
     }
-    else if (finish) FinishRows(lay, 0, BH - 1);
-    else LayRows(lay, 0, BH - 1);
+    else if (finish) PaintRows(*this).FinishRows(lay, 0, BH - 1);
+    else PaintRows(*this).LayRows(lay, 0, BH - 1);
 }
 
 void Painter::Tick(float frac) {
@@ -197,7 +195,7 @@ void Painter::Tick(float frac) {
     if (elapsed() - LastRender >= std::max<int64_t>(400, 10 * RenderMs)) {
         const auto start = std::chrono::steady_clock::now();
         ProgImg = OPImage();
-        Render(ProgImg, false);
+        CanvasRender(*this).Render(ProgImg, false);
         RenderMs = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start).count();
         LastRender = elapsed();
     }
@@ -211,6 +209,57 @@ bool Painter::RowsOnTeam() const {
     for (int32_t i = 0; i < BH; ++i)
         if (RowR[size_t(i)] >= RowL[size_t(i)]) pixels += RowR[size_t(i)] - RowL[size_t(i)] + 1;
     return pixels > 399;
+}
+
+FloatPlane Painter::ScenePlane(int c) {
+    FloatPlane out(static_cast<size_t>(N));
+    const BytePlane& b = *SceneB[c];
+    ParFor(H, [&](int32_t lo, int32_t hi) {
+        for (size_t i = size_t(lo) * W; i < size_t(hi + 1) * W; ++i) out[i] = float(b[i]) / 255.0f;
+    });
+    return out;
+}
+
+float Painter::GrainAt(float x, float y) const {
+    const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
+    const float fx = x - float(ix), fy = y - float(iy);
+    const FloatPlane& g = *Grain;
+    auto at = [&](int32_t cx, int32_t cy) { return g[size_t(cy & 511) * 512 + size_t(cx & 511)]; };
+    return at(ix, iy) * (1 - fx) * (1 - fy) + at(ix + 1, iy) * fx * (1 - fy) + at(ix, iy + 1) * (1 - fx) * fy +
+           at(ix + 1, iy + 1) * fx * fy;
+}
+
+float Painter::Field(float x, float y, float scale, int32_t seed) const {
+    const float a = 1 / (scale * U);
+    const float n = FractalNoise(St.Seed + seed, a * (x + OffX), a * (y + OffY));
+    return std::clamp((n - 0.5f) * 3.6f, -1.0f, 1.0f);
+}
+
+void Painter::SetReference(float sigma) {
+    RefSigma = sigma;
+    for (int c = 0; c < 3; ++c) {
+        auto plane = std::make_shared<FloatPlane>(ScenePlane(c));
+        GaussBlur(*plane, W, H, sigma, Team);
+        Ref[c] = std::move(plane);
+    }
+}
+
+bool Painter::RefAt(float x, float y, float& r, float& g, float& b) const {
+    if (!(x >= 0 && x < float(W) && y >= 0 && y < float(H))) return false;
+    const size_t i = size_t(static_cast<int32_t>(y)) * W + size_t(static_cast<int32_t>(x));
+    r = (*Ref[0])[i], g = (*Ref[1])[i], b = (*Ref[2])[i];
+    return true;
+}
+
+std::pair<float, float> Painter::Tan(int32_t i) const {
+    const CPTables& t = ClassicTables();
+    const uint8_t d = (*Dir)[size_t(i)];
+    return {t.DirCos[d], t.DirSin[d]};
+}
+
+std::pair<float, float> Painter::FlowAt(float x, float y) const {
+    const int32_t cx = std::clamp(static_cast<int32_t>(x), 0, W - 1), cy = std::clamp(static_cast<int32_t>(y), 0, H - 1);
+    return Tan(cy * W + cx);
 }
 
 } // namespace tq::classic

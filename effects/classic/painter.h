@@ -1,9 +1,12 @@
 #pragma once
 // One classic-painter run: the picture, its analysis (graded scene, importance,
 // skin map, direction field, paint-mixing table), the canvas being painted and the
-// workers that help. Every stage of the engine is a method of this object; the
-// analysis runs in the constructor, on a reduced copy for pictures above 2,200,000
-// pixels, and only byte forms of the maps are kept at full size.
+// workers that help. The stages of the engine are methods of this object or classes
+// over it (scene analysis, direction field, city-view grade and ruled lines, layer
+// painting, fine layer and flat blend, brush model, bristle tufts and paint rows,
+// highlights, canvas render); the analysis runs in the constructor, on a reduced
+// copy for pictures above 2,200,000 pixels, and only byte forms of the maps are kept
+// at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -45,12 +48,6 @@
 namespace tq::classic {
 
 using SharedFloats = std::shared_ptr<FloatPlane>;
-
-// A ruled line of the city view: its ends (picture pixels), the unit normal toward
-// the edge's brighter side and the mean scaled gradient along it.
-struct CityLine {
-    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, NX = 0, NY = 0, Contrast = 0;
-};
 
 // A seed pixel of a stroke layer.
 struct SeedPoint {
@@ -111,32 +108,6 @@ public:
     bool RunStroke(const StrokeCall& c);
     bool PaintStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
 
-    // The brush model of the stroke being evaluated (after its footprint): tufts,
-    // knots, edges, the tuft simulation and the paint-row record.
-    StrokeLay BuildBrush(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
-    void TuftColor(float& r, float& g, float& b, float& shade, float p, float a, float m, CPRandom& rnd, int32_t sd,
-                   float cr, float cg, float cb) const;
-
-    // Bristle tufts.
-    void TuftSteps(const TuftRun& t);
-    void TeamTufts(const TuftRun& t, bool second);
-    void TuftContact(const TuftRun& t, int32_t t0, int32_t t1);
-    void TuftPaint(const TuftRun& t, int32_t t0, int32_t t1);
-    void TuftSpread(const TuftRun& t, int32_t k0, int32_t k1);
-
-    // Footprint and paint rows.
-    void ParUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
-               int32_t y1);
-    void TeamUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
-                int32_t y1);
-    void UVRows(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
-                int32_t row0, int32_t row1);
-    void TeamRows(const StrokeLay& lay, bool finish, int64_t total);
-    void LayRows(const StrokeLay& lay, int32_t row0, int32_t row1);
-    void FinishRows(const StrokeLay& lay, int32_t row0, int32_t row1);
-    float FinishPaint(const StrokeLay& lay, int32_t x, int32_t y, int32_t i, float r, float g, float b, float rim,
-                      float land, float u, float v, float depth, float alpha);
-
     // Commit and relief.
     void CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1);
     void TeamCommit(Painter& s);
@@ -146,16 +117,7 @@ public:
     void WaitRelief();
     int32_t ReliefThreadsRunning() const { return static_cast<int32_t>(RThreads.size()); }
 
-    // Final render (3 bytes per pixel, blue, green, red) and the canvas textures.
-    void Render(OPImage& dest, bool lit);
-    void BuildWeave();
-    void BuildGrain();
-
-    // Scene analysis.
-    void BuildScene();
-    void BuildImportance();
-    void Shrink();
-    void BuildPlanes();
+    // The analysed maps and their samplers, and the reference picture of a stroke layer.
     float SceneAt(int c, int32_t i) const { return float((*SceneB[c])[size_t(i)]) / 255.0f; }
     FloatPlane ScenePlane(int c);
     float GrainAt(float x, float y) const;
@@ -163,44 +125,7 @@ public:
     void SetReference(float sigma);
     bool RefAt(float x, float y, float& r, float& g, float& b) const;
 
-    // Layer painting: seeds where the canvas still differs from the reference, one
-    // stroke (or a hatch bundle) per seed that still needs paint. Layers of small
-    // strokes are evaluated ahead by speculative workers when the team allows.
-    void PaintLayer(float rad, bool topUpOnly, bool fine);
-    // The layer's grid step, its seeds (one per candidate cell, shuffled) and whether
-    // a seed still needs paint.
-    int32_t LayerGrid(float rad, bool topUpOnly) const;
-    std::vector<SeedPoint> LayerSeeds(float rad, bool topUpOnly);
-    bool SeedNeeds(int32_t x, int32_t y, bool topUpOnly) const;
-    // The error of pixel i: colour distance of canvas and reference plus the bare
-    // share weighted by BareW.
-    float PixelError(int32_t i) const;
-    // Fine dabs of radius scale r at salient places still wrong; the flat blend along
-    // the strokes where the reference is flat (releases the reference planes).
-    void FineLayer(float r);
-    void FlatBlend();
-    // The cell means of a W x H plane at lw x lh, f pixels per cell.
-    FloatPlane DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, float f);
-    // Short light strokes on the brightest local peaks.
-    void PaintHighlights();
-
-    // The city view: its grade of the scene (levels, colour lattice, darker orange
-    // reds, a hue-dependent saturation limit, yellower greens, deeper shadows; also
-    // the sky and water planes), its salience plane of crisp tonal edges, and its
-    // ruled lines along the long straight edges, one hand-drawn line at a time.
-    void Veduta2Grade();
-    void Veduta2Regions();
-    void PaintVedute();
-    // The ruled lines' two halves: the lines found in the source picture, in
-    // acceptance order, and their drawing into the canvas.
-    std::vector<CityLine> VeduteLines();
-    void DrawVedute(const std::vector<CityLine>& lines);
-    void VLine(float x0, float y0, float x1, float y1, float wd, float cr, float cg, float cb, float alpha,
-               int32_t seed, bool shade);
-
-    // Direction field.
-    void BuildFlow();
-    void MakeDir();
+    // The direction field's unit vector at pixel i and at a point.
     std::pair<float, float> Tan(int32_t i) const;
     std::pair<float, float> FlowAt(float x, float y) const;
 
@@ -307,7 +232,6 @@ private:
     void StartWorkers();
     void StopRelief();
     void ReliefLoop();
-    void Analyse();
 
     std::unique_ptr<OPTeam> ownTeam_;
     // Guards the relief order, the idle state and the stored failure.

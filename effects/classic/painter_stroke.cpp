@@ -1,7 +1,9 @@
 // One brush stroke of the painter: its path traced along the flow, the quick gain
 // estimate, the full evaluation into the scratch buffers with the acceptance test,
 // and the calls that chain them.
+#include "effects/classic/brush_model.h"
 #include "effects/classic/canvas_cell.h"
+#include "effects/classic/paint_rows.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/stroke_acceptance.h"
 
@@ -177,10 +179,10 @@ bool Painter::EvalStroke(const Polyline& pts, float rad, float cr, float cg, flo
         SSeg[i] = SSeg[i - 1] + std::sqrt(dx * dx + dy * dy);
     }
     // 5. Footprint.
-    ParUV(pts, SSeg, reach, x0, y0, x1, y1);
+    PaintRows(*this).ParUV(pts, SSeg, reach, x0, y0, x1, y1);
     if (Track) TouchRows();
     // 6. Brush model and tufts.
-    const StrokeLay lay = BuildBrush(pts, rad, cr, cg, cb, check, seed);
+    const StrokeLay lay = BrushModel(*this).BuildBrush(pts, rad, cr, cg, cb, check, seed);
     // 7. Paint rows.
     ParRows(lay, false);
     // 8. The errors before and after.

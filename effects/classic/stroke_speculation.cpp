@@ -1,5 +1,6 @@
 #include "effects/classic/stroke_speculation.h"
 
+#include "effects/classic/layer_painting.h"
 #include "effects/classic/spec_workers.h"
 #include "gfx/parallel.h"
 
@@ -110,7 +111,7 @@ int32_t StrokeSpeculation::CommitItem(int32_t c) {
     if (it.IsSeed) {
         if (dead) return -1;
         if (run.LastW[size_t((it.SY >> 3) * run.TilesW + (it.SX >> 3))] < it.C0) return -1;
-        if (p_.SeedNeeds(it.SX, it.SY, topUp_) == it.Need) return -1;
+        if (LayerPainting(p_).SeedNeeds(it.SX, it.SY, topUp_) == it.Need) return -1;
         const int32_t n = run.NItems.load(std::memory_order_relaxed);
         for (int32_t i = c + 1; i < n; ++i) run.Items[size_t(i)].Dead.store(true, std::memory_order_relaxed);
         p_.Rnd = it.SRnd;
@@ -192,7 +193,7 @@ int32_t StrokeSpeculation::Run(const std::function<void(int32_t x, int32_t y)>& 
                     lastTick = i;
                 }
                 const int32_t x = seeds_[size_t(i)].X, y = seeds_[size_t(i)].Y;
-                const bool need = p_.SeedNeeds(x, y, topUp_);
+                const bool need = LayerPainting(p_).SeedNeeds(x, y, topUp_);
                 if (PendingCovers(c, x, y)) {
                     SpecItem& m = run.Items[size_t(issued)];
                     m.IsSeed = true, m.Need = need, m.SX = x, m.SY = y, m.SK = i;

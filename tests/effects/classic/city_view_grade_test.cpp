@@ -38,7 +38,7 @@ struct Grader {
     }
     RGB Grade(const RGB& in) {
         for (int c = 0; c < 3; ++c) painter->Scene[c].assign(1, in[size_t(c)]);
-        painter->Veduta2Grade();
+        CityViewGrade(*painter).Veduta2Grade();
         return {painter->Scene[0][0], painter->Scene[1][0], painter->Scene[2][0]};
     }
     RGB GradeHSV(float degrees, float s, float v) {

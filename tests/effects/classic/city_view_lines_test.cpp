@@ -4,6 +4,7 @@
 // their drawing (near-horizontal lines only near steep ones, none over water, each
 // hand-drawn line set by its index).
 #include "classic_test_pictures.h"
+#include "effects/classic/city_view_lines.h"
 #include "effects/classic/city_view_map.h"
 #include "effects/classic/painter.h"
 #include "team_pin.h"
@@ -47,9 +48,9 @@ bool ColumnChanged(const std::array<FloatPlane, 3>& a, const std::array<FloatPla
 TEST(CityViewLines, NoEdgeNoLineAndAnUnchangedCanvas) {
     const ThreadLimitPin pin(4);
     CityPainter cp(DrawnPicture(120, 80, [](int, int) { return 0x8A6A4Au; }));
-    EXPECT_TRUE(cp.painter->VeduteLines().empty());
+    EXPECT_TRUE(CityViewLines(*cp.painter).VeduteLines().empty());
     const auto before = cp.Canvas();
-    cp.painter->PaintVedute();
+    CityViewLines(*cp.painter).PaintVedute();
     EXPECT_TRUE(cp.Canvas() == before);
 }
 
@@ -65,7 +66,7 @@ TEST(CityViewLines, ShortLinesInOpenSkyAreDroppedLongOnesKept) {
     // The scene around them is pale sky: the square's sides (under 30 units) go, the
     // bar's long sides stay; its short ends go.
     cp.SetScene(0xC8D7E6);
-    const std::vector<CityLine> sky = cp.painter->VeduteLines();
+    const std::vector<CityLine> sky = CityViewLines(*cp.painter).VeduteLines();
     ASSERT_FALSE(sky.empty());
     for (const CityLine& l : sky) {
         EXPECT_GE(std::hypot(l.X2 - l.X1, l.Y2 - l.Y1), 30.0f) << l.X1 << "," << l.Y1;
@@ -73,7 +74,7 @@ TEST(CityViewLines, ShortLinesInOpenSkyAreDroppedLongOnesKept) {
     }
     // Over brown walls the square's sides are lines too.
     cp.SetScene(0x8A6A4A);
-    const std::vector<CityLine> walls = cp.painter->VeduteLines();
+    const std::vector<CityLine> walls = CityViewLines(*cp.painter).VeduteLines();
     int square = 0;
     for (const CityLine& l : walls)
         if (std::max(l.X1, l.X2) < 45) ++square;
@@ -86,7 +87,7 @@ TEST(CityViewLines, ATraceStopsAtItsPointLimitAndTheRestIsTracedAgain) {
     // A vertical edge 4,298 rows long: the first trace, from the top, takes 4,096 points.
     const OPImage img = DrawnPicture(12, 4300, [](int x, int) { return x < 6 ? 0x403020u : 0xC0A080u; });
     CityPainter cp(img);
-    const std::vector<CityLine> lines = cp.painter->VeduteLines();
+    const std::vector<CityLine> lines = CityViewLines(*cp.painter).VeduteLines();
     ASSERT_EQ(lines.size(), size_t(2));
     EXPECT_NEAR(std::min(lines[0].Y1, lines[0].Y2), 1.0f, 1e-2);
     EXPECT_NEAR(std::max(lines[0].Y1, lines[0].Y2), 4096.0f, 1e-2);
@@ -111,16 +112,16 @@ OPImage Horizon(bool steep) {
 TEST(CityViewLines, ANearHorizontalLineNeedsSteepLinesNearby) {
     const ThreadLimitPin pin(4);
     CityPainter alone(Horizon(false));
-    const std::vector<CityLine> lines = alone.painter->VeduteLines();
+    const std::vector<CityLine> lines = CityViewLines(*alone.painter).VeduteLines();
     ASSERT_FALSE(lines.empty());
     for (const CityLine& l : lines) EXPECT_LT(std::fabs(l.Y2 - l.Y1), 0.3f * std::fabs(l.X2 - l.X1));
     auto before = alone.Canvas();
-    alone.painter->PaintVedute();
+    CityViewLines(*alone.painter).PaintVedute();
     EXPECT_TRUE(alone.Canvas() == before);
 
     CityPainter near(Horizon(true));
     before = near.Canvas();
-    near.painter->PaintVedute();
+    CityViewLines(*near.painter).PaintVedute();
     EXPECT_TRUE(ColumnChanged(near.Canvas(), before, 200, 30));  // the horizon far left of the block
     EXPECT_TRUE(ColumnChanged(near.Canvas(), before, 200, 100));
 }
@@ -131,7 +132,7 @@ TEST(CityViewLines, NothingIsDrawnOverWater) {
         CityPainter cp(Horizon(true));
         cp.painter->WatB.assign(size_t(cp.painter->N), water);
         const auto before = cp.Canvas();
-        cp.painter->PaintVedute();
+        CityViewLines(*cp.painter).PaintVedute();
         // 77 / 255 = 0.302 is above 0.3; 76 / 255 = 0.298 is not.
         EXPECT_EQ(cp.Canvas() == before, water >= 77) << int(water);
     }
@@ -144,7 +145,7 @@ TEST(CityViewLines, AHandRuledLineIsSetByItsSeed) {
     const auto ground = cp.Canvas();
     auto draw = [&](float x0, float y0, float x1, float y1, int32_t seed) {
         for (int c = 0; c < 3; ++c) *p.Cv[size_t(c)] = ground[size_t(c)];
-        p.VLine(x0, y0, x1, y1, 2, 0.2f, 0.2f, 0.2f, 1, seed, true);
+        CityViewLines(p).VLine(x0, y0, x1, y1, 2, 0.2f, 0.2f, 0.2f, 1, seed, true);
         return cp.Canvas();
     };
     // Shorter than a pixel, or no whole column inside the major range: nothing.
@@ -180,7 +181,7 @@ TEST(CityViewLines, BothPassesOfALineUseTheDrawsOfItsIndex) {
     // A steep line of contrast 0.31: full strength, a light line beside the shadow one.
     CityLine line;
     line.X1 = 50, line.Y1 = 10, line.X2 = 50, line.Y2 = 90, line.NX = 1, line.NY = 0, line.Contrast = 0.31f;
-    p.DrawVedute({line});
+    CityViewLines(p).DrawVedute({line});
     const auto drawn = cp.Canvas();
 
     // By hand: the draws of index 0 lengthen the shadow line by e1 and e2 and set its
@@ -191,9 +192,9 @@ TEST(CityViewLines, BothPassesOfALineUseTheDrawsOfItsIndex) {
     rnd.Init(p.St.Seed);
     const float e1 = 2.5f * rnd.Next(), e2 = 2.5f * rnd.Next();
     const float w = 1.2f * (0.85f + 0.4f * rnd.Next());
-    p.VLine(50 - 0.4f * w, 10 - e1, 50 - 0.4f * w, 90 + e2, w, 0.64f, 0.6f, 0.55f, 1, 0, true);
+    CityViewLines(p).VLine(50 - 0.4f * w, 10 - e1, 50 - 0.4f * w, 90 + e2, w, 0.64f, 0.6f, 0.55f, 1, 0, true);
     const float o = 0.8f * w + 0.5f;
-    p.VLine(50 + o, 10, 50 + o, 90, 0.8f * w, 0.6f + 0.4f * 0.8f, 0.576f + 0.4f * 0.8f, 0.504f + 0.4f * 0.8f, 0.45f,
+    CityViewLines(p).VLine(50 + o, 10, 50 + o, 90, 0.8f * w, 0.6f + 0.4f * 0.8f, 0.576f + 0.4f * 0.8f, 0.504f + 0.4f * 0.8f, 0.45f,
             0, false);
     EXPECT_TRUE(cp.Canvas() == drawn);
 
@@ -202,7 +203,7 @@ TEST(CityViewLines, BothPassesOfALineUseTheDrawsOfItsIndex) {
     for (int c = 0; c < 3; ++c) *p.Cv[size_t(c)] = bright[size_t(c)];
     CityLine outside = line;
     outside.X1 = outside.X2 = -500;
-    p.DrawVedute({outside, line});
+    CityViewLines(p).DrawVedute({outside, line});
     EXPECT_FALSE(cp.Canvas() == drawn);
     EXPECT_FALSE(cp.Canvas() == bright);
 }
@@ -233,8 +234,8 @@ TEST(CityViewLines, TheSameLinesAndStrokesForEveryThreadLimit) {
     for (int limit : {1, 2, 3, 4, 8, 16}) {
         const ThreadLimitPin pin(limit);
         CityPainter cp(Houses());
-        const std::vector<CityLine> lines = cp.painter->VeduteLines();
-        cp.painter->PaintVedute();
+        const std::vector<CityLine> lines = CityViewLines(*cp.painter).VeduteLines();
+        CityViewLines(*cp.painter).PaintVedute();
         if (limit == 1) {
             first = lines, canvas = cp.Canvas();
             EXPECT_GE(lines.size(), size_t(10));
@@ -281,7 +282,7 @@ TEST(CityViewLines, ADroppedSkyLineLeavesItsPixelsToLaterSeeds) {
     }
     // Had the dropped lines marked their pixels, the first would have taken rows 0..4097
     // and the rest (201 rows, under 0.7 x 12 units) would make no line at all.
-    const std::vector<CityLine> lines = p.VeduteLines();
+    const std::vector<CityLine> lines = CityViewLines(p).VeduteLines();
     ASSERT_EQ(lines.size(), size_t(1));
     EXPECT_NEAR(std::min(lines[0].Y1, lines[0].Y2), 52.0f, 1e-2);
     EXPECT_NEAR(std::max(lines[0].Y1, lines[0].Y2), 4147.0f, 1e-2);

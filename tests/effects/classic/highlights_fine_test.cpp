@@ -1,5 +1,7 @@
 // Highlights (the generator's draws tell what was done), the flat blend and the fine
 // layer.
+#include "effects/classic/fine_painting.h"
+#include "effects/classic/highlight_layer.h"
 #include "stroke_test_support.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +47,7 @@ TEST(Highlights, NoneDrawNothing) {
     auto p = CropPainter(DotPicture(40), HighlightStyle(0, 1));
     const CPRandom before = p->Rnd;
     const std::vector<float> canvas = *p->Cv[0];
-    p->PaintHighlights();
+    HighlightLayer(*p).PaintHighlights();
     EXPECT_EQ(DrawsSince(before, p->Rnd), 0);
     EXPECT_EQ(*p->Cv[0], canvas);
 }
@@ -53,7 +55,7 @@ TEST(Highlights, NoneDrawNothing) {
 TEST(Highlights, ADarkPictureTakesOnlyTheBudgetDraw) {
     auto p = CropPainter(FlatPicture(40, 40, 0x202020), HighlightStyle(100, 1));
     const CPRandom before = p->Rnd;
-    p->PaintHighlights();
+    HighlightLayer(*p).PaintHighlights();
     EXPECT_EQ(DrawsSince(before, p->Rnd), 1);
 }
 
@@ -63,13 +65,13 @@ TEST(Highlights, AShortLinePaintsNothingAfterItsThreeDraws) {
     auto p = CropPainter(DotPicture(30), HighlightStyle(100, 14));
     const CPRandom before = p->Rnd;
     const int32_t laid = p->NLaid;
-    p->PaintHighlights();
+    HighlightLayer(*p).PaintHighlights();
     EXPECT_EQ(DrawsSince(before, p->Rnd), 1 + 3);
     EXPECT_EQ(p->NLaid, laid);
     // Radius 1.5: long enough, three more draws and a stroke.
     auto q = CropPainter(DotPicture(30), HighlightStyle(100, 1));
     const CPRandom qb = q->Rnd;
-    q->PaintHighlights();
+    HighlightLayer(*q).PaintHighlights();
     EXPECT_EQ(DrawsSince(qb, q->Rnd), 1 + 3 + 3);
     // The style is back as it was.
     EXPECT_FLOAT_EQ(q->St.Opacity, HighlightStyle(100, 1).Opacity);
@@ -87,7 +89,7 @@ TEST(FlatBlend, OffLeavesCanvasAndReferenceAlone) {
     auto p = CropPainter(ClassicPhoto("coffee.png", 60, 40), st);
     FillCanvas(*p, [](int c, int x, int y) { return float((x * 7 + y * 3 + c) % 11) / 10; });
     const std::vector<float> cv = *p->Cv[1];
-    p->FlatBlend();
+    FinePainting(*p).FlatBlend();
     EXPECT_EQ(*p->Cv[1], cv);
     ASSERT_TRUE(p->Ref[0]);
 }
@@ -99,7 +101,7 @@ TEST(FlatBlend, OneReducedColumnOrRowStaysWithinTheCanvasValues) {
         auto p = CropPainter(FlatPicture(w, h, 0x807060), st);
         FillCanvas(*p, [](int c, int x, int y) { return 0.2f + 0.6f * float((x * 5 + y * 3 + c) % 4) / 3; });
         const std::vector<float> before = *p->Cv[0];
-        p->FlatBlend();
+        FinePainting(*p).FlatBlend();
         EXPECT_FALSE(p->Ref[0]);  // released
         // A flat reference: every pixel is blended, each toward a mean of its neighbours.
         for (float v : *p->Cv[0]) {
@@ -117,7 +119,7 @@ TEST(FineLayer, AGoodCanvasGetsNoDab) {
     for (int c = 0; c < 3; ++c) *p->Cv[size_t(c)] = *p->Ref[size_t(c)];
     const std::vector<float> cv = *p->Cv[2];
     p->NLaid = 0;
-    p->FineLayer(2);
+    FinePainting(*p).FineLayer(2);
     EXPECT_EQ(p->NLaid, 0);
     EXPECT_EQ(*p->Cv[2], cv);
 }
@@ -132,7 +134,7 @@ TEST(FineLayer, ADabStopsAtAReferenceEdge) {
     FillCanvas(*p, [](int, int, int) { return 0.5f; });
     p->NLaid = 0;
     const float r = 2;
-    p->FineLayer(r);
+    FinePainting(*p).FineLayer(r);
     EXPECT_GT(p->NLaid, 0);
     // No red dab reaches past its radius (at most 1.3 R + 0.5) into the blue half, and
     // no blue one into the red half.

@@ -2,6 +2,7 @@
 // tolerant ranking.
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/hsv_to_rgb.h"
+#include "effects/classic/layer_painting.h"
 #include "effects/classic/score_rank.h"
 #include "stroke_test_support.h"
 
@@ -151,7 +152,7 @@ TEST(LayerSeeds, ATieTakesTheFirstPixelInRowOrder) {
     // One 4 x 4 cell: two pixels with the same largest error.
     c.SetRed(3, 1, 1.5f);
     c.SetRed(1, 2, 1.5f);
-    const std::vector<SeedPoint> s = c.p->LayerSeeds(4, false);
+    const std::vector<SeedPoint> s = LayerPainting(*c.p).LayerSeeds(4, false);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].X, 3);
     EXPECT_EQ(s[0].Y, 1);
@@ -163,11 +164,11 @@ TEST(LayerSeeds, TopUpAndThresholdEqualities) {
         SeedCanvas c(st);
         // Uncovered share exactly TopUp: no candidate, and no need.
         (*c.p->Cov)[0] = 0.5f;
-        EXPECT_TRUE(c.p->LayerSeeds(4, true).empty());
-        EXPECT_FALSE(c.p->SeedNeeds(0, 0, true));
+        EXPECT_TRUE(LayerPainting(*c.p).LayerSeeds(4, true).empty());
+        EXPECT_FALSE(LayerPainting(*c.p).SeedNeeds(0, 0, true));
         (*c.p->Cov)[0] = 0.25f;
-        EXPECT_EQ(c.p->LayerSeeds(4, true).size(), 1u);
-        EXPECT_TRUE(c.p->SeedNeeds(0, 0, true));
+        EXPECT_EQ(LayerPainting(*c.p).LayerSeeds(4, true).size(), 1u);
+        EXPECT_TRUE(LayerPainting(*c.p).SeedNeeds(0, 0, true));
     }
     {
         // One-pixel cells: a pixel's error is its cell's mean. Error exactly the
@@ -175,11 +176,11 @@ TEST(LayerSeeds, TopUpAndThresholdEqualities) {
         st.Threshold = 0.25f;
         SeedCanvas c(st);
         (*c.p->Cov)[size_t(9)] = 0.75f;
-        EXPECT_TRUE(c.p->SeedNeeds(1, 1, false));
-        EXPECT_FALSE(c.p->SeedNeeds(0, 0, false));
-        EXPECT_TRUE(c.p->LayerSeeds(1, false).empty());
+        EXPECT_TRUE(LayerPainting(*c.p).SeedNeeds(1, 1, false));
+        EXPECT_FALSE(LayerPainting(*c.p).SeedNeeds(0, 0, false));
+        EXPECT_TRUE(LayerPainting(*c.p).LayerSeeds(1, false).empty());
         (*c.p->Cov)[size_t(9)] = 0.5f;
-        const std::vector<SeedPoint> s = c.p->LayerSeeds(1, false);
+        const std::vector<SeedPoint> s = LayerPainting(*c.p).LayerSeeds(1, false);
         ASSERT_EQ(s.size(), 1u);
         EXPECT_EQ(s[0].X, 1);
         EXPECT_EQ(s[0].Y, 1);
@@ -190,18 +191,18 @@ TEST(LayerSeeds, HatchBundlesSeedASparserGridButNeverInATopUp) {
     CPStyle st = SeedStyle();
     st.Hatch = 4;
     SeedCanvas c(st);
-    EXPECT_EQ(c.p->LayerGrid(3, false), 6);  // Round(3 x Sqrt(4))
-    EXPECT_EQ(c.p->LayerGrid(3, true), 3);
+    EXPECT_EQ(LayerPainting(*c.p).LayerGrid(3, false), 6);  // Round(3 x Sqrt(4))
+    EXPECT_EQ(LayerPainting(*c.p).LayerGrid(3, true), 3);
     st.Hatch = 1;
     SeedCanvas d(st);
-    EXPECT_EQ(d.p->LayerGrid(3, false), 3);
+    EXPECT_EQ(LayerPainting(*d.p).LayerGrid(3, false), 3);
 }
 
 // Paints one layer on a photograph crop and returns the canvas.
 std::vector<float> PaintedLayer(const CPStyle& st, bool fine, int32_t* laid = nullptr) {
     auto p = StrokePainter(ClassicPhoto("chelsea.png", 90, 60), st);
     p->SetReference(2);
-    p->PaintLayer(4, false, fine);
+    LayerPainting(*p).PaintLayer(4, false, fine);
     if (laid) *laid = p->NLaid;
     std::vector<float> out = *p->Cv[0];
     out.insert(out.end(), p->Cv[1]->begin(), p->Cv[1]->end());

@@ -1,4 +1,5 @@
 // The final render and the canvas weave and grain textures.
+#include "effects/classic/canvas_render.h"
 #include "effects/classic/make_weave.h"
 #include "effects/classic/painter.h"
 #include "stroke_test_support.h"
@@ -46,13 +47,13 @@ TEST(Render, WithoutReliefSpecularAndWeaveLitEqualsUnlit) {
     p->WaitRelief();
     ASSERT_TRUE(std::any_of(p->HGv->begin(), p->HGv->end(), [](float v) { return v != 0; }));
     OPImage lit, flat;
-    p->Render(lit, true);
-    p->Render(flat, false);
+    CanvasRender(*p).Render(lit, true);
+    CanvasRender(*p).Render(flat, false);
     EXPECT_EQ(lit.W, 120);
     EXPECT_EQ(lit.Px, flat.Px);
     // With relief the light shows.
     p->St.Relief = 0.6f;
-    p->Render(lit, true);
+    CanvasRender(*p).Render(lit, true);
     EXPECT_NE(lit.Px, flat.Px);
 }
 
@@ -66,7 +67,7 @@ TEST(Render, ClipsAndWritesBlueGreenRed) {
     OPImage out;
     for (bool lit : {false, true}) {
         p->St.Relief = 0, p->St.Specular = 0, p->St.CanvasWeave = 0;
-        p->Render(out, lit);
+        CanvasRender(*p).Render(out, lit);
         EXPECT_EQ(out.Px[0], 128) << lit;  // blue 0.5 x 255 = 127.5, ties to even
         EXPECT_EQ(out.Px[1], 0) << lit;    // green below 0
         EXPECT_EQ(out.Px[2], 255) << lit;  // red above 1
@@ -76,7 +77,7 @@ TEST(Render, ClipsAndWritesBlueGreenRed) {
     }
     // Varnish yellows: red x (1 - 0.04 V), green x (1 - 0.12 V), blue x (1 - 0.35 V).
     p->St.Varnish = 1;
-    p->Render(out, false);
+    CanvasRender(*p).Render(out, false);
     EXPECT_EQ(out.Px[3], static_cast<uint8_t>(std::nearbyint(0.6f * 0.65f * 255)));
     EXPECT_EQ(out.Px[4], static_cast<uint8_t>(std::nearbyint(0.4f * 0.88f * 255)));
     EXPECT_EQ(out.Px[5], static_cast<uint8_t>(std::nearbyint(0.2f * 0.96f * 255)));

@@ -1,5 +1,6 @@
 // The brush model of a stroke and its bristle-tuft simulation.
 #include "effects/classic/painter.h"
+#include "effects/classic/tuft_simulation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -192,7 +193,7 @@ TEST(StrokeTufts, NeverTouchingAndLateStartingTufts) {
     p.TP = {0.0f, 0.5f, 0.9f};
     p.TReach = {1.0f, 1.0f, 0.5f};
     p.PWd = {0.3f, 0.3f, 0.3f, 0.3f, 1.0f, 1.0f};
-    p.TuftSteps(b.run);
+    TuftSimulation(p).TuftSteps(b.run);
     EXPECT_EQ(p.TFirstK[0], 0);
     EXPECT_EQ(p.TFirst[0], 0.0f);
     EXPECT_EQ(p.TFirstK[1], 4);
@@ -226,7 +227,7 @@ TEST(StrokeTufts, OneTuftAndOneKnot) {
         TuftBench b(4, 1);
         Painter& p = *b.p;
         p.TP = {0.0f};
-        p.TuftSteps(b.run);
+        TuftSimulation(p).TuftSteps(b.run);
         // No neighbour: both sides keep the tuft's own inverse half width,
         // 1 / ((1 * 0.7 + 0.3) * (min(1.3, 1.5) * 0.35 + 0.75)) at the landing knot.
         EXPECT_FLOAT_EQ(p.KIL[0], p.KIR[0]);
@@ -237,7 +238,7 @@ TEST(StrokeTufts, OneTuftAndOneKnot) {
         Painter& p = *b.p;
         p.TP = {-0.5f, 0.0f, 0.5f};
         p.PUa = {5.0f};  // a landing past 0.3 R at the only knot
-        p.TuftSteps(b.run);
+        TuftSimulation(p).TuftSteps(b.run);
         for (int t = 0; t < 3; ++t) {
             EXPECT_EQ(p.KLip[size_t(t)], 0.0f);  // no knot before: no ridge
             EXPECT_EQ(p.TFirstK[size_t(t)], 0);

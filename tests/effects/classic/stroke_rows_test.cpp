@@ -1,4 +1,5 @@
 // The footprint of a stroke and its paint rows.
+#include "effects/classic/paint_rows.h"
 #include "effects/classic/painter.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
@@ -132,7 +133,7 @@ struct RowBench {
 TEST(StrokeRows, LastKnotPositionIsPaintedBeyondIsNot) {
     ThreadLimitPin pin(1);
     RowBench b(false);
-    b.p->LayRows(b.lay, 0, 0);
+    PaintRows(*b.p).LayRows(b.lay, 0, 0);
     // s = (u - UMin) / DU: painted for 0 <= s <= NU - 1.001 = 8.999.
     const bool painted[8] = {false, true, true, true, true, false, false, false};
     for (int x = 0; x < 8; ++x) {
@@ -147,15 +148,15 @@ TEST(StrokeRows, LastKnotPositionIsPaintedBeyondIsNot) {
 TEST(StrokeRows, DeferredPixelsAreCompletedByTheFinishingPass) {
     ThreadLimitPin pin(1);
     RowBench plain(false), checked(true);
-    plain.p->LayRows(plain.lay, 0, 0);
-    checked.p->LayRows(checked.lay, 0, 0);
+    PaintRows(*plain.p).LayRows(plain.lay, 0, 0);
+    PaintRows(*checked.p).LayRows(checked.lay, 0, 0);
     // Heavy paint (40 x depth 1 x 0.4545 > 6.01): deferred, height holding -depth.
     for (int x : {1, 2, 3, 4}) {
         EXPECT_EQ(checked.p->SHt[size_t(x)], -1.0f) << x;
         EXPECT_EQ(checked.p->SA[size_t(x)], plain.p->SA[size_t(x)]);
         EXPECT_FLOAT_EQ(checked.p->SAl[size_t(x)], checked.p->SA[size_t(x)]);  // hiding alpha = alpha
     }
-    checked.p->FinishRows(checked.lay, 0, 0);
+    PaintRows(*checked.p).FinishRows(checked.lay, 0, 0);
     for (int x = 0; x < 8; ++x) {
         const size_t i = size_t(x);
         if (!(plain.p->SA[i] > 0)) continue;

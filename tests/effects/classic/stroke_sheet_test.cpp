@@ -1,6 +1,7 @@
 // A sheet of single strokes: each brush kind, two-tone, dry and wet over paint,
 // rendered lit and unlit; the pictures are written to the folder that
 // TM_CLASSIC_PICTURES names, when it is set (as the other classic pictures).
+#include "effects/classic/canvas_render.h"
 #include "effects/classic/painter.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
@@ -73,8 +74,8 @@ TEST(StrokeSheet, EveryKindLeavesLitPaint) {
         ++index;
     }
     OPImage lit, flat;
-    p->Render(lit, true);
-    p->Render(flat, false);
+    CanvasRender(*p).Render(lit, true);
+    CanvasRender(*p).Render(flat, false);
     SavePicture(lit, "stroke_sheet_lit.png");
     SavePicture(flat, "stroke_sheet_unlit.png");
     // Every stroke covered its centre line near the start (dry ones break up later)

@@ -1,6 +1,5 @@
-// The painter's direction field: a structure tensor of the source luma smoothed at
-// two scales, a weak default direction where the picture is flat, optional noise
-// vortex and swirl, and its byte form (0..255 for 0..pi).
+#include "effects/classic/flow_field.h"
+
 #include "effects/classic/gauss_blur.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/unit_tables.h"
@@ -32,40 +31,41 @@ void Standardize(FloatPlane& p, float target) {
 
 } // namespace
 
-void Painter::BuildFlow() {
-    const size_t n = size_t(N);
-    const CPStyle& s = St;
-    auto at = [&](const FloatPlane& p, int32_t x, int32_t y) {
-        return p[size_t(std::clamp(y, 0, H - 1)) * W + size_t(std::clamp(x, 0, W - 1))];
+void FlowField::BuildFlow() {
+    Painter& p = painter_;
+    const size_t n = size_t(p.N);
+    const CPStyle& s = p.St;
+    auto at = [&](const FloatPlane& plane, int32_t x, int32_t y) {
+        return plane[size_t(std::clamp(y, 0, p.H - 1)) * p.W + size_t(std::clamp(x, 0, p.W - 1))];
     };
     // 1. Blurred luma of the source.
     FloatPlane l(n);
-    ParFor(H, [&](int32_t lo, int32_t hi) {
-        for (size_t i = size_t(lo) * W; i < size_t(hi + 1) * W; ++i)
-            l[i] = 0.299f * Src[0][i] + 0.587f * Src[1][i] + 0.114f * Src[2][i];
+    p.ParFor(p.H, [&](int32_t lo, int32_t hi) {
+        for (size_t i = size_t(lo) * p.W; i < size_t(hi + 1) * p.W; ++i)
+            l[i] = 0.299f * p.Src[0][i] + 0.587f * p.Src[1][i] + 0.114f * p.Src[2][i];
     });
-    GaussBlur(l, W, H, std::max(0.8f, U), Team);
+    GaussBlur(l, p.W, p.H, std::max(0.8f, p.U), p.Team);
     // 2. Structure tensor.
     FloatPlane e(n), f(n), g(n);
-    ParFor(H, [&](int32_t lo, int32_t hi) {
+    p.ParFor(p.H, [&](int32_t lo, int32_t hi) {
         for (int32_t y = lo; y <= hi; ++y)
-            for (int32_t x = 0; x < W; ++x) {
+            for (int32_t x = 0; x < p.W; ++x) {
                 const float gx = at(l, x + 1, y) - at(l, x - 1, y), gy = at(l, x, y + 1) - at(l, x, y - 1);
-                const size_t i = size_t(y) * W + x;
+                const size_t i = size_t(y) * p.W + x;
                 e[i] = gx * gx, f[i] = gx * gy, g[i] = gy * gy;
             }
     });
     // 3. Wide and narrow smoothing.
-    const FloatPlane e2 = GaussBlurCopy(e, W, H, s.FlowSigma * 4 * U, Team);
-    const FloatPlane f2 = GaussBlurCopy(f, W, H, s.FlowSigma * 4 * U, Team);
-    const FloatPlane g2 = GaussBlurCopy(g, W, H, s.FlowSigma * 4 * U, Team);
-    GaussBlur(e, W, H, s.FlowSigma * U, Team);
-    GaussBlur(f, W, H, s.FlowSigma * U, Team);
-    GaussBlur(g, W, H, s.FlowSigma * U, Team);
+    const FloatPlane e2 = GaussBlurCopy(e, p.W, p.H, s.FlowSigma * 4 * p.U, p.Team);
+    const FloatPlane f2 = GaussBlurCopy(f, p.W, p.H, s.FlowSigma * 4 * p.U, p.Team);
+    const FloatPlane g2 = GaussBlurCopy(g, p.W, p.H, s.FlowSigma * 4 * p.U, p.Team);
+    GaussBlur(e, p.W, p.H, s.FlowSigma * p.U, p.Team);
+    GaussBlur(f, p.W, p.H, s.FlowSigma * p.U, p.Team);
+    GaussBlur(g, p.W, p.H, s.FlowSigma * p.U, p.Team);
     // 4. Mean trace, summed on this thread.
     double trace = 0;
     for (size_t i = 0; i < n; ++i) trace += double(e[i]) + double(g[i]);
-    const float tr = std::max(static_cast<float>(trace / double(n)), 0.0005f / (U * U));
+    const float tr = std::max(static_cast<float>(trace / double(n)), 0.0005f / (p.U * p.U));
     // 5. The default direction (a vector across it).
     const double a = (double(s.DefaultAngle) + 90) * kPi / 180;
     const float dx = static_cast<float>(std::cos(a)), dy = static_cast<float>(-std::sin(a));
@@ -74,23 +74,23 @@ void Painter::BuildFlow() {
     float vk = 0;
     FloatPlane ps;
     if (s.Vortex > 0) {
-        const float sc = s.SwirlScale * 2.5f * U;
+        const float sc = s.SwirlScale * 2.5f * p.U;
         ps.resize(n);
-        ParFor(H, [&](int32_t lo, int32_t hi) {
+        p.ParFor(p.H, [&](int32_t lo, int32_t hi) {
             for (int32_t y = lo; y <= hi; ++y)
-                for (int32_t x = 0; x < W; ++x) {
-                    const float px = (float(x) + OffX) / sc, py = (float(y) + OffY) / sc;
-                    ps[size_t(y) * W + x] = ValueNoise(s.Seed + 102, px, py) + 0.35f * ValueNoise(s.Seed + 103, 2 * px, 2 * py);
+                for (int32_t x = 0; x < p.W; ++x) {
+                    const float px = (float(x) + p.OffX) / sc, py = (float(y) + p.OffY) / sc;
+                    ps[size_t(y) * p.W + x] = ValueNoise(s.Seed + 102, px, py) + 0.35f * ValueNoise(s.Seed + 103, 2 * px, 2 * py);
                 }
         });
-        GaussBlur(ps, W, H, 0.2f * sc, Team);
+        GaussBlur(ps, p.W, p.H, 0.2f * sc, p.Team);
         Standardize(ps, 1.0f);
-        FloatPlane shapes = GaussBlurCopy(l, W, H, s.SwirlScale * 0.15f * U, Team);
+        FloatPlane shapes = GaussBlurCopy(l, p.W, p.H, s.SwirlScale * 0.15f * p.U, p.Team);
         Standardize(shapes, 0.7f);
         for (size_t i = 0; i < n; ++i) ps[i] += shapes[i];
         double energy = 0;
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
+        for (int32_t y = 0; y < p.H; ++y)
+            for (int32_t x = 0; x < p.W; ++x) {
                 const double py = double(at(ps, x, y + 1)) - at(ps, x, y - 1);
                 const double px = double(at(ps, x + 1, y)) - at(ps, x - 1, y);
                 energy += py * py + px * px;
@@ -98,12 +98,12 @@ void Painter::BuildFlow() {
         vk = static_cast<float>(double(s.Vortex) * tr / std::max(1e-12, energy / double(n)));
     }
     // 7. Per pixel.
-    FlowC.assign(n, 0.0f);
-    FlowS.assign(n, 0.0f);
-    ParFor(H, [&](int32_t lo, int32_t hi) {
+    p.FlowC.assign(n, 0.0f);
+    p.FlowS.assign(n, 0.0f);
+    p.ParFor(p.H, [&](int32_t lo, int32_t hi) {
         for (int32_t y = lo; y <= hi; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const size_t i = size_t(y) * W + x;
+            for (int32_t x = 0; x < p.W; ++x) {
+                const size_t i = size_t(y) * p.W + x;
                 float te = e[i] + 0.5f * e2[i] + dx * dx * dw;
                 float tf = f[i] + 0.5f * f2[i] + dx * dy * dw;
                 float tg = g[i] + 0.5f * g2[i] + dy * dy * dw;
@@ -117,33 +117,23 @@ void Painter::BuildFlow() {
                 if (t < 1e-12f) continue;
                 float c = -(te - tg) / t, sn = -2 * tf / t;
                 if (s.Swirl != 0) {
-                    const float scale = s.SwirlScale * U;
-                    const float nz = FractalNoise(s.Seed + 101, (float(x) + OffX) / scale, (float(y) + OffY) / scale);
+                    const float scale = s.SwirlScale * p.U;
+                    const float nz = FractalNoise(s.Seed + 101, (float(x) + p.OffX) / scale, (float(y) + p.OffY) / scale);
                     const float phi = std::atan2(sn, c) + 2 * s.Swirl * (nz - 0.5f) * 2;
                     c = std::cos(phi), sn = std::sin(phi);
                 }
-                FlowC[i] = c, FlowS[i] = sn;
+                p.FlowC[i] = c, p.FlowS[i] = sn;
             }
     });
 }
 
-void Painter::MakeDir() {
-    auto dir = std::make_shared<BytePlane>(size_t(N));
-    ParFor(H, [&](int32_t lo, int32_t hi) {
-        for (size_t i = size_t(lo) * W; i < size_t(hi + 1) * W; ++i) (*dir)[i] = DirectionByte(FlowC[i], FlowS[i]);
+void FlowField::MakeDir() {
+    Painter& p = painter_;
+    auto dir = std::make_shared<BytePlane>(size_t(p.N));
+    p.ParFor(p.H, [&](int32_t lo, int32_t hi) {
+        for (size_t i = size_t(lo) * p.W; i < size_t(hi + 1) * p.W; ++i) (*dir)[i] = DirectionByte(p.FlowC[i], p.FlowS[i]);
     });
-    Dir = std::move(dir);
-}
-
-std::pair<float, float> Painter::Tan(int32_t i) const {
-    const CPTables& t = ClassicTables();
-    const uint8_t d = (*Dir)[size_t(i)];
-    return {t.DirCos[d], t.DirSin[d]};
-}
-
-std::pair<float, float> Painter::FlowAt(float x, float y) const {
-    const int32_t cx = std::clamp(static_cast<int32_t>(x), 0, W - 1), cy = std::clamp(static_cast<int32_t>(y), 0, H - 1);
-    return Tan(cy * W + cx);
+    p.Dir = std::move(dir);
 }
 
 } // namespace tq::classic

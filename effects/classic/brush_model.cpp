@@ -1,10 +1,9 @@
-// The brush model of one stroke: kind and presets, edge shapes, the row of bristle
-// tufts with their widths, loads and colours, the knots along the path, the landing
-// profile and the paint-tile placement. Every draw of the stroke's generator happens
-// in a fixed order, so the same call gives the same brush on any painter.
+#include "effects/classic/brush_model.h"
+
 #include "effects/classic/paint_tiles.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/pigment.h"
+#include "effects/classic/tuft_simulation.h"
 #include "effects/classic/value_noise.h"
 
 #include <algorithm>
@@ -32,25 +31,27 @@ void GrowTo(V& v, size_t need, size_t to) {
 
 } // namespace
 
-void Painter::TuftColor(float& r, float& g, float& b, float& shade, float p, float a, float m, CPRandom& rnd,
-                        int32_t sd, float cr, float cg, float cb) const {
-    const float z1 = ValueNoise(sd + 21, 1.9f * p, a);
+void BrushModel::TuftColor(float& r, float& g, float& b, float& shade, float pos, float a, float m, CPRandom& rnd,
+                           int32_t sd, float cr, float cg, float cb) const {
+    const Painter& p = painter_;
+    const float z1 = ValueNoise(sd + 21, 1.9f * pos, a);
     const float s = 4 * (0.8f * z1 + 0.2f * rnd.Next() - 0.5f) + 0.5f;
-    const float k = m * St.TwoTone * Smooth(s);
-    const float z2 = ValueNoise(sd + 22, 2.4f * p, a + 2);
+    const float k = m * p.St.TwoTone * Smooth(s);
+    const float z2 = ValueNoise(sd + 22, 2.4f * pos, a + 2);
     const float d = (0.75f * z2 + 0.25f * rnd.Next() - 0.5f) * m;
-    shade = 1 + 2 * St.BristleShade * d;
+    shade = 1 + 2 * p.St.BristleShade * d;
     r = cr, g = cg, b = cb;
-    MixPigment(r, g, b, TwoR, TwoG, TwoB, k);
-    if (d > 0) MixPigment(r, g, b, 1, 1, 1, 3 * St.BristleShade * d);
+    MixPigment(r, g, b, p.TwoR, p.TwoG, p.TwoB, k);
+    if (d > 0) MixPigment(r, g, b, 1, 1, 1, 3 * p.St.BristleShade * d);
     else r *= shade, g *= shade, b *= shade;
 }
 
-StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg, float cb, bool check,
-                              int32_t seed) {
+StrokeLay BrushModel::BuildBrush(const Polyline& pts, float rad, float cr, float cg, float cb, bool check,
+                                  int32_t seed) {
+    Painter& p = painter_;
     const float R = rad;
     const int32_t n = static_cast<int32_t>(pts.size());
-    const float len = SSeg[size_t(n - 1)];
+    const float len = p.SSeg[size_t(n - 1)];
     const float luma = 0.299f * cr + 0.587f * cg + 0.114f * cb;
     const float reach = 1.5f * R + 2;
     const int32_t sd = static_cast<int32_t>(static_cast<uint32_t>(seed) * 7919u);
@@ -59,13 +60,13 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
     rnd.Init(sd);
     // 1. Tuft spacing.
     const float sj = 0.8f + 0.5f * rnd.Next();
-    const float spacing = std::max(1.2f, sj * (0.04f * R + St.BristleSpacing * U));
+    const float spacing = std::max(1.2f, sj * (0.04f * R + p.St.BristleSpacing * p.U));
     // 2. Kind and presets.
-    int32_t kind = St.Brush;
-    if (St.Brush2 >= 0 && luma > St.Brush2Light) kind = St.Brush2;
+    int32_t kind = p.St.Brush;
+    if (p.St.Brush2 >= 0 && luma > p.St.Brush2Light) kind = p.St.Brush2;
     if ((kind == 1 || kind == 4) && 1.5f * R > len) kind = 0;
-    float capS = R * St.CapStart, capE = R * St.CapEnd, taperK = 1 - St.Taper, taperLen = std::min(len, 1.5f * R);
-    float edgeS = St.EdgeSoft, splay = 0.08f, wander = 0.3f, reachVar = 0.1f, widthNoise = 0.3f, bulge = 0.07f;
+    float capS = R * p.St.CapStart, capE = R * p.St.CapEnd, taperK = 1 - p.St.Taper, taperLen = std::min(len, 1.5f * R);
+    float edgeS = p.St.EdgeSoft, splay = 0.08f, wander = 0.3f, reachVar = 0.1f, widthNoise = 0.3f, bulge = 0.07f;
     float heap = 0.3f, lip = 0.15f, tail = 0.22f;
     switch (kind) {
     case 1:
@@ -91,8 +92,8 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
     }
     capS = std::max(0.6f, capS);
     capE = std::max(0.6f, capE);
-    BrushKind = kind;
-    BrushTail = tail;
+    p.BrushKind = kind;
+    p.BrushTail = tail;
     // 3. Edge shapes.
     float startExp = 2 + 1.2f * rnd.Next();
     float startSlant = 0.25f * (2 * rnd.Next() - 1);
@@ -114,15 +115,15 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
         endRag = 0.05f + 0.1f * rnd.Next();
     }
     // 4. The second colour never carries over to the next stroke.
-    if (!HasTwo) TwoR = cr, TwoG = cg, TwoB = cb;
-    HasTwo = false;
+    if (!p.HasTwo) p.TwoR = cr, p.TwoG = cg, p.TwoB = cb;
+    p.HasTwo = false;
     // 5. Stroke-wide paint values.
-    float op = St.Opacity;
-    if (St.ThinDarks > 0) op = op * (1 - (1 - Smooth(luma * 2.2222222f)) * St.ThinDarks);
+    float op = p.St.Opacity;
+    if (p.St.ThinDarks > 0) op = op * (1 - (1 - Smooth(luma * 2.2222222f)) * p.St.ThinDarks);
     float thickMul = 1;
-    if (St.ThickLight > 0) thickMul = std::max(0.1f, St.ThickLight * (luma * luma * 2.2f - 0.8f) + 1);
-    float dryK = St.Dryness * DryMul;
-    if (St.DryLights > 0) dryK = dryK * (St.DryLights * Smooth((luma - 0.45f) * 3) + 1);
+    if (p.St.ThickLight > 0) thickMul = std::max(0.1f, p.St.ThickLight * (luma * luma * 2.2f - 0.8f) + 1);
+    float dryK = p.St.Dryness * p.DryMul;
+    if (p.St.DryLights > 0) dryK = dryK * (p.St.DryLights * Smooth((luma - 0.45f) * 3) + 1);
     const float loadJ = 0.75f + 0.5f * rnd.Next();
     // 6. Tuft count.
     int32_t ntu;
@@ -134,50 +135,50 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
         ntu = std::clamp(static_cast<int32_t>(std::nearbyint(2 * R / spacing)), lo, 96);
     }
     const float pitch = 2 * R / float(ntu);
-    for (std::vector<float>* v : {&TP, &THW, &TInvHW, &TReach, &TLO, &TLoad, &TRate, &TUsed, &TFirst, &TOpen, &TShade,
-                                  &TCR, &TCG, &TCB, &TDR, &TDG, &TDB, &TQ1R, &TQ1G, &TQ1B, &TS1, &TQ2R, &TQ2G, &TQ2B,
-                                  &TS2, &TXS, &TPick, &TXR, &TXG, &TXB})
+    for (std::vector<float>* v : {&p.TP, &p.THW, &p.TInvHW, &p.TReach, &p.TLO, &p.TLoad, &p.TRate, &p.TUsed, &p.TFirst, &p.TOpen, &p.TShade,
+                                  &p.TCR, &p.TCG, &p.TCB, &p.TDR, &p.TDG, &p.TDB, &p.TQ1R, &p.TQ1G, &p.TQ1B, &p.TS1, &p.TQ2R, &p.TQ2G, &p.TQ2B,
+                                  &p.TS2, &p.TXS, &p.TPick, &p.TXR, &p.TXG, &p.TXB})
         GrowTo(*v, size_t(ntu), 96);
-    GrowTo(TFirstK, size_t(ntu), 96);
+    GrowTo(p.TFirstK, size_t(ntu), 96);
     // 7. Weights.
     float sum = 0;
     for (int32_t t = 0; t < ntu; ++t) {
-        THW[size_t(t)] = kind == 4 ? 1.0f : 0.55f + 0.9f * rnd.Next();
-        sum += THW[size_t(t)];
+        p.THW[size_t(t)] = kind == 4 ? 1.0f : 0.55f + 0.9f * rnd.Next();
+        sum += p.THW[size_t(t)];
     }
     // 8. The tufts.
     float pos = -1;
     for (int32_t t = 0; t < ntu; ++t) {
         const size_t i = size_t(t);
-        const float w = 2 * THW[i] / sum;
-        TP[i] = pos + w / 2;
+        const float w = 2 * p.THW[i] / sum;
+        p.TP[i] = pos + w / 2;
         pos = pos + w;
-        THW[i] = kind == 4 ? 1.6f * pitch : (0.85f + 0.45f * rnd.Next()) * w * R;
-        TInvHW[i] = 1 / std::max(0.7f, THW[i]);
-        TReach[i] = 1 + reachVar * (2 * rnd.Next() - 1);
+        p.THW[i] = kind == 4 ? 1.6f * pitch : (0.85f + 0.45f * rnd.Next()) * w * R;
+        p.TInvHW[i] = 1 / std::max(0.7f, p.THW[i]);
+        p.TReach[i] = 1 + reachVar * (2 * rnd.Next() - 1);
         if (kind == 1 || kind == 4) {
-            TLO[i] = len + capE + (endSlant * TP[i] + (2 * rnd.Next() - 1) * endRag) * R;
+            p.TLO[i] = len + capE + (endSlant * p.TP[i] + (2 * rnd.Next() - 1) * endRag) * R;
         } else {
-            const float y = std::min(1.0f, std::fabs(TP[i]) / TReach[i]);
+            const float y = std::min(1.0f, std::fabs(p.TP[i]) / p.TReach[i]);
             const float prof = Profile(y, endExp);
-            TLO[i] = capE * prof + len + (endSlant * TP[i] + (2 * rnd.Next() - 1) * endRag) * R;
+            p.TLO[i] = capE * prof + len + (endSlant * p.TP[i] + (2 * rnd.Next() - 1) * endRag) * R;
         }
-        const float z = ValueNoise(sd + 23, 2.5f * TP[i], 1.5f);
+        const float z = ValueNoise(sd + 23, 2.5f * p.TP[i], 1.5f);
         const float c = 1 + 0.5f * (z - 0.5f);
-        TLoad[i] = (1 - 0.35f * TP[i] * TP[i] * std::fabs(TP[i])) * 1.45f * loadJ * (c + 0.2f * (rnd.Next() - 0.5f));
-        TRate[i] = 0.7f + 0.6f * rnd.Next();
-        TUsed[i] = 0;
-        TFirst[i] = kNotYet;
+        p.TLoad[i] = (1 - 0.35f * p.TP[i] * p.TP[i] * std::fabs(p.TP[i])) * 1.45f * loadJ * (c + 0.2f * (rnd.Next() - 0.5f));
+        p.TRate[i] = 0.7f + 0.6f * rnd.Next();
+        p.TUsed[i] = 0;
+        p.TFirst[i] = kNotYet;
         const float o = rnd.Next();
-        TOpen[i] = 0.1f + 0.75f * o * o * o;
-        TuftColor(TCR[i], TCG[i], TCB[i], TShade[i], TP[i], 0.5f, 1.0f, rnd, sd, cr, cg, cb);
+        p.TOpen[i] = 0.1f + 0.75f * o * o * o;
+        TuftColor(p.TCR[i], p.TCG[i], p.TCB[i], p.TShade[i], p.TP[i], 0.5f, 1.0f, rnd, sd, cr, cg, cb);
         float discard;
-        TuftColor(TDR[i], TDG[i], TDB[i], discard, TP[i], 7.5f, 0.7f, rnd, sd, cr, cg, cb);
-        ToKM(TCR[i], TCG[i], TCB[i], TQ1R[i], TQ1G[i], TQ1B[i], TS1[i]);
-        ToKM(TDR[i], TDG[i], TDB[i], TQ2R[i], TQ2G[i], TQ2B[i], TS2[i]);
-        TXS[i] = 0;
+        TuftColor(p.TDR[i], p.TDG[i], p.TDB[i], discard, p.TP[i], 7.5f, 0.7f, rnd, sd, cr, cg, cb);
+        ToKM(p.TCR[i], p.TCG[i], p.TCB[i], p.TQ1R[i], p.TQ1G[i], p.TQ1B[i], p.TS1[i]);
+        ToKM(p.TDR[i], p.TDG[i], p.TDB[i], p.TQ2R[i], p.TQ2G[i], p.TQ2B[i], p.TS2[i]);
+        p.TXS[i] = 0;
         const float pk = rnd.Next();
-        TPick[i] = 0.15f + 2.2f * pk * pk * pk;
+        p.TPick[i] = 0.15f + 2.2f * pk * pk * pk;
         rnd.Next();  // discarded
     }
     // 9. Knot spacing and range.
@@ -185,32 +186,32 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
     const float rampE = 1 / std::max(0.7f, 0.2f * R);
     const float uStart = -0.45f * R - capS - 1 / rampU - 1;
     float uEnd = (reachVar + 1) * capE + len + 1;
-    for (int32_t t = 0; t < ntu; ++t) uEnd = std::max(uEnd, 1 / rampE + TLO[size_t(t)]);
+    for (int32_t t = 0; t < ntu; ++t) uEnd = std::max(uEnd, 1 / rampE + p.TLO[size_t(t)]);
     const float du = std::max(0.75f, 0.06f * R);
     const int32_t nu = static_cast<int32_t>(std::ceil((uEnd - uStart) * (1 / du))) + 2;
-    for (std::vector<float>* v : {&PUa, &PAx, &PAy, &PDx, &PDy, &PWd, &PPr, &KSpl})
+    for (std::vector<float>* v : {&p.PUa, &p.PAx, &p.PAy, &p.PDx, &p.PDy, &p.PWd, &p.PPr, &p.KSpl})
         GrowTo(*v, size_t(nu), 2 * size_t(nu));
     const size_t table = size_t(nu) * size_t(ntu);
-    for (std::vector<float>* v : {&KPos, &KDep, &KLip, &KIL, &KIR, &KR, &KG, &KB, &KC, &KLf, &KDp, &KUb, &KUa})
+    for (std::vector<float>* v : {&p.KPos, &p.KDep, &p.KLip, &p.KIL, &p.KIR, &p.KR, &p.KG, &p.KB, &p.KC, &p.KLf, &p.KDp, &p.KUb, &p.KUa})
         GrowTo(*v, table, 2 * table);
     const float rampV = R / std::max(0.5f, 1.2f * pitch);
     const float invWander = 1 / (2.5f * R);
     const float lipScale = lip * 0.12f * R / du;
     // 10. Knots.
     std::pair<float, float> axis{1.0f, 0.0f};
-    if (n == 1) axis = FlowAt(pts[0].X, pts[0].Y);
+    if (n == 1) axis = p.FlowAt(pts[0].X, pts[0].Y);
     int32_t j = 0;
     for (int32_t k = 0; k < nu; ++k) {
         const float u = uStart + float(k) * du;
         float tx, ty, ax, ay;
         if (n >= 2) {
-            while (j < n - 2 && u > SSeg[size_t(j + 1)]) ++j;
+            while (j < n - 2 && u > p.SSeg[size_t(j + 1)]) ++j;
             tx = pts[size_t(j + 1)].X - pts[size_t(j)].X, ty = pts[size_t(j + 1)].Y - pts[size_t(j)].Y;
             const float tl = std::sqrt(tx * tx + ty * ty);
             if (tl > 1e-6f) tx /= tl, ty /= tl;
             else tx = 1, ty = 0;
-            ax = pts[size_t(j)].X + (u - SSeg[size_t(j)]) * tx;
-            ay = pts[size_t(j)].Y + (u - SSeg[size_t(j)]) * ty;
+            ax = pts[size_t(j)].X + (u - p.SSeg[size_t(j)]) * tx;
+            ay = pts[size_t(j)].Y + (u - p.SSeg[size_t(j)]) * ty;
         } else {
             tx = axis.first, ty = axis.second;
             ax = pts[0].X + u * tx, ay = pts[0].Y + u * ty;
@@ -218,31 +219,31 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
         float wd;
         if (kind == 1 || kind == 4 || len + capE - taperLen > u || taperLen <= 0) wd = 1;
         else wd = 1 - (1 - taperK) * Smooth((u - len - capE + taperLen) / taperLen);
-        PPr[size_t(k)] = 0.35f + 0.65f * Smooth((capS + u) / std::max(1.0f, capS)) *
+        p.PPr[size_t(k)] = 0.35f + 0.65f * Smooth((capS + u) / std::max(1.0f, capS)) *
                                      Smooth((capE + len - u) / std::max(1.0f, capE));
         const float q = (u - 0.25f * R) / (0.7f * R);
         wd = wd * (1 + widthNoise * (ValueNoise(sd + 6, 1.3f * u * invWander, 0.5f) - 0.5f) + bulge * std::exp(-(q * q)));
         float spl = 1 + splay * Smooth((0.5f * R + u - len) / (0.5f * R + capE));
-        if (St.Pointed > 0) {
+        if (p.St.Pointed > 0) {
             const float pl = std::max(1.0f, std::min(0.5f * (len + capS + capE), 2 * R));
-            spl = (1 - (1 - Smooth((u + capS) / pl)) * St.Pointed) * spl *
-                  (1 - St.Pointed * (1 - Smooth((len + capE - u) / pl)));
+            spl = (1 - (1 - Smooth((u + capS) / pl)) * p.St.Pointed) * spl *
+                  (1 - p.St.Pointed * (1 - Smooth((len + capE - u) / pl)));
         }
-        KSpl[size_t(k)] = spl;
-        PUa[size_t(k)] = u;
-        PAx[size_t(k)] = ax, PAy[size_t(k)] = ay;
-        PDx[size_t(k)] = tx, PDy[size_t(k)] = ty;
-        PWd[size_t(k)] = wd;
+        p.KSpl[size_t(k)] = spl;
+        p.PUa[size_t(k)] = u;
+        p.PAx[size_t(k)] = ax, p.PAy[size_t(k)] = ay;
+        p.PDx[size_t(k)] = tx, p.PDy[size_t(k)] = ty;
+        p.PWd[size_t(k)] = wd;
     }
     // 11. The tuft simulation.
     TuftRun run;
     run.NU = nu, run.NTu = ntu, run.Sd = sd, run.Rad = R, run.DU = du, run.RampE = rampE, run.RampV = rampV;
     run.Wander = wander, run.TSp = pitch, run.InvWander = invWander, run.DryK = dryK, run.Heap = heap;
-    run.LipScale = lipScale, run.PickK = 0.75f * St.Wet, run.InvCarry = 1 / (1.5f * R);
-    TuftSteps(run);
+    run.LipScale = lipScale, run.PickK = 0.75f * p.St.Wet, run.InvCarry = 1 / (1.5f * R);
+    TuftSimulation(p).TuftSteps(run);
     // 12. The landing profile.
     const int32_t landOff = static_cast<int32_t>(std::ceil(2 * reach));
-    GrowTo(LandU, size_t(2 * landOff + 2), size_t(2 * (2 * landOff + 2)));
+    GrowTo(p.LandU, size_t(2 * landOff + 2), size_t(2 * (2 * landOff + 2)));
     const float iw = 1 / ((0.5f * widthNoise + reachVar + 1 + bulge) * R);
     for (int32_t e = 0; e < 2 * landOff + 2; ++e) {
         const float v = 0.5f * float(e) - 0.5f * float(landOff);
@@ -251,22 +252,22 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
         else land = startSlant * v - capS * Profile(std::min(1.0f, std::fabs(v) * iw), startExp);
         land += R * (0.1f * (ValueNoise(sd + 41, 5 * v * invWander, 3.5f) - 0.5f) +
                      0.05f * (ValueNoise(sd + 42, 17 * v * invWander, 5.5f) - 0.5f));
-        LandU[size_t(e)] = land;
+        p.LandU[size_t(e)] = land;
     }
-    // 13-15. Grain offsets, texture placement and the paint-row record.
+    // 13-15. p.Grain offsets, texture placement and the paint-row record.
     StrokeLay lay;
     lay.GOffU = 1000 + 400 * rnd.Next();
     lay.GOffV = 1000 + 400 * rnd.Next();
-    lay.X0 = BX0, lay.Y0 = BY0, lay.NU = nu, lay.NTu = ntu, lay.LandOff = landOff, lay.Sd = sd, lay.Kind = kind;
+    lay.X0 = p.BX0, lay.Y0 = p.BY0, lay.NU = nu, lay.NTu = ntu, lay.LandOff = landOff, lay.Sd = sd, lay.Kind = kind;
     lay.Check = check, lay.Rad = R, lay.UMin = uStart, lay.InvDU = 1 / du, lay.Reach = reach, lay.RampU = rampU;
-    lay.DU = du, lay.Sig = 0.6f * edgeS + 0.14f, lay.WetEdgeK = 1.6f * St.Wet;
-    lay.EdgeW = std::max(1.5f, 0.3f * R), lay.InvEdgeW = 1 / lay.EdgeW, lay.LandK = 3 * St.Wet, lay.LandL = 2 * R;
+    lay.DU = du, lay.Sig = 0.6f * edgeS + 0.14f, lay.WetEdgeK = 1.6f * p.St.Wet;
+    lay.EdgeW = std::max(1.5f, 0.3f * R), lay.InvEdgeW = 1 / lay.EdgeW, lay.LandK = 3 * p.St.Wet, lay.LandL = 2 * R;
     lay.HdLoad = OpacityLoad(op), lay.Op = op, lay.ThickMul = thickMul;
     const int32_t tiles = PaintTileCount();
     lay.PaintI = std::min(tiles - 1, static_cast<int32_t>(h(3, 11) * float(tiles)));
-    lay.PaintS = std::min(1.0f, std::sqrt(2.25f / U));
-    lay.PaintK = (0.6f + 0.8f * h(17, 5)) * (0.4f + St.BristleContrast) *
-                 std::clamp(std::sqrt(R / (8 * U)), 0.4f, 1.0f);
+    lay.PaintS = std::min(1.0f, std::sqrt(2.25f / p.U));
+    lay.PaintK = (0.6f + 0.8f * h(17, 5)) * (0.4f + p.St.BristleContrast) *
+                 std::clamp(std::sqrt(R / (8 * p.U)), 0.4f, 1.0f);
     lay.PaintSU = lay.PaintS;
     lay.VaryInvU = 1 / std::max(1.0f, 2.5f * R), lay.VaryInvV = 1 / std::max(1.0f, 0.35f * R), lay.VaryM = 0;
     const float roomU = 512 - (uEnd - uStart) * lay.PaintSU;
@@ -275,7 +276,7 @@ StrokeLay Painter::BuildBrush(const Polyline& pts, float rad, float cr, float cg
     const float roomV = 128 - 2 * (reach + lay.VaryM) * lay.PaintS;
     if (roomV > 0) lay.PaintOV = roomV * h(9, 14) + 128 * std::trunc(2 * h(11, 15));
     else lay.PaintOV = 0, lay.CutV = true;
-    LastLay = lay;
+    p.LastLay = lay;
     return lay;
 }
 

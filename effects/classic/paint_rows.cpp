@@ -1,6 +1,5 @@
-// The footprint of a stroke (each box pixel's distance from the centre line and its
-// along and across coordinates) and the paint rows that turn the tuft tables into
-// the stroke's alpha, colour, height and groove per pixel.
+#include "effects/classic/paint_rows.h"
+
 #include "effects/classic/canvas_cell.h"
 #include "effects/classic/paint_tiles.h"
 #include "effects/classic/painter.h"
@@ -38,47 +37,50 @@ float GrainBilinear(const float* g, float a, float b) {
 
 } // namespace
 
-void Painter::ParUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
-                    int32_t y1) {
-    if (Team && Team->Size() >= 2 && int64_t(BW) * BH >= 1500) TeamUV(p, s, reach, x0, y0, x1, y1);
-    else UVRows(p, s, reach, x0, y0, x1, y0, y1);
+void PaintRows::ParUV(const Polyline& path, const std::vector<float>& s, float reach, int32_t x0, int32_t y0,
+                      int32_t x1, int32_t y1) {
+    Painter& p = painter_;
+    if (p.Team && p.Team->Size() >= 2 && int64_t(p.BW) * p.BH >= 1500) TeamUV(path, s, reach, x0, y0, x1, y1);
+    else UVRows(path, s, reach, x0, y0, x1, y0, y1);
 }
 
-void Painter::TeamUV(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0, int32_t x1,
-                     int32_t y1) {
+void PaintRows::TeamUV(const Polyline& path, const std::vector<float>& s, float reach, int32_t x0, int32_t y0,
+                       int32_t x1, int32_t y1) {
+    Painter& p = painter_;
     (void)y1;
     // One reference in the closure keeps the team call free of allocations.
     struct Args {
-        const Polyline& p;
+        const Polyline& path;
         const std::vector<float>& s;
         float reach;
         int32_t x0, y0, x1, n;
-    } args{p, s, reach, x0, y0, x1, std::min(BH, 2 * Team->Size())};
-    Team->Run(args.n, [this, &args](int32_t a) {
-        const int32_t lo = args.y0 + static_cast<int32_t>(int64_t(a) * BH / args.n);
-        const int32_t hi = args.y0 + static_cast<int32_t>(int64_t(a + 1) * BH / args.n) - 1;
-        if (hi >= lo) UVRows(args.p, args.s, args.reach, args.x0, args.y0, args.x1, lo, hi);
+    } args{path, s, reach, x0, y0, x1, std::min(p.BH, 2 * p.Team->Size())};
+    p.Team->Run(args.n, [this, &args](int32_t a) {
+        const int32_t lo = args.y0 + static_cast<int32_t>(int64_t(a) * painter_.BH / args.n);
+        const int32_t hi = args.y0 + static_cast<int32_t>(int64_t(a + 1) * painter_.BH / args.n) - 1;
+        if (hi >= lo) UVRows(args.path, args.s, args.reach, args.x0, args.y0, args.x1, lo, hi);
     });
 }
 
-void Painter::UVRows(const Polyline& p, const std::vector<float>& s, float reach, int32_t x0, int32_t y0,
-                     int32_t x1, int32_t row0, int32_t row1) {
-    const int32_t n = static_cast<int32_t>(p.size());
+void PaintRows::UVRows(const Polyline& path, const std::vector<float>& s, float reach, int32_t x0, int32_t y0,
+                       int32_t x1, int32_t row0, int32_t row1) {
+    Painter& p = painter_;
+    const int32_t n = static_cast<int32_t>(path.size());
     for (int32_t i = 0; i <= std::max(n - 2, 0); ++i) {
-        const float px = p[size_t(i)].X, py = p[size_t(i)].Y;
+        const float px = path[size_t(i)].X, py = path[size_t(i)].Y;
         float dx, dy;
         if (n >= 2) {
-            dx = p[size_t(i) + 1].X - px, dy = p[size_t(i) + 1].Y - py;
+            dx = path[size_t(i) + 1].X - px, dy = path[size_t(i) + 1].Y - py;
         } else {
-            const auto [fx, fy] = FlowAt(px, py);
+            const auto [fx, fy] = p.FlowAt(px, py);
             dx = 0.01f * fx, dy = 0.01f * fy;
         }
         const float len = std::sqrt(dx * dx + dy * dy);
         if (len < 1e-6f) continue;
         dx /= len, dy /= len;
-        const float lo = -(i == 0 ? reach : JoinReach(p[size_t(i) - 1], p[size_t(i)], p[size_t(i) + 1], reach));
+        const float lo = -(i == 0 ? reach : JoinReach(path[size_t(i) - 1], path[size_t(i)], path[size_t(i) + 1], reach));
         const float hi =
-            len + (i < n - 2 ? JoinReach(p[size_t(i)], p[size_t(i) + 1], p[size_t(i) + 2], reach) : reach);
+            len + (i < n - 2 ? JoinReach(path[size_t(i)], path[size_t(i) + 1], path[size_t(i) + 2], reach) : reach);
         const float ey = py + len * dy;
         const int32_t ra = std::max(static_cast<int32_t>(std::floor(std::min(py, ey) - reach)), row0);
         const int32_t rb = std::min(static_cast<int32_t>(std::ceil(std::max(py, ey) + reach)), row1);
@@ -102,8 +104,8 @@ void Painter::UVRows(const Polyline& p, const std::vector<float>& s, float reach
             const int32_t xb = std::min(static_cast<int32_t>(std::ceil(px + m - 0.5f)), x1);
             if (xa > xb) continue;
             const size_t row = size_t(j - y0);
-            RowL[row] = std::min(RowL[row], xa);
-            RowR[row] = std::max(RowR[row], xb);
+            p.RowL[row] = std::min(p.RowL[row], xa);
+            p.RowR[row] = std::max(p.RowR[row], xb);
             for (int32_t x = xa; x <= xb; ++x) {
                 const float q = float(x) + 0.5f - px;
                 float along = dy * k + dx * q;
@@ -112,53 +114,55 @@ void Painter::UVRows(const Polyline& p, const std::vector<float>& s, float reach
                 if (along < 0) d = std::sqrt(along * along + across * across);
                 else if (along > len) d = std::sqrt((along - len) * (along - len) + across * across);
                 else d = std::fabs(across);
-                const size_t idx = row * size_t(BW) + size_t(x - x0);
-                if (!(d <= reach) || (SMark[idx] == Stamp && !(d < SDist[idx]))) continue;
-                SMark[idx] = Stamp;
-                SDist[idx] = d;
+                const size_t idx = row * size_t(p.BW) + size_t(x - x0);
+                if (!(d <= reach) || (p.SMark[idx] == p.Stamp && !(d < p.SDist[idx]))) continue;
+                p.SMark[idx] = p.Stamp;
+                p.SDist[idx] = d;
                 if (along < 0 && i >= 1) along = 0;
                 else if (along > len && i < n - 2) along = len;
-                SU[idx] = along + s[size_t(i)];
-                SV[idx] = across;
+                p.SU[idx] = along + s[size_t(i)];
+                p.SV[idx] = across;
             }
         }
     }
 }
 
-void Painter::TeamRows(const StrokeLay& lay, bool finish, int64_t total) {
-    const int32_t n = std::min(BH, 4 * Team->Size());
-    if (RowCuts.size() < size_t(n) + 1) RowCuts.resize(size_t(n) + 1);
-    std::fill(RowCuts.begin(), RowCuts.begin() + n + 1, BH);
-    RowCuts[0] = 0;
+void PaintRows::TeamRows(const StrokeLay& lay, bool finish, int64_t total) {
+    Painter& p = painter_;
+    const int32_t n = std::min(p.BH, 4 * p.Team->Size());
+    if (p.RowCuts.size() < size_t(n) + 1) p.RowCuts.resize(size_t(n) + 1);
+    std::fill(p.RowCuts.begin(), p.RowCuts.begin() + n + 1, p.BH);
+    p.RowCuts[0] = 0;
     int32_t k = 1;
     int64_t acc = 0;
-    for (int32_t y = 0; y < BH && k < n; ++y) {
-        if (RowR[size_t(y)] >= RowL[size_t(y)]) acc += RowR[size_t(y)] - RowL[size_t(y)] + 1;
-        while (k < n && acc * n >= total * k) RowCuts[size_t(k++)] = y + 1;
+    for (int32_t y = 0; y < p.BH && k < n; ++y) {
+        if (p.RowR[size_t(y)] >= p.RowL[size_t(y)]) acc += p.RowR[size_t(y)] - p.RowL[size_t(y)] + 1;
+        while (k < n && acc * n >= total * k) p.RowCuts[size_t(k++)] = y + 1;
     }
     struct Args {
         const StrokeLay& lay;
         bool finish;
     } args{lay, finish};
-    Team->Run(n, [this, &args](int32_t a) {
-        const int32_t lo = RowCuts[size_t(a)], hi = RowCuts[size_t(a) + 1] - 1;
+    p.Team->Run(n, [this, &args](int32_t a) {
+        const int32_t lo = painter_.RowCuts[size_t(a)], hi = painter_.RowCuts[size_t(a) + 1] - 1;
         if (hi < lo) return;
         if (args.finish) FinishRows(args.lay, lo, hi);
         else LayRows(args.lay, lo, hi);
     });
 }
 
-void Painter::LayRows(const StrokeLay& lay, int32_t row0, int32_t row1) {
-    const float* grain = Grain->data();
+void PaintRows::LayRows(const StrokeLay& lay, int32_t row0, int32_t row1) {
+    Painter& p = painter_;
+    const float* grain = p.Grain->data();
     const int32_t ntu = lay.NTu;
     const float lastS = float(lay.NU) - 1.001f;
     for (int32_t y = row0; y <= row1; ++y) {
         const int32_t cy = y + lay.Y0;
-        for (int32_t x = RowL[size_t(y)]; x <= RowR[size_t(y)]; ++x) {
-            const size_t i = size_t(y) * BW + size_t(x - lay.X0);
-            SA[i] = 0, SCv[i] = 0;
-            if (SMark[i] != Stamp || !(SDist[i] <= lay.Reach)) continue;
-            const float u = SU[i], v = SV[i];
+        for (int32_t x = p.RowL[size_t(y)]; x <= p.RowR[size_t(y)]; ++x) {
+            const size_t i = size_t(y) * p.BW + size_t(x - lay.X0);
+            p.SA[i] = 0, p.SCv[i] = 0;
+            if (p.SMark[i] != p.Stamp || !(p.SDist[i] <= lay.Reach)) continue;
+            const float u = p.SU[i], v = p.SV[i];
             const float s = (u - lay.UMin) * lay.InvDU;
             if (s < 0 || s > lastS) continue;
             const int32_t k = static_cast<int32_t>(s);
@@ -168,32 +172,32 @@ void Painter::LayRows(const StrokeLay& lay, int32_t row0, int32_t row1) {
                 return a[o0 + size_t(t)] + (a[o1 + size_t(t)] - a[o0 + size_t(t)]) * f;
             };
             const int32_t c = static_cast<int32_t>(
-                std::nearbyint(0.5f * (v / (lay.Rad * KSpl[size_t(k)]) + 1) * float(ntu) - 0.5f));
+                std::nearbyint(0.5f * (v / (lay.Rad * p.KSpl[size_t(k)]) + 1) * float(ntu) - 0.5f));
             float sumE = 0, sumEB = 0, lip = 0, gu = 0, gv = 0, sumH = 0, cr = 0, cg = 0, cb = 0, sh = 0;
             for (int32_t t = std::max(c - 3, 0); t <= std::min(ntu - 1, c + 3); ++t) {
-                const float pos = lerp(KPos, t);
-                const float w = v > pos ? lerp(KIR, t) : -lerp(KIL, t);
+                const float pos = lerp(p.KPos, t);
+                const float w = v > pos ? lerp(p.KIR, t) : -lerp(p.KIL, t);
                 const float l = w * (v - pos);
                 if (l >= 1) continue;
-                const float b = lerp(KDep, t);
+                const float b = lerp(p.KDep, t);
                 if (b <= 0) continue;
                 const float cc = (1 - l) / 0.45f;
                 const float d = cc >= 1 ? 1.0f : Smooth(cc);
                 const float e = d * b;
                 sumE += e;
                 sumEB += e * b;
-                lip += d * lerp(KLip, t);
-                gu += (KDep[o1 + size_t(t)] - KDep[o0 + size_t(t)]) * d;
+                lip += d * lerp(p.KLip, t);
+                gu += (p.KDep[o1 + size_t(t)] - p.KDep[o0 + size_t(t)]) * d;
                 if (cc < 1) gv += (1 / 0.45f) * -6.0f * b * cc * (1 - cc) * w;
                 const float e2 = e * e, hh = e2 * e2;
                 sumH += hh;
-                cr += hh * lerp(KR, t), cg += hh * lerp(KG, t), cb += hh * lerp(KB, t);
-                sh += hh * TShade[size_t(t)];
+                cr += hh * lerp(p.KR, t), cg += hh * lerp(p.KG, t), cb += hh * lerp(p.KB, t);
+                sh += hh * p.TShade[size_t(t)];
             }
             if (sumE <= 0.01f) continue;
             // Landing.
             const int32_t li = std::clamp(static_cast<int32_t>(std::nearbyint(2 * v)) + lay.LandOff, 0, 2 * lay.LandOff);
-            const float land = u - LandU[size_t(li)];
+            const float land = u - p.LandU[size_t(li)];
             const float am = land * lay.RampU;
             if (am <= 0) continue;
             if (am < 1) {
@@ -201,8 +205,8 @@ void Painter::LayRows(const StrokeLay& lay, int32_t row0, int32_t row1) {
                 gu = b * gu + 6 * sumE * am * (1 - am) * lay.RampU * lay.DU;
                 gv *= b, sumE *= b, sumEB *= b;
             }
-            // Grain and edge.
-            const float g = 0.55f * grain[((cy + WOffY) & 511) * 512 + ((x + WOffX) & 511)] +
+            // p.Grain and edge.
+            const float g = 0.55f * grain[((cy + p.WOffY) & 511) * 512 + ((x + p.WOffX) & 511)] +
                             0.45f * GrainBilinear(grain, v + lay.GOffV, 0.3f * u + lay.GOffU);
             float grad = std::sqrt(gv * gv + (gu * lay.InvDU) * (gu * lay.InvDU));
             const float level = sumE + 0.6f * g - 0.54f;
@@ -216,64 +220,66 @@ void Painter::LayRows(const StrokeLay& lay, int32_t row0, int32_t row1) {
             if (lay.Kind == 4) nn = 1 - nn;
             a = a * Smooth(3 * (0.8f * (nn - 0.5f) + 1.6f * depth - 0.55f));
             if (a <= 0.002f) continue;
-            SA[i] = a, SCv[i] = a;
-            STmp[i] = lip * St.Thickness * lay.ThickMul;
+            p.SA[i] = a, p.SCv[i] = a;
+            p.STmp[i] = lip * p.St.Thickness * lay.ThickMul;
             const float r = cr / sumH, gg = cg / sumH, bb = cb / sumH, shade = sh / sumH;
             float hide;
             if (lay.Check && lay.HdLoad * depth * 0.4545f > 6.01f) {
-                SR[i] = r, SG[i] = gg, SB[i] = bb;
-                SHt[i] = -depth;
-                SRim[i] = rim;
-                SVis[i] = land;
+                p.SR[i] = r, p.SG[i] = gg, p.SB[i] = bb;
+                p.SHt[i] = -depth;
+                p.SRim[i] = rim;
+                p.SVis[i] = land;
                 hide = a;
             } else {
                 hide = FinishPaint(lay, x, cy, static_cast<int32_t>(i), r, gg, bb, rim, land, u, v, depth, a);
             }
             if (lay.Check) {
-                const size_t p = size_t(cy) * W + size_t(x);
-                const float c0 = CanvasLoad(*Cv[0], p), c1 = CanvasLoad(*Cv[1], p), c2 = CanvasLoad(*Cv[2], p),
-                            cov = CanvasLoad(*Cov, p);
-                const float r0 = (*Ref[0])[p], r1 = (*Ref[1])[p], r2 = (*Ref[2])[p];
-                SEo[i] = Distance3(c0, c1, c2, r0, r1, r2) * 0.57735f + (1 - cov) * BareW;
-                const float n0 = c0 + hide * (TestR * shade - c0), n1 = c1 + hide * (TestG * shade - c1),
-                            n2 = c2 + hide * (TestB * shade - c2);
+                const size_t pix = size_t(cy) * p.W + size_t(x);
+                const float c0 = CanvasLoad(*p.Cv[0], pix), c1 = CanvasLoad(*p.Cv[1], pix), c2 = CanvasLoad(*p.Cv[2], pix),
+                            cov = CanvasLoad(*p.Cov, pix);
+                const float r0 = (*p.Ref[0])[pix], r1 = (*p.Ref[1])[pix], r2 = (*p.Ref[2])[pix];
+                p.SEo[i] = Distance3(c0, c1, c2, r0, r1, r2) * 0.57735f + (1 - cov) * p.BareW;
+                const float n0 = c0 + hide * (p.TestR * shade - c0), n1 = c1 + hide * (p.TestG * shade - c1),
+                            n2 = c2 + hide * (p.TestB * shade - c2);
                 const float cov2 = cov + hide * (1 - cov);
-                SEn[i] = Distance3(n0, n1, n2, r0, r1, r2) * 0.57735f + (1 - cov2) * BareW;
-                SAl[i] = hide;
+                p.SEn[i] = Distance3(n0, n1, n2, r0, r1, r2) * 0.57735f + (1 - cov2) * p.BareW;
+                p.SAl[i] = hide;
             }
         }
     }
 }
 
-void Painter::FinishRows(const StrokeLay& lay, int32_t row0, int32_t row1) {
+void PaintRows::FinishRows(const StrokeLay& lay, int32_t row0, int32_t row1) {
+    Painter& p = painter_;
     for (int32_t y = row0; y <= row1; ++y)
-        for (int32_t x = RowL[size_t(y)]; x <= RowR[size_t(y)]; ++x) {
-            const size_t i = size_t(y) * BW + size_t(x - lay.X0);
-            if (!(SA[i] > 0) || !(SHt[i] < 0)) continue;
-            FinishPaint(lay, x, y + lay.Y0, static_cast<int32_t>(i), SR[i], SG[i], SB[i], SRim[i], SVis[i], SU[i],
-                        SV[i], -SHt[i], SA[i]);
+        for (int32_t x = p.RowL[size_t(y)]; x <= p.RowR[size_t(y)]; ++x) {
+            const size_t i = size_t(y) * p.BW + size_t(x - lay.X0);
+            if (!(p.SA[i] > 0) || !(p.SHt[i] < 0)) continue;
+            FinishPaint(lay, x, y + lay.Y0, static_cast<int32_t>(i), p.SR[i], p.SG[i], p.SB[i], p.SRim[i], p.SVis[i], p.SU[i],
+                        p.SV[i], -p.SHt[i], p.SA[i]);
         }
 }
 
-float Painter::FinishPaint(const StrokeLay& lay, int32_t x, int32_t y, int32_t i, float r, float g, float b,
-                           float rim, float land, float u, float v, float depth, float alpha) {
-    const size_t p = size_t(y) * W + size_t(x);
-    const float* grain = Grain->data();
-    const float cov = CanvasLoad(*Cov, p);
-    const float c0 = CanvasLoad(*Cv[0], p), c1 = CanvasLoad(*Cv[1], p), c2 = CanvasLoad(*Cv[2], p);
+float PaintRows::FinishPaint(const StrokeLay& lay, int32_t x, int32_t y, int32_t i, float r, float g, float b,
+                             float rim, float land, float u, float v, float depth, float alpha) {
+    Painter& p = painter_;
+    const size_t pix = size_t(y) * p.W + size_t(x);
+    const float* grain = p.Grain->data();
+    const float cov = CanvasLoad(*p.Cov, pix);
+    const float c0 = CanvasLoad(*p.Cv[0], pix), c1 = CanvasLoad(*p.Cv[1], pix), c2 = CanvasLoad(*p.Cv[2], pix);
     // 1. Wet edge.
-    if (lay.WetEdgeK > 0 && rim < 2 * lay.EdgeW && cov > 0 && Ref[0]) {
-        const int32_t xl = std::max(0, x - 1), xr = std::min(W - 1, x + 1);
-        const int32_t yu = std::max(0, y - 1), yd = std::min(H - 1, y + 1);
+    if (lay.WetEdgeK > 0 && rim < 2 * lay.EdgeW && cov > 0 && p.Ref[0]) {
+        const int32_t xl = std::max(0, x - 1), xr = std::min(p.W - 1, x + 1);
+        const int32_t yu = std::max(0, y - 1), yd = std::min(p.H - 1, y + 1);
         float gs = 0;
         for (int c = 0; c < 3; ++c) {
-            const FloatPlane& rf = *Ref[size_t(c)];
-            gs += std::fabs(rf[size_t(y) * W + size_t(xr)] - rf[size_t(y) * W + size_t(xl)]) +
-                  std::fabs(rf[size_t(yd) * W + size_t(x)] - rf[size_t(yu) * W + size_t(x)]);
+            const FloatPlane& rf = *p.Ref[size_t(c)];
+            gs += std::fabs(rf[size_t(y) * p.W + size_t(xr)] - rf[size_t(y) * p.W + size_t(xl)]) +
+                  std::fabs(rf[size_t(yd) * p.W + size_t(x)] - rf[size_t(yu) * p.W + size_t(x)]);
         }
-        const float flat = 1 - Smooth((gs * RefSigma * 0.5f - 0.04f) * 12);
+        const float flat = 1 - Smooth((gs * p.RefSigma * 0.5f - 0.04f) * 12);
         float edge = 1 - Smooth(rim * lay.InvEdgeW / (1.4f * flat + 0.6f));
-        const float err = Distance3(c0, c1, c2, (*Ref[0])[p], (*Ref[1])[p], (*Ref[2])[p]) * 0.57735f;
+        const float err = Distance3(c0, c1, c2, (*p.Ref[0])[pix], (*p.Ref[1])[pix], (*p.Ref[2])[pix]) * 0.57735f;
         edge = edge * (1 - Smooth((err - 0.04f) * 8));
         const float gr = GrainBilinear(grain, 0.7f * v + lay.GOffV + 57, 0.04f * u + lay.GOffU);
         const float k = (0.7f * flat + 0.3f) * lay.WetEdgeK * cov * edge * (1.5f * gr + 0.25f);
@@ -299,12 +305,12 @@ float Painter::FinishPaint(const StrokeLay& lay, int32_t x, int32_t y, int32_t i
     }
     const float hide = alpha * (th > 6 ? 1.0f : 1 - std::exp(-1.5f * th));
     // 4-6.
-    SR[size_t(i)] = r, SG[size_t(i)] = g, SB[size_t(i)] = b;
-    SHt[size_t(i)] = 0.7f * St.Thickness * lay.ThickMul * std::min(depth, 1.8f) * std::min(1.0f, 1.25f * depth) *
+    p.SR[size_t(i)] = r, p.SG[size_t(i)] = g, p.SB[size_t(i)] = b;
+    p.SHt[size_t(i)] = 0.7f * p.St.Thickness * lay.ThickMul * std::min(depth, 1.8f) * std::min(1.0f, 1.25f * depth) *
                      alpha * lay.Op;
     const float tu = std::fabs(u - lay.UMin) * lay.PaintSU + lay.PaintOU;
     const float tv = std::fabs(v + lay.Reach + lay.VaryM) * lay.PaintS + lay.PaintOV;
-    SGr[size_t(i)] = lay.PaintK * (lay.CutU || lay.CutV ? CutPaintAt(lay, tu, tv) : PaintTileAt(lay.PaintI, tu, tv));
+    p.SGr[size_t(i)] = lay.PaintK * (lay.CutU || lay.CutV ? CutPaintAt(lay, tu, tv) : PaintTileAt(lay.PaintI, tu, tv));
     return hide;
 }
 
