@@ -34,6 +34,7 @@
 #include "app/effects/contour_color_window.h"
 #include "app/effects/effect_chooser.h"
 #include "app/effects/effect_run_control.h"
+#include "app/effects/palette_knife_memory.h"
 #include "app/effects/param_icon_fader.h"
 #include "app/effects/parameter_files.h"
 #include "app/effects/parameter_panel.h"
@@ -87,6 +88,7 @@
 #include "core/advanced_settings.h"
 #include "core/settings.h"
 #include "core/translation.h"
+#include "engine/effect_run.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -143,6 +145,26 @@ protected:
     // could deadlock: a live preview on the pool may wait for the main thread.
     bool ServeUntilPoolIdle() {
         return ServeUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000);
+    }
+    // Serves the event loop until no effect runs, no effect worker is left and the
+    // palette knife's kept vector form is not being built.
+    bool ServeUntilEffectsIdle() {
+        return ServeUntil([&] {
+            return !form->Runs().IsBackgroundWorkRunning() && ActiveEffectWorkers() == 0 &&
+                   !form->Host().PaletteKnife().Building();
+        }, 60000);
+    }
+    // Picks entry `item` of group `group` in the effect list (effect `number`), applies
+    // it with the live preview held back, and waits until everything it started ended.
+    void PickApplyAndWait(int group, int item, int number) {
+        form->Chooser().Pick(group, item);
+        ASSERT_EQ(form->Selection().selectedEffectNumber, number);
+        ASSERT_TRUE(ServeUntilEffectsIdle());
+        form->EffectRuns().previewTimer->stop();
+        form->EffectRuns().Apply();
+        ASSERT_TRUE(ServeUntilEffectsIdle());
+        form->EffectRuns().previewTimer->stop();
+        ASSERT_TRUE(ServeUntilPoolIdle());
     }
     // Serves the event loop until the window's latest picture load has landed. The
     // bound is generous: a large test picture decodes slowly in checked builds on a

@@ -39,22 +39,7 @@ protected:
         const QString path = pictureDir.filePath(QStringLiteral("disc.png"));
         return picture.save(path, "PNG") && OpenAndWait(path);
     }
-    bool Idle() {
-        return ServeUntil([&] {
-            return !form->Runs().IsBackgroundWorkRunning() && ActiveEffectWorkers() == 0 &&
-                   !form->Host().PaletteKnife().Building();
-        }, 60000);
-    }
-    void RunAbstract() {
-        form->Chooser().Pick(5, 7);
-        ASSERT_EQ(form->Selection().selectedEffectNumber, 507);
-        ASSERT_TRUE(Idle());
-        form->EffectRuns().previewTimer->stop();
-        form->EffectRuns().Apply();
-        ASSERT_TRUE(Idle());
-        form->EffectRuns().previewTimer->stop();
-        ASSERT_TRUE(ServeUntilPoolIdle());
-    }
+    void RunAbstract() { PickApplyAndWait(5, 7, 507); }
 };
 
 TEST_F(AbstractVectorTest, FlippingSvgFormatSwapsTheRasterPiecesForTheirShapes) {
@@ -70,7 +55,7 @@ TEST_F(AbstractVectorTest, FlippingSvgFormatSwapsTheRasterPiecesForTheirShapes) 
     const uint64_t runs = form->Runs().runSerial.load();
 
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     const SharedPicture vector = form->Pictures().result;
     ASSERT_TRUE(vector);
     EXPECT_NE(vector, raster);
@@ -79,7 +64,7 @@ TEST_F(AbstractVectorTest, FlippingSvgFormatSwapsTheRasterPiecesForTheirShapes) 
     EXPECT_EQ(form->Runs().runSerial.load(), runs);  // no run
 
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_EQ(*form->Pictures().result, *raster);
     EXPECT_EQ(form->Runs().runSerial.load(), runs);
 }
@@ -95,7 +80,7 @@ TEST_F(AbstractVectorTest, ARunWithTheSwitchOnShowsTheShapesOnWhite) {
     EXPECT_EQ(TheVectorResult().State().VectRegions.size(), TheVectorResult().StrokeSlot().VectStrokeRegions.size());
     // Off: the raster pieces the run kept beside them.
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_EQ(*form->Pictures().result, *TheVectorResult().StrokeSlot().VectStrokeSource);
 }
 

@@ -47,22 +47,7 @@ protected:
         const QString path = pictureDir.filePath(QStringLiteral("tones.png"));
         return picture.save(path, "PNG") && OpenAndWait(path);
     }
-    bool Idle() {
-        return ServeUntil([&] {
-            return !form->Runs().IsBackgroundWorkRunning() && ActiveEffectWorkers() == 0 &&
-                   !form->Host().PaletteKnife().Building();
-        }, 60000);
-    }
-    void RunLineHalftone() {
-        form->Chooser().Pick(5, 6);
-        ASSERT_EQ(form->Selection().selectedEffectNumber, 506);
-        ASSERT_TRUE(Idle());
-        form->EffectRuns().previewTimer->stop();
-        form->EffectRuns().Apply();
-        ASSERT_TRUE(Idle());
-        form->EffectRuns().previewTimer->stop();
-        ASSERT_TRUE(ServeUntilPoolIdle());
-    }
+    void RunLineHalftone() { PickApplyAndWait(5, 6, 506); }
     int HistoryCount() {
         form->Pictures().history->Flush();
         return form->Pictures().history->Count();
@@ -93,7 +78,7 @@ TEST_F(PaletteKnifeMemoryTest, FlippingSvgFormatSwapsTheLastResultAndUndoStepsBa
     ASSERT_TRUE(QApplication::overrideCursor());
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     EXPECT_TRUE(form->Runs().IsBackgroundWorkRunning());
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_FALSE(QApplication::overrideCursor());
     const SharedPicture vector = form->Pictures().result;
     ASSERT_TRUE(vector);
@@ -110,7 +95,7 @@ TEST_F(PaletteKnifeMemoryTest, FlippingSvgFormatSwapsTheLastResultAndUndoStepsBa
 
     // Off again: the raster form the run left.
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     const SharedPicture back = form->Pictures().result;
     EXPECT_NE(back, vector);
     EXPECT_EQ(*back, *raster);
@@ -121,13 +106,13 @@ TEST_F(PaletteKnifeMemoryTest, FlippingSvgFormatSwapsTheLastResultAndUndoStepsBa
 
     // Undo: the vector form again, owning the vector result; then the raster run.
     form->Stage().Undo();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
     form->Stage().Undo();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_FALSE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
     form->Stage().Redo();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
 }
 
@@ -142,16 +127,16 @@ TEST_F(PaletteKnifeMemoryTest, AfterASliderMovedTheSwitchDoesNotSwap) {
     spacing->setValue(spacing->value() + 5);
     form->EffectRuns().previewTimer->stop();
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_EQ(form->Pictures().result, raster);
     EXPECT_EQ(HistoryCount(), states);
     // Nor when another picture is shown or another effect selected.
     spacing->setValue(spacing->value() - 5);
     form->Chooser().Pick(5, 2);
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     form->EffectRuns().previewTimer->stop();
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_EQ(form->Pictures().result, raster);
 }
 
@@ -165,7 +150,7 @@ TEST_F(PaletteKnifeMemoryTest, ARunMadeWithTheSwitchOnShowsTheVectorFormAtOnce) 
     EXPECT_EQ(form->Host().PaletteKnife().Result(), shown);
     // Off: the raster form, without a run.
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_NE(form->Pictures().result, shown);
     EXPECT_EQ(*form->Pictures().result, *TheVectorResult().StrokeSlot().VectStrokeSource);
 }
@@ -181,7 +166,7 @@ TEST_F(PaletteKnifeMemoryTest, TheHandOverShowsTheFormTheSwitchNowAsksFor) {
     const int states = HistoryCount();
     form->Options().paletteKnifeVector = true;
     form->Host().NotePaletteKnifeResult(506, form->ParamPanel().Values());
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_NE(form->Pictures().result, raster);
     EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
     EXPECT_EQ(HistoryCount(), states + 1);
@@ -202,7 +187,7 @@ TEST_F(PaletteKnifeMemoryTest, TheSwappedInFormCarriesTheTexture) {
     form->Options().addTexture = true;
     for (int flip = 0; flip < 2; ++flip) {
         form->ParamPanel().VectorStrokesClick();
-        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(ServeUntilEffectsIdle());
         const SharedPicture shown = form->Pictures().result;
         const SharedPicture plain = form->Options().paletteKnifeVector
                                         ? TheVectorResult().DrawVectorResult(true)
@@ -225,13 +210,13 @@ TEST_F(PaletteKnifeMemoryTest, FlippedBackBeforeTheVectorFormIsMadeKeepsTheRaste
     form->ParamPanel().VectorStrokesClick();
     form->ParamPanel().VectorStrokesClick();
     EXPECT_FALSE(form->Options().paletteKnifeVector);
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_EQ(form->Pictures().result, raster);
     EXPECT_FALSE(TheVectorResult().StrokeSlot().VectStrokesOn);
     EXPECT_EQ(HistoryCount(), states);
     // On again: now it swaps.
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
 }
 
@@ -258,10 +243,10 @@ protected:
     void RunPaletteKnife() {
         form->Chooser().Select(309);
         ASSERT_EQ(form->Selection().selectedEffectNumber, 309);
-        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(ServeUntilEffectsIdle());
         form->EffectRuns().previewTimer->stop();
         form->EffectRuns().Apply();
-        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(ServeUntilEffectsIdle());
         form->EffectRuns().previewTimer->stop();
         ASSERT_TRUE(ServeUntilPoolIdle());
     }
@@ -289,13 +274,13 @@ TEST_F(PaletteKnifeBrushesTest, TheSwitchSwapsTheKnifesResultUnlessOtherBrushesW
 
     // The same brushes: the switch swaps in the vector form without a run.
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     const SharedPicture vector = form->Pictures().result;
     EXPECT_NE(vector, raster);
     EXPECT_TRUE(TheVectorResult().VectorResultMatchesImage(vector));
     EXPECT_EQ(form->Runs().runSerial.load(), runs);
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_EQ(*form->Pictures().result, *raster);
 
     // Other brushes imported for the knife: the result stays as it is.
@@ -303,7 +288,7 @@ TEST_F(PaletteKnifeBrushesTest, TheSwitchSwapsTheKnifesResultUnlessOtherBrushesW
     form->Brushes().brushes309 = RoundBrush();
     const SharedPicture before = form->Pictures().result;
     form->ParamPanel().VectorStrokesClick();
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(ServeUntilEffectsIdle());
     EXPECT_EQ(form->Pictures().result, before);
     EXPECT_FALSE(TheVectorResult().VectorResultMatchesImage(form->Pictures().result));
 }
