@@ -4,7 +4,7 @@
 #include "app/script_editor/script_editor_context_menu.h"
 #include "app/script_editor/script_editor_window.h"
 #include "app/script_editor/script_reference_panel.h"
-#include "main_window_test_support.h"
+#include "script_editor_shots.h"
 
 #include <QDir>
 #include <QMouseEvent>
@@ -16,35 +16,20 @@
 namespace tq {
 namespace {
 
-class ScriptReferenceScreenshots : public testing::MainWindowTest, public ::testing::WithParamInterface<bool> {
+class ScriptReferenceScreenshots : public testing::ScriptEditorShots {
 protected:
     void SetUp() override {
-        out = qEnvironmentVariable("TM_SHOT_OUT");
-        if (out.isEmpty()) GTEST_SKIP() << "screenshots only on request";
-        MainWindowTest::SetUp();
-        form->resize(1600, 1000);
-        ShowSettled();
-        form->CleanUpClock().stop();
-        if (GetParam()) form->Commands().SwitchTheme();
+        ScriptEditorShots::SetUp();
+        if (IsSkipped()) return;
         Editor().ShowEditor();
-        Serve();
-    }
-    void TearDown() override {
-        if (!out.isEmpty()) MainWindowTest::TearDown();
+        Settle();
     }
     ScriptEditorWindow& Editor() { return form->ScriptEditor(); }
-    void Serve() {
-        for (int k = 0; k < 20; ++k) QCoreApplication::processEvents();
-    }
-    QString File(const QString& name) const {
-        return QDir(out).filePath(name + (GetParam() ? "_light.png" : "_dark.png"));
-    }
-    QString out;
 };
 
 TEST_P(ScriptReferenceScreenshots, ReferencePanel) {
     Editor().helpIcon->click();
-    Serve();
+    Settle();
     ASSERT_TRUE(Editor().grab().toImage().save(File("script_reference_top")));
     ScriptReferencePanel& panel = *Editor().reference;
     const int text = int(ScriptReferenceBuilder::IndexWords().indexOf("TEXT"));
@@ -52,7 +37,7 @@ TEST_P(ScriptReferenceScreenshots, ReferencePanel) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), panel.text->viewport()->mapToGlobal(QPointF(at)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(panel.text->viewport(), &press);
-    Serve();
+    Settle();
     ASSERT_TRUE(Editor().grab().toImage().save(File("script_reference_text")));
 }
 
@@ -62,11 +47,11 @@ TEST_P(ScriptReferenceScreenshots, ContextMenu) {
     // editor's rule only.
     const QRect screen = Editor().screen()->geometry();
     Editor().move(screen.right() + 1 - Editor().width(), screen.top());
-    Serve();
+    Settle();
     ScriptEditorContextMenu& menu = *Editor().contextMenu;
     menu.ShowAt(QPoint(Editor().width() - 40, 300));
     menu.setActiveAction(menu.copyAction);
-    Serve();
+    Settle();
     QImage shot = Editor().grab().toImage();
     const QImage drawn = menu.grab().toImage();
     {

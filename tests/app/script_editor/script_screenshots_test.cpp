@@ -6,7 +6,7 @@
 #include "app/batch/batch_run.h"
 #include "app/script_editor/script_editor_window.h"
 #include "engine/effect_context.h"
-#include "main_window_test_support.h"
+#include "script_editor_shots.h"
 #include "scripting/batch_report.h"
 
 #include <QDir>
@@ -17,28 +17,17 @@
 namespace tq {
 namespace {
 
-class ScriptScreenshots : public testing::MainWindowTest, public ::testing::WithParamInterface<bool> {
+class ScriptScreenshots : public testing::ScriptEditorShots {
 protected:
     void SetUp() override {
-        out = qEnvironmentVariable("TM_SHOT_OUT");
-        if (out.isEmpty()) GTEST_SKIP() << "screenshots only on request";
-        MainWindowTest::SetUp();
-        form->resize(1600, 1000);
-        ShowSettled();
-        form->CleanUpClock().stop();
-        if (GetParam()) form->Commands().SwitchTheme();
-        ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
-        ServeUntilPoolIdle();
-    }
-    void TearDown() override {
-        if (!out.isEmpty()) MainWindowTest::TearDown();
+        ScriptEditorShots::SetUp();
+        if (IsSkipped()) return;
+        OpenCoffee();
     }
     void Save(QWidget& widget, const QString& name) {
-        for (int k = 0; k < 20; ++k) QCoreApplication::processEvents();
-        const QString file = QDir(out).filePath(name + (GetParam() ? "_light.png" : "_dark.png"));
-        ASSERT_TRUE(widget.grab().toImage().save(file));
+        Settle();
+        ASSERT_TRUE(widget.grab().toImage().save(File(name)));
     }
-    QString out;
 };
 
 TEST_P(ScriptScreenshots, EditorAndBatch) {

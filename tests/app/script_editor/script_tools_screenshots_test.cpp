@@ -6,7 +6,7 @@
 #include "app/script_editor/script_insert_panel.h"
 #include "app/script_editor/script_list_bar.h"
 #include "app/window_language.h"
-#include "main_window_test_support.h"
+#include "script_editor_shots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,25 +22,12 @@
 namespace tq {
 namespace {
 
-class ScriptToolsScreenshots : public testing::MainWindowTest, public ::testing::WithParamInterface<bool> {
+class ScriptToolsScreenshots : public testing::ScriptEditorShots {
 protected:
     void SetUp() override {
-        out = qEnvironmentVariable("TM_SHOT_OUT");
-        if (out.isEmpty()) GTEST_SKIP() << "screenshots only on request";
-        MainWindowTest::SetUp();
-        form->resize(1600, 1000);
-        ShowSettled();
-        form->CleanUpClock().stop();
-        if (GetParam()) form->Commands().SwitchTheme();
-        ASSERT_TRUE(OpenAndWait(QStringLiteral(TM_TESTDATA_DIR "/photos/coffee.png")));
-        ServeUntilPoolIdle();
-    }
-    void TearDown() override {
-        if (!out.isEmpty()) MainWindowTest::TearDown();
-    }
-    QString File(const QString& name) { return QDir(out).filePath(name + (GetParam() ? "_light.png" : "_dark.png")); }
-    void Settle() {
-        for (int k = 0; k < 20; ++k) QCoreApplication::processEvents();
+        ScriptEditorShots::SetUp();
+        if (IsSkipped()) return;
+        OpenCoffee();
     }
     // The cube a few seconds into its drift, drawn over the text.
     void CubeFrames(int frames) {
@@ -57,7 +44,6 @@ protected:
         ServeUntil([&] { return seen >= frames; }, 3000);
         QObject::disconnect(connection);
     }
-    QString out;
 };
 
 TEST_P(ScriptToolsScreenshots, ListInsertAndCube) {
