@@ -37,6 +37,7 @@
 #include "core/advanced_settings.h"
 #include "core/settings.h"
 #include "gfx/resample.h"
+#include "gfx/side_pool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,7 +105,7 @@ void BM_WindowBatchPencilSketch(benchmark::State& state) {
             clock.start();
             tick.start();
             window.Batch().Start({files, out + u'/', false, {}});
-            while (!ended || QThreadPool::globalInstance()->activeThreadCount() > 0)
+            while (!ended || QThreadPool::globalInstance()->activeThreadCount() > 0 || SidePoolBusy())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             tick.stop();
             wall = clock.elapsed() / 1000.0;

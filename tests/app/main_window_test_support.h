@@ -87,6 +87,7 @@
 #include "core/advanced_settings.h"
 #include "core/settings.h"
 #include "core/translation.h"
+#include "gfx/side_pool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -139,10 +140,12 @@ protected:
         QCoreApplication::processEvents();
         form->Frame().refitTimer->stop();
     }
-    // Serves the event loop until no pool thread is busy. Blocking on the pool instead
-    // could deadlock: a live preview on the pool may wait for the main thread.
+    // Serves the event loop until no thread of the global or the side pool is busy.
+    // Blocking on the pool instead could deadlock: a live preview on the pool may wait
+    // for the main thread.
     bool ServeUntilPoolIdle() {
-        return ServeUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000);
+        return ServeUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0 && !SidePoolBusy(); },
+                          60000);
     }
     // Serves the event loop until the window's latest picture load has landed. The
     // bound is generous: a large test picture decodes slowly in checked builds on a
