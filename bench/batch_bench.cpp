@@ -37,8 +37,10 @@
 //       wall 34.6 / 26.6 / 26.9 / 27.3 / 26.6 s (median 26.9),
 //       longest stall 257 / 64 / 69 / 71 / 80 ms (median 71)
 // Runs not alternated spread as much with the load: with the change under a load of 21
-// to 24, 372 / 147 / 156 ms (wall 34.7 / 30.8 / 29.4 s); before under a load of 4 to 6,
-// 37 / 180 / 158 ms (wall 17.1 / 20.8 / 21.0 s).
+// to 24, 372 / 147 / 156 ms (wall 34.7 / 30.8 / 29.4 s), and under a load of 14 to 17,
+// 173 / 142 / 86 ms (wall 37.8 / 35.2 / 30.9 s); before under a load of 4 to 6,
+// 37 / 180 / 158 ms (wall 17.1 / 20.8 / 21.0 s). So the stall is often, not always,
+// under 100 ms on this shared machine.
 // The peers (bench/batch_peers.sh), under a load of 18 to 22: 20 headless runs 31.2 s
 // wall, 1.73 cores busy; mogrify -sketch 301.8 s wall for 2 of the 20 files (about
 // 3000 s for all), 1.88 cores busy.
