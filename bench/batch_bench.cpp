@@ -40,7 +40,12 @@
 // to 24, 372 / 147 / 156 ms (wall 34.7 / 30.8 / 29.4 s), and under a load of 14 to 17,
 // 173 / 142 / 86 ms (wall 37.8 / 35.2 / 30.9 s); before under a load of 4 to 6,
 // 37 / 180 / 158 ms (wall 17.1 / 20.8 / 21.0 s). So the stall is often, not always,
-// under 100 ms on this shared machine.
+// under 100 ms on this shared machine. Samples of the main thread during a run find it
+// turning its event loop (the thumbnail, the decoding and the encodings no longer
+// appear there), and a scheduler trace of one run (perf sched timehist; longest stall
+// 78 ms) shows its longest absences from the processor, 12 to 28 ms each, as
+// preemptions while it could run (timer interrupts), not waits on a lock or the pool:
+// what is left of a stall is the machine's other load taking the processor.
 // The peers (bench/batch_peers.sh), under a load of 18 to 22: 20 headless runs 31.2 s
 // wall, 1.73 cores busy; mogrify -sketch 301.8 s wall for 2 of the 20 files (about
 // 3000 s for all), 1.88 cores busy.
