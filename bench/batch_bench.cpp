@@ -26,6 +26,26 @@
 // 435 / 527 / 369 ms; under a load of 14 to 18: wall 26.0 / 38.7 / 49.9 s (3.2 / 2.2 /
 // 1.7 cores busy), longest stall 216 / 268 / 661 ms. Most samples of the late ticks then find the main thread idle in
 // its event loop's poll, not running: it waited for a processor.
+// Then the gallery's thumbnail moved off the main thread, and the next file's decoding
+// and the gallery's encodings off the global pool onto a side pool (SidePool). Five
+// pairs, the two programs alternated, under a load of 17 to 36 (one spike from 13 to 36
+// during the first pair):
+//   side pool and thumbnails off the main thread:
+//       wall 48.8 / 26.1 / 26.4 / 27.4 / 27.1 s (median 27.1),
+//       longest stall 769 / 59 / 36 / 37 / 53 ms (median 53)
+//   before:
+//       wall 34.6 / 26.6 / 26.9 / 27.3 / 26.6 s (median 26.9),
+//       longest stall 257 / 64 / 69 / 71 / 80 ms (median 71)
+// Runs not alternated spread as much with the load: with the change under a load of 21
+// to 24, 372 / 147 / 156 ms (wall 34.7 / 30.8 / 29.4 s), and under a load of 14 to 17,
+// 173 / 142 / 86 ms (wall 37.8 / 35.2 / 30.9 s); before under a load of 4 to 6,
+// 37 / 180 / 158 ms (wall 17.1 / 20.8 / 21.0 s). So the stall is often, not always,
+// under 100 ms on this shared machine. Samples of the main thread during a run find it
+// turning its event loop (the thumbnail, the decoding and the encodings no longer
+// appear there), and a scheduler trace of one run (perf sched timehist; longest stall
+// 78 ms) shows its longest absences from the processor, 12 to 28 ms each, as
+// preemptions while it could run (timer interrupts), not waits on a lock or the pool:
+// what is left of a stall is the machine's other load taking the processor.
 // The peers (bench/batch_peers.sh), under a load of 18 to 22: 20 headless runs 31.2 s
 // wall, 1.73 cores busy; mogrify -sketch 301.8 s wall for 2 of the 20 files (about
 // 3000 s for all), 1.88 cores busy.
@@ -37,6 +57,7 @@
 #include "core/advanced_settings.h"
 #include "core/settings.h"
 #include "gfx/resample.h"
+#include "gfx/side_pool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,7 +125,7 @@ void BM_WindowBatchPencilSketch(benchmark::State& state) {
             clock.start();
             tick.start();
             window.Batch().Start({files, out + u'/', false, {}});
-            while (!ended || QThreadPool::globalInstance()->activeThreadCount() > 0)
+            while (!ended || QThreadPool::globalInstance()->activeThreadCount() > 0 || SidePoolBusy())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             tick.stop();
             wall = clock.elapsed() / 1000.0;

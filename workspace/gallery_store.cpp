@@ -1,6 +1,5 @@
 #include "workspace/gallery_store.h"
 
-#include "gfx/parallel.h"
 #include "gfx/resample.h"
 #include "workspace/image_history.h"
 #include "workspace/images_differ.h"
@@ -15,18 +14,18 @@ namespace tq {
 namespace {
 
 // The mean of each k x k block (premultiplied, so colours and coverage average alike);
-// the blocks at the right and bottom edges take the pixels they have. Rows of blocks
-// run in parallel.
+// the blocks at the right and bottom edges take the pixels they have. One thread: the
+// thumbnail is made on a background task, beside the effect's loops.
 QImage BoxShrink(const QImage& src, int k) {
     const int sw = src.width(), sh = src.height();
     const int w = (sw + k - 1) / k, h = (sh + k - 1) / k;
     QImage out(w, h, kPixelFormat);
     if (out.isNull()) return out;
-    uchar* const bits = out.bits();  // detached once, before the bands share it
+    uchar* const bits = out.bits();
     const qsizetype stride = out.bytesPerLine();
-    ParallelForBands(0, h, 8, [&](int b0, int b1) {
+    {
         std::vector<uint32_t> sums(static_cast<size_t>(w) * 4);
-        for (int by = b0; by < b1; ++by) {
+        for (int by = 0; by < h; ++by) {
             std::fill(sums.begin(), sums.end(), 0u);
             const int y0 = by * k, y1 = std::min(sh, y0 + k);
             for (int y = y0; y < y1; ++y) {
@@ -51,7 +50,7 @@ QImage BoxShrink(const QImage& src, int k) {
                 dst[bx] = (mean(0) << 24) | (mean(1) << 16) | (mean(2) << 8) | mean(3);
             }
         }
-    });
+    }
     return out;
 }
 
@@ -66,9 +65,8 @@ QImage MakeGalleryThumbnail(const QImage& picture, int edge) {
     if (w == src.width() && h == src.height()) return src.copy();
     // A large picture (a photograph is twenty times the thumbnail) is first averaged in
     // blocks down to three times the thumbnail or more: the cubic filter then reads a
-    // few pixels per tap instead of hundreds, and the thumbnail, made on the main
-    // thread at every history state, takes a few milliseconds instead of a large part
-    // of a second.
+    // few pixels per tap instead of hundreds, and the thumbnail, made at every history
+    // state, takes a few milliseconds instead of a large part of a second.
     const int block = static_cast<int>(1.0 / scale / 3.0);
     if (block >= 2) src = BoxShrink(src, block);
     return ResizeImage(src, w, h, ResampleFilter::Mitchell);
@@ -93,6 +91,7 @@ GalleryStore::GalleryStore(Limits limits)
     encoder_ = [](const SharedPicture& p) { return EncodeHistoryImage(p, ImageHistory::kJpegQuality); };
     decoder_ = [](const QByteArray& d) { return DecodeHistoryImage(d); };
     runner_ = [](std::function<QByteArray()> work, std::function<void(QByteArray)> done) { done(work()); };
+    thumbnailRunner_ = [](std::function<QImage()> work, std::function<void(QImage)> done) { done(work()); };
 }
 
 GalleryStore::~GalleryStore() { *self_ = nullptr; }
@@ -100,21 +99,39 @@ GalleryStore::~GalleryStore() { *self_ = nullptr; }
 void GalleryStore::SetEncoder(Encoder encoder) { encoder_ = std::move(encoder); }
 void GalleryStore::SetDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
 void GalleryStore::SetJobRunner(JobRunner runner) { runner_ = std::move(runner); }
+void GalleryStore::SetThumbnailRunner(ThumbnailRunner runner) { thumbnailRunner_ = std::move(runner); }
+void GalleryStore::SetThumbnailListener(ThumbnailListener listener) { thumbnailListener_ = std::move(listener); }
 
 bool GalleryStore::Add(const SharedPicture& picture, bool isSource, const QString& fileName, int32_t vectStamp) {
     if (!picture || picture->isNull()) return false;
     GalleryItem item;
     item.key = nextKey_++;
-    item.thumbnail = MakeGalleryThumbnail(*picture, kThumbEdge);
+    item.thumbnailPending = true;
     item.width = picture->width();
     item.height = picture->height();
     item.isSource = isSource;
     item.fileName = fileName;
     item.vectStamp = vectStamp;
     item.picture = picture;
+    const uint64_t key = item.key;
     items_.insert(items_.begin(), std::move(item));
+    // The job holds the picture itself: the item may meanwhile hand it to an encoder,
+    // move along as newer items arrive, or go with a clear (its thumbnail then drops).
+    const std::weak_ptr<GalleryStore*> weak = self_;
+    thumbnailRunner_([picture] { return MakeGalleryThumbnail(*picture, kThumbEdge); },
+                     [weak, key](QImage thumbnail) {
+                         if (const auto self = weak.lock(); self && *self) (*self)->ThumbnailDone(key, thumbnail);
+                     });
     Settle();
     return true;
+}
+
+void GalleryStore::ThumbnailDone(uint64_t key, const QImage& thumbnail) {
+    const auto it = std::find_if(items_.begin(), items_.end(), [key](const GalleryItem& i) { return i.key == key; });
+    if (it == items_.end()) return;
+    it->thumbnail = thumbnail;
+    it->thumbnailPending = false;
+    if (thumbnailListener_) thumbnailListener_(static_cast<int>(it - items_.begin()));
 }
 
 SharedPicture GalleryStore::Picture(int index) const {

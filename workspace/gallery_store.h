@@ -2,7 +2,8 @@
 // The gallery's pictures, newest first, with bounded memory.
 //
 // Every item keeps a small thumbnail (fitted into kThumbEdge x kThumbEdge with cubic
-// resampling). Only the newest `keptDecoded` items keep their full picture (usually
+// resampling), made by a job of the thumbnail runner: until it lands the item's
+// thumbnail is null and `thumbnailPending` set; then the thumbnail listener is told. Only the newest `keptDecoded` items keep their full picture (usually
 // the very pictures the window shows, so they cost nothing extra); an older item holds
 // its picture encoded as the undo history does (JPEG for opaque pictures, PNG
 // otherwise) and is decoded when it is used. The encoded copies together stay within
@@ -26,7 +27,8 @@ namespace tq {
 
 struct GalleryItem {
     uint64_t key = 0;     // never reused within a store
-    QImage thumbnail;     // premultiplied, fitted into kThumbEdge²
+    QImage thumbnail;     // premultiplied, fitted into kThumbEdge²; null while pending
+    bool thumbnailPending = false;
     int width = 0, height = 0;
     bool isSource = false;
     QString fileName;     // full path it was added from; empty for pictures of the window
@@ -48,6 +50,10 @@ public:
     // Runs `work` (any thread) and then `done` with its result on the store's thread.
     // The default runs both at once on the caller's thread.
     using JobRunner = std::function<void(std::function<QByteArray()> work, std::function<void(QByteArray)> done)>;
+    // The same for thumbnails.
+    using ThumbnailRunner = std::function<void(std::function<QImage()> work, std::function<void(QImage)> done)>;
+    // Told the index of an item whose thumbnail has just landed.
+    using ThumbnailListener = std::function<void(int index)>;
 
     GalleryStore();
     explicit GalleryStore(Limits limits);
@@ -58,6 +64,8 @@ public:
     void SetEncoder(Encoder encoder);
     void SetDecoder(Decoder decoder);
     void SetJobRunner(JobRunner runner);
+    void SetThumbnailRunner(ThumbnailRunner runner);
+    void SetThumbnailListener(ThumbnailListener listener);
 
     // Inserts the picture at index 0 (nothing for nil or empty pictures). Returns false
     // when nothing was added.
@@ -81,14 +89,17 @@ public:
 private:
     void Settle();
     void EncodingDone(uint64_t key, const QByteArray& data);
+    void ThumbnailDone(uint64_t key, const QImage& thumbnail);
 
     Limits limits_;
     Encoder encoder_;
     Decoder decoder_;
     JobRunner runner_;
+    ThumbnailRunner thumbnailRunner_;
+    ThumbnailListener thumbnailListener_;
     std::vector<GalleryItem> items_;
     uint64_t nextKey_ = 1;
-    // Lets finished encodings tell whether the store still exists.
+    // Lets finished encodings and thumbnails tell whether the store still exists.
     std::shared_ptr<GalleryStore*> self_;
 };
 

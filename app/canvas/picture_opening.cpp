@@ -9,6 +9,7 @@
 #include "core/picture_repository.h"
 #include "core/translation.h"
 #include "engine/effect_run.h"
+#include "gfx/side_pool.h"
 #include "workflow/run_state.h"
 #include "workspace/clipboard_rules.h"
 #include "workspace/drop_filter.h"
@@ -53,7 +54,9 @@ void PictureOpening::Load(const QString& fileName) {
     pending_ = true;
     window_->setCursor(Qt::WaitCursor);
     // The decoding touches nothing of the window; its result comes back by a queued
-    // call, guarded by the opener's pointer and the load number.
+    // call, guarded by the opener's pointer and the load number. It runs on the side
+    // pool: on the global pool it would hold a thread the window's paint needs (a
+    // batch decodes its next file while the effect runs).
     QPointer<PictureOpening> self(this);
     if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) && vector_.loadSvgFileAsync) {
         // An SVG file goes to the vector importer, which answers on this thread.
@@ -62,7 +65,7 @@ void PictureOpening::Load(const QString& fileName) {
         });
         return;
     }
-    QThreadPool::globalInstance()->start([self, load, fileName] {
+    SidePool()->start([self, load, fileName] {
         auto decoded = std::make_shared<DecodedPicture>(DecodeImageFileChecked(fileName));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -10,6 +10,7 @@
 #include "core/debug_log.h"
 #include "core/theme_colors.h"
 #include "core/translation.h"
+#include "gfx/side_pool.h"
 #include "workspace/gallery_store.h"
 #include "workspace/picture_files.h"
 #include "workspace/work_pictures.h"
@@ -73,13 +74,28 @@ GalleryStrip::GalleryStrip(QWidget* window, QWidget* host, const WorkPictures& p
 GalleryStrip::~GalleryStrip() = default;
 
 void GalleryStrip::Build() {
-    // Older pictures are encoded on the pool; the result comes back to the main thread.
+    // Thumbnails are made and older pictures encoded on the side pool, beside the
+    // effects and off the global pool the window's paint uses; the result comes back to
+    // the main thread, and a thumbnail goes to its tile when it lands.
     store_->SetJobRunner([](std::function<QByteArray()> work, std::function<void(QByteArray)> done) {
-        QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
+        SidePool()->start([work = std::move(work), done = std::move(done)]() mutable {
             QByteArray data = work();
             QMetaObject::invokeMethod(
                 qApp, [done = std::move(done), data = std::move(data)] { done(data); }, Qt::QueuedConnection);
         });
+    });
+    store_->SetThumbnailRunner([](std::function<QImage()> work, std::function<void(QImage)> done) {
+        SidePool()->start([work = std::move(work), done = std::move(done)]() mutable {
+            QImage thumbnail = work();
+            QMetaObject::invokeMethod(
+                qApp, [done = std::move(done), thumbnail = std::move(thumbnail)] { done(thumbnail); },
+                Qt::QueuedConnection);
+        });
+    });
+    store_->SetThumbnailListener([this](int index) {
+        if (adding_) return;  // the new tile takes it when it is made
+        for (GalleryThumbnail* t : Thumbnails())
+            if (t->Tag == index) t->SetThumbnail(store_->Item(index).thumbnail);
     });
 
     // The strip's content: the add button at the left, the thumbnails in a sideways
@@ -155,7 +171,13 @@ void GalleryStrip::AddSaved(const SharedPicture& display, const SharedPicture& s
 
 void GalleryStrip::AddThumbnail(const SharedPicture& image, bool isSource, const QString& fileName) {
     if (!image) return;
-    if (!store_->Add(image, isSource, fileName, vectStampOf ? vectStampOf(image) : 0)) return;
+    bool added = false;
+    {
+        adding_ = true;
+        const std::unique_ptr<bool, void (*)(bool*)> reset(&adding_, [](bool* flag) { *flag = false; });
+        added = store_->Add(image, isSource, fileName, vectStampOf ? vectStampOf(image) : 0);
+    }
+    if (!added) return;
     const std::vector<GalleryThumbnail*> older = Thumbnails();
     for (GalleryThumbnail* t : older) ++t->Tag;
     const GalleryItem& item = store_->Item(0);

@@ -101,6 +101,7 @@ private:
     const WorkPictures& pictures_;
     Prompts& prompts_;
     std::unique_ptr<GalleryStore> store_;
+    bool adding_ = false;  // within the store's Add, before the new tile exists
     GalleryHoverCard* card_ = nullptr;
     GalleryMenu* menu_ = nullptr;
 };

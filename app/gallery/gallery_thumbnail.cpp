@@ -16,6 +16,11 @@ GalleryThumbnail::GalleryThumbnail(QWidget* parent, const QImage& thumbnail, boo
     setMouseTracking(true);
 }
 
+void GalleryThumbnail::SetThumbnail(const QImage& thumbnail) {
+    thumbnail_ = thumbnail;
+    update();
+}
+
 void GalleryThumbnail::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -89,6 +89,7 @@
 #include "core/settings.h"
 #include "core/translation.h"
 #include "engine/effect_run.h"
+#include "gfx/side_pool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -141,10 +142,12 @@ protected:
         QCoreApplication::processEvents();
         form->Frame().refitTimer->stop();
     }
-    // Serves the event loop until no pool thread is busy. Blocking on the pool instead
-    // could deadlock: a live preview on the pool may wait for the main thread.
+    // Serves the event loop until no thread of the global or the side pool is busy.
+    // Blocking on the pool instead could deadlock: a live preview on the pool may wait
+    // for the main thread.
     bool ServeUntilPoolIdle() {
-        return ServeUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000);
+        return ServeUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0 && !SidePoolBusy(); },
+                          60000);
     }
     // Serves the event loop until no effect runs, no effect worker is left and the
     // palette knife's kept vector form is not being built.

@@ -196,6 +196,49 @@ TEST(GalleryStoreTest, EncodingsRunningLateLandOnTheirOwnItem) {
     late(QByteArray("x"));
 }
 
+TEST(GalleryStoreTest, ThumbnailsLandingLateGoToTheirOwnItem) {
+    // Thumbnails are made later and land out of order, after newer items moved the
+    // older ones along and after the oldest gave its picture to the encoder; the
+    // listener hears each item's index at landing. A cleared or deleted store ignores them.
+    std::vector<std::pair<std::function<QImage()>, std::function<void(QImage)>>> jobs;
+    std::vector<int> heard;
+    GalleryStore gallery;
+    gallery.SetThumbnailRunner([&](std::function<QImage()> work, std::function<void(QImage)> done) {
+        jobs.emplace_back(std::move(work), std::move(done));
+    });
+    gallery.SetThumbnailListener([&](int index) { heard.push_back(index); });
+    const QRgb colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (QRgb c : colours) gallery.Add(Filled(40, 20, c), false);
+    ASSERT_EQ(jobs.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(gallery.Item(i).thumbnail.isNull());
+        EXPECT_TRUE(gallery.Item(i).thumbnailPending);
+    }
+    EXPECT_FALSE(gallery.Item(2).picture);  // the red one is held encoded meanwhile
+    // Landing order: green (index 1), red (2), blue (0).
+    for (int job : {1, 0, 2}) jobs[size_t(job)].second(jobs[size_t(job)].first());
+    EXPECT_EQ(heard, (std::vector<int>{1, 2, 0}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(gallery.Item(i).thumbnailPending);
+        ASSERT_EQ(gallery.Item(i).thumbnail.size(), QSize(40, 20)) << i;
+        EXPECT_EQ(gallery.Item(i).thumbnail.pixel(20, 10), colours[2 - i]) << i;
+    }
+    jobs.clear();
+    heard.clear();
+    gallery.Add(Filled(8, 8, 0xFF000000), false);
+    gallery.Clear();
+    jobs[0].second(jobs[0].first());
+    EXPECT_EQ(gallery.Count(), 0);
+    EXPECT_TRUE(heard.empty());
+    auto store = std::make_unique<GalleryStore>();
+    std::function<void(QImage)> late;
+    store->SetThumbnailRunner([&](std::function<QImage()>, std::function<void(QImage)> done) { late = done; });
+    store->Add(Filled(8, 8, 0xFF000000), false);
+    store.reset();
+    ASSERT_TRUE(late);
+    late(QImage(4, 4, QImage::Format_ARGB32_Premultiplied));
+}
+
 TEST(GalleryStoreTest, ManyRunsOnALargePictureStayWithinTheBound) {
     // 30 effect runs on a 2000 x 1500 picture: 360 MB if every picture were kept.
     GalleryStore::Limits limits;

@@ -97,6 +97,36 @@ TEST_F(MainWindowGalleryTest, OpeningAndEachResultAddOneThumbnail) {
     EXPECT_EQ(Middle(form->Gallery().Store().Picture(1)), kBlue);
 }
 
+TEST_F(MainWindowGalleryTest, ThumbnailsAreMadeAwayFromTheMainThreadAndLandOnTheirTiles) {
+    ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("harbour.png"), kRed)));
+    ASSERT_TRUE(ServeUntilPoolIdle());
+    ASSERT_TRUE(ServeUntil([&] { return Thumb(0) && !Thumb(0)->Thumbnail().isNull(); }));
+    // Two results in a row, the main thread never free in between: their tiles stand
+    // empty until the thumbnails come back, though each result moved the older tiles on.
+    ApplyResult(kBlue);
+    ApplyResult(kGreen);
+    ASSERT_EQ(form->Gallery().Store().Count(), 3);
+    EXPECT_TRUE(Thumb(0)->Thumbnail().isNull());
+    EXPECT_TRUE(Thumb(1)->Thumbnail().isNull());
+    EXPECT_TRUE(form->Gallery().Store().Item(0).thumbnailPending);
+    ASSERT_TRUE(ServeUntilPoolIdle());
+    ASSERT_TRUE(ServeUntil([&] { return !Thumb(0)->Thumbnail().isNull() && !Thumb(1)->Thumbnail().isNull(); }));
+    const QRgb expected[3] = {kGreen, kBlue, kRed};
+    for (int i = 0; i < 3; ++i) {
+        const QImage& t = Thumb(i)->Thumbnail();
+        EXPECT_EQ(t.size(), QSize(60, 40)) << i;
+        EXPECT_EQ(t.pixel(30, 20), expected[i]) << i;
+        EXPECT_EQ(form->Gallery().Store().Item(i).thumbnail.pixel(30, 20), expected[i]) << i;
+    }
+    // A reset before a thumbnail lands: it is dropped, nothing else changes.
+    ApplyResult(kRed);
+    form->Gallery().Clear();
+    ASSERT_TRUE(ServeUntilPoolIdle());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Gallery().Store().Count(), 0);
+    EXPECT_TRUE(form->Gallery().Thumbnails().empty());
+}
+
 TEST_F(MainWindowGalleryTest, ToggleOpensAndClosesTheStrip) {
     ASSERT_TRUE(OpenAndWait(Write(QStringLiteral("a.png"), kRed)));
     EXPECT_FALSE(form->Gallery().Expanded());
