@@ -172,7 +172,7 @@ void LayerPainting::PaintLayer(float rad, bool topUpOnly, bool fine) {
         c.Check = p.St.Quality > 0 && !topUpOnly;
         p.HasTwo = false;
         if (spec) spec->IssueStroke(c);
-        else if (p.RunStroke(c)) p.KeepStroke(p);
+        else if (p.RunStroke(c)) p.Commit.KeepStroke(p);
     };
 
     auto seedStrokes = [&](int32_t x, int32_t y) {

@@ -239,7 +239,7 @@ bool Painter::RunStroke(const StrokeCall& c) {
 
 bool Painter::PaintStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed) {
     const bool kept = EvalStroke(pts, rad, cr, cg, cb, check, seed);
-    if (kept) KeepStroke(*this);
+    if (kept) Commit.KeepStroke(*this);
     return kept;
 }
 

@@ -44,7 +44,7 @@ TEST(Render, WithoutReliefSpecularAndWeaveLitEqualsUnlit) {
     style.Relief = 0, style.Specular = 0, style.CanvasWeave = 0, style.Varnish = 0.4f;
     auto p = StrokePainter(FlatPicture(120, 90, 0x808080), style);
     PaintSome(*p);
-    p->WaitRelief();
+    p->Commit.WaitRelief();
     ASSERT_TRUE(std::any_of(p->HGv->begin(), p->HGv->end(), [](float v) { return v != 0; }));
     OPImage lit, flat;
     CanvasRender(*p).Render(lit, true);

@@ -43,9 +43,9 @@ int StrokeAllocations(Painter& p, const StrokeCall& c) {
     t_allocations = 0;
     t_counting = true;
     const bool kept = p.RunStroke(c);
-    if (kept) p.KeepStroke(p);
+    if (kept) p.Commit.KeepStroke(p);
     t_counting = false;
-    p.WaitRelief();
+    p.Commit.WaitRelief();
     EXPECT_TRUE(kept);
     return t_allocations;
 }

@@ -79,11 +79,11 @@ RunResult PaintRandomStrokes(int limit, int count) {
             h ^= ScratchHash(*p, c.Check) << 1;
             out.teamRows += p->RowsOnTeam();
             out.teamCommits += p->CommitOnTeam(*p);
-            p->KeepStroke(*p);
+            p->Commit.KeepStroke(*p);
         }
         out.strokes.push_back(h);
     }
-    p->WaitRelief();
+    p->Commit.WaitRelief();
     for (int c = 0; c < 3; ++c) out.cv[size_t(c)] = *p->Cv[size_t(c)];
     out.cov = *p->Cov, out.hgt = *p->Hgt, out.hgv = *p->HGv;
     return out;
@@ -133,11 +133,11 @@ TEST(StrokeEquivalence, ShadowEvaluatesTheMainPaintersBytes) {
         ASSERT_EQ(a, b) << i;
         if (!a) continue;
         ASSERT_EQ(ScratchHash(*main, c.Check), ScratchHash(*shadow, c.Check)) << i;
-        main->KeepStroke(*main);
-        other->KeepStroke(*shadow);  // lands in the shared canvas of `other`
+        main->Commit.KeepStroke(*main);
+        other->Commit.KeepStroke(*shadow);  // lands in the shared canvas of `other`
     }
-    main->WaitRelief();
-    other->WaitRelief();
+    main->Commit.WaitRelief();
+    other->Commit.WaitRelief();
     EXPECT_GT(shadow->NRd, 0);
     EXPECT_GT(main->NLaid, 3);
     EXPECT_EQ(main->NLaid, shadow->NLaid);

@@ -170,7 +170,7 @@ TEST(StrokeCommit, BlendsColourCoverageAndHeight) {
     q.SA[4] = 1;               // outside the spans
     const size_t p1 = 3 * 16 + 3;
     const float c0 = (*q.Cv[0])[p1], c2 = (*q.Cv[2])[p1];
-    q.CommitRows(2, 3, 0, 1);
+    StrokeCommit::CommitRows(q, 2, 3, 0, 1);
     EXPECT_FLOAT_EQ((*q.Cv[0])[p1], c0 + (1 - c0) * 0.5f);
     EXPECT_FLOAT_EQ((*q.Cv[2])[p1], c2 + (0.5f - c2) * 0.5f);
     EXPECT_FLOAT_EQ((*q.Cov)[p1], 0.5f);

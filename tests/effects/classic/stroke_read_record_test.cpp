@@ -71,8 +71,8 @@ TEST(StrokeReadRecord, CanvasOutsideTheRecordedTilesDoesNotChangeAStroke) {
         };
         // A canvas partly painted, partly bare.
         for (int s = 0; s < 150; ++s)
-            if (p->RunStroke(call())) p->KeepStroke(*p);
-        p->WaitRelief();
+            if (p->RunStroke(call())) p->Commit.KeepStroke(*p);
+        p->Commit.WaitRelief();
         auto shadow = Painter::CreateShadow();
         p->SyncShadow(*shadow);
         const int32_t tilesW = (p->W + 7) >> 3;

@@ -1,10 +1,8 @@
-// The painter's stroke commit and impasto relief: the kept stroke's pixels blended
-// into the canvas, its relief shaped and added to the relief plane in keeping order,
-// on up to three relief threads fed through a bounded queue.
+#include "effects/classic/stroke_commit.h"
+
 #include "effects/classic/canvas_cell.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/span_blur.h"
-#include "gfx/parallel.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,21 +10,17 @@
 
 namespace tq::classic {
 
-void Painter::StartWorkers() {
-    const int32_t threads = EffectThreadCount();
-    ReliefThreadCount = threads > 2 ? std::clamp(threads / 4, 1, 3) : 0;
-    ownTeam_ = std::make_unique<OPTeam>(ReliefThreadCount);
-    ownTeam_->Spin = 50;
-    Team = ownTeam_.get();
-    const int32_t n = ReliefThreadCount;
-    if (n > 0) {
-        RQueue = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(n) + 2);
-        RPool = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(n) + 3);
-        for (int32_t i = 0; i < n; ++i) RThreads.emplace_back([this] { ReliefLoop(); });
+StrokeCommit::~StrokeCommit() { Stop(); }
+
+void StrokeCommit::Start(int32_t count) {
+    if (count > 0) {
+        RQueue = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(count) + 2);
+        RPool = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(count) + 3);
+        for (int32_t i = 0; i < count; ++i) RThreads.emplace_back([this] { ReliefLoop(); });
     }
 }
 
-void Painter::StopRelief() {
+void StrokeCommit::Stop() {
     if (RThreads.empty()) return;
     // One empty job per thread behind the queued ones: those are still applied.
     for (size_t i = 0; i < RThreads.size(); ++i) RQueue->Push(nullptr);
@@ -39,7 +33,7 @@ void Painter::StopRelief() {
     reliefError_ = nullptr;
 }
 
-void Painter::ReliefLoop() {
+void StrokeCommit::ReliefLoop() {
     auto keep = [&](std::exception_ptr e) {
         const std::lock_guard<std::mutex> lock(reliefMutex_);
         if (!reliefError_) reliefError_ = e;
@@ -82,7 +76,7 @@ void Painter::ReliefLoop() {
     }
 }
 
-void Painter::WaitRelief() {
+void StrokeCommit::WaitRelief() {
     if (!RThreads.empty()) {
         std::unique_lock<std::mutex> lock(reliefMutex_);
         reliefDone_.wait(lock, [&] { return RPending.load() == 0; });
@@ -95,12 +89,15 @@ void Painter::WaitRelief() {
     if (e) std::rethrow_exception(e);
 }
 
-void Painter::CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1) {
-    float* c0 = Cv[0]->data();
-    float* c1 = Cv[1]->data();
-    float* c2 = Cv[2]->data();
-    float* cov = Cov->data();
-    float* hgt = Hgt->data();
+void StrokeCommit::CommitRows(Painter& s, int32_t x0, int32_t y0, int32_t row0, int32_t row1) {
+    float* c0 = s.Cv[0]->data();
+    float* c1 = s.Cv[1]->data();
+    float* c2 = s.Cv[2]->data();
+    float* cov = s.Cov->data();
+    float* hgt = s.Hgt->data();
+    const int32_t W = s.W, BW = s.BW;
+    const std::vector<int32_t>&RowL = s.RowL, &RowR = s.RowR;
+    const std::vector<float>&SA = s.SA, &SR = s.SR, &SG = s.SG, &SB = s.SB, &STmp = s.STmp, &SHt = s.SHt;
     for (int32_t y = row0; y <= row1; ++y) {
         const int32_t l = RowL[size_t(y)], r = RowR[size_t(y)];
         for (int32_t x = l; x <= r; ++x) {
@@ -117,11 +114,11 @@ void Painter::CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1) {
     }
 }
 
-void Painter::TeamCommit(Painter& s) {
-    ParFor(s.BH, [&](int32_t lo, int32_t hi) { s.CommitRows(s.BX0, s.BY0, lo, hi); });
+void StrokeCommit::TeamCommit(Painter& s) {
+    painter_.ParFor(s.BH, [&](int32_t lo, int32_t hi) { CommitRows(s, s.BX0, s.BY0, lo, hi); });
 }
 
-void Painter::ShapeRelief(ReliefJob& job) {
+void StrokeCommit::ShapeRelief(ReliefJob& job) {
     const int32_t bw = job.BW, bh = job.BH;
     // 1. Coverage outside the footprint spans is cleared.
     for (int32_t y = 0; y < bh; ++y) {
@@ -186,8 +183,9 @@ void Painter::ShapeRelief(ReliefJob& job) {
         }
 }
 
-void Painter::AddRelief(const ReliefJob& job) {
-    float* hgv = HGv->data();
+void StrokeCommit::AddRelief(const ReliefJob& job) {
+    float* hgv = painter_.HGv->data();
+    const int32_t W = painter_.W;
     for (int32_t y = 0; y < job.BH; ++y)
         for (int32_t x = job.RowL[size_t(y)]; x <= job.RowR[size_t(y)]; ++x) {
             const size_t i = size_t(y) * job.BW + size_t(x - job.X0);
@@ -197,10 +195,10 @@ void Painter::AddRelief(const ReliefJob& job) {
         }
 }
 
-void Painter::KeepStroke(Painter& s) {
+void StrokeCommit::KeepStroke(Painter& s) {
     // 1. The pixels.
-    if (CommitOnTeam(s)) TeamCommit(s);
-    else s.CommitRows(s.BX0, s.BY0, 0, s.BH - 1);
+    if (painter_.CommitOnTeam(s)) TeamCommit(s);
+    else CommitRows(s, s.BX0, s.BY0, 0, s.BH - 1);
     // 2. The relief job.
     std::unique_ptr<ReliefJob> job;
     if (RThreads.empty() || !RPool->TryPop(job)) job = std::make_unique<ReliefJob>();
