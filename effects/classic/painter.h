@@ -3,10 +3,10 @@
 // skin map, direction field, paint-mixing table), the canvas being painted and the
 // workers that help. The stages of the engine are methods of this object or classes
 // over it (scene analysis, direction field, city-view grade and ruled lines, layer
-// painting, fine layer and flat blend, brush model, bristle tufts and paint rows,
-// highlights, stroke commit and relief threads, canvas render); the analysis runs in the constructor, on a reduced
-// copy for pictures above 2,200,000 pixels, and only byte forms of the maps are kept
-// at full size.
+// painting, fine layer and flat blend, stroke evaluation, brush model, bristle tufts
+// and paint rows, stroke commit and relief threads, highlights, canvas render); the
+// analysis runs in the constructor, on a reduced copy for pictures above 2,200,000
+// pixels, and only byte forms of the maps are kept at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -90,14 +90,6 @@ public:
     void ParRows(const StrokeLay& lay, bool finish);
     // Progress PctFrom + (PctTo - PctFrom) * frac and, now and then, an unlit preview.
     void Tick(float frac);
-
-    // One stroke: its path along the flow, a quick estimate of its gain, its full
-    // evaluation into the scratch buffers and its commit into the canvas.
-    Polyline TraceStroke(float x0, float y0, float rad, float cr, float cg, float cb);
-    float StrokeGain(const Polyline& pts, float rad, float cr, float cg, float cb);
-    bool EvalStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
-    bool RunStroke(const StrokeCall& c);
-    bool PaintStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
 
     // The analysed maps and their samplers, and the reference picture of a stroke layer.
     float SceneAt(int c, int32_t i) const { return float((*SceneB[c])[size_t(i)]) / 255.0f; }

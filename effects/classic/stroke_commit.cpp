@@ -95,21 +95,18 @@ void StrokeCommit::CommitRows(Painter& s, int32_t x0, int32_t y0, int32_t row0, 
     float* c2 = s.Cv[2]->data();
     float* cov = s.Cov->data();
     float* hgt = s.Hgt->data();
-    const int32_t W = s.W, BW = s.BW;
-    const std::vector<int32_t>&RowL = s.RowL, &RowR = s.RowR;
-    const std::vector<float>&SA = s.SA, &SR = s.SR, &SG = s.SG, &SB = s.SB, &STmp = s.STmp, &SHt = s.SHt;
     for (int32_t y = row0; y <= row1; ++y) {
-        const int32_t l = RowL[size_t(y)], r = RowR[size_t(y)];
+        const int32_t l = s.RowL[size_t(y)], r = s.RowR[size_t(y)];
         for (int32_t x = l; x <= r; ++x) {
-            const size_t i = size_t(y) * BW + size_t(x - x0);
-            const size_t p = size_t(y + y0) * W + size_t(x);
-            const float a = SA[i];
+            const size_t i = size_t(y) * s.BW + size_t(x - x0);
+            const size_t p = size_t(y + y0) * s.W + size_t(x);
+            const float a = s.SA[i];
             if (!(a > 0)) continue;
-            CanvasStore(c0, p, c0[p] + (SR[i] - c0[p]) * a);
-            CanvasStore(c1, p, c1[p] + (SG[i] - c1[p]) * a);
-            CanvasStore(c2, p, c2[p] + (SB[i] - c2[p]) * a);
+            CanvasStore(c0, p, c0[p] + (s.SR[i] - c0[p]) * a);
+            CanvasStore(c1, p, c1[p] + (s.SG[i] - c1[p]) * a);
+            CanvasStore(c2, p, c2[p] + (s.SB[i] - c2[p]) * a);
             CanvasStore(cov, p, cov[p] + (1 - cov[p]) * a);
-            hgt[p] = hgt[p] + (STmp[i] * 0.3f + SHt[i] - hgt[p]) * a;
+            hgt[p] = hgt[p] + (s.STmp[i] * 0.3f + s.SHt[i] - hgt[p]) * a;
         }
     }
 }
@@ -185,12 +182,11 @@ void StrokeCommit::ShapeRelief(ReliefJob& job) {
 
 void StrokeCommit::AddRelief(const ReliefJob& job) {
     float* hgv = painter_.HGv->data();
-    const int32_t W = painter_.W;
     for (int32_t y = 0; y < job.BH; ++y)
         for (int32_t x = job.RowL[size_t(y)]; x <= job.RowR[size_t(y)]; ++x) {
             const size_t i = size_t(y) * job.BW + size_t(x - job.X0);
             if (!(job.SA[i] > 0)) continue;
-            float& h = hgv[size_t(job.Y0 + y) * W + size_t(x)];
+            float& h = hgv[size_t(job.Y0 + y) * painter_.W + size_t(x)];
             h = (1 - job.SAh[i]) * h + job.SHt[i];
         }
 }

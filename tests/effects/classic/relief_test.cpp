@@ -1,5 +1,6 @@
 // Impasto relief: the relief threads, their order, their failures and shutdown.
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -25,8 +26,8 @@ CPStyle ReliefStyle() {
 void KeepCrossingStrokes(Painter& p, int count) {
     for (int i = 0; i < count; ++i) {
         const float y = 40 + 6 * float(i);
-        ASSERT_TRUE(p.EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10, 0.3f + 0.05f * float(i), 0.4f,
-                                 0.5f, false, 100 + i));
+        ASSERT_TRUE(StrokeEvaluation(p).EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10,
+                                                   0.3f + 0.05f * float(i), 0.4f, 0.5f, false, 100 + i));
         p.Commit.KeepStroke(p);
     }
 }
@@ -126,8 +127,8 @@ TEST(Relief, FailureIsRaisedByTheNextWaitAndLaterJobsStillRun) {
         };
         for (int i = 0; i < 3; ++i) {
             const float y = 40 + 6 * float(i);
-            ASSERT_TRUE(p->EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10, 0.3f + 0.05f * float(i),
-                                      0.4f, 0.5f, false, 100 + i));
+            ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10,
+                                                        0.3f + 0.05f * float(i), 0.4f, 0.5f, false, 100 + i));
             if (i == 1) EXPECT_THROW(p->Commit.KeepStroke(*p), std::runtime_error);
             else p->Commit.KeepStroke(*p);
         }
@@ -178,8 +179,8 @@ TEST(Relief, FailedShapingOfALaterJobDoesNotOvertakeAnEarlierOne) {
         };
         for (int i = 0; i < 3; ++i) {
             const float y = 40 + 6 * float(i);
-            ASSERT_TRUE(p->EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10, 0.3f + 0.05f * float(i),
-                                      0.4f, 0.5f, false, 100 + i));
+            ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10,
+                                                        0.3f + 0.05f * float(i), 0.4f, 0.5f, false, 100 + i));
             if (i == 2) EXPECT_THROW(p->Commit.KeepStroke(*p), std::runtime_error);
             else p->Commit.KeepStroke(*p);
         }

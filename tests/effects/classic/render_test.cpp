@@ -2,6 +2,7 @@
 #include "effects/classic/canvas_render.h"
 #include "effects/classic/make_weave.h"
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 void PaintSome(Painter& p) {
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(p.PaintStroke(BentLine(10 + 8 * float(i), 20, 110, 70 - 8 * float(i), 12), 7, 0.8f - 0.15f * float(i),
-                                  0.3f, 0.2f + 0.2f * float(i), false, 10 + i));
+        ASSERT_TRUE(StrokeEvaluation(p).PaintStroke(BentLine(10 + 8 * float(i), 20, 110, 70 - 8 * float(i), 12), 7,
+                                                    0.8f - 0.15f * float(i), 0.3f, 0.2f + 0.2f * float(i), false,
+                                                    10 + i));
     }
 }
 

@@ -1,6 +1,7 @@
 // The stroke engine on any team and with any number of relief threads gives the
 // bytes of the plain loop (a team of one, relief applied inline).
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -73,7 +74,7 @@ RunResult PaintRandomStrokes(int limit, int count) {
         c.Seed = static_cast<int32_t>(unit(rnd) * 999999.0f);
         p->St.Brush = s % 6;
         p->St.Brush2 = -1;
-        const bool kept = p->RunStroke(c);
+        const bool kept = StrokeEvaluation(*p).RunStroke(c);
         uint64_t h = kept ? 1 : 0;
         if (kept) {
             h ^= ScratchHash(*p, c.Check) << 1;
@@ -129,7 +130,7 @@ TEST(StrokeEquivalence, ShadowEvaluatesTheMainPaintersBytes) {
         c.R = c.TestR * 0.9f, c.G = c.TestG, c.B = c.TestB;
         c.Check = i % 2 == 0, c.Seed = 500 + i, c.HasTwo = i % 3 == 0, c.TwoR = 0.9f;
         main->St.Brush = shadow->St.Brush = i % 6;
-        const bool a = main->RunStroke(c), b = shadow->RunStroke(c);
+        const bool a = StrokeEvaluation(*main).RunStroke(c), b = StrokeEvaluation(*shadow).RunStroke(c);
         ASSERT_EQ(a, b) << i;
         if (!a) continue;
         ASSERT_EQ(ScratchHash(*main, c.Check), ScratchHash(*shadow, c.Check)) << i;
