@@ -4,6 +4,7 @@
 #include "effects/classic/cp_paint.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/speculation_hooks.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "gfx/parallel.h"
 
 #include <QImage>
@@ -107,10 +108,10 @@ static void BM_ClassicStrokes(benchmark::State& state) {
         p.RefAt(c.PX, c.PY, c.R, c.G, c.B);
         c.TestR = c.R, c.TestG = c.G, c.TestB = c.B;
         c.Seed = static_cast<int32_t>(next() * 999999);
-        if (p.RunStroke(c)) p.KeepStroke(p);
+        if (StrokeEvaluation(p).RunStroke(c)) p.Commit.KeepStroke(p);
         ++strokes;
     }
-    p.WaitRelief();
+    p.Commit.WaitRelief();
     state.counters["team"] = p.Team->Size();
     state.counters["strokes/s"] = benchmark::Counter(double(strokes), benchmark::Counter::kIsRate);
     SetThreadLimit(0);

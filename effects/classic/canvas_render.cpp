@@ -75,7 +75,7 @@ void CanvasRender::Render(OPImage& dest, bool lit) {
         return;
     }
     // 1. The relief must be complete.
-    p.WaitRelief();
+    p.Commit.WaitRelief();
     const size_t n = size_t(p.N);
     const float* hgt = p.Hgt->data();
     const float* hgv = p.HGv->data();

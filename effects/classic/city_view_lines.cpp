@@ -25,7 +25,7 @@ int32_t RoundI(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
 } // namespace
 
 void CityViewLines::PaintVedute() {
-    painter_.WaitRelief();
+    painter_.Commit.WaitRelief();
     DrawVedute(VeduteLines());
 }
 

@@ -24,7 +24,7 @@ float Smooth(float x) {
 
 void FinePainting::FineLayer(float R) {
     Painter& p = painter_;
-    p.WaitRelief();
+    p.Commit.WaitRelief();
     const int32_t g = std::max(1, static_cast<int32_t>(std::nearbyint(p.St.GridFactor * R)));
     FloatPlane& c0 = *p.Cv[0];
     FloatPlane& c1 = *p.Cv[1];
@@ -155,7 +155,7 @@ FloatPlane FinePainting::DownPlane(const FloatPlane& a, int32_t lw, int32_t lh, 
 void FinePainting::FlatBlend() {
     Painter& p = painter_;
     if (p.St.FlatBlend <= 0) return;
-    p.WaitRelief();
+    p.Commit.WaitRelief();
     FloatPlane flat(size_t(p.W) * size_t(p.H));
     p.ParFor(p.H, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y <= y1; ++y) {

@@ -4,6 +4,7 @@
 #include "effects/classic/painter.h"
 #include "effects/classic/pigment.h"
 #include "effects/classic/score_rank.h"
+#include "effects/classic/stroke_evaluation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ void HighlightLayer::PaintHighlights() {
         const float d5 = p.Rnd.Next();
         const float d6 = p.Rnd.Next();
         const int32_t seed = std::min(999999, static_cast<int32_t>(d6 * 1000000));
-        p.PaintStroke(line, r * (0.75f + 0.45f * d5), cr, cg, cb, false, seed);
+        StrokeEvaluation(p).PaintStroke(line, r * (0.75f + 0.45f * d5), cr, cg, cb, false, seed);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "effects/classic/hsv_to_rgb.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/rgb_to_hsv.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "effects/classic/stroke_speculation.h"
 
 #include <algorithm>
@@ -172,7 +173,7 @@ void LayerPainting::PaintLayer(float rad, bool topUpOnly, bool fine) {
         c.Check = p.St.Quality > 0 && !topUpOnly;
         p.HasTwo = false;
         if (spec) spec->IssueStroke(c);
-        else if (p.RunStroke(c)) p.KeepStroke(p);
+        else if (StrokeEvaluation(p).RunStroke(c)) p.Commit.KeepStroke(p);
     };
 
     auto seedStrokes = [&](int32_t x, int32_t y) {

@@ -35,7 +35,7 @@ Painter::Painter(const OPImage& src, const CPStyle& style, int32_t refLong, bool
     } catch (...) {
         // No destructor runs for a painter that failed to build: its relief threads
         // are stopped here (the team stops itself).
-        StopRelief();
+        Commit.Stop();
         throw;
     }
 }
@@ -129,8 +129,17 @@ void Painter::Build(const OPImage& src, const CPStyle& style, int32_t refLong, b
 Painter::~Painter() {
     Shadows.clear();
     if (Analysis) Team = nullptr;
-    StopRelief();
+    Commit.Stop();
     ownTeam_.reset();
+}
+
+void Painter::StartWorkers() {
+    const int32_t threads = EffectThreadCount();
+    ReliefThreadCount = threads > 2 ? std::clamp(threads / 4, 1, 3) : 0;
+    ownTeam_ = std::make_unique<OPTeam>(ReliefThreadCount);
+    ownTeam_->Spin = 50;
+    Team = ownTeam_.get();
+    Commit.Start(ReliefThreadCount);
 }
 
 std::unique_ptr<Painter> Painter::CreateShadow() {

@@ -3,10 +3,10 @@
 // skin map, direction field, paint-mixing table), the canvas being painted and the
 // workers that help. The stages of the engine are methods of this object or classes
 // over it (scene analysis, direction field, city-view grade and ruled lines, layer
-// painting, fine layer and flat blend, brush model, bristle tufts and paint rows,
-// highlights, canvas render); the analysis runs in the constructor, on a reduced
-// copy for pictures above 2,200,000 pixels, and only byte forms of the maps are kept
-// at full size.
+// painting, fine layer and flat blend, stroke evaluation, brush model, bristle tufts
+// and paint rows, stroke commit and relief threads, highlights, canvas render); the
+// analysis runs in the constructor, on a reduced copy for pictures above 2,200,000
+// pixels, and only byte forms of the maps are kept at full size.
 //
 // Planes the shadow painters see are shared buffers: a shadow refers to the main
 // painter's canvas, scene and reference planes without copying them.
@@ -16,15 +16,14 @@
 // relief goes to up to three relief threads, which add it to the relief plane in the
 // order the strokes were kept. The same stroke gives the same bytes on any painter,
 // any team and any number of relief threads.
-#include "effects/classic/bounded_queue.h"
 #include "effects/classic/box_blur.h"
 #include "effects/classic/cp_random.h"
 #include "effects/classic/cp_shape.h"
 #include "effects/classic/cp_style.h"
 #include "effects/classic/palette_lut.h"
 #include "effects/classic/par_bands.h"
-#include "effects/classic/relief_job.h"
 #include "effects/classic/stroke_call.h"
+#include "effects/classic/stroke_commit.h"
 #include "effects/classic/stroke_lay.h"
 #include "effects/classic/tuft_run.h"
 #include "effects/classic/upsample.h"
@@ -33,15 +32,9 @@
 #include "effects/oldpaint/painter_callbacks.h"
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,32 +83,13 @@ public:
     // Whether the paint rows of the current stroke box go to the worker team: a team
     // of at least two and more than 399 pixels in the rows' spans.
     bool RowsOnTeam() const;
-    // Whether KeepStroke commits the stroke `s` on the worker team: `s` is this
+    // Whether the commit puts the stroke `s` on the worker team: `s` is this
     // painter, it has a team and the stroke's spans cover 20,000 pixels or more.
     bool CommitOnTeam(const Painter& s) const { return &s == this && Team && s.SPixels >= 20000; }
     // The paint-row pass of the current stroke, on the team or on this thread.
     void ParRows(const StrokeLay& lay, bool finish);
     // Progress PctFrom + (PctTo - PctFrom) * frac and, now and then, an unlit preview.
     void Tick(float frac);
-
-    // One stroke: its path along the flow, a quick estimate of its gain, its full
-    // evaluation into the scratch buffers and its commit into the canvas.
-    Polyline TraceStroke(float x0, float y0, float rad, float cr, float cg, float cb);
-    float StrokeGain(const Polyline& pts, float rad, float cr, float cg, float cb);
-    bool EvalStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
-    // Commits the stroke `s` (this painter or one of its shadows) evaluated last.
-    void KeepStroke(Painter& s);
-    bool RunStroke(const StrokeCall& c);
-    bool PaintStroke(const Polyline& pts, float rad, float cr, float cg, float cb, bool check, int32_t seed);
-
-    // Commit and relief.
-    void CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1);
-    void TeamCommit(Painter& s);
-    void ShapeRelief(ReliefJob& job);
-    void AddRelief(const ReliefJob& job);
-    // Returns when no relief job is pending; then raises the first relief failure.
-    void WaitRelief();
-    int32_t ReliefThreadsRunning() const { return static_cast<int32_t>(RThreads.size()); }
 
     // The analysed maps and their samplers, and the reference picture of a stroke layer.
     float SceneAt(int c, int32_t i) const { return float((*SceneB[c])[size_t(i)]) / 255.0f; }
@@ -197,9 +171,6 @@ public:
     std::vector<float> SA, SCv, STmp, SGr, SHt, SAh, SRim, SVis;
     std::vector<int32_t> SMark;
     std::vector<int32_t> RowCuts;  // the pieces of a team paint-row pass
-    // Relief scratch lent to jobs that run on the painting thread.
-    std::vector<int32_t> RelPA, RelPB, RelFA, RelFB;
-    std::vector<double> RelSums;
 
     // Tufts (per tuft), knots (per knot), knot-by-tuft tables (k * NTu + t) and the
     // landing profile of the stroke being evaluated.
@@ -215,29 +186,16 @@ public:
     int32_t WeaveN = 0;
     int32_t WOffX = 0, WOffY = 0;
 
-    // Relief threads: jobs wait in RQueue (depth n + 2), finished ones in RPool
-    // (depth n + 3).
-    std::vector<std::thread> RThreads;
-    std::unique_ptr<BoundedQueue<std::unique_ptr<ReliefJob>>> RQueue, RPool;
-    std::atomic<int32_t> RPending{0}, RDone{0};
-    int32_t RSeq = 0;
-    // For tests: called on the relief thread (or inline) after a job is shaped and
-    // before it waits for its turn; an exception from it fails the job.
-    std::function<void(const ReliefJob&)> OnReliefShapedForTesting;
+    // The commit of kept strokes and the relief threads.
+    StrokeCommit Commit{*this};
 
 private:
     Painter() = default;
     void Build(const OPImage& src, const CPStyle& style, int32_t refLong, bool analysis, float offX, float offY,
                float fullW, float fullH, OPTeam* team, bool shapes);
     void StartWorkers();
-    void StopRelief();
-    void ReliefLoop();
 
     std::unique_ptr<OPTeam> ownTeam_;
-    // Guards the relief order, the idle state and the stored failure.
-    std::mutex reliefMutex_;
-    std::condition_variable reliefDone_;  // RDone advanced or RPending reached 0
-    std::exception_ptr reliefError_;
 };
 
 } // namespace tq::classic

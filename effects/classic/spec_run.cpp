@@ -1,6 +1,7 @@
 #include "effects/classic/spec_run.h"
 
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 
 namespace tq::classic {
 
@@ -22,7 +23,7 @@ void SpecRun::Paint(Painter& s, int32_t who, int32_t i) {
     it.Kept = false;
     if (Hooks && Hooks->OnPaint) Hooks->OnPaint(i);
     if (who >= 0 && Hooks && Hooks->OnWorkerPaint) Hooks->OnWorkerPaint(i);
-    it.Kept = s.RunStroke(it.Call);
+    it.Kept = StrokeEvaluation(s).RunStroke(it.Call);
 }
 
 } // namespace tq::classic

@@ -148,7 +148,7 @@ int32_t StrokeSpeculation::CommitItem(int32_t c) {
         p_.NBox += s.NBox;
     }
     if (it.Kept) {
-        p_.KeepStroke(s);
+        p_.Commit.KeepStroke(s);
         const int32_t number = run.NLaid.load(std::memory_order_relaxed);
         for (int32_t r = 0; r < s.BH; ++r) {
             const int32_t l = s.RowL[size_t(r)], rt = s.RowR[size_t(r)];

@@ -1,5 +1,6 @@
 // Impasto relief: the relief threads, their order, their failures and shutdown.
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -25,18 +26,18 @@ CPStyle ReliefStyle() {
 void KeepCrossingStrokes(Painter& p, int count) {
     for (int i = 0; i < count; ++i) {
         const float y = 40 + 6 * float(i);
-        ASSERT_TRUE(p.EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10, 0.3f + 0.05f * float(i), 0.4f,
-                                 0.5f, false, 100 + i));
-        p.KeepStroke(p);
+        ASSERT_TRUE(StrokeEvaluation(p).EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10,
+                                                   0.3f + 0.05f * float(i), 0.4f, 0.5f, false, 100 + i));
+        p.Commit.KeepStroke(p);
     }
 }
 
 FloatPlane InlineRelief(int count) {
     ThreadLimitPin pin(2);  // no relief threads
     auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
-    EXPECT_EQ(p->ReliefThreadsRunning(), 0);
+    EXPECT_EQ(p->Commit.ReliefThreadsRunning(), 0);
     KeepCrossingStrokes(*p, count);
-    p->WaitRelief();
+    p->Commit.WaitRelief();
     return *p->HGv;
 }
 
@@ -54,8 +55,8 @@ TEST(Relief, ThreadsForTheThreadCount) {
     for (const Case& c : cases) {
         ThreadLimitPin pin(c.limit);
         auto p = StrokePainter(FlatPicture(16, 16, 0x808080), ReliefStyle());
-        EXPECT_EQ(p->ReliefThreadsRunning(), c.threads) << c.limit;
-        p->WaitRelief();  // nothing pending: returns at once
+        EXPECT_EQ(p->Commit.ReliefThreadsRunning(), c.threads) << c.limit;
+        p->Commit.WaitRelief();  // nothing pending: returns at once
     }
 }
 
@@ -71,8 +72,8 @@ TEST(Relief, ZeroAlphaChangesNothing) {
     job.RowL[3] = 30, job.RowR[3] = 10;  // an empty row
     for (std::vector<float>* v : {&job.SA, &job.SCv, &job.STmp, &job.SGr, &job.SHt, &job.SAh}) v->assign(200, 0.0f);
     for (size_t i = 0; i < 200; ++i) job.SCv[i] = 0.9f, job.SHt[i] = 1, job.SGr[i] = 0.5f;
-    p->ShapeRelief(job);
-    p->AddRelief(job);
+    StrokeCommit::ShapeRelief(job);
+    p->Commit.AddRelief(job);
     EXPECT_TRUE(SamePlane(*p->HGv, before));
     // The blur wrote zeros: no span around alpha.
     EXPECT_TRUE(std::all_of(job.SCv.begin(), job.SCv.end(), [](float v) { return v == 0; }));
@@ -85,7 +86,7 @@ TEST(Relief, ThreadsGiveTheInlineRelief) {
         ThreadLimitPin pin(limit);
         auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
         KeepCrossingStrokes(*p, 6);
-        p->WaitRelief();
+        p->Commit.WaitRelief();
         EXPECT_TRUE(SamePlane(*p->HGv, inlined)) << limit;
     }
 }
@@ -94,11 +95,11 @@ TEST(Relief, AddedInKeepingOrderWhenTheSecondBlurEndsFirst) {
     const FloatPlane inlined = InlineRelief(2);
     ThreadLimitPin pin(8);  // two relief threads
     auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
-    ASSERT_EQ(p->ReliefThreadsRunning(), 2);
+    ASSERT_EQ(p->Commit.ReliefThreadsRunning(), 2);
     std::atomic<bool> secondShaped{false};
     std::atomic<int> order{0};
     int firstShapedAt = -1, secondShapedAt = -1;
-    p->OnReliefShapedForTesting = [&](const ReliefJob& job) {
+    p->Commit.OnReliefShapedForTesting = [&](const ReliefJob& job) {
         if (job.Seq == 1) {
             secondShapedAt = order++;
             secondShaped = true;
@@ -108,7 +109,7 @@ TEST(Relief, AddedInKeepingOrderWhenTheSecondBlurEndsFirst) {
         }
     };
     KeepCrossingStrokes(*p, 2);
-    p->WaitRelief();
+    p->Commit.WaitRelief();
     EXPECT_EQ(secondShapedAt, 0);
     EXPECT_EQ(firstShapedAt, 1);
     EXPECT_TRUE(SamePlane(*p->HGv, inlined));
@@ -121,15 +122,15 @@ TEST(Relief, FailureIsRaisedByTheNextWaitAndLaterJobsStillRun) {
         ThreadLimitPin pin(2);
         auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
         int calls = 0;
-        p->OnReliefShapedForTesting = [&](const ReliefJob&) {
+        p->Commit.OnReliefShapedForTesting = [&](const ReliefJob&) {
             if (calls++ == 1) throw std::runtime_error("relief failed");
         };
         for (int i = 0; i < 3; ++i) {
             const float y = 40 + 6 * float(i);
-            ASSERT_TRUE(p->EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10, 0.3f + 0.05f * float(i),
-                                      0.4f, 0.5f, false, 100 + i));
-            if (i == 1) EXPECT_THROW(p->KeepStroke(*p), std::runtime_error);
-            else p->KeepStroke(*p);
+            ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10,
+                                                        0.3f + 0.05f * float(i), 0.4f, 0.5f, false, 100 + i));
+            if (i == 1) EXPECT_THROW(p->Commit.KeepStroke(*p), std::runtime_error);
+            else p->Commit.KeepStroke(*p);
         }
         withoutSecond = *p->HGv;
     }
@@ -137,14 +138,14 @@ TEST(Relief, FailureIsRaisedByTheNextWaitAndLaterJobsStillRun) {
     EXPECT_FALSE(SamePlane(withoutSecond, inlined));
     ThreadLimitPin pin(8);
     auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
-    p->OnReliefShapedForTesting = [](const ReliefJob& job) {
+    p->Commit.OnReliefShapedForTesting = [](const ReliefJob& job) {
         if (job.Seq == 1) throw std::runtime_error("relief failed");
     };
     KeepCrossingStrokes(*p, 3);
-    EXPECT_THROW(p->WaitRelief(), std::runtime_error);
-    EXPECT_EQ(p->RPending.load(), 0);
-    EXPECT_EQ(p->RDone.load(), 3);
-    EXPECT_NO_THROW(p->WaitRelief());  // raised once
+    EXPECT_THROW(p->Commit.WaitRelief(), std::runtime_error);
+    EXPECT_EQ(p->Commit.RPending.load(), 0);
+    EXPECT_EQ(p->Commit.RDone.load(), 3);
+    EXPECT_NO_THROW(p->Commit.WaitRelief());  // raised once
     // Jobs 0 and 2 were added, in order.
     EXPECT_TRUE(SamePlane(*p->HGv, withoutSecond));
 }
@@ -154,12 +155,12 @@ TEST(Relief, DestroyingAPainterAppliesTheQueuedJobs) {
     ThreadLimitPin pin(12);  // three relief threads, a queue of five
     auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
     std::atomic<bool> release{false};
-    p->OnReliefShapedForTesting = [&](const ReliefJob& job) {
+    p->Commit.OnReliefShapedForTesting = [&](const ReliefJob& job) {
         if (job.Seq == 0)
             while (!release) std::this_thread::yield();
     };
     KeepCrossingStrokes(*p, 6);
-    EXPECT_GT(p->RPending.load(), 0);
+    EXPECT_GT(p->Commit.RPending.load(), 0);
     SharedFloats hgv = p->HGv;
     release = true;
     p.reset();
@@ -173,15 +174,15 @@ TEST(Relief, FailedShapingOfALaterJobDoesNotOvertakeAnEarlierOne) {
         ThreadLimitPin pin(2);
         auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
         int calls = 0;
-        p->OnReliefShapedForTesting = [&](const ReliefJob&) {
+        p->Commit.OnReliefShapedForTesting = [&](const ReliefJob&) {
             if (calls++ == 2) throw std::runtime_error("relief failed");
         };
         for (int i = 0; i < 3; ++i) {
             const float y = 40 + 6 * float(i);
-            ASSERT_TRUE(p->EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10, 0.3f + 0.05f * float(i),
-                                      0.4f, 0.5f, false, 100 + i));
-            if (i == 2) EXPECT_THROW(p->KeepStroke(*p), std::runtime_error);
-            else p->KeepStroke(*p);
+            ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke(BentLine(20 + 5 * float(i), y, 180, 120 - y, 10), 10,
+                                                        0.3f + 0.05f * float(i), 0.4f, 0.5f, false, 100 + i));
+            if (i == 2) EXPECT_THROW(p->Commit.KeepStroke(*p), std::runtime_error);
+            else p->Commit.KeepStroke(*p);
         }
         firstTwo = *p->HGv;
     }
@@ -190,9 +191,9 @@ TEST(Relief, FailedShapingOfALaterJobDoesNotOvertakeAnEarlierOne) {
     // waiting for a turn that has passed.
     ThreadLimitPin pin(12);
     auto p = StrokePainter(FlatPicture(200, 160, 0x808080), ReliefStyle());
-    ASSERT_EQ(p->ReliefThreadsRunning(), 3);
+    ASSERT_EQ(p->Commit.ReliefThreadsRunning(), 3);
     std::atomic<bool> thirdFailed{false};
-    p->OnReliefShapedForTesting = [&](const ReliefJob& job) {
+    p->Commit.OnReliefShapedForTesting = [&](const ReliefJob& job) {
         if (job.Seq == 2) {
             thirdFailed = true;
             throw std::runtime_error("relief failed");
@@ -200,11 +201,11 @@ TEST(Relief, FailedShapingOfALaterJobDoesNotOvertakeAnEarlierOne) {
         if (job.Seq == 0) {
             while (!thirdFailed) std::this_thread::yield();
             // Give a wrongly counted failure the chance to show.
-            for (int i = 0; i < 20000 && p->RDone.load() == 0; ++i) std::this_thread::yield();
+            for (int i = 0; i < 20000 && p->Commit.RDone.load() == 0; ++i) std::this_thread::yield();
         }
     };
     KeepCrossingStrokes(*p, 3);
-    EXPECT_THROW(p->WaitRelief(), std::runtime_error);
-    EXPECT_EQ(p->RDone.load(), 3);
+    EXPECT_THROW(p->Commit.WaitRelief(), std::runtime_error);
+    EXPECT_EQ(p->Commit.RDone.load(), 3);
     EXPECT_TRUE(SamePlane(*p->HGv, firstTwo));
 }

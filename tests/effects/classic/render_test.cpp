@@ -2,6 +2,7 @@
 #include "effects/classic/canvas_render.h"
 #include "effects/classic/make_weave.h"
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 void PaintSome(Painter& p) {
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(p.PaintStroke(BentLine(10 + 8 * float(i), 20, 110, 70 - 8 * float(i), 12), 7, 0.8f - 0.15f * float(i),
-                                  0.3f, 0.2f + 0.2f * float(i), false, 10 + i));
+        ASSERT_TRUE(StrokeEvaluation(p).PaintStroke(BentLine(10 + 8 * float(i), 20, 110, 70 - 8 * float(i), 12), 7,
+                                                    0.8f - 0.15f * float(i), 0.3f, 0.2f + 0.2f * float(i), false,
+                                                    10 + i));
     }
 }
 
@@ -44,7 +46,7 @@ TEST(Render, WithoutReliefSpecularAndWeaveLitEqualsUnlit) {
     style.Relief = 0, style.Specular = 0, style.CanvasWeave = 0, style.Varnish = 0.4f;
     auto p = StrokePainter(FlatPicture(120, 90, 0x808080), style);
     PaintSome(*p);
-    p->WaitRelief();
+    p->Commit.WaitRelief();
     ASSERT_TRUE(std::any_of(p->HGv->begin(), p->HGv->end(), [](float v) { return v != 0; }));
     OPImage lit, flat;
     CanvasRender(*p).Render(lit, true);

@@ -3,6 +3,7 @@
 // the calling thread while a stroke runs, through a replaced operator new; the
 // sanitizer builds keep their own allocator and skip the test.
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -42,10 +43,10 @@ namespace {
 int StrokeAllocations(Painter& p, const StrokeCall& c) {
     t_allocations = 0;
     t_counting = true;
-    const bool kept = p.RunStroke(c);
-    if (kept) p.KeepStroke(p);
+    const bool kept = StrokeEvaluation(p).RunStroke(c);
+    if (kept) p.Commit.KeepStroke(p);
     t_counting = false;
-    p.WaitRelief();
+    p.Commit.WaitRelief();
     EXPECT_TRUE(kept);
     return t_allocations;
 }
@@ -73,9 +74,10 @@ TEST(StrokeAllocation, WarmPainterAllocatesOnlyThePolylineAndAJob) {
             c.R = c.TestR, c.G = c.TestG, c.B = c.TestB;
         }
         for (int warm = 0; warm < 6; ++warm) StrokeAllocations(*p, calls[warm % 2]);
-        const size_t points = p->TraceStroke(calls[0].PX, calls[0].PY, calls[0].Wf, calls[0].TestR, calls[0].TestG,
-                                             calls[0].TestB)
-                                  .size();
+        const size_t points =
+            StrokeEvaluation(*p)
+                .TraceStroke(calls[0].PX, calls[0].PY, calls[0].Wf, calls[0].TestR, calls[0].TestG, calls[0].TestB)
+                .size();
         EXPECT_GT(points, size_t(10));
         EXPECT_EQ(StrokeAllocations(*p, calls[0]), k.allocations) << k.limit;
         EXPECT_EQ(StrokeAllocations(*p, calls[1]), k.allocations) << k.limit;

@@ -1,5 +1,6 @@
 // The brush model of a stroke and its bristle-tuft simulation.
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "effects/classic/tuft_simulation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
@@ -53,7 +54,8 @@ TEST(StrokeBrush, TuftCountsAndSpacing) {
         style.Brush = c.kind, style.Brush2 = -1, style.BristleSpacing = c.spacing;
         auto p = BrushPainter(style);
         const float len = 4 * c.rad + 10;
-        ASSERT_TRUE(p->EvalStroke(BentLine(10, 150, 10 + len, 150, 0, 4), c.rad, 0.5f, 0.3f, 0.2f, false, 42));
+        ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke(BentLine(10, 150, 10 + len, 150, 0, 4), c.rad, 0.5f, 0.3f, 0.2f,
+                                                    false, 42));
         EXPECT_EQ(p->BrushKind, c.kind);
         const int ntu = p->LastLay.NTu;
         EXPECT_GE(ntu, c.minTufts) << c.kind << " " << c.rad;
@@ -78,13 +80,13 @@ TEST(StrokeBrush, ShortStrokesOfKindsOneAndFourUseTheDefaultBrush) {
         auto p = BrushPainter(style);
         const float r = 10;
         // 14.9 < 1.5 R: the default presets, the style's start cap included.
-        ASSERT_TRUE(p->EvalStroke({{100, 100}, {114.9f, 100}}, r, 0.5f, 0.5f, 0.5f, false, 7));
+        ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({{100, 100}, {114.9f, 100}}, r, 0.5f, 0.5f, 0.5f, false, 7));
         EXPECT_EQ(p->BrushKind, 0) << kind;
         // uStart = -0.45 R - capS - 1 / RampU - 1 with capS = 0.9 R.
         const StrokeLay& lay = p->LastLay;
         EXPECT_NEAR(-lay.UMin - 0.45f * r - 1 / lay.RampU - 1, 0.9f * r, 1e-4) << kind;
         // 15.1 >= 1.5 R keeps the kind (capS 0.1 R or 0.2 R, held to at least 0.6).
-        ASSERT_TRUE(p->EvalStroke({{100, 100}, {115.1f, 100}}, r, 0.5f, 0.5f, 0.5f, false, 7));
+        ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({{100, 100}, {115.1f, 100}}, r, 0.5f, 0.5f, 0.5f, false, 7));
         EXPECT_EQ(p->BrushKind, kind);
         const float capS = kind == 1 ? 1.0f : 2.0f;
         EXPECT_NEAR(-p->LastLay.UMin - 0.45f * r - 1 / p->LastLay.RampU - 1, capS, 1e-4) << kind;
@@ -103,7 +105,7 @@ TEST(StrokeBrush, TextureIsCutOnlyWhenTheStrokeOutgrowsTheTile) {
     const Case cases[] = {{8, 100, false, false}, {8, 700, true, false}, {41, 100, false, false},
                           {124.0f / 3, 100, false, true}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(p->EvalStroke({{200, 200}, {200 + c.len, 200}}, c.rad, 0.5f, 0.5f, 0.5f, false, 3));
+        ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({{200, 200}, {200 + c.len, 200}}, c.rad, 0.5f, 0.5f, 0.5f, false, 3));
         const StrokeLay& lay = p->LastLay;
         EXPECT_EQ(lay.PaintS, 1.0f);
         const float span = float(lay.NU - 2) * lay.DU;  // within one knot of uEnd - uStart
@@ -121,7 +123,7 @@ TEST(StrokeBrush, OnePointStrokeRunsAlongTheUnrotatedFlow) {
     auto p = StrokePainter(ClassicPhoto("coffee.png", 320, 240), CPStylePreset("oil"));
     p->RotC = 0, p->RotS = 1;  // a quarter turn, which the knots ignore
     const PointF at{150.4f, 96.2f};
-    ASSERT_TRUE(p->EvalStroke({at}, 6, 0.4f, 0.3f, 0.2f, false, 11));
+    ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({at}, 6, 0.4f, 0.3f, 0.2f, false, 11));
     const auto [fx, fy] = p->FlowAt(at.X, at.Y);
     const StrokeLay& lay = p->LastLay;
     ASSERT_GE(lay.NU, 2);
@@ -138,9 +140,9 @@ TEST(StrokeBrush, OnePointStrokeRunsAlongTheUnrotatedFlow) {
 TEST(StrokeBrush, SameCallGivesTheSameBrushOnAnyPainter) {
     ThreadLimitPin pin(1);
     auto a = BrushPainter(), b = BrushPainter();
-    a->EvalStroke(BentLine(50, 60, 60, 200, 30), 9, 0.7f, 0.3f, 0.1f, false, 99);
-    b->EvalStroke({{0, 0}}, 3, 0.1f, 0.1f, 0.1f, false, 5);  // b's arrays hold another stroke
-    b->EvalStroke(BentLine(50, 60, 60, 200, 30), 9, 0.7f, 0.3f, 0.1f, false, 99);
+    StrokeEvaluation(*a).EvalStroke(BentLine(50, 60, 60, 200, 30), 9, 0.7f, 0.3f, 0.1f, false, 99);
+    StrokeEvaluation(*b).EvalStroke({{0, 0}}, 3, 0.1f, 0.1f, 0.1f, false, 5);  // b's arrays hold another stroke
+    StrokeEvaluation(*b).EvalStroke(BentLine(50, 60, 60, 200, 30), 9, 0.7f, 0.3f, 0.1f, false, 99);
     const int n = a->LastLay.NU * a->LastLay.NTu;
     EXPECT_EQ(0, std::memcmp(a->KDep.data(), b->KDep.data(), size_t(n) * 4));
     EXPECT_EQ(0, std::memcmp(a->KR.data(), b->KR.data(), size_t(n) * 4));
@@ -253,7 +255,7 @@ TEST(StrokeTufts, TeamGivesThePlainTables) {
         ThreadLimitPin pin(limit);
         auto p = BrushPainter();
         p->St.Wet = 0.6f;  // pick-up reads the canvas
-        ASSERT_TRUE(p->EvalStroke(BentLine(40, 40, 300, 200, 40), 30, 0.6f, 0.2f, 0.3f, false, 5));
+        ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke(BentLine(40, 40, 300, 200, 40), 30, 0.6f, 0.2f, 0.3f, false, 5));
         ASSERT_GE(p->LastLay.NU * p->LastLay.NTu, 200);
         const size_t n = size_t(p->LastLay.NU) * size_t(p->LastLay.NTu);
         std::vector<float> all;
@@ -281,7 +283,7 @@ TEST(StrokeBrush, DrawsFollowTheirOrderDiscardedOnesIncluded) {
         style.Brush = c.kind, style.Brush2 = -1;
         auto p = BrushPainter(style);
         const int32_t seed = 4321;
-        ASSERT_TRUE(p->EvalStroke(BentLine(40, 100, 200, 120, 10), 9, 0.5f, 0.4f, 0.3f, false, seed));
+        ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke(BentLine(40, 100, 200, 120, 10), 9, 0.5f, 0.4f, 0.3f, false, seed));
         ASSERT_EQ(p->BrushKind, c.kind);
         const int draws = c.before + c.perTuft * p->LastLay.NTu;
         CPRandom r;

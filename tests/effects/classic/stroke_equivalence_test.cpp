@@ -1,6 +1,7 @@
 // The stroke engine on any team and with any number of relief threads gives the
 // bytes of the plain loop (a team of one, relief applied inline).
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -73,17 +74,17 @@ RunResult PaintRandomStrokes(int limit, int count) {
         c.Seed = static_cast<int32_t>(unit(rnd) * 999999.0f);
         p->St.Brush = s % 6;
         p->St.Brush2 = -1;
-        const bool kept = p->RunStroke(c);
+        const bool kept = StrokeEvaluation(*p).RunStroke(c);
         uint64_t h = kept ? 1 : 0;
         if (kept) {
             h ^= ScratchHash(*p, c.Check) << 1;
             out.teamRows += p->RowsOnTeam();
             out.teamCommits += p->CommitOnTeam(*p);
-            p->KeepStroke(*p);
+            p->Commit.KeepStroke(*p);
         }
         out.strokes.push_back(h);
     }
-    p->WaitRelief();
+    p->Commit.WaitRelief();
     for (int c = 0; c < 3; ++c) out.cv[size_t(c)] = *p->Cv[size_t(c)];
     out.cov = *p->Cov, out.hgt = *p->Hgt, out.hgv = *p->HGv;
     return out;
@@ -129,15 +130,15 @@ TEST(StrokeEquivalence, ShadowEvaluatesTheMainPaintersBytes) {
         c.R = c.TestR * 0.9f, c.G = c.TestG, c.B = c.TestB;
         c.Check = i % 2 == 0, c.Seed = 500 + i, c.HasTwo = i % 3 == 0, c.TwoR = 0.9f;
         main->St.Brush = shadow->St.Brush = i % 6;
-        const bool a = main->RunStroke(c), b = shadow->RunStroke(c);
+        const bool a = StrokeEvaluation(*main).RunStroke(c), b = StrokeEvaluation(*shadow).RunStroke(c);
         ASSERT_EQ(a, b) << i;
         if (!a) continue;
         ASSERT_EQ(ScratchHash(*main, c.Check), ScratchHash(*shadow, c.Check)) << i;
-        main->KeepStroke(*main);
-        other->KeepStroke(*shadow);  // lands in the shared canvas of `other`
+        main->Commit.KeepStroke(*main);
+        other->Commit.KeepStroke(*shadow);  // lands in the shared canvas of `other`
     }
-    main->WaitRelief();
-    other->WaitRelief();
+    main->Commit.WaitRelief();
+    other->Commit.WaitRelief();
     EXPECT_GT(shadow->NRd, 0);
     EXPECT_GT(main->NLaid, 3);
     EXPECT_EQ(main->NLaid, shadow->NLaid);

@@ -1,6 +1,7 @@
 // Tracing, the quick gain test, the acceptance test and the stroke counters.
 #include "effects/classic/painter.h"
 #include "effects/classic/stroke_acceptance.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -48,7 +49,7 @@ TEST(StrokeEvaluation, CountersOfKeptRejectedAndSkippedStrokes) {
     const Polyline line = BentLine(40, 60, 160, 60, 0);
     // Checked, tested in a far colour: every pixel's error grows; rejected.
     p->TestR = 1, p->TestG = 0, p->TestB = 1;
-    EXPECT_FALSE(p->EvalStroke(line, 8, 1, 0, 1, true, 1));
+    EXPECT_FALSE(StrokeEvaluation(*p).EvalStroke(line, 8, 1, 0, 1, true, 1));
     EXPECT_EQ(p->NTried, 1);
     EXPECT_EQ(p->NLaid, 0);
     const int64_t box = p->NBox;
@@ -59,19 +60,19 @@ TEST(StrokeEvaluation, CountersOfKeptRejectedAndSkippedStrokes) {
     EXPECT_GT(box, 0);
     EXPECT_TRUE(std::all_of(p->Cov->begin(), p->Cov->end(), [](float v) { return v == 0; }));
     // The same stroke unchecked is laid whatever it does.
-    EXPECT_TRUE(p->EvalStroke(line, 8, 1, 0, 1, false, 1));
+    EXPECT_TRUE(StrokeEvaluation(*p).EvalStroke(line, 8, 1, 0, 1, false, 1));
     EXPECT_EQ(p->NLaid, 1);
     EXPECT_EQ(p->NBox, 2 * box);
     // Queued and checked in the far colour: the quick gain skips it.
     StrokeCall c;
     c.PX = 100, c.PY = 60, c.Wf = 8, c.R = 1, c.B = 1, c.TestR = 1, c.TestB = 1, c.Check = true, c.HasTwo = true;
-    EXPECT_FALSE(p->RunStroke(c));
+    EXPECT_FALSE(StrokeEvaluation(*p).RunStroke(c));
     EXPECT_EQ(p->NSkipped, 1);
     EXPECT_EQ(p->NTried, 2);
     EXPECT_FALSE(p->HasTwo);
     // Unchecked it is never skipped.
     c.Check = false;
-    EXPECT_TRUE(p->RunStroke(c));
+    EXPECT_TRUE(StrokeEvaluation(*p).RunStroke(c));
     EXPECT_EQ(p->NSkipped, 1);
     EXPECT_EQ(p->NTried, 3);
     EXPECT_EQ(p->NLaid, 2);
@@ -80,24 +81,24 @@ TEST(StrokeEvaluation, CountersOfKeptRejectedAndSkippedStrokes) {
 TEST(StrokeEvaluation, StrokesWithNothingToPaintTouchNothing) {
     ThreadLimitPin pin(1);
     auto p = StrokePainter(FlatPicture(100, 80, 0x808080), CPStylePreset("oil"));
-    ASSERT_TRUE(p->EvalStroke({{50, 40}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
+    ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({{50, 40}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
     const int32_t stamp = p->Stamp, bx = p->BX0, bw = p->BW, tried = p->NTried;
     const std::vector<float> su = p->SU;
-    EXPECT_FALSE(p->EvalStroke({{-300, -200}, {-250, -210}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
-    EXPECT_FALSE(p->EvalStroke({{400, 40}}, 5, 0.5f, 0.5f, 0.5f, true, 1));
-    EXPECT_FALSE(p->EvalStroke({}, 5, 0.5f, 0.5f, 0.5f, false, 1));
-    EXPECT_FALSE(p->EvalStroke({{50, 40}, {std::nanf(""), 40}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
-    EXPECT_FALSE(p->EvalStroke({{50, 40}, {50, INFINITY}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
+    EXPECT_FALSE(StrokeEvaluation(*p).EvalStroke({{-300, -200}, {-250, -210}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
+    EXPECT_FALSE(StrokeEvaluation(*p).EvalStroke({{400, 40}}, 5, 0.5f, 0.5f, 0.5f, true, 1));
+    EXPECT_FALSE(StrokeEvaluation(*p).EvalStroke({}, 5, 0.5f, 0.5f, 0.5f, false, 1));
+    EXPECT_FALSE(StrokeEvaluation(*p).EvalStroke({{50, 40}, {std::nanf(""), 40}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
+    EXPECT_FALSE(StrokeEvaluation(*p).EvalStroke({{50, 40}, {50, INFINITY}}, 5, 0.5f, 0.5f, 0.5f, false, 1));
     // Nor is a stroke without a positive radius.
     for (float r : {0.0f, -3.0f, std::nanf(""), INFINITY})
-        EXPECT_FALSE(p->EvalStroke({{50, 40}, {60, 40}}, r, 0.5f, 0.5f, 0.5f, false, 1)) << r;
+        EXPECT_FALSE(StrokeEvaluation(*p).EvalStroke({{50, 40}, {60, 40}}, r, 0.5f, 0.5f, 0.5f, false, 1)) << r;
     EXPECT_EQ(p->Stamp, stamp);
     EXPECT_EQ(p->BX0, bx);
     EXPECT_EQ(p->BW, bw);
     EXPECT_EQ(p->NTried, tried);
     EXPECT_EQ(p->SU, su);
     // A one-point stroke near the corner gets the clipped box of the point +- Reach.
-    ASSERT_TRUE(p->EvalStroke({{2, 3}}, 2, 0.5f, 0.5f, 0.5f, false, 1));  // Reach 5
+    ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({{2, 3}}, 2, 0.5f, 0.5f, 0.5f, false, 1));  // Reach 5
     EXPECT_EQ(p->BX0, 0);
     EXPECT_EQ(p->BY0, 0);
     EXPECT_EQ(p->BW, 8);  // ceil(2 + 5) = 7
@@ -111,7 +112,7 @@ TEST(StrokeEvaluation, WithoutCurvatureTracesAreStraight) {
     auto p = StrokePainter(ClassicPhoto("coffee.png", 320, 240), style);
     const float angle = 0.4f;
     p->RotC = std::cos(angle), p->RotS = std::sin(angle);
-    const Polyline pts = p->TraceStroke(160, 120, 4, 0.5f, 0.5f, 0.5f);
+    const Polyline pts = StrokeEvaluation(*p).TraceStroke(160, 120, 4, 0.5f, 0.5f, 0.5f);
     ASSERT_GE(pts.size(), size_t(5));
     const auto [fx, fy] = p->FlowAt(160, 120);
     const float dx = fx * p->RotC - fy * p->RotS, dy = fx * p->RotS + fy * p->RotC;
@@ -129,13 +130,13 @@ TEST(StrokeEvaluation, TraceStopsAtAColourEdgeAndAtThePictureBorder) {
     style.Curvature = 0, style.EdgeStop = 0.2f, style.MaxLen = 200, style.MinLen = 200, style.DefaultAngle = 0;
     // Left half dark, right half light.
     auto p = StrokePainter(DrawnPicture(200, 60, [](int x, int) { return x < 120 ? 0x202020u : 0xe0e0e0u; }), style);
-    const Polyline pts = p->TraceStroke(100, 30, 4, 0x20 / 255.0f, 0x20 / 255.0f, 0x20 / 255.0f);
+    const Polyline pts = StrokeEvaluation(*p).TraceStroke(100, 30, 4, 0x20 / 255.0f, 0x20 / 255.0f, 0x20 / 255.0f);
     for (const PointF& q : pts) {
         EXPECT_LT(q.X, 120.0f);
         EXPECT_GE(q.X, 0.0f);
     }
     // Nothing possible: the start point alone, even outside the picture.
-    const Polyline alone = p->TraceStroke(-5, -5, 4, 0.1f, 0.1f, 0.1f);
+    const Polyline alone = StrokeEvaluation(*p).TraceStroke(-5, -5, 4, 0.1f, 0.1f, 0.1f);
     ASSERT_EQ(alone.size(), size_t(1));
     EXPECT_EQ(alone[0].X, -5.0f);
 }
@@ -170,7 +171,7 @@ TEST(StrokeCommit, BlendsColourCoverageAndHeight) {
     q.SA[4] = 1;               // outside the spans
     const size_t p1 = 3 * 16 + 3;
     const float c0 = (*q.Cv[0])[p1], c2 = (*q.Cv[2])[p1];
-    q.CommitRows(2, 3, 0, 1);
+    StrokeCommit::CommitRows(q, 2, 3, 0, 1);
     EXPECT_FLOAT_EQ((*q.Cv[0])[p1], c0 + (1 - c0) * 0.5f);
     EXPECT_FLOAT_EQ((*q.Cv[2])[p1], c2 + (0.5f - c2) * 0.5f);
     EXPECT_FLOAT_EQ((*q.Cov)[p1], 0.5f);

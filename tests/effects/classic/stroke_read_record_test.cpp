@@ -4,6 +4,7 @@
 // worker keep a result that a later commit made stale.
 #include "effects/classic/cp_style.h"
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -71,8 +72,8 @@ TEST(StrokeReadRecord, CanvasOutsideTheRecordedTilesDoesNotChangeAStroke) {
         };
         // A canvas partly painted, partly bare.
         for (int s = 0; s < 150; ++s)
-            if (p->RunStroke(call())) p->KeepStroke(*p);
-        p->WaitRelief();
+            if (StrokeEvaluation(*p).RunStroke(call())) p->Commit.KeepStroke(*p);
+        p->Commit.WaitRelief();
         auto shadow = Painter::CreateShadow();
         p->SyncShadow(*shadow);
         const int32_t tilesW = (p->W + 7) >> 3;
@@ -80,7 +81,7 @@ TEST(StrokeReadRecord, CanvasOutsideTheRecordedTilesDoesNotChangeAStroke) {
             const StrokeCall c = call();
             ++shadow->TileN, shadow->NRd = 0;
             shadow->NTried = shadow->NSkipped = 0;
-            const uint64_t before = Outcome(*shadow, shadow->RunStroke(c));
+            const uint64_t before = Outcome(*shadow, StrokeEvaluation(*shadow).RunStroke(c));
             const std::set<int32_t> read(shadow->RdTiles.begin(), shadow->RdTiles.begin() + shadow->NRd);
             // Every pixel of every tile not read: another colour, another coverage.
             std::array<FloatPlane, 3> cv = {*p->Cv[0], *p->Cv[1], *p->Cv[2]};
@@ -94,7 +95,7 @@ TEST(StrokeReadRecord, CanvasOutsideTheRecordedTilesDoesNotChangeAStroke) {
                 }
             ++shadow->TileN, shadow->NRd = 0;
             shadow->NTried = shadow->NSkipped = 0;
-            const bool k2 = shadow->RunStroke(c);
+            const bool k2 = StrokeEvaluation(*shadow).RunStroke(c);
             EXPECT_EQ(before, Outcome(*shadow, k2)) << key << " stroke " << s;
             kept += k2;
             ++compared;

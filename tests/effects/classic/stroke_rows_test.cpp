@@ -1,6 +1,7 @@
 // The footprint of a stroke and its paint rows.
 #include "effects/classic/paint_rows.h"
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -21,7 +22,7 @@ TEST(StrokeFootprint, OnePointIsADiscOfReach) {
     ThreadLimitPin pin(1);
     auto p = StrokePainter(FlatPicture(80, 60, 0x808080), CPStylePreset("oil"));
     const PointF at{30.3f, 20.7f};
-    ASSERT_TRUE(p->EvalStroke({at}, 4, 0.5f, 0.5f, 0.5f, false, 1));  // Reach = 1.5 * 4 + 2 = 8
+    ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({at}, 4, 0.5f, 0.5f, 0.5f, false, 1));  // Reach = 1.5 * 4 + 2 = 8
     EXPECT_EQ(p->BX0, 22);  // floor(30.3 - 8)
     EXPECT_EQ(p->BY0, 12);
     EXPECT_EQ(p->BW, 39 - 22 + 1);  // ceil(38.3) = 39
@@ -51,7 +52,7 @@ TEST(StrokeFootprint, NearerSegmentKeepsThePixelTheEarlierOnATie) {
     // There and back along the same line: every pixel is as near to both segments;
     // the first keeps it. (15, 10): along 5.5 on the first segment, 4.5 + 10 on the
     // second.
-    ASSERT_TRUE(p->EvalStroke({{10, 10}, {20, 10}, {10, 10}}, 4, 0.5f, 0.5f, 0.5f, false, 1));
+    ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({{10, 10}, {20, 10}, {10, 10}}, 4, 0.5f, 0.5f, 0.5f, false, 1));
     size_t i = BoxIndex(*p, 15, 10);
     EXPECT_EQ(p->SMark[i], p->Stamp);
     EXPECT_FLOAT_EQ(p->SU[i], 5.5f);
@@ -59,7 +60,7 @@ TEST(StrokeFootprint, NearerSegmentKeepsThePixelTheEarlierOnATie) {
     EXPECT_FLOAT_EQ(p->SDist[i], 0.5f);
     // A corner: (19, 14) is 4.5 from the first segment and 0.5 from the second, which
     // keeps it (arc length 10 + 4.5); (14, 11) stays with the first.
-    ASSERT_TRUE(p->EvalStroke({{10, 10}, {20, 10}, {20, 20}}, 4, 0.5f, 0.5f, 0.5f, false, 1));
+    ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke({{10, 10}, {20, 10}, {20, 20}}, 4, 0.5f, 0.5f, 0.5f, false, 1));
     i = BoxIndex(*p, 19, 14);
     EXPECT_FLOAT_EQ(p->SU[i], 14.5f);
     EXPECT_FLOAT_EQ(p->SV[i], 0.5f);
@@ -77,7 +78,7 @@ TEST(StrokeFootprint, TeamGivesThePlainFootprint) {
     for (int limit : {1, 8}) {
         ThreadLimitPin pin(limit);
         auto p = StrokePainter(ClassicPhoto("coffee.png", 320, 240), CPStylePreset("oil"));
-        ASSERT_TRUE(p->EvalStroke(BentLine(40, 200, 280, 40, 50), 14, 0.5f, 0.5f, 0.5f, false, 1));
+        ASSERT_TRUE(StrokeEvaluation(*p).EvalStroke(BentLine(40, 200, 280, 40, 50), 14, 0.5f, 0.5f, 0.5f, false, 1));
         ASSERT_GE(p->BW * p->BH, 1500);
         std::vector<float> all;
         for (int y = 0; y < p->BH; ++y) {
@@ -175,7 +176,7 @@ TEST(StrokeRows, TeamGivesThePlainRows) {
         ThreadLimitPin pin(limit);
         auto p = StrokePainter(ClassicPhoto("coffee.png", 320, 240), CPStylePreset("oil"));
         p->TestR = 0.5f, p->TestG = 0.4f, p->TestB = 0.3f;
-        p->EvalStroke(BentLine(40, 200, 280, 40, 50), 14, 0.5f, 0.4f, 0.3f, true, 1);  // kept or not
+        StrokeEvaluation(*p).EvalStroke(BentLine(40, 200, 280, 40, 50), 14, 0.5f, 0.4f, 0.3f, true, 1);  // kept or not
         EXPECT_EQ(p->RowsOnTeam(), limit > 1);
         std::vector<float> all;
         for (int y = 0; y < p->BH; ++y)

@@ -3,6 +3,7 @@
 // TM_CLASSIC_PICTURES names, when it is set (as the other classic pictures).
 #include "effects/classic/canvas_render.h"
 #include "effects/classic/painter.h"
+#include "effects/classic/stroke_evaluation.h"
 #include "stroke_test_support.h"
 #include "team_pin.h"
 
@@ -60,15 +61,15 @@ TEST(StrokeSheet, EveryKindLeavesLitPaint) {
         if (s.overPaint) {
             // A fresh crossing stroke of another colour first.
             p->St.Wet = 0;
-            ASSERT_TRUE(p->PaintStroke(BentLine(cx + 110, cy - 60, cx + 120, cy + 70, 0), 20, 0.75f, 0.2f, 0.15f,
-                                       false, 77 + index));
+            ASSERT_TRUE(StrokeEvaluation(*p).PaintStroke(BentLine(cx + 110, cy - 60, cx + 120, cy + 70, 0), 20, 0.75f,
+                                                         0.2f, 0.15f, false, 77 + index));
             p->St.Wet = s.wet;
         }
         if (s.two) p->TwoR = Channel(s.two, 16), p->TwoG = Channel(s.two, 8), p->TwoB = Channel(s.two, 0);
         p->HasTwo = s.two != 0;
         const Polyline line = BentLine(cx, cy, cx + 230, cy + 20, 18);
-        ASSERT_TRUE(p->PaintStroke(line, s.rad, Channel(s.colour, 16), Channel(s.colour, 8), Channel(s.colour, 0),
-                                   false, 1000 + index));
+        ASSERT_TRUE(StrokeEvaluation(*p).PaintStroke(line, s.rad, Channel(s.colour, 16), Channel(s.colour, 8),
+                                                     Channel(s.colour, 0), false, 1000 + index));
         EXPECT_EQ(p->BrushKind, s.kind) << index;
         EXPECT_FALSE(p->HasTwo);
         ++index;

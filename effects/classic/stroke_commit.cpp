@@ -1,10 +1,8 @@
-// The painter's stroke commit and impasto relief: the kept stroke's pixels blended
-// into the canvas, its relief shaped and added to the relief plane in keeping order,
-// on up to three relief threads fed through a bounded queue.
+#include "effects/classic/stroke_commit.h"
+
 #include "effects/classic/canvas_cell.h"
 #include "effects/classic/painter.h"
 #include "effects/classic/span_blur.h"
-#include "gfx/parallel.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,21 +10,17 @@
 
 namespace tq::classic {
 
-void Painter::StartWorkers() {
-    const int32_t threads = EffectThreadCount();
-    ReliefThreadCount = threads > 2 ? std::clamp(threads / 4, 1, 3) : 0;
-    ownTeam_ = std::make_unique<OPTeam>(ReliefThreadCount);
-    ownTeam_->Spin = 50;
-    Team = ownTeam_.get();
-    const int32_t n = ReliefThreadCount;
-    if (n > 0) {
-        RQueue = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(n) + 2);
-        RPool = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(n) + 3);
-        for (int32_t i = 0; i < n; ++i) RThreads.emplace_back([this] { ReliefLoop(); });
+StrokeCommit::~StrokeCommit() { Stop(); }
+
+void StrokeCommit::Start(int32_t count) {
+    if (count > 0) {
+        RQueue = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(count) + 2);
+        RPool = std::make_unique<BoundedQueue<std::unique_ptr<ReliefJob>>>(size_t(count) + 3);
+        for (int32_t i = 0; i < count; ++i) RThreads.emplace_back([this] { ReliefLoop(); });
     }
 }
 
-void Painter::StopRelief() {
+void StrokeCommit::Stop() {
     if (RThreads.empty()) return;
     // One empty job per thread behind the queued ones: those are still applied.
     for (size_t i = 0; i < RThreads.size(); ++i) RQueue->Push(nullptr);
@@ -39,7 +33,7 @@ void Painter::StopRelief() {
     reliefError_ = nullptr;
 }
 
-void Painter::ReliefLoop() {
+void StrokeCommit::ReliefLoop() {
     auto keep = [&](std::exception_ptr e) {
         const std::lock_guard<std::mutex> lock(reliefMutex_);
         if (!reliefError_) reliefError_ = e;
@@ -82,7 +76,7 @@ void Painter::ReliefLoop() {
     }
 }
 
-void Painter::WaitRelief() {
+void StrokeCommit::WaitRelief() {
     if (!RThreads.empty()) {
         std::unique_lock<std::mutex> lock(reliefMutex_);
         reliefDone_.wait(lock, [&] { return RPending.load() == 0; });
@@ -95,33 +89,33 @@ void Painter::WaitRelief() {
     if (e) std::rethrow_exception(e);
 }
 
-void Painter::CommitRows(int32_t x0, int32_t y0, int32_t row0, int32_t row1) {
-    float* c0 = Cv[0]->data();
-    float* c1 = Cv[1]->data();
-    float* c2 = Cv[2]->data();
-    float* cov = Cov->data();
-    float* hgt = Hgt->data();
+void StrokeCommit::CommitRows(Painter& s, int32_t x0, int32_t y0, int32_t row0, int32_t row1) {
+    float* c0 = s.Cv[0]->data();
+    float* c1 = s.Cv[1]->data();
+    float* c2 = s.Cv[2]->data();
+    float* cov = s.Cov->data();
+    float* hgt = s.Hgt->data();
     for (int32_t y = row0; y <= row1; ++y) {
-        const int32_t l = RowL[size_t(y)], r = RowR[size_t(y)];
+        const int32_t l = s.RowL[size_t(y)], r = s.RowR[size_t(y)];
         for (int32_t x = l; x <= r; ++x) {
-            const size_t i = size_t(y) * BW + size_t(x - x0);
-            const size_t p = size_t(y + y0) * W + size_t(x);
-            const float a = SA[i];
+            const size_t i = size_t(y) * s.BW + size_t(x - x0);
+            const size_t p = size_t(y + y0) * s.W + size_t(x);
+            const float a = s.SA[i];
             if (!(a > 0)) continue;
-            CanvasStore(c0, p, c0[p] + (SR[i] - c0[p]) * a);
-            CanvasStore(c1, p, c1[p] + (SG[i] - c1[p]) * a);
-            CanvasStore(c2, p, c2[p] + (SB[i] - c2[p]) * a);
+            CanvasStore(c0, p, c0[p] + (s.SR[i] - c0[p]) * a);
+            CanvasStore(c1, p, c1[p] + (s.SG[i] - c1[p]) * a);
+            CanvasStore(c2, p, c2[p] + (s.SB[i] - c2[p]) * a);
             CanvasStore(cov, p, cov[p] + (1 - cov[p]) * a);
-            hgt[p] = hgt[p] + (STmp[i] * 0.3f + SHt[i] - hgt[p]) * a;
+            hgt[p] = hgt[p] + (s.STmp[i] * 0.3f + s.SHt[i] - hgt[p]) * a;
         }
     }
 }
 
-void Painter::TeamCommit(Painter& s) {
-    ParFor(s.BH, [&](int32_t lo, int32_t hi) { s.CommitRows(s.BX0, s.BY0, lo, hi); });
+void StrokeCommit::TeamCommit(Painter& s) {
+    painter_.ParFor(s.BH, [&](int32_t lo, int32_t hi) { CommitRows(s, s.BX0, s.BY0, lo, hi); });
 }
 
-void Painter::ShapeRelief(ReliefJob& job) {
+void StrokeCommit::ShapeRelief(ReliefJob& job) {
     const int32_t bw = job.BW, bh = job.BH;
     // 1. Coverage outside the footprint spans is cleared.
     for (int32_t y = 0; y < bh; ++y) {
@@ -186,21 +180,21 @@ void Painter::ShapeRelief(ReliefJob& job) {
         }
 }
 
-void Painter::AddRelief(const ReliefJob& job) {
-    float* hgv = HGv->data();
+void StrokeCommit::AddRelief(const ReliefJob& job) {
+    float* hgv = painter_.HGv->data();
     for (int32_t y = 0; y < job.BH; ++y)
         for (int32_t x = job.RowL[size_t(y)]; x <= job.RowR[size_t(y)]; ++x) {
             const size_t i = size_t(y) * job.BW + size_t(x - job.X0);
             if (!(job.SA[i] > 0)) continue;
-            float& h = hgv[size_t(job.Y0 + y) * W + size_t(x)];
+            float& h = hgv[size_t(job.Y0 + y) * painter_.W + size_t(x)];
             h = (1 - job.SAh[i]) * h + job.SHt[i];
         }
 }
 
-void Painter::KeepStroke(Painter& s) {
+void StrokeCommit::KeepStroke(Painter& s) {
     // 1. The pixels.
-    if (CommitOnTeam(s)) TeamCommit(s);
-    else s.CommitRows(s.BX0, s.BY0, 0, s.BH - 1);
+    if (painter_.CommitOnTeam(s)) TeamCommit(s);
+    else CommitRows(s, s.BX0, s.BY0, 0, s.BH - 1);
     // 2. The relief job.
     std::unique_ptr<ReliefJob> job;
     if (RThreads.empty() || !RPool->TryPop(job)) job = std::make_unique<ReliefJob>();
