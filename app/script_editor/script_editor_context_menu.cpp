@@ -25,7 +25,7 @@ constexpr MenuColors kLightMenu{"#FFFFFF", "#C8CDD6", "#1E2A38", "#E9EEF6"};
 } // namespace
 
 ScriptEditorContextMenu::ScriptEditorContextMenu(QWidget* window, QPlainTextEdit* text)
-    : QMenu(window), window_(window), text_(text) {
+    : QMenu(window), window_(window), viewport_(text->viewport()) {
     setObjectName(QStringLiteral("scriptContextMenu"));
     // Its colours are the editor's own, set by ApplyTheme, not the window's pairs.
     setProperty(kThemeSkipProperty, true);
@@ -41,9 +41,9 @@ ScriptEditorContextMenu::ScriptEditorContextMenu(QWidget* window, QPlainTextEdit
     text->setContextMenuPolicy(Qt::CustomContextMenu);
     // A scroll area reports the point in its viewport's coordinates.
     connect(text, &QWidget::customContextMenuRequested, this,
-            [this](QPoint pos) { ShowAt(text_->viewport()->mapTo(window_, pos)); });
+            [this](QPoint pos) { ShowAt(viewport_->mapTo(window_, pos)); });
     // Any other press in the text closes an open menu.
-    text->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     ApplyTheme(IsLightTheme());
 }
 
@@ -81,7 +81,7 @@ void ScriptEditorContextMenu::ApplyTheme(bool light) {
 }
 
 bool ScriptEditorContextMenu::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == text_->viewport() && event->type() == QEvent::MouseButtonPress &&
+    if (watched == viewport_ && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() != Qt::RightButton && isVisible())
         hide();
     return QMenu::eventFilter(watched, event);

@@ -34,7 +34,9 @@ protected:
 
 private:
     QWidget* window_;
-    QPlainTextEdit* text_;
+    // The text's viewport, kept: the filter also sees events while the text is being
+    // destroyed, when it no longer answers as a scroll area.
+    QWidget* viewport_;
 };
 
 } // namespace tq
