@@ -46,6 +46,10 @@
 // 78 ms) shows its longest absences from the processor, 12 to 28 ms each, as
 // preemptions while it could run (timer interrupts), not waits on a lock or the pool:
 // what is left of a stall is the machine's other load taking the processor.
+// On a quieter machine (load 5 to 8, the benchmark's own among it), with the register
+// clearing of every pool task as well: offscreen wall 18.3 / 18.0 / 17.7 s, 5.0 cores busy,
+// longest stall 32 / 36 / 18 ms; on a virtual X display wall 19.3 / 18.3 s, 4.9 / 5.0
+// cores, longest stall 36 / 40 ms. The 20 headless runs then took 14.9 s (3.6 cores).
 // The peers (bench/batch_peers.sh), under a load of 18 to 22: 20 headless runs 31.2 s
 // wall, 1.73 cores busy; mogrify -sketch 301.8 s wall for 2 of the 20 files (about
 // 3000 s for all), 1.88 cores busy.
