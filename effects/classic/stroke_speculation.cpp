@@ -1,7 +1,7 @@
 #include "effects/classic/stroke_speculation.h"
 
 #include "effects/classic/layer_painting.h"
-#include "effects/classic/spec_workers.h"
+#include "effects/classic/speculation_workers.h"
 #include "gfx/parallel.h"
 
 #include <algorithm>
@@ -60,7 +60,7 @@ StrokeSpeculation::StrokeSpeculation(Painter& p, const std::vector<SeedPoint>& s
 bool StrokeSpeculation::PendingCovers(int32_t from, int32_t x, int32_t y) const {
     const int32_t n = run_->NItems.load(std::memory_order_relaxed);
     for (int32_t i = from; i < n; ++i) {
-        const SpecItem& it = run_->Items[size_t(i)];
+        const SpeculationItem& it = run_->Items[size_t(i)];
         if (it.IsSeed || it.Dead.load(std::memory_order_relaxed)) continue;
         if (it.MX0 <= x && x <= it.MX1 && it.MY0 <= y && y <= it.MY1) return true;
     }
@@ -69,7 +69,7 @@ bool StrokeSpeculation::PendingCovers(int32_t from, int32_t x, int32_t y) const 
 
 void StrokeSpeculation::IssueStroke(const StrokeCall& c) {
     const int32_t k = run_->NItems.load(std::memory_order_relaxed);
-    SpecItem& it = run_->Items[size_t(k)];
+    SpeculationItem& it = run_->Items[size_t(k)];
     it.Call = c;
     const float q = std::max(1.0f, 0.35f * c.Wf) + 0.5f * c.Wf * p_.St.MaxLen * p_.LenMul + 1.5f * c.Wf * c.Wv + 5;
     it.MX0 = static_cast<int32_t>(std::floor(c.PX - q));
@@ -79,7 +79,7 @@ void StrokeSpeculation::IssueStroke(const StrokeCall& c) {
     run_->NItems.fetch_add(1, std::memory_order_release);
 }
 
-void StrokeSpeculation::WaitEvaluated(const SpecItem& item) const {
+void StrokeSpeculation::WaitEvaluated(const SpeculationItem& item) const {
     SpinWait([&] { return item.State.load(std::memory_order_acquire) == 2; });
 }
 
@@ -105,8 +105,8 @@ void StrokeSpeculation::HoldForWorkers(int32_t c) const {
 }
 
 int32_t StrokeSpeculation::CommitItem(int32_t c) {
-    SpecRun& run = *run_;
-    SpecItem& it = run.Items[size_t(c)];
+    SpeculationRun& run = *run_;
+    SpeculationItem& it = run.Items[size_t(c)];
     const bool dead = it.Dead.load(std::memory_order_relaxed);
     if (it.IsSeed) {
         if (dead) return -1;
@@ -175,16 +175,16 @@ int32_t StrokeSpeculation::Run(const std::function<void(int32_t x, int32_t y)>& 
     }
     const int64_t ahead0 = p_.NAhead, again0 = p_.NAgain, back0 = p_.NBack;
     const auto start = std::chrono::steady_clock::now();
-    const int64_t mainCpu0 = SpecWorkers::ThreadCpuNs();
+    const int64_t mainCpu0 = SpeculationWorkers::ThreadCpuNs();
     // Destroyed in reverse: the workers are joined, then the run is freed, then the
     // shadows let go of the shared arrays, on a normal end and on an exception alike.
     const ShadowRelease release(shadows);
     const int32_t room = hooks_ && hooks_->ItemRoom > 0 ? hooks_->ItemRoom : 2 * n + 4096;
-    SpecRun run(room, p_.W, p_.H, slotCount, hooks_);
+    SpeculationRun run(room, p_.W, p_.H, slotCount, hooks_);
     run_ = &run;
     int32_t i = 0, c = 0, lastTick = -1;
     {
-        const SpecWorkers workers(run, shadows, workers_);
+        const SpeculationWorkers workers(run, shadows, workers_);
         for (;;) {
             const int32_t issued = run.NItems.load(std::memory_order_relaxed);
             if (i < n && issued - c < slotCount && run.Capacity > p_.St.Hatch + issued + 2) {
@@ -195,7 +195,7 @@ int32_t StrokeSpeculation::Run(const std::function<void(int32_t x, int32_t y)>& 
                 const int32_t x = seeds_[size_t(i)].X, y = seeds_[size_t(i)].Y;
                 const bool need = LayerPainting(p_).SeedNeeds(x, y, topUp_);
                 if (PendingCovers(c, x, y)) {
-                    SpecItem& m = run.Items[size_t(issued)];
+                    SpeculationItem& m = run.Items[size_t(issued)];
                     m.IsSeed = true, m.Need = need, m.SX = x, m.SY = y, m.SK = i;
                     m.SRnd = p_.Rnd;
                     m.C0 = run.NLaid.load(std::memory_order_relaxed);
@@ -224,7 +224,7 @@ int32_t StrokeSpeculation::Run(const std::function<void(int32_t x, int32_t y)>& 
         st.Ahead = p_.NAhead - ahead0, st.Again = p_.NAgain - again0, st.Back = p_.NBack - back0;
         st.SeedsLeft = n - i;
         st.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        st.MainCpu = double(SpecWorkers::ThreadCpuNs() - mainCpu0) / 1e9;
+        st.MainCpu = double(SpeculationWorkers::ThreadCpuNs() - mainCpu0) / 1e9;
         st.WorkerCpu = double(run.WorkerCpuNs.load()) / 1e9;
         hooks_->OnLayer(st);
     }

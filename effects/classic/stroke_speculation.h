@@ -15,7 +15,7 @@
 // state 2; the commit counter is raised (release) after a stroke's pixels and tile
 // marks are written, and an evaluation reads it (acquire) before it reads the canvas.
 #include "effects/classic/painter.h"
-#include "effects/classic/spec_run.h"
+#include "effects/classic/speculation_run.h"
 #include "effects/classic/speculation_hooks.h"
 #include "effects/classic/stroke_call.h"
 
@@ -46,7 +46,7 @@ private:
     bool PendingCovers(int32_t from, int32_t x, int32_t y) const;
     int32_t CommitItem(int32_t c);
     void HoldForWorkers(int32_t c) const;
-    void WaitEvaluated(const SpecItem& item) const;
+    void WaitEvaluated(const SpeculationItem& item) const;
 
     Painter& p_;
     const std::vector<SeedPoint>& seeds_;
@@ -54,7 +54,7 @@ private:
     bool topUp_;
     int32_t workers_;
     const SpeculationHooks* hooks_;
-    SpecRun* run_ = nullptr;
+    SpeculationRun* run_ = nullptr;
 };
 
 } // namespace tq::classic

@@ -9,16 +9,16 @@
 namespace tq::classic {
 
 class Painter;
-class SpecRun;
+class SpeculationRun;
 
 // The destructor tells the workers to quit and joins them, so leaving the layer by an
 // exception leaves nothing running.
-class SpecWorkers {
+class SpeculationWorkers {
 public:
-    SpecWorkers(SpecRun& run, std::vector<Painter*> shadows, int32_t count);
-    ~SpecWorkers();
-    SpecWorkers(const SpecWorkers&) = delete;
-    SpecWorkers& operator=(const SpecWorkers&) = delete;
+    SpeculationWorkers(SpeculationRun& run, std::vector<Painter*> shadows, int32_t count);
+    ~SpeculationWorkers();
+    SpeculationWorkers(const SpeculationWorkers&) = delete;
+    SpeculationWorkers& operator=(const SpeculationWorkers&) = delete;
 
     // Processor time of the calling thread in nanoseconds.
     static int64_t ThreadCpuNs();
@@ -26,7 +26,7 @@ public:
 private:
     void Execute(int32_t idx);
 
-    SpecRun& run_;
+    SpeculationRun& run_;
     std::vector<Painter*> shadows_;
     std::vector<std::thread> threads_;
 };

@@ -1,7 +1,7 @@
-#include "effects/classic/spec_workers.h"
+#include "effects/classic/speculation_workers.h"
 
 #include "effects/classic/painter.h"
-#include "effects/classic/spec_run.h"
+#include "effects/classic/speculation_run.h"
 #include "effects/oldpaint/painter_hooks.h"
 #include "gfx/parallel.h"
 
@@ -16,7 +16,7 @@ constexpr int32_t kSpin = 199;
 
 } // namespace
 
-SpecWorkers::SpecWorkers(SpecRun& run, std::vector<Painter*> shadows, int32_t count)
+SpeculationWorkers::SpeculationWorkers(SpeculationRun& run, std::vector<Painter*> shadows, int32_t count)
     : run_(run), shadows_(std::move(shadows)) {
     threads_.reserve(size_t(count));
     try {
@@ -28,20 +28,20 @@ SpecWorkers::SpecWorkers(SpecRun& run, std::vector<Painter*> shadows, int32_t co
     }
 }
 
-SpecWorkers::~SpecWorkers() {
+SpeculationWorkers::~SpeculationWorkers() {
     run_.Quit.exchange(1);
     for (std::thread& t : threads_) t.join();
 }
 
-int64_t SpecWorkers::ThreadCpuNs() {
+int64_t SpeculationWorkers::ThreadCpuNs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-void SpecWorkers::Execute(int32_t idx) {
+void SpeculationWorkers::Execute(int32_t idx) {
     struct CpuTally {
-        SpecRun& run;
+        SpeculationRun& run;
         const int64_t start = ThreadCpuNs();
         ~CpuTally() { run.WorkerCpuNs.fetch_add(ThreadCpuNs() - start); }
     } tally{run_};
@@ -55,7 +55,7 @@ void SpecWorkers::Execute(int32_t idx) {
             if (k < run_.NItems.load(std::memory_order_acquire)) {
                 if (!run_.Claim.compare_exchange_strong(k, k + 1, std::memory_order_acq_rel)) continue;
                 if (run_.Hooks && run_.Hooks->MayClaim && !run_.Hooks->MayClaim(k)) continue;
-                SpecItem& it = run_.Items[size_t(k)];
+                SpeculationItem& it = run_.Items[size_t(k)];
                 int32_t free = 0;
                 if (!it.State.compare_exchange_strong(free, 1, std::memory_order_acq_rel)) continue;
                 if (it.Dead.load(std::memory_order_relaxed)) {

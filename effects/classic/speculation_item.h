@@ -8,7 +8,7 @@
 
 namespace tq::classic {
 
-struct SpecItem {
+struct SpeculationItem {
     bool IsSeed = false;
     bool Need = false;               // marker: the seed needed paint when issued
     std::atomic<bool> Dead{false};   // cancelled by a rewind
