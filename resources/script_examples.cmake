@@ -39,18 +39,5 @@ set(TQ_SCRIPT_EXAMPLES
     Vector_with_contours.tqs
     Watercolor_and_Gouache.tqs
 )
-set(TQ_SCRIPT_EXAMPLE_INPUTS "")
-foreach(f ${TQ_SCRIPT_EXAMPLES})
-  list(APPEND TQ_SCRIPT_EXAMPLE_INPUTS ${CMAKE_CURRENT_LIST_DIR}/scripts/${f})
-endforeach()
-set(TQ_SCRIPTS_ZIP ${CMAKE_CURRENT_BINARY_DIR}/TINTORAMIQUE_SCRIPTS)
-add_custom_command(
-  OUTPUT ${TQ_SCRIPTS_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${TQ_SCRIPTS_ZIP} --format=zip -- ${TQ_SCRIPT_EXAMPLES}
-  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/scripts
-  DEPENDS ${TQ_SCRIPT_EXAMPLE_INPUTS}
-  COMMENT "Packing the example scripts"
-  VERBATIM)
-set_source_files_properties(${TQ_SCRIPTS_ZIP} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS TINTORAMIQUE_SCRIPTS)
-qt_add_resources(tm_resources "script_examples_archive" PREFIX "/scripts" BASE ${CMAKE_CURRENT_BINARY_DIR}
-                 FILES ${TQ_SCRIPTS_ZIP})
+tq_pack_zip_resource(script_examples_archive TINTORAMIQUE_SCRIPTS scripts ${CMAKE_CURRENT_LIST_DIR}/scripts
+                     "Packing the example scripts" FILES ${TQ_SCRIPT_EXAMPLES})
