@@ -5,7 +5,9 @@
 // colour, turned along the local edge, tried with several brushes and five-degree
 // turns and kept only when it improves the likeness; kept strokes get a relief that
 // looks like thick paint. Large pictures are searched at half size while every kept
-// stroke is also painted at full size.
+// stroke is also painted at full size. Brushes are kept within three times the
+// picture's shorter side, and a run that could keep no stroke at all gives the
+// picture back as it was rather than a blank page.
 //
 // The picture is cut into horizontal bands painted in parallel. A stroke reaches
 // into the rows next to its band, so every band is painted in two halves: first
@@ -33,6 +35,7 @@
 #include "gfx/rounding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -47,6 +50,13 @@ ImpastoSettings ImpastoSettingsFor(int p1, int p2, int p3, int p4, int p5) {
     s.p4 = std::clamp(p4, 0, 100);
     s.refineBase = s.p4 / 10 + 2;
     s.passes = std::clamp(RoundI(s.p4 / 25.0) * 4 + 8, 6, 18);
+    return s;
+}
+
+ImpastoSettings ImpastoSettingsFitted(ImpastoSettings s, int width, int height) {
+    const int largest = std::max(3, 3 * std::min(width, height));
+    s.maxSize = std::min(s.maxSize, largest);
+    s.minSize = std::min(s.minSize, s.maxSize);
     return s;
 }
 
@@ -106,12 +116,12 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
     if (!source || source->isNull() || dest.isNull()) return;
     const QRect PR = CurrentPreviewRect();
     const bool doClear = PrepareStartCanvas(dest, source, preview, PR, EmptyGround::TransparentOrWhite);
-    const ImpastoSettings set = ImpastoSettingsFor(p1, p2, p3, p4, p5);
 
     const QImage src = source->format() == kPixelFormat ? *source : source->convertToFormat(kPixelFormat);
     RequireAllocated(src);
     const int w = src.width(), h = src.height();
     if (w < 50 || h < 50 || dest.width() != w || dest.height() != h) return;
+    const ImpastoSettings set = ImpastoSettingsFitted(ImpastoSettingsFor(p1, p2, p3, p4, p5), w, h);
 
     const int SF = ImpastoScaleFactor(w, h, set.p4);
     const int workW = std::max(1, w / SF), workH = std::max(1, h / SF);
@@ -143,6 +153,7 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
     RowWriter workRows(workCanvas);
     RowWriter destRows(dest);
     LcgRandom& runRandom = CurrentRandom();
+    std::atomic<bool> anyStroke{false};
 
     for (int a = 0; a <= N; ++a) {
         if (Cancelled()) {
@@ -259,6 +270,7 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     }
                 }
                 if (bestStamp < 0) return;
+                anyStroke.store(true, std::memory_order_relaxed);
                 scratch.Draw(stamps[bestStamp], bestRot, WB, set.opacity, K, s0, s1);
                 if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
                 for (int sy = sy0; sy <= sy1; ++sy) {
@@ -371,6 +383,9 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 });
         }
     }
+    // On a cleared canvas where no stroke could be kept (strokes too faint to improve
+    // the likeness), the picture comes back as it was rather than as a blank page.
+    if (doClear && !anyStroke.load()) CopyIntoSurface(dest, src);
     KeepSourceAlpha(dest, *source);
     if (!preview && HasEffectHost()) {
         const SharedPicture finalImg = MakeImage(dest.copy());

@@ -13,6 +13,12 @@ struct ImpastoSettings {
 
 ImpastoSettings ImpastoSettingsFor(int p1, int p2, int p3, int p4, int p5);
 
+// The settings with the stroke sizes kept within three times the picture's shorter
+// side. A stroke is kept only when it improves the likeness by more than a share of
+// its own area; a brush much larger than the picture finds too little picture under
+// it for that, so no stroke would be kept and the page would stay blank.
+ImpastoSettings ImpastoSettingsFitted(ImpastoSettings s, int width, int height);
+
 // 2 when the picture has more than 1,920,000 pixels and quality is at most 97 (the
 // search then runs at half size), else 1.
 int ImpastoScaleFactor(int width, int height, int p4);

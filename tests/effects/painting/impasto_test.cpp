@@ -136,6 +136,44 @@ TEST(Impasto, UnderFiftyPixelsThePictureComesBackUnchanged) {
     }
 }
 
+TEST(Impasto, StrokeSizesAreKeptWithinThreeTimesTheShorterSide) {
+    struct Case {
+        std::array<int, 5> p;
+        int width, height;
+        int minSize, maxSize;
+    } cases[] = {
+        {{10, 50, 50, 50, 100}, 400, 300, 51, 256},    // fits: as the parameters say
+        {{50, 50, 50, 50, 100}, 56, 56, 168, 168},     // 256 on a 56-pixel side
+        {{10, 50, 50, 50, 100}, 70, 900, 51, 210},     // only the largest kept in
+        {{100, 100, 50, 50, 100}, 300, 60, 180, 180},
+        {{50, 50, 50, 50, 100}, 86, 90, 256, 256},     // 258 allowed
+    };
+    for (const Case& c : cases) {
+        const ImpastoSettings s = ImpastoSettingsFitted(
+            ImpastoSettingsFor(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]), c.width, c.height);
+        EXPECT_EQ(s.minSize, c.minSize) << c.width << " x " << c.height;
+        EXPECT_EQ(s.maxSize, c.maxSize) << c.width << " x " << c.height;
+    }
+}
+
+// Brushes several times larger than a small picture gave a white page (no stroke
+// could improve the likeness enough to be kept); strokes too faint to be kept at all
+// give the picture back as it was. With one band, as on a two-core machine.
+TEST(Impasto, ASmallPictureNeverComesBackAsABlankPage) {
+    CreateRepository();
+    PoolScope pool(2, 2);
+    const SharedPicture photo = Photo("coffee.png", 400);
+    for (int seed = 1; seed <= 4; ++seed) {
+        FixedSeedScope fixed(seed);
+        const SharedPicture small = MakeImage(photo->copy(0, 0, 72, 72));
+        const QImage painted = RunEffect(304, small, {80, 90, 50, 50, 50});
+        EXPECT_GT(CountNot(painted, 0xFFFFFFFFu), 72 * 72 / 2) << "seed " << seed;
+        const SharedPicture larger = MakeImage(photo->copy(0, 0, 100, 100));
+        const QImage faint = RunEffect(304, larger, {60, 100, 50, 0, 0});
+        EXPECT_EQ(faint, *larger) << "seed " << seed;
+    }
+}
+
 TEST(Impasto, AFixedSeedRepeatsAndThePoolDoesNotMatter) {
     CreateRepository();
     // 450 x 299: 4 bands of 74 rows, halves of 37, apart for the passes below 22 pixels.
@@ -176,7 +214,8 @@ TEST(Impasto, ACancelledRunReturnsNormallyWithTheStartCanvas) {
     EXPECT_TRUE(host.progress.contains(101));
 }
 
-TEST(Impasto, NoBrushesPaintNothing) {
+// With no brushes no stroke is kept: the picture comes back as it was.
+TEST(Impasto, NoBrushesLeaveThePictureAsItWas) {
     const std::shared_ptr<PictureRepository> form = CreateRepository();
     CustomBrushSheets custom;
     custom.on304 = true;
@@ -188,7 +227,7 @@ TEST(Impasto, NoBrushesPaintNothing) {
     const SharedPicture src = Photo("coffee.png", 120);
     QImage dest = MakeSurface(src->width(), src->height());
     SystematicPainting(src, dest, 10, 50, 50, 50, 100, false);
-    EXPECT_EQ(CountNot(dest, 0xFFFFFFFFu), 0);
+    EXPECT_EQ(dest, *src);
     PrepareBrushSheet(304, CustomBrushSheets());
     EXPECT_EQ(GlobalBrushCount(), 40);
 }
