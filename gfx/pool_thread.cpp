@@ -13,6 +13,7 @@ namespace tq {
 void RunOnPoolThread(const std::function<void()>& fn) {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool->contains(QThread::currentThread())) {
+        ClearUpperVectorState();
         fn();
         return;
     }
@@ -30,6 +31,9 @@ void RunOnPoolThread(const std::function<void()>& fn) {
         done.release();
     });
     if (!started) {
+        // No thread free: the caller runs it, with its registers cleared as a pool
+        // thread's would be.
+        ClearUpperVectorState();
         fn();
         return;
     }

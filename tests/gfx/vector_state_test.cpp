@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <semaphore>
 
 namespace tq {
 
@@ -62,6 +63,27 @@ TEST(VectorState, PoolTasksStartWithTheUpperHalvesCleared) {
         DirtyUpperHalves();
         RunOnPoolThread([&] { pooled.Visit(); });
         EXPECT_EQ(pooled.dirty.load(), 0) << "RunOnPoolThread, round " << round;
+    }
+
+    // With no pool thread free the caller runs the task itself, cleared all the same.
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        std::binary_semaphore running(0), release(0);
+        pool->start([&] {
+            running.release();
+            release.acquire();
+        });
+        running.acquire();
+        DirtyCounter onCaller;
+        DirtyUpperHalves();
+        RunOnPoolThread([&] { onCaller.Visit(); });
+        release.release();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+        EXPECT_EQ(onCaller.calls.load(), 1);
+        EXPECT_EQ(onCaller.dirty.load(), 0) << "RunOnPoolThread with the pool busy";
     }
 
     DirtyUpperHalves();
