@@ -6,6 +6,7 @@
 #include "core/theme_colors.h"
 #include "core/translation.h"
 #include "engine/effect_context.h"
+#include "gfx/parallel.h"
 #include "workflow/effect_selection.h"
 #include "workflow/run_state.h"
 #include "workspace/preview_pane.h"
@@ -64,6 +65,9 @@ void PreviewBox::ShowResult(const QImage& scaled) {
 
 void PreviewBox::ShowPush(const QImage& picture, int percent) {
     showingNothing_ = false;
+    // Qt splits the smooth scaling across the global pool and waits for the parts; the
+    // running effect may hold every thread of it (its only one on two processors).
+    const MainThreadPaintScope scalingRoom;
     pane->ShowPicture(picture.scaled(pane->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ShowPercent(percent);
 }

@@ -5,6 +5,7 @@
 #include "app/shell/svg_icon.h"
 #include "core/theme_colors.h"
 #include "gfx/blur.h"
+#include "gfx/parallel.h"
 #include "gfx/rounding.h"
 #include "gfx/resample.h"
 
@@ -193,6 +194,9 @@ const QImage& PreviewPaneBox::Decoration() {
 }
 
 void PreviewPaneBox::paintEvent(QPaintEvent*) {
+    // The pane is painted while effects run, also outside the window's repaint (a grab):
+    // Qt's scaled drawing waits for parts it queues on the pool the effect keeps busy.
+    const MainThreadPaintScope paintRoom;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!FShown.isNull()) p.drawImage(QRectF(rect()), FShown, QRectF(FShown.rect()));

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -49,6 +50,15 @@ void EndlessShowingEffect(const SharedPicture&, QImage& dest, int, int, int, int
         QThread::msleep(1);
     }
 }
+
+// The global pool held to one thread for the scope.
+struct OnePoolThread {
+    OnePoolThread() : threads(QThreadPool::globalInstance()->maxThreadCount()) {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~OnePoolThread() { QThreadPool::globalInstance()->setMaxThreadCount(threads); }
+    int threads;
+};
 
 // The colour the pane shows at a pane point (from a grab of the widget).
 QRgb PaneShows(PreviewPaneBox* pane, QPoint at) {
@@ -152,6 +162,9 @@ TEST_F(PreviewPaneStatesTest, ChoosingAnEffectDropsThePreviousPreviewAndItsRing)
 
 TEST_F(PreviewPaneStatesTest, APausedRunShowsNoRingAndAnInterruptedOneLeavesNone) {
     OpenHalves();
+    // One pool thread, as on two processors: the run holds it, and the pane's scaled
+    // drawing must not wait for it.
+    const OnePoolThread onePoolThread;
     form->Chooser().Select(kStandIn);
     SetTestEffectProc(kStandIn, EndlessShowingEffect);
     form->EffectRuns().Apply();
