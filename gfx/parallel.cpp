@@ -167,8 +167,12 @@ MainThreadPaintScope::MainThreadPaintScope() {
     std::lock_guard<std::mutex> lock(g_paintMutex);
     if (g_paintScopes.fetch_add(1) > 0) return;
     // Releasing threads never reserved raises the pool's limit until they are taken back.
+    // The room also covers what already runs beyond the limit (helpers started on a
+    // place a waiting task lent) and a few queued tasks ahead of the paint's parts:
+    // with one pool thread (two processors) a smaller room went to those and the
+    // paint waited for the effect to end.
     QThreadPool* pool = QThreadPool::globalInstance();
-    g_paintRoom = std::max(1, pool->maxThreadCount());
+    g_paintRoom = std::max(1, pool->maxThreadCount()) + std::max(0, pool->activeThreadCount()) + 2;
     for (int k = 0; k < g_paintRoom; ++k) pool->releaseThread();
 }
 
