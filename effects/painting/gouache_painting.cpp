@@ -9,6 +9,7 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
+#include "effects/painting/gouache_grain_draws.h"
 #include "effects/painting/gouache_tip_row.h"
 #include "effects/painting/ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
@@ -134,9 +135,13 @@ void GouacheFor(int begin, int end, const std::function<void(int)>& body) {
 
 // One blob's strokes as the stamping reads them: per stroke its scaled size and its
 // stamps, its tip tables at that size (row spans of nonzero alpha beside), and the
-// colour gate of every pixel the stamps may reach. Made on the run's thread, stamped
-// on the stamping queue while the run goes on with the next blobs.
+// colour gate of every pixel the stamps may reach. Laid out on the run's thread (the
+// strokes, the gate); the tables are made and stamped on the stamping queue while the
+// run goes on with the next blobs.
 struct GouacheStrokeSet {
+    // Per stroke: base colour, height step and the generator state its grain draws start from.
+    std::vector<int> stBaseR, stBaseG, stBaseB, stHs;
+    std::vector<uint32_t> stGrainSeed;
     std::vector<int> stW2, stH2, stStart, stCount, stampX, stampY;
     std::vector<size_t> cellStart, rowStart;
     std::vector<uint8_t> cellAlpha, cellHeight, gate;
@@ -291,23 +296,19 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     std::vector<float> fldX, fldY;
     int FGW = 0, FGH = 0;
     std::vector<int32_t> hgt;
-    // Per stroke and tip pixel, the grain step added to the stroke's base colour; per
-    // stroke, the base colour and the height step (the tip's opacity and height
-    // increments follow from the height step alone).
-    std::vector<int8_t> grainStep;
-    std::vector<int> stBaseR(kMaxStrokes), stBaseG(kMaxStrokes), stBaseB(kMaxStrokes), stHs(kMaxStrokes);
-    // Two stroke sets in turn: one is made while the other's stamping may still run.
-    GouacheStrokeSet strokeSets[2];
+    // Stroke sets in turn: one is made while the others' stamping may still run.
+    GouacheStrokeSet strokeSets[4];
     int nextSet = 0;
     if (strokeAmp > 0) {
         LoadBrushAlpha(nullptr, brAlpha, brW, brH, QStringLiteral("PaintBrushSim2.png"));
         RemoveAlphaSpecks(brAlpha, brW, brH, 10);
         hgt.assign(area, 0);
         brArea = brW * brH;
-        const size_t tableSize = static_cast<size_t>(kMaxStrokes) * brArea;
-        grainStep.resize(tableSize);
         for (GouacheStrokeSet& set : strokeSets) {
-            for (std::vector<int>* v : {&set.stW2, &set.stH2, &set.stStart, &set.stCount}) v->resize(kMaxStrokes);
+            for (std::vector<int>* v : {&set.stW2, &set.stH2, &set.stStart, &set.stCount, &set.stBaseR, &set.stBaseG,
+                                        &set.stBaseB, &set.stHs})
+                v->resize(kMaxStrokes);
+            set.stGrainSeed.resize(kMaxStrokes);
             set.stampX.resize(kMaxStamps);
             set.stampY.resize(kMaxStamps);
             set.cellStart.resize(kMaxStrokes);
@@ -370,7 +371,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // out and their tables made here, the stamping queued.
     auto blobStrokes = [&](const std::vector<int32_t>& blob, int N, int qMaxR, int CR, int CG, int CB) {
         GouacheStrokeSet& set = strokeSets[nextSet];
-        nextSet ^= 1;
+        nextSet = (nextSet + 1) % 4;
         // The set's last stamping has run before the set is made anew.
         if (!set.box.isEmpty()) stamping->Settle(set.box);
         set.box = QRect();
@@ -380,6 +381,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         std::vector<uint8_t>&cellAlpha = set.cellAlpha, &cellHeight = set.cellHeight;
         std::vector<uint32_t>& cellGrain = set.cellGrain;
         std::vector<int>&rowLo = set.rowLo, &rowHi = set.rowHi;
+        std::vector<int>&stBaseR = set.stBaseR, &stBaseG = set.stBaseG, &stBaseB = set.stBaseB, &stHs = set.stHs;
         const uint32_t C = MakePix(255, CR, CG, CB);
         const int L0 = std::min(qMaxR + 10, 160);
         const int n = std::clamp(4 * N / std::max(1, (L0 * brH) / 2), 3, kMaxStrokes);
@@ -400,24 +402,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             stBaseR[s] = ClampByte(CR + t);
             stBaseG[s] = ClampByte(CG + t);
             stBaseB[s] = ClampByte(CB + t);
-            {
-                // The generator's draws Random(3), and Random(GrainJit + 1) after a 0,
-                // taken on a local copy of its state.
-                int8_t* const steps = grainStep.data() + static_cast<size_t>(s) * brArea;
-                const int8_t jit = static_cast<int8_t>(sv.grainJit);
-                const uint32_t jitDraw = static_cast<uint32_t>(sv.grainJit + 1);
-                uint32_t seed = rng.seed;
-                for (int i = 0; i < brArea; ++i) {
-                    seed = seed * 134775813u + 1u;
-                    if (((static_cast<uint64_t>(seed) * 3u) >> 32) == 0) {
-                        seed = seed * 134775813u + 1u;
-                        steps[i] = static_cast<int8_t>(-static_cast<int>((static_cast<uint64_t>(seed) * jitDraw) >> 32));
-                    } else {
-                        steps[i] = jit;
-                    }
-                }
-                rng.seed = seed;
-            }
+            // The grain draws: only where they leave the generator now; the steps
+            // themselves are drawn again from the same state with the stroke's tables.
+            set.stGrainSeed[s] = rng.seed;
+            rng.seed = SkipGouacheGrainDraws(rng.seed, brArea);
             stHs[s] = hstep / 8 + rng.Next(hstep / 2 + 1);
             for (int d = 0; d <= 1; ++d) {
                 float X = static_cast<float>(x), Y = static_cast<float>(y);
@@ -500,7 +488,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             rowLo.resize(rows);
             rowHi.resize(rows);
         }
-        auto scaleTables = [&](int s) {
+        auto scaleTables = [&set, &brAlpha, brW, brH, brArea, grainJit = sv.grainJit](int s) {
+            const std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stHs = set.stHs, &stBaseR = set.stBaseR,
+                              &stBaseG = set.stBaseG, &stBaseB = set.stBaseB;
             const int W2 = stW2[s], H2 = stH2[s];
             if (W2 <= 0 || H2 <= 0) return;
             thread_local std::vector<int> colMap;
@@ -510,12 +500,15 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             // height v div 2550 with v = tip alpha x height step, grain = base + step.
             thread_local std::vector<uint8_t> alphaTip, heightTip;
             thread_local std::vector<uint32_t> grainTip;
+            thread_local std::vector<int8_t> grainSteps;
             alphaTip.resize(brArea);
+            grainSteps.resize(brArea);
+            DrawGouacheGrainSteps(set.stGrainSeed[s], grainJit, grainSteps.data(), brArea);
             heightTip.resize(brArea);
             grainTip.resize(brArea);
             {
                 const int hs = stHs[s], bR = stBaseR[s], bG = stBaseG[s], bB = stBaseB[s];
-                const int8_t* const steps = grainStep.data() + static_cast<size_t>(s) * brArea;
+                const int8_t* const steps = grainSteps.data();
                 for (int i = 0; i < brArea; ++i) {
                     const int v = brAlpha[i] * hs;
                     heightTip[i] = static_cast<uint8_t>(v / 2550);
@@ -526,11 +519,11 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             const uint8_t *alphaIn = alphaTip.data(), *heightIn = heightTip.data();
             const uint32_t* grainIn = grainTip.data();
-            uint8_t* const alphaOut = cellAlpha.data() + cellStart[s];
-            uint8_t* const heightOut = cellHeight.data() + cellStart[s];
-            uint32_t* const grainOut = cellGrain.data() + cellStart[s];
-            int* const lo = rowLo.data() + rowStart[s];
-            int* const hi = rowHi.data() + rowStart[s];
+            uint8_t* const alphaOut = set.cellAlpha.data() + set.cellStart[s];
+            uint8_t* const heightOut = set.cellHeight.data() + set.cellStart[s];
+            uint32_t* const grainOut = set.cellGrain.data() + set.cellStart[s];
+            int* const lo = set.rowLo.data() + set.rowStart[s];
+            int* const hi = set.rowHi.data() + set.rowStart[s];
             const int* const cols = colMap.data();
             for (int r = 0; r < H2; ++r) {
                 const size_t rowOff = static_cast<size_t>((r * brH) / H2 * brW), t0 = static_cast<size_t>(r) * W2;
@@ -550,10 +543,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 hi[r] = last;
             }
         };
-        if (bands == 1)
-            for (int s = 0; s < n; ++s) scaleTables(s);
-        else
-            GouacheFor(0, n, scaleTables);
         // The gate now: later blobs change the flat colours and the cover.
         set.gate.resize(static_cast<size_t>(y1 - y0 + 1) * gateW);
         auto gateRow = [&](int y) {
@@ -605,9 +594,15 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
         };
         set.box = QRect(gx0, y0, gateW, y1 - y0 + 1);
-        stamping->Add(set.box, [band, bands] {
-            if (bands == 1) band(0);
-            else GouacheFor(0, bands, band);
+        // The tables are made with the stamping, off the run's thread.
+        stamping->Add(set.box, [scaleTables, band, bands, n] {
+            if (bands == 1) {
+                for (int s = 0; s < n; ++s) scaleTables(s);
+                band(0);
+            } else {
+                GouacheFor(0, n, scaleTables);
+                GouacheFor(0, bands, band);
+            }
         });
     };
 
