@@ -147,12 +147,20 @@ struct GouacheStrokeSet {
     std::vector<uint8_t> cellAlpha, cellHeight, gate;
     std::vector<uint32_t> cellGrain;
     std::vector<int> rowLo, rowHi;
-    QRect box;  // the pixels the set's stamping writes; empty when none was queued
+    QRect box;        // the pixels the set's stamping writes
+    int64_t job = 0;  // the queue's job count once the set's stamping was added; 0 when none was
 };
 
 inline int Diff3(uint32_t a, uint32_t b) {
     return std::abs(static_cast<int>(PixB(a)) - PixB(b)) + std::abs(static_cast<int>(PixG(a)) - PixG(b)) +
            std::abs(static_cast<int>(PixR(a)) - PixR(b));
+}
+// floor(sqrt(v)) for v >= 0.
+inline int FloorSqrt(int v) {
+    int r = static_cast<int>(std::sqrt(static_cast<double>(v)));
+    while (r > 0 && r * r > v) --r;
+    while ((r + 1) * (r + 1) <= v) ++r;
+    return r;
 }
 inline bool NearWhite(uint32_t p) { return PixR(p) > 240 && PixG(p) > 240 && PixB(p) > 240; }
 inline int LumaOf(uint32_t p) { return (28 * PixB(p) + 77 * PixR(p) + 151 * PixG(p)) >> 8; }
@@ -373,8 +381,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         GouacheStrokeSet& set = strokeSets[nextSet];
         nextSet = (nextSet + 1) % 4;
         // The set's last stamping has run before the set is made anew.
-        if (!set.box.isEmpty()) stamping->Settle(set.box);
-        set.box = QRect();
+        if (set.job > 0) stamping->SettleFirst(set.job);
+        set.job = 0;
         std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
         &stampX = set.stampX, &stampY = set.stampY;
         std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
@@ -604,6 +612,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 GouacheFor(0, bands, band);
             }
         });
+        set.job = stamping->AddedCount();
     };
 
     // Gap filling helpers.
@@ -886,18 +895,27 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const int by0 = std::max(0, y - qMaxR), by1 = std::min(h - 1, y + qMaxR);
             const int boxRows = by1 - by0 + 1;
             rowPix.resize(boxRows);
-            std::vector<int64_t> rowSums(static_cast<size_t>(boxRows) * 4, 0);
+            std::vector<int64_t> rowSums(static_cast<size_t>(boxRows) * 5, 0);
+            const int maxR2 = qMaxR * qMaxR, minR2 = qMinR * qMinR;
             auto gatherRow = [&](int r) {
-                const int yy = by0 + r, dy = yy - y;
+                const int yy = by0 + r, dy = yy - y, dy2 = dy * dy;
                 std::vector<int32_t>& out = rowPix[r];
                 out.clear();
-                int64_t ncov = 0, sr = 0, sg = 0, sb = 0;
+                if (dy2 > maxR2) return;
+                // The row's pixels within the longest spoke, and those within the
+                // shortest (inside the blob whatever the angle).
+                const int outer = FloorSqrt(maxR2 - dy2), inner = dy2 <= minR2 ? FloorSqrt(minR2 - dy2) : -1;
+                int64_t ncov = 0, sr = 0, sg = 0, sb = 0, eOld = 0;
                 const uint32_t* srow = ConstRow(src, yy);
-                for (int xx = bx0; xx <= bx1; ++xx) {
+                const size_t rowBase = static_cast<size_t>(yy) * w;
+                const int xa = std::max(bx0, x - outer), xb = std::min(bx1, x + outer);
+                out.resize(static_cast<size_t>(std::max(0, xb - xa + 1)));
+                int32_t* const list = out.data();
+                int listed = 0;
+                for (int xx = xa; xx <= xb; ++xx) {
                     const int dx = xx - x;
-                    const int D = dx * dx + dy * dy;
-                    if (D > qMaxR * qMaxR) continue;
-                    if (D > qMinR * qMinR) {
+                    if (dx > inner || dx < -inner) {
+                        const int D = dx * dx + dy2;
                         float a = std::atan2(static_cast<float>(dy), static_cast<float>(dx));
                         if (a < 0) a += static_cast<float>(2 * M_PI);
                         const float fk = a / qAngleStep;
@@ -908,29 +926,33 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     }
                     const uint32_t s = srow[xx];
                     if (PixA(s) == 0) continue;
-                    const size_t i = static_cast<size_t>(yy) * w + xx;
-                    out.push_back(static_cast<int32_t>(i));
+                    const size_t i = rowBase + xx;
+                    list[listed++] = static_cast<int32_t>(i);
                     ncov += cov[i] != 0;
                     sr += PixR(s);
                     sg += PixG(s);
                     sb += PixB(s);
+                    eOld += Diff3(Flat[i], s);
                 }
-                rowSums[4 * r] = ncov;
-                rowSums[4 * r + 1] = sr;
-                rowSums[4 * r + 2] = sg;
-                rowSums[4 * r + 3] = sb;
+                out.resize(static_cast<size_t>(listed));
+                rowSums[5 * r] = ncov;
+                rowSums[5 * r + 1] = sr;
+                rowSums[5 * r + 2] = sg;
+                rowSums[5 * r + 3] = sb;
+                rowSums[5 * r + 4] = eOld;
             };
             if (static_cast<int64_t>(boxRows) * (bx1 - bx0 + 1) >= 16384) GouacheFor(0, boxRows, gatherRow);
             else
                 for (int r = 0; r < boxRows; ++r) gatherRow(r);
             blob.clear();
-            int64_t ncov = 0, sr = 0, sg = 0, sb = 0;
+            int64_t ncov = 0, sr = 0, sg = 0, sb = 0, eOld = 0;
             for (int r = 0; r < boxRows; ++r) {
                 blob.insert(blob.end(), rowPix[r].begin(), rowPix[r].end());
-                ncov += rowSums[4 * r];
-                sr += rowSums[4 * r + 1];
-                sg += rowSums[4 * r + 2];
-                sb += rowSums[4 * r + 3];
+                ncov += rowSums[5 * r];
+                sr += rowSums[5 * r + 1];
+                sg += rowSums[5 * r + 2];
+                sb += rowSums[5 * r + 3];
+                eOld += rowSums[5 * r + 4];
             }
             const int64_t N = static_cast<int64_t>(blob.size());
             // Size test.
@@ -960,24 +982,55 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const uint32_t colour = MakePix(255, R2, G2, B2);
             // Improvement test.
             if (2 * ncov > N) {
-                int64_t eOld = 0, eNew = 0;
-                for (const int32_t i : blob) {
-                    const uint32_t s = S(i);
-                    eOld += Diff3(Flat[i], s);
-                    eNew += Diff3(colour, s);
-                }
+                // Row by row (the old error was summed with the gathering).
+                auto newError = [&](int r) {
+                    const uint32_t* srow = ConstRow(src, by0 + r);
+                    const size_t rowBase = static_cast<size_t>(by0 + r) * w;
+                    int64_t e = 0;
+                    for (const int32_t i : rowPix[r]) e += Diff3(colour, srow[i - rowBase]);
+                    rowSums[5 * r] = e;
+                };
+                if (N >= 32768) GouacheFor(0, boxRows, newError);
+                else
+                    for (int r = 0; r < boxRows; ++r) newError(r);
+                int64_t eNew = 0;
+                for (int r = 0; r < boxRows; ++r) eNew += rowSums[5 * r];
                 if (errPct * eOld <= 100 * eNew && (doClear || 18 * N < eNew)) continue;
             }
-            // Paint (after any queued stamping over the blob's box).
-            if (stamping) stamping->Settle(QRect(bx0, by0, bx1 - bx0 + 1, boxRows));
+            // Paint. With strokes, the painting itself is filled on the stamping queue
+            // after the stamping queued before (only the queue writes it during the
+            // passes); the flat colours and the cover, which the run reads, now.
+            const bool queueFill = stamping.has_value();
             auto fill = [&](int64_t from, int64_t to) {
                 for (int64_t k = from; k < to; ++k) {
                     const int32_t i = blob[k];
-                    Work[i] = colour;
+                    if (!queueFill) Work[i] = colour;
                     Flat[i] = colour;
                     cov[i] = 1;
                 }
             };
+            if (queueFill) {
+                // The blob as runs of consecutive pixels: first index, end index.
+                std::vector<int32_t> runs;
+                for (int64_t k = 0; k < N;) {
+                    const int32_t first = blob[k];
+                    int32_t end = first + 1;
+                    for (++k; k < N && blob[k] == end; ++k) ++end;
+                    runs.push_back(first);
+                    runs.push_back(end);
+                }
+                stamping->Add(QRect(bx0, by0, bx1 - bx0 + 1, boxRows), [runs = std::move(runs), colour, Work, N] {
+                    const int count = static_cast<int>(runs.size() / 2);
+                    auto paintRuns = [&](int from, int to) {
+                        for (int r = from; r < to; ++r) std::fill(Work + runs[2 * r], Work + runs[2 * r + 1], colour);
+                    };
+                    if (N >= 32768 && count > 64)
+                        GouacheFor(0, (count + 63) / 64,
+                                   [&](int c) { paintRuns(64 * c, std::min(count, 64 * c + 64)); });
+                    else
+                        paintRuns(0, count);
+                });
+            }
             if (N >= 32768) {
                 const int chunks = static_cast<int>((N + 16383) / 16384);
                 GouacheFor(0, chunks, [&](int c) { fill(int64_t(c) * 16384, std::min<int64_t>(N, int64_t(c + 1) * 16384)); });
