@@ -11,7 +11,7 @@
 #include "effects/drawing/contour_mask.h"
 #include "effects/painting/gouache_grain_draws.h"
 #include "effects/painting/gouache_tip_row.h"
-#include "effects/painting/ordered_paint_queue.h"
+#include "effects/painting/box_ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "engine/effect_context.h"
@@ -373,8 +373,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // The strokes' stamping, in the order the blobs were painted, beside the run. The
     // run writes or reads the painting and the heights only where no queued stamping
     // writes (Settle) or once all has run (Finish).
-    std::optional<OrderedPaintQueue> stamping;
-    if (strokeAmp > 0) stamping.emplace();
+    std::optional<BoxOrderedPaintQueue> stamping;
+    if (strokeAmp > 0) stamping.emplace(2);
     // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
     // out and their tables made here, the stamping queued.
     auto blobStrokes = [&](const std::vector<int32_t>& blob, int N, int qMaxR, int CR, int CG, int CB) {

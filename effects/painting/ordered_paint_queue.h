@@ -33,10 +33,6 @@ public:
     void Settle(const QRect& region);
     // Returns once every job added so far has run.
     void Finish();
-    // How many jobs were added so far (for the adding thread).
-    int64_t AddedCount() const { return added_; }
-    // Returns once the first `count` jobs added have run.
-    void SettleFirst(int64_t count) { WaitDone(count); }
 
 private:
     struct Job {

@@ -71,31 +71,6 @@ TEST(OrderedPaintQueue, ReadsAndPictureEqualAPlainLoop) {
     EXPECT_EQ(queued, plain);
 }
 
-// SettleFirst(n) returns once the first n jobs have run, whatever their boxes: the
-// job each of them counted is done, and AddedCount() counts every job added.
-TEST(OrderedPaintQueue, SettlingTheFirstJobsWaitsForEachOfThem) {
-    const int jobs = 400;
-    std::vector<int> ran(jobs, 0);
-    OrderedPaintQueue queue;
-    EXPECT_EQ(queue.AddedCount(), 0);
-    for (int i = 0; i < jobs; ++i) {
-        // Every job writes its own flag and spins a little, so the helper lags behind.
-        queue.Add(QRect(i % kSide, 0, 1, 1), [&ran, i] {
-            volatile uint32_t spin = 0;
-            for (int k = 0; k < 2000; ++k) spin = spin + static_cast<uint32_t>(k);
-            ran[i] = 1;
-        });
-        EXPECT_EQ(queue.AddedCount(), i + 1);
-        if (i % 37 == 36) {
-            const int first = i - 20;
-            queue.SettleFirst(first);
-            for (int k = 0; k < first; ++k) ASSERT_EQ(ran[k], 1) << "job " << k << " after settling " << first;
-        }
-    }
-    queue.Finish();
-    for (int k = 0; k < jobs; ++k) EXPECT_EQ(ran[k], 1);
-}
-
 // Leaving without Finish (an abort) stops the helper between two jobs: the picture
 // is that of the first few jobs run in order, none of them cut short.
 TEST(OrderedPaintQueue, LeavingWithoutFinishingStopsBetweenJobs) {
