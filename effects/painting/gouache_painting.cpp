@@ -9,6 +9,7 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
+#include "effects/painting/gouache_gate_row.h"
 #include "effects/painting/gouache_grain_draws.h"
 #include "effects/painting/gouache_tip_row.h"
 #include "effects/painting/box_ordered_paint_queue.h"
@@ -555,16 +556,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         set.gate.resize(static_cast<size_t>(y1 - y0 + 1) * gateW);
         auto gateRow = [&](int y) {
             uint8_t* g = set.gate.data() + static_cast<size_t>(y - y0) * gateW;
-            const size_t rowBase = static_cast<size_t>(y) * w;
-            for (int x = gx0; x <= gx1; ++x) {
-                const size_t ti = rowBase + x;
-                uint8_t v = 0;
-                if (cov[ti] != 0) {
-                    const int d = Diff3(Flat[ti], C);
-                    v = d >= 105 ? 0 : d > 40 ? static_cast<uint8_t>(105 - d) : 255;
-                }
-                g[x - gx0] = v;
-            }
+            const size_t rowBase = static_cast<size_t>(y) * w + gx0;
+            MakeGouacheGateRow(Flat.data() + rowBase, cov.data() + rowBase, C, g, gateW);
         };
         if (bands == 1)
             for (int y = y0; y <= y1; ++y) gateRow(y);
