@@ -339,8 +339,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 }
         });
         std::vector<float> nx(fldX.size()), ny(fldY.size());
+        // Each round reads only the last one's fields: block rows in parallel.
         for (int round = 0; round < 20; ++round) {
-            for (int by = 0; by < FGH; ++by)
+            GouacheFor(0, FGH, [&](int by) {
                 for (int bx = 0; bx < FGW; ++bx) {
                     float sx = 0, sy = 0;
                     for (int dy = -1; dy <= 1; ++dy)
@@ -353,6 +354,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     nx[static_cast<size_t>(by) * FGW + bx] = sx / 9.0f;
                     ny[static_cast<size_t>(by) * FGW + bx] = sy / 9.0f;
                 }
+            });
             fldX.swap(nx);
             fldY.swap(ny);
         }
@@ -369,6 +371,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     const QString dumpDir = DebugLogEnabled() ? WcTestDumpDir() : QString();
     std::vector<int32_t> blobPix(area);
     std::vector<int> spokeR(64);
+    std::vector<float> spokeF(64), spokeStepF(64);
     std::vector<double> cosT, sinT;
 
     // The strokes' stamping, in the order the blobs were painted, beside the run. The
@@ -890,6 +893,12 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             rowPix.resize(boxRows);
             std::vector<int64_t> rowSums(static_cast<size_t>(boxRows) * 5, 0);
             const int maxR2 = qMaxR * qMaxR, minR2 = qMinR * qMinR;
+            // Per spoke its length and the step to the next one as the ring test reads
+            // them (single precision, as the integers convert in its sum).
+            for (int k = 0; k < qSpokes; ++k) {
+                spokeF[k] = static_cast<float>(spokeR[k]);
+                spokeStepF[k] = static_cast<float>(spokeR[k + 1 == qSpokes ? 0 : k + 1] - spokeR[k]);
+            }
             auto gatherRow = [&](int r) {
                 const int yy = by0 + r, dy = yy - y, dy2 = dy * dy;
                 std::vector<int32_t>& out = rowPix[r];
@@ -914,7 +923,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                         const float fk = a / qAngleStep;
                         int k = static_cast<int>(fk);
                         if (k >= qSpokes) k = 0;
-                        const double r = spokeR[k] + (fk - k) * (spokeR[(k + 1) % qSpokes] - spokeR[k]) + 0.5;
+                        const double r = spokeF[k] + (fk - static_cast<float>(k)) * spokeStepF[k] + 0.5;
                         if (D > r * r) continue;
                     }
                     const uint32_t s = srow[xx];
