@@ -585,8 +585,16 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
                     const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
                     for (int r = r0; r <= r1; ++r) {
-                        const int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
+                        int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
                         if (from > to) continue;
+                        // Widened to whole steps of eight over the row's cells of alpha 0
+                        // (after its last nonzero one, then before its first) where the
+                        // tip and the picture reach: they change nothing.
+                        const int len = to - from + 1, want = (len + 7) & ~7;
+                        if (want != len) {
+                            to = std::min(c1, from + want - 1);
+                            from = std::max(c0, to - want + 1);
+                        }
                         const int ty = sy - hh + r;
                         const size_t t0 = cellBase + static_cast<size_t>(r) * W2 + from;
                         const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw) + from;
