@@ -11,6 +11,7 @@
 #include "effects/drawing/contour_mask.h"
 #include "effects/painting/gouache_gate_row.h"
 #include "effects/painting/gouache_grain_draws.h"
+#include "effects/painting/gouache_outline.h"
 #include "effects/painting/gouache_tip_row.h"
 #include "effects/painting/box_ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
@@ -371,7 +372,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     const QString dumpDir = DebugLogEnabled() ? WcTestDumpDir() : QString();
     std::vector<int32_t> blobPix(area);
     std::vector<int> spokeR(64);
-    std::vector<float> spokeF(64), spokeStepF(64);
     std::vector<double> cosT, sinT;
 
     // The strokes' stamping, in the order the blobs were painted, beside the run. The
@@ -901,12 +901,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             rowPix.resize(boxRows);
             std::vector<int64_t> rowSums(static_cast<size_t>(boxRows) * 5, 0);
             const int maxR2 = qMaxR * qMaxR, minR2 = qMinR * qMinR;
-            // Per spoke its length and the step to the next one as the ring test reads
-            // them (single precision, as the integers convert in its sum).
-            for (int k = 0; k < qSpokes; ++k) {
-                spokeF[k] = static_cast<float>(spokeR[k]);
-                spokeStepF[k] = static_cast<float>(spokeR[k + 1 == qSpokes ? 0 : k + 1] - spokeR[k]);
-            }
+            const GouacheOutline outline(spokeR, qSpokes, qAngleStep);
             auto gatherRow = [&](int r) {
                 const int yy = by0 + r, dy = yy - y, dy2 = dy * dy;
                 std::vector<int32_t>& out = rowPix[r];
@@ -924,16 +919,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 int listed = 0;
                 for (int xx = xa; xx <= xb; ++xx) {
                     const int dx = xx - x;
-                    if (dx > inner || dx < -inner) {
-                        const int D = dx * dx + dy2;
-                        float a = std::atan2(static_cast<float>(dy), static_cast<float>(dx));
-                        if (a < 0) a += static_cast<float>(2 * M_PI);
-                        const float fk = a / qAngleStep;
-                        int k = static_cast<int>(fk);
-                        if (k >= qSpokes) k = 0;
-                        const double r = spokeF[k] + (fk - static_cast<float>(k)) * spokeStepF[k] + 0.5;
-                        if (D > r * r) continue;
-                    }
+                    if ((dx > inner || dx < -inner) && !outline.Holds(dx, dy)) continue;
                     const uint32_t s = srow[xx];
                     if (PixA(s) == 0) continue;
                     const size_t i = rowBase + xx;
