@@ -305,7 +305,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     int brW = 0, brH = 0, brArea = 0;
     std::vector<float> fldX, fldY;
     int FGW = 0, FGH = 0;
-    std::vector<int32_t> hgt;
+    std::vector<uint16_t> hgt;  // at most 3000 (stamps cap it, smoothing and gap fill average it)
     // Stroke sets in turn: one is made while the others' stamping may still run.
     GouacheStrokeSet strokeSets[4];
     int nextSet = 0;
@@ -572,7 +572,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
             const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
             if (by0 > by1) return;
-            int32_t* const hgtData = hgt.data();
+            uint16_t* const hgtData = hgt.data();
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
@@ -641,7 +641,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         if (n == 0) return false;
         Work[p] = MakePix(255, wr / n, wg / n, wb / n);
         Flat[p] = MakePix(255, fr / n, fg / n, fb / n);
-        if (!hgt.empty()) hgt[p] = static_cast<int32_t>(hs / n);
+        if (!hgt.empty()) hgt[p] = static_cast<uint16_t>(hs / n);
         return true;
     };
     std::vector<int> mergeQueue;
@@ -1078,7 +1078,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             if (strokeAmp > 0) {
                 // Smooth the heights, then light the slopes.
-                std::vector<int32_t> hgtT(area);
+                std::vector<uint16_t> hgtT(area);
                 GouacheFor(0, h, [&](int y) {
                     for (int x = 0; x < w; ++x) {
                         int64_t s = 0;
@@ -1086,7 +1086,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                             const size_t ry = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
                             for (int dx = -1; dx <= 1; ++dx) s += hgt[ry + std::clamp(x + dx, 0, w - 1)];
                         }
-                        hgtT[static_cast<size_t>(y) * w + x] = static_cast<int32_t>(s / 9);
+                        hgtT[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(s / 9);
                     }
                 });
                 hgt.swap(hgtT);
