@@ -374,9 +374,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     std::vector<int> spokeR(64);
     std::vector<double> cosT, sinT;
 
-    // The strokes' stamping, in the order the blobs were painted, beside the run. The
-    // run writes or reads the painting and the heights only where no queued stamping
-    // writes (Settle) or once all has run (Finish).
+    // The painting's blob fills and the strokes' stamping, in the order the blobs were
+    // painted wherever their boxes meet, beside the run (two runners, jobs over disjoint
+    // boxes at once). During the passes only these jobs write the painting and the
+    // heights; the run reads them once all has run (Finish).
     std::optional<BoxOrderedPaintQueue> stamping;
     if (strokeAmp > 0) stamping.emplace(2);
     // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
@@ -464,7 +465,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             maxY = std::max(maxY, stampY[i]);
         }
         const int y0 = std::max(0, minY - maxH2), y1 = std::min(h - 1, maxY + maxH2);
-        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 8);
+        // Bands of at least 16 rows, up to twice the widest pool, taken by the pool as
+        // they come (bands with many stamps and bands with few even out).
+        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 16);
         const int bandH = (y1 - y0 + bands) / bands;
         // The colour gate of every pixel the strokes may reach: whether a stamp blends
         // there and how strongly (it depends only on the flat colour and the cover,
