@@ -1,6 +1,8 @@
 // Effects on the 12-megapixel picture through the synchronous run, as scripts and
 // the headless mode run them. TM_BENCH_EFFECTS="103,200" picks effects; parameters
-// are 50 each unless TM_BENCH_PARAMS="p1,p2,p3,p4,p5" is set.
+// are 50 each unless TM_BENCH_PARAMS="p1,p2,p3,p4,p5" is set. TM_BENCH_OUTPUT names a
+// PNG file that receives the last run's picture (effect number before the dot), so that
+// two builds' pictures can be compared with a fixed TM_BENCH_SEED.
 #include <benchmark/benchmark.h>
 
 #include "bench_picture.h"
@@ -31,10 +33,19 @@ void BM_Effect(benchmark::State& state) {
     }
     const SharedPicture source = MakeImage(bench::BenchPicture());
     const auto p = bench::BenchParams();
+    QImage last;
     for (auto _ : state) {
         QImage dest = MakeSurface(source->width(), source->height());
         ProcessEffectOnSurface(source, dest, effect, p[0], p[1], p[2], p[3], p[4], false);
         benchmark::DoNotOptimize(dest);
+        last = dest;
+    }
+    const QString output = qEnvironmentVariable("TM_BENCH_OUTPUT");
+    if (!output.isEmpty() && !last.isNull()) {
+        const int dot = output.lastIndexOf('.');
+        const QString path = dot < 0 ? output + QString::number(effect)
+                                     : output.left(dot) + QString::number(effect) + output.mid(dot);
+        if (!last.save(path)) state.SkipWithError("the picture could not be written");
     }
     bench::SetMegapixelsPerSecond(state, *source);
 }

@@ -9,8 +9,11 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
+#include "effects/painting/gouache_gate_row.h"
+#include "effects/painting/gouache_grain_draws.h"
+#include "effects/painting/gouache_outline.h"
 #include "effects/painting/gouache_tip_row.h"
-#include "effects/painting/ordered_paint_queue.h"
+#include "effects/painting/box_ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "engine/effect_context.h"
@@ -134,20 +137,32 @@ void GouacheFor(int begin, int end, const std::function<void(int)>& body) {
 
 // One blob's strokes as the stamping reads them: per stroke its scaled size and its
 // stamps, its tip tables at that size (row spans of nonzero alpha beside), and the
-// colour gate of every pixel the stamps may reach. Made on the run's thread, stamped
-// on the stamping queue while the run goes on with the next blobs.
+// colour gate of every pixel the stamps may reach. Laid out on the run's thread (the
+// strokes, the gate); the tables are made and stamped on the stamping queue while the
+// run goes on with the next blobs.
 struct GouacheStrokeSet {
+    // Per stroke: base colour, height step and the generator state its grain draws start from.
+    std::vector<int> stBaseR, stBaseG, stBaseB, stHs;
+    std::vector<uint32_t> stGrainSeed;
     std::vector<int> stW2, stH2, stStart, stCount, stampX, stampY;
     std::vector<size_t> cellStart, rowStart;
     std::vector<uint8_t> cellAlpha, cellHeight, gate;
     std::vector<uint32_t> cellGrain;
     std::vector<int> rowLo, rowHi;
-    QRect box;  // the pixels the set's stamping writes; empty when none was queued
+    QRect box;        // the pixels the set's stamping writes
+    int64_t job = 0;  // the queue's job count once the set's stamping was added; 0 when none was
 };
 
 inline int Diff3(uint32_t a, uint32_t b) {
     return std::abs(static_cast<int>(PixB(a)) - PixB(b)) + std::abs(static_cast<int>(PixG(a)) - PixG(b)) +
            std::abs(static_cast<int>(PixR(a)) - PixR(b));
+}
+// floor(sqrt(v)) for v >= 0.
+inline int FloorSqrt(int v) {
+    int r = static_cast<int>(std::sqrt(static_cast<double>(v)));
+    while (r > 0 && r * r > v) --r;
+    while ((r + 1) * (r + 1) <= v) ++r;
+    return r;
 }
 inline bool NearWhite(uint32_t p) { return PixR(p) > 240 && PixG(p) > 240 && PixB(p) > 240; }
 inline int LumaOf(uint32_t p) { return (28 * PixB(p) + 77 * PixR(p) + 151 * PixG(p)) >> 8; }
@@ -290,24 +305,20 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     int brW = 0, brH = 0, brArea = 0;
     std::vector<float> fldX, fldY;
     int FGW = 0, FGH = 0;
-    std::vector<int32_t> hgt;
-    // Per stroke and tip pixel, the grain step added to the stroke's base colour; per
-    // stroke, the base colour and the height step (the tip's opacity and height
-    // increments follow from the height step alone).
-    std::vector<int8_t> grainStep;
-    std::vector<int> stBaseR(kMaxStrokes), stBaseG(kMaxStrokes), stBaseB(kMaxStrokes), stHs(kMaxStrokes);
-    // Two stroke sets in turn: one is made while the other's stamping may still run.
-    GouacheStrokeSet strokeSets[2];
+    std::vector<uint16_t> hgt;  // at most 3000 (stamps cap it, smoothing and gap fill average it)
+    // Stroke sets in turn: one is made while the others' stamping may still run.
+    GouacheStrokeSet strokeSets[4];
     int nextSet = 0;
     if (strokeAmp > 0) {
         LoadBrushAlpha(nullptr, brAlpha, brW, brH, QStringLiteral("PaintBrushSim2.png"));
         RemoveAlphaSpecks(brAlpha, brW, brH, 10);
         hgt.assign(area, 0);
         brArea = brW * brH;
-        const size_t tableSize = static_cast<size_t>(kMaxStrokes) * brArea;
-        grainStep.resize(tableSize);
         for (GouacheStrokeSet& set : strokeSets) {
-            for (std::vector<int>* v : {&set.stW2, &set.stH2, &set.stStart, &set.stCount}) v->resize(kMaxStrokes);
+            for (std::vector<int>* v : {&set.stW2, &set.stH2, &set.stStart, &set.stCount, &set.stBaseR, &set.stBaseG,
+                                        &set.stBaseB, &set.stHs})
+                v->resize(kMaxStrokes);
+            set.stGrainSeed.resize(kMaxStrokes);
             set.stampX.resize(kMaxStamps);
             set.stampY.resize(kMaxStamps);
             set.cellStart.resize(kMaxStrokes);
@@ -329,8 +340,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 }
         });
         std::vector<float> nx(fldX.size()), ny(fldY.size());
+        // Each round reads only the last one's fields: block rows in parallel.
         for (int round = 0; round < 20; ++round) {
-            for (int by = 0; by < FGH; ++by)
+            GouacheFor(0, FGH, [&](int by) {
                 for (int bx = 0; bx < FGW; ++bx) {
                     float sx = 0, sy = 0;
                     for (int dy = -1; dy <= 1; ++dy)
@@ -343,6 +355,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     nx[static_cast<size_t>(by) * FGW + bx] = sx / 9.0f;
                     ny[static_cast<size_t>(by) * FGW + bx] = sy / 9.0f;
                 }
+            });
             fldX.swap(nx);
             fldY.swap(ny);
         }
@@ -361,25 +374,27 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     std::vector<int> spokeR(64);
     std::vector<double> cosT, sinT;
 
-    // The strokes' stamping, in the order the blobs were painted, beside the run. The
-    // run writes or reads the painting and the heights only where no queued stamping
-    // writes (Settle) or once all has run (Finish).
-    std::optional<OrderedPaintQueue> stamping;
-    if (strokeAmp > 0) stamping.emplace();
+    // The painting's blob fills and the strokes' stamping, in the order the blobs were
+    // painted wherever their boxes meet, beside the run (two runners, jobs over disjoint
+    // boxes at once). During the passes only these jobs write the painting and the
+    // heights; the run reads them once all has run (Finish).
+    std::optional<BoxOrderedPaintQueue> stamping;
+    if (strokeAmp > 0) stamping.emplace(2);
     // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
     // out and their tables made here, the stamping queued.
     auto blobStrokes = [&](const std::vector<int32_t>& blob, int N, int qMaxR, int CR, int CG, int CB) {
         GouacheStrokeSet& set = strokeSets[nextSet];
-        nextSet ^= 1;
+        nextSet = (nextSet + 1) % 4;
         // The set's last stamping has run before the set is made anew.
-        if (!set.box.isEmpty()) stamping->Settle(set.box);
-        set.box = QRect();
+        if (set.job > 0) stamping->SettleFirst(set.job);
+        set.job = 0;
         std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
         &stampX = set.stampX, &stampY = set.stampY;
         std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
         std::vector<uint8_t>&cellAlpha = set.cellAlpha, &cellHeight = set.cellHeight;
         std::vector<uint32_t>& cellGrain = set.cellGrain;
         std::vector<int>&rowLo = set.rowLo, &rowHi = set.rowHi;
+        std::vector<int>&stBaseR = set.stBaseR, &stBaseG = set.stBaseG, &stBaseB = set.stBaseB, &stHs = set.stHs;
         const uint32_t C = MakePix(255, CR, CG, CB);
         const int L0 = std::min(qMaxR + 10, 160);
         const int n = std::clamp(4 * N / std::max(1, (L0 * brH) / 2), 3, kMaxStrokes);
@@ -400,24 +415,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             stBaseR[s] = ClampByte(CR + t);
             stBaseG[s] = ClampByte(CG + t);
             stBaseB[s] = ClampByte(CB + t);
-            {
-                // The generator's draws Random(3), and Random(GrainJit + 1) after a 0,
-                // taken on a local copy of its state.
-                int8_t* const steps = grainStep.data() + static_cast<size_t>(s) * brArea;
-                const int8_t jit = static_cast<int8_t>(sv.grainJit);
-                const uint32_t jitDraw = static_cast<uint32_t>(sv.grainJit + 1);
-                uint32_t seed = rng.seed;
-                for (int i = 0; i < brArea; ++i) {
-                    seed = seed * 134775813u + 1u;
-                    if (((static_cast<uint64_t>(seed) * 3u) >> 32) == 0) {
-                        seed = seed * 134775813u + 1u;
-                        steps[i] = static_cast<int8_t>(-static_cast<int>((static_cast<uint64_t>(seed) * jitDraw) >> 32));
-                    } else {
-                        steps[i] = jit;
-                    }
-                }
-                rng.seed = seed;
-            }
+            // The grain draws: only where they leave the generator now; the steps
+            // themselves are drawn again from the same state with the stroke's tables.
+            set.stGrainSeed[s] = rng.seed;
+            rng.seed = SkipGouacheGrainDraws(rng.seed, brArea);
             stHs[s] = hstep / 8 + rng.Next(hstep / 2 + 1);
             for (int d = 0; d <= 1; ++d) {
                 float X = static_cast<float>(x), Y = static_cast<float>(y);
@@ -464,7 +465,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             maxY = std::max(maxY, stampY[i]);
         }
         const int y0 = std::max(0, minY - maxH2), y1 = std::min(h - 1, maxY + maxH2);
-        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 8);
+        // Bands of at least 16 rows, up to twice the widest pool, taken by the pool as
+        // they come (bands with many stamps and bands with few even out).
+        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 16);
         const int bandH = (y1 - y0 + bands) / bands;
         // The colour gate of every pixel the strokes may reach: whether a stamp blends
         // there and how strongly (it depends only on the flat colour and the cover,
@@ -500,7 +503,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             rowLo.resize(rows);
             rowHi.resize(rows);
         }
-        auto scaleTables = [&](int s) {
+        auto scaleTables = [&set, &brAlpha, brW, brH, brArea, grainJit = sv.grainJit](int s) {
+            const std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stHs = set.stHs, &stBaseR = set.stBaseR,
+                              &stBaseG = set.stBaseG, &stBaseB = set.stBaseB;
             const int W2 = stW2[s], H2 = stH2[s];
             if (W2 <= 0 || H2 <= 0) return;
             thread_local std::vector<int> colMap;
@@ -510,12 +515,15 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             // height v div 2550 with v = tip alpha x height step, grain = base + step.
             thread_local std::vector<uint8_t> alphaTip, heightTip;
             thread_local std::vector<uint32_t> grainTip;
+            thread_local std::vector<int8_t> grainSteps;
             alphaTip.resize(brArea);
+            grainSteps.resize(brArea);
+            DrawGouacheGrainSteps(set.stGrainSeed[s], grainJit, grainSteps.data(), brArea);
             heightTip.resize(brArea);
             grainTip.resize(brArea);
             {
                 const int hs = stHs[s], bR = stBaseR[s], bG = stBaseG[s], bB = stBaseB[s];
-                const int8_t* const steps = grainStep.data() + static_cast<size_t>(s) * brArea;
+                const int8_t* const steps = grainSteps.data();
                 for (int i = 0; i < brArea; ++i) {
                     const int v = brAlpha[i] * hs;
                     heightTip[i] = static_cast<uint8_t>(v / 2550);
@@ -526,11 +534,11 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             const uint8_t *alphaIn = alphaTip.data(), *heightIn = heightTip.data();
             const uint32_t* grainIn = grainTip.data();
-            uint8_t* const alphaOut = cellAlpha.data() + cellStart[s];
-            uint8_t* const heightOut = cellHeight.data() + cellStart[s];
-            uint32_t* const grainOut = cellGrain.data() + cellStart[s];
-            int* const lo = rowLo.data() + rowStart[s];
-            int* const hi = rowHi.data() + rowStart[s];
+            uint8_t* const alphaOut = set.cellAlpha.data() + set.cellStart[s];
+            uint8_t* const heightOut = set.cellHeight.data() + set.cellStart[s];
+            uint32_t* const grainOut = set.cellGrain.data() + set.cellStart[s];
+            int* const lo = set.rowLo.data() + set.rowStart[s];
+            int* const hi = set.rowHi.data() + set.rowStart[s];
             const int* const cols = colMap.data();
             for (int r = 0; r < H2; ++r) {
                 const size_t rowOff = static_cast<size_t>((r * brH) / H2 * brW), t0 = static_cast<size_t>(r) * W2;
@@ -550,24 +558,12 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 hi[r] = last;
             }
         };
-        if (bands == 1)
-            for (int s = 0; s < n; ++s) scaleTables(s);
-        else
-            GouacheFor(0, n, scaleTables);
         // The gate now: later blobs change the flat colours and the cover.
         set.gate.resize(static_cast<size_t>(y1 - y0 + 1) * gateW);
         auto gateRow = [&](int y) {
             uint8_t* g = set.gate.data() + static_cast<size_t>(y - y0) * gateW;
-            const size_t rowBase = static_cast<size_t>(y) * w;
-            for (int x = gx0; x <= gx1; ++x) {
-                const size_t ti = rowBase + x;
-                uint8_t v = 0;
-                if (cov[ti] != 0) {
-                    const int d = Diff3(Flat[ti], C);
-                    v = d >= 105 ? 0 : d > 40 ? static_cast<uint8_t>(105 - d) : 255;
-                }
-                g[x - gx0] = v;
-            }
+            const size_t rowBase = static_cast<size_t>(y) * w + gx0;
+            MakeGouacheGateRow(Flat.data() + rowBase, cov.data() + rowBase, C, g, gateW);
         };
         if (bands == 1)
             for (int y = y0; y <= y1; ++y) gateRow(y);
@@ -579,7 +575,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
             const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
             if (by0 > by1) return;
-            int32_t* const hgtData = hgt.data();
+            uint16_t* const hgtData = hgt.data();
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
@@ -592,8 +588,16 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
                     const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
                     for (int r = r0; r <= r1; ++r) {
-                        const int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
+                        int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
                         if (from > to) continue;
+                        // Widened to whole steps of eight over the row's cells of alpha 0
+                        // (after its last nonzero one, then before its first) where the
+                        // tip and the picture reach: they change nothing.
+                        const int len = to - from + 1, want = (len + 7) & ~7;
+                        if (want != len) {
+                            to = std::min(c1, from + want - 1);
+                            from = std::max(c0, to - want + 1);
+                        }
                         const int ty = sy - hh + r;
                         const size_t t0 = cellBase + static_cast<size_t>(r) * W2 + from;
                         const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw) + from;
@@ -605,10 +609,17 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
         };
         set.box = QRect(gx0, y0, gateW, y1 - y0 + 1);
-        stamping->Add(set.box, [band, bands] {
-            if (bands == 1) band(0);
-            else GouacheFor(0, bands, band);
+        // The tables are made with the stamping, off the run's thread.
+        stamping->Add(set.box, [scaleTables, band, bands, n] {
+            if (bands == 1) {
+                for (int s = 0; s < n; ++s) scaleTables(s);
+                band(0);
+            } else {
+                GouacheFor(0, n, scaleTables);
+                GouacheFor(0, bands, band);
+            }
         });
+        set.job = stamping->AddedCount();
     };
 
     // Gap filling helpers.
@@ -633,7 +644,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         if (n == 0) return false;
         Work[p] = MakePix(255, wr / n, wg / n, wb / n);
         Flat[p] = MakePix(255, fr / n, fg / n, fb / n);
-        if (!hgt.empty()) hgt[p] = static_cast<int32_t>(hs / n);
+        if (!hgt.empty()) hgt[p] = static_cast<uint16_t>(hs / n);
         return true;
     };
     std::vector<int> mergeQueue;
@@ -891,51 +902,56 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const int by0 = std::max(0, y - qMaxR), by1 = std::min(h - 1, y + qMaxR);
             const int boxRows = by1 - by0 + 1;
             rowPix.resize(boxRows);
-            std::vector<int64_t> rowSums(static_cast<size_t>(boxRows) * 4, 0);
+            std::vector<int64_t> rowSums(static_cast<size_t>(boxRows) * 5, 0);
+            const int maxR2 = qMaxR * qMaxR, minR2 = qMinR * qMinR;
+            const GouacheOutline outline(spokeR, qSpokes, qAngleStep);
             auto gatherRow = [&](int r) {
-                const int yy = by0 + r, dy = yy - y;
+                const int yy = by0 + r, dy = yy - y, dy2 = dy * dy;
                 std::vector<int32_t>& out = rowPix[r];
                 out.clear();
-                int64_t ncov = 0, sr = 0, sg = 0, sb = 0;
+                if (dy2 > maxR2) return;
+                // The row's pixels within the longest spoke, and those within the
+                // shortest (inside the blob whatever the angle).
+                const int outer = FloorSqrt(maxR2 - dy2), inner = dy2 <= minR2 ? FloorSqrt(minR2 - dy2) : -1;
+                int64_t ncov = 0, sr = 0, sg = 0, sb = 0, eOld = 0;
                 const uint32_t* srow = ConstRow(src, yy);
-                for (int xx = bx0; xx <= bx1; ++xx) {
+                const size_t rowBase = static_cast<size_t>(yy) * w;
+                const int xa = std::max(bx0, x - outer), xb = std::min(bx1, x + outer);
+                out.resize(static_cast<size_t>(std::max(0, xb - xa + 1)));
+                int32_t* const list = out.data();
+                int listed = 0;
+                for (int xx = xa; xx <= xb; ++xx) {
                     const int dx = xx - x;
-                    const int D = dx * dx + dy * dy;
-                    if (D > qMaxR * qMaxR) continue;
-                    if (D > qMinR * qMinR) {
-                        float a = std::atan2(static_cast<float>(dy), static_cast<float>(dx));
-                        if (a < 0) a += static_cast<float>(2 * M_PI);
-                        const float fk = a / qAngleStep;
-                        int k = static_cast<int>(fk);
-                        if (k >= qSpokes) k = 0;
-                        const double r = spokeR[k] + (fk - k) * (spokeR[(k + 1) % qSpokes] - spokeR[k]) + 0.5;
-                        if (D > r * r) continue;
-                    }
+                    if ((dx > inner || dx < -inner) && !outline.Holds(dx, dy)) continue;
                     const uint32_t s = srow[xx];
                     if (PixA(s) == 0) continue;
-                    const size_t i = static_cast<size_t>(yy) * w + xx;
-                    out.push_back(static_cast<int32_t>(i));
+                    const size_t i = rowBase + xx;
+                    list[listed++] = static_cast<int32_t>(i);
                     ncov += cov[i] != 0;
                     sr += PixR(s);
                     sg += PixG(s);
                     sb += PixB(s);
+                    eOld += Diff3(Flat[i], s);
                 }
-                rowSums[4 * r] = ncov;
-                rowSums[4 * r + 1] = sr;
-                rowSums[4 * r + 2] = sg;
-                rowSums[4 * r + 3] = sb;
+                out.resize(static_cast<size_t>(listed));
+                rowSums[5 * r] = ncov;
+                rowSums[5 * r + 1] = sr;
+                rowSums[5 * r + 2] = sg;
+                rowSums[5 * r + 3] = sb;
+                rowSums[5 * r + 4] = eOld;
             };
             if (static_cast<int64_t>(boxRows) * (bx1 - bx0 + 1) >= 16384) GouacheFor(0, boxRows, gatherRow);
             else
                 for (int r = 0; r < boxRows; ++r) gatherRow(r);
             blob.clear();
-            int64_t ncov = 0, sr = 0, sg = 0, sb = 0;
+            int64_t ncov = 0, sr = 0, sg = 0, sb = 0, eOld = 0;
             for (int r = 0; r < boxRows; ++r) {
                 blob.insert(blob.end(), rowPix[r].begin(), rowPix[r].end());
-                ncov += rowSums[4 * r];
-                sr += rowSums[4 * r + 1];
-                sg += rowSums[4 * r + 2];
-                sb += rowSums[4 * r + 3];
+                ncov += rowSums[5 * r];
+                sr += rowSums[5 * r + 1];
+                sg += rowSums[5 * r + 2];
+                sb += rowSums[5 * r + 3];
+                eOld += rowSums[5 * r + 4];
             }
             const int64_t N = static_cast<int64_t>(blob.size());
             // Size test.
@@ -965,24 +981,55 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const uint32_t colour = MakePix(255, R2, G2, B2);
             // Improvement test.
             if (2 * ncov > N) {
-                int64_t eOld = 0, eNew = 0;
-                for (const int32_t i : blob) {
-                    const uint32_t s = S(i);
-                    eOld += Diff3(Flat[i], s);
-                    eNew += Diff3(colour, s);
-                }
+                // Row by row (the old error was summed with the gathering).
+                auto newError = [&](int r) {
+                    const uint32_t* srow = ConstRow(src, by0 + r);
+                    const size_t rowBase = static_cast<size_t>(by0 + r) * w;
+                    int64_t e = 0;
+                    for (const int32_t i : rowPix[r]) e += Diff3(colour, srow[i - rowBase]);
+                    rowSums[5 * r] = e;
+                };
+                if (N >= 32768) GouacheFor(0, boxRows, newError);
+                else
+                    for (int r = 0; r < boxRows; ++r) newError(r);
+                int64_t eNew = 0;
+                for (int r = 0; r < boxRows; ++r) eNew += rowSums[5 * r];
                 if (errPct * eOld <= 100 * eNew && (doClear || 18 * N < eNew)) continue;
             }
-            // Paint (after any queued stamping over the blob's box).
-            if (stamping) stamping->Settle(QRect(bx0, by0, bx1 - bx0 + 1, boxRows));
+            // Paint. With strokes, the painting itself is filled on the stamping queue
+            // after the stamping queued before (only the queue writes it during the
+            // passes); the flat colours and the cover, which the run reads, now.
+            const bool queueFill = stamping.has_value();
             auto fill = [&](int64_t from, int64_t to) {
                 for (int64_t k = from; k < to; ++k) {
                     const int32_t i = blob[k];
-                    Work[i] = colour;
+                    if (!queueFill) Work[i] = colour;
                     Flat[i] = colour;
                     cov[i] = 1;
                 }
             };
+            if (queueFill) {
+                // The blob as runs of consecutive pixels: first index, end index.
+                std::vector<int32_t> runs;
+                for (int64_t k = 0; k < N;) {
+                    const int32_t first = blob[k];
+                    int32_t end = first + 1;
+                    for (++k; k < N && blob[k] == end; ++k) ++end;
+                    runs.push_back(first);
+                    runs.push_back(end);
+                }
+                stamping->Add(QRect(bx0, by0, bx1 - bx0 + 1, boxRows), [runs = std::move(runs), colour, Work, N] {
+                    const int count = static_cast<int>(runs.size() / 2);
+                    auto paintRuns = [&](int from, int to) {
+                        for (int r = from; r < to; ++r) std::fill(Work + runs[2 * r], Work + runs[2 * r + 1], colour);
+                    };
+                    if (N >= 32768 && count > 64)
+                        GouacheFor(0, (count + 63) / 64,
+                                   [&](int c) { paintRuns(64 * c, std::min(count, 64 * c + 64)); });
+                    else
+                        paintRuns(0, count);
+                });
+            }
             if (N >= 32768) {
                 const int chunks = static_cast<int>((N + 16383) / 16384);
                 GouacheFor(0, chunks, [&](int c) { fill(int64_t(c) * 16384, std::min<int64_t>(N, int64_t(c + 1) * 16384)); });
@@ -1034,7 +1081,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             if (strokeAmp > 0) {
                 // Smooth the heights, then light the slopes.
-                std::vector<int32_t> hgtT(area);
+                std::vector<uint16_t> hgtT(area);
                 GouacheFor(0, h, [&](int y) {
                     for (int x = 0; x < w; ++x) {
                         int64_t s = 0;
@@ -1042,7 +1089,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                             const size_t ry = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
                             for (int dx = -1; dx <= 1; ++dx) s += hgt[ry + std::clamp(x + dx, 0, w - 1)];
                         }
-                        hgtT[static_cast<size_t>(y) * w + x] = static_cast<int32_t>(s / 9);
+                        hgtT[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(s / 9);
                     }
                 });
                 hgt.swap(hgtT);

@@ -13,9 +13,9 @@ namespace tq {
 
 namespace {
 
-inline void StampCell(int a, int heightInc, uint32_t grain, int g, int32_t& height, uint32_t& paint) {
+inline void StampCell(int a, int heightInc, uint32_t grain, int g, uint16_t& height, uint32_t& paint) {
     if (a == 0) return;
-    height = std::min(height + heightInc, 3000);
+    height = static_cast<uint16_t>(std::min(height + heightInc, 3000));
     if (g == 0) return;
     if (g != 255) a = ((g - 1) * a) >> 6;
     const uint32_t old = paint;
@@ -27,7 +27,7 @@ inline void StampCell(int a, int heightInc, uint32_t grain, int g, int32_t& heig
 }
 
 void StampCells(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
-                int32_t* heights, uint32_t* paint, int from, int to) {
+                uint16_t* heights, uint32_t* paint, int from, int to) {
     for (int c = from; c < to; ++c) StampCell(alpha[c], heightInc[c], grain[c], gate[c], heights[c], paint[c]);
 }
 
@@ -40,9 +40,9 @@ void StampCells(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* 
 #if defined(__SSE2__)
 // Four cells from c.
 int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
-              int32_t* heights, uint32_t* paint, int count) {
+              uint16_t* heights, uint32_t* paint, int count) {
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), c255 = _mm_set1_epi16(255);
-    const __m128i cap = _mm_set1_epi32(3000);
+    const __m128i cap = _mm_set1_epi16(3000);
     // B, G and R lanes of two pixels; the alpha lanes 0.
     const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     auto mix = [&](__m128i g, __m128i o, __m128i a) {
@@ -56,11 +56,12 @@ int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* gr
         if (a4 == 0) continue;
         std::memcpy(&h4, heightInc + c, 4);
         std::memcpy(&g4, gate + c, 4);
-        __m128i* hp = reinterpret_cast<__m128i*>(heights + c);
-        __m128i hv = _mm_add_epi32(_mm_loadu_si128(hp),
-                                   _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(h4), zero), zero));
-        const __m128i over = _mm_cmpgt_epi32(hv, cap);
-        _mm_storeu_si128(hp, _mm_or_si128(_mm_andnot_si128(over, hv), _mm_and_si128(over, cap)));
+        // Heights at most 3000 + 255: signed 16-bit lanes hold them.
+        int64_t h16;
+        std::memcpy(&h16, heights + c, 8);
+        const __m128i hv = _mm_min_epi16(_mm_add_epi16(_mm_cvtsi64_si128(h16), _mm_unpacklo_epi8(_mm_cvtsi32_si128(h4), zero)), cap);
+        h16 = _mm_cvtsi128_si64(hv);
+        std::memcpy(heights + c, &h16, 8);
         if (g4 == 0) continue;
         const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a4), zero);
         const __m128i g16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(g4), zero);
@@ -93,10 +94,10 @@ __attribute__((target("avx2"))) inline __m256i MixSixteen(__m256i g, __m256i o, 
 
 // Eight cells a step, for processors with 256-bit integer vectors.
 __attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
-                                                const uint8_t* gate, int32_t* heights, uint32_t* paint, int count) {
+                                                const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count) {
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), c255 = _mm_set1_epi16(255);
     const __m256i zero256 = _mm256_setzero_si256();
-    const __m256i cap = _mm256_set1_epi32(3000);
+    const __m128i cap16 = _mm_set1_epi16(3000);
     // B, G and R lanes of each pixel; the alpha lanes 0.
     const __m256i colourLanes = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
     int c = 0;
@@ -106,9 +107,9 @@ __attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8
         if (a8 == 0) continue;
         std::memcpy(&h8, heightInc + c, 8);
         std::memcpy(&g8, gate + c, 8);
-        __m256i* hp = reinterpret_cast<__m256i*>(heights + c);
-        const __m256i hv = _mm256_add_epi32(_mm256_loadu_si256(hp), _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(h8)));
-        _mm256_storeu_si256(hp, _mm256_min_epi32(hv, cap));
+        __m128i* hp = reinterpret_cast<__m128i*>(heights + c);
+        const __m128i hv = _mm_add_epi16(_mm_loadu_si128(hp), _mm_cvtepu8_epi16(_mm_cvtsi64_si128(h8)));
+        _mm_storeu_si128(hp, _mm_min_epi16(hv, cap16));
         if (g8 == 0) continue;
         const __m128i a16 = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(a8));
         const __m128i g16 = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(g8));
@@ -146,7 +147,7 @@ const int kWidestStep = [] {
 } // namespace
 
 void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
-                             const uint8_t* gate, int32_t* heights, uint32_t* paint, int count) {
+                             const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count) {
     cells = std::min(cells, kWidestStep);
     int done = 0;
 #if defined(TM_GOUACHE_WIDE_ROWS)
@@ -160,12 +161,12 @@ void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* hei
 }
 
 void StampGouacheTipRow(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
-                        int32_t* heights, uint32_t* paint, int count) {
+                        uint16_t* heights, uint32_t* paint, int count) {
     StampGouacheTipRowSteps(kWidestStep, alpha, heightInc, grain, gate, heights, paint, count);
 }
 
 void StampGouacheTipRowPlain(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
-                             const uint8_t* gate, int32_t* heights, uint32_t* paint, int count) {
+                             const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count) {
     StampCells(alpha, heightInc, grain, gate, heights, paint, 0, count);
 }
 

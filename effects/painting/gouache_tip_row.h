@@ -1,7 +1,7 @@
 #pragma once
 // One row of a gouache stroke's scaled tip laid over the painting. Per cell c of the
 // row (alpha a = alpha[c]; nothing happens where a is 0):
-//  - heights[c] = min(heights[c] + heightInc[c], 3000);
+//  - heights[c] = min(heights[c] + heightInc[c], 3000) (16-bit heights);
 //  - the colour gate g = gate[c] (0: no colour here; 255: the tip's own alpha;
 //    1..64: a = ((g - 1) x a) >> 6) blends the grain colour over paint[c], each colour
 //    channel ((v >> 8) + 1 + v) >> 8 with v = grain x a + old x (255 - a); the alpha
@@ -16,16 +16,16 @@ namespace tq {
 
 // `grain` holds each cell's colour with alpha byte 0.
 void StampGouacheTipRow(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
-                        int32_t* heights, uint32_t* paint, int count);
+                        uint16_t* heights, uint32_t* paint, int count);
 
 // The same, one cell after the other: the reference the vector forms are held against.
 void StampGouacheTipRowPlain(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
-                             const uint8_t* gate, int32_t* heights, uint32_t* paint, int count);
+                             const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count);
 
 // The same in steps of `cells` (1, 4 or 8; a width the processor lacks falls back to
 // the next narrower): for the tests that hold each form against the plain loop.
 void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
-                             const uint8_t* gate, int32_t* heights, uint32_t* paint, int count);
+                             const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count);
 
 // The widest step this processor takes: 8, 4 or 1 cells.
 int GouacheTipRowWidth();

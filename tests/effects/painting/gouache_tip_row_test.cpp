@@ -13,7 +13,7 @@ namespace {
 struct TipRow {
     std::vector<uint8_t> alpha, heightInc, gate;
     std::vector<uint32_t> grain, paint;
-    std::vector<int32_t> heights;
+    std::vector<uint16_t> heights;
 };
 
 // A row of `n` cells with every kind of cell: alpha 0 (no height), 255 and between;
@@ -31,7 +31,7 @@ TipRow RandomRow(int n, uint32_t seed) {
         row.gate.push_back(static_cast<uint8_t>(gk == 0 ? 0 : gk == 1 ? 255 : gk == 2 ? 1 : gk == 3 ? 64 : pick(1, 64)));
         row.grain.push_back(MakePix(0, pick(0, 255), pick(0, 255), pick(0, 255)));
         row.paint.push_back(MakePix(pick(0, 1) ? 255 : pick(0, 255), pick(0, 255), pick(0, 255), pick(0, 255)));
-        row.heights.push_back(pick(0, 1) ? pick(2980, 3000) : pick(0, 3000));
+        row.heights.push_back(static_cast<uint16_t>(pick(0, 1) ? pick(2980, 3000) : pick(0, 3000)));
     }
     return row;
 }
@@ -70,7 +70,7 @@ TEST(GouacheTipRow, PlainLoopBlendsCellsAsWorkedByHand) {
     for (const Case& c : cases) {
         uint8_t a = static_cast<uint8_t>(c.a), hi = static_cast<uint8_t>(c.heightInc), g = static_cast<uint8_t>(c.gate);
         uint32_t paint = c.paint;
-        int32_t height = c.height;
+        uint16_t height = static_cast<uint16_t>(c.height);
         StampGouacheTipRowPlain(&a, &hi, &c.grain, &g, &height, &paint, 1);
         EXPECT_EQ(paint, c.paintAfter) << "alpha " << c.a << " gate " << c.gate;
         EXPECT_EQ(height, c.heightAfter) << "alpha " << c.a << " gate " << c.gate;

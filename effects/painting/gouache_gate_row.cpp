@@ -1,0 +1,123 @@
+#include "effects/painting/gouache_gate_row.h"
+
+#include "gfx/image.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace tq {
+
+namespace {
+
+void GatePlain(const uint32_t* flat, const uint8_t* cover, uint32_t colour, uint8_t* gate, int from, int to) {
+    for (int c = from; c < to; ++c) {
+        uint8_t v = 0;
+        if (cover[c] != 0) {
+            const uint32_t f = flat[c];
+            const int d = std::abs(static_cast<int>(PixB(f)) - PixB(colour)) +
+                          std::abs(static_cast<int>(PixG(f)) - PixG(colour)) +
+                          std::abs(static_cast<int>(PixR(f)) - PixR(colour));
+            v = d >= 105 ? 0 : d > 40 ? static_cast<uint8_t>(105 - d) : 255;
+        }
+        gate[c] = v;
+    }
+}
+
+#if defined(__SSE2__)
+// Four pixels a step: the byte differences |f - c| summed over the three colour
+// bytes in each pixel's 32-bit lane (at most 765), then the two thresholds.
+int GateFour(const uint32_t* flat, const uint8_t* cover, uint32_t colour, uint8_t* gate, int count) {
+    const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+    const __m128i low = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+    const __m128i k40 = _mm_set1_epi32(40), k104 = _mm_set1_epi32(104), k105 = _mm_set1_epi32(105),
+                  k255 = _mm_set1_epi32(255);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flat + x));
+        const __m128i ad = _mm_or_si128(_mm_subs_epu8(f, c), _mm_subs_epu8(c, f));
+        const __m128i d = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(ad, low), _mm_and_si128(_mm_srli_epi32(ad, 8), low)),
+                                        _mm_and_si128(_mm_srli_epi32(ad, 16), low));
+        const __m128i mid = _mm_cmpgt_epi32(d, k40), far = _mm_cmpgt_epi32(d, k104);
+        __m128i v = _mm_or_si128(_mm_and_si128(mid, _mm_sub_epi32(k105, d)), _mm_andnot_si128(mid, k255));
+        v = _mm_andnot_si128(far, v);
+        int32_t cov4;
+        std::memcpy(&cov4, cover + x, 4);
+        const __m128i cov = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(cov4), zero), zero);
+        v = _mm_andnot_si128(_mm_cmpeq_epi32(cov, zero), v);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, zero), zero);
+        const int32_t out = _mm_cvtsi128_si32(packed);
+        std::memcpy(gate + x, &out, 4);
+    }
+    return x;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TM_GOUACHE_WIDE_GATE 1
+__attribute__((target("avx2"))) int GateEight(const uint32_t* flat, const uint8_t* cover, uint32_t colour,
+                                              uint8_t* gate, int count) {
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(colour));
+    const __m256i low = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
+    const __m256i k40 = _mm256_set1_epi32(40), k104 = _mm256_set1_epi32(104), k105 = _mm256_set1_epi32(105),
+                  k255 = _mm256_set1_epi32(255);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(flat + x));
+        const __m256i ad = _mm256_or_si256(_mm256_subs_epu8(f, c), _mm256_subs_epu8(c, f));
+        const __m256i d =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(ad, low), _mm256_and_si256(_mm256_srli_epi32(ad, 8), low)),
+                             _mm256_and_si256(_mm256_srli_epi32(ad, 16), low));
+        const __m256i mid = _mm256_cmpgt_epi32(d, k40), far = _mm256_cmpgt_epi32(d, k104);
+        __m256i v = _mm256_blendv_epi8(k255, _mm256_sub_epi32(k105, d), mid);
+        v = _mm256_andnot_si256(far, v);
+        int64_t cov8;
+        std::memcpy(&cov8, cover + x, 8);
+        const __m256i cov = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(cov8));
+        v = _mm256_andnot_si256(_mm256_cmpeq_epi32(cov, zero), v);
+        // 32-bit lanes to bytes: pack within each 128-bit half, then take one dword of each half.
+        const __m256i w16 = _mm256_packs_epi32(v, zero);
+        const __m256i b8 = _mm256_packus_epi16(w16, zero);
+        const int32_t lo = _mm256_extract_epi32(b8, 0), hi = _mm256_extract_epi32(b8, 4);
+        std::memcpy(gate + x, &lo, 4);
+        std::memcpy(gate + x + 4, &hi, 4);
+    }
+    return x;
+}
+#endif
+
+const int kWidestGate = [] {
+#if defined(TM_GOUACHE_WIDE_GATE)
+    if (__builtin_cpu_supports("avx2")) return 8;
+#endif
+#if defined(__SSE2__)
+    return 4;
+#else
+    return 1;
+#endif
+}();
+
+} // namespace
+
+void MakeGouacheGateRowSteps(int pixels, const uint32_t* flat, const uint8_t* cover, uint32_t colour, uint8_t* gate,
+                             int count) {
+    pixels = std::min(pixels, kWidestGate);
+    int done = 0;
+#if defined(TM_GOUACHE_WIDE_GATE)
+    if (pixels >= 8) done = GateEight(flat, cover, colour, gate, count);
+#endif
+#if defined(__SSE2__)
+    if (pixels >= 4) done += GateFour(flat + done, cover + done, colour, gate + done, count - done);
+#endif
+    GatePlain(flat, cover, colour, gate, done, count);
+}
+
+void MakeGouacheGateRow(const uint32_t* flat, const uint8_t* cover, uint32_t colour, uint8_t* gate, int count) {
+    MakeGouacheGateRowSteps(kWidestGate, flat, cover, colour, gate, count);
+}
+
+} // namespace tq
