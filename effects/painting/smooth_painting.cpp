@@ -12,6 +12,7 @@
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/source_alpha.h"
+#include "effects/painting/template_cost.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -721,6 +722,9 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 for (TemplateRun& r : runs[t]) r.sumsOffset = RowSums::Offset(w, r.dx0, r.dy);
                 bySize[t] = ExactDivider(static_cast<uint32_t>(std::max<size_t>(2, templates[t].alpha.size())));
             }
+            // Per template, its pixels in chunks for the interior.
+            std::vector<TemplateCost> chunked(kOrientations);
+            for (int t = 0; t < kOrientations; ++t) chunked[t] = TemplateCost(templates[t], size, stride);
             // Per template, the outside costs of its first k pixels.
             std::vector<std::vector<int64_t>> outsideCost(kOrientations);
             for (int t = 0; t < kOrientations; ++t) {
@@ -844,17 +848,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         } else {
                             bool whole = true;
                             if (interior) {
-                                // Summed a run at a time: the sum only grows, so a cost
-                                // past the best after a run was past it at some pixel of
-                                // the run, and the candidate loses either way.
-                                const uint8_t* alpha = bt.alpha.data();
-                                for (const TemplateRun& r : runs[t]) {
-                                    cost += RunCost(centre + r.offset, alpha + r.first, r.len, mR, mG, mB);
-                                    if (cost > best) {
-                                        whole = &r == &runs[t].back();
-                                        break;
-                                    }
-                                }
+                                // Where it stops once past the best does not matter: the
+                                // sum only grows, and the candidate loses either way.
+                                const TemplateCost::Result r = chunked[t].Cost(centre, mR, mG, mB, best);
+                                cost = r.cost;
+                                whole = r.whole;
                             } else {
                                 // Pixels outside the picture cost (alpha x 255) >> 5 each,
                                 // summed ahead per template; the rest as inside. Run by run
