@@ -311,8 +311,6 @@ namespace {
 
 constexpr int kOrientations = 7;
 constexpr int32_t kNoMatch = 999999999;
-constexpr int32_t kCostUnknown = INT32_MIN;
-constexpr size_t kCostMemoPixels = size_t(1) << 21;
 
 inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
 inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
@@ -483,6 +481,131 @@ inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR,
     return RunCostFour(q, alpha, len, mR, mG, mB);
 }
 
+// The mean colour under a template and its pixel count.
+struct TemplateMean {
+    int r = 0, g = 0, b = 0;
+    int64_t n = 0;
+};
+
+// What the matching needs of each template of a pass: its runs (with their place in
+// the source and in the row sums), the division of its colour sums by its size, the
+// outside costs of its first k pixels and its chunks for inner pixels.
+struct MatchGeometry {
+    const std::vector<BrushTemplate>* templates = nullptr;
+    int w = 0;
+    std::vector<std::vector<TemplateRun>> runs;
+    std::vector<ExactDivider> bySize;
+    std::vector<std::vector<int64_t>> outsideCost;
+    std::vector<TemplateCost> chunked;
+
+    // The mean colour under template t at (x, y); false when no pixel of it lies in
+    // the picture.
+    bool Mean(const RowSums& sums, int x, int y, int h, int t, bool interior, TemplateMean& out) const {
+        const size_t m = (*templates)[t].alpha.size();
+        int64_t sr = 0, sg = 0, sb = 0, n = 0;
+        if (interior) {
+#if defined(__SSE2__)
+            // Red, green and blue side by side (the fourth lane is unused); a
+            // template's sums stay far below 2^31.
+            __m128i rgb = _mm_setzero_si128();
+            const int32_t* const centreSums = sums.At(x, y);
+            for (const TemplateRun& r : runs[t]) {
+                const int32_t* lo = centreSums + r.sumsOffset;
+                const int32_t* hi = lo + 3 * r.len;
+                rgb = _mm_add_epi32(rgb, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
+                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))));
+            }
+            alignas(16) int32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), rgb);
+            sr = lanes[0];
+            sg = lanes[1];
+            sb = lanes[2];
+#else
+            for (const TemplateRun& r : runs[t]) {
+                const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
+                const int32_t* hi = lo + 3 * r.len;
+                sr += hi[0] - lo[0];
+                sg += hi[1] - lo[1];
+                sb += hi[2] - lo[2];
+            }
+#endif
+            n = static_cast<int64_t>(m);
+        } else {
+            // The runs clipped to the picture.
+            for (const TemplateRun& r : runs[t]) {
+                const int py = y + r.dy;
+                if (py < 0 || py >= h) continue;
+                const int a = std::max(0, x + r.dx0), b = std::min(w, x + r.dx0 + r.len);
+                if (a >= b) continue;
+                const int32_t* lo = sums.At(a, py);
+                const int32_t* hi = lo + 3 * (b - a);
+                sr += hi[0] - lo[0];
+                sg += hi[1] - lo[1];
+                sb += hi[2] - lo[2];
+                n += b - a;
+            }
+            if (n == 0) return false;
+        }
+        // Sums and counts fit 32 bits; inside, the template's own divider.
+        if (interior && m >= 2) {
+            const ExactDivider& div = bySize[t];
+            out.r = static_cast<int>(div(static_cast<uint32_t>(sr)));
+            out.g = static_cast<int>(div(static_cast<uint32_t>(sg)));
+            out.b = static_cast<int>(div(static_cast<uint32_t>(sb)));
+        } else {
+            const int32_t n32 = static_cast<int32_t>(n);
+            out.r = static_cast<int32_t>(sr) / n32;
+            out.g = static_cast<int32_t>(sg) / n32;
+            out.b = static_cast<int32_t>(sb) / n32;
+        }
+        out.n = n;
+        return true;
+    }
+
+    // The cost of template t at (x, y) near the border, summed until it passes `bar`:
+    // pixels outside the picture cost (alpha x 255) >> 5 each, the rest as inside.
+    int64_t BorderCost(const uint32_t* pix, int stride, int h, int x, int y, int t, const TemplateMean& mean,
+                       int64_t bar) const {
+        const uint8_t* alpha = (*templates)[t].alpha.data();
+        const int64_t* outside = outsideCost[t].data();
+        int64_t cost = 0;
+        for (const TemplateRun& r : runs[t]) {
+            const int py = y + r.dy, xa = x + r.dx0;
+            const int a = std::clamp(0, xa, xa + r.len), b = std::clamp(w, a, xa + r.len);
+            if (py < 0 || py >= h || a == b) {
+                cost += outside[r.first + r.len] - outside[r.first];
+            } else {
+                const int ka = r.first + (a - xa), kb = r.first + (b - xa);
+                cost += outside[ka] - outside[r.first] + outside[r.first + r.len] - outside[kb];
+                cost += RunCost(pix + static_cast<size_t>(py) * stride + a, alpha + ka, b - a, mean.r, mean.g, mean.b);
+            }
+            if (cost > bar) break;
+        }
+        return cost;
+    }
+};
+
+MatchGeometry MatchGeometryFor(const std::vector<BrushTemplate>& templates, int size, int stride, int w) {
+    MatchGeometry g;
+    g.templates = &templates;
+    g.w = w;
+    const size_t count = templates.size();
+    g.runs.resize(count);
+    g.bySize.resize(count);
+    g.outsideCost.resize(count);
+    g.chunked.resize(count);
+    for (size_t t = 0; t < count; ++t) {
+        g.runs[t] = TemplateRuns(templates[t], stride);
+        for (TemplateRun& r : g.runs[t]) r.sumsOffset = RowSums::Offset(w, r.dx0, r.dy);
+        g.bySize[t] = ExactDivider(static_cast<uint32_t>(std::max<size_t>(2, templates[t].alpha.size())));
+        const std::vector<uint8_t>& a = templates[t].alpha;
+        g.outsideCost[t].assign(a.size() + 1, 0);
+        for (size_t k = 0; k < a.size(); ++k) g.outsideCost[t][k + 1] = g.outsideCost[t][k] + ((a[k] * 255) >> 5);
+        g.chunked[t] = TemplateCost(templates[t], size, stride);
+    }
+    return g;
+}
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -587,10 +710,9 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     std::vector<uint32_t> colour(area);
     std::vector<uint8_t> angle(area);
     std::vector<uint8_t> contrast(area);
-    // The matching costs per pixel and orientation (previews and pictures up to
-    // some 2 megapixels; 28 bytes a pixel).
-    const bool keepCosts = area <= kCostMemoPixels;
-    std::vector<int32_t> costMemo(keepCosts ? area * kOrientations : 0);
+    // The scores and templates of passes 3 and 4, matched in pass 2's sweep.
+    std::vector<int32_t> laterScore[2];
+    std::vector<uint8_t> laterAngle[2];
     std::vector<BrushTemplate> templates;
     LcgRandom& rng = CurrentRandom();
 
@@ -708,200 +830,152 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             done += 8;
             report();
 
-            // Matching: per-row generators, so rows may run on any thread.
-            std::memset(score.data(), 0xFF, area * sizeof(int32_t));
-            std::memset(colour.data(), 0xFF, area * sizeof(uint32_t));
-            std::memset(angle.data(), 0xFF, area);
-            const uint32_t rowSeedBase = rng.Step();
-            std::vector<std::vector<TemplateRun>> runs(kOrientations);
-            // Per template, its runs (with their place in the row sums) and the division
-            // of its colour sums by its size.
-            std::vector<ExactDivider> bySize(kOrientations);
-            for (int t = 0; t < kOrientations; ++t) {
-                runs[t] = TemplateRuns(templates[t], stride);
-                for (TemplateRun& r : runs[t]) r.sumsOffset = RowSums::Offset(w, r.dx0, r.dy);
-                bySize[t] = ExactDivider(static_cast<uint32_t>(std::max<size_t>(2, templates[t].alpha.size())));
-            }
-            // Per template, its pixels in chunks for the interior.
-            std::vector<TemplateCost> chunked(kOrientations);
-            for (int t = 0; t < kOrientations; ++t) chunked[t] = TemplateCost(templates[t], size, stride);
-            // Per template, the outside costs of its first k pixels.
-            std::vector<std::vector<int64_t>> outsideCost(kOrientations);
-            for (int t = 0; t < kOrientations; ++t) {
-                const std::vector<uint8_t>& a = templates[t].alpha;
-                outsideCost[t].assign(a.size() + 1, 0);
-                for (size_t k = 0; k < a.size(); ++k) outsideCost[t][k + 1] = outsideCost[t][k] + ((a[k] * 255) >> 5);
-            }
-            // Passes 2 to 4 of a round match the same source with the same
-            // templates: the costs one finds (before the random part) serve the
-            // next, on pictures small enough to keep them.
-            int32_t* const costs = keepCosts && pass >= 2 ? costMemo.data() : nullptr;
-            if (costs && pass == 2) std::fill(costMemo.begin(), costMemo.end(), kCostUnknown);
-            auto matchRow = [&](int y, const RowSums& sums) {
-                if (cancelled()) return;
-                LcgRandom rowRng{rowSeedBase ^ (static_cast<uint32_t>(y) * 2654435761u)};
-                for (int x = 0; x < w; ++x) {
-                    const size_t idx = static_cast<size_t>(y) * w + x;
-                    const uint32_t p = srcAt(x, y);
-                    if (PixA(p) <= 9) {
-                        score[idx] = kNoMatch;
-                        colour[idx] = 0;
-                        continue;
+            // Matching: per-row generators, so rows may run on any thread. Passes 2 to
+            // 4 of a round match the same source with the same templates and differ
+            // only in their generators: pass 2 makes the three matchings in one sweep,
+            // each candidate's cost summed once for the three, and keeps those of
+            // passes 3 and 4 (score and template; the colour is the template's mean,
+            // found again when their turn comes).
+            const int sweeps = pass == 2 ? 3 : pass == 1 ? 1 : 0;
+            if (sweeps > 0) {
+                uint32_t rowSeedBase[3];
+                for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
+                std::memset(score.data(), 0xFF, area * sizeof(int32_t));
+                std::memset(colour.data(), 0xFF, area * sizeof(uint32_t));
+                std::memset(angle.data(), 0xFF, area);
+                if (sweeps == 3) {
+                    for (int k = 0; k < 2; ++k) {
+                        laterScore[k].assign(area, -1);
+                        laterAngle[k].assign(area, 0xFF);
                     }
-                    const int c = contrast[idx];
-                    int o = -1;
-                    if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
-                        const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
-                        const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
-                        if (std::abs(gx) > 5 || std::abs(gy) > 5) {
-                            float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
-                                       static_cast<float>(M_PI / 2);
-                            if (th < 0) th += static_cast<float>(2 * M_PI);
-                            if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
-                            o = RoundI(th * kOrientations / M_PI) % kOrientations;
+                }
+                const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
+                auto matchRow = [&](int y, const RowSums& sums) {
+                    if (cancelled()) return;
+                    LcgRandom rowRng[3];
+                    for (int k = 0; k < sweeps; ++k) rowRng[k].seed = rowSeedBase[k] ^ (static_cast<uint32_t>(y) * 2654435761u);
+                    for (int x = 0; x < w; ++x) {
+                        const size_t idx = static_cast<size_t>(y) * w + x;
+                        const uint32_t p = srcAt(x, y);
+                        if (PixA(p) <= 9) {
+                            score[idx] = kNoMatch;
+                            colour[idx] = 0;
+                            for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
+                            continue;
                         }
-                    }
-                    int cand[7], nc = 0;
-                    if (c >= 31 && o >= 0) {
-                        for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
-                    } else if (c >= 16) {
-                        for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
-                    } else {
-                        for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
-                    }
-                    int64_t best = kNoMatch;
-                    int bestT = 0;
-                    uint32_t bestColour = 0;
-                    const bool interior = x >= half && x < w - half && y >= half && y < h - half;
-                    const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
-                    for (int ci = 0; ci < nc; ++ci) {
-                        const int t = cand[ci];
-                        const BrushTemplate& bt = templates[t];
-                        const size_t m = bt.alpha.size();
-                        if (m == 0) continue;
-                        int64_t sr = 0, sg = 0, sb = 0, n = 0;
-                        if (interior) {
-#if defined(__SSE2__)
-                            // Red, green and blue side by side (the fourth lane is
-                            // unused); a template's sums stay far below 2^31.
-                            __m128i rgb = _mm_setzero_si128();
-                            const int32_t* const centreSums = sums.At(x, y);
-                            for (const TemplateRun& r : runs[t]) {
-                                const int32_t* lo = centreSums + r.sumsOffset;
-                                const int32_t* hi = lo + 3 * r.len;
-                                rgb = _mm_add_epi32(rgb, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
-                                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))));
+                        const int c = contrast[idx];
+                        int o = -1;
+                        if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                            const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
+                            const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
+                            if (std::abs(gx) > 5 || std::abs(gy) > 5) {
+                                float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
+                                           static_cast<float>(M_PI / 2);
+                                if (th < 0) th += static_cast<float>(2 * M_PI);
+                                if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
+                                o = RoundI(th * kOrientations / M_PI) % kOrientations;
                             }
-                            alignas(16) int32_t lanes[4];
-                            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), rgb);
-                            sr = lanes[0];
-                            sg = lanes[1];
-                            sb = lanes[2];
-#else
-                            for (const TemplateRun& r : runs[t]) {
-                                const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
-                                const int32_t* hi = lo + 3 * r.len;
-                                sr += hi[0] - lo[0];
-                                sg += hi[1] - lo[1];
-                                sb += hi[2] - lo[2];
-                            }
-#endif
-                            n = static_cast<int64_t>(m);
-                        } else {
-                            // The runs clipped to the picture.
-                            for (const TemplateRun& r : runs[t]) {
-                                const int py = y + r.dy;
-                                if (py < 0 || py >= h) continue;
-                                const int a = std::max(0, x + r.dx0), b = std::min(w, x + r.dx0 + r.len);
-                                if (a >= b) continue;
-                                const int32_t* lo = sums.At(a, py);
-                                const int32_t* hi = lo + 3 * (b - a);
-                                sr += hi[0] - lo[0];
-                                sg += hi[1] - lo[1];
-                                sb += hi[2] - lo[2];
-                                n += b - a;
-                            }
-                            if (n == 0) continue;
                         }
-                        // Sums and counts fit 32 bits; inside, the template's own divider.
-                        int mR, mG, mB;
-                        if (interior && m >= 2) {
-                            const ExactDivider& div = bySize[t];
-                            mR = static_cast<int>(div(static_cast<uint32_t>(sr)));
-                            mG = static_cast<int>(div(static_cast<uint32_t>(sg)));
-                            mB = static_cast<int>(div(static_cast<uint32_t>(sb)));
+                        int cand[7], nc = 0;
+                        if (c >= 31 && o >= 0) {
+                            for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
+                        } else if (c >= 16) {
+                            for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
                         } else {
-                            const int32_t n32 = static_cast<int32_t>(n);
-                            mR = static_cast<int32_t>(sr) / n32;
-                            mG = static_cast<int32_t>(sg) / n32;
-                            mB = static_cast<int32_t>(sb) / n32;
+                            for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
                         }
-                        int64_t cost = 0;
-                        // What an earlier pass over the same source and templates
-                        // learnt of this candidate: its whole cost, or a sum it
-                        // passed (the candidate loses to any lower best).
-                        int32_t* known = costs ? costs + idx * kOrientations + t : nullptr;
-                        if (known && *known >= 0) {
-                            cost = *known;
-                        } else if (known && *known != kCostUnknown && -(static_cast<int64_t>(*known) + 1) > best) {
-                            cost = -(static_cast<int64_t>(*known) + 1);
-                        } else {
-                            bool whole = true;
+                        // Per matching: its best cost, template and colour, and whether
+                        // it still tries candidates.
+                        int64_t best[3] = {kNoMatch, kNoMatch, kNoMatch};
+                        int bestT[3] = {0, 0, 0};
+                        uint32_t bestColour[3] = {0, 0, 0};
+                        bool open[3] = {true, sweeps > 1, sweeps > 2};
+                        const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                        const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
+                        for (int ci = 0; ci < nc; ++ci) {
+                            const int t = cand[ci];
+                            if (templates[t].alpha.empty()) continue;
+                            TemplateMean mean;
+                            if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
+                            // The cost is summed until it passes the highest best of the
+                            // matchings still open: past it, it loses in every one, and
+                            // where it stops does not matter.
+                            int64_t bar = -1;
+                            for (int k = 0; k < sweeps; ++k)
+                                if (open[k]) bar = std::max(bar, best[k]);
+                            if (bar < 0) break;
+                            int64_t cost;
                             if (interior) {
-                                // Where it stops once past the best does not matter: the
-                                // sum only grows, and the candidate loses either way.
-                                const TemplateCost::Result r = chunked[t].Cost(centre, mR, mG, mB, best);
-                                cost = r.cost;
-                                whole = r.whole;
+                                cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
                             } else {
-                                // Pixels outside the picture cost (alpha x 255) >> 5 each,
-                                // summed ahead per template; the rest as inside. Run by run
-                                // as inside: where the sum stops once past the best does
-                                // not matter, the candidate loses either way.
-                                const uint8_t* alpha = bt.alpha.data();
-                                const int64_t* outside = outsideCost[t].data();
-                                for (const TemplateRun& r : runs[t]) {
-                                    const int py = y + r.dy, xa = x + r.dx0;
-                                    const int a = std::clamp(0, xa, xa + r.len), b = std::clamp(w, a, xa + r.len);
-                                    if (py < 0 || py >= h || a == b) {
-                                        cost += outside[r.first + r.len] - outside[r.first];
-                                    } else {
-                                        const int ka = r.first + (a - xa), kb = r.first + (b - xa);
-                                        cost += outside[ka] - outside[r.first] + outside[r.first + r.len] - outside[kb];
-                                        cost += RunCost(pix + static_cast<size_t>(py) * stride + a, alpha + ka, b - a, mR, mG,
-                                                        mB);
-                                    }
-                                    if (cost > best) {
-                                        whole = &r == &runs[t].back();
-                                        break;
-                                    }
+                                cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
+                            }
+                            for (int k = 0; k < sweeps; ++k) {
+                                if (!open[k]) continue;
+                                const int64_t drawn =
+                                    cost + rowRng[k].Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
+                                if (drawn < best[k]) {
+                                    best[k] = drawn;
+                                    bestT[k] = t;
+                                    bestColour[k] = MakePix(255, mean.r, mean.g, mean.b);
+                                    if (drawn < 12 * mean.n) open[k] = false;
                                 }
                             }
-                            if (known) *known = static_cast<int32_t>(whole ? cost : -cost - 1);
                         }
-                        cost += rowRng.Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
-                        if (cost < best) {
-                            best = cost;
-                            bestT = t;
-                            bestColour = MakePix(255, mR, mG, mB);
-                            if (best < 12 * n) break;
+                        score[idx] = static_cast<int32_t>(best[0]);
+                        angle[idx] = static_cast<uint8_t>(bestT[0]);
+                        colour[idx] = bestColour[0];
+                        for (int k = 1; k < sweeps; ++k) {
+                            laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
+                            laterAngle[k - 1][idx] = static_cast<uint8_t>(bestT[k]);
                         }
                     }
-                    score[idx] = static_cast<int32_t>(best);
-                    angle[idx] = static_cast<uint8_t>(bestT);
-                    colour[idx] = bestColour;
-                }
-            };
-            // Rows in bands of a few, each band with the row sums of the rows its
-            // templates reach; every row draws from its own generator.
-            constexpr int kBandRows = 8;
-            const int bandCount = (h + kBandRows - 1) / kBandRows;
-            ParallelFor(0, bandCount, [&](int band) {
-                const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
-                thread_local RowSums sums;
-                sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
-                for (int y = by0; y < by1; ++y) matchRow(y, sums);
-            });
+                };
+                // Rows in bands of a few, each band with the row sums of the rows its
+                // templates reach; every row draws from its own generator.
+                constexpr int kBandRows = 8;
+                const int bandCount = (h + kBandRows - 1) / kBandRows;
+                ParallelFor(0, bandCount, [&](int band) {
+                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
+                    thread_local RowSums sums;
+                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
+                    for (int y = by0; y < by1; ++y) matchRow(y, sums);
+                });
+            } else {
+                // Pass 3 or 4: the matching pass 2 made for it, with the colours of
+                // its templates' means.
+                std::vector<int32_t>& kept = laterScore[pass - 3];
+                std::vector<uint8_t>& keptAngle = laterAngle[pass - 3];
+                std::memcpy(score.data(), kept.data(), area * sizeof(int32_t));
+                std::memcpy(angle.data(), keptAngle.data(), area);
+                const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
+                constexpr int kBandRows = 8;
+                const int bandCount = (h + kBandRows - 1) / kBandRows;
+                ParallelFor(0, bandCount, [&](int band) {
+                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
+                    thread_local RowSums sums;
+                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
+                    for (int y = by0; y < by1; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const size_t idx = static_cast<size_t>(y) * w + x;
+                            const uint8_t t = angle[idx];
+                            if (score[idx] == kNoMatch && PixA(srcAt(x, y)) <= 9) {
+                                colour[idx] = 0;
+                                continue;
+                            }
+                            if (t >= kOrientations) {
+                                colour[idx] = 0xFFFFFFFFu;  // a row the first sweep skipped
+                                continue;
+                            }
+                            TemplateMean mean;
+                            const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                            colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
+                                                                                   : 0u;
+                        }
+                });
+                kept = std::vector<int32_t>();
+                keptAngle = std::vector<uint8_t>();
+            }
             done += 40;
             report();
 
