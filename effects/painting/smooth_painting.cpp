@@ -30,6 +30,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -606,6 +607,8 @@ MatchGeometry MatchGeometryFor(const std::vector<BrushTemplate>& templates, int 
     return g;
 }
 
+std::atomic<bool> g_sharedMatching{true};
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -666,6 +669,8 @@ int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int
 }
 
 bool SmoothRunCostHasWideForm() { return kWideRuns; }
+
+void SetSmoothPaintingSharedMatching(bool on) { g_sharedMatching = on; }
 
 void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2, int /*P3*/, int /*P4*/, int /*P5*/,
                       bool preview) {
@@ -836,7 +841,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // each candidate's cost summed once for the three, and keeps those of
             // passes 3 and 4 (score and template; the colour is the template's mean,
             // found again when their turn comes).
-            const int sweeps = pass == 2 ? 3 : pass == 1 ? 1 : 0;
+            const int sweeps = !g_sharedMatching.load() ? 1 : pass == 2 ? 3 : pass == 1 ? 1 : 0;
             if (sweeps > 0) {
                 uint32_t rowSeedBase[3];
                 for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();

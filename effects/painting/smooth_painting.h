@@ -51,6 +51,11 @@ void RemoveLightSpecks(uint32_t* pixels, int w, int h);
 int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int mR, int mG, int mB, bool wide);
 bool SmoothRunCostHasWideForm();
 
+// Passes 2 to 4 of a round match in one sweep (each candidate's cost summed once
+// for the three); off, every pass matches on its own, one after the other. Both give
+// the same picture. For tests.
+void SetSmoothPaintingSharedMatching(bool on);
+
 // A rotated brush: its visible pixels relative to the centre, with their opacity.
 struct BrushTemplate {
     std::vector<int16_t> dx, dy;

@@ -193,6 +193,31 @@ TEST(SmoothPainting, OneThreadEqualsMany) {
     }
 }
 
+TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
+    // Passes 2 to 4 matched in one sweep against each pass matched on its own: a
+    // noisy picture with transparent holes (costs close together, candidates that
+    // lose in one pass and win in another), the stripes, and a picture smaller than
+    // the brush (border pixels only), at the smallest, a middle and the largest brush.
+    const SharedPicture noisy = Picture(70, 50, [](int x, int y) {
+        uint32_t v = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+        v ^= v >> 13;
+        if ((x - 20) * (x - 20) + (y - 30) * (y - 30) < 40) return 0u;  // a hole
+        const int base = x < 35 ? 60 : 170;
+        return MakePix(255, base + (v & 63), base / 2 + ((v >> 8) & 63), 200 - base / 2 + ((v >> 16) & 31));
+    });
+    const SharedPicture tiny = Picture(12, 9, [](int x, int y) {
+        return MakePix(255, 20 * x, 25 * y, 120);
+    });
+    for (const SharedPicture& src : {noisy, Stripes(), tiny})
+        for (const int p1 : {0, 35, 100}) {
+            SetSmoothPaintingSharedMatching(false);
+            const QImage plain = Paint306(src, p1, 40);
+            SetSmoothPaintingSharedMatching(true);
+            const QImage shared = Paint306(src, p1, 40);
+            EXPECT_TRUE(shared == plain) << src->width() << " " << p1;
+        }
+}
+
 TEST(SmoothPainting, FullyTransparentSourceStaysTransparent) {
     const QImage out = Paint306(Picture(30, 20, [](int, int) { return 0u; }), 35, 0);
     for (int y = 0; y < 20; ++y)
