@@ -197,9 +197,13 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
     const size_t cells = static_cast<size_t>((h + half) / g + half / g + 1) * ((w + half) / g + half / g + 1);
     strokes.reserve(std::min(cells, area));
     // Per column of the grid row's rows: the least score (the first of equals, top
-    // down) and its row; -1 when no entry is below kNone.
-    std::vector<int32_t> colScore(w);
-    std::vector<int> colRow(w);
+    // down) and its row, as one key that orders by score, then row: the score in
+    // the high half, the row in the low. A column with no entry below kNone has
+    // kNone and row 0xFFFFFFFF. The score's sign bit is flipped so that the key
+    // orders negative scores (rows a cancelled matching skipped) first, as a signed
+    // comparison does.
+    constexpr uint32_t kSign = 0x80000000u;
+    std::vector<uint64_t> colKey(w);
     auto columnLeast = [&](int x, int ry0, int ry1) {
         int32_t best = kNone;
         int row = -1;
@@ -210,8 +214,7 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
                 row = y;
             }
         }
-        colScore[x] = best;
-        colRow[x] = row;
+        colKey[x] = (static_cast<uint64_t>(static_cast<uint32_t>(best) ^ kSign) << 32) | static_cast<uint32_t>(row);
     };
     for (int i = -(half / g); i <= (h + half) / g; ++i) {
         if (cancelled()) break;
@@ -227,18 +230,19 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
             const int cx = j * g;
             const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
             // The first entry in row-major order among the least: least score, then
-            // the upper row, then the left column.
-            int32_t bestScore = kNone;
-            int bestRow = -1, bestCol = -1;
+            // the upper row (the least key), then the left column (the first of
+            // equal keys). Without branches: which column wins is unforeseeable.
+            uint64_t bestKey = UINT64_MAX;
+            int bestCol = -1;
             for (int x = rx0; x <= rx1; ++x) {
-                const int32_t v = colScore[x];
-                if (v < bestScore || (v == bestScore && bestRow >= 0 && colRow[x] < bestRow)) {
-                    bestScore = v;
-                    bestRow = colRow[x];
-                    bestCol = x;
-                }
+                const uint64_t k = colKey[x];
+                const bool less = k < bestKey;
+                bestKey = less ? k : bestKey;
+                bestCol = less ? x : bestCol;
             }
-            if (bestRow < 0) continue;
+            const int32_t bestScore = static_cast<int32_t>(static_cast<uint32_t>(bestKey >> 32) ^ kSign);
+            if (bestCol < 0 || bestScore >= kNone) continue;
+            const int bestRow = static_cast<int>(static_cast<uint32_t>(bestKey));
             const size_t bestIdx = static_cast<size_t>(bestRow) * w + bestCol;
             if (PixA(colours[bestIdx]) > 4) {
                 strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});

@@ -256,9 +256,9 @@ std::vector<SmoothStroke> PlainGridStrokes(std::vector<int32_t>& score, const st
 
 } // namespace
 
-// Scores with many ties, unmatched entries and faint colours: the collection that
-// keeps a least entry per column takes the same strokes in the same order as the
-// window scan, and leaves the same scores behind.
+// Scores with many ties, unmatched entries, negative scores and faint colours: the
+// collection that keeps a least entry per column takes the same strokes in the same
+// order as the window scan, and leaves the same scores behind.
 TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
     struct Case {
         int w, h, half, step;
@@ -273,7 +273,10 @@ TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
         std::vector<uint32_t> colours(area);
         for (size_t i = 0; i < area; ++i) {
             const uint32_t r = next() % 100;
-            score[i] = r < 10 ? 999999999 : static_cast<int32_t>(next() % 12);
+            // A few negative scores too (what a matching row skipped on cancel leaves).
+            score[i] = r < 10   ? 999999999
+                       : r < 12 ? -1 - static_cast<int32_t>(next() % 2)
+                                : static_cast<int32_t>(next() % 12);
             colours[i] = r < 15 ? MakePix(3, 1, 2, 3) : MakePix(255, 10, 20, 30);
         }
         std::vector<int32_t> plainScore = score;
