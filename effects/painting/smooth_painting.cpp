@@ -85,9 +85,52 @@ inline uint32_t SmoothBlend(uint32_t d, int a, int cr, int cg, int cb) {
                    (cg * a + PixG(d) * ia + 127) / 255, (cb * a + PixB(d) * ia + 127) / 255);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TM_SMOOTH_WIDE_BLEND 1
+// The blend of colour words c over canvas words dw under opacities aw, rounded:
+// (c a + d (255 - a) + 127) div 255 per 16-bit lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendWords(__m256i dw, __m256i aw, __m256i c, __m256i full,
+                                                                         __m256i one, __m256i bias) {
+    const __m256i v = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(c, aw), _mm256_mullo_epi16(dw, _mm256_sub_epi16(full, aw))), bias);
+    // v div 255 for 0 <= v <= 65152: (v + 1 + (v >> 8)) >> 8.
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, one), _mm256_srli_epi16(v, 8)), 8);
+}
+
+// SmoothBlend of eight pixels at a time, for processors with 256-bit integer vectors;
+// returns how many pixels it laid (a multiple of eight).
+__attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t* alpha, int len, int cr, int cg,
+                                                      int cb) {
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+    const __m256i bias = _mm256_set1_epi16(127);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+        int64_t a8;
+        std::memcpy(&a8, alpha + i, 8);
+        // Each pixel's opacity in its four bytes.
+        __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(a8));
+        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
+        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        // Within each 128-bit half, the low and the high two pixels in 16-bit lanes;
+        // the pack below puts them back in their places.
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero), c, full, one, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero), c, full, one, bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+const bool kWideBlend = __builtin_cpu_supports("avx2") != 0;
+#endif
+
 // SmoothBlend along a row: len pixels of `d` under the opacities `alpha`.
 void SmoothBlendSpan(uint32_t* d, const uint8_t* alpha, int len, int cr, int cg, int cb) {
     int i = 0;
+#if defined(TM_SMOOTH_WIDE_BLEND)
+    if (kWideBlend && len >= 8) i = SmoothBlendEight(d, alpha, len, cr, cg, cb);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
     const __m128i bias = _mm_set1_epi16(127);

@@ -92,9 +92,16 @@ TEST(SmoothPainting, StrokesSortHighestScoreFirstAndKeepTheirOrderOnTies) {
 
 TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     const int w = 37, h = 41;
-    // Three small templates: a plus sign (its pixels not row by row), a diagonal bar
-    // and a block laid row by row, of varying opacity (0 and 255 among them).
-    std::vector<BrushTemplate> templates(3);
+    // Four small templates: a plus sign (its pixels not row by row), a diagonal bar,
+    // a block laid row by row and a wide bar (rows longer than eight pixels), of
+    // varying opacity (0 and 255 among them).
+    std::vector<BrushTemplate> templates(4);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -9; dx <= 9; ++dx) {
+            templates[3].dx.push_back(static_cast<int16_t>(dx));
+            templates[3].dy.push_back(static_cast<int16_t>(dy));
+            templates[3].alpha.push_back(static_cast<uint8_t>(dx == 9 ? 255 : dx == 0 ? 0 : (dx + 9) * 29 + dy * 11 + 20));
+        }
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
             templates[2].dx.push_back(static_cast<int16_t>(dx));
@@ -119,14 +126,14 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     std::vector<uint32_t> colours(w * h);
     std::vector<SmoothStroke> strokes;
     for (int i = 0; i < w * h; ++i) {
-        angles[i] = static_cast<uint8_t>((i * 7) % 3);
+        angles[i] = static_cast<uint8_t>((i * 7) % 4);
         colours[i] = MakePix(255, (i * 37) % 256, (i * 91) % 256, (i * 13) % 256);
         if (i % 3 == 0) strokes.push_back({static_cast<uint32_t>((i * 101) % (w * h)), 0});
     }
     std::vector<uint32_t> start(w * h);
     for (int i = 0; i < w * h; ++i) start[i] = i % 5 ? 0xFFFFFFFFu : 0u;
     std::vector<uint32_t> one = start;
-    PaintSmoothStrokes(one.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(), templates, 7, 1);
+    PaintSmoothStrokes(one.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(), templates, 19, 1);
     EXPECT_NE(one, start);
     // The same strokes laid one after the other, pixel by pixel.
     std::vector<uint32_t> reference = start;
@@ -147,7 +154,7 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     for (const int bands : {2, 5, 16, 41}) {
         std::vector<uint32_t> banded = start;
         PaintSmoothStrokes(banded.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(),
-                           templates, 7, bands);
+                           templates, 19, bands);
         EXPECT_EQ(banded, one) << bands;
     }
 }
