@@ -389,38 +389,44 @@ std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t, int stride) {
 }
 
 // Running sums of red, green and blue along each of a band of source rows, so that a
-// run's sums are two looks.
+// run's sums are two looks. The three sums share one 64-bit word, blue in bits 0-20,
+// green in 21-41, red from 42 on: the word is the running sum of the pixels' words
+// packed the same way, so a difference of two words is the packed sums of the pixels
+// between (the running word may wrap and carry from field to field: a difference
+// comes out right all the same), and a field holds the sums of up to 8224 pixels
+// exactly, far more than a template has (50 x 50 at most).
 class RowSums {
 public:
+    static constexpr int kFieldBits = 21;
+    static constexpr uint64_t kFieldMask = (uint64_t(1) << kFieldBits) - 1;
+    static uint64_t Pack(uint32_t p) {
+        return uint64_t(PixB(p)) | (uint64_t(PixG(p)) << kFieldBits) | (uint64_t(PixR(p)) << (2 * kFieldBits));
+    }
+
     // Rows [r0, r1) clipped to the picture.
     void Fill(const uint32_t* pix, int stride, int w, int h, int r0, int r1) {
         r0_ = std::max(0, r0);
         r1 = std::min(h, r1);
         w1_ = w + 1;
-        // One word more: the last sums may be read four words at a time.
-        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_ * 3 + 1);
+        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_);
         for (int y = r0_; y < r1; ++y) {
             const uint32_t* row = pix + static_cast<size_t>(y) * stride;
-            int32_t* out = data_.data() + static_cast<size_t>(y - r0_) * w1_ * 3;
-            int32_t r = 0, g = 0, b = 0;
-            out[0] = out[1] = out[2] = 0;
+            uint64_t* out = data_.data() + static_cast<size_t>(y - r0_) * w1_;
+            uint64_t sum = 0;
+            out[0] = 0;
             for (int x = 0; x < w; ++x) {
-                r += PixR(row[x]);
-                g += PixG(row[x]);
-                b += PixB(row[x]);
-                out[3 * x + 3] = r;
-                out[3 * x + 4] = g;
-                out[3 * x + 5] = b;
+                sum += Pack(row[x]);
+                out[x + 1] = sum;
             }
         }
     }
-    // The sums of row y over the columns before x.
-    const int32_t* At(int x, int y) const { return data_.data() + (static_cast<size_t>(y - r0_) * w1_ + x) * 3; }
+    // The packed sums of row y over the columns before x.
+    const uint64_t* At(int x, int y) const { return data_.data() + static_cast<size_t>(y - r0_) * w1_ + x; }
     // At(x + dx, y + dy) - At(x, y) for a picture w wide.
-    static int Offset(int w, int dx, int dy) { return (dy * (w + 1) + dx) * 3; }
+    static int Offset(int w, int dx, int dy) { return dy * (w + 1) + dx; }
 
 private:
-    std::vector<int32_t> data_;
+    std::vector<uint64_t> data_;
     int r0_ = 0, w1_ = 0;
 };
 
@@ -550,33 +556,16 @@ struct MatchGeometry {
     // the picture.
     bool Mean(const RowSums& sums, int x, int y, int h, int t, bool interior, TemplateMean& out) const {
         const size_t m = (*templates)[t].alpha.size();
-        int64_t sr = 0, sg = 0, sb = 0, n = 0;
+        // The packed sums of the template's pixels: each field stays below
+        // 2500 x 255 < 2^21.
+        uint64_t packed = 0;
+        int64_t n = 0;
         if (interior) {
-#if defined(__SSE2__)
-            // Red, green and blue side by side (the fourth lane is unused); a
-            // template's sums stay far below 2^31.
-            __m128i rgb = _mm_setzero_si128();
-            const int32_t* const centreSums = sums.At(x, y);
+            const uint64_t* const centreSums = sums.At(x, y);
             for (const TemplateRun& r : runs[t]) {
-                const int32_t* lo = centreSums + r.sumsOffset;
-                const int32_t* hi = lo + 3 * r.len;
-                rgb = _mm_add_epi32(rgb, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
-                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))));
+                const uint64_t* lo = centreSums + r.sumsOffset;
+                packed += lo[r.len] - lo[0];
             }
-            alignas(16) int32_t lanes[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), rgb);
-            sr = lanes[0];
-            sg = lanes[1];
-            sb = lanes[2];
-#else
-            for (const TemplateRun& r : runs[t]) {
-                const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
-                const int32_t* hi = lo + 3 * r.len;
-                sr += hi[0] - lo[0];
-                sg += hi[1] - lo[1];
-                sb += hi[2] - lo[2];
-            }
-#endif
             n = static_cast<int64_t>(m);
         } else {
             // The runs clipped to the picture.
@@ -585,15 +574,15 @@ struct MatchGeometry {
                 if (py < 0 || py >= h) continue;
                 const int a = std::max(0, x + r.dx0), b = std::min(w, x + r.dx0 + r.len);
                 if (a >= b) continue;
-                const int32_t* lo = sums.At(a, py);
-                const int32_t* hi = lo + 3 * (b - a);
-                sr += hi[0] - lo[0];
-                sg += hi[1] - lo[1];
-                sb += hi[2] - lo[2];
+                const uint64_t* lo = sums.At(a, py);
+                packed += lo[b - a] - lo[0];
                 n += b - a;
             }
             if (n == 0) return false;
         }
+        const int64_t sb = static_cast<int64_t>(packed & RowSums::kFieldMask);
+        const int64_t sg = static_cast<int64_t>((packed >> RowSums::kFieldBits) & RowSums::kFieldMask);
+        const int64_t sr = static_cast<int64_t>((packed >> (2 * RowSums::kFieldBits)) & RowSums::kFieldMask);
         // Sums and counts fit 32 bits; inside, the template's own divider.
         if (interior && m >= 2) {
             const ExactDivider& div = bySize[t];
