@@ -225,6 +225,14 @@ TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
         }
 }
 
+TEST(SmoothPainting, AWhitePictureStaysWhiteUnderTheLargestBrush) {
+    // The largest brush (50 x 50) over white: every mean under it is white, however
+    // many pixels the template sums, so every stroke and the picture stay white.
+    const QImage out = Paint306(Picture(90, 70, [](int, int) { return 0xFFFFFFFFu; }), 100, 0);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x) ASSERT_EQ(At(out, x, y), 0xFFFFFFFFu) << x << "," << y;
+}
+
 TEST(SmoothPainting, FullyTransparentSourceStaysTransparent) {
     const QImage out = Paint306(Picture(30, 20, [](int, int) { return 0u; }), 35, 0);
     for (int y = 0; y < 20; ++y)
