@@ -245,19 +245,31 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
     // kNone and row 0xFFFFFFFF. The score's sign bit is flipped so that the key
     // orders negative scores (rows a cancelled matching skipped) first, as a signed
     // comparison does.
+    // Beside it the column's next key (its least once the least is taken), or
+    // kUnknown when that is not known and the column must be looked at again.
     constexpr uint32_t kSign = 0x80000000u;
-    std::vector<uint64_t> colKey(w);
+    constexpr uint64_t kUnknown = UINT64_MAX;
+    std::vector<uint64_t> colKey(w), colNext(w);
+    auto key = [](int32_t v, int row) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(v) ^ kSign) << 32) | static_cast<uint32_t>(row);
+    };
     auto columnLeast = [&](int x, int ry0, int ry1) {
-        int32_t best = kNone;
-        int row = -1;
+        int32_t best = kNone, next = kNone;
+        int row = -1, nextRow = -1;
         for (int y = ry0; y <= ry1; ++y) {
             const int32_t v = score[static_cast<size_t>(y) * w + x];
             if (v < best) {
+                next = best;
+                nextRow = row;
                 best = v;
                 row = y;
+            } else if (v < next) {
+                next = v;
+                nextRow = y;
             }
         }
-        colKey[x] = (static_cast<uint64_t>(static_cast<uint32_t>(best) ^ kSign) << 32) | static_cast<uint32_t>(row);
+        colKey[x] = key(best, row);
+        colNext[x] = key(next, nextRow);
     };
     for (int i = -(half / g); i <= (h + half) / g; ++i) {
         if (cancelled()) break;
@@ -290,7 +302,12 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
             if (PixA(colours[bestIdx]) > 4) {
                 strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
                 score[bestIdx] = kNone;
-                columnLeast(bestCol, ry0, ry1);
+                if (colNext[bestCol] != kUnknown) {
+                    colKey[bestCol] = colNext[bestCol];
+                    colNext[bestCol] = kUnknown;
+                } else {
+                    columnLeast(bestCol, ry0, ry1);
+                }
             }
         }
     }
