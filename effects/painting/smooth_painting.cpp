@@ -271,6 +271,35 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
         colKey[x] = key(best, row);
         colNext[x] = key(next, nextRow);
     };
+    // columnLeast over the columns [x0, x1), row by row over blocks of columns: the
+    // same steps per column, in the same order of rows, on whole cache lines and
+    // without branches.
+    auto columnsLeast = [&](int x0, int x1, int ry0, int ry1) {
+        constexpr int kBlock = 64;
+        for (int xb = x0; xb < x1; xb += kBlock) {
+            const int n = std::min(x1 - xb, kBlock);
+            int32_t best[kBlock], next[kBlock], row[kBlock], nextRow[kBlock];
+            for (int k = 0; k < n; ++k) {
+                best[k] = next[k] = kNone;
+                row[k] = nextRow[k] = -1;
+            }
+            for (int y = ry0; y <= ry1; ++y) {
+                const int32_t* line = score + static_cast<size_t>(y) * w + xb;
+                for (int k = 0; k < n; ++k) {
+                    const int32_t v = line[k];
+                    const bool least = v < best[k], second = v < next[k];
+                    next[k] = least ? best[k] : second ? v : next[k];
+                    nextRow[k] = least ? row[k] : second ? y : nextRow[k];
+                    best[k] = least ? v : best[k];
+                    row[k] = least ? y : row[k];
+                }
+            }
+            for (int k = 0; k < n; ++k) {
+                colKey[xb + k] = key(best[k], row[k]);
+                colNext[xb + k] = key(next[k], nextRow[k]);
+            }
+        }
+    };
     for (int i = -(half / g); i <= (h + half) / g; ++i) {
         if (cancelled()) break;
         const int cy = i * g;
@@ -279,7 +308,7 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
         // Bands of some 32768 looks: a small picture's grid row is quicker on this
         // thread than handed out.
         ParallelForBands(0, w, std::max(128, 32768 / (ry1 - ry0 + 1)), [&](int x0, int x1) {
-            for (int x = x0; x < x1; ++x) columnLeast(x, ry0, ry1);
+            columnsLeast(x0, x1, ry0, ry1);
         });
         for (int j = -(half / g); j <= (w + half) / g; ++j) {
             const int cx = j * g;

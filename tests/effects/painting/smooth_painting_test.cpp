@@ -278,7 +278,7 @@ TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
     struct Case {
         int w, h, half, step;
     };
-    const Case cases[] = {{37, 23, 5, 2}, {64, 41, 12, 2}, {50, 50, 25, 5}, {9, 70, 8, 3}, {1, 1, 4, 2}};
+    const Case cases[] = {{37, 23, 5, 2}, {64, 41, 12, 2}, {50, 50, 25, 5}, {9, 70, 8, 3}, {1, 1, 4, 2}, {150, 30, 6, 2}};
     uint32_t seed = 7;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (const Case& c : cases) {
