@@ -300,16 +300,51 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
             }
         }
     };
+    // The rows of the last grid row's window, whose column keys colKey holds (none
+    // before the first).
+    int prevRy0 = h, prevRy1 = h;
+    const uint32_t kNoneKey = static_cast<uint32_t>(kNone) ^ kSign;
     for (int i = -(half / g); i <= (h + half) / g; ++i) {
         if (cancelled()) break;
         const int cy = i * g;
         const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
         if (ry0 > ry1) continue;
-        // Bands of some 32768 looks: a small picture's grid row is quicker on this
-        // thread than handed out.
-        ParallelForBands(0, w, std::max(128, 32768 / (ry1 - ry0 + 1)), [&](int x0, int x1) {
-            columnsLeast(x0, x1, ry0, ry1);
-        });
+        if (prevRy0 <= ry0 && ry0 <= prevRy1 + 1 && prevRy1 <= ry1) {
+            // The window's rows moved down: a column's least stays unless its row
+            // left the window; the rows that came in can only undercut it. A column
+            // whose least left is looked over again.
+            for (int x = 0; x < w; ++x) {
+                uint64_t least = colKey[x], next = colNext[x];
+                if (static_cast<uint32_t>(least >> 32) != kNoneKey && static_cast<uint32_t>(least) < uint32_t(ry0)) {
+                    columnLeast(x, ry0, ry1);
+                    continue;
+                }
+                // The next least stays known when its row stays (or there is none).
+                bool nextKnown = next != kUnknown && (static_cast<uint32_t>(next >> 32) == kNoneKey ||
+                                                      static_cast<uint32_t>(next) >= uint32_t(ry0));
+                for (int y = prevRy1 + 1; y <= ry1; ++y) {
+                    const int32_t v = score[static_cast<size_t>(y) * w + x];
+                    if (v >= kNone) continue;
+                    const uint64_t k = key(v, y);
+                    if (k < least) {
+                        next = least;
+                        least = k;
+                    } else if (k < next) {
+                        next = k;
+                    }
+                }
+                colKey[x] = least;
+                colNext[x] = nextKnown ? next : kUnknown;
+            }
+        } else {
+            // Bands of some 32768 looks: a small picture's grid row is quicker on
+            // this thread than handed out.
+            ParallelForBands(0, w, std::max(128, 32768 / (ry1 - ry0 + 1)), [&](int x0, int x1) {
+                columnsLeast(x0, x1, ry0, ry1);
+            });
+        }
+        prevRy0 = ry0;
+        prevRy1 = ry1;
         for (int j = -(half / g); j <= (w + half) / g; ++j) {
             const int cx = j * g;
             const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
