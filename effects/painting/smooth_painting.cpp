@@ -239,108 +239,95 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
     const size_t area = static_cast<size_t>(w) * h;
     const size_t cells = static_cast<size_t>((h + half) / g + half / g + 1) * ((w + half) / g + half / g + 1);
     strokes.reserve(std::min(cells, area));
-    // Per column of the grid row's rows: the least score (the first of equals, top
-    // down) and its row, as one key that orders by score, then row: the score in
-    // the high half, the row in the low. A column with no entry below kNone has
-    // kNone and row 0xFFFFFFFF. The score's sign bit is flipped so that the key
-    // orders negative scores (rows a cancelled matching skipped) first, as a signed
-    // comparison does.
-    // Beside it the column's next key (its least once the least is taken), or
-    // kUnknown when that is not known and the column must be looked at again.
+    // An entry of a column as one key that orders by score, then row: the score in
+    // the high half, the row in the low. The score's sign bit is flipped so that the
+    // key orders negative scores (rows a cancelled matching skipped) first, as a
+    // signed comparison does. Entries of score kNone or more never count.
     constexpr uint32_t kSign = 0x80000000u;
-    constexpr uint64_t kUnknown = UINT64_MAX;
-    std::vector<uint64_t> colKey(w), colNext(w);
+    constexpr uint64_t kAll = UINT64_MAX;
+    const uint64_t noneKey = (static_cast<uint64_t>(static_cast<uint32_t>(kNone) ^ kSign) << 32) | 0xFFFFFFFFu;
     auto key = [](int32_t v, int row) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(v) ^ kSign) << 32) | static_cast<uint32_t>(row);
     };
-    auto columnLeast = [&](int x, int ry0, int ry1) {
-        int32_t best = kNone, next = kNone;
-        int row = -1, nextRow = -1;
+    auto rowOf = [](uint64_t k) { return static_cast<int>(static_cast<uint32_t>(k)); };
+    // Per column of the grid row's window: its least entries, ascending (up to
+    // kKeep), and a bound: every entry of the window not in the list has a key of at
+    // least the bound (kAll: the list holds every entry). colKey holds each column's
+    // least (noneKey when it has none), side by side for the window scan.
+    constexpr int kKeep = 4;
+    std::vector<uint64_t> colKey(w), list(static_cast<size_t>(w) * kKeep), bound(w);
+    std::vector<uint8_t> count(w);
+    auto push = [&](int x, uint64_t k) {
+        // k below the bound joins the list in order; the list's largest beyond
+        // kKeep leaves it and becomes the bound.
+        uint64_t* l = list.data() + static_cast<size_t>(x) * kKeep;
+        int n = count[x];
+        if (n == kKeep) {
+            if (k >= l[kKeep - 1]) {
+                bound[x] = k;
+                return;
+            }
+            bound[x] = l[kKeep - 1];
+            --n;
+        }
+        int i = n;
+        while (i > 0 && l[i - 1] > k) {
+            l[i] = l[i - 1];
+            --i;
+        }
+        l[i] = k;
+        count[x] = static_cast<uint8_t>(n + 1);
+    };
+    auto head = [&](int x) { return count[x] ? list[static_cast<size_t>(x) * kKeep] : noneKey; };
+    // The column's list over rows [ry0, ry1], looked over whole.
+    auto columnScan = [&](int x, int ry0, int ry1) {
+        count[x] = 0;
+        bound[x] = kAll;
         for (int y = ry0; y <= ry1; ++y) {
             const int32_t v = score[static_cast<size_t>(y) * w + x];
-            if (v < best) {
-                next = best;
-                nextRow = row;
-                best = v;
-                row = y;
-            } else if (v < next) {
-                next = v;
-                nextRow = y;
+            if (v < kNone) {
+                const uint64_t k = key(v, y);
+                if (k < bound[x]) push(x, k);
             }
         }
-        colKey[x] = key(best, row);
-        colNext[x] = key(next, nextRow);
+        colKey[x] = head(x);
     };
-    // columnLeast over the columns [x0, x1), row by row over blocks of columns: the
-    // same steps per column, in the same order of rows, on whole cache lines and
-    // without branches.
-    auto columnsLeast = [&](int x0, int x1, int ry0, int ry1) {
-        constexpr int kBlock = 64;
-        for (int xb = x0; xb < x1; xb += kBlock) {
-            const int n = std::min(x1 - xb, kBlock);
-            int32_t best[kBlock], next[kBlock], row[kBlock], nextRow[kBlock];
-            for (int k = 0; k < n; ++k) {
-                best[k] = next[k] = kNone;
-                row[k] = nextRow[k] = -1;
-            }
-            for (int y = ry0; y <= ry1; ++y) {
-                const int32_t* line = score + static_cast<size_t>(y) * w + xb;
-                for (int k = 0; k < n; ++k) {
-                    const int32_t v = line[k];
-                    const bool least = v < best[k], second = v < next[k];
-                    next[k] = least ? best[k] : second ? v : next[k];
-                    nextRow[k] = least ? row[k] : second ? y : nextRow[k];
-                    best[k] = least ? v : best[k];
-                    row[k] = least ? y : row[k];
-                }
-            }
-            for (int k = 0; k < n; ++k) {
-                colKey[xb + k] = key(best[k], row[k]);
-                colNext[xb + k] = key(next[k], nextRow[k]);
-            }
-        }
-    };
-    // The rows of the last grid row's window, whose column keys colKey holds (none
+    // The rows of the last grid row's window, whose lists the columns hold (none
     // before the first).
     int prevRy0 = h, prevRy1 = h;
-    const uint32_t kNoneKey = static_cast<uint32_t>(kNone) ^ kSign;
     for (int i = -(half / g); i <= (h + half) / g; ++i) {
         if (cancelled()) break;
         const int cy = i * g;
         const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
         if (ry0 > ry1) continue;
         if (prevRy0 <= ry0 && ry0 <= prevRy1 + 1 && prevRy1 <= ry1) {
-            // The window's rows moved down: a column's least stays unless its row
-            // left the window; the rows that came in can only undercut it. A column
-            // whose least left is looked over again.
+            // The window's rows moved down: the entries of rows that left go, those
+            // of rows that came in join below the bound. A column whose list runs
+            // out while entries may remain beyond the bound is looked over again.
             for (int x = 0; x < w; ++x) {
-                uint64_t least = colKey[x], next = colNext[x];
-                if (static_cast<uint32_t>(least >> 32) != kNoneKey && static_cast<uint32_t>(least) < uint32_t(ry0)) {
-                    columnLeast(x, ry0, ry1);
+                uint64_t* l = list.data() + static_cast<size_t>(x) * kKeep;
+                int n = 0;
+                for (int k = 0; k < count[x]; ++k)
+                    if (rowOf(l[k]) >= ry0) l[n++] = l[k];
+                count[x] = static_cast<uint8_t>(n);
+                if (n == 0 && bound[x] != kAll) {
+                    columnScan(x, ry0, ry1);
                     continue;
                 }
-                // The next least stays known when its row stays (or there is none).
-                bool nextKnown = next != kUnknown && (static_cast<uint32_t>(next >> 32) == kNoneKey ||
-                                                      static_cast<uint32_t>(next) >= uint32_t(ry0));
                 for (int y = prevRy1 + 1; y <= ry1; ++y) {
                     const int32_t v = score[static_cast<size_t>(y) * w + x];
-                    if (v >= kNone) continue;
-                    const uint64_t k = key(v, y);
-                    if (k < least) {
-                        next = least;
-                        least = k;
-                    } else if (k < next) {
-                        next = k;
+                    if (v < kNone) {
+                        const uint64_t k = key(v, y);
+                        if (k < bound[x]) push(x, k);
                     }
                 }
-                colKey[x] = least;
-                colNext[x] = nextKnown ? next : kUnknown;
+                colKey[x] = head(x);
             }
         } else {
             // Bands of some 32768 looks: a small picture's grid row is quicker on
             // this thread than handed out.
             ParallelForBands(0, w, std::max(128, 32768 / (ry1 - ry0 + 1)), [&](int x0, int x1) {
-                columnsLeast(x0, x1, ry0, ry1);
+                for (int x = x0; x < x1; ++x) columnScan(x, ry0, ry1);
             });
         }
         prevRy0 = ry0;
@@ -359,19 +346,20 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
                 bestKey = less ? k : bestKey;
                 bestCol = less ? x : bestCol;
             }
+            if (bestCol < 0 || bestKey == noneKey) continue;
             const int32_t bestScore = static_cast<int32_t>(static_cast<uint32_t>(bestKey >> 32) ^ kSign);
-            if (bestCol < 0 || bestScore >= kNone) continue;
-            const int bestRow = static_cast<int>(static_cast<uint32_t>(bestKey));
+            const int bestRow = rowOf(bestKey);
             const size_t bestIdx = static_cast<size_t>(bestRow) * w + bestCol;
             if (PixA(colours[bestIdx]) > 4) {
                 strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
                 score[bestIdx] = kNone;
-                if (colNext[bestCol] != kUnknown) {
-                    colKey[bestCol] = colNext[bestCol];
-                    colNext[bestCol] = kUnknown;
-                } else {
-                    columnLeast(bestCol, ry0, ry1);
-                }
+                // The column's least leaves its list.
+                uint64_t* l = list.data() + static_cast<size_t>(bestCol) * kKeep;
+                const int n = count[bestCol] - 1;
+                for (int k = 0; k < n; ++k) l[k] = l[k + 1];
+                count[bestCol] = static_cast<uint8_t>(n);
+                if (n == 0 && bound[bestCol] != kAll) columnScan(bestCol, ry0, ry1);
+                else colKey[bestCol] = head(bestCol);
             }
         }
     }
