@@ -1069,7 +1069,9 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         for (int x = 0; x < w; ++x) {
                             const size_t idx = static_cast<size_t>(y) * w + x;
                             const uint8_t t = angle[idx];
-                            if (score[idx] == kNoMatch && PixA(srcAt(x, y)) <= 9) {
+                            // Unmatched (transparent, or no candidate had a pixel in
+                            // the picture): no colour, as the sweep leaves it.
+                            if (score[idx] == kNoMatch) {
                                 colour[idx] = 0;
                                 continue;
                             }
