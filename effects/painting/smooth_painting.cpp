@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -350,7 +351,7 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
             const int32_t bestScore = static_cast<int32_t>(static_cast<uint32_t>(bestKey >> 32) ^ kSign);
             const int bestRow = rowOf(bestKey);
             const size_t bestIdx = static_cast<size_t>(bestRow) * w + bestCol;
-            if (PixA(colours[bestIdx]) > 4) {
+            if (!colours || PixA(colours[bestIdx]) > 4) {
                 strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
                 score[bestIdx] = kNone;
                 // The column's least leaves its list.
@@ -428,6 +429,8 @@ namespace {
 
 constexpr int kOrientations = 7;
 constexpr int32_t kNoMatch = 999999999;
+// The template of a kept matching whose visible pixel found no candidate.
+constexpr uint8_t kNoWinner = 0xFE;
 
 inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
 inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
@@ -823,6 +826,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     // The scores and templates of passes 3 and 4, matched in pass 2's sweep.
     std::vector<int32_t> laterScore[2];
     std::vector<uint8_t> laterAngle[2];
+    // Pass 4's strokes, collected and sorted beside pass 3; stopped (and waited for)
+    // when the run leaves early.
+    std::atomic<bool> stopFourth{false};
+    std::future<std::vector<SmoothStroke>> fourthStrokes;
+    struct StopOnLeave {
+        std::atomic<bool>& stop;
+        ~StopOnLeave() { stop = true; }
+    } stopOnLeave{stopFourth};
+    std::vector<SmoothStroke> collected;
+    bool haveCollected = false;
     std::vector<BrushTemplate> templates;
     LcgRandom& rng = CurrentRandom();
 
@@ -1037,7 +1050,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         colour[idx] = bestColour[0];
                         for (int k = 1; k < sweeps; ++k) {
                             laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
-                            laterAngle[k - 1][idx] = static_cast<uint8_t>(bestT[k]);
+                            laterAngle[k - 1][idx] = best[k] == kNoMatch ? kNoWinner : static_cast<uint8_t>(bestT[k]);
                         }
                     }
                 };
@@ -1056,8 +1069,26 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 // its templates' means.
                 std::vector<int32_t>& kept = laterScore[pass - 3];
                 std::vector<uint8_t>& keptAngle = laterAngle[pass - 3];
-                std::memcpy(score.data(), kept.data(), area * sizeof(int32_t));
+                if (pass == 4 && fourthStrokes.valid()) {
+                    // Collected beside pass 3: only its templates are still needed.
+                    collected = fourthStrokes.get();
+                    haveCollected = true;
+                } else {
+                    std::memcpy(score.data(), kept.data(), area * sizeof(int32_t));
+                }
                 std::memcpy(angle.data(), keptAngle.data(), area);
+                if (pass == 3 && cfg.gridStep > 1 && !laterScore[1].empty()) {
+                    // Pass 4's strokes depend on its matching alone: collected and
+                    // sorted on a thread of their own while pass 3 collects and
+                    // paints. Every entry below kNoMatch of a kept matching has a
+                    // colour.
+                    fourthStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
+                        std::vector<SmoothStroke> s = CollectGridStrokes(laterScore[1].data(), nullptr, w, h, half, step,
+                                                                         [&] { return stopFourth.load(); });
+                        SortSmoothStrokes(s);
+                        return s;
+                    });
+                }
                 const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
                 constexpr int kBandRows = 8;
                 const int bandCount = (h + kBandRows - 1) / kBandRows;
@@ -1070,13 +1101,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                             const size_t idx = static_cast<size_t>(y) * w + x;
                             const uint8_t t = angle[idx];
                             // Unmatched (transparent, or no candidate had a pixel in
-                            // the picture): no colour, as the sweep leaves it.
-                            if (score[idx] == kNoMatch) {
-                                colour[idx] = 0;
-                                continue;
-                            }
+                            // the picture): no colour, as the sweep leaves it. The
+                            // template tells, the score may be collected already.
                             if (t >= kOrientations) {
-                                colour[idx] = 0xFFFFFFFFu;  // a row the first sweep skipped
+                                const bool none = t == kNoWinner || PixA(srcAt(x, y)) <= 9;
+                                colour[idx] = none ? 0u : 0xFFFFFFFFu;  // else a row the sweep skipped
                                 continue;
                             }
                             TemplateMean mean;
@@ -1093,7 +1122,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
 
             // Stroke collection.
             std::vector<SmoothStroke> strokes;
-            if (cfg.gridStep == 1) {
+            if (haveCollected) {
+                strokes = std::move(collected);
+                collected = {};
+            } else if (cfg.gridStep == 1) {
                 size_t count = 0;
                 for (size_t i = 0; i < area; ++i) count += PixA(colour[i]) > 4;
                 strokes.reserve(count);
@@ -1104,7 +1136,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             }
             done += 20;
             report();
-            SortSmoothStrokes(strokes);
+            if (!haveCollected) SortSmoothStrokes(strokes);
+            haveCollected = false;
             done += 8;
             report();
             const size_t keep = SmoothPaintingKeepCount(strokes.size());
