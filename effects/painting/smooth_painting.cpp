@@ -437,15 +437,13 @@ inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
 
 // A stretch of a template's pixels on one row, side by side in the source.
 struct TemplateRun {
-    int offset;  // of its first pixel from the centre in the source, in pixels
-    int first;   // index of its first pixel in the template's lists
+    int first;  // index of its first pixel in the template's lists
     int len;
     int dy, dx0;
     int sumsOffset = 0;  // of its first sums from the centre's in the row sums (RowSums::Offset)
 };
 
-
-std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t, int stride) {
+std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t) {
     std::vector<TemplateRun> runs;
     for (size_t k = 0; k < t.alpha.size(); ++k) {
         if (!runs.empty()) {
@@ -455,7 +453,7 @@ std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t, int stride) {
                 continue;
             }
         }
-        runs.push_back({t.dy[k] * stride + t.dx[k], static_cast<int>(k), 1, t.dy[k], t.dx[k]});
+        runs.push_back({static_cast<int>(k), 1, t.dy[k], t.dx[k]});
     }
     return runs;
 }
@@ -704,7 +702,7 @@ MatchGeometry MatchGeometryFor(const std::vector<BrushTemplate>& templates, int 
     g.outsideCost.resize(count);
     g.chunked.resize(count);
     for (size_t t = 0; t < count; ++t) {
-        g.runs[t] = TemplateRuns(templates[t], stride);
+        g.runs[t] = TemplateRuns(templates[t]);
         for (TemplateRun& r : g.runs[t]) r.sumsOffset = RowSums::Offset(w, r.dx0, r.dy);
         g.bySize[t] = ExactDivider(static_cast<uint32_t>(std::max<size_t>(2, templates[t].alpha.size())));
         const std::vector<uint8_t>& a = templates[t].alpha;
