@@ -928,29 +928,6 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             }
             if (pass <= 2) templates = BuildBrushTemplates(*atlas, pass == 1 ? 5 : 7, size);
 
-            // Contrast map.
-            std::fill(contrast.begin(), contrast.end(), 0);
-            ParallelFor(1, std::max(1, h - 1), [&](int y) {
-                for (int x = 1; x <= w - 2; ++x) {
-                    const uint32_t p = srcAt(x, y);
-                    if (PixA(p) <= 9) continue;
-                    int sr = 0, sg = 0, sb = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            if (!dx && !dy) continue;
-                            const uint32_t q = srcAt(x + dx, y + dy);
-                            sr += PixR(q);
-                            sg += PixG(q);
-                            sb += PixB(q);
-                        }
-                    const int v = (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
-                                   std::abs(PixB(p) - (sb >> 3))) / 3;
-                    contrast[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::min(255, v));
-                }
-            });
-            done += 8;
-            report();
-
             // Matching: per-row generators, so rows may run on any thread. Passes 2 to
             // 4 of a round match the same source with the same templates and differ
             // only in their generators: pass 2 makes the three matchings in one sweep,
@@ -958,6 +935,32 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // passes 3 and 4 (score and template; the colour is the template's mean,
             // found again when their turn comes).
             const int sweeps = !g_sharedMatching.load() ? 1 : pass == 2 ? 3 : pass == 1 ? 1 : 0;
+
+            // Contrast map (the same for passes 2 to 4: made once when they share a sweep).
+            if (sweeps > 0) {
+                std::fill(contrast.begin(), contrast.end(), 0);
+                ParallelFor(1, std::max(1, h - 1), [&](int y) {
+                    for (int x = 1; x <= w - 2; ++x) {
+                        const uint32_t p = srcAt(x, y);
+                        if (PixA(p) <= 9) continue;
+                        int sr = 0, sg = 0, sb = 0;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx) {
+                                if (!dx && !dy) continue;
+                                const uint32_t q = srcAt(x + dx, y + dy);
+                                sr += PixR(q);
+                                sg += PixG(q);
+                                sb += PixB(q);
+                            }
+                        const int v = (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
+                                       std::abs(PixB(p) - (sb >> 3))) / 3;
+                        contrast[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::min(255, v));
+                    }
+                });
+            }
+            done += 8;
+            report();
+
             if (sweeps > 0) {
                 uint32_t rowSeedBase[3];
                 for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
