@@ -12,6 +12,7 @@
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/source_alpha.h"
+#include "effects/painting/template_cost.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -29,7 +30,9 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,9 +86,52 @@ inline uint32_t SmoothBlend(uint32_t d, int a, int cr, int cg, int cb) {
                    (cg * a + PixG(d) * ia + 127) / 255, (cb * a + PixB(d) * ia + 127) / 255);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TM_SMOOTH_WIDE_BLEND 1
+// The blend of colour words c over canvas words dw under opacities aw, rounded:
+// (c a + d (255 - a) + 127) div 255 per 16-bit lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendWords(__m256i dw, __m256i aw, __m256i c, __m256i full,
+                                                                         __m256i one, __m256i bias) {
+    const __m256i v = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(c, aw), _mm256_mullo_epi16(dw, _mm256_sub_epi16(full, aw))), bias);
+    // v div 255 for 0 <= v <= 65152: (v + 1 + (v >> 8)) >> 8.
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, one), _mm256_srli_epi16(v, 8)), 8);
+}
+
+// SmoothBlend of eight pixels at a time, for processors with 256-bit integer vectors;
+// returns how many pixels it laid (a multiple of eight).
+__attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t* alpha, int len, int cr, int cg,
+                                                      int cb) {
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+    const __m256i bias = _mm256_set1_epi16(127);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+        int64_t a8;
+        std::memcpy(&a8, alpha + i, 8);
+        // Each pixel's opacity in its four bytes.
+        __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(a8));
+        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
+        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        // Within each 128-bit half, the low and the high two pixels in 16-bit lanes;
+        // the pack below puts them back in their places.
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero), c, full, one, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero), c, full, one, bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+const bool kWideBlend = __builtin_cpu_supports("avx2") != 0;
+#endif
+
 // SmoothBlend along a row: len pixels of `d` under the opacities `alpha`.
 void SmoothBlendSpan(uint32_t* d, const uint8_t* alpha, int len, int cr, int cg, int cb) {
     int i = 0;
+#if defined(TM_SMOOTH_WIDE_BLEND)
+    if (kWideBlend && len >= 8) i = SmoothBlendEight(d, alpha, len, cr, cg, cb);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
     const __m128i bias = _mm_set1_epi16(127);
@@ -194,54 +240,127 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
     const size_t area = static_cast<size_t>(w) * h;
     const size_t cells = static_cast<size_t>((h + half) / g + half / g + 1) * ((w + half) / g + half / g + 1);
     strokes.reserve(std::min(cells, area));
-    // Per column of the grid row's rows: the least score (the first of equals, top
-    // down) and its row; -1 when no entry is below kNone.
-    std::vector<int32_t> colScore(w);
-    std::vector<int> colRow(w);
-    auto columnLeast = [&](int x, int ry0, int ry1) {
-        int32_t best = kNone;
-        int row = -1;
+    // An entry of a column as one key that orders by score, then row: the score in
+    // the high half, the row in the low. The score's sign bit is flipped so that the
+    // key orders negative scores (rows a cancelled matching skipped) first, as a
+    // signed comparison does. Entries of score kNone or more never count.
+    constexpr uint32_t kSign = 0x80000000u;
+    constexpr uint64_t kAll = UINT64_MAX;
+    const uint64_t noneKey = (static_cast<uint64_t>(static_cast<uint32_t>(kNone) ^ kSign) << 32) | 0xFFFFFFFFu;
+    auto key = [](int32_t v, int row) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(v) ^ kSign) << 32) | static_cast<uint32_t>(row);
+    };
+    auto rowOf = [](uint64_t k) { return static_cast<int>(static_cast<uint32_t>(k)); };
+    // Per column of the grid row's window: its least entries, ascending (up to
+    // kKeep), and a bound: every entry of the window not in the list has a key of at
+    // least the bound (kAll: the list holds every entry). colKey holds each column's
+    // least (noneKey when it has none), side by side for the window scan.
+    constexpr int kKeep = 4;
+    std::vector<uint64_t> colKey(w), list(static_cast<size_t>(w) * kKeep), bound(w);
+    std::vector<uint8_t> count(w);
+    auto push = [&](int x, uint64_t k) {
+        // k below the bound joins the list in order; the list's largest beyond
+        // kKeep leaves it and becomes the bound.
+        uint64_t* l = list.data() + static_cast<size_t>(x) * kKeep;
+        int n = count[x];
+        if (n == kKeep) {
+            if (k >= l[kKeep - 1]) {
+                bound[x] = k;
+                return;
+            }
+            bound[x] = l[kKeep - 1];
+            --n;
+        }
+        int i = n;
+        while (i > 0 && l[i - 1] > k) {
+            l[i] = l[i - 1];
+            --i;
+        }
+        l[i] = k;
+        count[x] = static_cast<uint8_t>(n + 1);
+    };
+    auto head = [&](int x) { return count[x] ? list[static_cast<size_t>(x) * kKeep] : noneKey; };
+    // The column's list over rows [ry0, ry1], looked over whole.
+    auto columnScan = [&](int x, int ry0, int ry1) {
+        count[x] = 0;
+        bound[x] = kAll;
         for (int y = ry0; y <= ry1; ++y) {
             const int32_t v = score[static_cast<size_t>(y) * w + x];
-            if (v < best) {
-                best = v;
-                row = y;
+            if (v < kNone) {
+                const uint64_t k = key(v, y);
+                if (k < bound[x]) push(x, k);
             }
         }
-        colScore[x] = best;
-        colRow[x] = row;
+        colKey[x] = head(x);
     };
+    // The rows of the last grid row's window, whose lists the columns hold (none
+    // before the first).
+    int prevRy0 = h, prevRy1 = h;
     for (int i = -(half / g); i <= (h + half) / g; ++i) {
         if (cancelled()) break;
         const int cy = i * g;
         const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
         if (ry0 > ry1) continue;
-        // Bands of some 32768 looks: a small picture's grid row is quicker on this
-        // thread than handed out.
-        ParallelForBands(0, w, std::max(128, 32768 / (ry1 - ry0 + 1)), [&](int x0, int x1) {
-            for (int x = x0; x < x1; ++x) columnLeast(x, ry0, ry1);
-        });
+        if (prevRy0 <= ry0 && ry0 <= prevRy1 + 1 && prevRy1 <= ry1) {
+            // The window's rows moved down: the entries of rows that left go, those
+            // of rows that came in join below the bound. A column whose list runs
+            // out while entries may remain beyond the bound is looked over again.
+            for (int x = 0; x < w; ++x) {
+                uint64_t* l = list.data() + static_cast<size_t>(x) * kKeep;
+                int n = 0;
+                for (int k = 0; k < count[x]; ++k)
+                    if (rowOf(l[k]) >= ry0) l[n++] = l[k];
+                count[x] = static_cast<uint8_t>(n);
+                if (n == 0 && bound[x] != kAll) {
+                    columnScan(x, ry0, ry1);
+                    continue;
+                }
+                for (int y = prevRy1 + 1; y <= ry1; ++y) {
+                    const int32_t v = score[static_cast<size_t>(y) * w + x];
+                    if (v < kNone) {
+                        const uint64_t k = key(v, y);
+                        if (k < bound[x]) push(x, k);
+                    }
+                }
+                colKey[x] = head(x);
+            }
+        } else {
+            // Bands of some 32768 looks: a small picture's grid row is quicker on
+            // this thread than handed out.
+            ParallelForBands(0, w, std::max(128, 32768 / (ry1 - ry0 + 1)), [&](int x0, int x1) {
+                for (int x = x0; x < x1; ++x) columnScan(x, ry0, ry1);
+            });
+        }
+        prevRy0 = ry0;
+        prevRy1 = ry1;
         for (int j = -(half / g); j <= (w + half) / g; ++j) {
             const int cx = j * g;
             const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
             // The first entry in row-major order among the least: least score, then
-            // the upper row, then the left column.
-            int32_t bestScore = kNone;
-            int bestRow = -1, bestCol = -1;
+            // the upper row (the least key), then the left column (the first of
+            // equal keys). Without branches: which column wins is unforeseeable.
+            uint64_t bestKey = UINT64_MAX;
+            int bestCol = -1;
             for (int x = rx0; x <= rx1; ++x) {
-                const int32_t v = colScore[x];
-                if (v < bestScore || (v == bestScore && bestRow >= 0 && colRow[x] < bestRow)) {
-                    bestScore = v;
-                    bestRow = colRow[x];
-                    bestCol = x;
-                }
+                const uint64_t k = colKey[x];
+                const bool less = k < bestKey;
+                bestKey = less ? k : bestKey;
+                bestCol = less ? x : bestCol;
             }
-            if (bestRow < 0) continue;
+            if (bestCol < 0 || bestKey == noneKey) continue;
+            const int32_t bestScore = static_cast<int32_t>(static_cast<uint32_t>(bestKey >> 32) ^ kSign);
+            const int bestRow = rowOf(bestKey);
             const size_t bestIdx = static_cast<size_t>(bestRow) * w + bestCol;
-            if (PixA(colours[bestIdx]) > 4) {
+            if (!colours || PixA(colours[bestIdx]) > 4) {
                 strokes.push_back({static_cast<uint32_t>(bestIdx), static_cast<uint32_t>(bestScore)});
                 score[bestIdx] = kNone;
-                columnLeast(bestCol, ry0, ry1);
+                // The column's least leaves its list.
+                uint64_t* l = list.data() + static_cast<size_t>(bestCol) * kKeep;
+                const int n = count[bestCol] - 1;
+                for (int k = 0; k < n; ++k) l[k] = l[k + 1];
+                count[bestCol] = static_cast<uint8_t>(n);
+                if (n == 0 && bound[bestCol] != kAll) columnScan(bestCol, ry0, ry1);
+                else colKey[bestCol] = head(bestCol);
             }
         }
     }
@@ -310,23 +429,21 @@ namespace {
 
 constexpr int kOrientations = 7;
 constexpr int32_t kNoMatch = 999999999;
-constexpr int32_t kCostUnknown = INT32_MIN;
-constexpr size_t kCostMemoPixels = size_t(1) << 21;
+// The template of a kept matching whose visible pixel found no candidate.
+constexpr uint8_t kNoWinner = 0xFE;
 
 inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
 inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
 
 // A stretch of a template's pixels on one row, side by side in the source.
 struct TemplateRun {
-    int offset;  // of its first pixel from the centre in the source, in pixels
-    int first;   // index of its first pixel in the template's lists
+    int first;  // index of its first pixel in the template's lists
     int len;
     int dy, dx0;
     int sumsOffset = 0;  // of its first sums from the centre's in the row sums (RowSums::Offset)
 };
 
-
-std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t, int stride) {
+std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t) {
     std::vector<TemplateRun> runs;
     for (size_t k = 0; k < t.alpha.size(); ++k) {
         if (!runs.empty()) {
@@ -336,44 +453,50 @@ std::vector<TemplateRun> TemplateRuns(const BrushTemplate& t, int stride) {
                 continue;
             }
         }
-        runs.push_back({t.dy[k] * stride + t.dx[k], static_cast<int>(k), 1, t.dy[k], t.dx[k]});
+        runs.push_back({static_cast<int>(k), 1, t.dy[k], t.dx[k]});
     }
     return runs;
 }
 
 // Running sums of red, green and blue along each of a band of source rows, so that a
-// run's sums are two looks.
+// run's sums are two looks. The three sums share one 64-bit word, blue in bits 0-20,
+// green in 21-41, red from 42 on: the word is the running sum of the pixels' words
+// packed the same way, so a difference of two words is the packed sums of the pixels
+// between (the running word may wrap and carry from field to field: a difference
+// comes out right all the same), and a field holds the sums of up to 8224 pixels
+// exactly, far more than a template has (50 x 50 at most).
 class RowSums {
 public:
+    static constexpr int kFieldBits = 21;
+    static constexpr uint64_t kFieldMask = (uint64_t(1) << kFieldBits) - 1;
+    static uint64_t Pack(uint32_t p) {
+        return uint64_t(PixB(p)) | (uint64_t(PixG(p)) << kFieldBits) | (uint64_t(PixR(p)) << (2 * kFieldBits));
+    }
+
     // Rows [r0, r1) clipped to the picture.
     void Fill(const uint32_t* pix, int stride, int w, int h, int r0, int r1) {
         r0_ = std::max(0, r0);
         r1 = std::min(h, r1);
         w1_ = w + 1;
-        // One word more: the last sums may be read four words at a time.
-        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_ * 3 + 1);
+        data_.resize(static_cast<size_t>(std::max(0, r1 - r0_)) * w1_);
         for (int y = r0_; y < r1; ++y) {
             const uint32_t* row = pix + static_cast<size_t>(y) * stride;
-            int32_t* out = data_.data() + static_cast<size_t>(y - r0_) * w1_ * 3;
-            int32_t r = 0, g = 0, b = 0;
-            out[0] = out[1] = out[2] = 0;
+            uint64_t* out = data_.data() + static_cast<size_t>(y - r0_) * w1_;
+            uint64_t sum = 0;
+            out[0] = 0;
             for (int x = 0; x < w; ++x) {
-                r += PixR(row[x]);
-                g += PixG(row[x]);
-                b += PixB(row[x]);
-                out[3 * x + 3] = r;
-                out[3 * x + 4] = g;
-                out[3 * x + 5] = b;
+                sum += Pack(row[x]);
+                out[x + 1] = sum;
             }
         }
     }
-    // The sums of row y over the columns before x.
-    const int32_t* At(int x, int y) const { return data_.data() + (static_cast<size_t>(y - r0_) * w1_ + x) * 3; }
+    // The packed sums of row y over the columns before x.
+    const uint64_t* At(int x, int y) const { return data_.data() + static_cast<size_t>(y - r0_) * w1_ + x; }
     // At(x + dx, y + dy) - At(x, y) for a picture w wide.
-    static int Offset(int w, int dx, int dy) { return (dy * (w + 1) + dx) * 3; }
+    static int Offset(int w, int dx, int dy) { return dy * (w + 1) + dx; }
 
 private:
-    std::vector<int32_t> data_;
+    std::vector<uint64_t> data_;
     int r0_ = 0, w1_ = 0;
 };
 
@@ -482,6 +605,116 @@ inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR,
     return RunCostFour(q, alpha, len, mR, mG, mB);
 }
 
+// The mean colour under a template and its pixel count.
+struct TemplateMean {
+    int r = 0, g = 0, b = 0;
+    int64_t n = 0;
+};
+
+// What the matching needs of each template of a pass: its runs (with their place in
+// the source and in the row sums), the division of its colour sums by its size, the
+// outside costs of its first k pixels and its chunks for inner pixels.
+struct MatchGeometry {
+    const std::vector<BrushTemplate>* templates = nullptr;
+    int w = 0;
+    std::vector<std::vector<TemplateRun>> runs;
+    std::vector<ExactDivider> bySize;
+    std::vector<std::vector<int64_t>> outsideCost;
+    std::vector<TemplateCost> chunked;
+
+    // The mean colour under template t at (x, y); false when no pixel of it lies in
+    // the picture.
+    bool Mean(const RowSums& sums, int x, int y, int h, int t, bool interior, TemplateMean& out) const {
+        const size_t m = (*templates)[t].alpha.size();
+        // The packed sums of the template's pixels: each field stays below
+        // 2500 x 255 < 2^21.
+        uint64_t packed = 0;
+        int64_t n = 0;
+        if (interior) {
+            const uint64_t* const centreSums = sums.At(x, y);
+            for (const TemplateRun& r : runs[t]) {
+                const uint64_t* lo = centreSums + r.sumsOffset;
+                packed += lo[r.len] - lo[0];
+            }
+            n = static_cast<int64_t>(m);
+        } else {
+            // The runs clipped to the picture.
+            for (const TemplateRun& r : runs[t]) {
+                const int py = y + r.dy;
+                if (py < 0 || py >= h) continue;
+                const int a = std::max(0, x + r.dx0), b = std::min(w, x + r.dx0 + r.len);
+                if (a >= b) continue;
+                const uint64_t* lo = sums.At(a, py);
+                packed += lo[b - a] - lo[0];
+                n += b - a;
+            }
+            if (n == 0) return false;
+        }
+        const int64_t sb = static_cast<int64_t>(packed & RowSums::kFieldMask);
+        const int64_t sg = static_cast<int64_t>((packed >> RowSums::kFieldBits) & RowSums::kFieldMask);
+        const int64_t sr = static_cast<int64_t>((packed >> (2 * RowSums::kFieldBits)) & RowSums::kFieldMask);
+        // Sums and counts fit 32 bits; inside, the template's own divider.
+        if (interior && m >= 2) {
+            const ExactDivider& div = bySize[t];
+            out.r = static_cast<int>(div(static_cast<uint32_t>(sr)));
+            out.g = static_cast<int>(div(static_cast<uint32_t>(sg)));
+            out.b = static_cast<int>(div(static_cast<uint32_t>(sb)));
+        } else {
+            const int32_t n32 = static_cast<int32_t>(n);
+            out.r = static_cast<int32_t>(sr) / n32;
+            out.g = static_cast<int32_t>(sg) / n32;
+            out.b = static_cast<int32_t>(sb) / n32;
+        }
+        out.n = n;
+        return true;
+    }
+
+    // The cost of template t at (x, y) near the border, summed until it passes `bar`:
+    // pixels outside the picture cost (alpha x 255) >> 5 each, the rest as inside.
+    int64_t BorderCost(const uint32_t* pix, int stride, int h, int x, int y, int t, const TemplateMean& mean,
+                       int64_t bar) const {
+        const uint8_t* alpha = (*templates)[t].alpha.data();
+        const int64_t* outside = outsideCost[t].data();
+        int64_t cost = 0;
+        for (const TemplateRun& r : runs[t]) {
+            const int py = y + r.dy, xa = x + r.dx0;
+            const int a = std::clamp(0, xa, xa + r.len), b = std::clamp(w, a, xa + r.len);
+            if (py < 0 || py >= h || a == b) {
+                cost += outside[r.first + r.len] - outside[r.first];
+            } else {
+                const int ka = r.first + (a - xa), kb = r.first + (b - xa);
+                cost += outside[ka] - outside[r.first] + outside[r.first + r.len] - outside[kb];
+                cost += RunCost(pix + static_cast<size_t>(py) * stride + a, alpha + ka, b - a, mean.r, mean.g, mean.b);
+            }
+            if (cost > bar) break;
+        }
+        return cost;
+    }
+};
+
+MatchGeometry MatchGeometryFor(const std::vector<BrushTemplate>& templates, int size, int stride, int w) {
+    MatchGeometry g;
+    g.templates = &templates;
+    g.w = w;
+    const size_t count = templates.size();
+    g.runs.resize(count);
+    g.bySize.resize(count);
+    g.outsideCost.resize(count);
+    g.chunked.resize(count);
+    for (size_t t = 0; t < count; ++t) {
+        g.runs[t] = TemplateRuns(templates[t]);
+        for (TemplateRun& r : g.runs[t]) r.sumsOffset = RowSums::Offset(w, r.dx0, r.dy);
+        g.bySize[t] = ExactDivider(static_cast<uint32_t>(std::max<size_t>(2, templates[t].alpha.size())));
+        const std::vector<uint8_t>& a = templates[t].alpha;
+        g.outsideCost[t].assign(a.size() + 1, 0);
+        for (size_t k = 0; k < a.size(); ++k) g.outsideCost[t][k + 1] = g.outsideCost[t][k] + ((a[k] * 255) >> 5);
+        g.chunked[t] = TemplateCost(templates[t], size, stride);
+    }
+    return g;
+}
+
+std::atomic<bool> g_sharedMatching{true};
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -543,6 +776,8 @@ int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int
 
 bool SmoothRunCostHasWideForm() { return kWideRuns; }
 
+void SetSmoothPaintingSharedMatching(bool on) { g_sharedMatching = on; }
+
 void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2, int /*P3*/, int /*P4*/, int /*P5*/,
                       bool preview) {
     auto cancelled = [] { return IsEffectCancelled(); };
@@ -586,10 +821,19 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     std::vector<uint32_t> colour(area);
     std::vector<uint8_t> angle(area);
     std::vector<uint8_t> contrast(area);
-    // The matching costs per pixel and orientation (previews and pictures up to
-    // some 2 megapixels; 28 bytes a pixel).
-    const bool keepCosts = area <= kCostMemoPixels;
-    std::vector<int32_t> costMemo(keepCosts ? area * kOrientations : 0);
+    // The scores and templates of passes 3 and 4, matched in pass 2's sweep.
+    std::vector<int32_t> laterScore[2];
+    std::vector<uint8_t> laterAngle[2];
+    // Pass 4's strokes, collected and sorted beside pass 3; stopped (and waited for)
+    // when the run leaves early.
+    std::atomic<bool> stopFourth{false};
+    std::future<std::vector<SmoothStroke>> fourthStrokes;
+    struct StopOnLeave {
+        std::atomic<bool>& stop;
+        ~StopOnLeave() { stop = true; }
+    } stopOnLeave{stopFourth};
+    std::vector<SmoothStroke> collected;
+    bool haveCollected = false;
     std::vector<BrushTemplate> templates;
     LcgRandom& rng = CurrentRandom();
 
@@ -684,232 +928,205 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             }
             if (pass <= 2) templates = BuildBrushTemplates(*atlas, pass == 1 ? 5 : 7, size);
 
-            // Contrast map.
-            std::fill(contrast.begin(), contrast.end(), 0);
-            ParallelFor(1, std::max(1, h - 1), [&](int y) {
-                for (int x = 1; x <= w - 2; ++x) {
-                    const uint32_t p = srcAt(x, y);
-                    if (PixA(p) <= 9) continue;
-                    int sr = 0, sg = 0, sb = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            if (!dx && !dy) continue;
-                            const uint32_t q = srcAt(x + dx, y + dy);
-                            sr += PixR(q);
-                            sg += PixG(q);
-                            sb += PixB(q);
-                        }
-                    const int v = (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
-                                   std::abs(PixB(p) - (sb >> 3))) / 3;
-                    contrast[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::min(255, v));
-                }
-            });
+            // Matching: per-row generators, so rows may run on any thread. Passes 2 to
+            // 4 of a round match the same source with the same templates and differ
+            // only in their generators: pass 2 makes the three matchings in one sweep,
+            // each candidate's cost summed once for the three, and keeps those of
+            // passes 3 and 4 (score and template; the colour is the template's mean,
+            // found again when their turn comes).
+            const int sweeps = !g_sharedMatching.load() ? 1 : pass == 2 ? 3 : pass == 1 ? 1 : 0;
+
+            // Contrast map (the same for passes 2 to 4: made once when they share a sweep).
+            if (sweeps > 0) {
+                std::fill(contrast.begin(), contrast.end(), 0);
+                ParallelFor(1, std::max(1, h - 1), [&](int y) {
+                    for (int x = 1; x <= w - 2; ++x) {
+                        const uint32_t p = srcAt(x, y);
+                        if (PixA(p) <= 9) continue;
+                        int sr = 0, sg = 0, sb = 0;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx) {
+                                if (!dx && !dy) continue;
+                                const uint32_t q = srcAt(x + dx, y + dy);
+                                sr += PixR(q);
+                                sg += PixG(q);
+                                sb += PixB(q);
+                            }
+                        const int v = (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
+                                       std::abs(PixB(p) - (sb >> 3))) / 3;
+                        contrast[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::min(255, v));
+                    }
+                });
+            }
             done += 8;
             report();
 
-            // Matching: per-row generators, so rows may run on any thread.
-            std::memset(score.data(), 0xFF, area * sizeof(int32_t));
-            std::memset(colour.data(), 0xFF, area * sizeof(uint32_t));
-            std::memset(angle.data(), 0xFF, area);
-            const uint32_t rowSeedBase = rng.Step();
-            std::vector<std::vector<TemplateRun>> runs(kOrientations);
-            // Per template, its runs (with their place in the row sums) and the division
-            // of its colour sums by its size.
-            std::vector<ExactDivider> bySize(kOrientations);
-            for (int t = 0; t < kOrientations; ++t) {
-                runs[t] = TemplateRuns(templates[t], stride);
-                for (TemplateRun& r : runs[t]) r.sumsOffset = RowSums::Offset(w, r.dx0, r.dy);
-                bySize[t] = ExactDivider(static_cast<uint32_t>(std::max<size_t>(2, templates[t].alpha.size())));
-            }
-            // Per template, the outside costs of its first k pixels.
-            std::vector<std::vector<int64_t>> outsideCost(kOrientations);
-            for (int t = 0; t < kOrientations; ++t) {
-                const std::vector<uint8_t>& a = templates[t].alpha;
-                outsideCost[t].assign(a.size() + 1, 0);
-                for (size_t k = 0; k < a.size(); ++k) outsideCost[t][k + 1] = outsideCost[t][k] + ((a[k] * 255) >> 5);
-            }
-            // Passes 2 to 4 of a round match the same source with the same
-            // templates: the costs one finds (before the random part) serve the
-            // next, on pictures small enough to keep them.
-            int32_t* const costs = keepCosts && pass >= 2 ? costMemo.data() : nullptr;
-            if (costs && pass == 2) std::fill(costMemo.begin(), costMemo.end(), kCostUnknown);
-            auto matchRow = [&](int y, const RowSums& sums) {
-                if (cancelled()) return;
-                LcgRandom rowRng{rowSeedBase ^ (static_cast<uint32_t>(y) * 2654435761u)};
-                for (int x = 0; x < w; ++x) {
-                    const size_t idx = static_cast<size_t>(y) * w + x;
-                    const uint32_t p = srcAt(x, y);
-                    if (PixA(p) <= 9) {
-                        score[idx] = kNoMatch;
-                        colour[idx] = 0;
-                        continue;
+            if (sweeps > 0) {
+                uint32_t rowSeedBase[3];
+                for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
+                std::memset(score.data(), 0xFF, area * sizeof(int32_t));
+                std::memset(colour.data(), 0xFF, area * sizeof(uint32_t));
+                std::memset(angle.data(), 0xFF, area);
+                if (sweeps == 3) {
+                    for (int k = 0; k < 2; ++k) {
+                        laterScore[k].assign(area, -1);
+                        laterAngle[k].assign(area, 0xFF);
                     }
-                    const int c = contrast[idx];
-                    int o = -1;
-                    if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
-                        const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
-                        const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
-                        if (std::abs(gx) > 5 || std::abs(gy) > 5) {
-                            float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
-                                       static_cast<float>(M_PI / 2);
-                            if (th < 0) th += static_cast<float>(2 * M_PI);
-                            if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
-                            o = RoundI(th * kOrientations / M_PI) % kOrientations;
-                        }
-                    }
-                    int cand[7], nc = 0;
-                    if (c >= 31 && o >= 0) {
-                        for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
-                    } else if (c >= 16) {
-                        for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
-                    } else {
-                        for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
-                    }
-                    int64_t best = kNoMatch;
-                    int bestT = 0;
-                    uint32_t bestColour = 0;
-                    const bool interior = x >= half && x < w - half && y >= half && y < h - half;
-                    const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
-                    for (int ci = 0; ci < nc; ++ci) {
-                        const int t = cand[ci];
-                        const BrushTemplate& bt = templates[t];
-                        const size_t m = bt.alpha.size();
-                        if (m == 0) continue;
-                        int64_t sr = 0, sg = 0, sb = 0, n = 0;
-                        if (interior) {
-#if defined(__SSE2__)
-                            // Red, green and blue side by side (the fourth lane is
-                            // unused); a template's sums stay far below 2^31.
-                            __m128i rgb = _mm_setzero_si128();
-                            const int32_t* const centreSums = sums.At(x, y);
-                            for (const TemplateRun& r : runs[t]) {
-                                const int32_t* lo = centreSums + r.sumsOffset;
-                                const int32_t* hi = lo + 3 * r.len;
-                                rgb = _mm_add_epi32(rgb, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
-                                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))));
-                            }
-                            alignas(16) int32_t lanes[4];
-                            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), rgb);
-                            sr = lanes[0];
-                            sg = lanes[1];
-                            sb = lanes[2];
-#else
-                            for (const TemplateRun& r : runs[t]) {
-                                const int32_t* lo = sums.At(x + r.dx0, y + r.dy);
-                                const int32_t* hi = lo + 3 * r.len;
-                                sr += hi[0] - lo[0];
-                                sg += hi[1] - lo[1];
-                                sb += hi[2] - lo[2];
-                            }
-#endif
-                            n = static_cast<int64_t>(m);
-                        } else {
-                            // The runs clipped to the picture.
-                            for (const TemplateRun& r : runs[t]) {
-                                const int py = y + r.dy;
-                                if (py < 0 || py >= h) continue;
-                                const int a = std::max(0, x + r.dx0), b = std::min(w, x + r.dx0 + r.len);
-                                if (a >= b) continue;
-                                const int32_t* lo = sums.At(a, py);
-                                const int32_t* hi = lo + 3 * (b - a);
-                                sr += hi[0] - lo[0];
-                                sg += hi[1] - lo[1];
-                                sb += hi[2] - lo[2];
-                                n += b - a;
-                            }
-                            if (n == 0) continue;
-                        }
-                        // Sums and counts fit 32 bits; inside, the template's own divider.
-                        int mR, mG, mB;
-                        if (interior && m >= 2) {
-                            const ExactDivider& div = bySize[t];
-                            mR = static_cast<int>(div(static_cast<uint32_t>(sr)));
-                            mG = static_cast<int>(div(static_cast<uint32_t>(sg)));
-                            mB = static_cast<int>(div(static_cast<uint32_t>(sb)));
-                        } else {
-                            const int32_t n32 = static_cast<int32_t>(n);
-                            mR = static_cast<int32_t>(sr) / n32;
-                            mG = static_cast<int32_t>(sg) / n32;
-                            mB = static_cast<int32_t>(sb) / n32;
-                        }
-                        int64_t cost = 0;
-                        // What an earlier pass over the same source and templates
-                        // learnt of this candidate: its whole cost, or a sum it
-                        // passed (the candidate loses to any lower best).
-                        int32_t* known = costs ? costs + idx * kOrientations + t : nullptr;
-                        if (known && *known >= 0) {
-                            cost = *known;
-                        } else if (known && *known != kCostUnknown && -(static_cast<int64_t>(*known) + 1) > best) {
-                            cost = -(static_cast<int64_t>(*known) + 1);
-                        } else {
-                            bool whole = true;
-                            if (interior) {
-                                // Summed a run at a time: the sum only grows, so a cost
-                                // past the best after a run was past it at some pixel of
-                                // the run, and the candidate loses either way.
-                                const uint8_t* alpha = bt.alpha.data();
-                                for (const TemplateRun& r : runs[t]) {
-                                    cost += RunCost(centre + r.offset, alpha + r.first, r.len, mR, mG, mB);
-                                    if (cost > best) {
-                                        whole = &r == &runs[t].back();
-                                        break;
-                                    }
-                                }
-                            } else {
-                                // Pixels outside the picture cost (alpha x 255) >> 5 each,
-                                // summed ahead per template; the rest as inside. Run by run
-                                // as inside: where the sum stops once past the best does
-                                // not matter, the candidate loses either way.
-                                const uint8_t* alpha = bt.alpha.data();
-                                const int64_t* outside = outsideCost[t].data();
-                                for (const TemplateRun& r : runs[t]) {
-                                    const int py = y + r.dy, xa = x + r.dx0;
-                                    const int a = std::clamp(0, xa, xa + r.len), b = std::clamp(w, a, xa + r.len);
-                                    if (py < 0 || py >= h || a == b) {
-                                        cost += outside[r.first + r.len] - outside[r.first];
-                                    } else {
-                                        const int ka = r.first + (a - xa), kb = r.first + (b - xa);
-                                        cost += outside[ka] - outside[r.first] + outside[r.first + r.len] - outside[kb];
-                                        cost += RunCost(pix + static_cast<size_t>(py) * stride + a, alpha + ka, b - a, mR, mG,
-                                                        mB);
-                                    }
-                                    if (cost > best) {
-                                        whole = &r == &runs[t].back();
-                                        break;
-                                    }
-                                }
-                            }
-                            if (known) *known = static_cast<int32_t>(whole ? cost : -cost - 1);
-                        }
-                        cost += rowRng.Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
-                        if (cost < best) {
-                            best = cost;
-                            bestT = t;
-                            bestColour = MakePix(255, mR, mG, mB);
-                            if (best < 12 * n) break;
-                        }
-                    }
-                    score[idx] = static_cast<int32_t>(best);
-                    angle[idx] = static_cast<uint8_t>(bestT);
-                    colour[idx] = bestColour;
                 }
-            };
-            // Rows in bands of a few, each band with the row sums of the rows its
-            // templates reach; every row draws from its own generator.
-            constexpr int kBandRows = 8;
-            const int bandCount = (h + kBandRows - 1) / kBandRows;
-            ParallelFor(0, bandCount, [&](int band) {
-                const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
-                thread_local RowSums sums;
-                sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
-                for (int y = by0; y < by1; ++y) matchRow(y, sums);
-            });
+                const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
+                auto matchRow = [&](int y, const RowSums& sums) {
+                    if (cancelled()) return;
+                    LcgRandom rowRng[3];
+                    for (int k = 0; k < sweeps; ++k) rowRng[k].seed = rowSeedBase[k] ^ (static_cast<uint32_t>(y) * 2654435761u);
+                    for (int x = 0; x < w; ++x) {
+                        const size_t idx = static_cast<size_t>(y) * w + x;
+                        const uint32_t p = srcAt(x, y);
+                        if (PixA(p) <= 9) {
+                            score[idx] = kNoMatch;
+                            colour[idx] = 0;
+                            for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
+                            continue;
+                        }
+                        const int c = contrast[idx];
+                        int o = -1;
+                        if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                            const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
+                            const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
+                            if (std::abs(gx) > 5 || std::abs(gy) > 5) {
+                                float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
+                                           static_cast<float>(M_PI / 2);
+                                if (th < 0) th += static_cast<float>(2 * M_PI);
+                                if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
+                                o = RoundI(th * kOrientations / M_PI) % kOrientations;
+                            }
+                        }
+                        int cand[7], nc = 0;
+                        if (c >= 31 && o >= 0) {
+                            for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
+                        } else if (c >= 16) {
+                            for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
+                        } else {
+                            for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
+                        }
+                        // Per matching: its best cost, template and colour, and whether
+                        // it still tries candidates.
+                        int64_t best[3] = {kNoMatch, kNoMatch, kNoMatch};
+                        int bestT[3] = {0, 0, 0};
+                        uint32_t bestColour[3] = {0, 0, 0};
+                        bool open[3] = {true, sweeps > 1, sweeps > 2};
+                        const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                        const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
+                        for (int ci = 0; ci < nc; ++ci) {
+                            const int t = cand[ci];
+                            if (templates[t].alpha.empty()) continue;
+                            TemplateMean mean;
+                            if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
+                            // The cost is summed until it passes the highest best of the
+                            // matchings still open: past it, it loses in every one, and
+                            // where it stops does not matter.
+                            int64_t bar = -1;
+                            for (int k = 0; k < sweeps; ++k)
+                                if (open[k]) bar = std::max(bar, best[k]);
+                            if (bar < 0) break;
+                            int64_t cost;
+                            if (interior) {
+                                cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
+                            } else {
+                                cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
+                            }
+                            for (int k = 0; k < sweeps; ++k) {
+                                if (!open[k]) continue;
+                                const int64_t drawn =
+                                    cost + rowRng[k].Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
+                                if (drawn < best[k]) {
+                                    best[k] = drawn;
+                                    bestT[k] = t;
+                                    bestColour[k] = MakePix(255, mean.r, mean.g, mean.b);
+                                    if (drawn < 12 * mean.n) open[k] = false;
+                                }
+                            }
+                        }
+                        score[idx] = static_cast<int32_t>(best[0]);
+                        angle[idx] = static_cast<uint8_t>(bestT[0]);
+                        colour[idx] = bestColour[0];
+                        for (int k = 1; k < sweeps; ++k) {
+                            laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
+                            laterAngle[k - 1][idx] = best[k] == kNoMatch ? kNoWinner : static_cast<uint8_t>(bestT[k]);
+                        }
+                    }
+                };
+                // Rows in bands of a few, each band with the row sums of the rows its
+                // templates reach; every row draws from its own generator.
+                constexpr int kBandRows = 8;
+                const int bandCount = (h + kBandRows - 1) / kBandRows;
+                ParallelFor(0, bandCount, [&](int band) {
+                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
+                    thread_local RowSums sums;
+                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
+                    for (int y = by0; y < by1; ++y) matchRow(y, sums);
+                });
+            } else {
+                // Pass 3 or 4: the matching pass 2 made for it, with the colours of
+                // its templates' means.
+                std::vector<int32_t>& kept = laterScore[pass - 3];
+                std::vector<uint8_t>& keptAngle = laterAngle[pass - 3];
+                if (pass == 4 && fourthStrokes.valid()) {
+                    // Collected beside pass 3: only its templates are still needed.
+                    collected = fourthStrokes.get();
+                    haveCollected = true;
+                } else {
+                    std::memcpy(score.data(), kept.data(), area * sizeof(int32_t));
+                }
+                std::memcpy(angle.data(), keptAngle.data(), area);
+                if (pass == 3 && cfg.gridStep > 1 && !laterScore[1].empty()) {
+                    // Pass 4's strokes depend on its matching alone: collected and
+                    // sorted on a thread of their own while pass 3 collects and
+                    // paints. Every entry below kNoMatch of a kept matching has a
+                    // colour.
+                    fourthStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
+                        std::vector<SmoothStroke> s = CollectGridStrokes(laterScore[1].data(), nullptr, w, h, half, step,
+                                                                         [&] { return stopFourth.load(); });
+                        SortSmoothStrokes(s);
+                        return s;
+                    });
+                }
+                const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
+                constexpr int kBandRows = 8;
+                const int bandCount = (h + kBandRows - 1) / kBandRows;
+                ParallelFor(0, bandCount, [&](int band) {
+                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
+                    thread_local RowSums sums;
+                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
+                    for (int y = by0; y < by1; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const size_t idx = static_cast<size_t>(y) * w + x;
+                            const uint8_t t = angle[idx];
+                            // Unmatched (transparent, or no candidate had a pixel in
+                            // the picture): no colour, as the sweep leaves it. The
+                            // template tells, the score may be collected already.
+                            if (t >= kOrientations) {
+                                const bool none = t == kNoWinner || PixA(srcAt(x, y)) <= 9;
+                                colour[idx] = none ? 0u : 0xFFFFFFFFu;  // else a row the sweep skipped
+                                continue;
+                            }
+                            TemplateMean mean;
+                            const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                            colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
+                                                                                   : 0u;
+                        }
+                });
+                kept = std::vector<int32_t>();
+                keptAngle = std::vector<uint8_t>();
+            }
             done += 40;
             report();
 
             // Stroke collection.
             std::vector<SmoothStroke> strokes;
-            if (cfg.gridStep == 1) {
+            if (haveCollected) {
+                strokes = std::move(collected);
+                collected = {};
+            } else if (cfg.gridStep == 1) {
                 size_t count = 0;
                 for (size_t i = 0; i < area; ++i) count += PixA(colour[i]) > 4;
                 strokes.reserve(count);
@@ -920,7 +1137,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             }
             done += 20;
             report();
-            SortSmoothStrokes(strokes);
+            if (!haveCollected) SortSmoothStrokes(strokes);
+            haveCollected = false;
             done += 8;
             report();
             const size_t keep = SmoothPaintingKeepCount(strokes.size());

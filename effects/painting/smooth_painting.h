@@ -31,6 +31,7 @@ void SortSmoothStrokes(std::vector<SmoothStroke>& strokes);
 // smallest score below 999999999 in the window of rows and columns within `half` of
 // the cell's centre, scanned row by row; when its colour's alpha is above 4 it gives
 // a stroke and its score becomes 999999999 so that no later window takes it.
+// Without `colours` every entry below 999999999 counts as one with a colour.
 // `cancelled` is asked before every grid row; collecting stops when it answers true.
 // Columns of each grid row keep their own least entry, so a window looks at one
 // entry per column rather than at every entry.
@@ -50,6 +51,11 @@ void RemoveLightSpecks(uint32_t* pixels, int w, int h);
 // four; both give the same sum.
 int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int mR, int mG, int mB, bool wide);
 bool SmoothRunCostHasWideForm();
+
+// Passes 2 to 4 of a round match in one sweep (each candidate's cost summed once
+// for the three); off, every pass matches on its own, one after the other. Both give
+// the same picture. For tests.
+void SetSmoothPaintingSharedMatching(bool on);
 
 // A rotated brush: its visible pixels relative to the centre, with their opacity.
 struct BrushTemplate {

@@ -92,9 +92,16 @@ TEST(SmoothPainting, StrokesSortHighestScoreFirstAndKeepTheirOrderOnTies) {
 
 TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     const int w = 37, h = 41;
-    // Three small templates: a plus sign (its pixels not row by row), a diagonal bar
-    // and a block laid row by row, of varying opacity (0 and 255 among them).
-    std::vector<BrushTemplate> templates(3);
+    // Four small templates: a plus sign (its pixels not row by row), a diagonal bar,
+    // a block laid row by row and a wide bar (rows longer than eight pixels), of
+    // varying opacity (0 and 255 among them).
+    std::vector<BrushTemplate> templates(4);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -9; dx <= 9; ++dx) {
+            templates[3].dx.push_back(static_cast<int16_t>(dx));
+            templates[3].dy.push_back(static_cast<int16_t>(dy));
+            templates[3].alpha.push_back(static_cast<uint8_t>(dx == 9 ? 255 : dx == 0 ? 0 : (dx + 9) * 29 + dy * 11 + 20));
+        }
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
             templates[2].dx.push_back(static_cast<int16_t>(dx));
@@ -119,14 +126,14 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     std::vector<uint32_t> colours(w * h);
     std::vector<SmoothStroke> strokes;
     for (int i = 0; i < w * h; ++i) {
-        angles[i] = static_cast<uint8_t>((i * 7) % 3);
+        angles[i] = static_cast<uint8_t>((i * 7) % 4);
         colours[i] = MakePix(255, (i * 37) % 256, (i * 91) % 256, (i * 13) % 256);
         if (i % 3 == 0) strokes.push_back({static_cast<uint32_t>((i * 101) % (w * h)), 0});
     }
     std::vector<uint32_t> start(w * h);
     for (int i = 0; i < w * h; ++i) start[i] = i % 5 ? 0xFFFFFFFFu : 0u;
     std::vector<uint32_t> one = start;
-    PaintSmoothStrokes(one.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(), templates, 7, 1);
+    PaintSmoothStrokes(one.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(), templates, 19, 1);
     EXPECT_NE(one, start);
     // The same strokes laid one after the other, pixel by pixel.
     std::vector<uint32_t> reference = start;
@@ -147,7 +154,7 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     for (const int bands : {2, 5, 16, 41}) {
         std::vector<uint32_t> banded = start;
         PaintSmoothStrokes(banded.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(),
-                           templates, 7, bands);
+                           templates, 19, bands);
         EXPECT_EQ(banded, one) << bands;
     }
 }
@@ -193,6 +200,39 @@ TEST(SmoothPainting, OneThreadEqualsMany) {
     }
 }
 
+TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
+    // Passes 2 to 4 matched in one sweep against each pass matched on its own: a
+    // noisy picture with transparent holes (costs close together, candidates that
+    // lose in one pass and win in another), the stripes, and a picture smaller than
+    // the brush (border pixels only), at the smallest, a middle and the largest brush.
+    const SharedPicture noisy = Picture(70, 50, [](int x, int y) {
+        uint32_t v = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+        v ^= v >> 13;
+        if ((x - 20) * (x - 20) + (y - 30) * (y - 30) < 40) return 0u;  // a hole
+        const int base = x < 35 ? 60 : 170;
+        return MakePix(255, base + (v & 63), base / 2 + ((v >> 8) & 63), 200 - base / 2 + ((v >> 16) & 31));
+    });
+    const SharedPicture tiny = Picture(12, 9, [](int x, int y) {
+        return MakePix(255, 20 * x, 25 * y, 120);
+    });
+    for (const SharedPicture& src : {noisy, Stripes(), tiny})
+        for (const int p1 : {0, 35, 100}) {
+            SetSmoothPaintingSharedMatching(false);
+            const QImage plain = Paint306(src, p1, 40);
+            SetSmoothPaintingSharedMatching(true);
+            const QImage shared = Paint306(src, p1, 40);
+            EXPECT_TRUE(shared == plain) << src->width() << " " << p1;
+        }
+}
+
+TEST(SmoothPainting, AWhitePictureStaysWhiteUnderTheLargestBrush) {
+    // The largest brush (50 x 50) over white: every mean under it is white, however
+    // many pixels the template sums, so every stroke and the picture stay white.
+    const QImage out = Paint306(Picture(90, 70, [](int, int) { return 0xFFFFFFFFu; }), 100, 0);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x) ASSERT_EQ(At(out, x, y), 0xFFFFFFFFu) << x << "," << y;
+}
+
 TEST(SmoothPainting, FullyTransparentSourceStaysTransparent) {
     const QImage out = Paint306(Picture(30, 20, [](int, int) { return 0u; }), 35, 0);
     for (int y = 0; y < 20; ++y)
@@ -231,14 +271,14 @@ std::vector<SmoothStroke> PlainGridStrokes(std::vector<int32_t>& score, const st
 
 } // namespace
 
-// Scores with many ties, unmatched entries and faint colours: the collection that
-// keeps a least entry per column takes the same strokes in the same order as the
-// window scan, and leaves the same scores behind.
+// Scores with many ties, unmatched entries, negative scores and faint colours: the
+// collection that keeps a least entry per column takes the same strokes in the same
+// order as the window scan, and leaves the same scores behind.
 TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
     struct Case {
         int w, h, half, step;
     };
-    const Case cases[] = {{37, 23, 5, 2}, {64, 41, 12, 2}, {50, 50, 25, 5}, {9, 70, 8, 3}, {1, 1, 4, 2}};
+    const Case cases[] = {{37, 23, 5, 2}, {64, 41, 12, 2}, {50, 50, 25, 5}, {9, 70, 8, 3}, {1, 1, 4, 2}, {150, 30, 6, 2}};
     uint32_t seed = 7;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (const Case& c : cases) {
@@ -248,7 +288,10 @@ TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
         std::vector<uint32_t> colours(area);
         for (size_t i = 0; i < area; ++i) {
             const uint32_t r = next() % 100;
-            score[i] = r < 10 ? 999999999 : static_cast<int32_t>(next() % 12);
+            // A few negative scores too (what a matching row skipped on cancel leaves).
+            score[i] = r < 10   ? 999999999
+                       : r < 12 ? -1 - static_cast<int32_t>(next() % 2)
+                                : static_cast<int32_t>(next() % 12);
             colours[i] = r < 15 ? MakePix(3, 1, 2, 3) : MakePix(255, 10, 20, 30);
         }
         std::vector<int32_t> plainScore = score;

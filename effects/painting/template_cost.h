@@ -1,0 +1,47 @@
+#pragma once
+// The matching cost of a brush template over the source, for a pixel whose whole
+// template square lies in the picture: the sum over the template's pixels (in list
+// order) of ((|dR| + |dG| + |dB|) x alpha) >> 5 against a mean colour, given up once
+// it passes the best cost so far.
+//
+// The template's pixels are laid out once as chunks of eight side-by-side pixels of
+// one row, each with its opacities (zero in the lanes outside the template), placed
+// inside the template square so that every read stays in the picture. The cost is
+// then a chain of eight-lane steps with no per-row set-up; the sum is looked at only
+// at the end of a row of the template, every few chunks, which gives the same
+// answer: the sum only grows, so once past the best it stays past it.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+struct BrushTemplate;
+
+class TemplateCost {
+public:
+    TemplateCost() = default;
+    // `size` is the side of the template square (at least 8), `stride` the source's
+    // row stride in pixels.
+    TemplateCost(const BrushTemplate& t, int size, int stride);
+
+    struct Result {
+        int64_t cost;  // the whole sum, or a part of it past `best`
+        bool whole;    // every pixel summed
+    };
+    // The cost at the source pixel `centre` against the mean (mR, mG, mB). `wide`
+    // takes the eight lanes at once where the processor can (TemplateCostHasWideForm),
+    // otherwise lane by lane; both give the same answer.
+    Result Cost(const uint32_t* centre, int mR, int mG, int mB, int64_t best, bool wide = true) const;
+
+    size_t ChunkCount() const { return offset_.size(); }
+
+private:
+    std::vector<int32_t> offset_;      // per chunk: its first pixel from the centre, in the source
+    std::vector<uint32_t> alphaPair_;  // per chunk, eight lanes: the opacity in both 16-bit halves
+    std::vector<uint32_t> checkAt_;    // chunk counts after which the sum is looked at; the last is all
+};
+
+bool TemplateCostHasWideForm();
+
+} // namespace tq
