@@ -33,6 +33,9 @@ namespace {
 // and ruled lines on top of the painter's planes); a sixth on top.
 // The pop-art print (614): its peak grew by 14.3 bytes per added pixel from 12 to 48
 // megapixels (its analysis is capped at 1.5 megapixels); a sixth on top.
+// Smooth painting (306) and Gouache (308) measured again after their speed work: 35.7
+// and 42.0-43.8 bytes per added pixel (306 keeps two more passes' scores and templates
+// while it matches them in one sweep); a sixth on top.
 // Smallest pictures: below them the effect gave a fully transparent or a white page
 // (with its factory parameters or with 50 for each).
 const EffectAdmission kAdmissions[] = {
@@ -40,7 +43,7 @@ const EffectAdmission kAdmissions[] = {
     {100, 23, 1, 1}, {101, 22, 2, 2}, {102, 16, 3, 3}, {103, 35, 6, 6}, {104, 28, 2, 2},
     {200, 19, 1, 1}, {201, 19, 5, 5}, {202, 18, 8, 8}, {203, 31, 2, 2}, {204, 36, 2, 2},
     {300, 23, 1, 1}, {301, 34, 4, 4}, {302, 16, 1, 1}, {303, 16, 24, 24}, {304, 16, 56, 56},
-    {305, 25, 10, 10}, {306, 31, 1, 1}, {307, 16, 20, 20}, {308, 48, 4, 4},
+    {305, 25, 10, 10}, {306, 42, 1, 1}, {307, 16, 20, 20}, {308, 51, 4, 4},
     {309, 36, 28, 28}, {310, 26, 3, 3}, {311, 38, 1, 1}, {312, 38, 3, 3},
     {400, 26, 1, 1}, {401, 16, 1, 1}, {402, 18, 1, 1}, {403, 16, 1, 1}, {404, 19, 1, 1}, {405, 20, 1, 1},
     {406, 19, 1, 1},
