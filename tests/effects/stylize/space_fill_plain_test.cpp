@@ -265,3 +265,46 @@ TEST(SpaceFillPlainLoops, FastModuloIsTheRemainder) {
         ASSERT_EQ(FastModulo(n)(state), state % n) << state << " " << n;
     }
 }
+
+// The phases of the covered pixels within a disc, as a plain scan of every pixel finds
+// them: for sample steps 1 to 4, every or some phases wanted, small and large discs,
+// discs reaching over the borders, on pictures covered to a tenth, a half and nine
+// tenths (a row of this picture starts anywhere in a 64-pixel word of the bit map).
+TEST(SpaceFillPlainLoops, CoveredPhasesAgreeWithThePlainScan) {
+    int some = 0, none = 0, partial = 0;
+    for (double coverage : {0.1, 0.5, 0.9}) {
+        Scene scene;
+        MakeScene(scene, false, coverage, 9001u + static_cast<uint32_t>(coverage * 10));
+        const SFDContext& ctx = scene.ctx;
+        uint32_t state = 4711;
+        for (int i = 0; i < 3000; ++i) {
+            const float cx = -10 + SFDContext::RngFloat(state) * (ctx.w + 20);
+            const float cy = -10 + SFDContext::RngFloat(state) * (ctx.h + 20);
+            const float radius = 0.3f + 34 * SFDContext::RngFloat(state) * SFDContext::RngFloat(state);
+            const int step = 1 + SFDContext::RngInt(state, 4);
+            const uint32_t all = (1u << (step * step)) - 1;
+            uint32_t wanted = all;
+            if (i % 2) {
+                SFDContext::RngStep(state);
+                wanted = state & all;
+            }
+            const double r = static_cast<double>(radius) - 0.01;
+            uint32_t plain = 0;
+            for (int y = 0; y < ctx.h; ++y)
+                for (int x = 0; x < ctx.w; ++x) {
+                    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                    if (r > 0 && ctx.IsCovered(x, y) && dx * dx + dy * dy <= r * r)
+                        plain |= 1u << ((y % step) * step + x % step);
+                }
+            plain &= wanted;
+            const uint32_t fast = CoveredPhasesWithin(ctx, cx, cy, radius, step, wanted);
+            ASSERT_EQ(fast, plain) << i << " at " << cx << "," << cy << " radius " << radius << " step " << step
+                                   << " wanted " << wanted << " coverage " << coverage;
+            (plain == 0 ? none : some)++;
+            partial += plain != 0 && plain != wanted;
+        }
+    }
+    EXPECT_GT(some, 1000);
+    EXPECT_GT(none, 1000);
+    EXPECT_GT(partial, 300);
+}
