@@ -128,6 +128,9 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
     const bool shareRejection = numRot > 1;
     const float inscribed = InscribedRadius(run.kind, half);
     const int step = SampleStep(half);
+    std::vector<SamplePhaseFinder> phaseAt;
+    if (shareRejection)
+        for (int j = 0; j < numRot; ++j) phaseAt.emplace_back(run.kind, half, rotCos[j], rotSin[j], step);
     std::vector<std::vector<SFDCandidate>> workerCands(workers);
     std::vector<int> workerCounts(workers, 0);
     const EffectContext runContext = ThreadEffectContext();
@@ -163,7 +166,7 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
                 if (shareRejection) {
                     uint32_t wanted = 0;
                     for (int j = 0; j < numRot; ++j) {
-                        phase[j] = SamplePhase(ShapeBox(ctx, run.kind, X, Y, half, rotCos[j], rotSin[j], true), step);
+                        phase[j] = phaseAt[j](X, Y);
                         wanted |= phase[j];
                     }
                     rejected = CoveredPhasesWithin(ctx, X, Y, inscribed, step, wanted);

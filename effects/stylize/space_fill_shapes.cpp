@@ -115,6 +115,20 @@ SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, fl
     return b;
 }
 
+SamplePhaseFinder::SamplePhaseFinder(SFDShapeKind kind, float half, float cosR, float sinR, int step)
+    : step_(step), triangle_(kind == SFDShapeKind::Triangle) {
+    if (triangle_) {
+        // A corner's coordinate is the centre's plus an offset; rounding a sum keeps the
+        // order of the offsets, so the least corner is the centre plus the least offset.
+        const Corners c = TriangleCorners(0.0f, 0.0f, half, cosR, sinR);
+        cornerX_ = std::min({c.ax, c.bx, c.cx});
+        cornerY_ = std::min({c.ay, c.by, c.cy});
+    } else {
+        reach_ = kind == SFDShapeKind::Square ? static_cast<int>(std::ceil(half * (std::fabs(cosR) + std::fabs(sinR))))
+                                              : static_cast<int>(std::ceil(half));
+    }
+}
+
 bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR) {
     return Outline(kind, cx, cy, half, cosR, sinR).HoldsPixel(x, y);
 }

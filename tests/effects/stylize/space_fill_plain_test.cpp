@@ -308,3 +308,33 @@ TEST(SpaceFillPlainLoops, CoveredPhasesAgreeWithThePlainScan) {
     EXPECT_GT(none, 1000);
     EXPECT_GT(partial, 300);
 }
+
+// The sample phase worked out from the corner offsets is the phase of the evaluation
+// box itself, for every kind, size and orientation, at centres inside the picture, at
+// its borders and beyond them.
+TEST(SpaceFillPlainLoops, SamplePhaseFromOffsetsIsTheBoxesPhase) {
+    SFDContext ctx;
+    ctx.w = 203;
+    ctx.h = 157;
+    const SFDShapeKind kinds[] = {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle};
+    uint32_t state = 8080;
+    int phasesSeen = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const SFDShapeKind kind = kinds[i % 3];
+        const float half = 0.5f + 40 * SFDContext::RngFloat(state);
+        const float a = 7 * SFDContext::RngFloat(state);
+        const float cosR = std::cos(a), sinR = std::sin(a);
+        for (int step = 1; step <= 3; ++step) {
+            const SamplePhaseFinder phaseAt(kind, half, cosR, sinR, step);
+            for (int k = 0; k < 20; ++k) {
+                const float cx = -20 + SFDContext::RngFloat(state) * (ctx.w + 40);
+                const float cy = -20 + SFDContext::RngFloat(state) * (ctx.h + 40);
+                const uint32_t expected = SamplePhase(ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true), step);
+                ASSERT_EQ(phaseAt(cx, cy), expected)
+                    << "kind " << static_cast<int>(kind) << " half " << half << " angle " << a << " at " << cx << "," << cy;
+                phasesSeen |= static_cast<int>(expected);
+            }
+        }
+    }
+    EXPECT_EQ(phasesSeen, 0x1FF);  // every phase of the 3 x 3 grid occurs
+}
