@@ -2,6 +2,7 @@
 // rules read: the evaluation (box spread from plain sums, then every sample in reading
 // order), the free test and the marking, on a photograph partly covered by shapes.
 #include "effects/effect_test_pictures.h"
+#include "effects/stylize/space_fill_levels.h"
 #include "effects/stylize/space_fill_shapes.h"
 #include "gfx/image.h"
 
@@ -337,4 +338,77 @@ TEST(SpaceFillPlainLoops, SamplePhaseFromOffsetsIsTheBoxesPhase) {
         }
     }
     EXPECT_EQ(phasesSeen, 0x1FF);  // every phase of the 3 x 3 grid occurs
+}
+
+// The last fill against the rule written out plainly: every pixel still uncovered, in
+// reading order, gets the largest shape that is free (plain free test, an orientation
+// drawn for every size tried) from the smallest size down by 0.7 to half 0.5, in its
+// mean colour or, failing that at the last size, the pixel's own. Gaps of every width
+// on pictures covered to a half, three quarters and nineteen twentieths.
+TEST(SpaceFillPlainLoops, LastFillAgreesWithThePlainLoop) {
+    const SFDShapeKind kinds[] = {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle};
+    int shapes = 0;
+    for (double coverage : {0.5, 0.75, 0.95})
+        for (const SFDShapeKind kind : kinds)
+            for (float minHalf : {1.3f, 3.2f, 7.5f}) {
+                Scene fastScene, plainScene;
+                const uint32_t sceneSeed = 606u + static_cast<uint32_t>(coverage * 100);
+                MakeScene(fastScene, true, coverage, sceneSeed);
+                MakeScene(plainScene, true, coverage, sceneSeed);
+                SFDRun run;
+                run.kind = kind;
+                run.minHalf = minHalf;
+                run.seed = 1969;
+                std::swap(run.ctx, fastScene.ctx);
+                run.total = static_cast<int64_t>(run.ctx.w) * run.ctx.h;
+                std::vector<SFDCandidate> fast;
+                run.DrawShape = [&](const SFDCandidate& c) { fast.push_back(c); };
+                FillRemainingGaps(run);
+
+                SFDContext& ctx = plainScene.ctx;
+                std::vector<SFDCandidate> plain;
+                uint32_t state = 1969u + 104723u;
+                const float sym = kind == SFDShapeKind::Square ? 1.5707964f : kind == SFDShapeKind::Triangle ? 2.0943952f : 0.0f;
+                for (int y = 0; y < ctx.h; ++y)
+                    for (int x = 0; x < ctx.w; ++x) {
+                        if (ctx.IsCovered(x, y)) continue;
+                        const float cx = x + 0.5f, cy = y + 0.5f;
+                        for (float half = std::max(minHalf, 0.5f);; half *= 0.7f) {
+                            const bool last = half < 0.5f / 0.7f;
+                            if (last) half = 0.5f;
+                            float cosR = 1, sinR = 0;
+                            if (sym > 0) {
+                                const float a = SFDContext::RngFloat(state) * sym;
+                                cosR = std::cos(a), sinR = std::sin(a);
+                            }
+                            if (!PlainIsFree(ctx, kind, cx, cy, half, cosR, sinR)) {
+                                ASSERT_FALSE(last) << x << "," << y;  // the pixel alone always fits
+                                continue;
+                            }
+                            SFDCandidate c;
+                            if (!EvaluateShape(ctx, kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, c)) {
+                                if (!last) continue;
+                                const uint32_t p = ctx.Pixel(x, y);
+                                c.X = cx, c.Y = cy, c.Half = half, c.CosR = cosR, c.SinR = sinR;
+                                c.R8 = static_cast<uint8_t>(PixR(p)), c.G8 = static_cast<uint8_t>(PixG(p)),
+                                c.B8 = static_cast<uint8_t>(PixB(p));
+                            }
+                            MarkShapeCovered(ctx, kind, cx, cy, half, cosR, sinR);
+                            plain.push_back(c);
+                            break;
+                        }
+                    }
+                ASSERT_EQ(fast.size(), plain.size()) << static_cast<int>(kind) << " " << minHalf << " " << coverage;
+                for (size_t i = 0; i < plain.size(); ++i) {
+                    const SFDCandidate &f = fast[i], &p = plain[i];
+                    ASSERT_EQ(std::make_tuple(f.X, f.Y, f.Half, f.CosR, f.SinR, f.R8, f.G8, f.B8),
+                              std::make_tuple(p.X, p.Y, p.Half, p.CosR, p.SinR, p.R8, p.G8, p.B8))
+                        << i << " kind " << static_cast<int>(kind) << " " << minHalf << " " << coverage;
+                }
+                EXPECT_EQ(run.ctx.CoveredCount, ctx.CoveredCount);
+                for (int y = 0; y < ctx.h; ++y)
+                    for (int x = 0; x < ctx.w; ++x) ASSERT_TRUE(run.ctx.IsCovered(x, y)) << x << "," << y;
+                shapes += static_cast<int>(plain.size());
+            }
+    EXPECT_GT(shapes, 3000);
 }
