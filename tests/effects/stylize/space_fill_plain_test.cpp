@@ -412,3 +412,42 @@ TEST(SpaceFillPlainLoops, LastFillAgreesWithThePlainLoop) {
             }
     EXPECT_GT(shapes, 3000);
 }
+
+// The edge map against the rule written out: the Sobel magnitude of the luminance
+// (77 R + 150 G + 29 B) / 256 at every inner pixel, 0 on the border, divided by the
+// largest magnitude; on a photograph taller than many row bands and on a picture
+// whose strongest edge lies in its last inner row.
+TEST(SpaceFillPlainLoops, EdgeMapAgreesWithThePlainLoop) {
+    QImage lastRowEdge = MakeSurface(97, 301);
+    lastRowEdge.fill(0xFF808080u);
+    for (int x = 0; x < 97; ++x) reinterpret_cast<uint32_t*>(lastRowEdge.scanLine(300))[x] = 0xFFFFFFFFu;
+    for (int x = 40; x < 50; ++x) reinterpret_cast<uint32_t*>(lastRowEdge.scanLine(100))[x] = 0xFF909090u;
+    const QImage pictures[] = {tq::testing::Photo("coffee.png", 333)->copy(), lastRowEdge};
+    for (const QImage& img : pictures) {
+        SFDContext ctx;
+        ctx.w = img.width();
+        ctx.h = img.height();
+        ctx.SrcRows.resize(ctx.h);
+        for (int y = 0; y < ctx.h; ++y) ctx.SrcRows[y] = img.constScanLine(y);
+        ctx.BuildEdgeMap();
+        auto L = [&](int x, int y) {
+            const uint32_t p = ctx.Pixel(x, y);
+            return (77 * static_cast<int>(PixR(p)) + 150 * static_cast<int>(PixG(p)) + 29 * static_cast<int>(PixB(p))) / 256;
+        };
+        std::vector<float> plain(static_cast<size_t>(ctx.w) * ctx.h, 0.0f);
+        float largest = 0;
+        for (int y = 1; y < ctx.h - 1; ++y)
+            for (int x = 1; x < ctx.w - 1; ++x) {
+                const int gx = L(x + 1, y - 1) + 2 * L(x + 1, y) + L(x + 1, y + 1) - L(x - 1, y - 1) - 2 * L(x - 1, y) -
+                               L(x - 1, y + 1);
+                const int gy = L(x - 1, y + 1) + 2 * L(x, y + 1) + L(x + 1, y + 1) - L(x - 1, y - 1) - 2 * L(x, y - 1) -
+                               L(x + 1, y - 1);
+                plain[static_cast<size_t>(y) * ctx.w + x] = std::sqrt(static_cast<float>(gx * gx + gy * gy));
+                largest = std::max(largest, plain[static_cast<size_t>(y) * ctx.w + x]);
+            }
+        ASSERT_GT(largest, 0.0f);
+        for (float& e : plain) e /= largest;
+        ASSERT_EQ(ctx.EdgeMap.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(ctx.EdgeMap[i], plain[i]) << i % ctx.w << "," << i / ctx.w;
+    }
+}
