@@ -1,0 +1,81 @@
+// The painting queue of the space-filling effects: every shape painted once, in the
+// order given, all of them by the time Settle returns; a failure of the painting
+// reaches the run; giving up mid-way neither hangs nor paints on.
+#include "effects/stylize/space_fill_drawing_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace tq;
+
+namespace {
+
+SFDCandidate Numbered(int i) {
+    SFDCandidate c;
+    c.X = static_cast<float>(i);
+    return c;
+}
+
+} // namespace
+
+TEST(SpaceFillDrawingQueue, PaintsInOrderAndSettles) {
+    std::vector<int> painted;  // touched by the painting thread only until Settle returns
+    SpaceFillDrawingQueue queue([&](const SFDCandidate& c) {
+        if (static_cast<int>(c.X) % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        painted.push_back(static_cast<int>(c.X));
+    });
+    int pushed = 0;
+    for (int round = 0; round < 50; ++round) {
+        for (int k = 0; k < round * 7 + 1; ++k) queue.Push(Numbered(pushed++));
+        queue.Settle();
+        ASSERT_EQ(static_cast<int>(painted.size()), pushed) << round;
+    }
+    for (int i = 0; i < pushed; ++i) ASSERT_EQ(painted[i], i);
+    queue.Settle();  // nothing waiting: returns at once
+    EXPECT_EQ(static_cast<int>(painted.size()), pushed);
+}
+
+// Settle while a shape is being painted (the queue itself empty) waits for it.
+TEST(SpaceFillDrawingQueue, SettleWaitsForTheShapeInHand) {
+    std::atomic<bool> started{false};
+    std::vector<int> painted;
+    SpaceFillDrawingQueue queue([&](const SFDCandidate& c) {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        painted.push_back(static_cast<int>(c.X));
+    });
+    for (int round = 0; round < 3; ++round) {
+        started = false;
+        queue.Push(Numbered(round));
+        while (!started) std::this_thread::yield();
+        queue.Settle();
+        ASSERT_EQ(static_cast<int>(painted.size()), round + 1);
+    }
+}
+
+TEST(SpaceFillDrawingQueue, PaintingFailureReachesSettle) {
+    SpaceFillDrawingQueue queue([](const SFDCandidate& c) {
+        if (c.X == 3) throw std::runtime_error("out of memory");
+    });
+    for (int i = 0; i < 6; ++i) queue.Push(Numbered(i));
+    EXPECT_THROW(queue.Settle(), std::runtime_error);
+    queue.Push(Numbered(7));
+    EXPECT_NO_THROW(queue.Settle());  // reported once
+}
+
+TEST(SpaceFillDrawingQueue, GivingUpDropsWhatIsLeft) {
+    std::atomic<int> painted{0};
+    {
+        SpaceFillDrawingQueue queue([&](const SFDCandidate&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++painted;
+        });
+        for (int i = 0; i < 100000; ++i) queue.Push(Numbered(i));
+    }  // the run was cancelled: the queue goes without settling
+    EXPECT_LT(painted.load(), 100000);
+}
