@@ -22,7 +22,11 @@ SpaceFillDrawingQueue::~SpaceFillDrawingQueue() {
 void SpaceFillDrawingQueue::Push(const SFDCandidate& shape) {
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (waiting_.size() >= kHeld) {
+            if (idle_) wake_.notify_one();
+            room_.wait(lock, [this] { return waiting_.size() < kHeld || stop_; });
+        }
         waiting_.push_back(shape);
         wake = idle_;
     }
@@ -47,6 +51,7 @@ void SpaceFillDrawingQueue::Work() {
         batch.swap(waiting_);
         painting_ = true;
         lock.unlock();
+        room_.notify_all();
         std::exception_ptr failure;
         try {
             for (const SFDCandidate& shape : batch) {
@@ -64,6 +69,7 @@ void SpaceFillDrawingQueue::Work() {
     }
     painting_ = false;
     settled_.notify_all();
+    room_.notify_all();
 }
 
 } // namespace tq

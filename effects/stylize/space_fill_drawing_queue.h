@@ -22,7 +22,10 @@ public:
     SpaceFillDrawingQueue(const SpaceFillDrawingQueue&) = delete;
     SpaceFillDrawingQueue& operator=(const SpaceFillDrawingQueue&) = delete;
 
+    // Waits while the queue holds kHeld shapes, so that a placement far ahead of the
+    // painting does not pile them up.
     void Push(const SFDCandidate& shape);
+    static constexpr size_t kHeld = 4096;
     // Returns once every shape pushed so far is painted; passes on what the painting
     // threw.
     void Settle();
@@ -34,6 +37,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;     // the painting thread: shapes or stop
     std::condition_variable settled_;  // Settle: nothing left
+    std::condition_variable room_;     // Push: the queue has room again
     std::vector<SFDCandidate> waiting_;
     bool painting_ = false;            // the thread is painting a taken batch
     bool idle_ = false;                // the thread waits for shapes

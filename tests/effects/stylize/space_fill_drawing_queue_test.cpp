@@ -79,3 +79,30 @@ TEST(SpaceFillDrawingQueue, GivingUpDropsWhatIsLeft) {
     }  // the run was cancelled: the queue goes without settling
     EXPECT_LT(painted.load(), 100000);
 }
+
+// A placement far ahead of a slow painting waits for room: the queue never holds more
+// than its bound, and every shape is still painted in order.
+TEST(SpaceFillDrawingQueue, HoldsAtMostItsBound) {
+    std::vector<int> painted;
+    std::atomic<size_t> largestBacklog{0};
+    std::atomic<int> pushed{0};
+    SpaceFillDrawingQueue queue([&](const SFDCandidate& c) {
+        const size_t backlog = static_cast<size_t>(pushed.load()) - painted.size();
+        if (backlog > largestBacklog) largestBacklog = backlog;
+        // A painting slower than the pushing.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        painted.push_back(static_cast<int>(c.X));
+    });
+    const int total = 10 * static_cast<int>(SpaceFillDrawingQueue::kHeld);
+    for (int i = 0; i < total; ++i) {
+        queue.Push(Numbered(i));
+        ++pushed;
+    }
+    queue.Settle();
+    ASSERT_EQ(static_cast<int>(painted.size()), total);
+    for (int i = 0; i < total; ++i) ASSERT_EQ(painted[i], i);
+    // The shapes waiting plus the batch in hand.
+    EXPECT_LE(largestBacklog.load(), 2 * SpaceFillDrawingQueue::kHeld + 1);
+}
