@@ -20,6 +20,12 @@ SpaceFillDrawingQueue::~SpaceFillDrawingQueue() {
 }
 
 void SpaceFillDrawingQueue::Push(const SFDCandidate& shape) {
+    pushed_.push_back(shape);
+    if (pushed_.size() >= kHandOver) HandOver();
+}
+
+void SpaceFillDrawingQueue::HandOver() {
+    if (pushed_.empty()) return;
     bool wake = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -27,13 +33,15 @@ void SpaceFillDrawingQueue::Push(const SFDCandidate& shape) {
             if (idle_) wake_.notify_one();
             room_.wait(lock, [this] { return waiting_.size() < kHeld || stop_; });
         }
-        waiting_.push_back(shape);
+        waiting_.insert(waiting_.end(), pushed_.begin(), pushed_.end());
         wake = idle_;
     }
+    pushed_.clear();
     if (wake) wake_.notify_one();
 }
 
 void SpaceFillDrawingQueue::Settle() {
+    HandOver();
     std::unique_lock<std::mutex> lock(mutex_);
     if (!waiting_.empty() && idle_) wake_.notify_one();
     settled_.wait(lock, [this] { return (waiting_.empty() && !painting_) || stop_; });

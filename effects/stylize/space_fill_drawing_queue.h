@@ -24,14 +24,19 @@ public:
 
     // Waits while the queue holds kHeld shapes, so that a placement far ahead of the
     // painting does not pile them up.
+    // Shapes are handed over 64 at a time (and by Settle).
     void Push(const SFDCandidate& shape);
     static constexpr size_t kHeld = 4096;
+    static constexpr size_t kHandOver = 64;
     // Returns once every shape pushed so far is painted; passes on what the painting
     // threw.
     void Settle();
 
 private:
+    void HandOver();
     void Work();
+
+    std::vector<SFDCandidate> pushed_;  // the placing thread's, not yet handed over
 
     std::function<void(const SFDCandidate&)> draw_;
     std::mutex mutex_;

@@ -46,15 +46,16 @@ TEST(SpaceFillDrawingQueue, SettleWaitsForTheShapeInHand) {
     std::vector<int> painted;
     SpaceFillDrawingQueue queue([&](const SFDCandidate& c) {
         started = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
         painted.push_back(static_cast<int>(c.X));
     });
+    const int batch = static_cast<int>(SpaceFillDrawingQueue::kHandOver);  // handed over at once
     for (int round = 0; round < 3; ++round) {
         started = false;
-        queue.Push(Numbered(round));
+        for (int i = 0; i < batch; ++i) queue.Push(Numbered(round * batch + i));
         while (!started) std::this_thread::yield();
         queue.Settle();
-        ASSERT_EQ(static_cast<int>(painted.size()), round + 1);
+        ASSERT_EQ(static_cast<int>(painted.size()), (round + 1) * batch);
     }
 }
 
@@ -103,6 +104,6 @@ TEST(SpaceFillDrawingQueue, HoldsAtMostItsBound) {
     queue.Settle();
     ASSERT_EQ(static_cast<int>(painted.size()), total);
     for (int i = 0; i < total; ++i) ASSERT_EQ(painted[i], i);
-    // The shapes waiting plus the batch in hand.
-    EXPECT_LE(largestBacklog.load(), 2 * SpaceFillDrawingQueue::kHeld + 1);
+    // The shapes waiting, the batch in hand and those not yet handed over.
+    EXPECT_LE(largestBacklog.load(), 2 * SpaceFillDrawingQueue::kHeld + 2 * SpaceFillDrawingQueue::kHandOver);
 }
