@@ -451,3 +451,68 @@ TEST(SpaceFillPlainLoops, EdgeMapAgreesWithThePlainLoop) {
         for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(ctx.EdgeMap[i], plain[i]) << i % ctx.w << "," << i / ctx.w;
     }
 }
+
+// The seed picking against the rule written out: try after try, a point near a contour
+// point (with probability contourFrac: a random point and angle, `half` away), else in
+// a random open tile, else anywhere, kept 1.42 half from the border; the first whose
+// pixel is uncovered, else the last after maxTries + 1 tries; the generator left where
+// the chosen try left it. Pictures covered to nothing, a half, nineteen twentieths and
+// all of it.
+TEST(SpaceFillPlainLoops, SeedPickingAgreesWithThePlainLoop) {
+    int retried = 0, exhausted = 0;
+    for (double coverage : {0.0, 0.5, 0.95, 1.01}) {
+        Scene scene;
+        MakeScene(scene, false, std::min(coverage, 0.97), 3131u);
+        SFDContext& ctx = scene.ctx;
+        if (coverage > 1) {
+            for (int y = 0; y < ctx.h; ++y)
+                for (int x = 0; x < ctx.w; ++x)
+                    if (!ctx.IsCovered(x, y)) ctx.CoverPixel(x, y);
+        }
+        ctx.CompactOpenTiles();
+        uint32_t fastState = 99, plainState = 99;
+        for (int i = 0; i < 3000; ++i) {
+            const float half = 1 + (i % 17) * 2.5f;
+            const float contourFrac = (i % 5) * 0.25f;
+            const int maxTries = i % 7 == 0 ? i % 4 : 150;
+            float fx = 0, fy = 0;
+            ctx.PickSeed(maxTries, fastState, fx, fy, half, contourFrac);
+            float px = 0, py = 0;
+            float m = 1.42f * half;
+            if (m > ctx.w / 2.0f - 1) m = std::max(1.0f, ctx.w / 2.0f - 1);
+            if (m > ctx.h / 2.0f - 1) m = std::max(1.0f, ctx.h / 2.0f - 1);
+            int tries = 0;
+            for (int t = 0; t <= maxTries; ++t) {
+                ++tries;
+                bool nearContour = false;
+                if (ctx.ContourCount > 0) nearContour = contourFrac > SFDContext::RngFloat(plainState);
+                if (nearContour) {
+                    const int k = SFDContext::RngInt(plainState, ctx.ContourCount);
+                    const float a = SFDContext::RngFloat(plainState) * 2.0f * static_cast<float>(M_PI);
+                    px = ctx.ContourPts[k].X + std::cos(a) * half;
+                    py = ctx.ContourPts[k].Y + std::sin(a) * half;
+                } else if (ctx.OpenTilesCount > 0) {
+                    const int tile = ctx.OpenTiles[SFDContext::RngInt(plainState, ctx.OpenTilesCount)];
+                    const int tx = tile % ctx.TilesX, ty = tile / ctx.TilesX;
+                    const int tw = std::min(16 * (tx + 1), ctx.w) - 16 * tx, th = std::min(16 * (ty + 1), ctx.h) - 16 * ty;
+                    px = 16 * tx + SFDContext::RngInt(plainState, tw) + 0.5f;
+                    py = 16 * ty + SFDContext::RngInt(plainState, th) + 0.5f;
+                } else {
+                    px = m + SFDContext::RngFloat(plainState) * ((ctx.w - 1) - 2 * m);
+                    py = m + SFDContext::RngFloat(plainState) * ((ctx.h - 1) - 2 * m);
+                }
+                px = std::clamp(px, m, (ctx.w - 1) - m);
+                py = std::clamp(py, m, (ctx.h - 1) - m);
+                const int cx = std::clamp(static_cast<int>(std::nearbyint(px)), 0, ctx.w - 1);
+                const int cy = std::clamp(static_cast<int>(std::nearbyint(py)), 0, ctx.h - 1);
+                if (!ctx.IsCovered(cx, cy)) break;
+            }
+            ASSERT_EQ(std::make_tuple(fx, fy, fastState), std::make_tuple(px, py, plainState))
+                << i << " coverage " << coverage;
+            retried += tries > 1;
+            exhausted += tries == maxTries + 1 && maxTries > 0;
+        }
+    }
+    EXPECT_GT(retried, 1000);
+    EXPECT_GT(exhausted, 100);
+}
