@@ -63,30 +63,38 @@ void SFDContext::PickSeed(int maxTries, uint32_t& state, float& X, float& Y, flo
 }
 
 void SFDContext::BuildEdgeMap() {
+    // Rows in parallel bands; the largest magnitude of each row, then of all (the
+    // largest of a set is the same in any order).
     EdgeMap.assign(static_cast<size_t>(w) * h, 0.0f);
     auto L = [this](int x, int y) {
         const uint32_t p = Pixel(x, y);
         return static_cast<int>((77 * PixR(p) + 150 * PixG(p) + 29 * PixB(p)) >> 8);
     };
-    for (int y = 1; y <= h - 2; ++y) {
-        for (int x = 1; x <= w - 2; ++x) {
-            const int gx = (L(x + 1, y - 1) + 2 * L(x + 1, y) + L(x + 1, y + 1)) -
-                           (L(x - 1, y - 1) + 2 * L(x - 1, y) + L(x - 1, y + 1));
-            const int gy = (L(x - 1, y + 1) + 2 * L(x, y + 1) + L(x + 1, y + 1)) -
-                           (L(x - 1, y - 1) + 2 * L(x, y - 1) + L(x + 1, y - 1));
-            EdgeMap[static_cast<size_t>(y) * w + x] = std::sqrt(static_cast<float>(gx * gx + gy * gy));
+    constexpr int kBand = 32;
+    std::vector<float> rowMax(static_cast<size_t>(std::max(h, 0)), 0.0f);
+    CheckCancellation();
+    ParallelForBands(1, h - 1, kBand, [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            float mx = 0;
+            for (int x = 1; x <= w - 2; ++x) {
+                const int gx = (L(x + 1, y - 1) + 2 * L(x + 1, y) + L(x + 1, y + 1)) -
+                               (L(x - 1, y - 1) + 2 * L(x - 1, y) + L(x - 1, y + 1));
+                const int gy = (L(x - 1, y + 1) + 2 * L(x, y + 1) + L(x + 1, y + 1)) -
+                               (L(x - 1, y - 1) + 2 * L(x, y - 1) + L(x + 1, y - 1));
+                const float e = std::sqrt(static_cast<float>(gx * gx + gy * gy));
+                EdgeMap[static_cast<size_t>(y) * w + x] = e;
+                mx = std::max(mx, e);
+            }
+            rowMax[y] = mx;
         }
-        if (y % 64 == 0) CheckCancellation();
-    }
+    });
+    CheckCancellation();
     float mx = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float& e = EdgeMap[static_cast<size_t>(y) * w + x];
-            if (y == 0 || y == h - 1 || x == 0 || x == w - 1) e = 0;
-            mx = std::max(mx, e);
-        }
+    for (const float m : rowMax) mx = std::max(mx, m);
     if (mx > 1e-6f)
-        for (float& e : EdgeMap) e /= mx;
+        ParallelForBands(0, h, kBand, [&](int from, int to) {
+            for (size_t i = static_cast<size_t>(from) * w; i < static_cast<size_t>(to) * w; ++i) EdgeMap[i] /= mx;
+        });
 }
 
 void SFDContext::CollectContourPoints() {

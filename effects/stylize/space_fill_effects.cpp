@@ -5,6 +5,7 @@
 // divided by 1.5, so shapes keep their size relative to the picture.
 #include "effects/stylize/space_fill_effects.h"
 
+#include "effects/stylize/space_fill_drawing_queue.h"
 #include "effects/stylize/space_fill_levels.h"
 #include "effects/stylize/stylize_effects.h"
 
@@ -244,7 +245,7 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
     unitTriangle.lineTo(-0.5, -0.8660254);
     unitTriangle.closeSubpath();
 
-    run.DrawShape = [&](const SFDCandidate& c) {
+    const auto drawShape = [&](const SFDCandidate& c) {
         const QColor fill = QColor::fromRgb(c.R8, c.G8, c.B8);
         const double hs = c.Half + 0.1;
         switch (kind) {
@@ -288,6 +289,11 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
         }
     };
 
+    // Shapes are painted on a thread of their own while the next ones are placed; the
+    // queue goes before the painters.
+    SpaceFillDrawingQueue drawing(drawShape);
+    run.DrawShape = [&drawing](const SFDCandidate& c) { drawing.Push(c); };
+
     uint32_t lastTick = TickCount32();
     run.Feedback = [&](int p) {
         CheckCancellation();
@@ -295,6 +301,7 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
         if (preview) {
             if (now - lastTick >= 80) {
                 lastTick = now;
+                drawing.Settle();
                 SafeUpdatePreview(dest, p);
             }
             return;
@@ -302,6 +309,7 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
         SafeUpdateProgress(p);
         if (now - lastTick > 200 && HasEffectHost()) {
             lastTick = now;
+            drawing.Settle();
             // Shown by the main thread when it gets to it; the run goes on.
             const SharedPicture snap = MakeImage(dest->copy());
             if (snap)
@@ -325,6 +333,7 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
     ctx.ComputeUniformIslands(run.minHalf, run.maxHalf, run.colorTolSq);
     if (mosaic) MarkPhase(QStringLiteral("islands"));
     RunSpaceFillLevels(run);
+    drawing.Settle();
     run.DrawShape = nullptr;
     run.Feedback = nullptr;
     painter.end();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tq {
 
@@ -21,9 +22,6 @@ constexpr float kCoverageGoal = 0.9998f;
 constexpr float kRescueGoal = 0.999f;
 // The last fill's smallest shape holds one pixel centre whatever its orientation.
 constexpr float kSmallestHalf = 0.5f;
-// A neighbouring pixel's centre lies 1 away; a shape holds it for sure when its
-// inscribed disc reaches a hundredth further (rounding of the inside tests).
-constexpr float kNeighbourInside = 1.01f;
 constexpr float kHalfPi = static_cast<float>(M_PI / 2);
 constexpr float kTwoThirdsPi = static_cast<float>(2 * M_PI / 3);
 
@@ -128,6 +126,9 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
     const bool shareRejection = numRot > 1;
     const float inscribed = InscribedRadius(run.kind, half);
     const int step = SampleStep(half);
+    std::vector<SamplePhaseFinder> phaseAt;
+    if (shareRejection)
+        for (int j = 0; j < numRot; ++j) phaseAt.emplace_back(run.kind, half, rotCos[j], rotSin[j], step);
     std::vector<std::vector<SFDCandidate>> workerCands(workers);
     std::vector<int> workerCounts(workers, 0);
     const EffectContext runContext = ThreadEffectContext();
@@ -163,7 +164,7 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
                 if (shareRejection) {
                     uint32_t wanted = 0;
                     for (int j = 0; j < numRot; ++j) {
-                        phase[j] = SamplePhase(ShapeBox(ctx, run.kind, X, Y, half, rotCos[j], rotSin[j], true), step);
+                        phase[j] = phaseAt[j](X, Y);
                         wanted |= phase[j];
                     }
                     rejected = CoveredPhasesWithin(ctx, X, Y, inscribed, step, wanted);
@@ -264,28 +265,79 @@ void RescuePass(SFDRun& run) {
     if (placed > 0) ctx.CompactOpenTiles();
 }
 
+namespace {
+
+// The squared distance from pixel (x, y) to the nearest covered pixel within `reach`
+// (at most 30) pixels in x and in y, centre to centre, so a whole number; INT_MAX
+// when there is none.
+int NearestCoveredSquared(const SFDContext& ctx, int x, int y, int reach) {
+    reach = std::min(reach, 30);
+    int best = std::numeric_limits<int>::max();
+    const int u0 = std::max(0, x - reach), u1 = std::min(ctx.w - 1, x + reach);
+    for (int v = std::max(0, y - reach); v <= std::min(ctx.h - 1, y + reach); ++v) {
+        const int dy2 = (v - y) * (v - y);
+        if (dy2 >= best) continue;
+        // The row's covered bits from u0 to u1 (at most 61 of them), bit 0 for u0.
+        const size_t first = static_cast<size_t>(v) * ctx.w + u0;
+        const int width = u1 - u0 + 1;
+        uint64_t row = ctx.CoveredBits[first >> 6] >> (first & 63);
+        if ((first & 63) + width > 64) row |= ctx.CoveredBits[(first >> 6) + 1] << (64 - (first & 63));
+        if (width < 64) row &= (uint64_t{1} << width) - 1;
+        if (row == 0) continue;
+        const int at = x - u0;
+        // Nearest covered column at or right of x, and at or left of it.
+        const uint64_t right = row >> at;
+        if (right != 0) {
+            const int dx = __builtin_ctzll(right);
+            best = std::min(best, dy2 + dx * dx);
+        }
+        const uint64_t left = at >= 63 ? row : row & ((uint64_t{2} << at) - 1);
+        if (left != 0) {
+            const int dx = at - (63 - __builtin_clzll(left));
+            best = std::min(best, dy2 + dx * dx);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 void FillRemainingGaps(SFDRun& run) {
     SFDContext& ctx = run.ctx;
     if (ctx.CoveredCount >= run.total) return;
     uint32_t state = NonZero(run.seed + 104723u);
     const float sym = SymmetryAngle(run.kind);
+    const float firstHalf = std::max(run.minHalf, kSmallestHalf);
+    // How far a covered pixel centre can lie and still be within the inscribed disc
+    // (less a hundredth) of the first size.
+    const int reach = static_cast<int>(std::ceil(InscribedRadius(run.kind, firstHalf))) + 1;
     int placed = 0;
     for (int y = 0; y < ctx.h; ++y) {
         if (y % 32 == 0) CheckCancellation();
         for (int x = 0; x < ctx.w; ++x) {
-            if (ctx.IsCovered(x, y)) continue;
+            // Covered pixels 64 at a time.
+            const size_t i = static_cast<size_t>(y) * ctx.w + x;
+            const uint64_t open = ~ctx.CoveredBits[i >> 6] >> (i & 63);
+            if (open == 0) {
+                x += 63 - static_cast<int>(i & 63);
+                continue;
+            }
+            if ((open & 1) == 0) {
+                x += __builtin_ctzll(open) - 1;
+                continue;
+            }
             const float cx = x + 0.5f, cy = y + 0.5f;
-            // A covered pixel beside this one lies inside every shape at least this
-            // large here, whatever its orientation: those sizes cannot be free.
-            const bool besideCovered = (x > 0 && ctx.IsCovered(x - 1, y)) || (x + 1 < ctx.w && ctx.IsCovered(x + 1, y)) ||
-                                       (y > 0 && ctx.IsCovered(x, y - 1)) || (y + 1 < ctx.h && ctx.IsCovered(x, y + 1));
-            const float neverFreeFrom = besideCovered ? kNeighbourInside / InscribedRadius(run.kind, 1.0f) : 1e30f;
+            // A covered pixel centre within a size's inscribed disc (less a hundredth)
+            // lies inside that shape whatever its orientation: those sizes cannot be free.
+            const double nearest = NearestCoveredSquared(ctx, x, y, reach);
             // Shrinking sizes; the last holds the pixel's centre alone, so it always fits.
-            for (float half = std::max(run.minHalf, kSmallestHalf);; half *= 0.7f) {
+            for (float half = firstHalf;; half *= 0.7f) {
                 const bool last = half < kSmallestHalf / 0.7f;
                 if (last) half = kSmallestHalf;
-                if (half >= neverFreeFrom) {
+                const double r = static_cast<double>(InscribedRadius(run.kind, half)) - 0.01;
+                if (r > 0 && nearest <= r * r) {
                     if (sym > 0) SFDContext::RngFloat(state);  // the orientation it would have had
+                    if (last) break;
                     continue;
                 }
                 float cosR = 1, sinR = 0;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tq {
 
@@ -116,6 +115,20 @@ SFDBox ShapeBox(const SFDContext& ctx, SFDShapeKind kind, float cx, float cy, fl
     return b;
 }
 
+SamplePhaseFinder::SamplePhaseFinder(SFDShapeKind kind, float half, float cosR, float sinR, int step)
+    : step_(step), triangle_(kind == SFDShapeKind::Triangle) {
+    if (triangle_) {
+        // A corner's coordinate is the centre's plus an offset; rounding a sum keeps the
+        // order of the offsets, so the least corner is the centre plus the least offset.
+        const Corners c = TriangleCorners(0.0f, 0.0f, half, cosR, sinR);
+        cornerX_ = std::min({c.ax, c.bx, c.cx});
+        cornerY_ = std::min({c.ay, c.by, c.cy});
+    } else {
+        reach_ = kind == SFDShapeKind::Square ? static_cast<int>(std::ceil(half * (std::fabs(cosR) + std::fabs(sinR))))
+                                              : static_cast<int>(std::ceil(half));
+    }
+}
+
 bool ShapeContainsPixel(SFDShapeKind kind, int x, int y, float cx, float cy, float half, float cosR, float sinR) {
     return Outline(kind, cx, cy, half, cosR, sinR).HoldsPixel(x, y);
 }
@@ -171,6 +184,14 @@ uint32_t CoveredPhasesWithin(const SFDContext& ctx, float cx, float cy, float ra
     if (x1 < x0 || y1 < y0 || ctx.BboxAllTilesEmpty(x0, y0, x1, y1)) return 0;
     const double r2 = r * r;
     uint32_t found = 0;
+    // Looked for in the bit map of covered pixels, 64 pixels a word; a covered word is
+    // split by the column's phase with masks of every step-th bit.
+    static constexpr uint64_t kEveryOther = 0x5555555555555555ull;
+    static constexpr uint64_t kEveryThird = 0x9249249249249249ull;
+    const uint64_t phaseMask[3][3] = {{~uint64_t{0}, 0, 0},
+                                      {kEveryOther, kEveryOther << 1, 0},
+                                      {kEveryThird, kEveryThird << 1, kEveryThird << 2}};
+    const uint64_t* bits = ctx.CoveredBits.data();
     auto scanRow = [&](int y) {
         const double dy = y + 0.5 - cy;
         const double rest = r2 - dy * dy;
@@ -178,25 +199,32 @@ uint32_t CoveredPhasesWithin(const SFDContext& ctx, float cx, float cy, float ra
         const double reach = std::sqrt(rest);
         const int from = std::max(x0, static_cast<int>(std::ceil(cx - 0.5 - reach)));
         const int to = std::min(x1, static_cast<int>(std::floor(cx - 0.5 + reach)));
-        const uint8_t* covRow = &ctx.Covered[static_cast<size_t>(y) * ctx.w];
+        if (to < from) return;
         const int rowPhase = (y % step) * step;
-        int x = from;
-        // Eight free pixels at a time; a run with a covered one pixel by pixel.
-        while (x <= to) {
-            if (x + 8 <= to + 1) {
-                uint64_t eight;
-                std::memcpy(&eight, covRow + x, sizeof eight);
-                if (eight == 0) {
-                    x += 8;
-                    continue;
+        const size_t base = static_cast<size_t>(y) * ctx.w;
+        const size_t first = base + from, last = base + to;
+        for (size_t k = first >> 6; k <= last >> 6; ++k) {
+            uint64_t word = bits[k];
+            if (k == first >> 6) word &= ~uint64_t{0} << (first & 63);
+            if (k == last >> 6) word &= ~uint64_t{0} >> (63 - (last & 63));
+            if (word == 0) continue;
+            if (step == 1) {
+                found |= 1u;
+            } else if (step > 3) {
+                const int64_t x = static_cast<int64_t>(k << 6) - static_cast<int64_t>(base);
+                for (; word != 0; word &= word - 1)
+                    found |= 1u << (rowPhase + static_cast<int>((x + __builtin_ctzll(word)) % step));
+            } else {
+                // Column of the word's bit 0 (before the row's start in its first word).
+                const int64_t x = static_cast<int64_t>(k << 6) - static_cast<int64_t>(base);
+                const int shift = static_cast<int>(((x % step) + step) % step);
+                for (int p = 0; p < step; ++p) {
+                    const uint32_t bit = 1u << (rowPhase + p);
+                    if (!(wanted & bit) || (found & bit)) continue;
+                    if (word & phaseMask[step - 1][(p - shift + step) % step]) found |= bit;
                 }
             }
-            const int end = std::min(to, x + 7);
-            for (; x <= end; ++x)
-                if (covRow[x] != 0) {
-                    found |= 1u << (rowPhase + x % step);
-                    if ((found & wanted) == wanted) return;
-                }
+            if ((found & wanted) == wanted) return;
         }
     };
     const int mid = std::clamp(static_cast<int>(cy), y0, y1);

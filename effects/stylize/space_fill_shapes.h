@@ -3,6 +3,9 @@
 // the free test and the marking of covered pixels.
 #include "effects/stylize/space_fill_context.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tq {
 
 enum class SFDShapeKind { Square, Disc, Triangle };
@@ -45,6 +48,34 @@ inline int SampleStep(float half) { return half < 6 ? 1 : (half < 16 ? (half < 8
 inline uint32_t SamplePhase(const SFDBox& box, int step) {
     return step == 1 ? 1u : 1u << ((box.y0 % step) * step + box.x0 % step);
 }
+// SamplePhase of the evaluation box (ShapeBox for evaluation) of one kind, size and
+// orientation at many centres: the box's corner offsets from the centre are worked out
+// once, the same rounding as the box's own.
+class SamplePhaseFinder {
+public:
+    SamplePhaseFinder(SFDShapeKind kind, float half, float cosR, float sinR, int step);
+    uint32_t operator()(float cx, float cy) const {
+        if (step_ == 1) return 1u;
+        int x0 = 0, y0 = 0;
+        if (triangle_) {
+            x0 = static_cast<int>(std::floor(cx + cornerX_));
+            y0 = static_cast<int>(std::floor(cy + cornerY_));
+        } else {
+            x0 = static_cast<int>(std::floor(cx)) - reach_;
+            y0 = static_cast<int>(std::floor(cy)) - reach_;
+        }
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        return 1u << ((y0 % step_) * step_ + x0 % step_);
+    }
+
+private:
+    int step_ = 1;
+    bool triangle_ = false;
+    int reach_ = 0;                      // squares and discs: the box reaches this far from the centre's pixel
+    float cornerX_ = 0, cornerY_ = 0;    // triangles: the least corner coordinates less the centre's
+};
+
 // The phases among `wanted` on which a covered pixel has its centre within `radius`
 // (less a hundredth) of (cx, cy): every shape of that inscribed radius there whose
 // samples lie on such a phase has a covered sample, so its evaluation fails.

@@ -2,6 +2,7 @@
 // rules read: the evaluation (box spread from plain sums, then every sample in reading
 // order), the free test and the marking, on a photograph partly covered by shapes.
 #include "effects/effect_test_pictures.h"
+#include "effects/stylize/space_fill_levels.h"
 #include "effects/stylize/space_fill_shapes.h"
 #include "gfx/image.h"
 
@@ -264,4 +265,254 @@ TEST(SpaceFillPlainLoops, FastModuloIsTheRemainder) {
         SFDContext::RngStep(state);
         ASSERT_EQ(FastModulo(n)(state), state % n) << state << " " << n;
     }
+}
+
+// The phases of the covered pixels within a disc, as a plain scan of every pixel finds
+// them: for sample steps 1 to 4, every or some phases wanted, small and large discs,
+// discs reaching over the borders, on pictures covered to a tenth, a half and nine
+// tenths (a row of this picture starts anywhere in a 64-pixel word of the bit map).
+TEST(SpaceFillPlainLoops, CoveredPhasesAgreeWithThePlainScan) {
+    int some = 0, none = 0, partial = 0;
+    for (double coverage : {0.1, 0.5, 0.9}) {
+        Scene scene;
+        MakeScene(scene, false, coverage, 9001u + static_cast<uint32_t>(coverage * 10));
+        const SFDContext& ctx = scene.ctx;
+        uint32_t state = 4711;
+        for (int i = 0; i < 3000; ++i) {
+            const float cx = -10 + SFDContext::RngFloat(state) * (ctx.w + 20);
+            const float cy = -10 + SFDContext::RngFloat(state) * (ctx.h + 20);
+            const float radius = 0.3f + 34 * SFDContext::RngFloat(state) * SFDContext::RngFloat(state);
+            const int step = 1 + SFDContext::RngInt(state, 4);
+            const uint32_t all = (1u << (step * step)) - 1;
+            uint32_t wanted = all;
+            if (i % 2) {
+                SFDContext::RngStep(state);
+                wanted = state & all;
+            }
+            const double r = static_cast<double>(radius) - 0.01;
+            uint32_t plain = 0;
+            for (int y = 0; y < ctx.h; ++y)
+                for (int x = 0; x < ctx.w; ++x) {
+                    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                    if (r > 0 && ctx.IsCovered(x, y) && dx * dx + dy * dy <= r * r)
+                        plain |= 1u << ((y % step) * step + x % step);
+                }
+            plain &= wanted;
+            const uint32_t fast = CoveredPhasesWithin(ctx, cx, cy, radius, step, wanted);
+            ASSERT_EQ(fast, plain) << i << " at " << cx << "," << cy << " radius " << radius << " step " << step
+                                   << " wanted " << wanted << " coverage " << coverage;
+            (plain == 0 ? none : some)++;
+            partial += plain != 0 && plain != wanted;
+        }
+    }
+    EXPECT_GT(some, 1000);
+    EXPECT_GT(none, 1000);
+    EXPECT_GT(partial, 300);
+}
+
+// The sample phase worked out from the corner offsets is the phase of the evaluation
+// box itself, for every kind, size and orientation, at centres inside the picture, at
+// its borders and beyond them.
+TEST(SpaceFillPlainLoops, SamplePhaseFromOffsetsIsTheBoxesPhase) {
+    SFDContext ctx;
+    ctx.w = 203;
+    ctx.h = 157;
+    const SFDShapeKind kinds[] = {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle};
+    uint32_t state = 8080;
+    int phasesSeen = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const SFDShapeKind kind = kinds[i % 3];
+        const float half = 0.5f + 40 * SFDContext::RngFloat(state);
+        const float a = 7 * SFDContext::RngFloat(state);
+        const float cosR = std::cos(a), sinR = std::sin(a);
+        for (int step = 1; step <= 3; ++step) {
+            const SamplePhaseFinder phaseAt(kind, half, cosR, sinR, step);
+            for (int k = 0; k < 20; ++k) {
+                const float cx = -20 + SFDContext::RngFloat(state) * (ctx.w + 40);
+                const float cy = -20 + SFDContext::RngFloat(state) * (ctx.h + 40);
+                const uint32_t expected = SamplePhase(ShapeBox(ctx, kind, cx, cy, half, cosR, sinR, true), step);
+                ASSERT_EQ(phaseAt(cx, cy), expected)
+                    << "kind " << static_cast<int>(kind) << " half " << half << " angle " << a << " at " << cx << "," << cy;
+                phasesSeen |= static_cast<int>(expected);
+            }
+        }
+    }
+    EXPECT_EQ(phasesSeen, 0x1FF);  // every phase of the 3 x 3 grid occurs
+}
+
+// The last fill against the rule written out plainly: every pixel still uncovered, in
+// reading order, gets the largest shape that is free (plain free test, an orientation
+// drawn for every size tried) from the smallest size down by 0.7 to half 0.5, in its
+// mean colour or, failing that at the last size, the pixel's own. Gaps of every width
+// on pictures covered to a half, three quarters and nineteen twentieths.
+TEST(SpaceFillPlainLoops, LastFillAgreesWithThePlainLoop) {
+    const SFDShapeKind kinds[] = {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle};
+    int shapes = 0;
+    for (double coverage : {0.5, 0.75, 0.95})
+        for (const SFDShapeKind kind : kinds)
+            for (float minHalf : {1.3f, 3.2f, 7.5f}) {
+                Scene fastScene, plainScene;
+                const uint32_t sceneSeed = 606u + static_cast<uint32_t>(coverage * 100);
+                MakeScene(fastScene, true, coverage, sceneSeed);
+                MakeScene(plainScene, true, coverage, sceneSeed);
+                SFDRun run;
+                run.kind = kind;
+                run.minHalf = minHalf;
+                run.seed = 1969;
+                std::swap(run.ctx, fastScene.ctx);
+                run.total = static_cast<int64_t>(run.ctx.w) * run.ctx.h;
+                std::vector<SFDCandidate> fast;
+                run.DrawShape = [&](const SFDCandidate& c) { fast.push_back(c); };
+                FillRemainingGaps(run);
+
+                SFDContext& ctx = plainScene.ctx;
+                std::vector<SFDCandidate> plain;
+                uint32_t state = 1969u + 104723u;
+                const float sym = kind == SFDShapeKind::Square ? 1.5707964f : kind == SFDShapeKind::Triangle ? 2.0943952f : 0.0f;
+                for (int y = 0; y < ctx.h; ++y)
+                    for (int x = 0; x < ctx.w; ++x) {
+                        if (ctx.IsCovered(x, y)) continue;
+                        const float cx = x + 0.5f, cy = y + 0.5f;
+                        for (float half = std::max(minHalf, 0.5f);; half *= 0.7f) {
+                            const bool last = half < 0.5f / 0.7f;
+                            if (last) half = 0.5f;
+                            float cosR = 1, sinR = 0;
+                            if (sym > 0) {
+                                const float a = SFDContext::RngFloat(state) * sym;
+                                cosR = std::cos(a), sinR = std::sin(a);
+                            }
+                            if (!PlainIsFree(ctx, kind, cx, cy, half, cosR, sinR)) {
+                                ASSERT_FALSE(last) << x << "," << y;  // the pixel alone always fits
+                                continue;
+                            }
+                            SFDCandidate c;
+                            if (!EvaluateShape(ctx, kind, cx, cy, half, cosR, sinR, 100.0f, 1e10f, c)) {
+                                if (!last) continue;
+                                const uint32_t p = ctx.Pixel(x, y);
+                                c.X = cx, c.Y = cy, c.Half = half, c.CosR = cosR, c.SinR = sinR;
+                                c.R8 = static_cast<uint8_t>(PixR(p)), c.G8 = static_cast<uint8_t>(PixG(p)),
+                                c.B8 = static_cast<uint8_t>(PixB(p));
+                            }
+                            MarkShapeCovered(ctx, kind, cx, cy, half, cosR, sinR);
+                            plain.push_back(c);
+                            break;
+                        }
+                    }
+                ASSERT_EQ(fast.size(), plain.size()) << static_cast<int>(kind) << " " << minHalf << " " << coverage;
+                for (size_t i = 0; i < plain.size(); ++i) {
+                    const SFDCandidate &f = fast[i], &p = plain[i];
+                    ASSERT_EQ(std::make_tuple(f.X, f.Y, f.Half, f.CosR, f.SinR, f.R8, f.G8, f.B8),
+                              std::make_tuple(p.X, p.Y, p.Half, p.CosR, p.SinR, p.R8, p.G8, p.B8))
+                        << i << " kind " << static_cast<int>(kind) << " " << minHalf << " " << coverage;
+                }
+                EXPECT_EQ(run.ctx.CoveredCount, ctx.CoveredCount);
+                for (int y = 0; y < ctx.h; ++y)
+                    for (int x = 0; x < ctx.w; ++x) ASSERT_TRUE(run.ctx.IsCovered(x, y)) << x << "," << y;
+                shapes += static_cast<int>(plain.size());
+            }
+    EXPECT_GT(shapes, 3000);
+}
+
+// The edge map against the rule written out: the Sobel magnitude of the luminance
+// (77 R + 150 G + 29 B) / 256 at every inner pixel, 0 on the border, divided by the
+// largest magnitude; on a photograph taller than many row bands and on a picture
+// whose strongest edge lies in its last inner row.
+TEST(SpaceFillPlainLoops, EdgeMapAgreesWithThePlainLoop) {
+    QImage lastRowEdge = MakeSurface(97, 301);
+    lastRowEdge.fill(0xFF808080u);
+    for (int x = 0; x < 97; ++x) reinterpret_cast<uint32_t*>(lastRowEdge.scanLine(300))[x] = 0xFFFFFFFFu;
+    for (int x = 40; x < 50; ++x) reinterpret_cast<uint32_t*>(lastRowEdge.scanLine(100))[x] = 0xFF909090u;
+    const QImage pictures[] = {tq::testing::Photo("coffee.png", 333)->copy(), lastRowEdge};
+    for (const QImage& img : pictures) {
+        SFDContext ctx;
+        ctx.w = img.width();
+        ctx.h = img.height();
+        ctx.SrcRows.resize(ctx.h);
+        for (int y = 0; y < ctx.h; ++y) ctx.SrcRows[y] = img.constScanLine(y);
+        ctx.BuildEdgeMap();
+        auto L = [&](int x, int y) {
+            const uint32_t p = ctx.Pixel(x, y);
+            return (77 * static_cast<int>(PixR(p)) + 150 * static_cast<int>(PixG(p)) + 29 * static_cast<int>(PixB(p))) / 256;
+        };
+        std::vector<float> plain(static_cast<size_t>(ctx.w) * ctx.h, 0.0f);
+        float largest = 0;
+        for (int y = 1; y < ctx.h - 1; ++y)
+            for (int x = 1; x < ctx.w - 1; ++x) {
+                const int gx = L(x + 1, y - 1) + 2 * L(x + 1, y) + L(x + 1, y + 1) - L(x - 1, y - 1) - 2 * L(x - 1, y) -
+                               L(x - 1, y + 1);
+                const int gy = L(x - 1, y + 1) + 2 * L(x, y + 1) + L(x + 1, y + 1) - L(x - 1, y - 1) - 2 * L(x, y - 1) -
+                               L(x + 1, y - 1);
+                plain[static_cast<size_t>(y) * ctx.w + x] = std::sqrt(static_cast<float>(gx * gx + gy * gy));
+                largest = std::max(largest, plain[static_cast<size_t>(y) * ctx.w + x]);
+            }
+        ASSERT_GT(largest, 0.0f);
+        for (float& e : plain) e /= largest;
+        ASSERT_EQ(ctx.EdgeMap.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(ctx.EdgeMap[i], plain[i]) << i % ctx.w << "," << i / ctx.w;
+    }
+}
+
+// The seed picking against the rule written out: try after try, a point near a contour
+// point (with probability contourFrac: a random point and angle, `half` away), else in
+// a random open tile, else anywhere, kept 1.42 half from the border; the first whose
+// pixel is uncovered, else the last after maxTries + 1 tries; the generator left where
+// the chosen try left it. Pictures covered to nothing, a half, nineteen twentieths and
+// all of it.
+TEST(SpaceFillPlainLoops, SeedPickingAgreesWithThePlainLoop) {
+    int retried = 0, exhausted = 0;
+    for (double coverage : {0.0, 0.5, 0.95, 1.01}) {
+        Scene scene;
+        MakeScene(scene, false, std::min(coverage, 0.97), 3131u);
+        SFDContext& ctx = scene.ctx;
+        if (coverage > 1) {
+            for (int y = 0; y < ctx.h; ++y)
+                for (int x = 0; x < ctx.w; ++x)
+                    if (!ctx.IsCovered(x, y)) ctx.CoverPixel(x, y);
+        }
+        ctx.CompactOpenTiles();
+        uint32_t fastState = 99, plainState = 99;
+        for (int i = 0; i < 3000; ++i) {
+            const float half = 1 + (i % 17) * 2.5f;
+            const float contourFrac = (i % 5) * 0.25f;
+            const int maxTries = i % 7 == 0 ? i % 4 : 150;
+            float fx = 0, fy = 0;
+            ctx.PickSeed(maxTries, fastState, fx, fy, half, contourFrac);
+            float px = 0, py = 0;
+            float m = 1.42f * half;
+            if (m > ctx.w / 2.0f - 1) m = std::max(1.0f, ctx.w / 2.0f - 1);
+            if (m > ctx.h / 2.0f - 1) m = std::max(1.0f, ctx.h / 2.0f - 1);
+            int tries = 0;
+            for (int t = 0; t <= maxTries; ++t) {
+                ++tries;
+                bool nearContour = false;
+                if (ctx.ContourCount > 0) nearContour = contourFrac > SFDContext::RngFloat(plainState);
+                if (nearContour) {
+                    const int k = SFDContext::RngInt(plainState, ctx.ContourCount);
+                    const float a = SFDContext::RngFloat(plainState) * 2.0f * static_cast<float>(M_PI);
+                    px = ctx.ContourPts[k].X + std::cos(a) * half;
+                    py = ctx.ContourPts[k].Y + std::sin(a) * half;
+                } else if (ctx.OpenTilesCount > 0) {
+                    const int tile = ctx.OpenTiles[SFDContext::RngInt(plainState, ctx.OpenTilesCount)];
+                    const int tx = tile % ctx.TilesX, ty = tile / ctx.TilesX;
+                    const int tw = std::min(16 * (tx + 1), ctx.w) - 16 * tx, th = std::min(16 * (ty + 1), ctx.h) - 16 * ty;
+                    px = 16 * tx + SFDContext::RngInt(plainState, tw) + 0.5f;
+                    py = 16 * ty + SFDContext::RngInt(plainState, th) + 0.5f;
+                } else {
+                    px = m + SFDContext::RngFloat(plainState) * ((ctx.w - 1) - 2 * m);
+                    py = m + SFDContext::RngFloat(plainState) * ((ctx.h - 1) - 2 * m);
+                }
+                px = std::clamp(px, m, (ctx.w - 1) - m);
+                py = std::clamp(py, m, (ctx.h - 1) - m);
+                const int cx = std::clamp(static_cast<int>(std::nearbyint(px)), 0, ctx.w - 1);
+                const int cy = std::clamp(static_cast<int>(std::nearbyint(py)), 0, ctx.h - 1);
+                if (!ctx.IsCovered(cx, cy)) break;
+            }
+            ASSERT_EQ(std::make_tuple(fx, fy, fastState), std::make_tuple(px, py, plainState))
+                << i << " coverage " << coverage;
+            retried += tries > 1;
+            exhausted += tries == maxTries + 1 && maxTries > 0;
+        }
+    }
+    EXPECT_GT(retried, 1000);
+    EXPECT_GT(exhausted, 100);
 }
