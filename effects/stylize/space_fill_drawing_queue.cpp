@@ -1,6 +1,8 @@
 // The painting thread of the space-filling effects.
 #include "effects/stylize/space_fill_drawing_queue.h"
 
+#include "gfx/vector_state.h"
+
 #include <utility>
 
 namespace tq {
@@ -49,6 +51,7 @@ void SpaceFillDrawingQueue::Settle() {
 }
 
 void SpaceFillDrawingQueue::Work() {
+    ClearUpperVectorState();  // a new thread starts with its creator's register state
     std::vector<SFDCandidate> batch;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
