@@ -1,4 +1,5 @@
 #include "app/shell/application.h"
+#include "app/shell/paint_room_delivery.h"
 
 #include "core/debug_log.h"
 #include "core/translation.h"
@@ -16,7 +17,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, ShowError);
+    return DeliverGuarded(
+        [&] { return DeliverWithPaintRoom(event, [&] { return QApplication::notify(receiver, event); }); },
+        ShowError);
 }
 
 } // namespace tq
