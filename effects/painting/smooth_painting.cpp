@@ -19,6 +19,7 @@
 #include "gfx/parallel.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
+#include "gfx/vector_state.h"
 
 #include <QPainter>
 #if defined(__SSE2__)
@@ -1084,6 +1085,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     // paints. Every entry below kNoMatch of a kept matching has a
                     // colour.
                     fourthStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
+                        ClearUpperVectorState();  // a new thread has its creator's registers
                         std::vector<SmoothStroke> s = CollectGridStrokes(laterScore[1].data(), nullptr, w, h, half, step,
                                                                          [&] { return stopFourth.load(); });
                         SortSmoothStrokes(s);

@@ -1,5 +1,6 @@
 // The window's repaint while the global pool is busy: Qt splits large fills across that
 // pool and waits for the parts, so the repaint needs room there of its own.
+#include "held_pool.h"
 #include "main_window_test_support.h"
 
 #include "gfx/main_thread.h"
@@ -15,34 +16,19 @@
 namespace tq {
 namespace {
 
+using testing::HeldPool;
 using testing::MainWindowTest;
 
 TEST_F(MainWindowTest, RepaintFindsRoomInABusyPool) {
     ShowSettled();
     form->resize(1400, 900);
     QCoreApplication::processEvents();
-    // Every thread of the pool is held, as an effect's loop holds them (bounded, so a
-    // fault cannot hang the suite).
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    std::atomic<int> holding{0};
-    std::atomic<bool> release{false};
-    for (int k = 0; k < threads; ++k)
-        pool->start([&] {
-            ++holding;
-            while (!release.load() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-    while (holding.load() < threads && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(holding.load(), threads);
+    // Every thread of the pool is held, as an effect's loop holds them.
+    HeldPool held;
+    ASSERT_TRUE(held.Hold(QThreadPool::globalInstance()->maxThreadCount()));
     form->update();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    const bool paintedWhileHeld = std::chrono::steady_clock::now() < deadline;
-    release = true;
-    pool->waitForDone(10000);
-    EXPECT_TRUE(paintedWhileHeld);
+    EXPECT_TRUE(held.BeforeBound());
 }
 
 // As on two processors: the pool has one thread. An effect's worker holds it, and a
@@ -56,33 +42,29 @@ TEST_F(MainWindowTest, RepaintFindsRoomWhenTheEffectRunsOverTheLimit) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    std::atomic<bool> helping{false}, release{false};
-    auto hold = [&] {
-        while (!release.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    pool->start([&] {
-        PoolHelpers helper(1, [&] {
-            helping = true;
-            hold();
+    bool paintedWhileHeld = false;
+    {
+        HeldPool held;
+        std::atomic<bool> helping{false};
+        pool->start([&] {
+            PoolHelpers helper(1, [&] {
+                helping = true;
+                held.Wait();
+            });
+            {
+                const PoolThreadLoan lent;  // as while waiting for the main thread
+                while (!helping.load() && held.BeforeBound())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            held.Wait();
+            helper.Join();
         });
-        {
-            const PoolThreadLoan lent;  // as while waiting for the main thread
-            while (!helping.load() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        hold();
-        helper.Join();
-    });
-    while (!helping.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(helping.load());
-    form->update();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    const bool paintedWhileHeld = std::chrono::steady_clock::now() < deadline;
-    release = true;
-    pool->waitForDone(10000);
+        while (!helping.load() && held.BeforeBound()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(helping.load());
+        form->update();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        paintedWhileHeld = held.BeforeBound();
+    }
     pool->setMaxThreadCount(threads);
     EXPECT_TRUE(paintedWhileHeld);
 }

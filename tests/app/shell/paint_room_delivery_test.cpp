@@ -3,6 +3,7 @@
 #include "app/shell/paint_room_delivery.h"
 
 #include "gfx/parallel.h"
+#include "held_pool.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,12 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 namespace tq {
 namespace {
+
+using testing::HeldPool;
 
 // A window other than the main one, painting large translucent anti-aliased shapes.
 class FilledWindow : public QWidget {
@@ -36,27 +35,12 @@ TEST(PaintRoomDelivery, AnyWindowRepaintsWhileThePoolIsHeld) {
     window.resize(1400, 900);
     window.show();
     QCoreApplication::processEvents();
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    std::atomic<int> holding{0};
-    std::atomic<bool> release{false};
-    for (int k = 0; k < threads; ++k)
-        pool->start([&] {
-            ++holding;
-            while (!release.load() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-    while (holding.load() < threads && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(holding.load(), threads);
+    HeldPool held;
+    ASSERT_TRUE(held.Hold(QThreadPool::globalInstance()->maxThreadCount()));
     window.update();
     QEvent request(QEvent::UpdateRequest);
     DeliverWithPaintRoom(&request, [&] { return QCoreApplication::sendEvent(&window, &request); });
-    const bool paintedWhileHeld = std::chrono::steady_clock::now() < deadline;
-    release = true;
-    pool->waitForDone(10000);
-    EXPECT_TRUE(paintedWhileHeld);
+    EXPECT_TRUE(held.BeforeBound());
 }
 
 TEST(PaintRoomDelivery, OnlyARepaintRequestOpensTheRoom) {
