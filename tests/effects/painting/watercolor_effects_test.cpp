@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <set>
@@ -191,9 +192,16 @@ TEST(Watercolor, WashesAreFilledOnAGlobalPoolThread) {
     // Anti-aliased fills from a thread outside the global pool are each fanned out
     // over the pool by Qt; the washes of a run started on such a thread (as this
     // test's own) must be filled on a pool thread instead, in either mode.
-    ASSERT_FALSE(QThreadPool::globalInstance()->contains(QThread::currentThread()));
+    // A pool thread must be free for that (with none free the caller fills them
+    // itself rather than wait): the pool gets room and is idle before each run, on
+    // any number of processors.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    ASSERT_FALSE(pool->contains(QThread::currentThread()));
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 4));
     for (bool erase : {true, false}) {
         SCOPED_TRACE(erase);
+        pool->waitForDone();
         FakeHost host;
         host.eraseBackground = erase;
         host.current = Photo("coffee.png", 64);
@@ -208,6 +216,7 @@ TEST(Watercolor, WashesAreFilledOnAGlobalPoolThread) {
         EXPECT_GT(fills, 100);
         EXPECT_EQ(onPool, fills);
     }
+    pool->setMaxThreadCount(threads);
 }
 
 // ---------------------------------------------------------------- 301
