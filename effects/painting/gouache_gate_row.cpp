@@ -1,6 +1,7 @@
 #include "effects/painting/gouache_gate_row.h"
 
 #include "gfx/image.h"
+#include "gfx/processor_features.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,16 +91,7 @@ __attribute__((target("avx2"))) int GateEight(const uint32_t* flat, const uint8_
 }
 #endif
 
-const int kWidestGate = [] {
-#if defined(TM_GOUACHE_WIDE_GATE)
-    if (__builtin_cpu_supports("avx2")) return 8;
-#endif
-#if defined(__SSE2__)
-    return 4;
-#else
-    return 1;
-#endif
-}();
+const int kWidestGate = WidestLanesUpToEight();
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "effects/painting/gouache_grain_draws.h"
 
+#include "gfx/processor_features.h"
+
 #include <array>
 #include <bit>
 #include <vector>
@@ -77,13 +79,7 @@ __attribute__((target("avx2"))) uint8_t FlagsEight(uint32_t seed, const uint32_t
 }
 #endif
 
-const bool kHasEight = [] {
-#if defined(TM_GOUACHE_WIDE_DRAWS)
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
-}();
+const bool kHasEight = ProcessorHasAvx2();
 
 } // namespace
 

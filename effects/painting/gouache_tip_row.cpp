@@ -1,6 +1,7 @@
 #include "effects/painting/gouache_tip_row.h"
 
 #include "gfx/image.h"
+#include "gfx/processor_features.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,16 +134,7 @@ __attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8
 }
 #endif
 
-const int kWidestStep = [] {
-#if defined(TM_GOUACHE_WIDE_ROWS)
-    if (__builtin_cpu_supports("avx2")) return 8;
-#endif
-#if defined(__SSE2__)
-    return 4;
-#else
-    return 1;
-#endif
-}();
+const int kWidestStep = WidestLanesUpToEight();
 
 } // namespace
 

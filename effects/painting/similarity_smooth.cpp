@@ -3,6 +3,7 @@
 #include "engine/effect_context.h"
 #include "gfx/large_buffer.h"
 #include "gfx/parallel.h"
+#include "gfx/processor_features.h"
 #include "gfx/rounding.h"
 
 #include <QPainter>
@@ -357,19 +358,7 @@ bool NoneClear(const uint32_t* pixels, size_t n) {
 
 // The widest lanes this processor takes (16, 8, 4 or 1), at most the limit set for tests.
 std::atomic<int> g_laneLimit{16};
-const int kWidestLanes = [] {
-#if defined(TM_SIMILARITY_SIXTEEN_LANES)
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
-#endif
-#if defined(TM_SIMILARITY_EIGHT_LANES)
-    if (__builtin_cpu_supports("avx2")) return 8;
-#endif
-#if defined(__SSE2__)
-    return 4;
-#else
-    return 1;
-#endif
-}();
+const int kWidestLanes = ProcessorHasAvx512Bw() ? 16 : WidestLanesUpToEight();
 
 void FilterRow(const RowContext& c, int y) {
     WaitWhilePaused();

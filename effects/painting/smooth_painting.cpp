@@ -17,6 +17,7 @@
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
+#include "gfx/processor_features.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 #include "gfx/vector_state.h"
@@ -124,7 +125,7 @@ __attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t*
     return i;
 }
 
-const bool kWideBlend = __builtin_cpu_supports("avx2") != 0;
+const bool kWideBlend = ProcessorHasAvx2();
 #endif
 
 // SmoothBlend along a row: len pixels of `d` under the opacities `alpha`.
@@ -590,13 +591,7 @@ __attribute__((target("avx2"))) int64_t RunCostEight(const uint32_t* q, const ui
 }
 #endif
 
-const bool kWideRuns = [] {
-#if defined(TM_SMOOTH_WIDE_RUNS)
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
-}();
+const bool kWideRuns = ProcessorHasAvx2();
 
 // The cost of a run, eight pixels at a time where the processor can.
 inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR, int mG, int mB) {

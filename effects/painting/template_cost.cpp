@@ -2,6 +2,7 @@
 
 #include "effects/painting/smooth_painting.h"
 #include "gfx/image.h"
+#include "gfx/processor_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -20,13 +21,7 @@ constexpr int kLanes = 8;
 // been added since the last look (and after the last chunk).
 constexpr uint32_t kChunksPerLook = 3;
 
-const bool kWide = [] {
-#if defined(TM_TEMPLATE_COST_WIDE)
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
-}();
+const bool kWide = ProcessorHasAvx2();
 
 #if defined(TM_TEMPLATE_COST_WIDE)
 __attribute__((target("avx2"))) TemplateCost::Result WideCost(const uint32_t* centre, const int32_t* offset,

@@ -3,6 +3,8 @@
 // bytes it writes are the plain loop's to the bit.
 #include "effects/photolab/cube_lut.h"
 
+#include "gfx/processor_features.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TQ_CUBE_LUT_AVX2 1
 #include <immintrin.h>
@@ -217,18 +219,13 @@ TQ_AVX2 void CubeLutRowAvx2(const CubeLutSampler& s, const uint32_t* src, uint32
 
 #undef TQ_AVX2
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 } // namespace
 
-bool CubeLutRowIsVectorised() { return HasAvx2(); }
+bool CubeLutRowIsVectorised() { return ProcessorHasAvx2(); }
 
 void CubeLutRow(const CubeLutSampler& s, const uint32_t* src, uint32_t* dst, int count) {
     // Indices into the table must stay within 32 bits: 3 n^3 does for every legal size.
-    if (HasAvx2() && s.lut != nullptr && s.n >= 2) {
+    if (ProcessorHasAvx2() && s.lut != nullptr && s.n >= 2) {
         CubeLutRowAvx2(s, src, dst, count);
         return;
     }
