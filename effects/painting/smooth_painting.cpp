@@ -932,6 +932,19 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // found again when their turn comes).
             const int sweeps = !g_sharedMatching.load() ? 1 : pass == 2 ? 3 : pass == 1 ? 1 : 0;
 
+            // Rows in bands of a few, each band with the row sums of the rows its
+            // templates reach.
+            const auto inRowBands = [&](const auto& row) {
+                constexpr int kBandRows = 8;
+                const int bandCount = (h + kBandRows - 1) / kBandRows;
+                ParallelFor(0, bandCount, [&](int band) {
+                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
+                    thread_local RowSums sums;
+                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
+                    for (int y = by0; y < by1; ++y) row(y, sums);
+                });
+            };
+
             // Contrast map (the same for passes 2 to 4: made once when they share a sweep).
             if (sweeps > 0) {
                 std::fill(contrast.begin(), contrast.end(), 0);
@@ -1051,16 +1064,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         }
                     }
                 };
-                // Rows in bands of a few, each band with the row sums of the rows its
-                // templates reach; every row draws from its own generator.
-                constexpr int kBandRows = 8;
-                const int bandCount = (h + kBandRows - 1) / kBandRows;
-                ParallelFor(0, bandCount, [&](int band) {
-                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
-                    thread_local RowSums sums;
-                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
-                    for (int y = by0; y < by1; ++y) matchRow(y, sums);
-                });
+                // Every row draws from its own generator.
+                inRowBands(matchRow);
             } else {
                 // Pass 3 or 4: the matching pass 2 made for it, with the colours of
                 // its templates' means.
@@ -1088,29 +1093,23 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     });
                 }
                 const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
-                constexpr int kBandRows = 8;
-                const int bandCount = (h + kBandRows - 1) / kBandRows;
-                ParallelFor(0, bandCount, [&](int band) {
-                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
-                    thread_local RowSums sums;
-                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
-                    for (int y = by0; y < by1; ++y)
-                        for (int x = 0; x < w; ++x) {
-                            const size_t idx = static_cast<size_t>(y) * w + x;
-                            const uint8_t t = angle[idx];
-                            // Unmatched (transparent, or no candidate had a pixel in
-                            // the picture): no colour, as the sweep leaves it. The
-                            // template tells, the score may be collected already.
-                            if (t >= kOrientations) {
-                                const bool none = t == kNoWinner || PixA(srcAt(x, y)) <= 9;
-                                colour[idx] = none ? 0u : 0xFFFFFFFFu;  // else a row the sweep skipped
-                                continue;
-                            }
-                            TemplateMean mean;
-                            const bool interior = x >= half && x < w - half && y >= half && y < h - half;
-                            colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
-                                                                                   : 0u;
+                inRowBands([&](int y, const RowSums& sums) {
+                    for (int x = 0; x < w; ++x) {
+                        const size_t idx = static_cast<size_t>(y) * w + x;
+                        const uint8_t t = angle[idx];
+                        // Unmatched (transparent, or no candidate had a pixel in
+                        // the picture): no colour, as the sweep leaves it. The
+                        // template tells, the score may be collected already.
+                        if (t >= kOrientations) {
+                            const bool none = t == kNoWinner || PixA(srcAt(x, y)) <= 9;
+                            colour[idx] = none ? 0u : 0xFFFFFFFFu;  // else a row the sweep skipped
+                            continue;
                         }
+                        TemplateMean mean;
+                        const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                        colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
+                                                                               : 0u;
+                    }
                 });
                 kept = std::vector<int32_t>();
                 keptAngle = std::vector<uint8_t>();
