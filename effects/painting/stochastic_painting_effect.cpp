@@ -14,6 +14,7 @@
 #include "effects/painting/painting_support.h"
 #include "effects/painting/start_canvas.h"
 #include "effects/painting/source_alpha.h"
+#include "effects/painting/stamp_row_bands.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -151,7 +152,9 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
     // While they last, the scoring keeps its own copy of those points, laying each
     // kept stroke there as the helper lays it on the painting, and never waits for
     // the helper; the first stroke scored pixel by pixel drops the copy and waits as
-    // above.
+    // above. Nothing reads the painting while the copy lasts, so its strokes are laid
+    // in row bands on the pool instead, all bands at once.
+    StampRowBands laidInBands(paint, H);
     const int step = set.scoringStep;
     bool onLattice = step > 1;
     const int latticeW = onLattice ? (W - 1) / step + 1 : 0, latticeH = onLattice ? (H - 1) / step + 1 : 0;
@@ -189,6 +192,7 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
             if (onLattice && g != step) {
                 onLattice = false;
                 lattice = {};
+                laidInBands.Finish();
             }
             if (!onLattice) strokes.Settle(QRect(QPoint(q0, r0), QPoint(q1, r1)));
             int64_t gain = 0;
@@ -244,11 +248,14 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
             }
             if (gain > 0) {
                 const BrushStamp* mark = &marks[b];
-                if (onLattice)
+                if (onLattice) {
                     PaintStampOverLattice(lattice.data(), latticeW, W, H, step, *mark, x, y, rot, size, opacity, colour);
-                strokes.Add(StampOverBox(W, H, x, y, size), [paint, W, H, mark, x, y, rot, size, opacity, colour] {
-                    PaintStampOver(paint, W, H, *mark, x, y, rot, size, opacity, colour);
-                });
+                    laidInBands.Add(PrepareStamp(W, H, *mark, x, y, rot, size, opacity, colour));
+                } else {
+                    strokes.Add(StampOverBox(W, H, x, y, size), [paint, W, H, mark, x, y, rot, size, opacity, colour] {
+                        PaintStampOver(paint, W, H, *mark, x, y, rot, size, opacity, colour);
+                    });
+                }
             }
         }
 
@@ -256,6 +263,7 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
             const uint32_t now = TickCount32();
             if (!preview && now - lastPush >= 201 && HasEffectHost()) {
                 lastPush = now;
+                laidInBands.Finish();
                 strokes.Finish();
                 const SharedPicture snap = MakeImage(dest.copy());
                 const int prog = RoundI(static_cast<double>(k) / count * 100);
@@ -265,12 +273,14 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     });
             } else if (preview && now - lastPush >= 101) {
                 lastPush = now;
+                laidInBands.Finish();
                 strokes.Finish();
                 SafeUpdatePreview(&dest, RoundI(static_cast<double>(k) / count * 100));
             }
         }
     }
 
+    laidInBands.Finish();
     strokes.Finish();
     KeepSourceAlpha(dest, *source);
     if (preview) {
