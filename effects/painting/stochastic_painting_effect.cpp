@@ -15,6 +15,7 @@
 #include "effects/painting/start_canvas.h"
 #include "effects/painting/source_alpha.h"
 #include "effects/painting/stamp_row_bands.h"
+#include "effects/painting/stochastic_scoring.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "gfx/main_thread.h"
@@ -31,13 +32,6 @@ namespace {
 constexpr int kCell = 250;
 constexpr int kColumns = 5;
 constexpr int kMarks = 38;
-
-// Colour distance without alpha.
-inline int Rgb(uint32_t a, uint32_t b) {
-    return std::abs(static_cast<int>(PixR(a)) - static_cast<int>(PixR(b))) +
-           std::abs(static_cast<int>(PixG(a)) - static_cast<int>(PixG(b))) +
-           std::abs(static_cast<int>(PixB(a)) - static_cast<int>(PixB(b)));
-}
 
 // The marks: every sheet pixel becomes white with alpha 1 - luminance, so dark marks
 // are opaque and the light ground transparent. A cell outside the sheet is empty.
@@ -161,6 +155,19 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
     std::vector<uint32_t> lattice(static_cast<size_t>(latticeW) * latticeH);
     for (int j = 0; j < latticeH; ++j)
         for (int i = 0; i < latticeW; ++i) lattice[static_cast<size_t>(j) * latticeW + i] = paint(j * step)[i * step];
+    // The marks' alphas one after another, with a few readable bytes after the last.
+    std::vector<uint8_t> scoringAlpha(static_cast<size_t>(kMarks) * kCell * kCell + 4, 0);
+    for (int i = 0; i < kMarks; ++i)
+        std::copy(marks[i].alpha.begin(), marks[i].alpha.end(), scoringAlpha.begin() + static_cast<ptrdiff_t>(i) * kCell * kCell);
+    // On the lattice the source too is read at its points only: a copy of those.
+    std::vector<uint32_t> latticeSource(lattice.size());
+    for (int j = 0; j < latticeH; ++j)
+        for (int i = 0; i < latticeW; ++i)
+            latticeSource[static_cast<size_t>(j) * latticeW + i] = ConstRow(src, j * step)[i * step];
+    StrokeScoring scoring;
+    scoring.transparency = transparency;
+    scoring.cell = kCell;
+    scoring.strokeAlpha = set.strokeAlpha;
     for (int64_t k = 0; k < count; ++k) {
         if (k >= 1 && k % quarter == 0) MarkPhase(QStringLiteral("q%1").arg(k / quarter));
         if (k % 500 == 0) CheckCancellation();
@@ -192,57 +199,37 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
             if (onLattice && g != step) {
                 onLattice = false;
                 lattice = {};
+                latticeSource = {};
                 laidInBands.Finish();
             }
             if (!onLattice) strokes.Settle(QRect(QPoint(q0, r0), QPoint(q1, r1)));
+            scoring.source = onLattice ? latticeSource.data() : ConstRow(src, 0);
+            scoring.sourceStride = onLattice ? latticeW : src.bytesPerLine() / 4;
+            scoring.sourceDiv = onLattice ? g : 1;
+            scoring.painting = onLattice ? lattice.data() : paint(0);
+            scoring.paintingStride = onLattice ? latticeW : dest.bytesPerLine() / 4;
+            scoring.paintingDiv = onLattice ? g : 1;
+            scoring.paintColour = paintColour;
+            scoring.x = x;
+            scoring.y = y;
+            scoring.r0 = r0;
+            scoring.r1 = r1;
+            scoring.q0 = q0;
+            scoring.q1 = q1;
+            scoring.step = g;
+            scoring.scale = scale;
             int64_t gain = 0;
             for (int v = 0; v < set.variants; ++v) {
                 if (v > 0) {
                     b = Random(kMarks);
                     rot = angle - markAngle[b] + (RandomReal() - 0.5) * 0.3;
                 }
-                const double cs = std::cos(-rot), sn = std::sin(-rot);
-                const uint8_t* alpha = marks[b].alpha.data();
-                gain = 0;
-                int64_t total = 0, n = 0;
-                const int qs = q0 + (g - q0 % g) % g;
-                const double duq = cs * g * scale, dvq = sn * g * scale;  // per sampled column
-                for (int r = r0 + (g - r0 % g) % g; r <= r1; r += g) {
-                    const uint32_t* srow = ConstRow(src, r);
-                    // The painting at column q is prow[pq]: on the lattice, the
-                    // copy's point (q / g).
-                    const uint32_t* prow =
-                        onLattice ? lattice.data() + static_cast<size_t>(r / g) * latticeW : paint(r);
-                    int pq = onLattice ? qs / g : qs;
-                    const int pstep = onLattice ? 1 : g;
-                    const int dy = r - y;
-                    double uq = (cs * (qs - x) - sn * dy) * scale + 125;
-                    double vq = (cs * dy + sn * (qs - x)) * scale + 125;
-                    for (int q = qs; q <= q1; q += g, pq += pstep, uq += duq, vq += dvq) {
-                        const uint32_t o = srow[q];
-                        if (transparency && PixA(o) < 10) continue;
-                        const int u = RoundI(uq), w = RoundI(vq);
-                        if (u < 0 || u >= kCell || w < 0 || w >= kCell) continue;
-                        const int ba = alpha[static_cast<size_t>(w) * kCell + u];
-                        if (ba < 11) continue;
-                        const uint32_t p = prow[pq];
-                        const uint32_t a = static_cast<uint32_t>(ba * set.strokeAlpha) / 255;
-                        uint32_t nw;
-                        if (a == 0) {
-                            nw = p;
-                        } else if (a >= 255) {
-                            nw = paintColour | 0xFF000000u;
-                        } else {
-                            nw = MakePix(255, (PixR(p) * (255 - a) + PixR(paintColour) * a) / 255,
-                                         (PixG(p) * (255 - a) + PixG(paintColour) * a) / 255,
-                                         (PixB(p) * (255 - a) + PixB(paintColour) * a) / 255);
-                        }
-                        const int after = Rgb(nw, o);
-                        gain += Rgb(p, o) - after;
-                        total += after;
-                        ++n;
-                    }
-                }
+                scoring.cs = std::cos(-rot);
+                scoring.sn = std::sin(-rot);
+                scoring.alpha = scoringAlpha.data() + static_cast<size_t>(b) * kCell * kCell;
+                const StrokeScore score = ScoreStroke(scoring);
+                gain = score.gain;
+                const int64_t total = score.total, n = score.samples;
                 if (gain <= 0 && !doClear && n >= 1 && total <= 18 * n) gain = 1;
                 if (gain > 0) break;
             }

@@ -1,0 +1,196 @@
+#include "effects/painting/stochastic_scoring.h"
+
+#include "gfx/image.h"
+#include "gfx/processor_features.h"
+#include "gfx/rounding.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TQ_STOCHASTIC_AVX2 1
+#endif
+
+namespace tq {
+
+namespace {
+
+inline int Rgb(uint32_t a, uint32_t b) {
+    return std::abs(static_cast<int>(PixR(a)) - static_cast<int>(PixR(b))) +
+           std::abs(static_cast<int>(PixG(a)) - static_cast<int>(PixG(b))) +
+           std::abs(static_cast<int>(PixB(a)) - static_cast<int>(PixB(b)));
+}
+
+int FirstSampled(int v, int g) { return v + (g - v % g) % g; }
+
+// The longest sampled row: a box of at most 2 * ceil(250 / 2 * 1.414) + 1 pixels.
+constexpr int kMaxRowSamples = 512;
+
+} // namespace
+
+StrokeScore ScoreStrokeOneByOne(const StrokeScoring& s) {
+    StrokeScore score;
+    const int g = s.step, x = s.x, y = s.y, cell = s.cell, half = s.cell / 2;
+    const int qs = FirstSampled(s.q0, g);
+    const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;  // per sampled column
+    const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
+    for (int r = FirstSampled(s.r0, g); r <= s.r1; r += g) {
+        const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride;
+        const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride;
+        int pq = qs / s.paintingDiv, sq = qs / s.sourceDiv;
+        const int dy = r - y;
+        double uq = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
+        double vq = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
+        for (int q = qs; q <= s.q1; q += g, pq += pstep, sq += sstep, uq += duq, vq += dvq) {
+            const uint32_t o = srow[sq];
+            if (s.transparency && PixA(o) < 10) continue;
+            const int u = RoundI(uq), w = RoundI(vq);
+            if (u < 0 || u >= cell || w < 0 || w >= cell) continue;
+            const int ba = s.alpha[static_cast<size_t>(w) * cell + u];
+            if (ba < 11) continue;
+            const uint32_t p = prow[pq];
+            const uint32_t a = static_cast<uint32_t>(ba * s.strokeAlpha) / 255;
+            uint32_t nw;
+            if (a == 0) {
+                nw = p;
+            } else if (a >= 255) {
+                nw = s.paintColour | 0xFF000000u;
+            } else {
+                nw = MakePix(255, (PixR(p) * (255 - a) + PixR(s.paintColour) * a) / 255,
+                             (PixG(p) * (255 - a) + PixG(s.paintColour) * a) / 255,
+                             (PixB(p) * (255 - a) + PixB(s.paintColour) * a) / 255);
+            }
+            const int after = Rgb(nw, o);
+            score.gain += Rgb(p, o) - after;
+            score.total += after;
+            ++score.samples;
+        }
+    }
+    return score;
+}
+
+#ifdef TQ_STOCHASTIC_AVX2
+
+namespace {
+
+// The mark positions of a row's samples: the sums of the plain loop (one step added
+// per sample) rounded. They are worked out as start + i * step, which differs from
+// the running sum by far less than 1e-7; a row with a position that close to a half
+// takes the running sum itself.
+__attribute__((target("avx2"))) void RowPositions(double u0, double du, int count, int32_t* out) {
+    const __m256d step = _mm256_set1_pd(du), start = _mm256_set1_pd(u0);
+    const __m256d halfV = _mm256_set1_pd(0.5), margin = _mm256_set1_pd(1e-7);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    __m256d index = _mm256_setr_pd(0, 1, 2, 3);
+    const __m256d four = _mm256_set1_pd(4);
+    bool nearHalf = false;
+    for (int i = 0; i < count; i += 4) {
+        const __m256d v = _mm256_add_pd(start, _mm256_mul_pd(index, step));
+        const __m256d frac = _mm256_sub_pd(v, _mm256_floor_pd(v));
+        const __m256d off = _mm256_andnot_pd(signBit, _mm256_sub_pd(frac, halfV));
+        nearHalf |= _mm256_movemask_pd(_mm256_cmp_pd(off, margin, _CMP_LT_OQ)) != 0;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvtpd_epi32(v));
+        index = _mm256_add_pd(index, four);
+    }
+    if (nearHalf) {
+        double v = u0;
+        for (int i = 0; i < count; ++i, v += du) out[i] = RoundI(v);
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i Channel(__m256i px, int shift) {
+    return _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(255));
+}
+
+// x / 255 for 0 <= x <= 65025.
+__attribute__((target("avx2"))) inline __m256i Div255(__m256i v) {
+    return _mm256_srli_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(0x8081)), 23);
+}
+
+__attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring& s) {
+    const int g = s.step, x = s.x, y = s.y, cell = s.cell, half = s.cell / 2;
+    const int qs = FirstSampled(s.q0, g);
+    const int count = s.q1 >= qs ? (s.q1 - qs) / g + 1 : 0;
+    if (count > kMaxRowSamples) return ScoreStrokeOneByOne(s);
+    const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;
+    const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
+    alignas(32) int32_t us[kMaxRowSamples + 8], ws[kMaxRowSamples + 8];
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i cellV = _mm256_set1_epi32(cell), minusOne = _mm256_set1_epi32(-1);
+    const __m256i nine = _mm256_set1_epi32(9), ten = _mm256_set1_epi32(10), ff = _mm256_set1_epi32(255);
+    const __m256i strokeAlpha = _mm256_set1_epi32(s.strokeAlpha);
+    const __m256i cR = _mm256_set1_epi32(PixR(s.paintColour)), cG = _mm256_set1_epi32(PixG(s.paintColour)),
+                  cB = _mm256_set1_epi32(PixB(s.paintColour));
+    const __m256i sourceStep = _mm256_set1_epi32(sstep), paintStep = _mm256_set1_epi32(pstep);
+    __m256i gain = _mm256_setzero_si256(), total = _mm256_setzero_si256(), samples = _mm256_setzero_si256();
+    for (int r = FirstSampled(s.r0, g); r <= s.r1; r += g) {
+        const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
+        const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
+        const int dy = r - y;
+        RowPositions((s.cs * (qs - x) - s.sn * dy) * s.scale + half, duq, count, us);
+        RowPositions((s.cs * dy + s.sn * (qs - x)) * s.scale + half, dvq, count, ws);
+        for (int i = 0; i < count; i += 8) {
+            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
+            const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), index);
+            const __m256i u = _mm256_load_si256(reinterpret_cast<const __m256i*>(us + i));
+            const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(ws + i));
+            __m256i valid = _mm256_and_si256(active, _mm256_and_si256(_mm256_cmpgt_epi32(u, minusOne),
+                                                                      _mm256_cmpgt_epi32(cellV, u)));
+            valid = _mm256_and_si256(valid, _mm256_and_si256(_mm256_cmpgt_epi32(w, minusOne),
+                                                             _mm256_cmpgt_epi32(cellV, w)));
+            const __m256i o = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(srow),
+                                                          _mm256_mullo_epi32(index, sourceStep), active, 4);
+            if (s.transparency) valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(_mm256_srli_epi32(o, 24), nine));
+            if (_mm256_testz_si256(valid, valid)) continue;
+            const __m256i texel = _mm256_add_epi32(_mm256_mullo_epi32(w, cellV), u);
+            const __m256i ba = _mm256_and_si256(
+                _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(s.alpha), texel, valid, 1),
+                ff);
+            const __m256i keep = _mm256_and_si256(valid, _mm256_cmpgt_epi32(ba, ten));
+            if (_mm256_testz_si256(keep, keep)) continue;
+            const __m256i p = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(prow),
+                                                          _mm256_mullo_epi32(index, paintStep), keep, 4);
+            const __m256i a = Div255(_mm256_mullo_epi32(ba, strokeAlpha));
+            const __m256i na = _mm256_sub_epi32(ff, a);
+            const __m256i pR = Channel(p, 16), pG = Channel(p, 8), pB = Channel(p, 0);
+            const __m256i oR = Channel(o, 16), oG = Channel(o, 8), oB = Channel(o, 0);
+            const __m256i nR = Div255(_mm256_add_epi32(_mm256_mullo_epi32(pR, na), _mm256_mullo_epi32(cR, a)));
+            const __m256i nG = Div255(_mm256_add_epi32(_mm256_mullo_epi32(pG, na), _mm256_mullo_epi32(cG, a)));
+            const __m256i nB = Div255(_mm256_add_epi32(_mm256_mullo_epi32(pB, na), _mm256_mullo_epi32(cB, a)));
+            const __m256i after = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(nR, oR)), _mm256_abs_epi32(_mm256_sub_epi32(nG, oG))),
+                _mm256_abs_epi32(_mm256_sub_epi32(nB, oB)));
+            const __m256i before = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(pR, oR)), _mm256_abs_epi32(_mm256_sub_epi32(pG, oG))),
+                _mm256_abs_epi32(_mm256_sub_epi32(pB, oB)));
+            gain = _mm256_add_epi32(gain, _mm256_and_si256(keep, _mm256_sub_epi32(before, after)));
+            total = _mm256_add_epi32(total, _mm256_and_si256(keep, after));
+            samples = _mm256_sub_epi32(samples, keep);
+        }
+    }
+    alignas(32) int32_t lanes[3][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), gain);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), total);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), samples);
+    StrokeScore score;
+    for (int k = 0; k < 8; ++k) {
+        score.gain += lanes[0][k];
+        score.total += lanes[1][k];
+        score.samples += lanes[2][k];
+    }
+    return score;
+}
+
+} // namespace
+
+#endif
+
+StrokeScore ScoreStroke(const StrokeScoring& s) {
+#ifdef TQ_STOCHASTIC_AVX2
+    if (ProcessorHasAvx2()) return ScoreStrokeAvx2(s);
+#endif
+    return ScoreStrokeOneByOne(s);
+}
+
+}  // namespace tq

@@ -1,0 +1,44 @@
+#pragma once
+// The stochastic painting's quick estimate of a stroke: at the sampled pixels of the
+// stroke's box that the turned and scaled mark covers with an alpha of 11 or more,
+// how much closer to the source the painting comes when the stroke is laid there.
+#include <cstddef>
+#include <cstdint>
+
+namespace tq {
+
+struct StrokeScoring {
+    // The source: the pixel (q, r) is source[(r / sourceDiv) * sourceStride + q / sourceDiv]
+    // (a lattice copy of every sourceDiv-th row and column, or the source itself).
+    const uint32_t* source = nullptr;
+    ptrdiff_t sourceStride = 0;
+    int sourceDiv = 1;
+    // The painting: the pixel (q, r) is painting[(r / paintingDiv) * paintingStride + q / paintingDiv]
+    // (a lattice copy of every paintingDiv-th row and column, or the painting itself).
+    const uint32_t* painting = nullptr;
+    ptrdiff_t paintingStride = 0;
+    int paintingDiv = 1;
+    bool transparency = false;  // source pixels with alpha below 10 are left out
+    // The mark: cell x cell alpha bytes, row-major, with 3 readable bytes after the last.
+    const uint8_t* alpha = nullptr;
+    int cell = 250;
+    int strokeAlpha = 255;
+    uint32_t paintColour = 0;  // unpremultiplied
+    int x = 0, y = 0;          // the stroke's centre
+    int r0 = 0, r1 = -1, q0 = 0, q1 = -1;  // its box (inclusive)
+    int step = 1;                          // rows and columns that are multiples of it are sampled
+    double cs = 1, sn = 0, scale = 1;      // the turn back into the mark, texels per pixel
+};
+
+struct StrokeScore {
+    int64_t gain = 0;   // distance to the source before less after, summed
+    int64_t total = 0;  // distance after, summed
+    int64_t samples = 0;
+};
+
+// The estimate, in 8 lanes where the processor has AVX2.
+StrokeScore ScoreStroke(const StrokeScoring& s);
+// The same one sample at a time.
+StrokeScore ScoreStrokeOneByOne(const StrokeScoring& s);
+
+} // namespace tq

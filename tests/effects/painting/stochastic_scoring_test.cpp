@@ -1,0 +1,154 @@
+// The stochastic painting's stroke estimate against a plain loop over the samples.
+#include "effects/painting/stochastic_scoring.h"
+#include "gfx/image.h"
+#include "gfx/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace tq;
+
+namespace {
+
+constexpr int kCell = 250;
+
+// The estimate sample by sample: for every row and column of the box that is a
+// multiple of the step, the mark texel under the pixel (the turn back by cs, sn and
+// the scale, from the mark's centre; the position advanced one sampled column at a
+// time and rounded to nearest); a covered sample (alpha 11 or more, the source's
+// alpha 10 or more when transparency counts) compares the painting and the painting
+// with the stroke's colour blended in at alpha * strokeAlpha / 255 with the source.
+StrokeScore Plain(const StrokeScoring& s, const std::vector<uint32_t>& source, int sourceW,
+                  const std::vector<uint32_t>& painting, int paintingW, int div) {
+    auto dist = [](uint32_t a, uint32_t b) {
+        return std::abs(int(PixR(a)) - int(PixR(b))) + std::abs(int(PixG(a)) - int(PixG(b))) +
+               std::abs(int(PixB(a)) - int(PixB(b)));
+    };
+    StrokeScore out;
+    const int g = s.step;
+    for (int r = s.r0; r <= s.r1; ++r) {
+        if (r % g) continue;
+        int first = s.q0;
+        while (first % g) ++first;
+        double u = (s.cs * (first - s.x) - s.sn * (r - s.y)) * s.scale + 125;
+        double v = (s.cs * (r - s.y) + s.sn * (first - s.x)) * s.scale + 125;
+        for (int q = first; q <= s.q1; q += g, u += s.cs * g * s.scale, v += s.sn * g * s.scale) {
+            const uint32_t o = source[static_cast<size_t>(r) * sourceW + q];
+            if (s.transparency && PixA(o) < 10) continue;
+            const int iu = static_cast<int>(std::nearbyint(u)), iv = static_cast<int>(std::nearbyint(v));
+            if (iu < 0 || iv < 0 || iu >= kCell || iv >= kCell) continue;
+            const int ba = s.alpha[iv * kCell + iu];
+            if (ba < 11) continue;
+            const uint32_t p = painting[static_cast<size_t>(r / div) * paintingW + q / div];
+            const int a = ba * s.strokeAlpha / 255;
+            auto mix = [&](int pc, int cc) { return (pc * (255 - a) + cc * a) / 255; };
+            const uint32_t c = s.paintColour;
+            const uint32_t nw = MakePix(255, mix(PixR(p), PixR(c)), mix(PixG(p), PixG(c)), mix(PixB(p), PixB(c)));
+            out.gain += dist(p, o) - dist(nw, o);
+            out.total += dist(nw, o);
+            ++out.samples;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Strokes of every size and turn, on the lattice copies and on the whole pictures,
+// with and without transparency, against the plain loop.
+TEST(StochasticScoring, MatchesThePlainLoop) {
+    const int W = 301, H = 257;
+    LcgRandom r{11};
+    std::vector<uint32_t> source(static_cast<size_t>(W) * H), painting(source.size());
+    for (auto& p : source) {
+        const int a = r.Next(256);
+        p = MakePix(a, r.Next(a + 1), r.Next(a + 1), r.Next(a + 1));
+    }
+    for (auto& p : painting) p = MakePix(255, r.Next(256), r.Next(256), r.Next(256));
+    std::vector<uint8_t> mark(static_cast<size_t>(kCell) * kCell + 4);
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x) {
+            const int d = (x - 125) * (x - 125) / 4 + (y - 110) * (y - 110);
+            mark[y * kCell + x] = d < 9000 ? static_cast<uint8_t>(r.Next(256)) : static_cast<uint8_t>(r.Next(12));
+        }
+    int compared = 0;
+    {
+        // Scaled by 0.1 from 60 columns left of the centre, the running sum of the
+        // mark column reaches 119.49999999999997 at the fifth step: it rounds down,
+        // where 119.5 would round up.
+        StrokeScoring s;
+        s.source = source.data();
+        s.sourceStride = W;
+        s.painting = painting.data();
+        s.paintingStride = W;
+        s.alpha = mark.data();
+        s.strokeAlpha = 255;
+        s.paintColour = MakePix(255, 0, 0, 0);
+        s.x = 100;
+        s.y = 100;
+        s.q0 = 40;
+        s.q1 = 160;
+        s.r0 = 90;
+        s.r1 = 110;
+        s.scale = 0.1;
+        for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s)}) {
+            const StrokeScore expected = Plain(s, source, W, painting, W, 1);
+            EXPECT_EQ(got.gain, expected.gain);
+            EXPECT_EQ(got.total, expected.total);
+            EXPECT_EQ(got.samples, expected.samples);
+        }
+    }
+    for (int step : {1, 2, 5})
+        for (bool lattice : {false, true})
+            for (bool transparency : {false, true})
+                for (int k = 0; k < 40; ++k) {
+                    if (lattice && step == 1) continue;
+                    const int div = lattice ? step : 1;
+                    const int lw = (W - 1) / div + 1, lh = (H - 1) / div + 1;
+                    std::vector<uint32_t> src(static_cast<size_t>(lw) * lh), paint(src.size());
+                    for (int j = 0; j < lh; ++j)
+                        for (int i = 0; i < lw; ++i) {
+                            src[static_cast<size_t>(j) * lw + i] = source[static_cast<size_t>(j * div) * W + i * div];
+                            paint[static_cast<size_t>(j) * lw + i] = painting[static_cast<size_t>(j * div) * W + i * div];
+                        }
+                    StrokeScoring s;
+                    s.source = src.data();
+                    s.sourceStride = lw;
+                    s.sourceDiv = div;
+                    s.painting = paint.data();
+                    s.paintingStride = lw;
+                    s.paintingDiv = div;
+                    s.transparency = transparency;
+                    s.alpha = mark.data();
+                    s.strokeAlpha = k % 3 == 0 ? 255 : 20 + r.Next(236);
+                    s.paintColour = MakePix(255, r.Next(256), r.Next(256), r.Next(256));
+                    s.x = r.Next(W);
+                    s.y = r.Next(H);
+                    const double size = 5 + r.NextReal() * 245;
+                    const int reach = static_cast<int>(std::ceil(size * 0.5 * 1.414));
+                    s.r0 = std::max(0, s.y - reach);
+                    s.r1 = std::min(H - 1, s.y + reach);
+                    s.q0 = std::max(0, s.x - reach);
+                    s.q1 = std::min(W - 1, s.x + reach);
+                    s.step = step;
+                    // Every fourth stroke upright: positions fall on halves exactly.
+                    const double angle = k % 4 == 0 ? 0.0 : r.NextReal() * 7;
+                    s.cs = std::cos(angle);
+                    s.sn = std::sin(angle);
+                    s.scale = kCell / size;
+                    // The plain loop reads the whole pictures.
+                    const StrokeScore expected = Plain(s, source, W, painting, W, 1);
+                    const std::string tag = "step " + std::to_string(step) + (lattice ? " lattice" : "") +
+                                            (transparency ? " transparency" : "") + " stroke " + std::to_string(k);
+                    for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s)}) {
+                        EXPECT_EQ(got.gain, expected.gain) << tag;
+                        EXPECT_EQ(got.total, expected.total) << tag;
+                        EXPECT_EQ(got.samples, expected.samples) << tag;
+                    }
+                    compared += expected.samples > 0;
+                }
+    EXPECT_GT(compared, 300);
+}
