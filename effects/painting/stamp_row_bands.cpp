@@ -1,7 +1,14 @@
 #include "effects/painting/stamp_row_bands.h"
 
+#include "gfx/processor_features.h"
+
 #include <algorithm>
 #include <cmath>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TQ_STAMP_ROWS_AVX2 1
+#endif
 
 namespace tq {
 
@@ -15,6 +22,104 @@ constexpr int kBandRows = 16;
 inline uint32_t Tint(uint32_t colour, uint32_t a) {
     return MakePix((PixA(colour) * a + 127) / 255, (PixR(colour) * a + 127) / 255, (PixG(colour) * a + 127) / 255,
                    (PixB(colour) * a + 127) / 255);
+}
+
+using RunPainter = void (*)(uint32_t* row, const PreparedStamp& s, int i0, int i1, int32_t uF, int32_t vF);
+
+// The pixels i0..i1 of a row's run, one at a time.
+void PaintRunOneByOne(uint32_t* row, const PreparedStamp& s, int i0, int i1, int32_t uF, int32_t vF) {
+    const int ms = s.texelSide, pitch = s.pitch;
+    for (int i = i0; i <= i1; ++i, uF += s.duF, vF += s.dvF) {
+        const int iu = uF >> 16, iv = vF >> 16;  // bordered coordinates
+        if (static_cast<unsigned>(iu) > static_cast<unsigned>(ms) || static_cast<unsigned>(iv) > static_cast<unsigned>(ms))
+            continue;
+        const uint32_t fu = (uF >> 8) & 0xFF, fv = (vF >> 8) & 0xFF;
+        const uint8_t* t = s.texels + static_cast<size_t>(iv) * pitch + iu;
+        const uint32_t top = t[0] * (256 - fu) + t[1] * fu;
+        const uint32_t bottom = t[pitch] * (256 - fu) + t[pitch + 1] * fu;
+        const uint32_t cov = top * (256 - fv) + bottom * fv;  // alpha << 16
+        const uint32_t a = static_cast<uint32_t>((static_cast<uint64_t>(cov) * s.alphaScale + (1ull << 31)) >> 32);
+        if (a != 0) row[i] = StampOver(Tint(s.colour, a), row[i]);
+    }
+}
+
+#ifdef TQ_STAMP_ROWS_AVX2
+
+// x / 255 for 0 <= x <= 65535.
+__attribute__((target("avx2"))) inline __m256i Div255(__m256i v) {
+    return _mm256_srli_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(0x8081)), 23);
+}
+
+// One byte of StampOver in 32-bit lanes: s + ((v + (v >> 7)) >> 8) with v = d * k
+// (d's low byte).
+__attribute__((target("avx2"))) inline __m256i OverChannel(__m256i s, __m256i d, __m256i k) {
+    const __m256i ff = _mm256_set1_epi32(255);
+    const __m256i v = _mm256_mullo_epi32(_mm256_and_si256(d, ff), k);
+    return _mm256_and_si256(_mm256_add_epi32(s, _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_srli_epi32(v, 7)), 8)), ff);
+}
+
+// The same 8 pixels at a time: every lane as the plain loop makes it, the lanes
+// outside the brush with alpha 0, which leaves their pixels as they are.
+__attribute__((target("avx2"))) void PaintRunAvx2(uint32_t* row, const PreparedStamp& s, int i0, int i1, int32_t uF,
+                                                  int32_t vF) {
+    const int ms = s.texelSide, pitch = s.pitch;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i duF8 = _mm256_set1_epi32(s.duF * 8), dvF8 = _mm256_set1_epi32(s.dvF * 8);
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(uF), _mm256_mullo_epi32(lane, _mm256_set1_epi32(s.duF)));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(vF), _mm256_mullo_epi32(lane, _mm256_set1_epi32(s.dvF)));
+    const __m256i minusOne = _mm256_set1_epi32(-1), edge = _mm256_set1_epi32(ms + 1);
+    const __m256i ff = _mm256_set1_epi32(255), n256 = _mm256_set1_epi32(256), pitchV = _mm256_set1_epi32(pitch);
+    const __m256i scale = _mm256_set1_epi32(static_cast<int>(s.alphaScale));
+    const __m256i roundBit = _mm256_set1_epi64x(1ll << 31), r127 = _mm256_set1_epi32(127);
+    const __m256i cA = _mm256_set1_epi32(PixA(s.colour)), cR = _mm256_set1_epi32(PixR(s.colour)),
+                  cG = _mm256_set1_epi32(PixG(s.colour)), cB = _mm256_set1_epi32(PixB(s.colour));
+    const int* texels = reinterpret_cast<const int*>(s.texels);
+    const int* below = reinterpret_cast<const int*>(s.texels + pitch - 2);  // bytes 2 and 3: t[pitch], t[pitch + 1]
+    for (int i = i0; i <= i1; i += 8, u = _mm256_add_epi32(u, duF8), v = _mm256_add_epi32(v, dvF8)) {
+        const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(i1 - i + 1), lane);
+        const __m256i iu = _mm256_srai_epi32(u, 16), iv = _mm256_srai_epi32(v, 16);
+        __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(iu, minusOne), _mm256_cmpgt_epi32(edge, iu));
+        inside = _mm256_and_si256(inside, _mm256_and_si256(_mm256_cmpgt_epi32(iv, minusOne), _mm256_cmpgt_epi32(edge, iv)));
+        inside = _mm256_and_si256(inside, active);
+        if (_mm256_testz_si256(inside, inside)) continue;
+        const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), ff), fv = _mm256_and_si256(_mm256_srli_epi32(v, 8), ff);
+        const __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(iv, pitchV), iu);
+        const __m256i up = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, t, inside, 1);
+        const __m256i down = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), below, t, inside, 1);
+        const __m256i nfu = _mm256_sub_epi32(n256, fu), nfv = _mm256_sub_epi32(n256, fv);
+        const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(up, ff), nfu),
+                                             _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(up, 8), ff), fu));
+        const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(down, 16), ff), nfu),
+                                                _mm256_mullo_epi32(_mm256_srli_epi32(down, 24), fu));
+        const __m256i cov = _mm256_add_epi32(_mm256_mullo_epi32(top, nfv), _mm256_mullo_epi32(bottom, fv));
+        // (cov * scale + 2^31) >> 32 in 64-bit lanes, even and odd.
+        const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(cov, scale), roundBit), 32);
+        const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(cov, 32), scale), roundBit);
+        const __m256i a = _mm256_blend_epi32(even, odd, 0xAA);  // odd's high half is the odd lane's result
+        if (_mm256_testz_si256(a, a)) continue;
+        const __m256i sA = Div255(_mm256_add_epi32(_mm256_mullo_epi32(cA, a), r127));
+        const __m256i sR = Div255(_mm256_add_epi32(_mm256_mullo_epi32(cR, a), r127));
+        const __m256i sG = Div255(_mm256_add_epi32(_mm256_mullo_epi32(cG, a), r127));
+        const __m256i sB = Div255(_mm256_add_epi32(_mm256_mullo_epi32(cB, a), r127));
+        int* at = reinterpret_cast<int*>(row + i);
+        const __m256i d = _mm256_maskload_epi32(at, active);
+        const __m256i k = _mm256_sub_epi32(ff, sA);
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(OverChannel(sA, _mm256_srli_epi32(d, 24), k), 24),
+                            _mm256_slli_epi32(OverChannel(sR, _mm256_srli_epi32(d, 16), k), 16)),
+            _mm256_or_si256(_mm256_slli_epi32(OverChannel(sG, _mm256_srli_epi32(d, 8), k), 8),
+                            OverChannel(sB, d, k)));
+        _mm256_maskstore_epi32(at, active, out);
+    }
+}
+
+#endif
+
+RunPainter ChooseRunPainter() {
+#ifdef TQ_STAMP_ROWS_AVX2
+    if (ProcessorHasAvx2()) return PaintRunAvx2;
+#endif
+    return PaintRunOneByOne;
 }
 
 } // namespace
@@ -53,7 +158,8 @@ void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& s, int r
     if (!s.texels) return;
     const int x0 = s.box.left(), x1 = s.box.right();
     const int y0 = std::max(s.box.top(), rowLo), y1 = std::min(s.box.bottom(), rowHi);
-    const int ms = s.texelSide, pitch = s.pitch;
+    static const RunPainter paintRun = ChooseRunPainter();
+    const int ms = s.texelSide;
     const double last = static_cast<double>(x1 - x0);
     for (int y = y0; y <= y1; ++y) {
         const double dy = y + 0.5 - s.cy;
@@ -79,21 +185,7 @@ void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& s, int r
         const int i1 = static_cast<int>(std::floor(tHi));
         int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * s.du) * 65536.0)) + 65536;
         int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * s.dv) * 65536.0)) + 65536;
-        uint32_t* row = rows(y) + x0;
-        for (int i = i0; i <= i1; ++i, uF += s.duF, vF += s.dvF) {
-            const int iu = uF >> 16, iv = vF >> 16;  // bordered coordinates
-            if (static_cast<unsigned>(iu) > static_cast<unsigned>(ms) ||
-                static_cast<unsigned>(iv) > static_cast<unsigned>(ms))
-                continue;
-            const uint32_t fu = (uF >> 8) & 0xFF, fv = (vF >> 8) & 0xFF;
-            const uint8_t* t = s.texels + static_cast<size_t>(iv) * pitch + iu;
-            const uint32_t top = t[0] * (256 - fu) + t[1] * fu;
-            const uint32_t bottom = t[pitch] * (256 - fu) + t[pitch + 1] * fu;
-            const uint32_t cov = top * (256 - fv) + bottom * fv;  // alpha << 16
-            const uint32_t a =
-                static_cast<uint32_t>((static_cast<uint64_t>(cov) * s.alphaScale + (1ull << 31)) >> 32);
-            if (a != 0) row[i] = StampOver(Tint(s.colour, a), row[i]);
-        }
+        if (i0 <= i1) paintRun(rows(y) + x0, s, i0, i1, uF, vF);
     }
 }
 
