@@ -155,10 +155,33 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
     std::vector<uint32_t> lattice(static_cast<size_t>(latticeW) * latticeH);
     for (int j = 0; j < latticeH; ++j)
         for (int i = 0; i < latticeW; ++i) lattice[static_cast<size_t>(j) * latticeW + i] = paint(j * step)[i * step];
-    // The marks' alphas one after another, with a few readable bytes after the last.
-    std::vector<uint8_t> scoringAlpha(static_cast<size_t>(kMarks) * kCell * kCell + 4, 0);
-    for (int i = 0; i < kMarks; ++i)
-        std::copy(marks[i].alpha.begin(), marks[i].alpha.end(), scoringAlpha.begin() + static_cast<ptrdiff_t>(i) * kCell * kCell);
+    // For the scoring, each mark's alpha within the rectangle of its texels of 11 and
+    // more (the scoring leaves out the others), one after another, with a few
+    // readable bytes after the last: a third of the whole marks, it stays in cache.
+    struct ScoringMark {
+        size_t offset = 0;
+        int left = 0, top = 0, width = 0, height = 0;
+    };
+    std::vector<ScoringMark> scoringMarks(kMarks);
+    std::vector<uint8_t> scoringAlpha;
+    for (int i = 0; i < kMarks; ++i) {
+        const uint8_t* a = marks[i].alpha.data();
+        int x0 = kCell, x1 = -1, y0 = kCell, y1 = -1;
+        for (int yy = 0; yy < kCell; ++yy)
+            for (int xx = 0; xx < kCell; ++xx)
+                if (a[yy * kCell + xx] >= 11) {
+                    x0 = std::min(x0, xx);
+                    x1 = std::max(x1, xx);
+                    y0 = std::min(y0, yy);
+                    y1 = std::max(y1, yy);
+                }
+        ScoringMark& m = scoringMarks[i];
+        m.offset = scoringAlpha.size();
+        if (x1 < 0) continue;
+        m = {scoringAlpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        for (int yy = y0; yy <= y1; ++yy) scoringAlpha.insert(scoringAlpha.end(), a + yy * kCell + x0, a + yy * kCell + x1 + 1);
+    }
+    scoringAlpha.resize(scoringAlpha.size() + 4, 0);
     // On the lattice the source too is read at its points only: a copy of those.
     std::vector<uint32_t> latticeSource(lattice.size());
     for (int j = 0; j < latticeH; ++j)
@@ -226,7 +249,12 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 }
                 scoring.cs = std::cos(-rot);
                 scoring.sn = std::sin(-rot);
-                scoring.alpha = scoringAlpha.data() + static_cast<size_t>(b) * kCell * kCell;
+                const ScoringMark& m = scoringMarks[b];
+                scoring.alpha = scoringAlpha.data() + m.offset;
+                scoring.alphaLeft = m.left;
+                scoring.alphaTop = m.top;
+                scoring.alphaWidth = m.width;
+                scoring.alphaHeight = m.height;
                 const StrokeScore score = ScoreStroke(scoring);
                 gain = score.gain;
                 const int64_t total = score.total, n = score.samples;

@@ -31,7 +31,7 @@ constexpr int kMaxRowSamples = 512;
 
 StrokeScore ScoreStrokeOneByOne(const StrokeScoring& s) {
     StrokeScore score;
-    const int g = s.step, x = s.x, y = s.y, cell = s.cell, half = s.cell / 2;
+    const int g = s.step, x = s.x, y = s.y, half = s.cell / 2;
     const int qs = FirstSampled(s.q0, g);
     const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;  // per sampled column
     const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
@@ -45,9 +45,9 @@ StrokeScore ScoreStrokeOneByOne(const StrokeScoring& s) {
         for (int q = qs; q <= s.q1; q += g, pq += pstep, sq += sstep, uq += duq, vq += dvq) {
             const uint32_t o = srow[sq];
             if (s.transparency && PixA(o) < 10) continue;
-            const int u = RoundI(uq), w = RoundI(vq);
-            if (u < 0 || u >= cell || w < 0 || w >= cell) continue;
-            const int ba = s.alpha[static_cast<size_t>(w) * cell + u];
+            const int u = RoundI(uq) - s.alphaLeft, w = RoundI(vq) - s.alphaTop;
+            if (u < 0 || u >= s.alphaWidth || w < 0 || w >= s.alphaHeight) continue;
+            const int ba = s.alpha[static_cast<size_t>(w) * s.alphaWidth + u];
             if (ba < 11) continue;
             const uint32_t p = prow[pq];
             const uint32_t a = static_cast<uint32_t>(ba * s.strokeAlpha) / 255;
@@ -109,7 +109,7 @@ __attribute__((target("avx2"))) inline __m256i Div255(__m256i v) {
 }
 
 __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring& s) {
-    const int g = s.step, x = s.x, y = s.y, cell = s.cell, half = s.cell / 2;
+    const int g = s.step, x = s.x, y = s.y, half = s.cell / 2;
     const int qs = FirstSampled(s.q0, g);
     const int count = s.q1 >= qs ? (s.q1 - qs) / g + 1 : 0;
     if (count > kMaxRowSamples) return ScoreStrokeOneByOne(s);
@@ -117,7 +117,9 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
     const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
     alignas(32) int32_t us[kMaxRowSamples + 8], ws[kMaxRowSamples + 8];
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i cellV = _mm256_set1_epi32(cell), minusOne = _mm256_set1_epi32(-1);
+    const __m256i left = _mm256_set1_epi32(s.alphaLeft), top = _mm256_set1_epi32(s.alphaTop);
+    const __m256i widthV = _mm256_set1_epi32(s.alphaWidth), heightV = _mm256_set1_epi32(s.alphaHeight);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
     const __m256i nine = _mm256_set1_epi32(9), ten = _mm256_set1_epi32(10), ff = _mm256_set1_epi32(255);
     const __m256i strokeAlpha = _mm256_set1_epi32(s.strokeAlpha);
     const __m256i cR = _mm256_set1_epi32(PixR(s.paintColour)), cG = _mm256_set1_epi32(PixG(s.paintColour)),
@@ -133,17 +135,17 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
         for (int i = 0; i < count; i += 8) {
             const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
             const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), index);
-            const __m256i u = _mm256_load_si256(reinterpret_cast<const __m256i*>(us + i));
-            const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(ws + i));
+            const __m256i u = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(us + i)), left);
+            const __m256i w = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(ws + i)), top);
             __m256i valid = _mm256_and_si256(active, _mm256_and_si256(_mm256_cmpgt_epi32(u, minusOne),
-                                                                      _mm256_cmpgt_epi32(cellV, u)));
+                                                                      _mm256_cmpgt_epi32(widthV, u)));
             valid = _mm256_and_si256(valid, _mm256_and_si256(_mm256_cmpgt_epi32(w, minusOne),
-                                                             _mm256_cmpgt_epi32(cellV, w)));
+                                                             _mm256_cmpgt_epi32(heightV, w)));
             const __m256i o = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(srow),
                                                           _mm256_mullo_epi32(index, sourceStep), active, 4);
             if (s.transparency) valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(_mm256_srli_epi32(o, 24), nine));
             if (_mm256_testz_si256(valid, valid)) continue;
-            const __m256i texel = _mm256_add_epi32(_mm256_mullo_epi32(w, cellV), u);
+            const __m256i texel = _mm256_add_epi32(_mm256_mullo_epi32(w, widthV), u);
             const __m256i ba = _mm256_and_si256(
                 _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(s.alpha), texel, valid, 1),
                 ff);

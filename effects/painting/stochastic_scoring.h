@@ -19,9 +19,12 @@ struct StrokeScoring {
     ptrdiff_t paintingStride = 0;
     int paintingDiv = 1;
     bool transparency = false;  // source pixels with alpha below 10 are left out
-    // The mark: cell x cell alpha bytes, row-major, with 3 readable bytes after the last.
+    // The mark, cell x cell texels, centred on the stroke: its alpha inside the
+    // rectangle at (alphaLeft, alphaTop) of alphaWidth x alphaHeight texels, row-major,
+    // with 3 readable bytes after the last; every texel outside has an alpha below 11.
     const uint8_t* alpha = nullptr;
     int cell = 250;
+    int alphaLeft = 0, alphaTop = 0, alphaWidth = 250, alphaHeight = 250;
     int strokeAlpha = 255;
     uint32_t paintColour = 0;  // unpremultiplied
     int x = 0, y = 0;          // the stroke's centre

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,9 +72,23 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
     std::vector<uint8_t> mark(static_cast<size_t>(kCell) * kCell + 4);
     for (int y = 0; y < kCell; ++y)
         for (int x = 0; x < kCell; ++x) {
-            const int d = (x - 125) * (x - 125) / 4 + (y - 110) * (y - 110);
-            mark[y * kCell + x] = d < 9000 ? static_cast<uint8_t>(r.Next(256)) : static_cast<uint8_t>(r.Next(12));
+            const int d = (x - 125) * (x - 125) + (y - 125) * (y - 125) / 2;  // taller than wide
+            mark[y * kCell + x] = d < 4000 ? static_cast<uint8_t>(r.Next(256)) : static_cast<uint8_t>(r.Next(11));
         }
+    // The same mark cut to the rectangle of its texels of 11 and more.
+    int left = kCell, right = -1, top = kCell, bottom = -1;
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x)
+            if (mark[y * kCell + x] >= 11) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    std::vector<uint8_t> cut;
+    for (int y = top; y <= bottom; ++y) cut.insert(cut.end(), &mark[y * kCell + left], &mark[y * kCell + right + 1]);
+    cut.resize(cut.size() + 4);
+    ASSERT_LT(cut.size(), mark.size() * 3 / 4);
     int compared = 0;
     {
         // Scaled by 0.1 from 60 columns left of the centre, the running sum of the
@@ -143,7 +158,14 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                     const StrokeScore expected = Plain(s, source, W, painting, W, 1);
                     const std::string tag = "step " + std::to_string(step) + (lattice ? " lattice" : "") +
                                             (transparency ? " transparency" : "") + " stroke " + std::to_string(k);
-                    for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s)}) {
+                    StrokeScoring cutMark = s;
+                    cutMark.alpha = cut.data();
+                    cutMark.alphaLeft = left;
+                    cutMark.alphaTop = top;
+                    cutMark.alphaWidth = right - left + 1;
+                    cutMark.alphaHeight = bottom - top + 1;
+                    for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s), ScoreStroke(cutMark),
+                                                   ScoreStrokeOneByOne(cutMark)}) {
                         EXPECT_EQ(got.gain, expected.gain) << tag;
                         EXPECT_EQ(got.total, expected.total) << tag;
                         EXPECT_EQ(got.samples, expected.samples) << tag;
