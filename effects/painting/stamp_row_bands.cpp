@@ -124,8 +124,28 @@ RunPainter ChooseRunPainter() {
 
 } // namespace
 
+std::vector<QRect> CoveredTexels(const BrushStamp& stamp) {
+    std::vector<QRect> covered;
+    int ms = stamp.side;
+    for (const std::vector<uint8_t>& level : stamp.levels) {
+        const int pitch = ms + 2;
+        int x0 = ms, x1 = -1, y0 = ms, y1 = -1;
+        for (int y = 0; y < ms; ++y)
+            for (int x = 0; x < ms; ++x)
+                if (level[static_cast<size_t>(y + 1) * pitch + x + 1] != 0) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        covered.push_back(x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1)));
+        ms /= 2;
+    }
+    return covered;
+}
+
 PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, double cx, double cy, double angle,
-                           double size, double opacity, uint32_t colour) {
+                           double size, double opacity, uint32_t colour, const std::vector<QRect>* covered) {
     PreparedStamp s;
     const QRect box = StampOverBox(width, height, cx, cy, size);
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || box.isEmpty()) return s;
@@ -134,6 +154,11 @@ PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, doubl
     while (level + 1 < stamp.levels.size() && ms / 2 >= size) {
         ++level;
         ms /= 2;
+    }
+    if (covered && level < covered->size()) {
+        if ((*covered)[level].isEmpty()) return s;  // a clear copy lays nothing
+        s.clipped = true;
+        s.covered = (*covered)[level];
     }
     s.texels = stamp.levels[level].data();
     s.texelSide = ms;
@@ -185,7 +210,34 @@ void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& s, int r
         const int i1 = static_cast<int>(std::floor(tHi));
         int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * s.du) * 65536.0)) + 65536;
         int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * s.dv) * 65536.0)) + 65536;
-        if (i0 <= i1) paintRun(rows(y) + x0, s, i0, i1, uF, vF);
+        if (i0 > i1) continue;
+        if (s.clipped) {
+            // Only where the brush position comes within a texel and a half of the
+            // covered texels can the coverage be above 0; a pixel more each way.
+            tLo = i0;
+            tHi = i1;
+            auto clip = [&](double a, double b, double lo, double hi) {
+                if (std::abs(b) < 1e-12) {
+                    if (a <= lo || a >= hi) tHi = -1;
+                    return;
+                }
+                double t1 = (lo - a) / b, t2 = (hi - a) / b;
+                if (t1 > t2) std::swap(t1, t2);
+                tLo = std::max(tLo, t1);
+                tHi = std::min(tHi, t2);
+            };
+            clip(u0, s.du, s.covered.left() - 1.5, s.covered.right() + 1.5);
+            clip(v0, s.dv, s.covered.top() - 1.5, s.covered.bottom() + 1.5);
+            if (tHi < tLo) continue;
+            const int j0 = std::max(i0, static_cast<int>(std::floor(tLo)) - 1);
+            const int j1 = std::min(i1, static_cast<int>(std::ceil(tHi)) + 1);
+            if (j0 > j1) continue;
+            uF += (j0 - i0) * s.duF;
+            vF += (j0 - i0) * s.dvF;
+            paintRun(rows(y) + x0, s, j0, j1, uF, vF);
+            continue;
+        }
+        paintRun(rows(y) + x0, s, i0, i1, uF, vF);
     }
 }
 

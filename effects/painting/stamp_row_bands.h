@@ -24,12 +24,22 @@ struct PreparedStamp {
     int32_t duF = 0, dvF = 0;
     uint32_t alphaScale = 0, colour = 0;
     QRect box;  // the pixels it may change; empty when it changes none
+    // With `clipped`, the texels of the copy that are not 0 lie in `covered`
+    // (without the border): a row's run is cut to where it meets them.
+    bool clipped = false;
+    QRect covered;
 };
 
+// For each of the brush's copies (full size and halves), the rectangle of its
+// texels that are not 0, without the border (empty for a clear copy).
+std::vector<QRect> CoveredTexels(const BrushStamp& stamp);
+
 // The stamp PaintStampOver(rows, width, height, stamp, cx, cy, angle, size, opacity,
-// colour) lays. `stamp` must outlive the result.
+// colour) lays. `stamp` (and `covered`) must outlive the result. `covered`, when
+// given, is CoveredTexels(stamp): the runs then skip the pixels it leaves clear.
 PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, double cx, double cy, double angle,
-                           double size, double opacity, uint32_t colour);
+                           double size, double opacity, uint32_t colour,
+                           const std::vector<QRect>* covered = nullptr);
 
 // Lays the stamp over the rows rowLo..rowHi (inclusive) only.
 void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& stamp, int rowLo, int rowHi);

@@ -127,6 +127,8 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
     if (!sheet || sheet->isNull()) return;
     const std::vector<BrushStamp> marks = CutMarks(
         sheet->format() == kPixelFormat ? *sheet : sheet->convertToFormat(kPixelFormat));
+    std::vector<std::vector<QRect>> markCovered;
+    for (const BrushStamp& m : marks) markCovered.push_back(CoveredTexels(m));
     float markAngle[kMarks];
     for (int i = 0; i < kMarks; ++i) markAngle[i] = AlphaPrincipalAngle(StampPicture(marks[i]));
 
@@ -265,7 +267,7 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 const BrushStamp* mark = &marks[b];
                 if (onLattice) {
                     PaintStampOverLattice(lattice.data(), latticeW, W, H, step, *mark, x, y, rot, size, opacity, colour);
-                    laidInBands.Add(PrepareStamp(W, H, *mark, x, y, rot, size, opacity, colour));
+                    laidInBands.Add(PrepareStamp(W, H, *mark, x, y, rot, size, opacity, colour, &markCovered[b]));
                 } else {
                     strokes.Add(StampOverBox(W, H, x, y, size), [paint, W, H, mark, x, y, rot, size, opacity, colour] {
                         PaintStampOver(paint, W, H, *mark, x, y, rot, size, opacity, colour);

@@ -28,6 +28,17 @@ BrushStamp Lopsided(int side) {
     return MakeBrushStamp(std::move(a), side);
 }
 
+// The lopsided brush within a clear frame: only the texels from a fifth to two
+// thirds across and from a quarter to nine tenths down are not 0.
+BrushStamp Framed(int side) {
+    const BrushStamp inner = Lopsided(side);
+    std::vector<uint8_t> a = inner.alpha;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (x < side / 5 || x > side * 2 / 3 || y < side / 4 || y > side * 9 / 10) a[static_cast<size_t>(y) * side + x] = 0;
+    return MakeBrushStamp(std::move(a), side);
+}
+
 QImage Painting(int width, int height) {
     QImage img = MakeSurface(width, height);
     for (int y = 0; y < height; ++y)
@@ -62,8 +73,20 @@ int Differences(const QImage& a, const QImage& b) {
 } // namespace
 
 // One stamp laid band by band, for bands of several heights, gives PaintStampOver's pixels.
+TEST(StampRowBands, CoveredTexelsOfEachCopy) {
+    const BrushStamp brush = Framed(64);
+    const std::vector<QRect> covered = CoveredTexels(brush);
+    ASSERT_EQ(covered.size(), brush.levels.size());
+    // Full size: columns 12..42, rows 16..57, less what the lopsided brush leaves clear
+    // there (its ramp is 0 in columns 0..0 only, its hole lies inside).
+    EXPECT_EQ(covered[0], QRect(QPoint(12, 16), QPoint(42, 57)));
+    const BrushStamp clear = MakeBrushStamp(std::vector<uint8_t>(16 * 16, 0), 16);
+    for (const QRect& r : CoveredTexels(clear)) EXPECT_TRUE(r.isEmpty());
+}
+
 TEST(StampRowBands, AStampLaidBandByBandMatchesPaintStampOver) {
-    const BrushStamp brush = Lopsided(64);
+    const BrushStamp lopsided = Lopsided(64), framed = Framed(64);
+    const std::vector<QRect> framedCovered = CoveredTexels(framed);
     const int W = 90, H = 70;
     struct Case {
         double cx, cy, angle, size, opacity;
@@ -76,14 +99,18 @@ TEST(StampRowBands, AStampLaidBandByBandMatchesPaintStampOver) {
         {20.5, 50.5, 4.0, 7, 0.3},         // tiny and faint
     };
     for (const Case& c : cases)
-        for (int bandRows : {1, 5, 16, H}) {
+        for (int bandRows : {1, 5, 16, H})
+            for (int form = 0; form < 3; ++form) {
+            // The lopsided brush; the framed one; the framed one with its covered texels.
+            const BrushStamp& brush = form == 0 ? lopsided : framed;
+            const std::vector<QRect>* covered = form == 2 ? &framedCovered : nullptr;
             const uint32_t colour = MakePix(200, 150, 20, 90);
             QImage expected = Painting(W, H), banded = Painting(W, H);
             PaintStampOver(expected, brush, c.cx, c.cy, c.angle, c.size, c.opacity, colour);
-            const PreparedStamp s = PrepareStamp(W, H, brush, c.cx, c.cy, c.angle, c.size, c.opacity, colour);
+            const PreparedStamp s = PrepareStamp(W, H, brush, c.cx, c.cy, c.angle, c.size, c.opacity, colour, covered);
             RowWriter rows(banded);
             for (int lo = 0; lo < H; lo += bandRows) PaintPreparedStampRows(rows, s, lo, lo + bandRows - 1);
-            EXPECT_EQ(Differences(banded, expected), 0) << c.cx << "," << c.cy << " bands of " << bandRows;
+            EXPECT_EQ(Differences(banded, expected), 0) << c.cx << "," << c.cy << " bands of " << bandRows << " form " << form;
             EXPECT_GT(Differences(banded, Painting(W, H)), 0);  // something was laid
         }
 }
@@ -91,7 +118,8 @@ TEST(StampRowBands, AStampLaidBandByBandMatchesPaintStampOver) {
 // Many overlapping stamps laid in bands on the pool (with finishes between) give the
 // picture PaintStampOver gives laying them in order, with any number of threads.
 TEST(StampRowBands, OverlappingStampsComeOutInTheirOrder) {
-    const BrushStamp brush = Lopsided(48);
+    const BrushStamp brush = Framed(48);
+    const std::vector<QRect> covered = CoveredTexels(brush);
     const int W = 150, H = 211;
     const std::vector<Stroke> strokes = RandomStrokes(3000, W, H, 7);
     QImage expected = Painting(W, H);
@@ -105,7 +133,8 @@ TEST(StampRowBands, OverlappingStampsComeOutInTheirOrder) {
             StampRowBands bands(RowWriter(banded), H);
             for (size_t k = 0; k < strokes.size(); ++k) {
                 const Stroke& s = strokes[k];
-                bands.Add(PrepareStamp(W, H, brush, s.cx, s.cy, s.angle, s.size, s.opacity, s.colour));
+                bands.Add(PrepareStamp(W, H, brush, s.cx, s.cy, s.angle, s.size, s.opacity, s.colour,
+                                       k % 2 ? &covered : nullptr));
                 if (k == 1000) bands.Finish();
             }
             bands.Finish();
