@@ -179,65 +179,93 @@ PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, doubl
     return s;
 }
 
+namespace {
+
+// The run of row y that the stamp may cover: the pixels x0 + i for i in *first..*last,
+// the brush position of the first in 16.16 texels (bordered) in *uF, *vF. False when
+// the row has none.
+bool RowRun(const PreparedStamp& s, int y, int* first, int* last, int32_t* uF, int32_t* vF) {
+    const int x0 = s.box.left(), x1 = s.box.right();
+    const int ms = s.texelSide;
+    const double last0 = static_cast<double>(x1 - x0);
+    const double dy = y + 0.5 - s.cy;
+    const double dx0 = x0 + 0.5 - s.cx;
+    // Back into the brush: undo the turn, then the scale.
+    const double u0 = (s.cs * dx0 + s.sn * dy + s.half) * s.k - 0.5;
+    const double v0 = (-s.sn * dx0 + s.cs * dy + s.half) * s.k - 0.5;
+    // The run of this row whose brush position lies inside (-1, ms) both ways.
+    double tLo = 0, tHi = last0;
+    auto limit = [&](double a, double b, double lo, double hi) {
+        if (std::abs(b) < 1e-12) {
+            if (a <= lo || a >= hi) tHi = -1;
+            return;
+        }
+        double t1 = (lo - a) / b, t2 = (hi - a) / b;
+        if (t1 > t2) std::swap(t1, t2);
+        tLo = std::max(tLo, t1);
+        tHi = std::min(tHi, t2);
+    };
+    limit(u0, s.du, -1.0, ms);
+    limit(v0, s.dv, -1.0, ms);
+    if (tHi < tLo) return false;
+    const int i0 = static_cast<int>(std::ceil(tLo));
+    const int i1 = static_cast<int>(std::floor(tHi));
+    *uF = static_cast<int32_t>(std::lround((u0 + i0 * s.du) * 65536.0)) + 65536;
+    *vF = static_cast<int32_t>(std::lround((v0 + i0 * s.dv) * 65536.0)) + 65536;
+    if (i0 > i1) return false;
+    *first = i0;
+    *last = i1;
+    if (!s.clipped) return true;
+    // Only where the brush position comes within a texel and a half of the covered
+    // texels can the coverage be above 0; a pixel more each way.
+    tLo = i0;
+    tHi = i1;
+    limit(u0, s.du, s.covered.left() - 1.5, s.covered.right() + 1.5);
+    limit(v0, s.dv, s.covered.top() - 1.5, s.covered.bottom() + 1.5);
+    if (tHi < tLo) return false;
+    const int j0 = std::max(i0, static_cast<int>(std::floor(tLo)) - 1);
+    const int j1 = std::min(i1, static_cast<int>(std::ceil(tHi)) + 1);
+    if (j0 > j1) return false;
+    *uF += (j0 - i0) * s.duF;
+    *vF += (j0 - i0) * s.dvF;
+    *first = j0;
+    *last = j1;
+    return true;
+}
+
+} // namespace
+
 void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi) {
     if (!s.texels) return;
-    const int x0 = s.box.left(), x1 = s.box.right();
-    const int y0 = std::max(s.box.top(), rowLo), y1 = std::min(s.box.bottom(), rowHi);
     static const RunPainter paintRun = ChooseRunPainter();
-    const int ms = s.texelSide;
-    const double last = static_cast<double>(x1 - x0);
+    const int y0 = std::max(s.box.top(), rowLo), y1 = std::min(s.box.bottom(), rowHi);
     for (int y = y0; y <= y1; ++y) {
-        const double dy = y + 0.5 - s.cy;
-        const double dx0 = x0 + 0.5 - s.cx;
-        const double u0 = (s.cs * dx0 + s.sn * dy + s.half) * s.k - 0.5;
-        const double v0 = (-s.sn * dx0 + s.cs * dy + s.half) * s.k - 0.5;
-        // The run of this row whose brush position lies inside (-1, ms) both ways.
-        double tLo = 0, tHi = last;
-        auto limit = [&](double a, double b) {
-            if (std::abs(b) < 1e-12) {
-                if (a <= -1.0 || a >= ms) tHi = -1;
-                return;
-            }
-            double t1 = (-1.0 - a) / b, t2 = (ms - a) / b;
-            if (t1 > t2) std::swap(t1, t2);
-            tLo = std::max(tLo, t1);
-            tHi = std::min(tHi, t2);
-        };
-        limit(u0, s.du);
-        limit(v0, s.dv);
-        if (tHi < tLo) continue;
-        const int i0 = static_cast<int>(std::ceil(tLo));
-        const int i1 = static_cast<int>(std::floor(tHi));
-        int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * s.du) * 65536.0)) + 65536;
-        int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * s.dv) * 65536.0)) + 65536;
-        if (i0 > i1) continue;
-        if (s.clipped) {
-            // Only where the brush position comes within a texel and a half of the
-            // covered texels can the coverage be above 0; a pixel more each way.
-            tLo = i0;
-            tHi = i1;
-            auto clip = [&](double a, double b, double lo, double hi) {
-                if (std::abs(b) < 1e-12) {
-                    if (a <= lo || a >= hi) tHi = -1;
-                    return;
-                }
-                double t1 = (lo - a) / b, t2 = (hi - a) / b;
-                if (t1 > t2) std::swap(t1, t2);
-                tLo = std::max(tLo, t1);
-                tHi = std::min(tHi, t2);
-            };
-            clip(u0, s.du, s.covered.left() - 1.5, s.covered.right() + 1.5);
-            clip(v0, s.dv, s.covered.top() - 1.5, s.covered.bottom() + 1.5);
-            if (tHi < tLo) continue;
-            const int j0 = std::max(i0, static_cast<int>(std::floor(tLo)) - 1);
-            const int j1 = std::min(i1, static_cast<int>(std::ceil(tHi)) + 1);
-            if (j0 > j1) continue;
-            uF += (j0 - i0) * s.duF;
-            vF += (j0 - i0) * s.dvF;
-            paintRun(rows(y) + x0, s, j0, j1, uF, vF);
-            continue;
-        }
-        paintRun(rows(y) + x0, s, i0, i1, uF, vF);
+        int i0, i1;
+        int32_t uF, vF;
+        if (RowRun(s, y, &i0, &i1, &uF, &vF)) paintRun(rows(y) + s.box.left(), s, i0, i1, uF, vF);
+    }
+}
+
+void PaintPreparedStampLattice(uint32_t* points, int pointsPerRow, int lattice, const PreparedStamp& s) {
+    if (!s.texels) return;
+    static const RunPainter paintRun = ChooseRunPainter();
+    lattice = std::max(1, lattice);
+    // The run painter steps one lattice point, `lattice` pixels, at a time.
+    PreparedStamp wide = s;
+    wide.duF = s.duF * lattice;
+    wide.dvF = s.dvF * lattice;
+    const int x0 = s.box.left();
+    for (int y = s.box.top() + (lattice - s.box.top() % lattice) % lattice; y <= s.box.bottom(); y += lattice) {
+        int i0, i1;
+        int32_t uF, vF;
+        if (!RowRun(s, y, &i0, &i1, &uF, &vF)) continue;
+        const int skip = (lattice - (x0 + i0) % lattice) % lattice;  // to the first lattice column
+        if (i0 + skip > i1) continue;
+        uF += skip * s.duF;
+        vF += skip * s.dvF;
+        const int count = (i1 - i0 - skip) / lattice + 1;
+        paintRun(points + static_cast<size_t>(y / lattice) * pointsPerRow + (x0 + i0 + skip) / lattice, wide, 0,
+                 count - 1, uF, vF);
     }
 }
 

@@ -43,6 +43,9 @@ PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, doubl
 
 // Lays the stamp over the rows rowLo..rowHi (inclusive) only.
 void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& stamp, int rowLo, int rowHi);
+// Lays it as PaintStampOverLattice does: at the pixels whose x and y are multiples of
+// `lattice` only, the point (x, y) being points[(y / lattice) * pointsPerRow + x / lattice].
+void PaintPreparedStampLattice(uint32_t* points, int pointsPerRow, int lattice, const PreparedStamp& stamp);
 
 // Stamps added one by one and laid on the pool in row bands while the adding thread
 // goes on; the adding thread must not read the painting until Finish() returns.

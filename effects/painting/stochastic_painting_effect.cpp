@@ -266,8 +266,9 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
             if (gain > 0) {
                 const BrushStamp* mark = &marks[b];
                 if (onLattice) {
-                    PaintStampOverLattice(lattice.data(), latticeW, W, H, step, *mark, x, y, rot, size, opacity, colour);
-                    laidInBands.Add(PrepareStamp(W, H, *mark, x, y, rot, size, opacity, colour, &markCovered[b]));
+                    const PreparedStamp laid = PrepareStamp(W, H, *mark, x, y, rot, size, opacity, colour, &markCovered[b]);
+                    PaintPreparedStampLattice(lattice.data(), latticeW, step, laid);
+                    laidInBands.Add(laid);
                 } else {
                     strokes.Add(StampOverBox(W, H, x, y, size), [paint, W, H, mark, x, y, rot, size, opacity, colour] {
                         PaintStampOver(paint, W, H, *mark, x, y, rot, size, opacity, colour);

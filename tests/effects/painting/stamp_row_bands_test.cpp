@@ -143,3 +143,29 @@ TEST(StampRowBands, OverlappingStampsComeOutInTheirOrder) {
     }
     QThreadPool::globalInstance()->setMaxThreadCount(saved);
 }
+
+// The stamp laid at the lattice points only gives PaintStampOverLattice's points, for
+// lattices of several steps, with and without the covered texels.
+TEST(StampRowBands, TheLatticePointsMatchPaintStampOverLattice) {
+    const BrushStamp brush = Framed(64);
+    const std::vector<QRect> covered = CoveredTexels(brush);
+    const int W = 97, H = 83;
+    const std::vector<Stroke> strokes = RandomStrokes(300, W, H, 3);
+    for (int lattice : {2, 3, 5})
+        for (bool cut : {false, true}) {
+            const int lw = (W - 1) / lattice + 1, lh = (H - 1) / lattice + 1;
+            std::vector<uint32_t> expected(static_cast<size_t>(lw) * lh), got;
+            for (size_t i = 0; i < expected.size(); ++i) expected[i] = MakePix(255, i & 255, (i * 3) & 255, 40);
+            got = expected;
+            for (const Stroke& s : strokes) {
+                PaintStampOverLattice(expected.data(), lw, W, H, lattice, brush, s.cx, s.cy, s.angle, s.size, s.opacity,
+                                      s.colour);
+                PaintPreparedStampLattice(got.data(), lw, lattice,
+                                          PrepareStamp(W, H, brush, s.cx, s.cy, s.angle, s.size, s.opacity, s.colour,
+                                                       cut ? &covered : nullptr));
+            }
+            int differ = 0;
+            for (size_t i = 0; i < got.size(); ++i) differ += got[i] != expected[i];
+            EXPECT_EQ(differ, 0) << "lattice " << lattice << (cut ? " cut" : "");
+        }
+}
