@@ -78,11 +78,11 @@ namespace {
 // per sample) rounded. They are worked out as start + i * step, which differs from
 // the running sum by far less than 1e-7; a row with a position that close to a half
 // takes the running sum itself.
-__attribute__((target("avx2"))) void RowPositions(double u0, double du, int count, int32_t* out) {
+__attribute__((target("avx2"))) void RowPositions(double u0, double du, int first, int count, int32_t* out) {
     const __m256d step = _mm256_set1_pd(du), start = _mm256_set1_pd(u0);
     const __m256d halfV = _mm256_set1_pd(0.5), margin = _mm256_set1_pd(1e-7);
     const __m256d signBit = _mm256_set1_pd(-0.0);
-    __m256d index = _mm256_setr_pd(0, 1, 2, 3);
+    __m256d index = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
     const __m256d four = _mm256_set1_pd(4);
     bool nearHalf = false;
     for (int i = 0; i < count; i += 4) {
@@ -95,8 +95,33 @@ __attribute__((target("avx2"))) void RowPositions(double u0, double du, int coun
     }
     if (nearHalf) {
         double v = u0;
+        for (int i = 0; i < first; ++i) v += du;
         for (int i = 0; i < count; ++i, v += du) out[i] = RoundI(v);
     }
+}
+
+// The samples first..last of a row (first <= last within 0..count - 1) whose mark
+// positions, start + i * step both ways, may round into the mark's rectangle: the
+// others are left out by the plain loop too. A sample more each way for safety.
+bool SamplesOnTheMark(const StrokeScoring& s, double u0, double du, double v0, double dv, int count, int* first,
+                      int* last) {
+    double tLo = 0, tHi = count - 1;
+    auto limit = [&](double a, double b, double lo, double hi) {
+        if (std::abs(b) < 1e-12) {
+            if (a <= lo || a >= hi) tHi = -1;
+            return;
+        }
+        double t1 = (lo - a) / b, t2 = (hi - a) / b;
+        if (t1 > t2) std::swap(t1, t2);
+        tLo = std::max(tLo, t1);
+        tHi = std::min(tHi, t2);
+    };
+    limit(u0, du, s.alphaLeft - 1.5, s.alphaLeft + s.alphaWidth + 0.5);
+    limit(v0, dv, s.alphaTop - 1.5, s.alphaTop + s.alphaHeight + 0.5);
+    if (tHi < tLo) return false;
+    *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
+    *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);
+    return *first <= *last;
 }
 
 __attribute__((target("avx2"))) inline __m256i Channel(__m256i px, int shift) {
@@ -130,11 +155,16 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
         const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
         const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
         const int dy = r - y;
-        RowPositions((s.cs * (qs - x) - s.sn * dy) * s.scale + half, duq, count, us);
-        RowPositions((s.cs * dy + s.sn * (qs - x)) * s.scale + half, dvq, count, ws);
-        for (int i = 0; i < count; i += 8) {
-            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
-            const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), index);
+        const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
+        const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
+        int first, last;
+        if (!SamplesOnTheMark(s, u0, duq, v0, dvq, count, &first, &last)) continue;
+        const int n = last - first + 1;
+        RowPositions(u0, duq, first, n, us);
+        RowPositions(v0, dvq, first, n, ws);
+        for (int i = 0; i < n; i += 8) {
+            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(first + i), lane);
+            const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(last + 1), index);
             const __m256i u = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(us + i)), left);
             const __m256i w = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(ws + i)), top);
             __m256i valid = _mm256_and_si256(active, _mm256_and_si256(_mm256_cmpgt_epi32(u, minusOne),

@@ -75,6 +75,43 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
             const int d = (x - 125) * (x - 125) + (y - 125) * (y - 125) / 2;  // taller than wide
             mark[y * kCell + x] = d < 4000 ? static_cast<uint8_t>(r.Next(256)) : static_cast<uint8_t>(r.Next(11));
         }
+    {
+        // From 120 columns left of the centre at 0.1 the running sum reaches
+        // 115.49999999999986 at the 25th step (rounding to 115, where 115.5 rounds to
+        // 116), on a mark clear left of column 115 and cut there: the samples before
+        // the mark are left out and the positions from the 5th on are worked out.
+        std::vector<uint8_t> right = mark;
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < 115; ++x) right[y * kCell + x] = 0;
+        std::vector<uint8_t> rightCut;
+        for (int y = 0; y < kCell; ++y) rightCut.insert(rightCut.end(), &right[y * kCell + 115], &right[y * kCell + kCell]);
+        rightCut.resize(rightCut.size() + 4);
+        StrokeScoring s;
+        s.source = source.data();
+        s.sourceStride = W;
+        s.painting = painting.data();
+        s.paintingStride = W;
+        s.alpha = right.data();
+        s.strokeAlpha = 255;
+        s.paintColour = MakePix(255, 0, 0, 0);
+        s.x = 200;
+        s.y = 100;
+        s.q0 = 80;
+        s.q1 = 300;
+        s.r0 = 95;
+        s.r1 = 105;
+        s.scale = 0.1;
+        const StrokeScore expected = Plain(s, source, W, painting, W, 1);
+        StrokeScoring cutMark = s;
+        cutMark.alpha = rightCut.data();
+        cutMark.alphaLeft = 115;
+        cutMark.alphaWidth = kCell - 115;
+        for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s), ScoreStroke(cutMark)}) {
+            EXPECT_EQ(got.gain, expected.gain);
+            EXPECT_EQ(got.total, expected.total);
+            EXPECT_EQ(got.samples, expected.samples);
+        }
+    }
     // The same mark cut to the rectangle of its texels of 11 and more.
     int left = kCell, right = -1, top = kCell, bottom = -1;
     for (int y = 0; y < kCell; ++y)
