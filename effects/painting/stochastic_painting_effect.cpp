@@ -270,9 +270,9 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     PaintPreparedStampLattice(lattice.data(), latticeW, step, laid);
                     laidInBands.Add(laid);
                 } else {
-                    strokes.Add(StampOverBox(W, H, x, y, size), [paint, W, H, mark, x, y, rot, size, opacity, colour] {
-                        PaintStampOver(paint, W, H, *mark, x, y, rot, size, opacity, colour);
-                    });
+                    const PreparedStamp laid = PrepareStamp(W, H, *mark, x, y, rot, size, opacity, colour, &markCovered[b]);
+                    strokes.Add(StampOverBox(W, H, x, y, size),
+                                [paint, laid] { PaintPreparedStampRows(paint, laid, laid.box.top(), laid.box.bottom()); });
                 }
             }
         }
