@@ -145,11 +145,11 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
     OrderedPaintQueue strokes;
     // Strokes above 20 pixels with a scoring step above 1 read the painting only at
     // the points of a lattice (rows and columns that are multiples of the step).
-    // While they last, the scoring keeps its own copy of those points, laying each
-    // kept stroke there as the helper lays it on the painting, and never waits for
-    // the helper; the first stroke scored pixel by pixel drops the copy and waits as
-    // above. Nothing reads the painting while the copy lasts, so its strokes are laid
-    // in row bands on the pool instead, all bands at once.
+    // While they last, the scoring keeps its own copy of those points (and of the
+    // source's), laying each kept stroke there itself. Nothing reads the painting
+    // meanwhile, so those strokes are laid on it in row bands on the pool, all bands
+    // at once, beside the scoring. The first stroke scored pixel by pixel drops the
+    // copy, waits for the bands and goes on with the helper as above.
     StampRowBands laidInBands(paint, H);
     const int step = set.scoringStep;
     bool onLattice = step > 1;
