@@ -38,6 +38,9 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace tq {
 
@@ -109,6 +112,79 @@ struct HotCell {
 
 bool Cancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); }); }
 
+// Candidate scoring fans out over the pool when its sampled points (all candidates
+// of a stroke together) reach this count; fewer are scored where the stroke is.
+constexpr int64_t kParallelScoringPoints = 20000;
+
+// The sums a candidate stroke gives over the sampled points it covers.
+struct CandidateScore {
+    int64_t gain = 0, sumAfter = 0, n = 0;
+};
+
+// The candidate drawn in `scratch` (on the points ex0 + i * step, ey0 + j * step up
+// to sx1, sy1) laid over the canvas, with the scratch's (0, 0) on the canvas's
+// (left, top): how much nearer to the source it brings the covered points, and how
+// far they stay.
+CandidateScore ScoreCandidate(const StampScratch& scratch, const QImage& source, const RowWriter& canvas, int left,
+                              int top, int ex0, int sx1, int ey0, int sy1, int step) {
+    CandidateScore score;
+    for (int sy = ey0; sy <= sy1; sy += step) {
+        const uint32_t* srow = ConstRow(source, top + sy);
+        const uint32_t* crow = canvas(top + sy);
+        const uint32_t* trow = scratch.Row(sy);
+        for (int sx = ex0; sx <= sx1; sx += step) {
+            const uint32_t t = trow[sx];
+            if (PixA(t) == 0) continue;
+            const uint32_t q = srow[left + sx], c = crow[left + sx];
+            const int after = StampDistance(q, StampOver(t, c));
+            score.gain += StampDistance(q, c) - after;
+            score.sumAfter += after;
+            ++score.n;
+        }
+    }
+    return score;
+}
+
+// Scratch squares of one side for the scoring threads, kept for the whole run: a
+// scoring draw writes every point it reads, so a square's earlier content does not
+// matter.
+class ScratchPool {
+public:
+    explicit ScratchPool(int side) : side_(side) {}
+    class Lease {
+    public:
+        explicit Lease(ScratchPool& pool) : pool_(pool), scratch_(pool.Take()) {}
+        ~Lease() { pool_.Give(std::move(scratch_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        StampScratch& operator*() const { return *scratch_; }
+
+    private:
+        ScratchPool& pool_;
+        std::unique_ptr<StampScratch> scratch_;
+    };
+
+private:
+    std::unique_ptr<StampScratch> Take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<StampScratch> s = std::move(free_.back());
+                free_.pop_back();
+                return s;
+            }
+        }
+        return std::make_unique<StampScratch>(side_);
+    }
+    void Give(std::unique_ptr<StampScratch> s) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(s));
+    }
+    int side_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<StampScratch>> free_;
+};
+
 } // namespace
 
 void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
@@ -155,6 +231,10 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
     LcgRandom& runRandom = CurrentRandom();
     std::atomic<bool> anyStroke{false};
 
+    // Every pass draws into scratch squares of this side, its centre on the stroke.
+    const int scratchSize = RoundI(1.5 * std::min(set.maxSize, std::min(workW, workH) / 2)) + 256;
+    ScratchPool scratches(scratchSize);
+
     for (int a = 0; a <= N; ++a) {
         if (Cancelled()) {
             Synchronize([] { HostDo([](IEffectHost& host) { host.UpdateProgressBar(101); }); });
@@ -162,12 +242,13 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
         }
         const ImpastoPass pass = ImpastoPassFor(set, a, SF);
         const int WB = pass.workSize, S = pass.brushSize;
-        const int scratchSize = RoundI(1.5 * std::min(set.maxSize, std::min(workW, workH) / 2)) + 256;
         const int C = scratchSize / 2;
         const bool skipCheck = a == 0 && doClear;
         const int s0 = std::max(0, C - pass.scanLimit), s1 = std::min(scratchSize - 1, C + pass.scanLimit);
         const int R2 = RoundI(0.7 * S) + 2;
         const int fullLo = std::max(0, C - R2), fullHi = std::min(scratchSize - 1, C + R2);
+        // At full size the destination's stroke is drawn exactly as the canvas's.
+        const bool sameScratch = SF == 1 && WB == S && fullLo == s0 && fullHi == s1;
 
         // Two halves per band; each half's generator seeded in order.
         const int bandH = workH / threadCount;
@@ -233,40 +314,43 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 const int step = pass.checkStep;
                 const int ey0 = (sy0 + step - 1) / step * step, ex0 = (sx0 + step - 1) / step * step;
                 const int gridLo = (s0 + step - 1) / step * step;
+                // Every brush tried, then every turn of it; the best eligible candidate
+                // in that order wins (a later one only when strictly better).
+                const int turns = 2 * pass.sideSteps + 1;
+                const int candidates = pass.refineCount * turns;
+                std::vector<int> brushes(pass.refineCount);
+                for (int& b : brushes) b = rng.Next(brushCount);
+                std::vector<CandidateScore> scores(candidates);
+                auto rotation = [&](int c) {
+                    return A - angles[brushes[c / turns]] + (c % turns - pass.sideSteps) * kFiveDegrees;
+                };
+                auto score = [&](StampScratch& sc, int c) {
+                    sc.Draw(stamps[brushes[c / turns]], rotation(c), WB, set.opacity, K, gridLo, s1, step);
+                    scores[c] = ScoreCandidate(sc, workSrc, workRows, x - C, y - C, ex0, sx1, ey0, sy1, step);
+                };
+                const int64_t points = static_cast<int64_t>((sy1 - ey0) / step + 1) * ((sx1 - ex0) / step + 1);
+                const int chunks = std::min<int64_t>(candidates, std::max(1, EffectThreadCount()));
+                if (chunks > 1 && points * candidates >= kParallelScoringPoints) {
+                    std::atomic<int> next{0};
+                    ParallelFor(0, chunks, [&](int) {
+                        ScratchPool::Lease lease(scratches);
+                        for (int c = next.fetch_add(1); c < candidates; c = next.fetch_add(1)) score(*lease, c);
+                    });
+                } else {
+                    for (int c = 0; c < candidates; ++c) score(scratch, c);
+                }
                 int64_t best = -2147483647;
                 int bestStamp = -1;
                 double bestRot = 0;
-                for (int r = 0; r < pass.refineCount; ++r) {
-                    const int b = rng.Next(brushCount);
-                    const double base = A - angles[b];
-                    for (int s = -pass.sideSteps; s <= pass.sideSteps; ++s) {
-                        const double rot = base + s * kFiveDegrees;
-                        scratch.Draw(stamps[b], rot, WB, set.opacity, K, gridLo, s1, step);
-                        int64_t gain = 0, sumAfter = 0, n = 0;
-                        for (int sy = ey0; sy <= sy1; sy += step) {
-                            const int py = y - C + sy;
-                            const uint32_t* srow = ConstRow(workSrc, py);
-                            const uint32_t* crow = workRows(py);
-                            const uint32_t* trow = scratch.Row(sy);
-                            for (int sx = ex0; sx <= sx1; sx += step) {
-                                const uint32_t t = trow[sx];
-                                if (PixA(t) == 0) continue;
-                                const int px = x - C + sx;
-                                const uint32_t q = srow[px], c = crow[px];
-                                const int after = StampDistance(q, StampOver(t, c));
-                                gain += StampDistance(q, c) - after;
-                                sumAfter += after;
-                                ++n;
-                            }
-                        }
-                        const int64_t avgAfter = n > 0 ? sumAfter / n : 2147483647;
-                        const int64_t value = gain - 2 * avgAfter;
-                        const bool eligible = gain > pass.threshold || (!doClear && avgAfter <= 18);
-                        if (eligible && value > best) {
-                            best = value;
-                            bestStamp = b;
-                            bestRot = rot;
-                        }
+                for (int c = 0; c < candidates; ++c) {
+                    const CandidateScore& cs = scores[c];
+                    const int64_t avgAfter = cs.n > 0 ? cs.sumAfter / cs.n : 2147483647;
+                    const int64_t value = cs.gain - 2 * avgAfter;
+                    const bool eligible = cs.gain > pass.threshold || (!doClear && avgAfter <= 18);
+                    if (eligible && value > best) {
+                        best = value;
+                        bestStamp = brushes[c / turns];
+                        bestRot = rotation(c);
                     }
                 }
                 if (bestStamp < 0) return;
@@ -279,10 +363,13 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     for (int sx = sx0; sx <= sx1; ++sx)
                         if (PixA(trow[sx]) != 0) crow[x - C + sx] = StampOver(trow[sx], crow[x - C + sx]);
                 }
-                // The same stroke at full size on the destination.
+                // The same stroke at full size on the destination (already in the
+                // scratch when the search runs at full size).
                 const int X = x * SF, Y = y * SF;
-                scratch.Draw(stamps[bestStamp], bestRot, S, set.opacity, K, fullLo, fullHi);
-                if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
+                if (!sameScratch) {
+                    scratch.Draw(stamps[bestStamp], bestRot, S, set.opacity, K, fullLo, fullHi);
+                    if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
+                }
                 const int fy0 = std::max(fullLo, C - Y), fy1 = std::min(fullHi, h - 1 - (Y - C));
                 const int fx0 = std::max(fullLo, C - X), fx1 = std::min(fullHi, w - 1 - (X - C));
                 for (int sy = fy0; sy <= fy1; ++sy) {
