@@ -22,6 +22,7 @@
 #include "core/picture_repository.h"
 #include "effects/painting/brush_sheet.h"
 #include "effects/painting/brush_stamps.h"
+#include "effects/painting/impasto_stamp_rows.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/start_canvas.h"
@@ -38,8 +39,6 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace tq {
@@ -112,78 +111,12 @@ struct HotCell {
 
 bool Cancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); }); }
 
-// Candidate scoring fans out over the pool when its sampled points (all candidates
-// of a stroke together) reach this count; fewer are scored where the stroke is.
+// A stroke's candidates are scored side by side when their sampled points (all
+// candidates together) reach this count, and its drawing and laying down run in row
+// bands when its square has this many pixels; smaller ones stay where the stroke is.
 constexpr int64_t kParallelScoringPoints = 20000;
-
-// The sums a candidate stroke gives over the sampled points it covers.
-struct CandidateScore {
-    int64_t gain = 0, sumAfter = 0, n = 0;
-};
-
-// The candidate drawn in `scratch` (on the points ex0 + i * step, ey0 + j * step up
-// to sx1, sy1) laid over the canvas, with the scratch's (0, 0) on the canvas's
-// (left, top): how much nearer to the source it brings the covered points, and how
-// far they stay.
-CandidateScore ScoreCandidate(const StampScratch& scratch, const QImage& source, const RowWriter& canvas, int left,
-                              int top, int ex0, int sx1, int ey0, int sy1, int step) {
-    CandidateScore score;
-    for (int sy = ey0; sy <= sy1; sy += step) {
-        const uint32_t* srow = ConstRow(source, top + sy);
-        const uint32_t* crow = canvas(top + sy);
-        const uint32_t* trow = scratch.Row(sy);
-        for (int sx = ex0; sx <= sx1; sx += step) {
-            const uint32_t t = trow[sx];
-            if (PixA(t) == 0) continue;
-            const uint32_t q = srow[left + sx], c = crow[left + sx];
-            const int after = StampDistance(q, StampOver(t, c));
-            score.gain += StampDistance(q, c) - after;
-            score.sumAfter += after;
-            ++score.n;
-        }
-    }
-    return score;
-}
-
-// Scratch squares of one side for the scoring threads, kept for the whole run: a
-// scoring draw writes every point it reads, so a square's earlier content does not
-// matter.
-class ScratchPool {
-public:
-    explicit ScratchPool(int side) : side_(side) {}
-    class Lease {
-    public:
-        explicit Lease(ScratchPool& pool) : pool_(pool), scratch_(pool.Take()) {}
-        ~Lease() { pool_.Give(std::move(scratch_)); }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        StampScratch& operator*() const { return *scratch_; }
-
-    private:
-        ScratchPool& pool_;
-        std::unique_ptr<StampScratch> scratch_;
-    };
-
-private:
-    std::unique_ptr<StampScratch> Take() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!free_.empty()) {
-                std::unique_ptr<StampScratch> s = std::move(free_.back());
-                free_.pop_back();
-                return s;
-            }
-        }
-        return std::make_unique<StampScratch>(side_);
-    }
-    void Give(std::unique_ptr<StampScratch> s) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(std::move(s));
-    }
-    int side_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<StampScratch>> free_;
-};
+constexpr int64_t kParallelPaintPixels = 128 * 128;
+constexpr int kPaintBandRows = 24;
 
 } // namespace
 
@@ -233,7 +166,6 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
 
     // Every pass draws into scratch squares of this side, its centre on the stroke.
     const int scratchSize = RoundI(1.5 * std::min(set.maxSize, std::min(workW, workH) / 2)) + 256;
-    ScratchPool scratches(scratchSize);
 
     for (int a = 0; a <= N; ++a) {
         if (Cancelled()) {
@@ -324,21 +256,13 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 auto rotation = [&](int c) {
                     return A - angles[brushes[c / turns]] + (c % turns - pass.sideSteps) * kFiveDegrees;
                 };
-                auto score = [&](StampScratch& sc, int c) {
-                    sc.Draw(stamps[brushes[c / turns]], rotation(c), WB, set.opacity, K, gridLo, s1, step);
-                    scores[c] = ScoreCandidate(sc, workSrc, workRows, x - C, y - C, ex0, sx1, ey0, sy1, step);
+                auto score = [&](int c) {
+                    scores[c] = ScoreStampOnGrid(stamps[brushes[c / turns]], rotation(c), WB, set.opacity, K, scratchSize,
+                                                 gridLo, s1, step, ex0, sx1, ey0, sy1, workSrc, workRows, x - C, y - C);
                 };
                 const int64_t points = static_cast<int64_t>((sy1 - ey0) / step + 1) * ((sx1 - ex0) / step + 1);
-                const int chunks = std::min<int64_t>(candidates, std::max(1, EffectThreadCount()));
-                if (chunks > 1 && points * candidates >= kParallelScoringPoints) {
-                    std::atomic<int> next{0};
-                    ParallelFor(0, chunks, [&](int) {
-                        ScratchPool::Lease lease(scratches);
-                        for (int c = next.fetch_add(1); c < candidates; c = next.fetch_add(1)) score(*lease, c);
-                    });
-                } else {
-                    for (int c = 0; c < candidates; ++c) score(scratch, c);
-                }
+                if (candidates > 1 && points * candidates >= kParallelScoringPoints) ParallelFor(0, candidates, score);
+                else for (int c = 0; c < candidates; ++c) score(c);
                 int64_t best = -2147483647;
                 int bestStamp = -1;
                 double bestRot = 0;
@@ -355,28 +279,66 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 }
                 if (bestStamp < 0) return;
                 anyStroke.store(true, std::memory_order_relaxed);
-                scratch.Draw(stamps[bestStamp], bestRot, WB, set.opacity, K, s0, s1);
-                if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
-                for (int sy = sy0; sy <= sy1; ++sy) {
-                    uint32_t* crow = workRows(y - C + sy);
-                    const uint32_t* trow = scratch.Row(sy);
-                    for (int sx = sx0; sx <= sx1; ++sx)
-                        if (PixA(trow[sx]) != 0) crow[x - C + sx] = StampOver(trow[sx], crow[x - C + sx]);
-                }
-                // The same stroke at full size on the destination (already in the
-                // scratch when the search runs at full size).
                 const int X = x * SF, Y = y * SF;
-                if (!sameScratch) {
-                    scratch.Draw(stamps[bestStamp], bestRot, S, set.opacity, K, fullLo, fullHi);
-                    if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
-                }
                 const int fy0 = std::max(fullLo, C - Y), fy1 = std::min(fullHi, h - 1 - (Y - C));
                 const int fx0 = std::max(fullLo, C - X), fx1 = std::min(fullHi, w - 1 - (X - C));
-                for (int sy = fy0; sy <= fy1; ++sy) {
-                    uint32_t* drow = destRows(Y - C + sy);
-                    const uint32_t* trow = scratch.Row(sy);
-                    for (int sx = fx0; sx <= fx1; ++sx)
-                        if (PixA(trow[sx]) != 0) drow[X - C + sx] = StampOver(trow[sx], drow[X - C + sx]);
+                // Lays the scratch rows r0..r1 of the stroke over the canvas (and over
+                // the destination when the search runs at full size), then over the
+                // destination the full-size drawing's.
+                auto layCanvasRows = [&](int r0, int r1) {
+                    for (int sy = std::max(r0, sy0), syEnd = std::min(r1, sy1); sy <= syEnd; ++sy) {
+                        uint32_t* crow = workRows(y - C + sy);
+                        uint32_t* drow = sameScratch ? destRows(Y - C + sy) : nullptr;
+                        const uint32_t* trow = scratch.Row(sy);
+                        for (int sx = sx0; sx <= sx1; ++sx) {
+                            if (PixA(trow[sx]) == 0) continue;
+                            crow[x - C + sx] = StampOver(trow[sx], crow[x - C + sx]);
+                            if (drow) drow[X - C + sx] = StampOver(trow[sx], drow[X - C + sx]);
+                        }
+                    }
+                };
+                auto layDestRows = [&](int r0, int r1) {
+                    for (int sy = std::max(r0, fy0), syEnd = std::min(r1, fy1); sy <= syEnd; ++sy) {
+                        uint32_t* drow = destRows(Y - C + sy);
+                        const uint32_t* trow = scratch.Row(sy);
+                        for (int sx = fx0; sx <= fx1; ++sx)
+                            if (PixA(trow[sx]) != 0) drow[X - C + sx] = StampOver(trow[sx], drow[X - C + sx]);
+                    }
+                };
+                // The relief of a stroke of S full-size pixels may reach past the drawn
+                // square (on the half-size canvas): its rows are shaded too.
+                const int shadeLo = std::max(0, C - S / 2 - 2), shadeHi = std::min(scratchSize - 1, C + S / 2 + 2);
+                auto paintInBands = [&](int size, int lo, int hi, auto&& lay) {
+                    const int r0 = S >= 16 ? std::min(lo, shadeLo) : lo, r1 = S >= 16 ? std::max(hi, shadeHi) : hi;
+                    ParallelForBands(lo, hi + 1, kPaintBandRows, [&](int b0, int b1) {
+                        DrawStampRows(scratch, stamps[bestStamp], bestRot, size, set.opacity, K, lo, hi, b0, b1 - 1);
+                    });
+                    // A band's shading reads the alpha of its neighbours' edge rows while
+                    // they are shaded: the even bands first, then the odd ones.
+                    const int bands = (r1 - r0) / kPaintBandRows + 1;
+                    for (int parity = 0; parity < 2; ++parity)
+                        ParallelFor(0, (bands - parity + 1) / 2, [&](int k) {
+                            const int b0 = r0 + (2 * k + parity) * kPaintBandRows;
+                            const int b1 = std::min(r1, b0 + kPaintBandRows - 1);
+                            if (S >= 16) ShadeStampReliefRows(scratch, S, kImpastoStrength, b0, b1);
+                            lay(b0, b1);
+                        });
+                };
+                const int64_t area = static_cast<int64_t>(s1 - s0 + 1) * (s1 - s0 + 1);
+                if (area >= kParallelPaintPixels) {
+                    paintInBands(WB, s0, s1, layCanvasRows);
+                    if (!sameScratch) paintInBands(S, fullLo, fullHi, layDestRows);
+                } else {
+                    scratch.Draw(stamps[bestStamp], bestRot, WB, set.opacity, K, s0, s1);
+                    if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
+                    layCanvasRows(s0, s1);
+                    // The same stroke at full size on the destination (already laid
+                    // there when the search runs at full size).
+                    if (!sameScratch) {
+                        scratch.Draw(stamps[bestStamp], bestRot, S, set.opacity, K, fullLo, fullHi);
+                        if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
+                        layDestRows(fullLo, fullHi);
+                    }
                 }
             };
 
