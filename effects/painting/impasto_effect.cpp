@@ -39,6 +39,9 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <vector>
 
 namespace tq {
@@ -118,6 +121,33 @@ constexpr int64_t kParallelScoringPoints = 20000;
 constexpr int64_t kParallelPaintPixels = 128 * 128;
 constexpr int kPaintBandRows = 24;
 
+// Scratch squares of one side kept for the whole run, so that the halves of every
+// pass do not each fault in a fresh one.
+class ScratchPool {
+public:
+    explicit ScratchPool(int side) : side_(side) {}
+    std::unique_ptr<StampScratch> Take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<StampScratch> s = std::move(free_.back());
+                free_.pop_back();
+                return s;
+            }
+        }
+        return std::make_unique<StampScratch>(side_);
+    }
+    void Give(std::unique_ptr<StampScratch> s) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(s));
+    }
+
+private:
+    int side_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<StampScratch>> free_;
+};
+
 } // namespace
 
 void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
@@ -166,6 +196,7 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
 
     // Every pass draws into scratch squares of this side, its centre on the stroke.
     const int scratchSize = RoundI(1.5 * std::min(set.maxSize, std::min(workW, workH) / 2)) + 256;
+    ScratchPool scratches(scratchSize);
 
     for (int a = 0; a <= N; ++a) {
         if (Cancelled()) {
@@ -231,7 +262,20 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
 
         auto paintHalf = [&](int i) {
             LcgRandom rng{seeds[i]};
-            StampScratch scratch(scratchSize);
+            // A half starts on a clear scratch. Only the square round the centre that
+            // the strokes of this pass draw, shade and lay down is ever read.
+            std::unique_ptr<StampScratch> held = scratches.Take();
+            struct GiveBack {
+                ScratchPool& pool;
+                std::unique_ptr<StampScratch>& scratch;
+                ~GiveBack() { pool.Give(std::move(scratch)); }
+            } giveBack{scratches, held};
+            StampScratch& scratch = *held;
+            {
+                const int reach = std::max({pass.scanLimit, R2, S / 2 + 3});
+                const int lo = std::max(0, C - reach), hi = std::min(scratchSize - 1, C + reach);
+                for (int sy = lo; sy <= hi; ++sy) std::fill(scratch.Row(sy) + lo, scratch.Row(sy) + hi + 1, 0u);
+            }
             const int y0 = top[i], y1 = bottom[i];
             if (y1 <= y0) return;
             auto stroke = [&](int x, int y, uint32_t K) {
