@@ -184,6 +184,8 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
     std::vector<BrushStamp> stamps = CutSheetStamps(taken.sheet, kCell, kColumns, brushCount, false);
     while (static_cast<int>(stamps.size()) < brushCount)
         stamps.push_back(MakeBrushStamp(std::vector<uint8_t>(static_cast<size_t>(kCell) * kCell, 0), kCell));
+    std::vector<std::vector<TexelBox>> footprints;
+    for (const BrushStamp& stamp : stamps) footprints.push_back(StampFootprint(stamp));
     std::vector<float> angles(stamps.size());
     for (size_t i = 0; i < stamps.size(); ++i) angles[i] = AlphaPrincipalAngle(StampPicture(stamps[i]));
 
@@ -301,7 +303,8 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     return A - angles[brushes[c / turns]] + (c % turns - pass.sideSteps) * kFiveDegrees;
                 };
                 auto score = [&](int c) {
-                    scores[c] = ScoreStampOnGrid(stamps[brushes[c / turns]], rotation(c), WB, set.opacity, K, scratchSize,
+                    const int b = brushes[c / turns];
+                    scores[c] = ScoreStampOnGrid(stamps[b], &footprints[b], rotation(c), WB, set.opacity, K, scratchSize,
                                                  gridLo, s1, step, ex0, sx1, ey0, sy1, workSrc, workRows, x - C, y - C);
                 };
                 const int64_t points = static_cast<int64_t>((sy1 - ey0) / step + 1) * ((sx1 - ex0) / step + 1);
@@ -355,7 +358,7 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 auto paintInBands = [&](int size, int lo, int hi, auto&& lay) {
                     const int r0 = S >= 16 ? std::min(lo, shadeLo) : lo, r1 = S >= 16 ? std::max(hi, shadeHi) : hi;
                     ParallelForBands(lo, hi + 1, kPaintBandRows, [&](int b0, int b1) {
-                        DrawStampRows(scratch, stamps[bestStamp], bestRot, size, set.opacity, K, lo, hi, b0, b1 - 1);
+                        DrawStampRows(scratch, stamps[bestStamp], &footprints[bestStamp], bestRot, size, set.opacity, K, lo, hi, b0, b1 - 1);
                     });
                     // A band's shading reads the alpha of its neighbours' edge rows while
                     // they are shaded: the even bands first, then the odd ones.

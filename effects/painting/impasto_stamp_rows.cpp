@@ -35,8 +35,8 @@ DrawBox BoxOf(int side, int centre, double size, int lo, int hi, int step) {
 // the box's left edge in 16.16 steps exactly as the scratch's Draw walks it, so
 // every pixel gets the same alpha whichever rows are asked for.
 template <class Put>
-void RasterRows(const BrushStamp& stamp, double angle, double size, double opacity, int c, const DrawBox& box,
-                int rowLo, int rowHi, Put&& put) {
+void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle, double size,
+                double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Put&& put) {
     const int x0 = box.x0, x1 = box.x1, step = box.step;
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || box.y1 < box.y0) return;
     size_t level = 0;
@@ -47,6 +47,14 @@ void RasterRows(const BrushStamp& stamp, double angle, double size, double opaci
     }
     const uint8_t* m = stamp.levels[level].data();
     const int pitch = ms + 2;
+    // A sample reads the texels iu, iu + 1 of the rows iv, iv + 1 (bordered): it can
+    // have alpha only for iu in x0 - 1 .. x1 and iv in y0 - 1 .. y1 of the footprint,
+    // that is (unbordered, as the walk's u and v) within x0 - 2 .. x1 and y0 - 2 .. y1.
+    // The walk's 16.16 steps stray from the exact positions by far less than the
+    // half texel of margin.
+    const TexelBox* fp = footprint && level < footprint->size() ? &(*footprint)[level] : nullptr;
+    if (fp && (fp->x1 < fp->x0 || fp->y1 < fp->y0)) return;
+    constexpr double kMargin = 0.5;
     const double k = ms / size;
     const double half = size / 2.0;
     const double cs = std::cos(angle), sn = std::sin(angle);
@@ -79,10 +87,32 @@ void RasterRows(const BrushStamp& stamp, double angle, double size, double opaci
         limit(v0, dv);
         if (tHi < tLo) continue;
         const int i0 = static_cast<int>(std::ceil(tLo));
-        const int i1 = static_cast<int>(std::floor(tHi));
+        int i1 = static_cast<int>(std::floor(tHi));
         int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * du) * 65536.0)) + 65536;
         int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * dv) * 65536.0)) + 65536;
-        for (int i = i0; i <= i1; ++i, uF += duF, vF += dvF) {
+        int iStart = i0;
+        if (fp) {
+            // The same walk from the same start, its steps outside the footprint skipped.
+            double fLo = tLo, fHi = tHi;
+            auto within = [&](double a, double b, double lo, double hi) {
+                if (std::abs(b) < 1e-12) {
+                    if (a < lo || a > hi) fHi = -1;
+                    return;
+                }
+                double t1 = (lo - a) / b, t2 = (hi - a) / b;
+                if (t1 > t2) std::swap(t1, t2);
+                fLo = std::max(fLo, t1);
+                fHi = std::min(fHi, t2);
+            };
+            within(u0, du, fp->x0 - 2 - kMargin, fp->x1 + kMargin);
+            within(v0, dv, fp->y0 - 2 - kMargin, fp->y1 + kMargin);
+            if (fHi < fLo) continue;
+            iStart = std::max(i0, static_cast<int>(std::floor(fLo)));
+            i1 = std::min(i1, static_cast<int>(std::ceil(fHi)));
+            uF += (iStart - i0) * duF;
+            vF += (iStart - i0) * dvF;
+        }
+        for (int i = iStart; i <= i1; ++i, uF += duF, vF += dvF) {
             const int iu = uF >> 16, iv = vF >> 16;
             if (static_cast<unsigned>(iu) > static_cast<unsigned>(ms) ||
                 static_cast<unsigned>(iv) > static_cast<unsigned>(ms))
@@ -105,13 +135,34 @@ inline uint32_t Tint(uint32_t colour, uint32_t a) {
 
 } // namespace
 
-void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, double angle, double size, double opacity,
-                   uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
+std::vector<TexelBox> StampFootprint(const BrushStamp& stamp) {
+    std::vector<TexelBox> boxes;
+    int ms = stamp.side;
+    for (const std::vector<uint8_t>& level : stamp.levels) {
+        const int pitch = ms + 2;
+        TexelBox b;
+        b.x0 = b.y0 = pitch;
+        for (int y = 0; y < pitch; ++y)
+            for (int x = 0; x < pitch; ++x)
+                if (level[static_cast<size_t>(y) * pitch + x] != 0) {
+                    b.x0 = std::min(b.x0, x);
+                    b.x1 = std::max(b.x1, x);
+                    b.y0 = std::min(b.y0, y);
+                    b.y1 = std::max(b.y1, y);
+                }
+        boxes.push_back(b);
+        ms /= 2;
+    }
+    return boxes;
+}
+
+void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
+                   double angle, double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
     const DrawBox box = BoxOf(scratch.Side(), scratch.Centre(), size, lo, hi, 1);
     rowLo = std::max(rowLo, box.lo);
     rowHi = std::min(rowHi, box.hi);
     for (int y = rowLo; y <= rowHi; ++y) std::fill(scratch.Row(y) + box.lo, scratch.Row(y) + box.hi + 1, 0u);
-    RasterRows(stamp, angle, size, opacity, scratch.Centre(), box, rowLo, rowHi,
+    RasterRows(stamp, footprint, angle, size, opacity, scratch.Centre(), box, rowLo, rowHi,
                [&](int x, int y, uint32_t a) { scratch.Row(y)[x] = Tint(colour, a); });
 }
 
@@ -153,7 +204,7 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
     }
 }
 
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle, double size, double opacity, uint32_t colour,
                                 int side, int lo, int hi, int step, int ex0, int sx1, int ey0, int sy1,
                                 const QImage& source, const RowWriter& canvas, int left, int top) {
     side = std::max(1, side);
@@ -163,7 +214,7 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double si
     const uint32_t* srow = nullptr;
     const uint32_t* crow = nullptr;
     int rowOf = -1;
-    RasterRows(stamp, angle, size, opacity, centre, box, ey0, sy1, [&](int x, int y, uint32_t a) {
+    RasterRows(stamp, footprint, angle, size, opacity, centre, box, ey0, sy1, [&](int x, int y, uint32_t a) {
         if (x < ex0 || x > sx1) return;
         const uint32_t t = Tint(colour, a);
         if (PixA(t) == 0) return;

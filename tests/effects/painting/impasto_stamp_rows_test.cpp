@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 using namespace tq;
@@ -28,6 +30,20 @@ BrushStamp Blob(int side) {
             a[static_cast<size_t>(y) * side + x] = static_cast<uint8_t>(std::min(255, v));
         }
     return MakeBrushStamp(std::move(a), side);
+}
+
+BrushStamp Filled(int side, const std::function<uint8_t(int, int)>& alpha) {
+    std::vector<uint8_t> a(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) a[static_cast<size_t>(y) * side + x] = alpha(x, y);
+    return MakeBrushStamp(std::move(a), side);
+}
+
+// A narrow, hard-edged stroke off the cell's centre: most of the cell is empty.
+BrushStamp Bar(int side) {
+    return Filled(side, [side](int x, int y) {
+        return x > side / 5 && x < side * 4 / 5 && y > side / 3 && y < side / 2 ? static_cast<uint8_t>(120 + x % 100) : 0;
+    });
 }
 
 // A scratch full of leftovers, as earlier strokes leave it.
@@ -59,29 +75,51 @@ const StrokeCase kStrokes[] = {
 
 } // namespace
 
+TEST(ImpastoStampRows, FootprintOfEachCopyBoundsItsAlpha) {
+    // Alpha in columns 40..99 and rows 100..139 of a 256 brush: texels 41..100 and
+    // 101..140 of the bordered full size; the half-size copy averages 2 x 2 blocks,
+    // so columns 20..49 and rows 50..69, bordered 21..50 and 51..70.
+    const BrushStamp bar = Filled(256, [](int x, int y) { return x >= 40 && x < 100 && y >= 100 && y < 140 ? 200 : 0; });
+    const std::vector<TexelBox> boxes = StampFootprint(bar);
+    ASSERT_EQ(boxes.size(), bar.levels.size());
+    EXPECT_EQ(boxes[0].x0, 41);
+    EXPECT_EQ(boxes[0].x1, 100);
+    EXPECT_EQ(boxes[0].y0, 101);
+    EXPECT_EQ(boxes[0].y1, 140);
+    EXPECT_EQ(boxes[1].x0, 21);
+    EXPECT_EQ(boxes[1].x1, 50);
+    EXPECT_EQ(boxes[1].y0, 51);
+    EXPECT_EQ(boxes[1].y1, 70);
+    const std::vector<TexelBox> none = StampFootprint(Filled(64, [](int, int) { return 0; }));
+    for (const TexelBox& b : none) EXPECT_LT(b.x1, b.x0);
+}
+
 TEST(ImpastoStampRows, BandsOfRowsDrawAndShadeAsTheWholeSquare) {
-    const BrushStamp brush = Blob(256);
+    const BrushStamp blob = Blob(256), bar = Bar(256);
+    const std::vector<TexelBox> blobFootprint = StampFootprint(blob), barFootprint = StampFootprint(bar);
     const uint32_t colour = MakePix(230, 180, 90, 40);
-    for (const StrokeCase& c : kStrokes) {
+    for (const StrokeCase& c : kStrokes)
+        for (const auto& [brush, footprint] : {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}})
         for (int bands : {1, 3, 7}) {
             StampScratch whole(141), parts(141);
             Litter(whole, 5);
             Litter(parts, 5);
-            whole.Draw(brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi);
+            whole.Draw(*brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi);
             ShadeStampRelief(whole, static_cast<int>(c.size), 30);
             // Every band drawn before any is shaded: the shading reads the alpha of the rows next to it.
             const int side = parts.Side(), rows = (side + bands - 1) / bands;
             for (int b = 0; b < bands; ++b)
-                DrawStampRows(parts, brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi, b * rows, b * rows + rows - 1);
+                DrawStampRows(parts, *brush, footprint, c.angle, c.size, c.opacity, colour, c.lo, c.hi, b * rows, b * rows + rows - 1);
             for (int b = bands - 1; b >= 0; --b)
                 ShadeStampReliefRows(parts, static_cast<int>(c.size), 30, b * rows, b * rows + rows - 1);
-            EXPECT_TRUE(SameScratch(whole, parts)) << "angle " << c.angle << " size " << c.size << " bands " << bands;
+            EXPECT_TRUE(SameScratch(whole, parts)) << "angle " << c.angle << " size " << c.size << " bands " << bands
+                                                   << (footprint ? " footprint" : "");
         }
-    }
 }
 
 TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
-    const BrushStamp brush = Blob(256);
+    const BrushStamp blob = Blob(256), bar = Bar(256);
+    const std::vector<TexelBox> blobFootprint = StampFootprint(blob), barFootprint = StampFootprint(bar);
     // A source and a half-painted canvas, larger than the scratch, with alpha.
     QImage source = MakeSurface(300, 260), canvas = MakeSurface(300, 260);
     LcgRandom rng{77};
@@ -93,13 +131,14 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
             canvasRows(y)[x] = rng.Next(3) == 0 ? 0u : MakePix(255, rng.Next(256), rng.Next(256), y % 256);
         }
     const uint32_t colour = MakePix(255, 20, 140, 200), faint = MakePix(12, 6, 3, 1);
-    for (const StrokeCase& c : kStrokes) {
+    for (const StrokeCase& c : kStrokes)
+    for (const auto& [brush, footprint] : {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}}) {
         for (int step : {1, 2, 3, 5}) {
             for (uint32_t k : {colour, faint}) {
                 StampScratch scratch(141);
                 Litter(scratch, 9);
                 const int gridLo = (c.lo + step - 1) / step * step;
-                scratch.Draw(brush, c.angle, c.size, c.opacity, k, gridLo, c.hi, step);
+                scratch.Draw(*brush, c.angle, c.size, c.opacity, k, gridLo, c.hi, step);
                 // A part of the square, its corner on the grid, as a stroke near the picture's edge reads it.
                 const int ex0 = (c.lo + 7 + step - 1) / step * step, ey0 = gridLo, sx1 = c.hi, sy1 = c.hi - 4;
                 const int left = 80, top = 60;
@@ -114,7 +153,7 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
                         plain.sumAfter += after;
                         ++plain.n;
                     }
-                const CandidateScore fused = ScoreStampOnGrid(brush, c.angle, c.size, c.opacity, k, 141, gridLo, c.hi,
+                const CandidateScore fused = ScoreStampOnGrid(*brush, footprint, c.angle, c.size, c.opacity, k, 141, gridLo, c.hi,
                                                               step, ex0, sx1, ey0, sy1, source, canvasRows, left, top);
                 SCOPED_TRACE(testing::Message() << "angle " << c.angle << " size " << c.size << " step " << step);
                 EXPECT_GT(plain.n, 0);
