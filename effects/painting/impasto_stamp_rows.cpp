@@ -1,8 +1,10 @@
 #include "effects/painting/impasto_stamp_rows.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace tq {
 
@@ -36,7 +38,8 @@ DrawBox BoxOf(int side, int centre, double size, int lo, int hi, int step) {
 // every pixel gets the same alpha whichever rows are asked for.
 template <class Put>
 void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle, double size,
-                double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Put&& put) {
+                double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Put&& put, int colLo = INT_MIN,
+                int colHi = INT_MAX) {
     const int x0 = box.x0, x1 = box.x1, step = box.step;
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || box.y1 < box.y0) return;
     size_t level = 0;
@@ -112,6 +115,17 @@ void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
             uF += (iStart - i0) * duF;
             vF += (iStart - i0) * dvF;
         }
+        // Only the columns colLo..colHi are asked for.
+        if (colLo > x0) {
+            const int first = static_cast<int>((static_cast<int64_t>(colLo) - x0 + step - 1) / step);
+            if (first > iStart) {
+                uF += (first - iStart) * duF;
+                vF += (first - iStart) * dvF;
+                iStart = first;
+            }
+        }
+        if (colHi < x0) continue;
+        if (colHi < INT_MAX) i1 = static_cast<int>(std::min<int64_t>(i1, (static_cast<int64_t>(colHi) - x0) / step));
         for (int i = iStart; i <= i1; ++i, uF += duF, vF += dvF) {
             const int iu = uF >> 16, iv = vF >> 16;
             if (static_cast<unsigned>(iu) > static_cast<unsigned>(ms) ||
@@ -171,6 +185,12 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
     const int lo = std::max(1, c - size / 2 - 2);
     const int hi = std::min(scratch.Side() - 2, c + size / 2 + 2);
     const int reach = std::max(1, std::max(1, size / 2 + size / 4));
+    // The fading by city-block distance, one entry per distance short of the reach.
+    std::vector<int> fade(static_cast<size_t>(reach));
+    for (int d = 0; d < reach; ++d) {
+        const int f = 255 - (d * 255) / reach;
+        fade[static_cast<size_t>(d)] = (f * f) / 255;
+    }
     for (int y = std::max(lo, rowLo), yEnd = std::min(hi, rowHi); y <= yEnd; ++y) {
         uint32_t* row = scratch.Row(y);
         const uint32_t* up = scratch.Row(y - 1);
@@ -187,9 +207,7 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
             const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
             int s = ((ax - ay) * strength) / 10;
             s = ((a * a / 255) * s) / 255;
-            int f = 255 - (d * 255) / reach;
-            f = (f * f) / 255;
-            s = std::clamp((f * s) / 255, -50, 50);
+            s = std::clamp((fade[static_cast<size_t>(d)] * s) / 255, -50, 50);
             if (s == 0) continue;
             int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
             if (s > 0) {
@@ -215,7 +233,6 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
     const uint32_t* crow = nullptr;
     int rowOf = -1;
     RasterRows(stamp, footprint, angle, size, opacity, centre, box, ey0, sy1, [&](int x, int y, uint32_t a) {
-        if (x < ex0 || x > sx1) return;
         const uint32_t t = Tint(colour, a);
         if (PixA(t) == 0) return;
         if (y != rowOf) {
@@ -228,7 +245,7 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
         score.gain += StampDistance(q, c) - after;
         score.sumAfter += after;
         ++score.n;
-    });
+    }, ex0, sx1);
     return score;
 }
 

@@ -140,7 +140,7 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
                 const int gridLo = (c.lo + step - 1) / step * step;
                 scratch.Draw(*brush, c.angle, c.size, c.opacity, k, gridLo, c.hi, step);
                 // A part of the square, its corner on the grid, as a stroke near the picture's edge reads it.
-                const int ex0 = (c.lo + 7 + step - 1) / step * step, ey0 = gridLo, sx1 = c.hi, sy1 = c.hi - 4;
+                const int ex0 = (c.lo + 7 + step - 1) / step * step, ey0 = gridLo, sx1 = c.hi - 9, sy1 = c.hi - 4;
                 const int left = 80, top = 60;
                 CandidateScore plain;
                 for (int sy = ey0; sy <= sy1; sy += step)
