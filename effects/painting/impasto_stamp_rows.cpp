@@ -1,6 +1,11 @@
 #include "effects/painting/impasto_stamp_rows.h"
 
+#include "gfx/processor_features.h"
+
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -36,9 +41,47 @@ DrawBox BoxOf(int side, int centre, double size, int lo, int hi, int step) {
 // brush turned by `angle` about (c, c) and scaled to `size`: each row walked from
 // the box's left edge in 16.16 steps exactly as the scratch's Draw walks it, so
 // every pixel gets the same alpha whichever rows are asked for.
+// The walk over one copy of the brush: its texels and the steps between points.
+struct Walk {
+    const uint8_t* m;  // the copy, bordered
+    int pitch, ms;
+    int32_t duF, dvF;
+    uint32_t alphaScale;
+    int x0, step;
+};
+// One row's part of the walk: the points i0..i1 (pixel x0 + i * step), the first at
+// the bordered 16.16 brush position (uF, vF).
+struct RowWalk {
+    int y, i0, i1;
+    int32_t uF, vF;
+};
+
+// The alpha of the brush at the 16.16 position (uF, vF) of the walk.
+inline uint32_t AlphaAt(const Walk& w, int32_t uF, int32_t vF) {
+    const int iu = uF >> 16, iv = vF >> 16;
+    if (static_cast<unsigned>(iu) > static_cast<unsigned>(w.ms) || static_cast<unsigned>(iv) > static_cast<unsigned>(w.ms))
+        return 0;
+    const uint32_t fu = (uF >> 8) & 0xFF, fv = (vF >> 8) & 0xFF;
+    const uint8_t* t = w.m + static_cast<size_t>(iv) * w.pitch + iu;
+    const uint32_t top = t[0] * (256 - fu) + t[1] * fu;
+    const uint32_t bottom = t[w.pitch] * (256 - fu) + t[w.pitch + 1] * fu;
+    const uint32_t cov = top * (256 - fv) + bottom * fv;  // alpha << 16
+    return static_cast<uint32_t>((static_cast<uint64_t>(cov) * w.alphaScale + (1ull << 31)) >> 32);
+}
+
+// put(x, y, alpha) for the points of a row's walk where the brush has alpha.
 template <class Put>
+void WalkPoints(const Walk& w, const RowWalk& r, Put&& put) {
+    int32_t uF = r.uF, vF = r.vF;
+    for (int i = r.i0; i <= r.i1; ++i, uF += w.duF, vF += w.dvF) {
+        const uint32_t a = AlphaAt(w, uF, vF);
+        if (a != 0) put(w.x0 + i * w.step, r.y, a);
+    }
+}
+
+template <class Span>
 void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle, double size,
-                double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Put&& put, int colLo = INT_MIN,
+                double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Span&& span, int colLo = INT_MIN,
                 int colHi = INT_MAX) {
     const int x0 = box.x0, x1 = box.x1, step = box.step;
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || box.y1 < box.y0) return;
@@ -66,6 +109,7 @@ void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
     const int32_t duF = static_cast<int32_t>(std::lround(du * 65536.0));
     const int32_t dvF = static_cast<int32_t>(std::lround(dv * 65536.0));
     const double last = static_cast<double>((x1 - x0) / step);
+    const Walk walk{m, pitch, ms, duF, dvF, alphaScale, x0, step};
     const double cx = c, cy = c;
     int yStart = box.y0;
     if (rowLo > yStart) yStart += (rowLo - yStart + step - 1) / step * step;
@@ -126,19 +170,7 @@ void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
         }
         if (colHi < x0) continue;
         if (colHi < INT_MAX) i1 = static_cast<int>(std::min<int64_t>(i1, (static_cast<int64_t>(colHi) - x0) / step));
-        for (int i = iStart; i <= i1; ++i, uF += duF, vF += dvF) {
-            const int iu = uF >> 16, iv = vF >> 16;
-            if (static_cast<unsigned>(iu) > static_cast<unsigned>(ms) ||
-                static_cast<unsigned>(iv) > static_cast<unsigned>(ms))
-                continue;
-            const uint32_t fu = (uF >> 8) & 0xFF, fv = (vF >> 8) & 0xFF;
-            const uint8_t* t = m + static_cast<size_t>(iv) * pitch + iu;
-            const uint32_t top = t[0] * (256 - fu) + t[1] * fu;
-            const uint32_t bottom = t[pitch] * (256 - fu) + t[pitch + 1] * fu;
-            const uint32_t cov = top * (256 - fv) + bottom * fv;
-            const uint32_t a = static_cast<uint32_t>((static_cast<uint64_t>(cov) * alphaScale + (1ull << 31)) >> 32);
-            if (a != 0) put(x0 + i * step, y, a);
-        }
+        if (i1 >= iStart) span(walk, RowWalk{y, iStart, i1, uF, vF});
     }
 }
 
@@ -147,7 +179,126 @@ inline uint32_t Tint(uint32_t colour, uint32_t a) {
                    (PixB(colour) * a + 127) / 255);
 }
 
+std::atomic<int> g_scoringLanes{8};
+
+// (channel * a + 127) / 255 in each lane, by multiply and shift (exact below 65536).
+__attribute__((target("avx2"))) inline __m256i TintEight(__m256i channel, __m256i a) {
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(channel, a), _mm256_set1_epi32(127));
+    return _mm256_srli_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(0x8081)), 23);
+}
+
+// A stroke's channels s over the canvas's d (16-bit words), k = 255 - the stroke's
+// alpha: s + ((v + (v >> 7)) >> 8) with v = d * k, kept to its low byte.
+__attribute__((target("avx2"))) inline __m256i OverWords(__m256i s, __m256i d, __m256i k) {
+    const __m256i v = _mm256_mullo_epi16(d, k);
+    const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 7)), 8);
+    return _mm256_and_si256(_mm256_add_epi16(s, r), _mm256_set1_epi16(0xFF));
+}
+
+// The pixel distance of 16-bit channel words (blue, green, red, alpha), alpha counted
+// twice, summed in pairs into 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i DistanceWords(__m256i x, __m256i y) {
+    const __m256i weights = _mm256_setr_epi16(1, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2);
+    return _mm256_madd_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, y)), weights);
+}
+
+// The scoring of a row's walk eight points at a time, as the plain walk scores it:
+// the brush's alpha, the tinted stroke pixel, it laid over the canvas pixel and the
+// distances to the source pixel. The points of the row are pixels left + x0 + i * step
+// of the source and canvas rows.
+__attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk& r, uint32_t colour,
+                                                   const uint32_t* srow, const uint32_t* crow, int left,
+                                                   CandidateScore& score) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i msV = _mm256_set1_epi32(w.ms);
+    const __m256i pitchV = _mm256_set1_epi32(w.pitch);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i v256 = _mm256_set1_epi32(256);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i scale = _mm256_set1_epi64x(w.alphaScale);
+    const __m256i half = _mm256_set1_epi64x(1ll << 31);
+    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))), kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
+    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))), kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
+    // The upper texel pair of a sample is read as the bytes 2 and 3 of the word two
+    // before it, the lower pair likewise one row down: every read stays inside the
+    // bordered copy (row 0 is its transparent border and is not read).
+    const int* texels = reinterpret_cast<const int*>(w.m);
+    const __m256i two = _mm256_set1_epi32(2), belowLessTwo = _mm256_set1_epi32(w.pitch - 2);
+    const __m256i duStep = _mm256_set1_epi32(w.duF), dvStep = _mm256_set1_epi32(w.dvF);
+    __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
+    __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
+    const __m256i duEight = _mm256_slli_epi32(duStep, 3), dvEight = _mm256_slli_epi32(dvStep, 3);
+    __m256i pixel = _mm256_add_epi32(_mm256_set1_epi32(left + w.x0 + r.i0 * w.step),
+                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(w.step)));
+    const __m256i pixelEight = _mm256_set1_epi32(8 * w.step);
+    __m256i before = zero, after = zero;  // per-lane sums of the distances, 32-bit
+    int64_t count = 0;
+    for (int i = r.i0; i <= r.i1; i += 8) {
+        const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.i1 - i + 1), lane);
+        const __m256i iu = _mm256_srai_epi32(uF, 16), iv = _mm256_srai_epi32(vF, 16);
+        const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(iu, msV), iu),
+                                                _mm256_cmpeq_epi32(_mm256_min_epu32(iv, msV), iv));
+        const __m256i valid = _mm256_and_si256(inRow, inside);
+        const __m256i fu = _mm256_and_si256(_mm256_srai_epi32(uF, 8), byteMask);
+        const __m256i fv = _mm256_and_si256(_mm256_srai_epi32(vF, 8), byteMask);
+        const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, pitchV), iu);
+        const __m256i upperOk = _mm256_and_si256(valid, _mm256_cmpgt_epi32(iv, zero));
+        const __m256i up = _mm256_mask_i32gather_epi32(zero, texels, _mm256_sub_epi32(idx, two), upperOk, 1);
+        const __m256i down = _mm256_mask_i32gather_epi32(zero, texels, _mm256_add_epi32(idx, belowLessTwo), valid, 1);
+        const __m256i t0 = _mm256_and_si256(_mm256_srli_epi32(up, 16), byteMask), t1 = _mm256_srli_epi32(up, 24);
+        const __m256i t2 = _mm256_and_si256(_mm256_srli_epi32(down, 16), byteMask), t3 = _mm256_srli_epi32(down, 24);
+        const __m256i ifu = _mm256_sub_epi32(v256, fu), ifv = _mm256_sub_epi32(v256, fv);
+        const __m256i topV = _mm256_add_epi32(_mm256_mullo_epi32(t0, ifu), _mm256_mullo_epi32(t1, fu));
+        const __m256i bottomV = _mm256_add_epi32(_mm256_mullo_epi32(t2, ifu), _mm256_mullo_epi32(t3, fu));
+        const __m256i cov = _mm256_add_epi32(_mm256_mullo_epi32(topV, ifv), _mm256_mullo_epi32(bottomV, fv));
+        // (cov * scale + 2^31) >> 32 in 64 bits, even and odd lanes apart.
+        const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(cov, scale), half), 32);
+        const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(cov, 32), scale), half);
+        // The even results stand in the low words of their 64-bit lanes, the odd ones
+        // in the high words of theirs.
+        const __m256i a = _mm256_and_si256(_mm256_blend_epi32(even, odd, 0xAA), valid);
+        // The tint: (channel * a + 127) / 255 each, by multiply and shift.
+        const __m256i tA = TintEight(kA, a);
+        const __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(tA, zero), valid);
+        const __m256i t = _mm256_and_si256(
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(tA, 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
+                            _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a))),
+            drawn);
+        const __m256i q = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(srow), pixel, drawn, 4);
+        const __m256i c = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(crow), pixel, drawn, 4);
+        // The stroke over the canvas per byte: s + ((v + (v >> 7)) >> 8) with
+        // v = d * (255 - alpha of s), the sum kept to its low byte.
+        const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(t, 24));
+        const __m256i kWords = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));  // k in both words of each lane
+        // Bytes to words: lanes 0-1 and 4-5 (low halves), then 2-3 and 6-7.
+        const __m256i tLo = _mm256_unpacklo_epi8(t, zero), tHi = _mm256_unpackhi_epi8(t, zero);
+        const __m256i cLo = _mm256_unpacklo_epi8(c, zero), cHi = _mm256_unpackhi_epi8(c, zero);
+        const __m256i qLo = _mm256_unpacklo_epi8(q, zero), qHi = _mm256_unpackhi_epi8(q, zero);
+        const __m256i kLo = _mm256_unpacklo_epi32(kWords, kWords), kHi = _mm256_unpackhi_epi32(kWords, kWords);
+        const __m256i oLo = OverWords(tLo, cLo, kLo), oHi = OverWords(tHi, cHi, kHi);
+        before = _mm256_add_epi32(before, _mm256_add_epi32(DistanceWords(qLo, cLo), DistanceWords(qHi, cHi)));
+        after = _mm256_add_epi32(after, _mm256_add_epi32(DistanceWords(qLo, oLo), DistanceWords(qHi, oHi)));
+        count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(drawn))));
+        uF = _mm256_add_epi32(uF, duEight);
+        vF = _mm256_add_epi32(vF, dvEight);
+        pixel = _mm256_add_epi32(pixel, pixelEight);
+    }
+    alignas(32) int32_t b[8], f[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b), before);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(f), after);
+    int64_t sumBefore = 0, sumAfter = 0;
+    for (int j = 0; j < 8; ++j) {
+        sumBefore += b[j];
+        sumAfter += f[j];
+    }
+    score.gain += sumBefore - sumAfter;
+    score.sumAfter += sumAfter;
+    score.n += count;
+}
+
 } // namespace
+
+void LimitImpastoScoringLanes(int lanes) { g_scoringLanes.store(lanes, std::memory_order_relaxed); }
 
 std::vector<TexelBox> StampFootprint(const BrushStamp& stamp) {
     std::vector<TexelBox> boxes;
@@ -177,7 +328,10 @@ void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::ve
     rowHi = std::min(rowHi, box.hi);
     for (int y = rowLo; y <= rowHi; ++y) std::fill(scratch.Row(y) + box.lo, scratch.Row(y) + box.hi + 1, 0u);
     RasterRows(stamp, footprint, angle, size, opacity, scratch.Centre(), box, rowLo, rowHi,
-               [&](int x, int y, uint32_t a) { scratch.Row(y)[x] = Tint(colour, a); });
+               [&](const Walk& w, const RowWalk& r) {
+                   uint32_t* row = scratch.Row(r.y);
+                   WalkPoints(w, r, [&](int x, int, uint32_t a) { row[x] = Tint(colour, a); });
+               });
 }
 
 void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi) {
@@ -229,23 +383,27 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
     const int centre = side / 2;
     const DrawBox box = BoxOf(side, centre, size, lo, hi, step);
     CandidateScore score;
-    const uint32_t* srow = nullptr;
-    const uint32_t* crow = nullptr;
-    int rowOf = -1;
-    RasterRows(stamp, footprint, angle, size, opacity, centre, box, ey0, sy1, [&](int x, int y, uint32_t a) {
-        const uint32_t t = Tint(colour, a);
-        if (PixA(t) == 0) return;
-        if (y != rowOf) {
-            rowOf = y;
-            srow = ConstRow(source, top + y);
-            crow = canvas(top + y);
-        }
-        const uint32_t q = srow[left + x], c = crow[left + x];
-        const int after = StampDistance(q, StampOver(t, c));
-        score.gain += StampDistance(q, c) - after;
-        score.sumAfter += after;
-        ++score.n;
-    }, ex0, sx1);
+    const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
+    RasterRows(
+        stamp, footprint, angle, size, opacity, centre, box, ey0, sy1,
+        [&](const Walk& w, const RowWalk& r) {
+            const uint32_t* srow = ConstRow(source, top + r.y);
+            const uint32_t* crow = canvas(top + r.y);
+            if (wide) {
+                ScoreRowEight(w, r, colour, srow, crow, left, score);
+                return;
+            }
+            WalkPoints(w, r, [&](int x, int, uint32_t a) {
+                const uint32_t t = Tint(colour, a);
+                if (PixA(t) == 0) return;
+                const uint32_t q = srow[left + x], c = crow[left + x];
+                const int after = StampDistance(q, StampOver(t, c));
+                score.gain += StampDistance(q, c) - after;
+                score.sumAfter += after;
+                ++score.n;
+            });
+        },
+        ex0, sx1);
     return score;
 }
 

@@ -46,4 +46,8 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
                                 int side, int lo, int hi, int step, int ex0, int sx1, int ey0, int sy1,
                                 const QImage& source, const RowWriter& canvas, int left, int top);
 
+// The widest form ScoreStampOnGrid may take: 8 (eight points at a time, where the
+// processor has AVX2; the default) or 1 (point by point). For tests and comparisons.
+void LimitImpastoScoringLanes(int lanes);
+
 } // namespace tq

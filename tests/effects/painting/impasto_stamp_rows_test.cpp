@@ -153,13 +153,19 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
                         plain.sumAfter += after;
                         ++plain.n;
                     }
-                const CandidateScore fused = ScoreStampOnGrid(*brush, footprint, c.angle, c.size, c.opacity, k, 141, gridLo, c.hi,
-                                                              step, ex0, sx1, ey0, sy1, source, canvasRows, left, top);
-                SCOPED_TRACE(testing::Message() << "angle " << c.angle << " size " << c.size << " step " << step);
                 EXPECT_GT(plain.n, 0);
-                EXPECT_EQ(fused.gain, plain.gain);
-                EXPECT_EQ(fused.sumAfter, plain.sumAfter);
-                EXPECT_EQ(fused.n, plain.n);
+                for (int lanes : {1, 8}) {
+                    LimitImpastoScoringLanes(lanes);
+                    const CandidateScore fused = ScoreStampOnGrid(*brush, footprint, c.angle, c.size, c.opacity, k, 141,
+                                                                  gridLo, c.hi, step, ex0, sx1, ey0, sy1, source,
+                                                                  canvasRows, left, top);
+                    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " size " << c.size << " step " << step
+                                                    << " lanes " << lanes);
+                    EXPECT_EQ(fused.gain, plain.gain);
+                    EXPECT_EQ(fused.sumAfter, plain.sumAfter);
+                    EXPECT_EQ(fused.n, plain.n);
+                }
+                LimitImpastoScoringLanes(8);
             }
         }
     }
