@@ -337,19 +337,14 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                         uint32_t* crow = workRows(y - C + sy);
                         uint32_t* drow = sameScratch ? destRows(Y - C + sy) : nullptr;
                         const uint32_t* trow = scratch.Row(sy);
-                        for (int sx = sx0; sx <= sx1; ++sx) {
-                            if (PixA(trow[sx]) == 0) continue;
-                            crow[x - C + sx] = StampOver(trow[sx], crow[x - C + sx]);
-                            if (drow) drow[X - C + sx] = StampOver(trow[sx], drow[X - C + sx]);
-                        }
+                        LayStampRow(trow + sx0, crow + (x - C + sx0), sx1 - sx0 + 1);
+                        if (drow) LayStampRow(trow + sx0, drow + (X - C + sx0), sx1 - sx0 + 1);
                     }
                 };
                 auto layDestRows = [&](int r0, int r1) {
                     for (int sy = std::max(r0, fy0), syEnd = std::min(r1, fy1); sy <= syEnd; ++sy) {
                         uint32_t* drow = destRows(Y - C + sy);
-                        const uint32_t* trow = scratch.Row(sy);
-                        for (int sx = fx0; sx <= fx1; ++sx)
-                            if (PixA(trow[sx]) != 0) drow[X - C + sx] = StampOver(trow[sx], drow[X - C + sx]);
+                        LayStampRow(scratch.Row(sy) + fx0, drow + (X - C + fx0), fx1 - fx0 + 1);
                     }
                 };
                 // The relief of a stroke of S full-size pixels may reach past the drawn

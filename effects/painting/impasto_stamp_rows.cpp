@@ -296,7 +296,39 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
     score.n += count;
 }
 
+// LayStampRow eight pixels at a time.
+__attribute__((target("avx2"))) void LayStampRowEight(const uint32_t* stroke, uint32_t* dest, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stroke + x));
+        const __m256i alpha = _mm256_srli_epi32(t, 24);
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(clear)) == 0xFF) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + x));
+        const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(255), alpha);
+        const __m256i kWords = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+        const __m256i lo = OverWords(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero),
+                                     _mm256_unpacklo_epi32(kWords, kWords));
+        const __m256i hi = OverWords(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero),
+                                     _mm256_unpackhi_epi32(kWords, kWords));
+        const __m256i over = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), _mm256_blendv_epi8(over, d, clear));
+    }
+    for (; x < n; ++x)
+        if (PixA(stroke[x]) != 0) dest[x] = StampOver(stroke[x], dest[x]);
+}
+
 } // namespace
+
+void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n) {
+    if (g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2()) {
+        LayStampRowEight(stroke, dest, n);
+        return;
+    }
+    for (int x = 0; x < n; ++x)
+        if (PixA(stroke[x]) != 0) dest[x] = StampOver(stroke[x], dest[x]);
+}
 
 void LimitImpastoScoringLanes(int lanes) { g_scoringLanes.store(lanes, std::memory_order_relaxed); }
 

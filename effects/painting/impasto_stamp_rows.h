@@ -46,7 +46,11 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
                                 int side, int lo, int hi, int step, int ex0, int sx1, int ey0, int sy1,
                                 const QImage& source, const RowWriter& canvas, int left, int top);
 
-// The widest form ScoreStampOnGrid may take: 8 (eight points at a time, where the
+// Lays the n stroke pixels `stroke` over `dest` (StampOver), leaving the pixels under
+// the stroke's fully transparent ones as they are.
+void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n);
+
+// The widest form ScoreStampOnGrid and LayStampRow may take: 8 (eight points at a time, where the
 // processor has AVX2; the default) or 1 (point by point). For tests and comparisons.
 void LimitImpastoScoringLanes(int lanes);
 

@@ -170,3 +170,35 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
         }
     }
 }
+
+TEST(ImpastoStampRows, LayingARowMatchesStampOverPixelByPixel) {
+    // Stroke pixels clear, opaque, in between and with channels above their alpha,
+    // over every kind of painting pixel, in rows of every length round the eight-pixel step.
+    LcgRandom rng{3};
+    auto pixel = [&rng] {
+        switch (rng.Next(5)) {
+        case 0: return 0u;
+        case 1: return MakePix(255, rng.Next(256), rng.Next(256), rng.Next(256));
+        case 2: return MakePix(0, 1 + rng.Next(255), rng.Next(256), rng.Next(256));
+        default: return MakePix(rng.Next(256), rng.Next(256), rng.Next(256), rng.Next(256));
+        }
+    };
+    for (int lanes : {1, 8}) {
+        LimitImpastoScoringLanes(lanes);
+        for (int n = 0; n <= 37; ++n) {
+            std::vector<uint32_t> stroke(static_cast<size_t>(n)), dest(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                stroke[static_cast<size_t>(i)] = pixel();
+                dest[static_cast<size_t>(i)] = pixel();
+            }
+            std::vector<uint32_t> expected = dest;
+            for (int i = 0; i < n; ++i) {
+                const uint32_t t = stroke[static_cast<size_t>(i)];
+                if (PixA(t) != 0) expected[static_cast<size_t>(i)] = StampOver(t, expected[static_cast<size_t>(i)]);
+            }
+            LayStampRow(stroke.data(), dest.data(), n);
+            EXPECT_EQ(dest, expected) << "lanes " << lanes << " length " << n;
+        }
+    }
+    LimitImpastoScoringLanes(8);
+}
