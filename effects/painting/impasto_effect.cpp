@@ -16,7 +16,9 @@
 // other. Each half draws from its own generator, seeded from the run's generator in
 // order, so a given band count gives the same painting whatever the pool. Larger
 // strokes need more rows between halves painted at the same time: then every
-// third (fourth, ...) half is painted at once.
+// third (fourth, ...) half is painted at once. Within a half, a stroke's candidates
+// are scored side by side and the best is chosen in their order; a kept stroke is
+// drawn, shaded and laid down in row bands side by side.
 #include "effects/painting/impasto_effect.h"
 
 #include "core/picture_repository.h"
@@ -41,7 +43,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <vector>
 
 namespace tq {
@@ -304,8 +305,9 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 };
                 auto score = [&](int c) {
                     const int b = brushes[c / turns];
-                    scores[c] = ScoreStampOnGrid(stamps[b], &footprints[b], rotation(c), WB, set.opacity, K, scratchSize,
-                                                 gridLo, s1, step, ex0, sx1, ey0, sy1, workSrc, workRows, x - C, y - C);
+                    scores[c] = ScoreStampOnGrid(stamps[b], &footprints[b], rotation(c), WB, set.opacity, K,
+                                                 scratchSize, gridLo, s1, step, ex0, sx1, ey0, sy1, workSrc, workRows,
+                                                 x - C, y - C);
                 };
                 const int64_t points = static_cast<int64_t>((sy1 - ey0) / step + 1) * ((sx1 - ex0) / step + 1);
                 if (candidates > 1 && points * candidates >= kParallelScoringPoints) ParallelFor(0, candidates, score);
@@ -329,9 +331,9 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 const int X = x * SF, Y = y * SF;
                 const int fy0 = std::max(fullLo, C - Y), fy1 = std::min(fullHi, h - 1 - (Y - C));
                 const int fx0 = std::max(fullLo, C - X), fx1 = std::min(fullHi, w - 1 - (X - C));
-                // Lays the scratch rows r0..r1 of the stroke over the canvas (and over
-                // the destination when the search runs at full size), then over the
-                // destination the full-size drawing's.
+                // The scratch rows r0..r1 of the stroke laid over the canvas (and over
+                // the destination when the search runs at full size); below, those of
+                // the full-size drawing over the destination.
                 auto layCanvasRows = [&](int r0, int r1) {
                     for (int sy = std::max(r0, sy0), syEnd = std::min(r1, sy1); sy <= syEnd; ++sy) {
                         uint32_t* crow = workRows(y - C + sy);
@@ -353,7 +355,8 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 auto paintInBands = [&](int size, int lo, int hi, auto&& lay) {
                     const int r0 = S >= 16 ? std::min(lo, shadeLo) : lo, r1 = S >= 16 ? std::max(hi, shadeHi) : hi;
                     ParallelForBands(lo, hi + 1, kPaintBandRows, [&](int b0, int b1) {
-                        DrawStampRows(scratch, stamps[bestStamp], &footprints[bestStamp], bestRot, size, set.opacity, K, lo, hi, b0, b1 - 1);
+                        DrawStampRows(scratch, stamps[bestStamp], &footprints[bestStamp], bestRot, size, set.opacity, K,
+                                      lo, hi, b0, b1 - 1);
                     });
                     // A band's shading reads the alpha of its neighbours' edge rows while
                     // they are shaded: the even bands first, then the odd ones.

@@ -59,7 +59,8 @@ struct RowWalk {
 // The alpha of the brush at the 16.16 position (uF, vF) of the walk.
 inline uint32_t AlphaAt(const Walk& w, int32_t uF, int32_t vF) {
     const int iu = uF >> 16, iv = vF >> 16;
-    if (static_cast<unsigned>(iu) > static_cast<unsigned>(w.ms) || static_cast<unsigned>(iv) > static_cast<unsigned>(w.ms))
+    if (static_cast<unsigned>(iu) > static_cast<unsigned>(w.ms) ||
+        static_cast<unsigned>(iv) > static_cast<unsigned>(w.ms))
         return 0;
     const uint32_t fu = (uF >> 8) & 0xFF, fv = (vF >> 8) & 0xFF;
     const uint8_t* t = w.m + static_cast<size_t>(iv) * w.pitch + iu;
@@ -217,8 +218,10 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
     const __m256i zero = _mm256_setzero_si256();
     const __m256i scale = _mm256_set1_epi64x(w.alphaScale);
     const __m256i half = _mm256_set1_epi64x(1ll << 31);
-    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))), kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
-    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))), kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
+    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))),
+                  kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
+    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))),
+                  kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
     // The upper texel pair of a sample is read as the bytes 2 and 3 of the word two
     // before it, the lower pair likewise one row down: every read stays inside the
     // bordered copy (row 0 is its transparent border and is not read).
@@ -353,8 +356,8 @@ std::vector<TexelBox> StampFootprint(const BrushStamp& stamp) {
     return boxes;
 }
 
-void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
-                   double angle, double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
+void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                   double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
     const DrawBox box = BoxOf(scratch.Side(), scratch.Centre(), size, lo, hi, 1);
     rowLo = std::max(rowLo, box.lo);
     rowHi = std::min(rowHi, box.hi);
@@ -408,9 +411,10 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
     }
 }
 
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle, double size, double opacity, uint32_t colour,
-                                int side, int lo, int hi, int step, int ex0, int sx1, int ey0, int sy1,
-                                const QImage& source, const RowWriter& canvas, int left, int top) {
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
+                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
+                                int left, int top) {
     side = std::max(1, side);
     const int centre = side / 2;
     const DrawBox box = BoxOf(side, centre, size, lo, hi, step);
@@ -421,7 +425,7 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
         [&](const Walk& w, const RowWalk& r) {
             const uint32_t* srow = ConstRow(source, top + r.y);
             const uint32_t* crow = canvas(top + r.y);
-            if (wide) {
+            if (wide && r.i1 - r.i0 >= 7) {  // rows of eight points or more
                 ScoreRowEight(w, r, colour, srow, crow, left, score);
                 return;
             }

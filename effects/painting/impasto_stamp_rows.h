@@ -23,8 +23,8 @@ std::vector<TexelBox> StampFootprint(const BrushStamp& stamp);
 // The rows rowLo..rowHi of what scratch.Draw(stamp, angle, size, opacity, colour, lo,
 // hi) makes (a step of one): those rows of the square lo..hi cleared, then drawn.
 // Other rows stay as they are.
-void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
-                   double angle, double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi);
+void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                   double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi);
 
 // The rows rowLo..rowHi of what ShadeStampRelief(scratch, size, strength) makes. It
 // reads the alpha of the rows next to them, which the shading never changes.
@@ -42,9 +42,10 @@ struct CandidateScore {
 // ey0 + j * step up to sx1, sy1 (ex0 and ey0 multiples of step, on lo's grid), each
 // laid over the canvas point (left + x, top + y) against the source's: the scratch
 // itself is not needed.
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle, double size, double opacity, uint32_t colour,
-                                int side, int lo, int hi, int step, int ex0, int sx1, int ey0, int sy1,
-                                const QImage& source, const RowWriter& canvas, int left, int top);
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
+                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
+                                int left, int top);
 
 // Lays the n stroke pixels `stroke` over `dest` (StampOver), leaving the pixels under
 // the stroke's fully transparent ones as they are.

@@ -42,7 +42,8 @@ BrushStamp Filled(int side, const std::function<uint8_t(int, int)>& alpha) {
 // A narrow, hard-edged stroke off the cell's centre: most of the cell is empty.
 BrushStamp Bar(int side) {
     return Filled(side, [side](int x, int y) {
-        return x > side / 5 && x < side * 4 / 5 && y > side / 3 && y < side / 2 ? static_cast<uint8_t>(120 + x % 100) : 0;
+        return x > side / 5 && x < side * 4 / 5 && y > side / 3 && y < side / 2 ? static_cast<uint8_t>(120 + x % 100)
+                                                                                : 0;
     });
 }
 
@@ -50,7 +51,8 @@ BrushStamp Bar(int side) {
 void Litter(StampScratch& s, uint32_t seed) {
     LcgRandom rng{seed};
     for (int y = 0; y < s.Side(); ++y)
-        for (int x = 0; x < s.Side(); ++x) s.Row(y)[x] = MakePix(rng.Next(256), rng.Next(256), rng.Next(256), rng.Next(256));
+        for (int x = 0; x < s.Side(); ++x)
+            s.Row(y)[x] = MakePix(rng.Next(256), rng.Next(256), rng.Next(256), rng.Next(256));
 }
 
 bool SameScratch(const StampScratch& a, const StampScratch& b) {
@@ -68,9 +70,10 @@ struct StrokeCase {
 // Sizes around the brush's coarser copies, turns off and on the axes, squares that
 // clip the brush and squares that hold it whole.
 const StrokeCase kStrokes[] = {
-    {0.0, 40, 1.0, 20, 120},    {0.3, 64, 0.6, 0, 140},        {1.2, 100, 0.9, 30, 110},
-    {-2.5, 129, 0.35, 10, 130}, {M_PI / 2, 33, 1.0, 50, 90},  {2.9, 140, 0.05, 0, 140},
-    {0.785398, 9, 1.0, 60, 80}, {-0.0872664626, 256, 0.7, 5, 135},
+    {0.0, 40, 1.0, 20, 120},     {0.3, 64, 0.6, 0, 140},
+    {1.2, 100, 0.9, 30, 110},    {-2.5, 129, 0.35, 10, 130},
+    {M_PI / 2, 33, 1.0, 50, 90}, {2.9, 140, 0.05, 0, 140},
+    {0.785398, 9, 1.0, 60, 80},  {-0.0872664626, 256, 0.7, 5, 135},
 };
 
 } // namespace
@@ -79,7 +82,8 @@ TEST(ImpastoStampRows, FootprintOfEachCopyBoundsItsAlpha) {
     // Alpha in columns 40..99 and rows 100..139 of a 256 brush: texels 41..100 and
     // 101..140 of the bordered full size; the half-size copy averages 2 x 2 blocks,
     // so columns 20..49 and rows 50..69, bordered 21..50 and 51..70.
-    const BrushStamp bar = Filled(256, [](int x, int y) { return x >= 40 && x < 100 && y >= 100 && y < 140 ? 200 : 0; });
+    const BrushStamp bar =
+        Filled(256, [](int x, int y) { return x >= 40 && x < 100 && y >= 100 && y < 140 ? 200 : 0; });
     const std::vector<TexelBox> boxes = StampFootprint(bar);
     ASSERT_EQ(boxes.size(), bar.levels.size());
     EXPECT_EQ(boxes[0].x0, 41);
@@ -99,22 +103,24 @@ TEST(ImpastoStampRows, BandsOfRowsDrawAndShadeAsTheWholeSquare) {
     const std::vector<TexelBox> blobFootprint = StampFootprint(blob), barFootprint = StampFootprint(bar);
     const uint32_t colour = MakePix(230, 180, 90, 40);
     for (const StrokeCase& c : kStrokes)
-        for (const auto& [brush, footprint] : {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}})
-        for (int bands : {1, 3, 7}) {
-            StampScratch whole(141), parts(141);
-            Litter(whole, 5);
-            Litter(parts, 5);
-            whole.Draw(*brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi);
-            ShadeStampRelief(whole, static_cast<int>(c.size), 30);
-            // Every band drawn before any is shaded: the shading reads the alpha of the rows next to it.
-            const int side = parts.Side(), rows = (side + bands - 1) / bands;
-            for (int b = 0; b < bands; ++b)
-                DrawStampRows(parts, *brush, footprint, c.angle, c.size, c.opacity, colour, c.lo, c.hi, b * rows, b * rows + rows - 1);
-            for (int b = bands - 1; b >= 0; --b)
-                ShadeStampReliefRows(parts, static_cast<int>(c.size), 30, b * rows, b * rows + rows - 1);
-            EXPECT_TRUE(SameScratch(whole, parts)) << "angle " << c.angle << " size " << c.size << " bands " << bands
-                                                   << (footprint ? " footprint" : "");
-        }
+        for (const auto& [brush, footprint] :
+             {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}})
+            for (int bands : {1, 3, 7}) {
+                StampScratch whole(141), parts(141);
+                Litter(whole, 5);
+                Litter(parts, 5);
+                whole.Draw(*brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi);
+                ShadeStampRelief(whole, static_cast<int>(c.size), 30);
+                // Every band drawn before any is shaded: the shading reads the alpha of the rows next to it.
+                const int side = parts.Side(), rows = (side + bands - 1) / bands;
+                for (int b = 0; b < bands; ++b)
+                    DrawStampRows(parts, *brush, footprint, c.angle, c.size, c.opacity, colour, c.lo, c.hi, b * rows,
+                                  b * rows + rows - 1);
+                for (int b = bands - 1; b >= 0; --b)
+                    ShadeStampReliefRows(parts, static_cast<int>(c.size), 30, b * rows, b * rows + rows - 1);
+                EXPECT_TRUE(SameScratch(whole, parts)) << "angle " << c.angle << " size " << c.size << " bands "
+                                                       << bands << (footprint ? " footprint" : "");
+            }
 }
 
 TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
@@ -132,43 +138,45 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
         }
     const uint32_t colour = MakePix(255, 20, 140, 200), faint = MakePix(12, 6, 3, 1);
     for (const StrokeCase& c : kStrokes)
-    for (const auto& [brush, footprint] : {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}}) {
-        for (int step : {1, 2, 3, 5}) {
-            for (uint32_t k : {colour, faint}) {
-                StampScratch scratch(141);
-                Litter(scratch, 9);
-                const int gridLo = (c.lo + step - 1) / step * step;
-                scratch.Draw(*brush, c.angle, c.size, c.opacity, k, gridLo, c.hi, step);
-                // A part of the square, its corner on the grid, as a stroke near the picture's edge reads it.
-                const int ex0 = (c.lo + 7 + step - 1) / step * step, ey0 = gridLo, sx1 = c.hi - 9, sy1 = c.hi - 4;
-                const int left = 80, top = 60;
-                CandidateScore plain;
-                for (int sy = ey0; sy <= sy1; sy += step)
-                    for (int sx = ex0; sx <= sx1; sx += step) {
-                        const uint32_t t = scratch.At(sx, sy);
-                        if (PixA(t) == 0) continue;
-                        const uint32_t q = ConstRow(source, top + sy)[left + sx], d = canvasRows(top + sy)[left + sx];
-                        const int after = StampDistance(q, StampOver(t, d));
-                        plain.gain += StampDistance(q, d) - after;
-                        plain.sumAfter += after;
-                        ++plain.n;
+        for (const auto& [brush, footprint] :
+             {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}}) {
+            for (int step : {1, 2, 3, 5}) {
+                for (uint32_t k : {colour, faint}) {
+                    StampScratch scratch(141);
+                    Litter(scratch, 9);
+                    const int gridLo = (c.lo + step - 1) / step * step;
+                    scratch.Draw(*brush, c.angle, c.size, c.opacity, k, gridLo, c.hi, step);
+                    // A part of the square, its corner on the grid, as a stroke near the picture's edge reads it.
+                    const int ex0 = (c.lo + 7 + step - 1) / step * step, ey0 = gridLo, sx1 = c.hi - 9, sy1 = c.hi - 4;
+                    const int left = 80, top = 60;
+                    CandidateScore plain;
+                    for (int sy = ey0; sy <= sy1; sy += step)
+                        for (int sx = ex0; sx <= sx1; sx += step) {
+                            const uint32_t t = scratch.At(sx, sy);
+                            if (PixA(t) == 0) continue;
+                            const uint32_t q = ConstRow(source, top + sy)[left + sx],
+                                           d = canvasRows(top + sy)[left + sx];
+                            const int after = StampDistance(q, StampOver(t, d));
+                            plain.gain += StampDistance(q, d) - after;
+                            plain.sumAfter += after;
+                            ++plain.n;
+                        }
+                    EXPECT_GT(plain.n, 0);
+                    for (int lanes : {1, 8}) {
+                        LimitImpastoScoringLanes(lanes);
+                        const CandidateScore fused =
+                            ScoreStampOnGrid(*brush, footprint, c.angle, c.size, c.opacity, k, 141, gridLo, c.hi, step,
+                                             ex0, sx1, ey0, sy1, source, canvasRows, left, top);
+                        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " size " << c.size << " step " << step
+                                                        << " lanes " << lanes);
+                        EXPECT_EQ(fused.gain, plain.gain);
+                        EXPECT_EQ(fused.sumAfter, plain.sumAfter);
+                        EXPECT_EQ(fused.n, plain.n);
                     }
-                EXPECT_GT(plain.n, 0);
-                for (int lanes : {1, 8}) {
-                    LimitImpastoScoringLanes(lanes);
-                    const CandidateScore fused = ScoreStampOnGrid(*brush, footprint, c.angle, c.size, c.opacity, k, 141,
-                                                                  gridLo, c.hi, step, ex0, sx1, ey0, sy1, source,
-                                                                  canvasRows, left, top);
-                    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " size " << c.size << " step " << step
-                                                    << " lanes " << lanes);
-                    EXPECT_EQ(fused.gain, plain.gain);
-                    EXPECT_EQ(fused.sumAfter, plain.sumAfter);
-                    EXPECT_EQ(fused.n, plain.n);
+                    LimitImpastoScoringLanes(8);
                 }
-                LimitImpastoScoringLanes(8);
             }
         }
-    }
 }
 
 TEST(ImpastoStampRows, LayingARowMatchesStampOverPixelByPixel) {
@@ -177,10 +185,10 @@ TEST(ImpastoStampRows, LayingARowMatchesStampOverPixelByPixel) {
     LcgRandom rng{3};
     auto pixel = [&rng] {
         switch (rng.Next(5)) {
-        case 0: return 0u;
-        case 1: return MakePix(255, rng.Next(256), rng.Next(256), rng.Next(256));
-        case 2: return MakePix(0, 1 + rng.Next(255), rng.Next(256), rng.Next(256));
-        default: return MakePix(rng.Next(256), rng.Next(256), rng.Next(256), rng.Next(256));
+            case 0: return 0u;
+            case 1: return MakePix(255, rng.Next(256), rng.Next(256), rng.Next(256));
+            case 2: return MakePix(0, 1 + rng.Next(255), rng.Next(256), rng.Next(256));
+            default: return MakePix(rng.Next(256), rng.Next(256), rng.Next(256), rng.Next(256));
         }
     };
     for (int lanes : {1, 8}) {
