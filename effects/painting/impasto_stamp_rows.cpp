@@ -369,6 +369,82 @@ void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::ve
                });
 }
 
+namespace {
+
+// The relief of one pixel of a row (its neighbours' alpha read from row, up, down);
+// d is its city-block distance to the centre, below the reach.
+inline void ShadePixel(uint32_t* row, const uint32_t* up, const uint32_t* down, int x, int d, const int* fade,
+                       int strength) {
+    const int a = PixA(row[x]);
+    if (a < 6) return;
+    const int ax = std::clamp(static_cast<int>(PixA(row[x + 1])) - static_cast<int>(PixA(row[x - 1])), -40, 40);
+    const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
+    int s = ((ax - ay) * strength) / 10;
+    s = ((a * a / 255) * s) / 255;
+    s = std::clamp((fade[d] * s) / 255, -50, 50);
+    if (s == 0) return;
+    int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
+    if (s > 0) {
+        const int k = std::min(s, 180);
+        for (int& v : ch) v = std::clamp(v + ((a - v) * k) / 512, 0, 255);
+    } else {
+        const int m = 255 - std::min(-s, 180) / 2;
+        for (int& v : ch) v = (v * m) >> 8;
+    }
+    row[x] = MakePix(a, ch[0], ch[1], ch[2]);
+}
+
+// x / divisor rounded toward zero, as C++ divides: for |x| below 2^17 the quotient in
+// single precision is near enough that truncating it never crosses a whole number.
+__attribute__((target("avx2"))) inline __m256i DivideEight(__m256i x, float divisor) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(divisor)));
+}
+
+// The alpha of the eight pixels from q.
+__attribute__((target("avx2"))) inline __m256i AlphaEight(const uint32_t* q) {
+    return _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), 24);
+}
+
+// ShadePixel for the eight pixels x .. x + 7 of a row, all within the reach.
+__attribute__((target("avx2"))) void ShadeEight(uint32_t* row, const uint32_t* up, const uint32_t* down, int x, int c,
+                                                int dyc, const int* fade, int strength) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    const __m256i a = _mm256_srli_epi32(p, 24);
+    const __m256i lim = _mm256_set1_epi32(40), negLim = _mm256_set1_epi32(-40);
+    const __m256i ax = _mm256_max_epi32(
+        _mm256_min_epi32(_mm256_sub_epi32(AlphaEight(row + x + 1), AlphaEight(row + x - 1)), lim), negLim);
+    const __m256i ay =
+        _mm256_max_epi32(_mm256_min_epi32(_mm256_sub_epi32(AlphaEight(down + x), AlphaEight(up + x)), lim), negLim);
+    __m256i s = DivideEight(_mm256_mullo_epi32(_mm256_sub_epi32(ax, ay), _mm256_set1_epi32(strength)), 10.0f);
+    const __m256i aa = DivideEight(_mm256_mullo_epi32(a, a), 255.0f);
+    s = DivideEight(_mm256_mullo_epi32(aa, s), 255.0f);
+    const __m256i dx = _mm256_abs_epi32(_mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), _mm256_set1_epi32(c)));
+    const __m256i f = _mm256_i32gather_epi32(fade, _mm256_add_epi32(dx, _mm256_set1_epi32(dyc)), 4);
+    s = DivideEight(_mm256_mullo_epi32(f, s), 255.0f);
+    s = _mm256_max_epi32(_mm256_min_epi32(s, _mm256_set1_epi32(50)), _mm256_set1_epi32(-50));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i change =
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(s, zero), _mm256_cmpgt_epi32(a, _mm256_set1_epi32(5)));
+    if (_mm256_testz_si256(change, change)) return;
+    const __m256i lit = _mm256_cmpgt_epi32(s, zero);
+    const __m256i m = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(_mm256_sub_epi32(zero, s), 1));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    __m256i out = _mm256_slli_epi32(a, 24);
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const __m256i v = _mm256_and_si256(_mm256_srli_epi32(p, shift), byteMask);
+        const __m256i litV = _mm256_max_epi32(
+            _mm256_min_epi32(_mm256_add_epi32(v, DivideEight(_mm256_mullo_epi32(_mm256_sub_epi32(a, v), s), 512.0f)),
+                             byteMask),
+            zero);
+        const __m256i shadowV = _mm256_srli_epi32(_mm256_mullo_epi32(v, m), 8);
+        out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_blendv_epi8(shadowV, litV, lit), shift));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_blendv_epi8(p, out, change));
+}
+
+} // namespace
+
 void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi) {
     const int c = scratch.Centre();
     const int lo = std::max(1, c - size / 2 - 2);
@@ -380,34 +456,22 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
         const int f = 255 - (d * 255) / reach;
         fade[static_cast<size_t>(d)] = (f * f) / 255;
     }
+    // Eight at a time while the products stay far below single precision's 2^24.
+    const bool wide =
+        g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() && std::abs(strength) <= 1000;
     for (int y = std::max(lo, rowLo), yEnd = std::min(hi, rowHi); y <= yEnd; ++y) {
         uint32_t* row = scratch.Row(y);
         const uint32_t* up = scratch.Row(y - 1);
         const uint32_t* down = scratch.Row(y + 1);
         const int dyc = std::abs(y - c);
         if (dyc >= reach) continue;
+        // Only the pixels nearer than `reach` (city-block) to the centre are shaded.
         const int span = reach - 1 - dyc;
-        for (int x = std::max(lo, c - span), xEnd = std::min(hi, c + span); x <= xEnd; ++x) {
-            const int a = PixA(row[x]);
-            if (a < 6) continue;
-            const int d = std::abs(x - c) + dyc;
-            if (d >= reach) continue;
-            const int ax = std::clamp(static_cast<int>(PixA(row[x + 1])) - static_cast<int>(PixA(row[x - 1])), -40, 40);
-            const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
-            int s = ((ax - ay) * strength) / 10;
-            s = ((a * a / 255) * s) / 255;
-            s = std::clamp((fade[static_cast<size_t>(d)] * s) / 255, -50, 50);
-            if (s == 0) continue;
-            int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
-            if (s > 0) {
-                const int k = std::min(s, 180);
-                for (int& v : ch) v = std::clamp(v + ((a - v) * k) / 512, 0, 255);
-            } else {
-                const int m = 255 - std::min(-s, 180) / 2;
-                for (int& v : ch) v = (v * m) >> 8;
-            }
-            row[x] = MakePix(a, ch[0], ch[1], ch[2]);
-        }
+        int x = std::max(lo, c - span);
+        const int xEnd = std::min(hi, c + span);
+        if (wide)
+            for (; x + 7 <= xEnd; x += 8) ShadeEight(row, up, down, x, c, dyc, fade.data(), strength);
+        for (; x <= xEnd; ++x) ShadePixel(row, up, down, x, std::abs(x - c) + dyc, fade.data(), strength);
     }
 }
 

@@ -106,6 +106,7 @@ TEST(ImpastoStampRows, BandsOfRowsDrawAndShadeAsTheWholeSquare) {
         for (const auto& [brush, footprint] :
              {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}})
             for (int bands : {1, 3, 7}) {
+                LimitImpastoScoringLanes(bands == 3 ? 1 : 8);  // the point-by-point shading too
                 StampScratch whole(141), parts(141);
                 Litter(whole, 5);
                 Litter(parts, 5);
