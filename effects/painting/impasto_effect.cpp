@@ -16,12 +16,15 @@
 // other. Each half draws from its own generator, seeded from the run's generator in
 // order, so a given band count gives the same painting whatever the pool. Larger
 // strokes need more rows between halves painted at the same time: then every
-// third (fourth, ...) half is painted at once.
+// third (fourth, ...) half is painted at once. Within a half, a stroke's candidates
+// are scored side by side and the best is chosen in their order; a kept stroke is
+// drawn, shaded and laid down in row bands side by side.
 #include "effects/painting/impasto_effect.h"
 
 #include "core/picture_repository.h"
 #include "effects/painting/brush_sheet.h"
 #include "effects/painting/brush_stamps.h"
+#include "effects/painting/impasto_stamp_rows.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "effects/painting/start_canvas.h"
@@ -38,6 +41,9 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace tq {
 
@@ -109,6 +115,40 @@ struct HotCell {
 
 bool Cancelled() { return HostGet(false, [](IEffectHost& h) { return h.GetCancel(); }); }
 
+// A stroke's candidates are scored side by side when their sampled points (all
+// candidates together) reach this count, and its drawing and laying down run in row
+// bands when its square has this many pixels; smaller ones stay where the stroke is.
+constexpr int64_t kParallelScoringPoints = 20000;
+constexpr int64_t kParallelPaintPixels = 128 * 128;
+constexpr int kPaintBandRows = 24;
+
+// Scratch squares of one side kept for the whole run, so that the halves of every
+// pass do not each fault in a fresh one.
+class ScratchPool {
+public:
+    explicit ScratchPool(int side) : side_(side) {}
+    std::unique_ptr<StampScratch> Take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<StampScratch> s = std::move(free_.back());
+                free_.pop_back();
+                return s;
+            }
+        }
+        return std::make_unique<StampScratch>(side_);
+    }
+    void Give(std::unique_ptr<StampScratch> s) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(s));
+    }
+
+private:
+    int side_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<StampScratch>> free_;
+};
+
 } // namespace
 
 void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p2, int p3, int p4, int p5,
@@ -145,6 +185,8 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
     std::vector<BrushStamp> stamps = CutSheetStamps(taken.sheet, kCell, kColumns, brushCount, false);
     while (static_cast<int>(stamps.size()) < brushCount)
         stamps.push_back(MakeBrushStamp(std::vector<uint8_t>(static_cast<size_t>(kCell) * kCell, 0), kCell));
+    std::vector<std::vector<TexelBox>> footprints;
+    for (const BrushStamp& stamp : stamps) footprints.push_back(StampFootprint(stamp));
     std::vector<float> angles(stamps.size());
     for (size_t i = 0; i < stamps.size(); ++i) angles[i] = AlphaPrincipalAngle(StampPicture(stamps[i]));
 
@@ -155,6 +197,10 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
     LcgRandom& runRandom = CurrentRandom();
     std::atomic<bool> anyStroke{false};
 
+    // Every pass draws into scratch squares of this side, its centre on the stroke.
+    const int scratchSize = RoundI(1.5 * std::min(set.maxSize, std::min(workW, workH) / 2)) + 256;
+    ScratchPool scratches(scratchSize);
+
     for (int a = 0; a <= N; ++a) {
         if (Cancelled()) {
             Synchronize([] { HostDo([](IEffectHost& host) { host.UpdateProgressBar(101); }); });
@@ -162,12 +208,13 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
         }
         const ImpastoPass pass = ImpastoPassFor(set, a, SF);
         const int WB = pass.workSize, S = pass.brushSize;
-        const int scratchSize = RoundI(1.5 * std::min(set.maxSize, std::min(workW, workH) / 2)) + 256;
         const int C = scratchSize / 2;
         const bool skipCheck = a == 0 && doClear;
         const int s0 = std::max(0, C - pass.scanLimit), s1 = std::min(scratchSize - 1, C + pass.scanLimit);
         const int R2 = RoundI(0.7 * S) + 2;
         const int fullLo = std::max(0, C - R2), fullHi = std::min(scratchSize - 1, C + R2);
+        // At full size the destination's stroke is drawn exactly as the canvas's.
+        const bool sameScratch = SF == 1 && WB == S && fullLo == s0 && fullHi == s1;
 
         // Two halves per band; each half's generator seeded in order.
         const int bandH = workH / threadCount;
@@ -218,7 +265,20 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
 
         auto paintHalf = [&](int i) {
             LcgRandom rng{seeds[i]};
-            StampScratch scratch(scratchSize);
+            // A half starts on a clear scratch. Only the square round the centre that
+            // the strokes of this pass draw, shade and lay down is ever read.
+            std::unique_ptr<StampScratch> held = scratches.Take();
+            struct GiveBack {
+                ScratchPool& pool;
+                std::unique_ptr<StampScratch>& scratch;
+                ~GiveBack() { pool.Give(std::move(scratch)); }
+            } giveBack{scratches, held};
+            StampScratch& scratch = *held;
+            {
+                const int reach = std::max({pass.scanLimit, R2, S / 2 + 3});
+                const int lo = std::max(0, C - reach), hi = std::min(scratchSize - 1, C + reach);
+                for (int sy = lo; sy <= hi; ++sy) std::fill(scratch.Row(sy) + lo, scratch.Row(sy) + hi + 1, 0u);
+            }
             const int y0 = top[i], y1 = bottom[i];
             if (y1 <= y0) return;
             auto stroke = [&](int x, int y, uint32_t K) {
@@ -233,63 +293,97 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 const int step = pass.checkStep;
                 const int ey0 = (sy0 + step - 1) / step * step, ex0 = (sx0 + step - 1) / step * step;
                 const int gridLo = (s0 + step - 1) / step * step;
+                // Every brush tried, then every turn of it; the best eligible candidate
+                // in that order wins (a later one only when strictly better).
+                const int turns = 2 * pass.sideSteps + 1;
+                const int candidates = pass.refineCount * turns;
+                std::vector<int> brushes(pass.refineCount);
+                for (int& b : brushes) b = rng.Next(brushCount);
+                std::vector<CandidateScore> scores(candidates);
+                auto rotation = [&](int c) {
+                    return A - angles[brushes[c / turns]] + (c % turns - pass.sideSteps) * kFiveDegrees;
+                };
+                auto score = [&](int c) {
+                    const int b = brushes[c / turns];
+                    scores[c] = ScoreStampOnGrid(stamps[b], &footprints[b], rotation(c), WB, set.opacity, K,
+                                                 scratchSize, gridLo, s1, step, ex0, sx1, ey0, sy1, workSrc, workRows,
+                                                 x - C, y - C);
+                };
+                const int64_t points = static_cast<int64_t>((sy1 - ey0) / step + 1) * ((sx1 - ex0) / step + 1);
+                if (candidates > 1 && points * candidates >= kParallelScoringPoints) ParallelFor(0, candidates, score);
+                else for (int c = 0; c < candidates; ++c) score(c);
                 int64_t best = -2147483647;
                 int bestStamp = -1;
                 double bestRot = 0;
-                for (int r = 0; r < pass.refineCount; ++r) {
-                    const int b = rng.Next(brushCount);
-                    const double base = A - angles[b];
-                    for (int s = -pass.sideSteps; s <= pass.sideSteps; ++s) {
-                        const double rot = base + s * kFiveDegrees;
-                        scratch.Draw(stamps[b], rot, WB, set.opacity, K, gridLo, s1, step);
-                        int64_t gain = 0, sumAfter = 0, n = 0;
-                        for (int sy = ey0; sy <= sy1; sy += step) {
-                            const int py = y - C + sy;
-                            const uint32_t* srow = ConstRow(workSrc, py);
-                            const uint32_t* crow = workRows(py);
-                            const uint32_t* trow = scratch.Row(sy);
-                            for (int sx = ex0; sx <= sx1; sx += step) {
-                                const uint32_t t = trow[sx];
-                                if (PixA(t) == 0) continue;
-                                const int px = x - C + sx;
-                                const uint32_t q = srow[px], c = crow[px];
-                                const int after = StampDistance(q, StampOver(t, c));
-                                gain += StampDistance(q, c) - after;
-                                sumAfter += after;
-                                ++n;
-                            }
-                        }
-                        const int64_t avgAfter = n > 0 ? sumAfter / n : 2147483647;
-                        const int64_t value = gain - 2 * avgAfter;
-                        const bool eligible = gain > pass.threshold || (!doClear && avgAfter <= 18);
-                        if (eligible && value > best) {
-                            best = value;
-                            bestStamp = b;
-                            bestRot = rot;
-                        }
+                for (int c = 0; c < candidates; ++c) {
+                    const CandidateScore& cs = scores[c];
+                    const int64_t avgAfter = cs.n > 0 ? cs.sumAfter / cs.n : 2147483647;
+                    const int64_t value = cs.gain - 2 * avgAfter;
+                    const bool eligible = cs.gain > pass.threshold || (!doClear && avgAfter <= 18);
+                    if (eligible && value > best) {
+                        best = value;
+                        bestStamp = brushes[c / turns];
+                        bestRot = rotation(c);
                     }
                 }
                 if (bestStamp < 0) return;
                 anyStroke.store(true, std::memory_order_relaxed);
-                scratch.Draw(stamps[bestStamp], bestRot, WB, set.opacity, K, s0, s1);
-                if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
-                for (int sy = sy0; sy <= sy1; ++sy) {
-                    uint32_t* crow = workRows(y - C + sy);
-                    const uint32_t* trow = scratch.Row(sy);
-                    for (int sx = sx0; sx <= sx1; ++sx)
-                        if (PixA(trow[sx]) != 0) crow[x - C + sx] = StampOver(trow[sx], crow[x - C + sx]);
-                }
-                // The same stroke at full size on the destination.
                 const int X = x * SF, Y = y * SF;
-                scratch.Draw(stamps[bestStamp], bestRot, S, set.opacity, K, fullLo, fullHi);
-                if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
                 const int fy0 = std::max(fullLo, C - Y), fy1 = std::min(fullHi, h - 1 - (Y - C));
                 const int fx0 = std::max(fullLo, C - X), fx1 = std::min(fullHi, w - 1 - (X - C));
-                for (int sy = fy0; sy <= fy1; ++sy) {
-                    uint32_t* drow = destRows(Y - C + sy);
-                    const uint32_t* trow = scratch.Row(sy);
-                    for (int sx = fx0; sx <= fx1; ++sx)
-                        if (PixA(trow[sx]) != 0) drow[X - C + sx] = StampOver(trow[sx], drow[X - C + sx]);
+                // The scratch rows r0..r1 of the stroke laid over the canvas (and over
+                // the destination when the search runs at full size); below, those of
+                // the full-size drawing over the destination.
+                auto layCanvasRows = [&](int r0, int r1) {
+                    for (int sy = std::max(r0, sy0), syEnd = std::min(r1, sy1); sy <= syEnd; ++sy) {
+                        uint32_t* crow = workRows(y - C + sy);
+                        uint32_t* drow = sameScratch ? destRows(Y - C + sy) : nullptr;
+                        const uint32_t* trow = scratch.Row(sy);
+                        LayStampRow(trow + sx0, crow + (x - C + sx0), sx1 - sx0 + 1);
+                        if (drow) LayStampRow(trow + sx0, drow + (X - C + sx0), sx1 - sx0 + 1);
+                    }
+                };
+                auto layDestRows = [&](int r0, int r1) {
+                    for (int sy = std::max(r0, fy0), syEnd = std::min(r1, fy1); sy <= syEnd; ++sy) {
+                        uint32_t* drow = destRows(Y - C + sy);
+                        LayStampRow(scratch.Row(sy) + fx0, drow + (X - C + fx0), fx1 - fx0 + 1);
+                    }
+                };
+                // The relief of a stroke of S full-size pixels may reach past the drawn
+                // square (on the half-size canvas): its rows are shaded too.
+                const int shadeLo = std::max(0, C - S / 2 - 2), shadeHi = std::min(scratchSize - 1, C + S / 2 + 2);
+                auto paintInBands = [&](int size, int lo, int hi, auto&& lay) {
+                    const int r0 = S >= 16 ? std::min(lo, shadeLo) : lo, r1 = S >= 16 ? std::max(hi, shadeHi) : hi;
+                    ParallelForBands(lo, hi + 1, kPaintBandRows, [&](int b0, int b1) {
+                        DrawStampRows(scratch, stamps[bestStamp], &footprints[bestStamp], bestRot, size, set.opacity, K,
+                                      lo, hi, b0, b1 - 1);
+                    });
+                    // A band's shading reads the alpha of its neighbours' edge rows while
+                    // they are shaded: the even bands first, then the odd ones.
+                    const int bands = (r1 - r0) / kPaintBandRows + 1;
+                    for (int parity = 0; parity < 2; ++parity)
+                        ParallelFor(0, (bands - parity + 1) / 2, [&](int k) {
+                            const int b0 = r0 + (2 * k + parity) * kPaintBandRows;
+                            const int b1 = std::min(r1, b0 + kPaintBandRows - 1);
+                            if (S >= 16) ShadeStampReliefRows(scratch, S, kImpastoStrength, b0, b1);
+                            lay(b0, b1);
+                        });
+                };
+                const int64_t area = static_cast<int64_t>(s1 - s0 + 1) * (s1 - s0 + 1);
+                if (area >= kParallelPaintPixels) {
+                    paintInBands(WB, s0, s1, layCanvasRows);
+                    if (!sameScratch) paintInBands(S, fullLo, fullHi, layDestRows);
+                } else {
+                    scratch.Draw(stamps[bestStamp], bestRot, WB, set.opacity, K, s0, s1);
+                    if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
+                    layCanvasRows(s0, s1);
+                    // The same stroke at full size on the destination (already laid
+                    // there when the search runs at full size).
+                    if (!sameScratch) {
+                        scratch.Draw(stamps[bestStamp], bestRot, S, set.opacity, K, fullLo, fullHi);
+                        if (S >= 16) ShadeStampRelief(scratch, S, kImpastoStrength);
+                        layDestRows(fullLo, fullHi);
+                    }
                 }
             };
 

@@ -1,0 +1,510 @@
+#include "effects/painting/impasto_stamp_rows.h"
+
+#include "gfx/processor_features.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+// The square a scratch draw touches and the grid it samples, as the scratch's own
+// Draw works them out.
+struct DrawBox {
+    int lo, hi, step;
+    int x0, x1, y0, y1;  // where the brush may reach, on the grid
+};
+
+DrawBox BoxOf(int side, int centre, double size, int lo, int hi, int step) {
+    DrawBox b;
+    b.lo = std::max(0, lo);
+    b.hi = std::min(side - 1, hi);
+    b.step = std::max(1, step);
+    const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
+    b.y0 = std::max(b.lo, centre - reach);
+    b.x0 = std::max(b.lo, centre - reach);
+    b.y0 += (b.step - (b.y0 - b.lo) % b.step) % b.step;
+    b.x0 += (b.step - (b.x0 - b.lo) % b.step) % b.step;
+    b.y1 = std::min(b.hi, centre + reach);
+    b.x1 = std::min(b.hi, centre + reach);
+    return b;
+}
+
+// put(x, y, alpha) for the brush's pixels on the rows rowLo..rowHi of the box, the
+// brush turned by `angle` about (c, c) and scaled to `size`: each row walked from
+// the box's left edge in 16.16 steps exactly as the scratch's Draw walks it, so
+// every pixel gets the same alpha whichever rows are asked for.
+// The walk over one copy of the brush: its texels and the steps between points.
+struct Walk {
+    const uint8_t* m;  // the copy, bordered
+    int pitch, ms;
+    int32_t duF, dvF;
+    uint32_t alphaScale;
+    int x0, step;
+};
+// One row's part of the walk: the points i0..i1 (pixel x0 + i * step), the first at
+// the bordered 16.16 brush position (uF, vF).
+struct RowWalk {
+    int y, i0, i1;
+    int32_t uF, vF;
+};
+
+// The alpha of the brush at the 16.16 position (uF, vF) of the walk.
+inline uint32_t AlphaAt(const Walk& w, int32_t uF, int32_t vF) {
+    const int iu = uF >> 16, iv = vF >> 16;
+    if (static_cast<unsigned>(iu) > static_cast<unsigned>(w.ms) ||
+        static_cast<unsigned>(iv) > static_cast<unsigned>(w.ms))
+        return 0;
+    const uint32_t fu = (uF >> 8) & 0xFF, fv = (vF >> 8) & 0xFF;
+    const uint8_t* t = w.m + static_cast<size_t>(iv) * w.pitch + iu;
+    const uint32_t top = t[0] * (256 - fu) + t[1] * fu;
+    const uint32_t bottom = t[w.pitch] * (256 - fu) + t[w.pitch + 1] * fu;
+    const uint32_t cov = top * (256 - fv) + bottom * fv;  // alpha << 16
+    return static_cast<uint32_t>((static_cast<uint64_t>(cov) * w.alphaScale + (1ull << 31)) >> 32);
+}
+
+// put(x, y, alpha) for the points of a row's walk where the brush has alpha.
+template <class Put>
+void WalkPoints(const Walk& w, const RowWalk& r, Put&& put) {
+    int32_t uF = r.uF, vF = r.vF;
+    for (int i = r.i0; i <= r.i1; ++i, uF += w.duF, vF += w.dvF) {
+        const uint32_t a = AlphaAt(w, uF, vF);
+        if (a != 0) put(w.x0 + i * w.step, r.y, a);
+    }
+}
+
+template <class Span>
+void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle, double size,
+                double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Span&& span, int colLo = INT_MIN,
+                int colHi = INT_MAX) {
+    const int x0 = box.x0, x1 = box.x1, step = box.step;
+    if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || box.y1 < box.y0) return;
+    size_t level = 0;
+    int ms = stamp.side;
+    while (level + 1 < stamp.levels.size() && ms / 2 >= size) {
+        ++level;
+        ms /= 2;
+    }
+    const uint8_t* m = stamp.levels[level].data();
+    const int pitch = ms + 2;
+    // A sample reads the texels iu, iu + 1 of the rows iv, iv + 1 (bordered): it can
+    // have alpha only for iu in x0 - 1 .. x1 and iv in y0 - 1 .. y1 of the footprint,
+    // that is (unbordered, as the walk's u and v) within x0 - 2 .. x1 and y0 - 2 .. y1.
+    // The walk's 16.16 steps stray from the exact positions by far less than the
+    // half texel of margin.
+    const TexelBox* fp = footprint && level < footprint->size() ? &(*footprint)[level] : nullptr;
+    if (fp && (fp->x1 < fp->x0 || fp->y1 < fp->y0)) return;
+    constexpr double kMargin = 0.5;
+    const double k = ms / size;
+    const double half = size / 2.0;
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    const uint32_t alphaScale = static_cast<uint32_t>(std::lround(std::min(1.0, opacity) * 65536.0));
+    const double du = cs * k * step, dv = -sn * k * step;
+    const int32_t duF = static_cast<int32_t>(std::lround(du * 65536.0));
+    const int32_t dvF = static_cast<int32_t>(std::lround(dv * 65536.0));
+    const double last = static_cast<double>((x1 - x0) / step);
+    const Walk walk{m, pitch, ms, duF, dvF, alphaScale, x0, step};
+    const double cx = c, cy = c;
+    int yStart = box.y0;
+    if (rowLo > yStart) yStart += (rowLo - yStart + step - 1) / step * step;
+    const int yEnd = std::min(box.y1, rowHi);
+    for (int y = yStart; y <= yEnd; y += step) {
+        const double dy = y + 0.5 - cy;
+        const double dx0 = x0 + 0.5 - cx;
+        const double u0 = (cs * dx0 + sn * dy + half) * k - 0.5;
+        const double v0 = (-sn * dx0 + cs * dy + half) * k - 0.5;
+        double tLo = 0, tHi = last;
+        auto limit = [&](double a, double b) {
+            if (std::abs(b) < 1e-12) {
+                if (a <= -1.0 || a >= ms) tHi = -1;
+                return;
+            }
+            double t1 = (-1.0 - a) / b, t2 = (ms - a) / b;
+            if (t1 > t2) std::swap(t1, t2);
+            tLo = std::max(tLo, t1);
+            tHi = std::min(tHi, t2);
+        };
+        limit(u0, du);
+        limit(v0, dv);
+        if (tHi < tLo) continue;
+        const int i0 = static_cast<int>(std::ceil(tLo));
+        int i1 = static_cast<int>(std::floor(tHi));
+        int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * du) * 65536.0)) + 65536;
+        int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * dv) * 65536.0)) + 65536;
+        int iStart = i0;
+        if (fp) {
+            // The same walk from the same start, its steps outside the footprint skipped.
+            double fLo = tLo, fHi = tHi;
+            auto within = [&](double a, double b, double lo, double hi) {
+                if (std::abs(b) < 1e-12) {
+                    if (a < lo || a > hi) fHi = -1;
+                    return;
+                }
+                double t1 = (lo - a) / b, t2 = (hi - a) / b;
+                if (t1 > t2) std::swap(t1, t2);
+                fLo = std::max(fLo, t1);
+                fHi = std::min(fHi, t2);
+            };
+            within(u0, du, fp->x0 - 2 - kMargin, fp->x1 + kMargin);
+            within(v0, dv, fp->y0 - 2 - kMargin, fp->y1 + kMargin);
+            if (fHi < fLo) continue;
+            iStart = std::max(i0, static_cast<int>(std::floor(fLo)));
+            i1 = std::min(i1, static_cast<int>(std::ceil(fHi)));
+            uF += (iStart - i0) * duF;
+            vF += (iStart - i0) * dvF;
+        }
+        // Only the columns colLo..colHi are asked for.
+        if (colLo > x0) {
+            const int first = static_cast<int>((static_cast<int64_t>(colLo) - x0 + step - 1) / step);
+            if (first > iStart) {
+                uF += (first - iStart) * duF;
+                vF += (first - iStart) * dvF;
+                iStart = first;
+            }
+        }
+        if (colHi < x0) continue;
+        if (colHi < INT_MAX) i1 = static_cast<int>(std::min<int64_t>(i1, (static_cast<int64_t>(colHi) - x0) / step));
+        if (i1 >= iStart) span(walk, RowWalk{y, iStart, i1, uF, vF});
+    }
+}
+
+inline uint32_t Tint(uint32_t colour, uint32_t a) {
+    return MakePix((PixA(colour) * a + 127) / 255, (PixR(colour) * a + 127) / 255, (PixG(colour) * a + 127) / 255,
+                   (PixB(colour) * a + 127) / 255);
+}
+
+std::atomic<int> g_scoringLanes{8};
+
+// (channel * a + 127) / 255 in each lane, by multiply and shift (exact below 65536).
+__attribute__((target("avx2"))) inline __m256i TintEight(__m256i channel, __m256i a) {
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(channel, a), _mm256_set1_epi32(127));
+    return _mm256_srli_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(0x8081)), 23);
+}
+
+// A stroke's channels s over the canvas's d (16-bit words), k = 255 - the stroke's
+// alpha: s + ((v + (v >> 7)) >> 8) with v = d * k, kept to its low byte.
+__attribute__((target("avx2"))) inline __m256i OverWords(__m256i s, __m256i d, __m256i k) {
+    const __m256i v = _mm256_mullo_epi16(d, k);
+    const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 7)), 8);
+    return _mm256_and_si256(_mm256_add_epi16(s, r), _mm256_set1_epi16(0xFF));
+}
+
+// The pixel distance of 16-bit channel words (blue, green, red, alpha), alpha counted
+// twice, summed in pairs into 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i DistanceWords(__m256i x, __m256i y) {
+    const __m256i weights = _mm256_setr_epi16(1, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2);
+    return _mm256_madd_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, y)), weights);
+}
+
+// The scoring of a row's walk eight points at a time, as the plain walk scores it:
+// the brush's alpha, the tinted stroke pixel, it laid over the canvas pixel and the
+// distances to the source pixel. The points of the row are pixels left + x0 + i * step
+// of the source and canvas rows.
+__attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk& r, uint32_t colour,
+                                                   const uint32_t* srow, const uint32_t* crow, int left,
+                                                   CandidateScore& score) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i msV = _mm256_set1_epi32(w.ms);
+    const __m256i pitchV = _mm256_set1_epi32(w.pitch);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i v256 = _mm256_set1_epi32(256);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i scale = _mm256_set1_epi64x(w.alphaScale);
+    const __m256i half = _mm256_set1_epi64x(1ll << 31);
+    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))),
+                  kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
+    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))),
+                  kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
+    // The upper texel pair of a sample is read as the bytes 2 and 3 of the word two
+    // before it, the lower pair likewise one row down: every read stays inside the
+    // bordered copy (row 0 is its transparent border and is not read).
+    const int* texels = reinterpret_cast<const int*>(w.m);
+    const __m256i two = _mm256_set1_epi32(2), belowLessTwo = _mm256_set1_epi32(w.pitch - 2);
+    const __m256i duStep = _mm256_set1_epi32(w.duF), dvStep = _mm256_set1_epi32(w.dvF);
+    __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
+    __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
+    const __m256i duEight = _mm256_slli_epi32(duStep, 3), dvEight = _mm256_slli_epi32(dvStep, 3);
+    __m256i pixel = _mm256_add_epi32(_mm256_set1_epi32(left + w.x0 + r.i0 * w.step),
+                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(w.step)));
+    const __m256i pixelEight = _mm256_set1_epi32(8 * w.step);
+    __m256i before = zero, after = zero;  // per-lane sums of the distances, 32-bit
+    int64_t count = 0;
+    for (int i = r.i0; i <= r.i1; i += 8) {
+        const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.i1 - i + 1), lane);
+        const __m256i iu = _mm256_srai_epi32(uF, 16), iv = _mm256_srai_epi32(vF, 16);
+        const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(iu, msV), iu),
+                                                _mm256_cmpeq_epi32(_mm256_min_epu32(iv, msV), iv));
+        const __m256i valid = _mm256_and_si256(inRow, inside);
+        const __m256i fu = _mm256_and_si256(_mm256_srai_epi32(uF, 8), byteMask);
+        const __m256i fv = _mm256_and_si256(_mm256_srai_epi32(vF, 8), byteMask);
+        const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, pitchV), iu);
+        const __m256i upperOk = _mm256_and_si256(valid, _mm256_cmpgt_epi32(iv, zero));
+        const __m256i up = _mm256_mask_i32gather_epi32(zero, texels, _mm256_sub_epi32(idx, two), upperOk, 1);
+        const __m256i down = _mm256_mask_i32gather_epi32(zero, texels, _mm256_add_epi32(idx, belowLessTwo), valid, 1);
+        const __m256i t0 = _mm256_and_si256(_mm256_srli_epi32(up, 16), byteMask), t1 = _mm256_srli_epi32(up, 24);
+        const __m256i t2 = _mm256_and_si256(_mm256_srli_epi32(down, 16), byteMask), t3 = _mm256_srli_epi32(down, 24);
+        const __m256i ifu = _mm256_sub_epi32(v256, fu), ifv = _mm256_sub_epi32(v256, fv);
+        const __m256i topV = _mm256_add_epi32(_mm256_mullo_epi32(t0, ifu), _mm256_mullo_epi32(t1, fu));
+        const __m256i bottomV = _mm256_add_epi32(_mm256_mullo_epi32(t2, ifu), _mm256_mullo_epi32(t3, fu));
+        const __m256i cov = _mm256_add_epi32(_mm256_mullo_epi32(topV, ifv), _mm256_mullo_epi32(bottomV, fv));
+        // (cov * scale + 2^31) >> 32 in 64 bits, even and odd lanes apart.
+        const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(cov, scale), half), 32);
+        const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(cov, 32), scale), half);
+        // The even results stand in the low words of their 64-bit lanes, the odd ones
+        // in the high words of theirs.
+        const __m256i a = _mm256_and_si256(_mm256_blend_epi32(even, odd, 0xAA), valid);
+        // The tint: (channel * a + 127) / 255 each, by multiply and shift.
+        const __m256i tA = TintEight(kA, a);
+        const __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(tA, zero), valid);
+        const __m256i t = _mm256_and_si256(
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(tA, 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
+                            _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a))),
+            drawn);
+        const __m256i q = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(srow), pixel, drawn, 4);
+        const __m256i c = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(crow), pixel, drawn, 4);
+        // The stroke over the canvas per byte: s + ((v + (v >> 7)) >> 8) with
+        // v = d * (255 - alpha of s), the sum kept to its low byte.
+        const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(t, 24));
+        const __m256i kWords = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));  // k in both words of each lane
+        // Bytes to words: lanes 0-1 and 4-5 (low halves), then 2-3 and 6-7.
+        const __m256i tLo = _mm256_unpacklo_epi8(t, zero), tHi = _mm256_unpackhi_epi8(t, zero);
+        const __m256i cLo = _mm256_unpacklo_epi8(c, zero), cHi = _mm256_unpackhi_epi8(c, zero);
+        const __m256i qLo = _mm256_unpacklo_epi8(q, zero), qHi = _mm256_unpackhi_epi8(q, zero);
+        const __m256i kLo = _mm256_unpacklo_epi32(kWords, kWords), kHi = _mm256_unpackhi_epi32(kWords, kWords);
+        const __m256i oLo = OverWords(tLo, cLo, kLo), oHi = OverWords(tHi, cHi, kHi);
+        before = _mm256_add_epi32(before, _mm256_add_epi32(DistanceWords(qLo, cLo), DistanceWords(qHi, cHi)));
+        after = _mm256_add_epi32(after, _mm256_add_epi32(DistanceWords(qLo, oLo), DistanceWords(qHi, oHi)));
+        count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(drawn))));
+        uF = _mm256_add_epi32(uF, duEight);
+        vF = _mm256_add_epi32(vF, dvEight);
+        pixel = _mm256_add_epi32(pixel, pixelEight);
+    }
+    alignas(32) int32_t b[8], f[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b), before);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(f), after);
+    int64_t sumBefore = 0, sumAfter = 0;
+    for (int j = 0; j < 8; ++j) {
+        sumBefore += b[j];
+        sumAfter += f[j];
+    }
+    score.gain += sumBefore - sumAfter;
+    score.sumAfter += sumAfter;
+    score.n += count;
+}
+
+// LayStampRow eight pixels at a time.
+__attribute__((target("avx2"))) void LayStampRowEight(const uint32_t* stroke, uint32_t* dest, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stroke + x));
+        const __m256i alpha = _mm256_srli_epi32(t, 24);
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(clear)) == 0xFF) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + x));
+        const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(255), alpha);
+        const __m256i kWords = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+        const __m256i lo = OverWords(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero),
+                                     _mm256_unpacklo_epi32(kWords, kWords));
+        const __m256i hi = OverWords(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero),
+                                     _mm256_unpackhi_epi32(kWords, kWords));
+        const __m256i over = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + x), _mm256_blendv_epi8(over, d, clear));
+    }
+    for (; x < n; ++x)
+        if (PixA(stroke[x]) != 0) dest[x] = StampOver(stroke[x], dest[x]);
+}
+
+} // namespace
+
+void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n) {
+    if (g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2()) {
+        LayStampRowEight(stroke, dest, n);
+        return;
+    }
+    for (int x = 0; x < n; ++x)
+        if (PixA(stroke[x]) != 0) dest[x] = StampOver(stroke[x], dest[x]);
+}
+
+void LimitImpastoScoringLanes(int lanes) { g_scoringLanes.store(lanes, std::memory_order_relaxed); }
+
+std::vector<TexelBox> StampFootprint(const BrushStamp& stamp) {
+    std::vector<TexelBox> boxes;
+    int ms = stamp.side;
+    for (const std::vector<uint8_t>& level : stamp.levels) {
+        const int pitch = ms + 2;
+        TexelBox b;
+        b.x0 = b.y0 = pitch;
+        for (int y = 0; y < pitch; ++y)
+            for (int x = 0; x < pitch; ++x)
+                if (level[static_cast<size_t>(y) * pitch + x] != 0) {
+                    b.x0 = std::min(b.x0, x);
+                    b.x1 = std::max(b.x1, x);
+                    b.y0 = std::min(b.y0, y);
+                    b.y1 = std::max(b.y1, y);
+                }
+        boxes.push_back(b);
+        ms /= 2;
+    }
+    return boxes;
+}
+
+void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                   double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
+    const DrawBox box = BoxOf(scratch.Side(), scratch.Centre(), size, lo, hi, 1);
+    rowLo = std::max(rowLo, box.lo);
+    rowHi = std::min(rowHi, box.hi);
+    for (int y = rowLo; y <= rowHi; ++y) std::fill(scratch.Row(y) + box.lo, scratch.Row(y) + box.hi + 1, 0u);
+    RasterRows(stamp, footprint, angle, size, opacity, scratch.Centre(), box, rowLo, rowHi,
+               [&](const Walk& w, const RowWalk& r) {
+                   uint32_t* row = scratch.Row(r.y);
+                   WalkPoints(w, r, [&](int x, int, uint32_t a) { row[x] = Tint(colour, a); });
+               });
+}
+
+namespace {
+
+// The relief of one pixel of a row (its neighbours' alpha read from row, up, down);
+// d is its city-block distance to the centre, below the reach.
+inline void ShadePixel(uint32_t* row, const uint32_t* up, const uint32_t* down, int x, int d, const int* fade,
+                       int strength) {
+    const int a = PixA(row[x]);
+    if (a < 6) return;
+    const int ax = std::clamp(static_cast<int>(PixA(row[x + 1])) - static_cast<int>(PixA(row[x - 1])), -40, 40);
+    const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
+    int s = ((ax - ay) * strength) / 10;
+    s = ((a * a / 255) * s) / 255;
+    s = std::clamp((fade[d] * s) / 255, -50, 50);
+    if (s == 0) return;
+    int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
+    if (s > 0) {
+        const int k = std::min(s, 180);
+        for (int& v : ch) v = std::clamp(v + ((a - v) * k) / 512, 0, 255);
+    } else {
+        const int m = 255 - std::min(-s, 180) / 2;
+        for (int& v : ch) v = (v * m) >> 8;
+    }
+    row[x] = MakePix(a, ch[0], ch[1], ch[2]);
+}
+
+// x / divisor rounded toward zero, as C++ divides: for |x| below 2^17 the quotient in
+// single precision is near enough that truncating it never crosses a whole number.
+__attribute__((target("avx2"))) inline __m256i DivideEight(__m256i x, float divisor) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(divisor)));
+}
+
+// The alpha of the eight pixels from q.
+__attribute__((target("avx2"))) inline __m256i AlphaEight(const uint32_t* q) {
+    return _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), 24);
+}
+
+// ShadePixel for the eight pixels x .. x + 7 of a row, all within the reach.
+__attribute__((target("avx2"))) void ShadeEight(uint32_t* row, const uint32_t* up, const uint32_t* down, int x, int c,
+                                                int dyc, const int* fade, int strength) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    const __m256i a = _mm256_srli_epi32(p, 24);
+    const __m256i lim = _mm256_set1_epi32(40), negLim = _mm256_set1_epi32(-40);
+    const __m256i ax = _mm256_max_epi32(
+        _mm256_min_epi32(_mm256_sub_epi32(AlphaEight(row + x + 1), AlphaEight(row + x - 1)), lim), negLim);
+    const __m256i ay =
+        _mm256_max_epi32(_mm256_min_epi32(_mm256_sub_epi32(AlphaEight(down + x), AlphaEight(up + x)), lim), negLim);
+    __m256i s = DivideEight(_mm256_mullo_epi32(_mm256_sub_epi32(ax, ay), _mm256_set1_epi32(strength)), 10.0f);
+    const __m256i aa = DivideEight(_mm256_mullo_epi32(a, a), 255.0f);
+    s = DivideEight(_mm256_mullo_epi32(aa, s), 255.0f);
+    const __m256i dx = _mm256_abs_epi32(_mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), _mm256_set1_epi32(c)));
+    const __m256i f = _mm256_i32gather_epi32(fade, _mm256_add_epi32(dx, _mm256_set1_epi32(dyc)), 4);
+    s = DivideEight(_mm256_mullo_epi32(f, s), 255.0f);
+    s = _mm256_max_epi32(_mm256_min_epi32(s, _mm256_set1_epi32(50)), _mm256_set1_epi32(-50));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i change =
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(s, zero), _mm256_cmpgt_epi32(a, _mm256_set1_epi32(5)));
+    if (_mm256_testz_si256(change, change)) return;
+    const __m256i lit = _mm256_cmpgt_epi32(s, zero);
+    const __m256i m = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(_mm256_sub_epi32(zero, s), 1));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    __m256i out = _mm256_slli_epi32(a, 24);
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const __m256i v = _mm256_and_si256(_mm256_srli_epi32(p, shift), byteMask);
+        const __m256i litV = _mm256_max_epi32(
+            _mm256_min_epi32(_mm256_add_epi32(v, DivideEight(_mm256_mullo_epi32(_mm256_sub_epi32(a, v), s), 512.0f)),
+                             byteMask),
+            zero);
+        const __m256i shadowV = _mm256_srli_epi32(_mm256_mullo_epi32(v, m), 8);
+        out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_blendv_epi8(shadowV, litV, lit), shift));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_blendv_epi8(p, out, change));
+}
+
+} // namespace
+
+void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi) {
+    const int c = scratch.Centre();
+    const int lo = std::max(1, c - size / 2 - 2);
+    const int hi = std::min(scratch.Side() - 2, c + size / 2 + 2);
+    const int reach = std::max(1, std::max(1, size / 2 + size / 4));
+    // The fading by city-block distance, one entry per distance short of the reach.
+    std::vector<int> fade(static_cast<size_t>(reach));
+    for (int d = 0; d < reach; ++d) {
+        const int f = 255 - (d * 255) / reach;
+        fade[static_cast<size_t>(d)] = (f * f) / 255;
+    }
+    // Eight at a time while the products stay far below single precision's 2^24.
+    const bool wide =
+        g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() && std::abs(strength) <= 1000;
+    for (int y = std::max(lo, rowLo), yEnd = std::min(hi, rowHi); y <= yEnd; ++y) {
+        uint32_t* row = scratch.Row(y);
+        const uint32_t* up = scratch.Row(y - 1);
+        const uint32_t* down = scratch.Row(y + 1);
+        const int dyc = std::abs(y - c);
+        if (dyc >= reach) continue;
+        // Only the pixels nearer than `reach` (city-block) to the centre are shaded.
+        const int span = reach - 1 - dyc;
+        int x = std::max(lo, c - span);
+        const int xEnd = std::min(hi, c + span);
+        if (wide)
+            for (; x + 7 <= xEnd; x += 8) ShadeEight(row, up, down, x, c, dyc, fade.data(), strength);
+        for (; x <= xEnd; ++x) ShadePixel(row, up, down, x, std::abs(x - c) + dyc, fade.data(), strength);
+    }
+}
+
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
+                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
+                                int left, int top) {
+    side = std::max(1, side);
+    const int centre = side / 2;
+    const DrawBox box = BoxOf(side, centre, size, lo, hi, step);
+    CandidateScore score;
+    const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
+    RasterRows(
+        stamp, footprint, angle, size, opacity, centre, box, ey0, sy1,
+        [&](const Walk& w, const RowWalk& r) {
+            const uint32_t* srow = ConstRow(source, top + r.y);
+            const uint32_t* crow = canvas(top + r.y);
+            if (wide && r.i1 - r.i0 >= 7) {  // rows of eight points or more
+                ScoreRowEight(w, r, colour, srow, crow, left, score);
+                return;
+            }
+            WalkPoints(w, r, [&](int x, int, uint32_t a) {
+                const uint32_t t = Tint(colour, a);
+                if (PixA(t) == 0) return;
+                const uint32_t q = srow[left + x], c = crow[left + x];
+                const int after = StampDistance(q, StampOver(t, c));
+                score.gain += StampDistance(q, c) - after;
+                score.sumAfter += after;
+                ++score.n;
+            });
+        },
+        ex0, sx1);
+    return score;
+}
+
+} // namespace tq
