@@ -7,13 +7,14 @@
 // light sharpening, a saturation change and the picture's alpha finish the result.
 #include "effects/painting/brushstrokes2_effect.h"
 
-#include "effects/painting/ordered_paint_queue.h"
+#include "effects/painting/box_ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/main_thread.h"
+#include "gfx/parallel.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -113,6 +115,25 @@ void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha
 #endif
     for (; i < n; ++i)
         if (alpha[i] != 0) dest[i] = StampBlend(colours[i], dest[i], alpha[i], op);
+}
+
+uint32_t SkipStampColourDraws(uint32_t seed, int w, int h, int centreBelow) {
+    // Both ways on from a pixel's first draw are worked out before the draws that
+    // pick one are known, so no branch waits on the generator.
+    constexpr uint32_t a = 134775813u, a2 = a * a, c2 = a + 1u, a3 = a2 * a, c3 = a2 + a + 1u;
+    const uint32_t limit = static_cast<uint32_t>(std::max(0, centreBelow));
+    uint32_t s = seed;
+    for (int by = 0; by < h; ++by)
+        for (int bx = 0; bx < w; ++bx) {
+            const uint32_t first = s * a + 1u;
+            const uint32_t pickShort = s * a2 + c2, pickLong = s * a3 + c3;
+            const uint32_t offset =
+                static_cast<uint32_t>((static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
+            const uint32_t pickSeed = offset % 3 == 0 ? pickLong : pickShort;
+            const uint32_t pick = static_cast<uint32_t>((static_cast<uint64_t>(pickSeed) * 150u) >> 32);
+            s = pick < limit ? pickSeed : pickSeed * a3 + c3;
+        }
+    return s;
 }
 
 void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
@@ -364,29 +385,96 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         maxTipH = std::max(maxTipH, t.h);
     }
     const size_t capacity = std::min<size_t>(static_cast<size_t>(W) * H, static_cast<size_t>(200) * maxTipW * maxTipH);
-    std::vector<TouchedPixel> touched;
-    touched.reserve(capacity);
     std::vector<uint8_t> marked(static_cast<size_t>(W) * H, 0);
     MarkPhase(QStringLiteral("errmap"));
 
     // A stroke as the loop hands it over: where its stamps go and in what colours.
+    // The colours are drawn from the generator where the tip lies at the stroke's
+    // start; tip pixels outside the picture there keep the colours an earlier stroke
+    // left (`colours` then holds the whole tip). A stroke whose tip lies wholly inside
+    // the picture makes its colours itself from the generator's state at `colourSeed`
+    // while it is painted; the loop only steps the generator past them.
     struct StrokeJob {
-        std::vector<uint32_t> colours;  // per tip pixel
+        std::vector<uint32_t> colours;  // per tip pixel, or empty
         std::vector<std::pair<int, int>> path;
         const Tip* tip = nullptr;
-        int op = 0, Cx = 0, Cy = 0;
+        int op = 0, Cx = 0, Cy = 0, X0 = 0, Y0 = 0, bias = 0;
+        uint32_t colourSeed = 0, centreColour = 0;
         bool notCleared = false, centreIn = false;
+        // What the keep test found, for the loop to take into the error map and the
+        // cells' miss counts in stroke order once the iteration's strokes have run.
+        enum class Outcome { Untested, Kept, TakenBack } outcome = Outcome::Untested;
+        std::vector<std::pair<int, int64_t>> cellChanges;  // cell, error change
     };
-    // Lays a stroke and keeps it or takes it back: the strokes run in order on a
-    // helper while the loop draws the next ones (their places, colours and paths
-    // never depend on the painting; the error map they change is read only between
-    // iterations, after they have all run).
-    auto paintStroke = [&](const StrokeJob& j) {
+    // The colours of tip pixels [bx0, bx1) x [by0, by1) (those inside the picture) for a
+    // stroke whose tip starts at (X0, Y0), drawn from `r`.
+    const int P3Share = P3 / 5 + 80;
+    auto drawColours = [&](LcgRandom& r, const Tip& t, int X0, int Y0, int bias, uint32_t centreColour,
+                           uint32_t* out) {
+        const int BW = t.w, BH = t.h;
+        const int bx0 = std::max(0, -X0), bx1 = std::min(BW, W - X0);
+        const int by0 = std::max(0, -Y0), by1 = std::min(BH, H - Y0);
+        for (int by = by0; by < by1; ++by) {
+            const int Y = Y0 + by;
+            for (int bx = bx0; bx < bx1; ++bx) {
+                const int X = X0 + bx;
+                const int j = r.Next(bx + by + 1) % 3 == 0 ? -r.Next(20) : 25;
+                uint32_t c;
+                if (r.Next(150) + bias < P3Share) {
+                    c = centreColour;
+                } else if (r.Next(100) < P3) {
+                    const int ox = r.Next(7) - 3;
+                    const int oy = r.Next(7) - 3;
+                    c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
+                } else {
+                    const int ox = r.Next(3) - 1;
+                    const int oy = r.Next(3) - 1;
+                    c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
+                }
+                out[static_cast<size_t>(by) * BW + bx] = OffsetColour(c, j);
+            }
+        }
+    };
+    // What a running stroke needs for itself; kept for the next stroke on any runner.
+    struct StrokeScratch {
+        std::vector<TouchedPixel> touched;
+        std::vector<uint32_t> colours;
+        std::vector<int64_t> cellSums;
+    };
+    std::mutex scratchMutex;
+    std::vector<std::unique_ptr<StrokeScratch>> spareScratch;
+    auto takeScratch = [&] {
+        std::lock_guard<std::mutex> lock(scratchMutex);
+        if (spareScratch.empty()) return std::make_unique<StrokeScratch>();
+        std::unique_ptr<StrokeScratch> s = std::move(spareScratch.back());
+        spareScratch.pop_back();
+        return s;
+    };
+    auto giveScratch = [&](std::unique_ptr<StrokeScratch> s) {
+        std::lock_guard<std::mutex> lock(scratchMutex);
+        spareScratch.push_back(std::move(s));
+    };
+
+    // Lays a stroke and keeps it or takes it back. The strokes run in order wherever
+    // their boxes meet, on helpers while the loop draws the next ones (their places,
+    // colours and paths never depend on the painting). A stroke reads and writes the
+    // painting and the first-touch marks only inside its box; the error map and the
+    // miss counts it changes are read only between iterations, after all have run.
+    auto paintStroke = [&](StrokeJob& j, const QRect& box) {
         const int BW = j.tip->w, BH = j.tip->h;
         const uint8_t* A = j.tip->alpha.data();
-        const int op = j.op, Cx = j.Cx, Cy = j.Cy;
-        const bool notCleared = j.notCleared, centreIn = j.centreIn;
+        const int op = j.op;
+        const bool notCleared = j.notCleared;
+        std::unique_ptr<StrokeScratch> scratch = takeScratch();
+        std::vector<TouchedPixel>& touched = scratch->touched;
         touched.clear();
+        const uint32_t* colours = j.colours.data();
+        if (j.colours.empty()) {
+            scratch->colours.resize(static_cast<size_t>(BW) * BH);
+            LcgRandom r{j.colourSeed};
+            drawColours(r, *j.tip, j.X0, j.Y0, j.bias, j.centreColour, scratch->colours.data());
+            colours = scratch->colours.data();
+        }
         for (const auto& [px, py] : j.path) {
             const int by0 = std::max(0, -py), by1 = std::min(BH, H - py);
             const int bx0 = std::max(0, -px), bx1 = std::min(BW, W - px);
@@ -395,7 +483,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 uint32_t* drow = rows(Y);
                 const uint32_t* srow = ConstRow(src, Y);
                 const uint8_t* arow = A + by * BW;
-                const uint32_t* crow = &j.colours[static_cast<size_t>(by) * BW];
+                const uint32_t* crow = colours + static_cast<size_t>(by) * BW;
                 if (!hasAlpha) {
                     // The first touch of a pixel keeps its colour before the blend.
                     if (notCleared)
@@ -438,25 +526,63 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             }
             const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) ||
                               (!doClear && ea <= 18 * static_cast<int64_t>(touched.size()));
-            const int centreCell = centreIn ? (Cy / 32) * cols + Cx / 32 : -1;
             if (keep) {
+                // The error change per cell of the box.
+                const int cx0 = box.left() / 32, cy0 = box.top() / 32;
+                const int bcols = box.right() / 32 - cx0 + 1, brows = box.bottom() / 32 - cy0 + 1;
+                std::vector<int64_t>& sums = scratch->cellSums;
+                sums.assign(static_cast<size_t>(bcols) * brows, 0);
                 for (const TouchedPixel& p : touched) {
                     const uint32_t sp = S(p.x, p.y);
-                    int64_t& e = cellError[static_cast<size_t>(p.y / 32) * cols + p.x / 32];
-                    e = std::max<int64_t>(0, e + ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp));
+                    sums[static_cast<size_t>(p.y / 32 - cy0) * bcols + p.x / 32 - cx0] +=
+                        ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp);
                 }
-                if (centreCell >= 0) hits[centreCell] = 0;
+                j.cellChanges.clear();
+                for (int cy = 0; cy < brows; ++cy)
+                    for (int cx = 0; cx < bcols; ++cx)
+                        if (const int64_t d = sums[static_cast<size_t>(cy) * bcols + cx]; d != 0)
+                            j.cellChanges.push_back({(cy0 + cy) * cols + cx0 + cx, d});
+                j.outcome = StrokeJob::Outcome::Kept;
             } else {
                 for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
-                if (centreCell >= 0) ++hits[centreCell];
+                j.outcome = StrokeJob::Outcome::TakenBack;
             }
-            for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
-        } else {
-            for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
         }
+        for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
+        giveScratch(std::move(scratch));
+        j.path = {};
+        j.colours = {};
+    };
+    // Takes the tested strokes' findings into the error map and the miss counts, in
+    // stroke order. The map holds each cell's exact sum of differences (every pixel a
+    // stroke changes is counted), so a cell's sum never falls below zero on the way
+    // and the strokes' changes may be added cell by cell.
+    std::vector<std::shared_ptr<StrokeJob>> ranStrokes;
+    auto takeFindings = [&] {
+        for (const std::shared_ptr<StrokeJob>& j : ranStrokes) {
+            if (j->outcome == StrokeJob::Outcome::Untested) continue;
+            const int centreCell = j->centreIn ? (j->Cy / 32) * cols + j->Cx / 32 : -1;
+            if (j->outcome == StrokeJob::Outcome::Kept) {
+                for (const auto& [cell, d] : j->cellChanges) cellError[cell] = std::max<int64_t>(0, cellError[cell] + d);
+                if (centreCell >= 0) hits[centreCell] = 0;
+            } else if (centreCell >= 0) {
+                ++hits[centreCell];
+            }
+        }
+        ranStrokes.clear();
     };
     std::vector<uint32_t> stampColours(static_cast<size_t>(maxTipW) * maxTipH, 0);
-    OrderedPaintQueue strokesInOrder;
+    // The colours of tip pixels outside the picture come from `stampColours`, which
+    // holds what the strokes so far drew there, except that a later stroke drawn whole
+    // (`lastWhole`) is only written into it when such a stroke needs it. That stroke
+    // covers all a later tip reads when the tips shrink in turn, as they do; otherwise
+    // every stroke's colours are drawn here.
+    const bool tipsShrink = tips[1].w * tips[1].h <= tips[0].w * tips[0].h && tips[2].w * tips[2].h <= tips[1].w * tips[1].h;
+    std::shared_ptr<StrokeJob> lastWhole;
+    // A few runners: a stroke's box is large beside the picture a preview paints, and the
+    // strokes of one iteration crowd where the error is.
+    const int runners = std::clamp(EffectThreadCount() - 1, 1, 3);
+    BoxOrderedPaintQueue strokesInOrder(runners);
 
     // Stroke loop.
     int mult = 1;
@@ -469,6 +595,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             mult = 12;
         }
         strokesInOrder.Finish();
+        takeFindings();
         if (doClear && it == 15) notCleared = true;
         if (it == 5 || it == 10 || it == 15 || it == 50 || it == 200 || it == 400) computeErrors();
         rebuildWeights();
@@ -522,35 +649,30 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             const int op = std::clamp(P5 / 8 + rng.Next(P5 / 2 + it / 30), 1, 255);
 
             // Stamp colours, fixed for the whole stroke.
-            // (Tip pixels outside the picture keep the colours an earlier stroke left.)
             auto job = std::make_shared<StrokeJob>();
-            const uint32_t centreColour = S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1));
-            for (int by = 0; by < BH; ++by) {
-                const int Y = Y0 + by;
-                if (Y < 0 || Y >= H) continue;
-                for (int bx = 0; bx < BW; ++bx) {
-                    const int X = X0 + bx;
-                    if (X < 0 || X >= W) continue;
-                    const int j = rng.Next(bx + by + 1) % 3 == 0 ? -rng.Next(20) : 25;
-                    uint32_t c;
-                    if (rng.Next(150) + bias < P3 / 5 + 80) {
-                        c = centreColour;
-                    } else if (rng.Next(100) < P3) {
-                        const int ox = rng.Next(7) - 3;
-                        const int oy = rng.Next(7) - 3;
-                        c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
-                    } else {
-                        const int ox = rng.Next(3) - 1;
-                        const int oy = rng.Next(3) - 1;
-                        c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
-                    }
-                    stampColours[static_cast<size_t>(by) * BW + bx] = OffsetColour(c, j);
+            job->X0 = X0;
+            job->Y0 = Y0;
+            job->bias = bias;
+            job->tip = tip;
+            job->centreColour = S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1));
+            job->colourSeed = rng.seed;
+            if (tipsShrink && X0 >= 0 && Y0 >= 0 && X0 + BW <= W && Y0 + BH <= H) {
+                rng.seed = SkipStampColourDraws(rng.seed, BW, BH, P3Share - bias);
+                lastWhole = job;
+            } else {
+                if (lastWhole) {
+                    LcgRandom r{lastWhole->colourSeed};
+                    drawColours(r, *lastWhole->tip, lastWhole->X0, lastWhole->Y0, lastWhole->bias,
+                                lastWhole->centreColour, stampColours.data());
+                    lastWhole = nullptr;
                 }
+                drawColours(rng, *tip, X0, Y0, bias, job->centreColour, stampColours.data());
+                job->colours.assign(stampColours.begin(), stampColours.begin() + static_cast<size_t>(BW) * BH);
             }
 
-            job->colours.assign(stampColours.begin(), stampColours.begin() + static_cast<size_t>(BW) * BH);
             // Path: the stamp positions (the painting draws nothing at random).
             job->path.reserve(static_cast<size_t>(L) + 1);
+            int left = X0, top = Y0, right = X0, bottom = Y0;
             for (int t = 0; t <= L; ++t) {
                 const int px = X0 + static_cast<int>(std::floor(t * std::cos(a)));
                 const int py = Y0 + static_cast<int>(std::floor(t * std::sin(a)));
@@ -561,20 +683,27 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 }
                 a += drift;
                 job->path.push_back({px, py});
+                left = std::min(left, px);
+                top = std::min(top, py);
+                right = std::max(right, px);
+                bottom = std::max(bottom, py);
             }
-            job->tip = tip;
             job->op = op;
             job->notCleared = notCleared;
             job->centreIn = centreIn;
             job->Cx = Cx;
             job->Cy = Cy;
-            strokesInOrder.Add(QRect(), [&paintStroke, job] { paintStroke(*job); });
+            // Where its stamps reach inside the picture.
+            const QRect box = QRect(QPoint(left, top), QPoint(right + BW - 1, bottom + BH - 1)).intersected(QRect(0, 0, W, H));
+            if (box.isEmpty()) continue;
+            ranStrokes.push_back(job);
+            strokesInOrder.Add(box, [&paintStroke, job, box] { paintStroke(*job, box); });
         }
     }
     strokesInOrder.Finish();
+    takeFindings();
     field = {};
     marked = {};
-    touched = {};
 
     // Finish.
     CheckCancellation();

@@ -5,6 +5,7 @@
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
 #include "gfx/image.h"
+#include "gfx/random.h"
 
 #include <gtest/gtest.h>
 
@@ -195,5 +196,43 @@ TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
             }
             BlendStampRow(dest.data(), colours.data(), alpha.data(), n, op);
             EXPECT_EQ(dest, expected) << "n " << n << " op " << op;
+        }
+}
+
+// Stepping past a stroke's colour draws leaves the generator where drawing them one
+// by one does: an offset draw below x + y + 1, another below 20 when it is a multiple
+// of 3, a choice below 150, and past the centre's share a draw below 100 and two
+// offsets. Tips of several shapes, both biases and shares from none to all.
+TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
+    struct Case {
+        int w, h, centreBelow;
+    };
+    const Case cases[] = {{1, 1, 90}, {3, 2, 0}, {7, 5, 150}, {38, 39, 40}, {54, 56, 140}, {80, 80, -20}, {9, 4, 200}};
+    for (const Case& c : cases)
+        for (const uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+            LcgRandom r{seed};
+            int centreTaken = 0, offsetExtra = 0;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    if (r.Next(x + y + 1) % 3 == 0) {
+                        r.Next(20);
+                        ++offsetExtra;
+                    }
+                    if (r.Next(150) < c.centreBelow) {
+                        ++centreTaken;
+                        continue;
+                    }
+                    r.Next(100);
+                    r.Next(7);
+                    r.Next(7);
+                }
+            EXPECT_EQ(SkipStampColourDraws(seed, c.w, c.h, c.centreBelow), r.seed)
+                << c.w << "x" << c.h << " below " << c.centreBelow << " seed " << seed;
+            // The cases reach both ways of each choice where the tip is big enough.
+            if (c.w * c.h >= 100 && c.centreBelow > 0 && c.centreBelow < 150) {
+                EXPECT_GT(centreTaken, 0);
+                EXPECT_LT(centreTaken, c.w * c.h);
+                EXPECT_GT(offsetExtra, 0);
+            }
         }
 }
