@@ -486,16 +486,31 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 const uint32_t* crow = colours + static_cast<size_t>(by) * BW;
                 if (!hasAlpha) {
                     // The first touch of a pixel keeps its colour before the blend.
-                    if (notCleared)
-                        for (int bx = bx0; bx < bx1; ++bx) {
-                            if (arow[bx] == 0) continue;
-                            const int X = px + bx;
-                            uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
-                            if (!m && touched.size() < capacity) {
-                                m = 1;
-                                touched.push_back({X, Y, drow[X]});
+                    if (notCleared) {
+                        // Mostly every pixel of a stamp was touched by the one before.
+                        uint8_t* mrow = marked.data() + static_cast<size_t>(Y) * W + px;
+                        auto touch = [&](int bx) {
+                            if (arow[bx] == 0 || mrow[bx] != 0 || touched.size() >= capacity) return;
+                            mrow[bx] = 1;
+                            touched.push_back({px + bx, Y, drow[px + bx]});
+                        };
+                        int bx = bx0;
+#if defined(__SSE2__)
+                        const __m128i zero = _mm_setzero_si128();
+                        for (; bx + 16 <= bx1; bx += 16) {
+                            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(arow + bx));
+                            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mrow + bx));
+                            // Tip pixels that lay paint where no mark is yet.
+                            unsigned fresh = static_cast<unsigned>(
+                                _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(m, zero))));
+                            while (fresh != 0) {
+                                touch(bx + __builtin_ctz(fresh));
+                                fresh &= fresh - 1;
                             }
                         }
+#endif
+                        for (; bx < bx1; ++bx) touch(bx);
+                    }
                     if (bx1 > bx0) BlendStampRow(drow + px + bx0, crow + bx0, arow + bx0, bx1 - bx0, op);
                     continue;
                 }
