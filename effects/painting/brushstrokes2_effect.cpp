@@ -117,14 +117,14 @@ void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha
         if (alpha[i] != 0) dest[i] = StampBlend(colours[i], dest[i], alpha[i], op);
 }
 
-uint32_t SkipStampColourDraws(uint32_t seed, int w, int h, int centreBelow) {
+uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow) {
     // Both ways on from a pixel's first draw are worked out before the draws that
     // pick one are known, so no branch waits on the generator.
     constexpr uint32_t a = 134775813u, a2 = a * a, c2 = a + 1u, a3 = a2 * a, c3 = a2 + a + 1u;
     const uint32_t limit = static_cast<uint32_t>(std::max(0, centreBelow));
     uint32_t s = seed;
-    for (int by = 0; by < h; ++by)
-        for (int bx = 0; bx < w; ++bx) {
+    for (int by = y0; by < y1; ++by)
+        for (int bx = x0; bx < x1; ++bx) {
             const uint32_t first = s * a + 1u;
             const uint32_t pickShort = s * a2 + c2, pickLong = s * a3 + c3;
             const uint32_t offset =
@@ -384,22 +384,30 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         maxTipW = std::max(maxTipW, t.w);
         maxTipH = std::max(maxTipH, t.h);
     }
+    const size_t stampArea = static_cast<size_t>(maxTipW) * maxTipH;
     const size_t capacity = std::min<size_t>(static_cast<size_t>(W) * H, static_cast<size_t>(200) * maxTipW * maxTipH);
     std::vector<uint8_t> marked(static_cast<size_t>(W) * H, 0);
     MarkPhase(QStringLiteral("errmap"));
 
+    // The colour draws of one stroke: from the generator's state `seed`, for the tip
+    // pixels inside the picture with the tip at (X0, Y0).
+    struct ColourDraws {
+        const Tip* tip = nullptr;
+        int X0 = 0, Y0 = 0, bias = 0;
+        uint32_t seed = 0, centreColour = 0;
+    };
     // A stroke as the loop hands it over: where its stamps go and in what colours.
     // The colours are drawn from the generator where the tip lies at the stroke's
     // start; tip pixels outside the picture there keep the colours an earlier stroke
-    // left (`colours` then holds the whole tip). A stroke whose tip lies wholly inside
-    // the picture makes its colours itself from the generator's state at `colourSeed`
-    // while it is painted; the loop only steps the generator past them.
+    // left. The stroke makes them itself while it is painted: `base` (when given) as
+    // the colours were before `draws`, then each of `draws` in turn, the last its own.
+    // The loop only steps the generator past them.
     struct StrokeJob {
-        std::vector<uint32_t> colours;  // per tip pixel, or empty
+        std::shared_ptr<const std::vector<uint32_t>> base;
+        std::vector<ColourDraws> draws;
         std::vector<std::pair<int, int>> path;
         const Tip* tip = nullptr;
-        int op = 0, Cx = 0, Cy = 0, X0 = 0, Y0 = 0, bias = 0;
-        uint32_t colourSeed = 0, centreColour = 0;
+        int op = 0, Cx = 0, Cy = 0;
         bool notCleared = false, centreIn = false;
         // What the keep test found, for the loop to take into the error map and the
         // cells' miss counts in stroke order once the iteration's strokes have run.
@@ -468,13 +476,13 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         std::unique_ptr<StrokeScratch> scratch = takeScratch();
         std::vector<TouchedPixel>& touched = scratch->touched;
         touched.clear();
-        const uint32_t* colours = j.colours.data();
-        if (j.colours.empty()) {
-            scratch->colours.resize(static_cast<size_t>(BW) * BH);
-            LcgRandom r{j.colourSeed};
-            drawColours(r, *j.tip, j.X0, j.Y0, j.bias, j.centreColour, scratch->colours.data());
-            colours = scratch->colours.data();
+        if (j.base) scratch->colours.assign(j.base->begin(), j.base->end());
+        else scratch->colours.resize(stampArea);
+        for (const ColourDraws& d : j.draws) {
+            LcgRandom r{d.seed};
+            drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, scratch->colours.data());
         }
+        const uint32_t* colours = scratch->colours.data();
         for (const auto& [px, py] : j.path) {
             const int by0 = std::max(0, -py), by1 = std::min(BH, H - py);
             const int bx0 = std::max(0, -px), bx1 = std::min(BW, W - px);
@@ -566,7 +574,8 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
         giveScratch(std::move(scratch));
         j.path = {};
-        j.colours = {};
+        j.base = nullptr;
+        j.draws = {};
     };
     // Takes the tested strokes' findings into the error map and the miss counts, in
     // stroke order. The map holds each cell's exact sum of differences (every pixel a
@@ -586,14 +595,16 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         }
         ranStrokes.clear();
     };
-    std::vector<uint32_t> stampColours(static_cast<size_t>(maxTipW) * maxTipH, 0);
-    // The colours of tip pixels outside the picture come from `stampColours`, which
-    // holds what the strokes so far drew there, except that a later stroke drawn whole
-    // (`lastWhole`) is only written into it when such a stroke needs it. That stroke
-    // covers all a later tip reads when the tips shrink in turn, as they do; otherwise
-    // every stroke's colours are drawn here.
+    // The colours left in the tip's place by the strokes so far are `stampColours`
+    // followed by `drawsSince`. A stroke whose tip lies wholly inside the picture covers
+    // all a later tip reads when the tips shrink in turn, as they do, and starts the
+    // list afresh. The list is folded into `stampColours` when it grows long.
+    std::shared_ptr<const std::vector<uint32_t>> stampColours =
+        std::make_shared<const std::vector<uint32_t>>(stampArea, 0u);
+    std::vector<ColourDraws> drawsSince;
+    bool drawsSinceWhole = false;  // the list starts with a whole tip inside the picture
+    constexpr size_t kMaxDrawsSince = 8;
     const bool tipsShrink = tips[1].w * tips[1].h <= tips[0].w * tips[0].h && tips[2].w * tips[2].h <= tips[1].w * tips[1].h;
-    std::shared_ptr<StrokeJob> lastWhole;
     // A few runners: a stroke's box is large beside the picture a preview paints, and the
     // strokes of one iteration crowd where the error is.
     const int runners = std::clamp(EffectThreadCount() - 1, 1, 3);
@@ -665,25 +676,26 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
 
             // Stamp colours, fixed for the whole stroke.
             auto job = std::make_shared<StrokeJob>();
-            job->X0 = X0;
-            job->Y0 = Y0;
-            job->bias = bias;
-            job->tip = tip;
-            job->centreColour = S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1));
-            job->colourSeed = rng.seed;
-            if (tipsShrink && X0 >= 0 && Y0 >= 0 && X0 + BW <= W && Y0 + BH <= H) {
-                rng.seed = SkipStampColourDraws(rng.seed, BW, BH, P3Share - bias);
-                lastWhole = job;
-            } else {
-                if (lastWhole) {
-                    LcgRandom r{lastWhole->colourSeed};
-                    drawColours(r, *lastWhole->tip, lastWhole->X0, lastWhole->Y0, lastWhole->bias,
-                                lastWhole->centreColour, stampColours.data());
-                    lastWhole = nullptr;
+            const ColourDraws own{tip, X0, Y0, bias, rng.seed, S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1))};
+            const bool whole = X0 >= 0 && Y0 >= 0 && X0 + BW <= W && Y0 + BH <= H;
+            rng.seed = SkipStampColourDraws(rng.seed, std::max(0, -X0), std::max(0, -Y0), std::min(BW, W - X0),
+                                            std::min(BH, H - Y0), P3Share - bias);
+            if (whole && tipsShrink) {
+                drawsSince.clear();
+                drawsSinceWhole = true;
+            } else if (drawsSince.size() >= kMaxDrawsSince) {
+                auto folded = std::make_shared<std::vector<uint32_t>>(*stampColours);
+                for (const ColourDraws& d : drawsSince) {
+                    LcgRandom r{d.seed};
+                    drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, folded->data());
                 }
-                drawColours(rng, *tip, X0, Y0, bias, job->centreColour, stampColours.data());
-                job->colours.assign(stampColours.begin(), stampColours.begin() + static_cast<size_t>(BW) * BH);
+                stampColours = std::move(folded);
+                drawsSince.clear();
+                drawsSinceWhole = false;
             }
+            drawsSince.push_back(own);
+            if (!drawsSinceWhole) job->base = stampColours;
+            job->draws = drawsSince;
 
             // Path: the stamp positions (the painting draws nothing at random).
             job->path.reserve(static_cast<size_t>(L) + 1);
@@ -703,6 +715,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 right = std::max(right, px);
                 bottom = std::max(bottom, py);
             }
+            job->tip = tip;
             job->op = op;
             job->notCleared = notCleared;
             job->centreIn = centreIn;

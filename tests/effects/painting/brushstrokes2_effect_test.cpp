@@ -202,18 +202,22 @@ TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
 // Stepping past a stroke's colour draws leaves the generator where drawing them one
 // by one does: an offset draw below x + y + 1, another below 20 when it is a multiple
 // of 3, a choice below 150, and past the centre's share a draw below 100 and two
-// offsets. Tips of several shapes, both biases and shares from none to all.
+// offsets. Whole tips of several shapes and parts of tips cut by the picture's edges
+// (an empty part draws nothing), both biases and shares from none to all.
 TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
     struct Case {
-        int w, h, centreBelow;
+        int x0, y0, x1, y1, centreBelow;
     };
-    const Case cases[] = {{1, 1, 90}, {3, 2, 0}, {7, 5, 150}, {38, 39, 40}, {54, 56, 140}, {80, 80, -20}, {9, 4, 200}};
+    const Case cases[] = {{0, 0, 1, 1, 90},   {0, 0, 3, 2, 0},     {0, 0, 7, 5, 150},  {0, 0, 38, 39, 40},
+                          {0, 0, 54, 56, 140}, {0, 0, 80, 80, -20}, {0, 0, 9, 4, 200},  {12, 0, 80, 80, 90},
+                          {0, 30, 54, 56, 50}, {5, 7, 20, 11, 100}, {10, 10, 10, 30, 90}, {0, 0, -4, 8, 90}};
     for (const Case& c : cases)
         for (const uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu, 0x9E3779B9u}) {
             LcgRandom r{seed};
-            int centreTaken = 0, offsetExtra = 0;
-            for (int y = 0; y < c.h; ++y)
-                for (int x = 0; x < c.w; ++x) {
+            int centreTaken = 0, offsetExtra = 0, pixels = 0;
+            for (int y = c.y0; y < c.y1; ++y)
+                for (int x = c.x0; x < c.x1; ++x) {
+                    ++pixels;
                     if (r.Next(x + y + 1) % 3 == 0) {
                         r.Next(20);
                         ++offsetExtra;
@@ -226,12 +230,12 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
                     r.Next(7);
                     r.Next(7);
                 }
-            EXPECT_EQ(SkipStampColourDraws(seed, c.w, c.h, c.centreBelow), r.seed)
-                << c.w << "x" << c.h << " below " << c.centreBelow << " seed " << seed;
-            // The cases reach both ways of each choice where the tip is big enough.
-            if (c.w * c.h >= 100 && c.centreBelow > 0 && c.centreBelow < 150) {
+            EXPECT_EQ(SkipStampColourDraws(seed, c.x0, c.y0, c.x1, c.y1, c.centreBelow), r.seed)
+                << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " below " << c.centreBelow << " seed " << seed;
+            // The cases reach both ways of each choice where the part is big enough.
+            if (pixels >= 100 && c.centreBelow > 0 && c.centreBelow < 150) {
                 EXPECT_GT(centreTaken, 0);
-                EXPECT_LT(centreTaken, c.w * c.h);
+                EXPECT_LT(centreTaken, pixels);
                 EXPECT_GT(offsetExtra, 0);
             }
         }
