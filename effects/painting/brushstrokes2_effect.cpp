@@ -15,12 +15,16 @@
 #include "engine/kept_pictures.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
+#include "gfx/processor_features.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 
 #include <QPainter>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -81,10 +85,56 @@ inline uint32_t OffsetColour(uint32_t c, int j) {
     return MakePix(255, ClampByte(PixR(c) + j), ClampByte(PixG(c) + j), ClampByte(PixB(c) + j));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// v div 255 for 0 <= v <= 65025, in 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i Div255Words(__m256i v) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+}
+// StampBlend on 16-bit lanes: old d, colour c, tip alpha a, opacity op (keep = 255 - op).
+__attribute__((target("avx2"), always_inline)) inline __m256i StampBlendWords(__m256i d, __m256i c, __m256i a,
+                                                                            __m256i opv, __m256i keepv) {
+    const __m256i c1 = Div255Words(_mm256_add_epi16(_mm256_mullo_epi16(c, a),
+                                                    _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+    return Div255Words(_mm256_add_epi16(_mm256_mullo_epi16(d, keepv), _mm256_mullo_epi16(c1, opv)));
+}
+// BlendStampRow over the whole blocks of eight pixels of the row; returns how many
+// pixels it did.
+__attribute__((target("avx2"))) int BlendStampEights(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha,
+                                                     int n, int op) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opv = _mm256_set1_epi16(static_cast<int16_t>(op));
+    const __m256i keepv = _mm256_set1_epi16(static_cast<int16_t>(255 - op));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        int64_t a8;
+        std::memcpy(&a8, alpha + i, 8);
+        if (a8 == 0) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i));
+        // Each pixel's alpha in all four of its bytes.
+        const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(a8), _mm_cvtsi64_si128(a8));
+        const __m256i a = _mm256_set_m128i(_mm_unpackhi_epi16(a16, a16), _mm_unpacklo_epi16(a16, a16));
+        const __m256i lo = StampBlendWords(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(c, zero),
+                                           _mm256_unpacklo_epi8(a, zero), opv, keepv);
+        const __m256i hi = StampBlendWords(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(c, zero),
+                                           _mm256_unpackhi_epi8(a, zero), opv, keepv);
+        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque);
+        const __m256i untouched = _mm256_cmpeq_epi32(a, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), _mm256_blendv_epi8(out, d, untouched));
+    }
+    return i;
+}
+const bool kEightBlend = ProcessorHasAvx2();
+#endif
+
 } // namespace
 
 void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op) {
     int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kEightBlend) i = BlendStampEights(dest, colours, alpha, n, op);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
     const __m128i opv = _mm_set1_epi16(static_cast<int16_t>(op)), keepv = _mm_set1_epi16(static_cast<int16_t>(255 - op));
@@ -143,7 +193,11 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     if (src.isNull()) return;
     const int W = src.width(), H = src.height();
     if (W < 10 || H < 10 || dest.width() != W || dest.height() != H) return;
-    auto S = [&src](int x, int y) { return ConstRow(src, y)[x]; };
+    const uchar* const srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    auto S = [srcBits, srcStride](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(srcBits + srcStride * y)[x];
+    };
 
     bool hasAlpha = false;
     for (int y = 0; y < H && !hasAlpha; ++y) {
