@@ -308,6 +308,10 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     CheckCancellation();
     MarkPhase(QStringLiteral("brushes"));
 
+    // A few runners: a stroke's box is large beside the picture a preview paints, and the
+    // strokes of one iteration crowd where the error is.
+    const int runners = std::clamp(EffectThreadCount() - 1, 1, 3);
+
     // Underpainting on a blank canvas: coarse faint strokes at half size.
     if (doClear) {
         int uw = W / 2, uh = H / 2;
@@ -322,6 +326,41 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             RowWriter urows(U);
             const int BW = tip->w, BH = tip->h;
             const uint8_t* A = tip->alpha.data();
+            // The tip pixels of a stamp at (px, py) that take paint, each with its draws.
+            auto forEachPaintedPixel = [&](int px, int py, auto&& pixel) {
+                const int by0 = std::max(0, -py), by1 = std::min(BH, uh - py);
+                const int bx0 = std::max(0, -px), bx1 = std::min(BW, uw - px);
+                for (int by = by0; by < by1; ++by) {
+                    const int Y = py + by;
+                    const uint8_t* arow = A + by * BW;
+                    for (int bx = bx0; bx < bx1; ++bx) {
+                        const int X = px + bx;
+                        if (hasAlpha && PixA(S(std::clamp(2 * X, 0, W - 1), std::clamp(2 * Y, 0, H - 1))) == 0) continue;
+                        if (arow[bx] != 0) pixel(bx, by, X, Y, arow[bx]);
+                    }
+                }
+            };
+            // A stroke of the underpainting: its colour, opacity, and per stamp where it
+            // goes and the generator's state before its pixels' draws. The strokes are
+            // laid in order wherever their boxes meet, beside the loop, which only steps
+            // the generator past the pixels' draws.
+            struct UnderStroke {
+                uint32_t colour = 0;
+                int op = 0;
+                std::vector<std::pair<int, int>> at;
+                std::vector<uint32_t> seeds;
+            };
+            auto layUnderStroke = [&](const UnderStroke& u) {
+                for (size_t k = 0; k < u.at.size(); ++k) {
+                    LcgRandom r{u.seeds[k]};
+                    forEachPaintedPixel(u.at[k].first, u.at[k].second, [&](int bx, int by, int X, int Y, int ba) {
+                        const int j = r.Next(bx + by + 1) % 3 == 0 ? -r.Next(10) : 15;
+                        uint32_t& d = urows(Y)[X];
+                        d = StampBlend(OffsetColour(u.colour, j), d, ba, u.op);
+                    });
+                }
+            };
+            BoxOrderedPaintQueue underInOrder(runners);
             for (int gy = 0; gy <= uh / 40; ++gy) {
                 if (gy % 4 == 0) {
                     CheckCancellation();
@@ -334,33 +373,42 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                                     std::clamp(BW / 2 + cx / 2, 1, W - 2)]
                                   .angle;
                     float drift = static_cast<float>(rng.NextReal() * 0.005 - 0.0025);
-                    const int op = std::clamp(rng.Next(P5 / 10) + 15, 0, 255);
-                    const uint32_t C = S(std::clamp((BW / 2 + cx) * 2, 0, W - 1), std::clamp((BH / 2 + cy) * 2, 0, H - 1));
-                    if (hasAlpha && PixA(C) == 0) continue;
+                    auto stroke = std::make_shared<UnderStroke>();
+                    stroke->op = std::clamp(rng.Next(P5 / 10) + 15, 0, 255);
+                    stroke->colour = S(std::clamp((BW / 2 + cx) * 2, 0, W - 1), std::clamp((BH / 2 + cy) * 2, 0, H - 1));
+                    if (hasAlpha && PixA(stroke->colour) == 0) continue;
                     const int steps = rng.Next((uw + uh) / 128) + 10 + rng.Next(20);
+                    int left = cx, top = cy, right = cx, bottom = cy;
                     for (int t = 0; t <= steps; ++t) {
                         const int px = cx + static_cast<int>(std::floor(t * std::cos(a)));
                         const int py = cy + static_cast<int>(std::floor(t * std::sin(a)));
                         if (rng.Next(100) >= 75) drift += static_cast<float>(rng.NextReal() * 0.003 - 0.0015);
                         a += drift;
-                        for (int by = 0; by < BH; ++by) {
-                            const int Y = py + by;
-                            if (Y < 0 || Y >= uh) continue;
-                            uint32_t* urow = urows(Y);
-                            for (int bx = 0; bx < BW; ++bx) {
-                                const int X = px + bx;
-                                if (X < 0 || X >= uw) continue;
-                                if (hasAlpha && PixA(S(std::clamp(2 * X, 0, W - 1), std::clamp(2 * Y, 0, H - 1))) == 0)
-                                    continue;
-                                const int ba = A[by * BW + bx];
-                                if (ba == 0) continue;
-                                const int j = rng.Next(bx + by + 1) % 3 == 0 ? -rng.Next(10) : 15;
-                                urow[X] = StampBlend(OffsetColour(C, j), urow[X], ba, op);
-                            }
-                        }
+                        stroke->at.push_back({px, py});
+                        stroke->seeds.push_back(rng.seed);
+                        // Each painted pixel draws below bx + by + 1, and once more when
+                        // that draw is a multiple of 3.
+                        constexpr uint32_t mul = 134775813u;
+                        uint32_t seed = rng.seed;
+                        forEachPaintedPixel(px, py, [&seed](int bx, int by, int, int, int) {
+                            const uint32_t first = seed * mul + 1u;
+                            const uint32_t offset = static_cast<uint32_t>(
+                                (static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
+                            seed = offset % 3 == 0 ? first * mul + 1u : first;
+                        });
+                        rng.seed = seed;
+                        left = std::min(left, px);
+                        top = std::min(top, py);
+                        right = std::max(right, px);
+                        bottom = std::max(bottom, py);
                     }
+                    const QRect box =
+                        QRect(QPoint(left, top), QPoint(right + BW - 1, bottom + BH - 1)).intersected(QRect(0, 0, uw, uh));
+                    if (box.isEmpty()) continue;
+                    underInOrder.Add(box, [&layUnderStroke, stroke] { layUnderStroke(*stroke); });
                 }
             }
+            underInOrder.Finish();
         }
         CheckCancellation();
         {
@@ -659,9 +707,6 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     bool drawsSinceWhole = false;  // the list starts with a whole tip inside the picture
     constexpr size_t kMaxDrawsSince = 8;
     const bool tipsShrink = tips[1].w * tips[1].h <= tips[0].w * tips[0].h && tips[2].w * tips[2].h <= tips[1].w * tips[1].h;
-    // A few runners: a stroke's box is large beside the picture a preview paints, and the
-    // strokes of one iteration crowd where the error is.
-    const int runners = std::clamp(EffectThreadCount() - 1, 1, 3);
     BoxOrderedPaintQueue strokesInOrder(runners);
 
     // Stroke loop.
