@@ -1,15 +1,20 @@
 // Brushstrokes 2 (305): parameter mapping, size limits, saturation finish,
 // transparency and repeatability.
 #include "effects/painting/brushstrokes2_effect.h"
+#include "core/picture_repository.h"
+#include "effects/effect_test_pictures.h"
 #include "effects/painting/painting_effects.h"
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
+#include "engine/fake_host.h"
+#include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/random.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 using namespace tq;
@@ -239,4 +244,40 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
                 EXPECT_GT(offsetExtra, 0);
             }
         }
+}
+
+// The window cancels the run at its n-th look: in the set-up, the underpainting, the
+// first strokes or deep in the loop, with strokes of both waiting and running then.
+// Every look after it is answered yes too; the run ends with the silent abort and
+// leaves nothing running behind it.
+TEST(BrushStrokes2, ARunCancelledAnywhereEndsWithTheSilentAbort) {
+    class CancellingHost : public tq::testing::FakeHost {
+    public:
+        explicit CancellingHost(int at) : at_(at) {}
+        bool GetCancel() override { return ++looks_ >= at_; }
+        int Looks() const { return looks_.load(); }
+
+    private:
+        int at_;
+        std::atomic<int> looks_{0};
+    };
+    CreateRepository();
+    const SharedPicture src = tq::testing::Photo("coffee.png", 200);
+    int looksOfAWholeRun = 0;
+    {
+        CancellingHost host(1 << 30);
+        host.eraseBackground = true;
+        host.current = src;
+        QImage dest = MakeSurface(src->width(), src->height());
+        Ollivander(src, dest, 50, 50, 50, 50, 50, false);
+        looksOfAWholeRun = host.Looks();
+    }
+    ASSERT_GT(looksOfAWholeRun, 100);
+    for (const int at : {1, 3, 6, 12, 25, looksOfAWholeRun / 8, looksOfAWholeRun / 3, looksOfAWholeRun - 2}) {
+        CancellingHost host(at);
+        host.eraseBackground = true;
+        host.current = src;
+        QImage dest = MakeSurface(src->width(), src->height());
+        EXPECT_THROW(Ollivander(src, dest, 50, 50, 50, 50, 50, false), EAbort) << "cancelled at look " << at;
+    }
 }
