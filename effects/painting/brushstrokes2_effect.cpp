@@ -719,10 +719,16 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             tip = &tips[2];
             mult = 12;
         }
-        strokesInOrder.Finish();
-        takeFindings();
+        // Strokes that were not tested leave the error map and the miss counts as they
+        // were: the next ones are placed while they are still being laid, unless the
+        // painting itself is read first.
+        const bool errorsAnew = it == 5 || it == 10 || it == 15 || it == 50 || it == 200 || it == 400;
+        if (notCleared || errorsAnew || (!preview && it % 10 == 0 && HasEffectHost())) {
+            strokesInOrder.Finish();
+            takeFindings();
+        }
         if (doClear && it == 15) notCleared = true;
-        if (it == 5 || it == 10 || it == 15 || it == 50 || it == 200 || it == 400) computeErrors();
+        if (errorsAnew) computeErrors();
         rebuildWeights();
         const int BW = tip->w, BH = tip->h;
         const int64_t strokes = (static_cast<int64_t>(W) * H * iterStep / 48400) * mult;
