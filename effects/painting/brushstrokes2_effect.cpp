@@ -168,8 +168,9 @@ void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha
 }
 
 uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow) {
-    // Both ways on from a pixel's first draw are worked out before the draws that
-    // pick one are known, so no branch waits on the generator.
+    // Both ways on from a pixel's first draw, each with its choice, are worked out
+    // before the first draw picks one, so no branch waits on the generator and only
+    // the first draw's test lies on the chain from pixel to pixel.
     constexpr uint32_t a = 134775813u, a2 = a * a, c2 = a + 1u, a3 = a2 * a, c3 = a2 + a + 1u;
     const uint32_t limit = static_cast<uint32_t>(std::max(0, centreBelow));
     uint32_t s = seed;
@@ -177,11 +178,13 @@ uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int
         for (int bx = x0; bx < x1; ++bx) {
             const uint32_t first = s * a + 1u;
             const uint32_t pickShort = s * a2 + c2, pickLong = s * a3 + c3;
+            const bool centreShort = static_cast<uint32_t>((static_cast<uint64_t>(pickShort) * 150u) >> 32) < limit;
+            const bool centreLong = static_cast<uint32_t>((static_cast<uint64_t>(pickLong) * 150u) >> 32) < limit;
+            const uint32_t afterShort = centreShort ? pickShort : pickShort * a3 + c3;
+            const uint32_t afterLong = centreLong ? pickLong : pickLong * a3 + c3;
             const uint32_t offset =
                 static_cast<uint32_t>((static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
-            const uint32_t pickSeed = offset % 3 == 0 ? pickLong : pickShort;
-            const uint32_t pick = static_cast<uint32_t>((static_cast<uint64_t>(pickSeed) * 150u) >> 32);
-            s = pick < limit ? pickSeed : pickSeed * a3 + c3;
+            s = offset % 3 == 0 ? afterLong : afterShort;
         }
     return s;
 }
