@@ -21,7 +21,8 @@ BoxOrderedPaintQueue::~BoxOrderedPaintQueue() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
+    progress_.notify_all();
     helpers_.reset();  // waits for the helpers, or takes them back when they never started
 }
 
@@ -32,8 +33,8 @@ void BoxOrderedPaintQueue::Add(const QRect& box, std::function<void()> job) {
         jobs_.push_back({box, std::move(job)});
         ++added_;
         pending = jobs_.size();
+        if (idleRunners_ > 0) work_.notify_one();
     }
-    changed_.notify_all();
     if (pending > kMaxPending) WaitDone(added_ - static_cast<int64_t>(kMaxPending / 2));
 }
 
@@ -61,6 +62,7 @@ bool BoxOrderedPaintQueue::RunOne(std::unique_lock<std::mutex>& lock, int64_t be
         for (size_t j = 0; j < k && free; ++j) free = jobs_[j].done || !jobs_[j].box.intersects(job.box);
         if (!free) continue;
         job.started = true;
+        if (idleRunners_ > 0) work_.notify_one();
         lock.unlock();
         job.run();  // the deque keeps the job in place while others are added or leave
         lock.lock();
@@ -70,7 +72,9 @@ bool BoxOrderedPaintQueue::RunOne(std::unique_lock<std::mutex>& lock, int64_t be
             jobs_.pop_front();
             ++done_;
         }
-        changed_.notify_all();
+        // A job that ended may free later ones for a sleeping runner.
+        if (idleRunners_ > 0) work_.notify_one();
+        if (adderWaiting_) progress_.notify_all();
         return true;
     }
     return false;
@@ -79,13 +83,21 @@ bool BoxOrderedPaintQueue::RunOne(std::unique_lock<std::mutex>& lock, int64_t be
 void BoxOrderedPaintQueue::WaitDone(int64_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (done_ < count && !stop_)
-        if (!RunOne(lock, count)) changed_.wait(lock);
+        if (!RunOne(lock, count)) {
+            adderWaiting_ = true;
+            progress_.wait(lock);
+            adderWaiting_ = false;
+        }
 }
 
 void BoxOrderedPaintQueue::HelperLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_)
-        if (!RunOne(lock, std::numeric_limits<int64_t>::max())) changed_.wait(lock);
+        if (!RunOne(lock, std::numeric_limits<int64_t>::max())) {
+            ++idleRunners_;
+            work_.wait(lock);
+            --idleRunners_;
+        }
 }
 
 } // namespace tq

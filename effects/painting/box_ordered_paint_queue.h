@@ -54,7 +54,12 @@ private:
     void HelperLoop();
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Runners sleep on `work_` and are woken one at a time: by a new job, or by a
+    // runner that took a job while others slept (the next may find another). The
+    // adding thread sleeps on `progress_`, woken whenever a job ends.
+    std::condition_variable work_, progress_;
+    int idleRunners_ = 0;
+    bool adderWaiting_ = false;
     std::deque<Job> jobs_;  // job number done_ first; done ones leave from the front
     int64_t added_ = 0, done_ = 0;
     bool stop_ = false;

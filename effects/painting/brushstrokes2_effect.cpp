@@ -7,13 +7,15 @@
 // light sharpening, a saturation change and the picture's alpha finish the result.
 #include "effects/painting/brushstrokes2_effect.h"
 
-#include "effects/painting/ordered_paint_queue.h"
+#include "effects/painting/box_ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
 #include "gfx/main_thread.h"
+#include "gfx/parallel.h"
+#include "gfx/processor_features.h"
 #include "gfx/random.h"
 #include "gfx/rounding.h"
 
@@ -21,12 +23,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -79,10 +85,56 @@ inline uint32_t OffsetColour(uint32_t c, int j) {
     return MakePix(255, ClampByte(PixR(c) + j), ClampByte(PixG(c) + j), ClampByte(PixB(c) + j));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// v div 255 for 0 <= v <= 65025, in 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i Div255Words(__m256i v) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+}
+// StampBlend on 16-bit lanes: old d, colour c, tip alpha a, opacity op (keep = 255 - op).
+__attribute__((target("avx2"), always_inline)) inline __m256i StampBlendWords(__m256i d, __m256i c, __m256i a,
+                                                                            __m256i opv, __m256i keepv) {
+    const __m256i c1 = Div255Words(_mm256_add_epi16(_mm256_mullo_epi16(c, a),
+                                                    _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+    return Div255Words(_mm256_add_epi16(_mm256_mullo_epi16(d, keepv), _mm256_mullo_epi16(c1, opv)));
+}
+// BlendStampRow over the whole blocks of eight pixels of the row; returns how many
+// pixels it did.
+__attribute__((target("avx2"))) int BlendStampEights(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha,
+                                                     int n, int op) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opv = _mm256_set1_epi16(static_cast<int16_t>(op));
+    const __m256i keepv = _mm256_set1_epi16(static_cast<int16_t>(255 - op));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        int64_t a8;
+        std::memcpy(&a8, alpha + i, 8);
+        if (a8 == 0) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i));
+        // Each pixel's alpha in all four of its bytes.
+        const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(a8), _mm_cvtsi64_si128(a8));
+        const __m256i a = _mm256_set_m128i(_mm_unpackhi_epi16(a16, a16), _mm_unpacklo_epi16(a16, a16));
+        const __m256i lo = StampBlendWords(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(c, zero),
+                                           _mm256_unpacklo_epi8(a, zero), opv, keepv);
+        const __m256i hi = StampBlendWords(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(c, zero),
+                                           _mm256_unpackhi_epi8(a, zero), opv, keepv);
+        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque);
+        const __m256i untouched = _mm256_cmpeq_epi32(a, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), _mm256_blendv_epi8(out, d, untouched));
+    }
+    return i;
+}
+const bool kEightBlend = ProcessorHasAvx2();
+#endif
+
 } // namespace
 
 void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op) {
     int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kEightBlend) i = BlendStampEights(dest, colours, alpha, n, op);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
     const __m128i opv = _mm_set1_epi16(static_cast<int16_t>(op)), keepv = _mm_set1_epi16(static_cast<int16_t>(255 - op));
@@ -115,6 +167,28 @@ void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha
         if (alpha[i] != 0) dest[i] = StampBlend(colours[i], dest[i], alpha[i], op);
 }
 
+uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow) {
+    // Both ways on from a pixel's first draw, each with its choice, are worked out
+    // before the first draw picks one, so no branch waits on the generator and only
+    // the first draw's test lies on the chain from pixel to pixel.
+    constexpr uint32_t a = 134775813u, a2 = a * a, c2 = a + 1u, a3 = a2 * a, c3 = a2 + a + 1u;
+    const uint32_t limit = static_cast<uint32_t>(std::max(0, centreBelow));
+    uint32_t s = seed;
+    for (int by = y0; by < y1; ++by)
+        for (int bx = x0; bx < x1; ++bx) {
+            const uint32_t first = s * a + 1u;
+            const uint32_t pickShort = s * a2 + c2, pickLong = s * a3 + c3;
+            const bool centreShort = static_cast<uint32_t>((static_cast<uint64_t>(pickShort) * 150u) >> 32) < limit;
+            const bool centreLong = static_cast<uint32_t>((static_cast<uint64_t>(pickLong) * 150u) >> 32) < limit;
+            const uint32_t afterShort = centreShort ? pickShort : pickShort * a3 + c3;
+            const uint32_t afterLong = centreLong ? pickLong : pickLong * a3 + c3;
+            const uint32_t offset =
+                static_cast<uint32_t>((static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
+            s = offset % 3 == 0 ? afterLong : afterShort;
+        }
+    return s;
+}
+
 void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
@@ -122,7 +196,11 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     if (src.isNull()) return;
     const int W = src.width(), H = src.height();
     if (W < 10 || H < 10 || dest.width() != W || dest.height() != H) return;
-    auto S = [&src](int x, int y) { return ConstRow(src, y)[x]; };
+    const uchar* const srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    auto S = [srcBits, srcStride](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(srcBits + srcStride * y)[x];
+    };
 
     bool hasAlpha = false;
     for (int y = 0; y < H && !hasAlpha; ++y) {
@@ -233,6 +311,10 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     CheckCancellation();
     MarkPhase(QStringLiteral("brushes"));
 
+    // A few runners: a stroke's box is large beside the picture a preview paints, and the
+    // strokes of one iteration crowd where the error is.
+    const int runners = std::clamp(EffectThreadCount() - 1, 1, 3);
+
     // Underpainting on a blank canvas: coarse faint strokes at half size.
     if (doClear) {
         int uw = W / 2, uh = H / 2;
@@ -247,6 +329,41 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             RowWriter urows(U);
             const int BW = tip->w, BH = tip->h;
             const uint8_t* A = tip->alpha.data();
+            // The tip pixels of a stamp at (px, py) that take paint, each with its draws.
+            auto forEachPaintedPixel = [&](int px, int py, auto&& pixel) {
+                const int by0 = std::max(0, -py), by1 = std::min(BH, uh - py);
+                const int bx0 = std::max(0, -px), bx1 = std::min(BW, uw - px);
+                for (int by = by0; by < by1; ++by) {
+                    const int Y = py + by;
+                    const uint8_t* arow = A + by * BW;
+                    for (int bx = bx0; bx < bx1; ++bx) {
+                        const int X = px + bx;
+                        if (hasAlpha && PixA(S(std::clamp(2 * X, 0, W - 1), std::clamp(2 * Y, 0, H - 1))) == 0) continue;
+                        if (arow[bx] != 0) pixel(bx, by, X, Y, arow[bx]);
+                    }
+                }
+            };
+            // A stroke of the underpainting: its colour, opacity, and per stamp where it
+            // goes and the generator's state before its pixels' draws. The strokes are
+            // laid in order wherever their boxes meet, beside the loop, which only steps
+            // the generator past the pixels' draws.
+            struct UnderStroke {
+                uint32_t colour = 0;
+                int op = 0;
+                std::vector<std::pair<int, int>> at;
+                std::vector<uint32_t> seeds;
+            };
+            auto layUnderStroke = [&](const UnderStroke& u) {
+                for (size_t k = 0; k < u.at.size(); ++k) {
+                    LcgRandom r{u.seeds[k]};
+                    forEachPaintedPixel(u.at[k].first, u.at[k].second, [&](int bx, int by, int X, int Y, int ba) {
+                        const int j = r.Next(bx + by + 1) % 3 == 0 ? -r.Next(10) : 15;
+                        uint32_t& d = urows(Y)[X];
+                        d = StampBlend(OffsetColour(u.colour, j), d, ba, u.op);
+                    });
+                }
+            };
+            BoxOrderedPaintQueue underInOrder(runners);
             for (int gy = 0; gy <= uh / 40; ++gy) {
                 if (gy % 4 == 0) {
                     CheckCancellation();
@@ -259,33 +376,42 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                                     std::clamp(BW / 2 + cx / 2, 1, W - 2)]
                                   .angle;
                     float drift = static_cast<float>(rng.NextReal() * 0.005 - 0.0025);
-                    const int op = std::clamp(rng.Next(P5 / 10) + 15, 0, 255);
-                    const uint32_t C = S(std::clamp((BW / 2 + cx) * 2, 0, W - 1), std::clamp((BH / 2 + cy) * 2, 0, H - 1));
-                    if (hasAlpha && PixA(C) == 0) continue;
+                    auto stroke = std::make_shared<UnderStroke>();
+                    stroke->op = std::clamp(rng.Next(P5 / 10) + 15, 0, 255);
+                    stroke->colour = S(std::clamp((BW / 2 + cx) * 2, 0, W - 1), std::clamp((BH / 2 + cy) * 2, 0, H - 1));
+                    if (hasAlpha && PixA(stroke->colour) == 0) continue;
                     const int steps = rng.Next((uw + uh) / 128) + 10 + rng.Next(20);
+                    int left = cx, top = cy, right = cx, bottom = cy;
                     for (int t = 0; t <= steps; ++t) {
                         const int px = cx + static_cast<int>(std::floor(t * std::cos(a)));
                         const int py = cy + static_cast<int>(std::floor(t * std::sin(a)));
                         if (rng.Next(100) >= 75) drift += static_cast<float>(rng.NextReal() * 0.003 - 0.0015);
                         a += drift;
-                        for (int by = 0; by < BH; ++by) {
-                            const int Y = py + by;
-                            if (Y < 0 || Y >= uh) continue;
-                            uint32_t* urow = urows(Y);
-                            for (int bx = 0; bx < BW; ++bx) {
-                                const int X = px + bx;
-                                if (X < 0 || X >= uw) continue;
-                                if (hasAlpha && PixA(S(std::clamp(2 * X, 0, W - 1), std::clamp(2 * Y, 0, H - 1))) == 0)
-                                    continue;
-                                const int ba = A[by * BW + bx];
-                                if (ba == 0) continue;
-                                const int j = rng.Next(bx + by + 1) % 3 == 0 ? -rng.Next(10) : 15;
-                                urow[X] = StampBlend(OffsetColour(C, j), urow[X], ba, op);
-                            }
-                        }
+                        stroke->at.push_back({px, py});
+                        stroke->seeds.push_back(rng.seed);
+                        // Each painted pixel draws below bx + by + 1, and once more when
+                        // that draw is a multiple of 3.
+                        constexpr uint32_t mul = 134775813u;
+                        uint32_t seed = rng.seed;
+                        forEachPaintedPixel(px, py, [&seed](int bx, int by, int, int, int) {
+                            const uint32_t first = seed * mul + 1u;
+                            const uint32_t offset = static_cast<uint32_t>(
+                                (static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
+                            seed = offset % 3 == 0 ? first * mul + 1u : first;
+                        });
+                        rng.seed = seed;
+                        left = std::min(left, px);
+                        top = std::min(top, py);
+                        right = std::max(right, px);
+                        bottom = std::max(bottom, py);
                     }
+                    const QRect box =
+                        QRect(QPoint(left, top), QPoint(right + BW - 1, bottom + BH - 1)).intersected(QRect(0, 0, uw, uh));
+                    if (box.isEmpty()) continue;
+                    underInOrder.Add(box, [&layUnderStroke, stroke] { layUnderStroke(*stroke); });
                 }
             }
+            underInOrder.Finish();
         }
         CheckCancellation();
         {
@@ -363,30 +489,105 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         maxTipW = std::max(maxTipW, t.w);
         maxTipH = std::max(maxTipH, t.h);
     }
+    const size_t stampArea = static_cast<size_t>(maxTipW) * maxTipH;
     const size_t capacity = std::min<size_t>(static_cast<size_t>(W) * H, static_cast<size_t>(200) * maxTipW * maxTipH);
-    std::vector<TouchedPixel> touched;
-    touched.reserve(capacity);
     std::vector<uint8_t> marked(static_cast<size_t>(W) * H, 0);
     MarkPhase(QStringLiteral("errmap"));
 
+    // The colour draws of one stroke: from the generator's state `seed`, for the tip
+    // pixels inside the picture with the tip at (X0, Y0).
+    struct ColourDraws {
+        const Tip* tip = nullptr;
+        int X0 = 0, Y0 = 0, bias = 0;
+        uint32_t seed = 0, centreColour = 0;
+    };
     // A stroke as the loop hands it over: where its stamps go and in what colours.
+    // The colours are drawn from the generator where the tip lies at the stroke's
+    // start; tip pixels outside the picture there keep the colours an earlier stroke
+    // left. The stroke makes them itself while it is painted: `base` (when given) as
+    // the colours were before `draws`, then each of `draws` in turn, the last its own.
+    // The loop only steps the generator past them.
     struct StrokeJob {
-        std::vector<uint32_t> colours;  // per tip pixel
+        std::shared_ptr<const std::vector<uint32_t>> base;
+        std::vector<ColourDraws> draws;
         std::vector<std::pair<int, int>> path;
         const Tip* tip = nullptr;
         int op = 0, Cx = 0, Cy = 0;
         bool notCleared = false, centreIn = false;
+        // What the keep test found, for the loop to take into the error map and the
+        // cells' miss counts in stroke order once the iteration's strokes have run.
+        enum class Outcome { Untested, Kept, TakenBack } outcome = Outcome::Untested;
+        std::vector<std::pair<int, int64_t>> cellChanges;  // cell, error change
     };
-    // Lays a stroke and keeps it or takes it back: the strokes run in order on a
-    // helper while the loop draws the next ones (their places, colours and paths
-    // never depend on the painting; the error map they change is read only between
-    // iterations, after they have all run).
-    auto paintStroke = [&](const StrokeJob& j) {
+    // The colours of tip pixels [bx0, bx1) x [by0, by1) (those inside the picture) for a
+    // stroke whose tip starts at (X0, Y0), drawn from `r`.
+    const int P3Share = P3 / 5 + 80;
+    auto drawColours = [&](LcgRandom& r, const Tip& t, int X0, int Y0, int bias, uint32_t centreColour,
+                           uint32_t* out) {
+        const int BW = t.w, BH = t.h;
+        const int bx0 = std::max(0, -X0), bx1 = std::min(BW, W - X0);
+        const int by0 = std::max(0, -Y0), by1 = std::min(BH, H - Y0);
+        for (int by = by0; by < by1; ++by) {
+            const int Y = Y0 + by;
+            for (int bx = bx0; bx < bx1; ++bx) {
+                const int X = X0 + bx;
+                const int j = r.Next(bx + by + 1) % 3 == 0 ? -r.Next(20) : 25;
+                uint32_t c;
+                if (r.Next(150) + bias < P3Share) {
+                    c = centreColour;
+                } else if (r.Next(100) < P3) {
+                    const int ox = r.Next(7) - 3;
+                    const int oy = r.Next(7) - 3;
+                    c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
+                } else {
+                    const int ox = r.Next(3) - 1;
+                    const int oy = r.Next(3) - 1;
+                    c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
+                }
+                out[static_cast<size_t>(by) * BW + bx] = OffsetColour(c, j);
+            }
+        }
+    };
+    // What a running stroke needs for itself; kept for the next stroke on any runner.
+    struct StrokeScratch {
+        std::vector<TouchedPixel> touched;
+        std::vector<uint32_t> colours;
+        std::vector<int64_t> cellSums;
+    };
+    std::mutex scratchMutex;
+    std::vector<std::unique_ptr<StrokeScratch>> spareScratch;
+    auto takeScratch = [&] {
+        std::lock_guard<std::mutex> lock(scratchMutex);
+        if (spareScratch.empty()) return std::make_unique<StrokeScratch>();
+        std::unique_ptr<StrokeScratch> s = std::move(spareScratch.back());
+        spareScratch.pop_back();
+        return s;
+    };
+    auto giveScratch = [&](std::unique_ptr<StrokeScratch> s) {
+        std::lock_guard<std::mutex> lock(scratchMutex);
+        spareScratch.push_back(std::move(s));
+    };
+
+    // Lays a stroke and keeps it or takes it back. The strokes run in order wherever
+    // their boxes meet, on helpers while the loop draws the next ones (their places,
+    // colours and paths never depend on the painting). A stroke reads and writes the
+    // painting and the first-touch marks only inside its box; the error map and the
+    // miss counts it changes are read only between iterations, after all have run.
+    auto paintStroke = [&](StrokeJob& j, const QRect& box) {
         const int BW = j.tip->w, BH = j.tip->h;
         const uint8_t* A = j.tip->alpha.data();
-        const int op = j.op, Cx = j.Cx, Cy = j.Cy;
-        const bool notCleared = j.notCleared, centreIn = j.centreIn;
+        const int op = j.op;
+        const bool notCleared = j.notCleared;
+        std::unique_ptr<StrokeScratch> scratch = takeScratch();
+        std::vector<TouchedPixel>& touched = scratch->touched;
         touched.clear();
+        if (j.base) scratch->colours.assign(j.base->begin(), j.base->end());
+        else scratch->colours.resize(stampArea);
+        for (const ColourDraws& d : j.draws) {
+            LcgRandom r{d.seed};
+            drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, scratch->colours.data());
+        }
+        const uint32_t* colours = scratch->colours.data();
         for (const auto& [px, py] : j.path) {
             const int by0 = std::max(0, -py), by1 = std::min(BH, H - py);
             const int bx0 = std::max(0, -px), bx1 = std::min(BW, W - px);
@@ -395,19 +596,34 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 uint32_t* drow = rows(Y);
                 const uint32_t* srow = ConstRow(src, Y);
                 const uint8_t* arow = A + by * BW;
-                const uint32_t* crow = &j.colours[static_cast<size_t>(by) * BW];
+                const uint32_t* crow = colours + static_cast<size_t>(by) * BW;
                 if (!hasAlpha) {
                     // The first touch of a pixel keeps its colour before the blend.
-                    if (notCleared)
-                        for (int bx = bx0; bx < bx1; ++bx) {
-                            if (arow[bx] == 0) continue;
-                            const int X = px + bx;
-                            uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
-                            if (!m && touched.size() < capacity) {
-                                m = 1;
-                                touched.push_back({X, Y, drow[X]});
+                    if (notCleared) {
+                        // Mostly every pixel of a stamp was touched by the one before.
+                        uint8_t* mrow = marked.data() + static_cast<size_t>(Y) * W + px;
+                        auto touch = [&](int bx) {
+                            if (arow[bx] == 0 || mrow[bx] != 0 || touched.size() >= capacity) return;
+                            mrow[bx] = 1;
+                            touched.push_back({px + bx, Y, drow[px + bx]});
+                        };
+                        int bx = bx0;
+#if defined(__SSE2__)
+                        const __m128i zero = _mm_setzero_si128();
+                        for (; bx + 16 <= bx1; bx += 16) {
+                            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(arow + bx));
+                            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mrow + bx));
+                            // Tip pixels that lay paint where no mark is yet.
+                            unsigned fresh = static_cast<unsigned>(
+                                _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(m, zero))));
+                            while (fresh != 0) {
+                                touch(bx + __builtin_ctz(fresh));
+                                fresh &= fresh - 1;
                             }
                         }
+#endif
+                        for (; bx < bx1; ++bx) touch(bx);
+                    }
                     if (bx1 > bx0) BlendStampRow(drow + px + bx0, crow + bx0, arow + bx0, bx1 - bx0, op);
                     continue;
                 }
@@ -438,25 +654,63 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             }
             const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) ||
                               (!doClear && ea <= 18 * static_cast<int64_t>(touched.size()));
-            const int centreCell = centreIn ? (Cy / 32) * cols + Cx / 32 : -1;
             if (keep) {
+                // The error change per cell of the box.
+                const int cx0 = box.left() / 32, cy0 = box.top() / 32;
+                const int bcols = box.right() / 32 - cx0 + 1, brows = box.bottom() / 32 - cy0 + 1;
+                std::vector<int64_t>& sums = scratch->cellSums;
+                sums.assign(static_cast<size_t>(bcols) * brows, 0);
                 for (const TouchedPixel& p : touched) {
                     const uint32_t sp = S(p.x, p.y);
-                    int64_t& e = cellError[static_cast<size_t>(p.y / 32) * cols + p.x / 32];
-                    e = std::max<int64_t>(0, e + ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp));
+                    sums[static_cast<size_t>(p.y / 32 - cy0) * bcols + p.x / 32 - cx0] +=
+                        ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp);
                 }
-                if (centreCell >= 0) hits[centreCell] = 0;
+                j.cellChanges.clear();
+                for (int cy = 0; cy < brows; ++cy)
+                    for (int cx = 0; cx < bcols; ++cx)
+                        if (const int64_t d = sums[static_cast<size_t>(cy) * bcols + cx]; d != 0)
+                            j.cellChanges.push_back({(cy0 + cy) * cols + cx0 + cx, d});
+                j.outcome = StrokeJob::Outcome::Kept;
             } else {
                 for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
-                if (centreCell >= 0) ++hits[centreCell];
+                j.outcome = StrokeJob::Outcome::TakenBack;
             }
-            for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
-        } else {
-            for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
         }
+        for (const TouchedPixel& p : touched) marked[static_cast<size_t>(p.y) * W + p.x] = 0;
+        giveScratch(std::move(scratch));
+        j.path = {};
+        j.base = nullptr;
+        j.draws = {};
     };
-    std::vector<uint32_t> stampColours(static_cast<size_t>(maxTipW) * maxTipH, 0);
-    OrderedPaintQueue strokesInOrder;
+    // Takes the tested strokes' findings into the error map and the miss counts, in
+    // stroke order. The map holds each cell's exact sum of differences (every pixel a
+    // stroke changes is counted), so a cell's sum never falls below zero on the way
+    // and the strokes' changes may be added cell by cell.
+    std::vector<std::shared_ptr<StrokeJob>> ranStrokes;
+    auto takeFindings = [&] {
+        for (const std::shared_ptr<StrokeJob>& j : ranStrokes) {
+            if (j->outcome == StrokeJob::Outcome::Untested) continue;
+            const int centreCell = j->centreIn ? (j->Cy / 32) * cols + j->Cx / 32 : -1;
+            if (j->outcome == StrokeJob::Outcome::Kept) {
+                for (const auto& [cell, d] : j->cellChanges) cellError[cell] = std::max<int64_t>(0, cellError[cell] + d);
+                if (centreCell >= 0) hits[centreCell] = 0;
+            } else if (centreCell >= 0) {
+                ++hits[centreCell];
+            }
+        }
+        ranStrokes.clear();
+    };
+    // The colours left in the tip's place by the strokes so far are `stampColours`
+    // followed by `drawsSince`. A stroke whose tip lies wholly inside the picture covers
+    // all a later tip reads when the tips shrink in turn, as they do, and starts the
+    // list afresh. The list is folded into `stampColours` when it grows long.
+    std::shared_ptr<const std::vector<uint32_t>> stampColours =
+        std::make_shared<const std::vector<uint32_t>>(stampArea, 0u);
+    std::vector<ColourDraws> drawsSince;
+    bool drawsSinceWhole = false;  // the list starts with a whole tip inside the picture
+    constexpr size_t kMaxDrawsSince = 8;
+    const bool tipsShrink = tips[1].w * tips[1].h <= tips[0].w * tips[0].h && tips[2].w * tips[2].h <= tips[1].w * tips[1].h;
+    BoxOrderedPaintQueue strokesInOrder(runners);
 
     // Stroke loop.
     int mult = 1;
@@ -468,9 +722,16 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             tip = &tips[2];
             mult = 12;
         }
-        strokesInOrder.Finish();
+        // Strokes that were not tested leave the error map and the miss counts as they
+        // were: the next ones are placed while they are still being laid, unless the
+        // painting itself is read first.
+        const bool errorsAnew = it == 5 || it == 10 || it == 15 || it == 50 || it == 200 || it == 400;
+        if (notCleared || errorsAnew || (!preview && it % 10 == 0 && HasEffectHost())) {
+            strokesInOrder.Finish();
+            takeFindings();
+        }
         if (doClear && it == 15) notCleared = true;
-        if (it == 5 || it == 10 || it == 15 || it == 50 || it == 200 || it == 400) computeErrors();
+        if (errorsAnew) computeErrors();
         rebuildWeights();
         const int BW = tip->w, BH = tip->h;
         const int64_t strokes = (static_cast<int64_t>(W) * H * iterStep / 48400) * mult;
@@ -522,35 +783,31 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             const int op = std::clamp(P5 / 8 + rng.Next(P5 / 2 + it / 30), 1, 255);
 
             // Stamp colours, fixed for the whole stroke.
-            // (Tip pixels outside the picture keep the colours an earlier stroke left.)
             auto job = std::make_shared<StrokeJob>();
-            const uint32_t centreColour = S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1));
-            for (int by = 0; by < BH; ++by) {
-                const int Y = Y0 + by;
-                if (Y < 0 || Y >= H) continue;
-                for (int bx = 0; bx < BW; ++bx) {
-                    const int X = X0 + bx;
-                    if (X < 0 || X >= W) continue;
-                    const int j = rng.Next(bx + by + 1) % 3 == 0 ? -rng.Next(20) : 25;
-                    uint32_t c;
-                    if (rng.Next(150) + bias < P3 / 5 + 80) {
-                        c = centreColour;
-                    } else if (rng.Next(100) < P3) {
-                        const int ox = rng.Next(7) - 3;
-                        const int oy = rng.Next(7) - 3;
-                        c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
-                    } else {
-                        const int ox = rng.Next(3) - 1;
-                        const int oy = rng.Next(3) - 1;
-                        c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
-                    }
-                    stampColours[static_cast<size_t>(by) * BW + bx] = OffsetColour(c, j);
+            const ColourDraws own{tip, X0, Y0, bias, rng.seed, S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1))};
+            const bool whole = X0 >= 0 && Y0 >= 0 && X0 + BW <= W && Y0 + BH <= H;
+            rng.seed = SkipStampColourDraws(rng.seed, std::max(0, -X0), std::max(0, -Y0), std::min(BW, W - X0),
+                                            std::min(BH, H - Y0), P3Share - bias);
+            if (whole && tipsShrink) {
+                drawsSince.clear();
+                drawsSinceWhole = true;
+            } else if (drawsSince.size() >= kMaxDrawsSince) {
+                auto folded = std::make_shared<std::vector<uint32_t>>(*stampColours);
+                for (const ColourDraws& d : drawsSince) {
+                    LcgRandom r{d.seed};
+                    drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, folded->data());
                 }
+                stampColours = std::move(folded);
+                drawsSince.clear();
+                drawsSinceWhole = false;
             }
+            drawsSince.push_back(own);
+            if (!drawsSinceWhole) job->base = stampColours;
+            job->draws = drawsSince;
 
-            job->colours.assign(stampColours.begin(), stampColours.begin() + static_cast<size_t>(BW) * BH);
             // Path: the stamp positions (the painting draws nothing at random).
             job->path.reserve(static_cast<size_t>(L) + 1);
+            int left = X0, top = Y0, right = X0, bottom = Y0;
             for (int t = 0; t <= L; ++t) {
                 const int px = X0 + static_cast<int>(std::floor(t * std::cos(a)));
                 const int py = Y0 + static_cast<int>(std::floor(t * std::sin(a)));
@@ -561,6 +818,10 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 }
                 a += drift;
                 job->path.push_back({px, py});
+                left = std::min(left, px);
+                top = std::min(top, py);
+                right = std::max(right, px);
+                bottom = std::max(bottom, py);
             }
             job->tip = tip;
             job->op = op;
@@ -568,13 +829,17 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             job->centreIn = centreIn;
             job->Cx = Cx;
             job->Cy = Cy;
-            strokesInOrder.Add(QRect(), [&paintStroke, job] { paintStroke(*job); });
+            // Where its stamps reach inside the picture.
+            const QRect box = QRect(QPoint(left, top), QPoint(right + BW - 1, bottom + BH - 1)).intersected(QRect(0, 0, W, H));
+            if (box.isEmpty()) continue;
+            ranStrokes.push_back(job);
+            strokesInOrder.Add(box, [&paintStroke, job, box] { paintStroke(*job, box); });
         }
     }
     strokesInOrder.Finish();
+    takeFindings();
     field = {};
     marked = {};
-    touched = {};
 
     // Finish.
     CheckCancellation();

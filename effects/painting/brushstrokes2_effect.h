@@ -1,6 +1,6 @@
 #pragma once
-// Brushstrokes 2 (305): the values the effect derives from its parameters, and its
-// stamp blend over a row.
+// Brushstrokes 2 (305): the values the effect derives from its parameters, its stamp
+// blend over a row, and its way past a stroke's colour draws.
 #include <cstdint>
 
 namespace tq {
@@ -20,5 +20,12 @@ BrushStrokes2Settings BrushStrokes2SettingsFor(int p1, int p2, int p3, int p4);
 // with c1 = (c x alpha + d x (255 - alpha)) div 255 (c from colours[i], d the old
 // value), and alpha becomes 255.
 void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op);
+
+// The generator's state (seed * 134775813 + 1 per draw) after the draws that choose
+// the colours of the tip pixels [x0, x1) x [y0, y1), row by row, without making the
+// colours. Per pixel (x, y): an offset draw below x + y + 1, one more draw when that
+// is a multiple of 3; a choice below 150; when the choice is not below `centreBelow`
+// (the centre's colour is not taken), three more draws.
+uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow);
 
 } // namespace tq

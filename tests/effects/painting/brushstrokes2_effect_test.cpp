@@ -1,14 +1,20 @@
 // Brushstrokes 2 (305): parameter mapping, size limits, saturation finish,
 // transparency and repeatability.
 #include "effects/painting/brushstrokes2_effect.h"
+#include "core/picture_repository.h"
+#include "effects/effect_test_pictures.h"
 #include "effects/painting/painting_effects.h"
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
+#include "engine/fake_host.h"
+#include "gfx/exceptions.h"
 #include "gfx/image.h"
+#include "gfx/random.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 using namespace tq;
@@ -168,12 +174,12 @@ TEST(BrushStrokes2, FixedSeedRepeatsOtherSeedDiffers) {
 }
 
 // The row blend against the stated rule, pixel by pixel, on rows of every length up
-// to a few blocks, with untouched pixels (alpha 0) among touched ones and old pixels
-// that are not opaque.
+// to a few blocks of eight and of four, with untouched pixels (alpha 0) among touched
+// ones and old pixels that are not opaque.
 TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
     uint32_t seed = 5;
     auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
-    for (int n = 0; n <= 13; ++n)
+    for (int n = 0; n <= 27; ++n)
         for (const int op : {1, 77, 254, 255}) {
             std::vector<uint32_t> dest(n), colours(n);
             std::vector<uint8_t> alpha(n);
@@ -196,4 +202,82 @@ TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
             BlendStampRow(dest.data(), colours.data(), alpha.data(), n, op);
             EXPECT_EQ(dest, expected) << "n " << n << " op " << op;
         }
+}
+
+// Stepping past a stroke's colour draws leaves the generator where drawing them one
+// by one does: an offset draw below x + y + 1, another below 20 when it is a multiple
+// of 3, a choice below 150, and past the centre's share a draw below 100 and two
+// offsets. Whole tips of several shapes and parts of tips cut by the picture's edges
+// (an empty part draws nothing), both biases and shares from none to all.
+TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
+    struct Case {
+        int x0, y0, x1, y1, centreBelow;
+    };
+    const Case cases[] = {{0, 0, 1, 1, 90},   {0, 0, 3, 2, 0},     {0, 0, 7, 5, 150},  {0, 0, 38, 39, 40},
+                          {0, 0, 54, 56, 140}, {0, 0, 80, 80, -20}, {0, 0, 9, 4, 200},  {12, 0, 80, 80, 90},
+                          {0, 30, 54, 56, 50}, {5, 7, 20, 11, 100}, {10, 10, 10, 30, 90}, {0, 0, -4, 8, 90}};
+    for (const Case& c : cases)
+        for (const uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+            LcgRandom r{seed};
+            int centreTaken = 0, offsetExtra = 0, pixels = 0;
+            for (int y = c.y0; y < c.y1; ++y)
+                for (int x = c.x0; x < c.x1; ++x) {
+                    ++pixels;
+                    if (r.Next(x + y + 1) % 3 == 0) {
+                        r.Next(20);
+                        ++offsetExtra;
+                    }
+                    if (r.Next(150) < c.centreBelow) {
+                        ++centreTaken;
+                        continue;
+                    }
+                    r.Next(100);
+                    r.Next(7);
+                    r.Next(7);
+                }
+            EXPECT_EQ(SkipStampColourDraws(seed, c.x0, c.y0, c.x1, c.y1, c.centreBelow), r.seed)
+                << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " below " << c.centreBelow << " seed " << seed;
+            // The cases reach both ways of each choice where the part is big enough.
+            if (pixels >= 100 && c.centreBelow > 0 && c.centreBelow < 150) {
+                EXPECT_GT(centreTaken, 0);
+                EXPECT_LT(centreTaken, pixels);
+                EXPECT_GT(offsetExtra, 0);
+            }
+        }
+}
+
+// The window cancels the run at its n-th look: in the set-up, the underpainting, the
+// first strokes or deep in the loop, with strokes of both waiting and running then.
+// Every look after it is answered yes too; the run ends with the silent abort and
+// leaves nothing running behind it.
+TEST(BrushStrokes2, ARunCancelledAnywhereEndsWithTheSilentAbort) {
+    class CancellingHost : public tq::testing::FakeHost {
+    public:
+        explicit CancellingHost(int at) : at_(at) {}
+        bool GetCancel() override { return ++looks_ >= at_; }
+        int Looks() const { return looks_.load(); }
+
+    private:
+        int at_;
+        std::atomic<int> looks_{0};
+    };
+    CreateRepository();
+    const SharedPicture src = tq::testing::Photo("coffee.png", 200);
+    int looksOfAWholeRun = 0;
+    {
+        CancellingHost host(1 << 30);
+        host.eraseBackground = true;
+        host.current = src;
+        QImage dest = MakeSurface(src->width(), src->height());
+        Ollivander(src, dest, 50, 50, 50, 50, 50, false);
+        looksOfAWholeRun = host.Looks();
+    }
+    ASSERT_GT(looksOfAWholeRun, 100);
+    for (const int at : {1, 3, 6, 12, 25, looksOfAWholeRun / 8, looksOfAWholeRun / 3, looksOfAWholeRun - 2}) {
+        CancellingHost host(at);
+        host.eraseBackground = true;
+        host.current = src;
+        QImage dest = MakeSurface(src->width(), src->height());
+        EXPECT_THROW(Ollivander(src, dest, 50, 50, 50, 50, 50, false), EAbort) << "cancelled at look " << at;
+    }
 }

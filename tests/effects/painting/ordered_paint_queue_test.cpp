@@ -1,12 +1,18 @@
 // Paint jobs run in order on a helper while the caller goes on: what the caller
 // reads after settling a region, and the finished picture, are those of a plain loop
-// that runs every job where it is added.
+// that runs every job where it is added. The stamps the stochastic painter queues
+// change only pixels inside the boxes it queues them with.
 #include "effects/painting/ordered_paint_queue.h"
 
+#include "effects/painting/brush_stamps.h"
+#include "gfx/image.h"
+
+#include <QImage>
 #include <QRect>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +94,40 @@ TEST(OrderedPaintQueue, LeavingWithoutFinishingStopsBetweenJobs) {
     bool isPrefix = false;
     for (const std::vector<uint32_t>& p : prefixes) isPrefix = isPrefix || p == canvas;
     EXPECT_TRUE(isPrefix);
+}
+
+// Jobs over disjoint boxes may run at once (one on the helper, one on the caller
+// while it waits), so a queued stamp must change nothing outside the box it is queued
+// with: a solid square stamp at sizes, turns and centres inside the picture, on its
+// edges and beyond them, laid over a painting of one colour.
+TEST(OrderedPaintQueue, QueuedStampsChangeOnlyTheirBoxes) {
+    std::vector<uint8_t> alpha(64 * 64, 255);
+    const BrushStamp solid = MakeBrushStamp(std::move(alpha), 64);
+    constexpr int W = 90, H = 70;
+    constexpr uint32_t kPaint = 0xFF102030u, kColour = 0xFFE0C0A0u;
+    struct Case {
+        double cx, cy, size, angle;
+    };
+    const Case cases[] = {{45, 35, 20, 0},        {45.5, 35.7, 33, 0.785}, {0, 0, 40, 0.3},   {89.9, 69.9, 40, 2.0},
+                          {-10, 30, 40, 1.1},     {95, -8, 30, 0.6},       {45, 35, 3, 0.2},  {20.25, 60.75, 64, 3.9},
+                          {45, 35, 200, 0.785398}, {-200, 35, 40, 0},       {89, 35, 1, 0},    {10.5, 10.5, 57.5, 5.5}};
+    for (const Case& c : cases) {
+        QImage picture = MakeSurface(W, H);
+        picture.fill(kPaint);
+        const RowWriter rows(picture);
+        PaintStampOver(rows, W, H, solid, c.cx, c.cy, c.angle, c.size, 1.0, kColour);
+        const QRect box = StampOverBox(W, H, c.cx, c.cy, c.size);
+        int changed = 0, outside = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (ConstRow(picture, y)[x] != kPaint) {
+                    ++changed;
+                    if (!box.contains(x, y)) ++outside;
+                }
+        EXPECT_EQ(outside, 0) << c.cx << "," << c.cy << " size " << c.size << " angle " << c.angle;
+        // Stamps whose centre lies in the picture paint something there.
+        if (c.cx >= 0 && c.cy >= 0 && c.cx < W && c.cy < H && c.size >= 3) EXPECT_GT(changed, 0) << c.cx << "," << c.cy;
+    }
 }
 
 } // namespace
