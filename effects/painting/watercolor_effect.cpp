@@ -195,14 +195,15 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
     int64_t lastPush = NowMs();
     // The shapes are filled anti-aliased: from a thread outside the global pool every
     // fill would fan out over the pool, so they are painted on a pool thread that
-    // answers for this run. On a cleared canvas they are painted in order on a
-    // helper thread while this one chooses and measures the next washes, reading the
-    // painting only where every wash queued before is painted.
+    // answers for this run. On a cleared canvas they are painted in order on a helper
+    // thread while this one chooses and measures the next washes, reading the
+    // painting only where every wash queued before is painted (more helpers were
+    // slower on a busy machine: the washes of one run mostly overlap).
     const EffectContext run = ThreadEffectContext();
     RunOnPoolThread([&] {
         const AdoptedEffectContext adopted(run);
         std::unique_ptr<WashQueue> washes;
-        if (doClear) washes = std::make_unique<WashQueue>(dest, FillProbe());
+        if (doClear) washes = std::make_unique<WashQueue>(dest, 1, FillProbe());
         RowWriter shapeRows(shapeSurf);
         for (int i = 1; i <= shapeCount; ++i) {
             abortIfCancelled();

@@ -1,6 +1,7 @@
-// Washes painted on a helper thread in order: what the queuing thread reads after
-// settling a pixel, and the finished picture, are those of a plain loop that paints
-// every wash with one painter where it is queued.
+// Washes painted on helper threads in order wherever their boxes meet: what the
+// queuing thread reads after settling a pixel, and the finished picture, are those of
+// a plain loop that paints every wash with one painter where it is queued, for one
+// helper and for several.
 #include "effects/painting/wash_fill.h"
 
 #include "gfx/image.h"
@@ -61,7 +62,9 @@ void Dawdle(int steps) {
 
 uint32_t PixelAt(const QImage& image, const QPoint& at) { return ConstRow(image, at.y())[at.x()]; }
 
-TEST(WashQueue, ReadsAndPictureAreThoseOfOnePainterInOrder) {
+class WashQueueHelpers : public ::testing::TestWithParam<int> {};
+
+TEST_P(WashQueueHelpers, ReadsAndPictureAreThoseOfOnePainterInOrder) {
     const std::vector<Wash> washes = Washes(400);
     // The plain loop: the pixel read before each wash, then the finished picture.
     QImage plain = Canvas();
@@ -80,7 +83,7 @@ TEST(WashQueue, ReadsAndPictureAreThoseOfOnePainterInOrder) {
     std::atomic<int> probes{0};
     {
         // Every wash is painted a little slowly, so the helper lags behind the queue.
-        WashQueue queue(queued, [&probes] {
+        WashQueue queue(queued, GetParam(), [&probes] {
             probes.fetch_add(1);
             Dawdle(20000);
         });
@@ -97,7 +100,7 @@ TEST(WashQueue, ReadsAndPictureAreThoseOfOnePainterInOrder) {
     EXPECT_TRUE(queued == plain);
 }
 
-TEST(WashQueue, MoreWashesThanItHoldsAreAllPainted) {
+TEST_P(WashQueueHelpers, MoreWashesThanItHoldsAreAllPainted) {
     const std::vector<Wash> washes = Washes(3 * WashQueue::kCapacity + 5);
     QImage plain = Canvas();
     {
@@ -111,7 +114,7 @@ TEST(WashQueue, MoreWashesThanItHoldsAreAllPainted) {
     }
     QImage queued = Canvas();
     {
-        WashQueue queue(queued);
+        WashQueue queue(queued, GetParam());
         for (const Wash& wash : washes) queue.Add(wash.outline, wash.colour);
         queue.Finish();
     }
@@ -121,13 +124,15 @@ TEST(WashQueue, MoreWashesThanItHoldsAreAllPainted) {
 TEST(WashQueue, EndsWithWashesNotPainted) {
     QImage queued = Canvas();
     {
-        WashQueue queue(queued, [] {
+        WashQueue queue(queued, 2, [] {
             Dawdle(200000);
         });
         for (const Wash& wash : Washes(50)) queue.Add(wash.outline, wash.colour);
     }
     SUCCEED();  // no hang, no crash
 }
+
+INSTANTIATE_TEST_SUITE_P(OneAndThree, WashQueueHelpers, ::testing::Values(1, 3));
 
 } // namespace
 } // namespace tq
