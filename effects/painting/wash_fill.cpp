@@ -1,5 +1,8 @@
 #include "effects/painting/wash_fill.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,7 +29,8 @@ WashQueue::WashQueue(QImage& surface, int helpers, std::function<void()> probe)
       probe_(std::move(probe)),
       washes_(kCapacity) {
     ownPainter_ = std::make_unique<Painter>(bits_, width_, height_, bytesPerLine_, format_);
-    helpers_ = std::make_unique<PoolHelpers>(std::max(1, helpers), [this] { HelperLoop(); });
+    if (QThreadPool::globalInstance()->contains(QThread::currentThread()))
+        helpers_ = std::make_unique<PoolHelpers>(std::max(1, helpers), [this] { HelperLoop(); });
 }
 
 WashQueue::~WashQueue() {
@@ -50,7 +54,8 @@ void WashQueue::Add(const QPolygonF& outline, const QColor& colour) {
     wash.state.store(kQueued, std::memory_order_relaxed);
     ++added_;
     published_.store(added_, std::memory_order_release);
-    changed_.Notify();
+    if (helpers_) changed_.Notify();
+    else WaitPainted(added_ - 1);
 }
 
 void WashQueue::Settle(int x, int y) {

@@ -7,6 +7,9 @@
 // queuing thread reads the picture only where no queued wash may paint: Settle()
 // returns once every wash whose box holds the pixel is painted (it paints washes
 // itself while it waits: the helpers may never start on a busy pool).
+// A queue made on a thread outside the global pool paints every wash on that thread
+// as it is queued, with no helper: a painter there hands a large fill to the pool and
+// waits for it, which a helper holding a pool thread could keep waiting for ever.
 #include "gfx/parallel.h"
 
 #include <QColor>
@@ -30,6 +33,8 @@ public:
     // up to `helpers` helper threads. `probe`, when set, is called on the painting
     // thread before every wash (calls may come from several threads at once).
     explicit WashQueue(QImage& surface, int helpers = 1, std::function<void()> probe = {});
+    // True when washes are painted by helpers (the queue was made on a pool thread).
+    bool HasHelpers() const { return helpers_ != nullptr; }
     // Stops the helpers; washes not painted yet are dropped (call Finish() first).
     ~WashQueue();
     WashQueue(const WashQueue&) = delete;
