@@ -16,6 +16,7 @@
 #include "effects/painting/painting_support.h"
 #include "effects/painting/similarity_smooth.h"
 #include "effects/painting/source_alpha.h"
+#include "effects/painting/wash_fill.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -193,16 +195,15 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
     int64_t lastPush = NowMs();
     // The shapes are filled anti-aliased: from a thread outside the global pool every
     // fill would fan out over the pool, so they are painted on a pool thread that
-    // answers for this run.
+    // answers for this run. On a cleared canvas they are painted in order on a helper
+    // thread while this one chooses and measures the next washes, reading the
+    // painting only where every wash queued before is painted (more helpers were
+    // slower on a busy machine: the washes of one run mostly overlap).
     const EffectContext run = ThreadEffectContext();
     RunOnPoolThread([&] {
         const AdoptedEffectContext adopted(run);
-        QPainter destPainter;
-        if (doClear) {
-            destPainter.begin(&dest);
-            destPainter.setRenderHint(QPainter::Antialiasing, true);
-            destPainter.setPen(Qt::NoPen);
-        }
+        std::unique_ptr<WashQueue> washes;
+        if (doClear) washes = std::make_unique<WashQueue>(dest, 1, FillProbe());
         RowWriter shapeRows(shapeSurf);
         for (int i = 1; i <= shapeCount; ++i) {
             abortIfCancelled();
@@ -216,6 +217,7 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
                 for (int tr = 0; tr < 8; ++tr) {
                     const int x = rng.Next(w);
                     const int y = rng.Next(h);
+                    if (washes) washes->Settle(x, y);
                     const uint32_t s = srcAt(x, y), p = paintRows(y)[x];
                     const int d = ColorDistance(s, p);
                     if (d > best) {
@@ -273,11 +275,10 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
                 const int alpha = transparent ? RoundI(opacity * PixA(c)) : RoundI(opacity * 255.0);
                 const QColor colour(PixR(cu), PixG(cu), PixB(cu), alpha);
 
-                if (FillProbe()) FillProbe()();
                 if (doClear) {
-                    destPainter.setBrush(colour);
-                    destPainter.drawPolygon(polygon);
+                    washes->Add(polygon, colour);
                 } else {
+                    if (FillProbe()) FillProbe()();
                     const QRectF bounds = polygon.boundingRect();
                     const int x0 = std::max(0, static_cast<int>(std::floor(bounds.left())));
                     const int x1 = std::min(w - 1, static_cast<int>(std::ceil(bounds.right())));
@@ -340,11 +341,13 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
                 // Display.
                 if (preview) {
                     if (i % std::max(1, shapeCount / 20) == 0) {
+                        if (washes) washes->Finish();
                         if (layerMode) CopyIntoSurface(dest, workBuf);
                         SafeUpdatePreview(&dest, RoundI(static_cast<double>(i) / shapeCount * 75.0));
                     }
                 } else if (NowMs() - lastPush >= 201) {
                     if (HasEffectHost()) {
+                        if (washes) washes->Finish();
                         const SharedPicture snap = MakeImage((layerMode ? workBuf : dest).copy());
                         const int pct = RoundI(static_cast<double>(i) / shapeCount * 75.0);
                         if (snap) Queue([snap, pct] { ShowEffectImage(snap, pct); });
@@ -360,6 +363,7 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
                 logMark += 15;
             }
         }
+        if (washes) washes->Finish();
     });
     DebugLogFmt("CS.Main: complete paths=%d/%d phase=%dms total=%dms", paths, plannedPaths,
                 static_cast<int>(NowMs() - mainTick), static_cast<int>(NowMs() - startTick));

@@ -11,7 +11,8 @@ namespace tq {
 int SpokeColorDistance(uint32_t a, uint32_t b);
 
 // Called on the painting thread just before every wash is filled (for tests that
-// check which thread paints); none by default. Set it while no run is going.
+// check which thread paints; washes over disjoint parts may be filled on two threads
+// at once); none by default. Set it while no run is going.
 void SetWatercolorFillProbe(std::function<void()> probe);
 
 } // namespace tq

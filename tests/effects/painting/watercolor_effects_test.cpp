@@ -20,6 +20,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <functional>
 #include <set>
@@ -206,15 +207,15 @@ TEST(Watercolor, WashesAreFilledOnAGlobalPoolThread) {
         host.eraseBackground = erase;
         host.current = Photo("coffee.png", 64);
         FixedSeedScope seed(21);
-        int fills = 0, onPool = 0;
+        std::atomic<int> fills{0}, onPool{0};  // washes over disjoint parts may be painted at once
         SetWatercolorFillProbe([&] {
             ++fills;
             onPool += QThreadPool::globalInstance()->contains(QThread::currentThread());
         });
         RunEffect(300, Photo("chelsea.png", 64), {1, 40, 40, 100, 0});
         SetWatercolorFillProbe({});
-        EXPECT_GT(fills, 100);
-        EXPECT_EQ(onPool, fills);
+        EXPECT_GT(fills.load(), 100);
+        EXPECT_EQ(onPool.load(), fills.load());
     }
     pool->setMaxThreadCount(threads);
 }
