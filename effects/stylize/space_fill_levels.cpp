@@ -160,7 +160,9 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
         }
         const auto pick = [&](int k, int segment) {
             if (IsEffectCancelled()) return false;
-            uint32_t& state = chainState[k];
+            // The chain's state in a local of this thread: the states of all chains share
+            // a cache line, which would pass between the picking threads at every draw.
+            uint32_t state = chainState[k];
             std::vector<SFDCandidate>& buf = workerCands[k];
             const int end = std::min(shareOf(k), (segment + 1) * kSegment);
             for (int i = segment * kSegment; i < end; ++i) {
@@ -168,6 +170,7 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
                 ctx.PickSeed(150, state, t.X, t.Y, half, contourFrac);
                 t.Score = randomOrientation ? SFDContext::RngFloat(state) * sym : 0.0f;
             }
+            chainState[k] = state;
             picked[k] = end;
             return true;
         };

@@ -14,26 +14,29 @@ void SpaceFillSeedChains::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (failed_) return;
-        const bool picking = !picks_.empty();
-        if (!picking && evaluations_.empty()) {
+        if (picks_.empty()) {
             // Nothing queued: done when nobody runs a segment, else it may queue more.
             if (running_ == 0) return;
             changed_.wait(lock);
             continue;
         }
-        std::deque<std::pair<int, int>>& queue = picking ? picks_ : evaluations_;
-        const auto [chain, segment] = queue.front();
-        queue.pop_front();
+        const auto [chain, segment] = picks_.front();
+        picks_.pop_front();
         ++running_;
         lock.unlock();
-        bool picked = false;
         try {
-            if (picking)
-                picked = pick_(chain, segment);
-            else
+            if (pick_(chain, segment)) {
+                if (segment + 1 < segments_[chain]) {
+                    lock.lock();
+                    picks_.emplace_back(chain, segment + 1);
+                    changed_.notify_one();
+                    lock.unlock();
+                }
+                // The segment's seeds are still in this thread's cache.
                 evaluate_(chain, segment);
+            }
         } catch (...) {
-            lock.lock();
+            if (!lock.owns_lock()) lock.lock();
             --running_;
             failed_ = true;
             changed_.notify_all();
@@ -41,10 +44,6 @@ void SpaceFillSeedChains::Work() {
         }
         lock.lock();
         --running_;
-        if (picked) {
-            evaluations_.emplace_back(chain, segment);
-            if (segment + 1 < segments_[chain]) picks_.emplace_back(chain, segment + 1);
-        }
         changed_.notify_all();
     }
 }

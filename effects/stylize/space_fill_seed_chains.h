@@ -26,9 +26,11 @@ public:
     SpaceFillSeedChains(const SpaceFillSeedChains&) = delete;
     SpaceFillSeedChains& operator=(const SpaceFillSeedChains&) = delete;
 
-    // Takes part until every segment is done. Picks go before evaluations, so the
-    // chains, the only serial part, keep moving. The first exception thrown by a pick
-    // or an evaluation ends the work of every taker; the thread that met it gets it.
+    // Takes part until every segment is done. A taker picks a segment, queues the
+    // chain's next one for any free taker, so the chains (the only serial part) keep
+    // moving, and evaluates the segment it picked while its seeds are in its cache.
+    // The first exception thrown by a pick or an evaluation ends the work of every
+    // taker; the thread that met it gets it.
     void Work();
 
 private:
@@ -37,7 +39,7 @@ private:
     std::function<void(int, int)> evaluate_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::pair<int, int>> picks_, evaluations_;
+    std::deque<std::pair<int, int>> picks_;
     int running_ = 0;
     bool failed_ = false;
 };
