@@ -7,44 +7,65 @@ SpaceFillSeedChains::SpaceFillSeedChains(std::vector<int> segmentsPerChain, std:
                                          std::function<void(int, int)> evaluate)
     : segments_(std::move(segmentsPerChain)), pick_(std::move(pick)), evaluate_(std::move(evaluate)) {
     for (int k = 0; k < static_cast<int>(segments_.size()); ++k)
-        if (segments_[k] > 0) picks_.emplace_back(k, 0);
+        if (segments_[k] > 0) unstarted_.push_back(k);
 }
 
 void SpaceFillSeedChains::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
+    const auto fail = [&] {
+        if (!lock.owns_lock()) lock.lock();
+        --running_;
+        failed_ = true;
+        changed_.notify_all();
+    };
     for (;;) {
         if (failed_) return;
-        if (picks_.empty()) {
-            // Nothing queued: done when nobody runs a segment, else it may queue more.
-            if (running_ == 0) return;
-            changed_.wait(lock);
+        if (!unstarted_.empty()) {
+            // A chain of its own, picked to its end; its segments go to whoever is free.
+            const int chain = unstarted_.front();
+            unstarted_.pop_front();
+            ++running_;
+            for (int segment = 0; segment < segments_[chain]; ++segment) {
+                lock.unlock();
+                bool picked = false;
+                try {
+                    picked = pick_(chain, segment);
+                } catch (...) {
+                    fail();
+                    throw;
+                }
+                lock.lock();
+                if (!picked || failed_) break;
+                evaluations_.emplace_back(chain, segment);
+                if (waiting_ > 0) changed_.notify_one();
+            }
+            --running_;
             continue;
         }
-        const auto [chain, segment] = picks_.front();
-        picks_.pop_front();
-        ++running_;
-        lock.unlock();
-        try {
-            if (pick_(chain, segment)) {
-                if (segment + 1 < segments_[chain]) {
-                    lock.lock();
-                    picks_.emplace_back(chain, segment + 1);
-                    changed_.notify_one();
-                    lock.unlock();
-                }
-                // The segment's seeds are still in this thread's cache.
+        if (!evaluations_.empty()) {
+            const auto [chain, segment] = evaluations_.front();
+            evaluations_.pop_front();
+            ++running_;
+            lock.unlock();
+            try {
                 evaluate_(chain, segment);
+            } catch (...) {
+                fail();
+                throw;
             }
-        } catch (...) {
-            if (!lock.owns_lock()) lock.lock();
+            lock.lock();
             --running_;
-            failed_ = true;
-            changed_.notify_all();
-            throw;
+            continue;
         }
-        lock.lock();
-        --running_;
-        changed_.notify_all();
+        // Nothing queued: done when nobody runs a chain or a segment, else one may
+        // queue more.
+        if (running_ == 0) {
+            if (waiting_ > 0) changed_.notify_all();
+            return;
+        }
+        ++waiting_;
+        changed_.wait(lock);
+        --waiting_;
     }
 }
 

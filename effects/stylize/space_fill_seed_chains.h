@@ -26,11 +26,11 @@ public:
     SpaceFillSeedChains(const SpaceFillSeedChains&) = delete;
     SpaceFillSeedChains& operator=(const SpaceFillSeedChains&) = delete;
 
-    // Takes part until every segment is done. A taker picks a segment, queues the
-    // chain's next one for any free taker, so the chains (the only serial part) keep
-    // moving, and evaluates the segment it picked while its seeds are in its cache.
-    // The first exception thrown by a pick or an evaluation ends the work of every
-    // taker; the thread that met it gets it.
+    // Takes part until every segment is done. A taker picks a chain not yet started
+    // to its end, queuing each picked segment for evaluation, so the chains (the only
+    // serial part) move without waiting for their evaluations; with no chain left it
+    // evaluates queued segments. The first exception thrown by a pick or an evaluation
+    // ends the work of every taker; the thread that met it gets it.
     void Work();
 
 private:
@@ -39,8 +39,10 @@ private:
     std::function<void(int, int)> evaluate_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::pair<int, int>> picks_;
-    int running_ = 0;
+    std::deque<int> unstarted_;
+    std::deque<std::pair<int, int>> evaluations_;
+    int running_ = 0;  // takers running a chain or an evaluation
+    int waiting_ = 0;  // takers waiting for work
     bool failed_ = false;
 };
 
