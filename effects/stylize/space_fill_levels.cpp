@@ -21,7 +21,7 @@ namespace {
 
 constexpr float kLevelFactor = 0.93f;
 // Trials of a seed chain picked (and then evaluated) as one piece of work.
-constexpr int kSegment = 128;
+constexpr int kSegment = 256;
 constexpr float kCoverageGoal = 0.9998f;
 constexpr float kRescueGoal = 0.999f;
 // The last fill's smallest shape holds one pixel centre whatever its orientation.

@@ -36,22 +36,8 @@ void SpaceFillSeedChains::Work() {
                 }
                 lock.lock();
                 if (!picked || failed_) break;
-                if (waiting_ > 0) {
-                    // A taker is idle: the segment is its, the chain moves on here.
-                    evaluations_.emplace_back(chain, segment);
-                    changed_.notify_one();
-                    continue;
-                }
-                // Every taker is busy: evaluated here while its seeds are in this cache.
-                lock.unlock();
-                try {
-                    evaluate_(chain, segment);
-                } catch (...) {
-                    fail();
-                    throw;
-                }
-                lock.lock();
-                if (failed_) break;
+                evaluations_.emplace_back(chain, segment);
+                if (waiting_ > 0) changed_.notify_one();
             }
             --running_;
             continue;

@@ -27,11 +27,10 @@ public:
     SpaceFillSeedChains& operator=(const SpaceFillSeedChains&) = delete;
 
     // Takes part until every segment is done. A taker picks a chain not yet started
-    // to its end. Each picked segment goes to a taker that waits for work, if one does,
-    // so the chain (the only serial part) moves on without waiting for its evaluation;
-    // else the picking taker evaluates it at once. With no chain left a taker waits for
-    // segments to evaluate. The first exception thrown by a pick or an evaluation ends
-    // the work of every taker; the thread that met it gets it.
+    // to its end, queuing each picked segment for evaluation, so the chains (the only
+    // serial part) move without waiting for their evaluations; with no chain left it
+    // evaluates queued segments. The first exception thrown by a pick or an evaluation
+    // ends the work of every taker; the thread that met it gets it.
     void Work();
 
 private:
