@@ -1,6 +1,8 @@
 // Size levels, size passes and the rescue pass of the space-filling effects.
 #include "effects/stylize/space_fill_levels.h"
 
+#include "effects/stylize/space_fill_seed_chains.h"
+
 #include "engine/effect_context.h"
 #include "gfx/image.h"
 #include "gfx/parallel.h"
@@ -18,6 +20,8 @@ namespace tq {
 namespace {
 
 constexpr float kLevelFactor = 0.93f;
+// Trials of a seed chain picked (and then evaluated) as one piece of work.
+constexpr int kSegment = 256;
 constexpr float kCoverageGoal = 0.9998f;
 constexpr float kRescueGoal = 0.999f;
 // The last fill's smallest shape holds one pixel centre whatever its orientation.
@@ -141,21 +145,45 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
             workerCands[k].assign(static_cast<size_t>(std::max(0, shareOf(k))) + 64, SFDCandidate());
             workerCounts[k] = 0;
         }
-        ParallelFor(0, workers, [&](int k) {
-            // The pool thread answers cancellation questions as the run's thread would.
-            const AdoptedEffectContext adopted(runContext);
-            const int n = shareOf(k);
-            uint32_t state = NonZero(static_cast<uint32_t>(k) * 7919u + run.seed + static_cast<uint32_t>(subPass) * 31337u + 7919u);
+        // Each worker's trials form a chain of seeds drawn from its own generator
+        // (PickSeed retries on covered pixels, so where a trial's draws start depends on
+        // every trial before it); the chains are picked in segments, one after another
+        // within a chain, and the segments' candidates evaluated wherever a thread is free.
+        // Trial i of chain k leaves its candidate in workerCands[k][i]; Half 0 marks a
+        // trial without one. Until it is evaluated, the slot holds the seed and, in Score,
+        // the drawn orientation angle.
+        std::vector<uint32_t> chainState(workers);
+        std::vector<int> picked(workers, 0), segments(workers);
+        for (int k = 0; k < workers; ++k) {
+            chainState[k] = NonZero(static_cast<uint32_t>(k) * 7919u + run.seed + static_cast<uint32_t>(subPass) * 31337u + 7919u);
+            segments[k] = (std::max(0, shareOf(k)) + kSegment - 1) / kSegment;
+        }
+        const auto pick = [&](int k, int segment) {
+            if (IsEffectCancelled()) return false;
+            // The chain's state in a local of this thread: the states of all chains share
+            // a cache line, which would pass between the picking threads at every draw.
+            uint32_t state = chainState[k];
+            std::vector<SFDCandidate>& buf = workerCands[k];
+            const int end = std::min(shareOf(k), (segment + 1) * kSegment);
+            for (int i = segment * kSegment; i < end; ++i) {
+                SFDCandidate& t = buf[i];
+                ctx.PickSeed(150, state, t.X, t.Y, half, contourFrac);
+                t.Score = randomOrientation ? SFDContext::RngFloat(state) * sym : 0.0f;
+            }
+            chainState[k] = state;
+            picked[k] = end;
+            return true;
+        };
+        const auto evaluate = [&](int k, int segment) {
             std::vector<SFDCandidate>& buf = workerCands[k];
             std::vector<uint32_t> phase(static_cast<size_t>(numRot), 0);
-            int& count = workerCounts[k];
-            for (int i = 0; i < n; ++i) {
-                if (i % 512 == 0 && IsEffectCancelled()) break;
-                float X = 0, Y = 0;
-                ctx.PickSeed(150, state, X, Y, half, contourFrac);
+            const int end = std::min(shareOf(k), (segment + 1) * kSegment);
+            for (int i = segment * kSegment; i < end; ++i) {
+                const float X = buf[i].X, Y = buf[i].Y, angle = buf[i].Score;
+                buf[i].Half = 0;
                 if (run.kind == SFDShapeKind::Disc) {
                     SFDCandidate c;
-                    if (EvaluateShape(ctx, run.kind, X, Y, half, 1, 0, edgeRejectLevel, tolerance, c)) buf[count++] = c;
+                    if (EvaluateShape(ctx, run.kind, X, Y, half, 1, 0, edgeRejectLevel, tolerance, c)) buf[i] = c;
                     continue;
                 }
                 // A covered pixel in the disc every orientation holds rejects each
@@ -171,7 +199,6 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
                     if (rejected == wanted) continue;
                 }
                 float best = -1;
-                int slot = -1;
                 for (int j = 0; j < numRot; ++j) {
                     if (rejected & phase[j]) continue;
                     float cosR = 1, sinR = 0;
@@ -179,20 +206,31 @@ int RunSizePass(SFDRun& run, int trials, int lo, int hi, float half, float conto
                         cosR = rotCos[j];
                         sinR = rotSin[j];
                     } else if (randomOrientation) {
-                        const float a = SFDContext::RngFloat(state) * sym;
-                        cosR = std::cos(a);
-                        sinR = std::sin(a);
+                        cosR = std::cos(angle);
+                        sinR = std::sin(angle);
                     }
                     SFDCandidate c;
                     if (EvaluateShape(ctx, run.kind, X, Y, half, cosR, sinR, edgeRejectLevel, tolerance, c) &&
                         c.Score > best) {
-                        if (slot < 0) slot = count++;
-                        buf[slot] = c;
+                        buf[i] = c;
                         best = c.Score;
                     }
                 }
             }
+        };
+        SpaceFillSeedChains chains(segments, pick, evaluate);
+        ParallelFor(0, std::max(workers, EffectThreadCount()), [&](int) {
+            // The pool thread answers cancellation questions as the run's thread would.
+            const AdoptedEffectContext adopted(runContext);
+            chains.Work();
         });
+        // The candidates in trial order, chain after chain.
+        for (int k = 0; k < workers; ++k) {
+            std::vector<SFDCandidate>& buf = workerCands[k];
+            int& count = workerCounts[k];
+            for (int i = 0; i < picked[k]; ++i)
+                if (buf[i].Half > 0) buf[count++] = buf[i];
+        }
         int count = 0;
         for (int k = 0; k < workers; ++k) count += workerCounts[k];
         if (count == 0) {

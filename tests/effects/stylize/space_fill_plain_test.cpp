@@ -5,11 +5,14 @@
 #include "effects/stylize/space_fill_levels.h"
 #include "effects/stylize/space_fill_shapes.h"
 #include "gfx/image.h"
+#include "gfx/random.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 using namespace tq;
 
@@ -515,4 +518,115 @@ TEST(SpaceFillPlainLoops, SeedPickingAgreesWithThePlainLoop) {
     }
     EXPECT_GT(retried, 1000);
     EXPECT_GT(exhausted, 100);
+}
+
+// A size pass against its rule run by one thread: each worker's chain of trials in
+// turn (seed, then the orientations, the best candidate of the trial kept), the
+// candidates of all chains sorted and placed greedily where still free, sub-passes
+// until the coverage goal or three passes without a placement. For every kind, sizes
+// with one orientation fixed or drawn and with several, on pictures a third and nine
+// tenths covered, with one, three and eight workers; more trials than one piece of
+// work holds, so chains run in several pieces.
+TEST(SpaceFillPlainLoops, SizePassAgreesWithThePlainLoop) {
+    const SFDShapeKind kinds[] = {SFDShapeKind::Square, SFDShapeKind::Disc, SFDShapeKind::Triangle};
+    int placedShapes = 0;
+    for (double coverage : {0.3, 0.9})
+        for (const SFDShapeKind kind : kinds)
+            for (float half : {1.8f, 4.0f, 10.0f, 30.0f})
+                for (int workers : {1, 3, 8}) {
+                    const uint32_t sceneSeed = 4242u + static_cast<uint32_t>(coverage * 10);
+                    const int trials = 2100;
+                    const float contourFrac = 0.3f, edgeReject = 0.6f, tolerance = 900.0f;
+                    const int q = 6;
+                    const std::string what = std::to_string(static_cast<int>(kind)) + " half " + std::to_string(half) +
+                                             " workers " + std::to_string(workers) + " coverage " +
+                                             std::to_string(coverage);
+                    Scene fastScene, plainScene;
+                    MakeScene(fastScene, true, coverage, sceneSeed);
+                    MakeScene(plainScene, true, coverage, sceneSeed);
+                    fastScene.ctx.CompactOpenTiles();
+                    plainScene.ctx.CompactOpenTiles();
+
+                    SFDRun run;
+                    run.kind = kind;
+                    run.q = q;
+                    run.NumWorkers = workers;
+                    run.seed = 1969;
+                    std::swap(run.ctx, fastScene.ctx);
+                    run.total = static_cast<int64_t>(run.ctx.w) * run.ctx.h;
+                    std::vector<SFDCandidate> fast;
+                    run.DrawShape = [&](const SFDCandidate& c) { fast.push_back(c); };
+                    SetRandSeed(777);
+                    const int fastPlaced = RunSizePass(run, trials, 0, 95, half, contourFrac, edgeReject, tolerance);
+
+                    SetRandSeed(777);
+                    SFDContext& ctx = plainScene.ctx;
+                    std::vector<SFDCandidate> plain;
+                    const float sym = kind == SFDShapeKind::Square     ? 1.5707964f
+                                      : kind == SFDShapeKind::Triangle ? 2.0943952f
+                                                                       : 0.0f;
+                    const int numRot = kind == SFDShapeKind::Disc ? 1 : RotationsFor(q, half);
+                    const auto goal = static_cast<int64_t>(std::nearbyint(static_cast<double>(0.9998f) * run.total));
+                    int misses = 0;
+                    for (int subPass = 1; subPass <= 25; ++subPass) {
+                        if (ctx.CoveredCount >= goal) break;
+                        std::vector<SFDCandidate> all;
+                        for (int k = 0; k < workers; ++k) {
+                            const int n = trials / workers + (k == workers - 1 ? trials % workers : 0);
+                            uint32_t state = static_cast<uint32_t>(k) * 7919u + 1969u + static_cast<uint32_t>(subPass) * 31337u + 7919u;
+                            if (state == 0) state = 1;
+                            for (int i = 0; i < n; ++i) {
+                                float X = 0, Y = 0;
+                                ctx.PickSeed(150, state, X, Y, half, contourFrac);
+                                float best = -1;
+                                SFDCandidate kept;
+                                for (int j = 0; j < numRot; ++j) {
+                                    float cosR = 1, sinR = 0;
+                                    if (numRot > 1) {
+                                        const float a = static_cast<float>(j) / static_cast<float>(numRot) * sym;
+                                        cosR = std::cos(a), sinR = std::sin(a);
+                                    } else if (sym > 0 && half > 2) {
+                                        const float a = SFDContext::RngFloat(state) * sym;
+                                        cosR = std::cos(a), sinR = std::sin(a);
+                                    }
+                                    SFDCandidate c;
+                                    if (EvaluateShape(ctx, kind, X, Y, half, cosR, sinR, edgeReject, tolerance, c) &&
+                                        c.Score > best) {
+                                        kept = c;
+                                        best = c.Score;
+                                    }
+                                }
+                                if (best > -1) all.push_back(kept);
+                            }
+                        }
+                        if (all.empty()) {
+                            if (++misses > 2) break;
+                            continue;
+                        }
+                        if (all.size() >= 2) SortCandidates(all, 0, static_cast<int>(all.size()) - 1);
+                        int placedNow = 0;
+                        for (const SFDCandidate& c : all)
+                            if (PlainIsFree(ctx, kind, c.X, c.Y, c.Half, c.CosR, c.SinR)) {
+                                MarkShapeCovered(ctx, kind, c.X, c.Y, c.Half, c.CosR, c.SinR);
+                                plain.push_back(c);
+                                ++placedNow;
+                            }
+                        ctx.CompactOpenTiles();
+                        if (placedNow > 0)
+                            misses = 0;
+                        else if (++misses > 2)
+                            break;
+                    }
+                    ASSERT_EQ(fastPlaced, static_cast<int>(plain.size())) << what;
+                    ASSERT_EQ(fast.size(), plain.size()) << what;
+                    for (size_t i = 0; i < plain.size(); ++i) {
+                        const SFDCandidate &f = fast[i], &p = plain[i];
+                        ASSERT_EQ(std::make_tuple(f.X, f.Y, f.Half, f.CosR, f.SinR, f.R8, f.G8, f.B8, f.Score),
+                                  std::make_tuple(p.X, p.Y, p.Half, p.CosR, p.SinR, p.R8, p.G8, p.B8, p.Score))
+                            << i << " " << what;
+                    }
+                    EXPECT_EQ(run.ctx.CoveredCount, ctx.CoveredCount) << what;
+                    placedShapes += static_cast<int>(plain.size());
+                }
+    EXPECT_GT(placedShapes, 5000);
 }
