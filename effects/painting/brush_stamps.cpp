@@ -1,6 +1,7 @@
 #include "effects/painting/brush_stamps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tq {
@@ -185,6 +186,9 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
     }
 }
 
+// Drawn samples from which a table of the tinted colour by alpha pays for itself.
+constexpr int64_t kTintTableSamples = 1024;
+
 inline uint32_t Tint(uint32_t colour, uint32_t a) {
     return MakePix((PixA(colour) * a + 127) / 255, (PixR(colour) * a + 127) / 255, (PixG(colour) * a + 127) / 255,
                    (PixB(colour) * a + 127) / 255);
@@ -210,8 +214,18 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     y0 += (step - (y0 - lo) % step) % step;  // onto the sampling grid
     x0 += (step - (x0 - lo) % step) % step;
     const int y1 = std::min(hi, centre_ + reach), x1 = std::min(hi, centre_ + reach);
+    if (y1 < y0 || x1 < x0) return;
+    const int64_t samples = static_cast<int64_t>((y1 - y0) / step + 1) * ((x1 - x0) / step + 1);
+    if (samples < kTintTableSamples) {
+        RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
+                    [&](int x, int y, uint32_t a) { Row(y)[x] = Tint(colour, a); });
+        return;
+    }
+    // Large stamps look the tinted colour up by alpha instead of scaling it per pixel.
+    std::array<uint32_t, 256> tinted;
+    for (uint32_t a = 0; a < 256; ++a) tinted[a] = Tint(colour, a);
     RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
-                [&](int x, int y, uint32_t a) { Row(y)[x] = Tint(colour, a); });
+                [&](int x, int y, uint32_t a) { Row(y)[x] = tinted[a]; });
 }
 
 void PaintStampOverLattice(uint32_t* points, int pointsPerRow, int width, int height, int lattice,
@@ -258,6 +272,12 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength)
     hi = std::min(scratch.Side() - 2, hi);
     reach = std::max(1, reach);
     const int c = scratch.Centre();
+    // The fading by city-block distance d from the centre, squared: 0 at reach.
+    std::vector<int> fade(static_cast<size_t>(reach));
+    for (int d = 0; d < reach; ++d) {
+        const int f = 255 - (d * 255) / reach;
+        fade[static_cast<size_t>(d)] = (f * f) / 255;
+    }
     for (int y = lo; y <= hi; ++y) {
         uint32_t* row = scratch.Row(y);
         const uint32_t* up = scratch.Row(y - 1);
@@ -273,11 +293,10 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength)
             if (d >= reach) continue;
             const int ax = std::clamp(static_cast<int>(PixA(row[x + 1])) - static_cast<int>(PixA(row[x - 1])), -40, 40);
             const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
+            if (ax == ay) continue;  // no slope across: no shading
             int s = ((ax - ay) * strength) / 10;
             s = ((a * a / 255) * s) / 255;
-            int f = 255 - (d * 255) / reach;
-            f = (f * f) / 255;
-            s = std::clamp((f * s) / 255, -50, 50);
+            s = std::clamp((fade[static_cast<size_t>(d)] * s) / 255, -50, 50);
             if (s == 0) continue;
             int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
             if (s > 0) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace tq;
 
@@ -139,6 +141,97 @@ TEST(BrushStamps, ReliefLightsOneSideAndShadowsTheOther) {
     EXPECT_EQ(scratch.At(c - 3, c + 3), MakePix(183, 96, 96, 96));
     // (c + 3, c - 3): the mirror image, s = -30: m = 255 - 15 = 240, 91 * 240 >> 8 = 85.
     EXPECT_EQ(scratch.At(c + 3, c - 3), MakePix(183, 85, 85, 85));
+}
+
+TEST(BrushStamps, LargeStampsAreTintedLikeSmallOnes) {
+    // Every drawn pixel is the colour scaled by the raster's alpha, each byte
+    // (byte * alpha + 127) div 255, for stamps of a few pixels and of many. The raster's
+    // alpha is read from the same brush laid in opaque white over a clear surface (each
+    // byte = alpha), turned about the same centre.
+    const BrushStamp noisy =
+        Filled(256, [](int x, int y) { return static_cast<uint8_t>((x * 37 + y * 101 + x * y) % 256); });
+    const uint32_t colours[] = {MakePix(255, 200, 17, 90), MakePix(128, 128, 0, 77), MakePix(3, 2, 1, 0)};
+    for (const double size : {12.0, 90.0, 135.0}) {
+        QImage white = MakeSurface(201, 201);
+        white.fill(0u);
+        StampScratch tinted(201);
+        const int c = tinted.Centre();
+        PaintStampOver(white, noisy, c, c, 0.7, size, 0.8, 0xFFFFFFFFu);
+        for (const uint32_t colour : colours) {
+            tinted.Draw(noisy, 0.7, size, 0.8, colour, 0, 200);
+            int differing = 0, drawn = 0;
+            for (int y = 0; y <= 200; ++y)
+                for (int x = 0; x <= 200; ++x) {
+                    const uint32_t a = PixA(ConstRow(white, y)[x]);
+                    drawn += a != 0;
+                    const auto scaled = [&](uint32_t v) { return (v * a + 127) / 255; };
+                    const uint32_t expected = MakePix(scaled(PixA(colour)), scaled(PixR(colour)), scaled(PixG(colour)),
+                                                      scaled(PixB(colour)));
+                    differing += tinted.At(x, y) != expected;
+                }
+            EXPECT_GT(drawn, 50) << size;
+            EXPECT_EQ(differing, 0) << "size " << size << std::hex << " colour " << colour;
+        }
+    }
+}
+
+TEST(BrushStamps, ReliefMatchesThePixelByPixelShading) {
+    // The shading written out pixel by pixel: the alpha slope (right - left) - (below -
+    // above), each clamped to -40..40, times strength / 10, times alpha^2 / 255, times
+    // the squared fade 255 - 255 d / reach of the city-block distance d, clamped to
+    // -50..50; lit towards the alpha, shadowed towards black. Alpha plateaus (no slope)
+    // and steps, over several reaches and squares.
+    auto shadePlain = [](StampScratch& sc, int lo, int hi, int reach, int strength) {
+        lo = std::max(1, lo);
+        hi = std::min(sc.Side() - 2, hi);
+        const int c = sc.Centre();
+        StampScratch before = sc;
+        for (int y = lo; y <= hi; ++y)
+            for (int x = lo; x <= hi; ++x) {
+                const uint32_t p = before.At(x, y);
+                const int a = PixA(p), d = std::abs(x - c) + std::abs(y - c);
+                if (a < 6 || d >= reach) continue;
+                const int ax = std::clamp(int(PixA(before.At(x + 1, y))) - int(PixA(before.At(x - 1, y))), -40, 40);
+                const int ay = std::clamp(int(PixA(before.At(x, y + 1))) - int(PixA(before.At(x, y - 1))), -40, 40);
+                int s = ((ax - ay) * strength) / 10;
+                s = ((a * a / 255) * s) / 255;
+                int f = 255 - (d * 255) / reach;
+                f = (f * f) / 255;
+                s = std::clamp((f * s) / 255, -50, 50);
+                if (s == 0) continue;
+                int ch[3] = {int(PixR(p)), int(PixG(p)), int(PixB(p))};
+                for (int& v : ch) {
+                    if (s > 0) v = std::clamp(v + ((a - v) * std::min(s, 180)) / 512, 0, 255);
+                    else v = (v * (255 - std::min(-s, 180) / 2)) >> 8;
+                }
+                sc.Row(y)[x] = MakePix(a, ch[0], ch[1], ch[2]);
+            }
+    };
+    StampScratch start(81);
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 81; ++x) {
+            // Plateaus of 8 x 8 with steps between them, and a ramp in the lower half.
+            const int a = y < 40 ? ((x / 8) * 53 + (y / 8) * 29) % 256 : std::min(255, (x * 7 + y * 3) % 300);
+            start.Row(y)[x] = MakePix(a, a * 3 / 4, a / 2, a / 5);
+        }
+    struct Case {
+        int lo, hi, reach, strength;
+    } cases[] = {{1, 79, 40, 35}, {0, 80, 70, 20}, {10, 60, 15, 35}, {30, 50, 1, 35}};
+    for (const Case& k : cases) {
+        StampScratch fast = start, plain = start;
+        ShadeRelief(fast, k.lo, k.hi, k.reach, k.strength);
+        shadePlain(plain, k.lo, k.hi, k.reach, k.strength);
+        int differing = 0, changed = 0;
+        for (int y = 0; y < 81; ++y)
+            for (int x = 0; x < 81; ++x) {
+                differing += fast.At(x, y) != plain.At(x, y);
+                changed += plain.At(x, y) != start.At(x, y);
+            }
+        EXPECT_EQ(differing, 0) << "reach " << k.reach;
+        if (k.reach > 1) {
+            EXPECT_GT(changed, 20) << "reach " << k.reach;
+        }
+    }
 }
 
 TEST(BrushStamps, CuttingStopsAtTheSheetEdgeAndSkipsEmptyCells) {
