@@ -14,6 +14,19 @@ std::vector<uint8_t> Bordered(const std::vector<uint8_t>& a, int side) {
         std::copy_n(a.data() + static_cast<size_t>(y) * side, side, out.data() + static_cast<size_t>(y + 1) * (side + 2) + 1);
     return out;
 }
+// The texels of a pitch x pitch copy with a nonzero alpha, as a box.
+BrushStamp::Extent NonzeroExtent(const std::vector<uint8_t>& texels, int pitch) {
+    BrushStamp::Extent e{pitch, pitch, -1, -1};
+    for (int y = 0; y < pitch; ++y)
+        for (int x = 0; x < pitch; ++x)
+            if (texels[static_cast<size_t>(y) * pitch + x] != 0) {
+                e.x0 = std::min(e.x0, x);
+                e.x1 = std::max(e.x1, x);
+                e.y0 = std::min(e.y0, y);
+                e.y1 = std::max(e.y1, y);
+            }
+    return e;
+}
 } // namespace
 
 BrushStamp MakeBrushStamp(std::vector<uint8_t> alpha, int side) {
@@ -33,6 +46,8 @@ BrushStamp MakeBrushStamp(std::vector<uint8_t> alpha, int side) {
         stamp.levels.push_back(Bordered(down, half));
         level = std::move(down);
     }
+    for (size_t l = 0; l < stamp.levels.size(); ++l)
+        stamp.extents.push_back(NonzeroExtent(stamp.levels[l], (side >> l) + 2));
     return stamp;
 }
 
@@ -124,6 +139,8 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
         ms /= 2;
     }
     const uint8_t* m = stamp.levels[level].data();
+    const BrushStamp::Extent* extent = level < stamp.extents.size() ? &stamp.extents[level] : nullptr;
+    if (extent && extent->x1 < extent->x0) return;  // a transparent brush draws nothing
     const int pitch = ms + 2;  // the copies carry a transparent border of one texel
     const double k = ms / size;  // texels per pixel
     const double half = size / 2.0;
@@ -156,9 +173,35 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
         limit(v0, dv);
         if (tHi < tLo) continue;
         int i0 = static_cast<int>(std::ceil(tLo));
-        const int i1 = static_cast<int>(std::floor(tHi));
+        int i1 = static_cast<int>(std::floor(tHi));
         int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * du) * 65536.0)) + 65536;
         int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * dv) * 65536.0)) + 65536;
+        if (extent) {
+            // Only where the four texels read can hold a nonzero alpha: bordered texel
+            // columns extent->x0 - 1 .. extent->x1 (and rows alike), with a texel to spare
+            // for the rounding of the stepped positions. The positions themselves are
+            // stepped on from the run's start, as for every pixel of the run.
+            double sLo = tLo, sHi = tHi;
+            auto within = [&](double a, double b, double low, double high) {
+                if (std::abs(b) < 1e-12) {
+                    if (a <= low || a >= high) sHi = -1;
+                    return;
+                }
+                double t1 = (low - a) / b, t2 = (high - a) / b;
+                if (t1 > t2) std::swap(t1, t2);
+                sLo = std::max(sLo, t1);
+                sHi = std::min(sHi, t2);
+            };
+            // Unbordered positions: texel column iu of the border is u + 1.
+            within(u0, du, extent->x0 - 3.0, extent->x1 + 1.0);
+            within(v0, dv, extent->y0 - 3.0, extent->y1 + 1.0);
+            if (sHi < sLo) continue;
+            const int j0 = std::max(i0, static_cast<int>(std::ceil(sLo)));
+            i1 = std::min(i1, static_cast<int>(std::floor(sHi)));
+            uF += (j0 - i0) * duF;
+            vF += (j0 - i0) * dvF;
+            i0 = j0;
+        }
         int32_t uStep = duF, vStep = dvF;
         if (lattice > 1) {
             // The run's first lattice column, where the whole raster's sums stand.

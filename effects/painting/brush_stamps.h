@@ -12,8 +12,13 @@ namespace tq {
 // One brush: its alpha at full size (side x side) and coarser copies, each half the
 // side of the one before (2 x 2 means), down to 8 pixels.
 struct BrushStamp {
+    // The texels of a copy (border included) outside which its alpha is 0.
+    struct Extent {
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    };
     std::vector<uint8_t> alpha;                // side x side, row-major
     std::vector<std::vector<uint8_t>> levels;  // full size and halves, each with a transparent border of one
+    std::vector<Extent> extents;               // one per copy in levels (may be left empty: no limit)
     int side = 0;
 };
 

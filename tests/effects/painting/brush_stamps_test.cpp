@@ -175,6 +175,47 @@ TEST(BrushStamps, LargeStampsAreTintedLikeSmallOnes) {
     }
 }
 
+TEST(BrushStamps, DrawingOnlyWhereTheBrushHasAlphaChangesNoPixel) {
+    // Brushes whose alpha fills a small part of the cell are drawn, laid over and laid
+    // at lattice points over the whole turned square (their extents dropped) and over
+    // the part that can hold alpha only: the pixels are the same, at every size, turn
+    // and sampling step.
+    const BrushStamp blob = Filled(256, [](int x, int y) {
+        return x >= 90 && x < 170 && y >= 120 && y < 150 ? static_cast<uint8_t>(1 + (x * 13 + y * 7) % 255) : 0;
+    });
+    const BrushStamp corner = Filled(64, [](int x, int y) { return x < 3 && y > 60 ? 255 : 0; });
+    const BrushStamp empty = Filled(64, [](int, int) { return 0; });
+    for (const BrushStamp* brush : {&blob, &corner, &empty}) {
+        BrushStamp whole = *brush;
+        whole.extents.clear();
+        for (const double size : {9.0, 33.0, 70.0, 150.0})
+            for (const double angle : {0.0, 0.3, M_PI / 2, 2.2, -1.0})
+                for (const int step : {1, 2, 3}) {
+                    StampScratch clipped(181), full(181);
+                    for (StampScratch* s : {&clipped, &full})
+                        for (int y = 0; y < 181; ++y) std::fill(s->Row(y), s->Row(y) + 181, 0x12345678u);
+                    clipped.Draw(*brush, angle, size, 0.9, MakePix(200, 150, 100, 50), 2, 178, step);
+                    full.Draw(whole, angle, size, 0.9, MakePix(200, 150, 100, 50), 2, 178, step);
+                    int differing = 0;
+                    for (int y = 0; y < 181; ++y)
+                        for (int x = 0; x < 181; ++x) differing += clipped.At(x, y) != full.At(x, y);
+                    EXPECT_EQ(differing, 0) << "size " << size << " angle " << angle << " step " << step;
+                }
+        for (const double angle : {0.1, 1.3, -2.5}) {
+            QImage clipped = MakeSurface(120, 90), full = MakeSurface(120, 90);
+            clipped.fill(0xFF204060u);
+            full.fill(0xFF204060u);
+            PaintStampOver(clipped, *brush, 50.3, 40.7, angle, 80, 0.8, MakePix(128, 100, 50, 0));
+            PaintStampOver(full, whole, 50.3, 40.7, angle, 80, 0.8, MakePix(128, 100, 50, 0));
+            EXPECT_TRUE(clipped == full) << "angle " << angle;
+            std::vector<uint32_t> clippedPoints(40 * 30, 0xFF000000u), fullPoints(40 * 30, 0xFF000000u);
+            PaintStampOverLattice(clippedPoints.data(), 40, 120, 90, 3, *brush, 50.3, 40.7, angle, 80, 0.8, 0xFFFFFFFFu);
+            PaintStampOverLattice(fullPoints.data(), 40, 120, 90, 3, whole, 50.3, 40.7, angle, 80, 0.8, 0xFFFFFFFFu);
+            EXPECT_EQ(clippedPoints, fullPoints) << "angle " << angle;
+        }
+    }
+}
+
 TEST(BrushStamps, ReliefMatchesThePixelByPixelShading) {
     // The shading written out pixel by pixel: the alpha slope (right - left) - (below -
     // above), each clamped to -40..40, times strength / 10, times alpha^2 / 255, times
