@@ -118,7 +118,13 @@ float StampAxisAngle(const BrushStamp& stamp) {
 
 StampScratch::StampScratch(int side)
     : side_(std::max(1, side)), centre_(std::max(1, side) / 2),
-      px_(static_cast<size_t>(std::max(1, side)) * std::max(1, side), 0u) {}
+      px_(static_cast<size_t>(std::max(1, side)) * std::max(1, side), 0u), runFirst_(static_cast<size_t>(side_), 0),
+      runLast_(static_cast<size_t>(side_), -1) {}
+
+void StampScratch::RunOf(int y, int& first, int& last) const {
+    first = runFirst_[static_cast<size_t>(y)];
+    last = runLast_[static_cast<size_t>(y)];
+}
 
 namespace {
 
@@ -128,9 +134,15 @@ namespace {
 // (bilinear, from the copy nearest above the drawn size) times `opacity`. With
 // `lattice` above 1 (and a step of 1) only for the pixels whose x and y are
 // multiples of it, each with the alpha the whole raster gives it.
-template <class Put>
+// A run's end columns, for the callers that keep them.
+struct IgnoreRuns {
+    void operator()(int, int, int) const {}
+};
+
+// ... and onRun(y, first, last) for each row's run of pixels that may get alpha.
+template <class Put, class OnRun = IgnoreRuns>
 void RasterStamp(const BrushStamp& stamp, double angle, double size, double opacity, double cx, double cy, int x0,
-                 int x1, int y0, int y1, int step, Put&& put, int lattice = 1) {
+                 int x1, int y0, int y1, int step, Put&& put, int lattice = 1, OnRun&& onRun = OnRun()) {
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || y1 < y0) return;
     size_t level = 0;
     int ms = stamp.side;
@@ -202,6 +214,8 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
             vF += (j0 - i0) * dvF;
             i0 = j0;
         }
+        if (i1 < i0) continue;
+        onRun(y, x0 + i0 * step, x0 + i1 * step);
         int32_t uStep = duF, vStep = dvF;
         if (lattice > 1) {
             // The run's first lattice column, where the whole raster's sums stand.
@@ -252,6 +266,14 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
             for (int x = lo; x <= hi; x += step) row[x] = 0;
         }
     }
+    for (int y = std::max(0, lo); y <= hi; y += step) {
+        runFirst_[static_cast<size_t>(y)] = hi + 1;
+        runLast_[static_cast<size_t>(y)] = lo - 1;
+    }
+    auto onRun = [&](int y, int first, int last) {
+        runFirst_[static_cast<size_t>(y)] = first;
+        runLast_[static_cast<size_t>(y)] = last;
+    };
     const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
     int y0 = std::max(lo, centre_ - reach), x0 = std::max(lo, centre_ - reach);
     y0 += (step - (y0 - lo) % step) % step;  // onto the sampling grid
@@ -260,15 +282,17 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     if (y1 < y0 || x1 < x0) return;
     const int64_t samples = static_cast<int64_t>((y1 - y0) / step + 1) * ((x1 - x0) / step + 1);
     if (samples < kTintTableSamples) {
-        RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
-                    [&](int x, int y, uint32_t a) { Row(y)[x] = Tint(colour, a); });
+        RasterStamp(
+            stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
+            [&](int x, int y, uint32_t a) { Row(y)[x] = Tint(colour, a); }, 1, onRun);
         return;
     }
     // Large stamps look the tinted colour up by alpha instead of scaling it per pixel.
     std::array<uint32_t, 256> tinted;
     for (uint32_t a = 0; a < 256; ++a) tinted[a] = Tint(colour, a);
-    RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
-                [&](int x, int y, uint32_t a) { Row(y)[x] = tinted[a]; });
+    RasterStamp(
+        stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
+        [&](int x, int y, uint32_t a) { Row(y)[x] = tinted[a]; }, 1, onRun);
 }
 
 void PaintStampOverLattice(uint32_t* points, int pointsPerRow, int width, int height, int lattice,
@@ -310,7 +334,7 @@ void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double 
     PaintStampOver(RowWriter(surface), surface.width(), surface.height(), stamp, cx, cy, angle, size, opacity, colour);
 }
 
-void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength) {
+void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength, bool drawnRunsOnly) {
     lo = std::max(1, lo);
     hi = std::min(scratch.Side() - 2, hi);
     reach = std::max(1, reach);
@@ -329,7 +353,15 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength)
         if (dyc >= reach) continue;
         // Only the pixels nearer than `reach` (city-block) to the centre are shaded.
         const int span = reach - 1 - dyc;
-        for (int x = std::max(lo, c - span), xEnd = std::min(hi, c + span); x <= xEnd; ++x) {
+        int xFirst = std::max(lo, c - span), xEnd = std::min(hi, c + span);
+        if (drawnRunsOnly) {
+            // Outside its run the row is clear (alpha 0): nothing to shade there.
+            int first, last;
+            scratch.RunOf(y, first, last);
+            xFirst = std::max(xFirst, first);
+            xEnd = std::min(xEnd, last);
+        }
+        for (int x = xFirst; x <= xEnd; ++x) {
             const int a = PixA(row[x]);
             if (a < 6) continue;
             const int d = std::abs(x - c) + dyc;
@@ -354,9 +386,10 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength)
     }
 }
 
-void ShadeStampRelief(StampScratch& scratch, int size, int strength) {
+void ShadeStampRelief(StampScratch& scratch, int size, int strength, bool drawnRunsOnly) {
     const int c = scratch.Centre();
-    ShadeRelief(scratch, c - size / 2 - 2, c + size / 2 + 2, std::max(1, size / 2 + size / 4), strength);
+    ShadeRelief(scratch, c - size / 2 - 2, c + size / 2 + 2, std::max(1, size / 2 + size / 4), strength,
+                drawnRunsOnly);
 }
 
 } // namespace tq

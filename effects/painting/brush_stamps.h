@@ -80,9 +80,15 @@ public:
     void Draw(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour, int lo, int hi,
               int step = 1);
 
+    // The columns first..last of row y outside which the last Draw left no alpha in
+    // its square (first > last when it left none); for the rows that Draw wrote
+    // (lo plus multiples of its step). Its pixels are on the Draw's grid.
+    void RunOf(int y, int& first, int& last) const;
+
 private:
     int side_, centre_;
     std::vector<uint32_t> px_;
+    std::vector<int> runFirst_, runLast_;
 };
 
 // Lays `stamp` over `surface` (premultiplied): turned by `angle` about the point
@@ -105,11 +111,13 @@ QRect StampOverBox(int width, int height, double cx, double cy, double size);
 // Shades the stamp in the square lo..hi (inclusive; 1 <= lo, hi <= side - 2) by the
 // slope of its alpha: lit where the alpha rises to the lower left, shadowed on the
 // other side, strongest at the centre and fading to nothing at `reach` (a city-block
-// distance). `strength` scales the slope (in tenths).
-void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength);
+// distance). `strength` scales the slope (in tenths). With `drawnRunsOnly`, for a
+// scratch whose rows lo - 1 .. hi + 1 the last Draw wrote at a step of 1, only the
+// pixels within that Draw's runs are looked at (the same result, sooner).
+void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength, bool drawnRunsOnly = false);
 
 // The relief of a stamp of side `size` with `strength`, on a scratch of any side:
 // reach size div 2 + size div 4, over the square centre -+ (size div 2 + 2).
-void ShadeStampRelief(StampScratch& scratch, int size, int strength);
+void ShadeStampRelief(StampScratch& scratch, int size, int strength, bool drawnRunsOnly = false);
 
 } // namespace tq

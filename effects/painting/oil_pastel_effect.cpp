@@ -201,7 +201,10 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
                         const uint32_t* srow = ConstRow(src, py);
                         const uint32_t* prow = paint(py);
                         const uint32_t* trow = stamp.Row(sy);
-                        for (int sx = lo; sx <= hi; sx += g) {
+                        // The stamp's alpha lies within the row's drawn run (on the grid).
+                        int first, last;
+                        stamp.RunOf(sy, first, last);
+                        for (int sx = std::max(lo, first), sxEnd = std::min(hi, last); sx <= sxEnd; sx += g) {
                             const uint32_t t = trow[sx];
                             if (PixA(t) == 0) continue;
                             const int px = seedX + sx - c;
@@ -229,13 +232,15 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
                 if (!doClear) T /= 2;
                 if (bestGain <= T) continue;
                 stamp.Draw(brushes[bestBrush], bestAngle, r, set.opacity, colour, lo, hi);
-                if (r >= 30) ShadeRelief(stamp, lo + 1, hi - 1, std::max(1, r / 2 + r / 4), 35);
+                if (r >= 30) ShadeRelief(stamp, lo + 1, hi - 1, std::max(1, r / 2 + r / 4), 35, true);
                 for (int sy = lo; sy <= hi; ++sy) {
                     const int py = seedY + sy - c;
                     if (py < 0 || py >= H) continue;
                     uint32_t* prow = paint(py);
                     const uint32_t* trow = stamp.Row(sy);
-                    for (int sx = lo; sx <= hi; ++sx) {
+                    int first, last;
+                    stamp.RunOf(sy, first, last);
+                    for (int sx = std::max(lo, first), sxEnd = std::min(hi, last); sx <= sxEnd; ++sx) {
                         const uint32_t t = trow[sx];
                         const int px = seedX + sx - c;
                         if (PixA(t) == 0 || px < 0 || px >= W) continue;

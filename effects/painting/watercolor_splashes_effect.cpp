@@ -186,7 +186,10 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
                         const uint32_t* srow = ConstRow(src, py);
                         const uint32_t* crow = canvas(py);
                         const uint32_t* trow = scratch.Row(sy);
-                        for (int sx = sampleX0; sx <= x1; sx += k) {
+                        // The stamp's alpha lies within the row's drawn run (on the grid).
+                        int first, last;
+                        scratch.RunOf(sy, first, last);
+                        for (int sx = std::max(sampleX0, first), sxEnd = std::min(x1, last); sx <= sxEnd; sx += k) {
                             const uint32_t s = trow[sx];
                             if (PixA(s) == 0) continue;
                             const int px = x - C + sx;
@@ -213,13 +216,15 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
             }
             if (bestStamp < 0 || best <= minImprove) return;
             scratch.Draw(stamps[bestStamp], bestRot, B, set.opacity, colour, C - E, C + E);
-            if (size > 14) ShadeStampRelief(scratch, B, kRelief);
+            if (size > 14) ShadeStampRelief(scratch, B, kRelief, true);
             for (int sy = x0; sy <= x1; ++sy) {
                 const int py = y - C + sy;
                 if (py < 0 || py >= H) continue;
                 uint32_t* crow = canvas(py);
                 const uint32_t* trow = scratch.Row(sy);
-                for (int sx = x0; sx <= x1; ++sx) {
+                int first, last;
+                scratch.RunOf(sy, first, last);
+                for (int sx = std::max(x0, first), sxEnd = std::min(x1, last); sx <= sxEnd; ++sx) {
                     const uint32_t s = trow[sx];
                     const int px = x - C + sx;
                     if (PixA(s) == 0 || px < 0 || px >= W) continue;

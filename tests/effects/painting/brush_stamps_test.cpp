@@ -216,6 +216,46 @@ TEST(BrushStamps, DrawingOnlyWhereTheBrushHasAlphaChangesNoPixel) {
     }
 }
 
+TEST(BrushStamps, AlphaLiesWithinEachRowsDrawnRunAndTheReliefThereIsTheSame) {
+    // After a Draw every pixel of its square outside the row's run is clear, whatever
+    // the scratch held before; shading only within the runs gives the same pixels as
+    // shading the whole square.
+    const BrushStamp blob = Filled(256, [](int x, int y) {
+        const int d = std::abs(x - 128) + std::abs(y - 110);
+        return static_cast<uint8_t>(d < 70 ? 255 - 3 * d : 0);
+    });
+    for (const double angle : {0.0, 0.4, 2.0})
+        for (const int step : {1, 2, 4})
+            for (const double size : {6.0, 40.0, 120.0}) {
+                StampScratch scratch(161);
+                for (int y = 0; y < 161; ++y) std::fill(scratch.Row(y), scratch.Row(y) + 161, 0xFF808080u);
+                const int lo = 10, hi = 150;
+                scratch.Draw(blob, angle, size, 1.0, MakePix(255, 90, 60, 30), lo, hi, step);
+                int outside = 0, inside = 0;
+                for (int y = lo; y <= hi; y += step) {
+                    int first, last;
+                    scratch.RunOf(y, first, last);
+                    for (int x = lo; x <= hi; x += step) {
+                        const bool alpha = PixA(scratch.At(x, y)) != 0;
+                        if (x < first || x > last) outside += alpha;
+                        else inside += alpha;
+                    }
+                }
+                EXPECT_EQ(outside, 0) << "angle " << angle << " step " << step << " size " << size;
+                if (size > 10) {
+                    EXPECT_GT(inside, 0) << "angle " << angle << " step " << step << " size " << size;
+                }
+                if (step != 1) continue;
+                StampScratch runsOnly = scratch;
+                ShadeRelief(scratch, lo + 1, hi - 1, static_cast<int>(size), 35);
+                ShadeRelief(runsOnly, lo + 1, hi - 1, static_cast<int>(size), 35, true);
+                int differing = 0;
+                for (int y = 0; y < 161; ++y)
+                    for (int x = 0; x < 161; ++x) differing += scratch.At(x, y) != runsOnly.At(x, y);
+                EXPECT_EQ(differing, 0) << "angle " << angle << " size " << size;
+            }
+}
+
 TEST(BrushStamps, ReliefMatchesThePixelByPixelShading) {
     // The shading written out pixel by pixel: the alpha slope (right - left) - (below -
     // above), each clamped to -40..40, times strength / 10, times alpha^2 / 255, times
