@@ -1,5 +1,12 @@
 #include "effects/painting/brush_stamps.h"
 
+#include "gfx/processor_features.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TM_STAMP_RELIEF_WIDE 1
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -334,6 +341,66 @@ void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double 
     PaintStampOver(RowWriter(surface), surface.width(), surface.height(), stamp, cx, cy, angle, size, opacity, colour);
 }
 
+namespace {
+
+#if defined(TM_STAMP_RELIEF_WIDE)
+// Whole-number quotients truncated towards zero, as int division makes them, through
+// float division: exact while |v| < 2^24 and |v / d| * 2^-24 < 1 / d (a quotient that
+// is not whole lies at least 1 / d from the nearest whole number).
+__attribute__((target("avx2"))) inline __m256i DivideTruncated(__m256i v, float d) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(d)));
+}
+
+// The alpha of eight pixels.
+__attribute__((target("avx2"))) inline __m256i AlphaAt(const uint32_t* q) {
+    return _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), 24);
+}
+
+// ShadeRelief's pixels x.. of one row, eight at a time, while all eight lie at or
+// before xEnd; returns the first pixel not done. The same arithmetic per lane.
+__attribute__((target("avx2"))) int ShadeEight(uint32_t* row, const uint32_t* up, const uint32_t* down, int x,
+                                               int xEnd, int c, int dyc, const int* fade, int strength) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i byte = _mm256_set1_epi32(0xFF), five = _mm256_set1_epi32(5), zero = _mm256_setzero_si256();
+    const __m256i limit40 = _mm256_set1_epi32(40), minus40 = _mm256_set1_epi32(-40);
+    const __m256i limit50 = _mm256_set1_epi32(50), minus50 = _mm256_set1_epi32(-50);
+    const __m256i limit180 = _mm256_set1_epi32(180), full = _mm256_set1_epi32(255);
+    const __m256i strengthV = _mm256_set1_epi32(strength), centre = _mm256_set1_epi32(c), rowDistance = _mm256_set1_epi32(dyc);
+    for (; x + 7 <= xEnd; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        const __m256i a = _mm256_srli_epi32(p, 24);
+        const __m256i live = _mm256_cmpgt_epi32(a, five);
+        if (_mm256_testz_si256(live, live)) continue;
+        const __m256i ax = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(AlphaAt(row + x + 1), AlphaAt(row + x - 1)), minus40), limit40);
+        const __m256i ay = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(AlphaAt(down + x), AlphaAt(up + x)), minus40), limit40);
+        __m256i s = DivideTruncated(_mm256_mullo_epi32(_mm256_sub_epi32(ax, ay), strengthV), 10.0f);
+        s = DivideTruncated(_mm256_mullo_epi32(DivideTruncated(_mm256_mullo_epi32(a, a), 255.0f), s), 255.0f);
+        const __m256i d = _mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(_mm256_add_epi32(lanes, _mm256_set1_epi32(x)), centre)), rowDistance);
+        const __m256i f = _mm256_i32gather_epi32(fade, d, 4);
+        s = _mm256_min_epi32(_mm256_max_epi32(DivideTruncated(_mm256_mullo_epi32(f, s), 255.0f), minus50), limit50);
+        const __m256i change = _mm256_andnot_si256(_mm256_cmpeq_epi32(s, zero), live);
+        if (_mm256_testz_si256(change, change)) continue;
+        const __m256i lit = _mm256_cmpgt_epi32(s, zero);
+        const __m256i k = _mm256_min_epi32(s, limit180);
+        const __m256i m = _mm256_sub_epi32(full, _mm256_srli_epi32(_mm256_min_epi32(_mm256_sub_epi32(zero, s), limit180), 1));
+        __m256i out = _mm256_slli_epi32(a, 24);
+        for (const int shift : {16, 8, 0}) {
+            const __m256i v = _mm256_and_si256(_mm256_srli_epi32(p, shift), byte);
+            const __m256i lighter = _mm256_min_epi32(
+                _mm256_max_epi32(_mm256_add_epi32(v, DivideTruncated(_mm256_mullo_epi32(_mm256_sub_epi32(a, v), k), 512.0f)), zero), full);
+            const __m256i darker = _mm256_srli_epi32(_mm256_mullo_epi32(v, m), 8);
+            out = _mm256_or_si256(out, _mm256_sll_epi32(_mm256_blendv_epi8(darker, lighter, lit), _mm_cvtsi32_si128(shift)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_blendv_epi8(p, out, change));
+    }
+    return x;
+}
+
+const bool kReliefWide = ProcessorHasAvx2();
+#endif
+
+} // namespace
+
 void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength, bool drawnRunsOnly) {
     lo = std::max(1, lo);
     hi = std::min(scratch.Side() - 2, hi);
@@ -361,7 +428,12 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength,
             xFirst = std::max(xFirst, first);
             xEnd = std::min(xEnd, last);
         }
-        for (int x = xFirst; x <= xEnd; ++x) {
+        int x = xFirst;
+#if defined(TM_STAMP_RELIEF_WIDE)
+        // Eight lanes where every product stays below 2^24 (strengths up to 1000).
+        if (kReliefWide && std::abs(strength) <= 1000) x = ShadeEight(row, up, down, x, xEnd, c, dyc, fade.data(), strength);
+#endif
+        for (; x <= xEnd; ++x) {
             const int a = PixA(row[x]);
             if (a < 6) continue;
             const int d = std::abs(x - c) + dyc;

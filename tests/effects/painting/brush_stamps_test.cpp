@@ -293,7 +293,8 @@ TEST(BrushStamps, ReliefMatchesThePixelByPixelShading) {
         for (int x = 0; x < 81; ++x) {
             // Plateaus of 8 x 8 with steps between them, and a ramp in the lower half.
             const int a = y < 40 ? ((x / 8) * 53 + (y / 8) * 29) % 256 : std::min(255, (x * 7 + y * 3) % 300);
-            start.Row(y)[x] = MakePix(a, a * 3 / 4, a / 2, a / 5);
+            // Blue above the alpha too (not premultiplied), as the formula allows.
+            start.Row(y)[x] = MakePix(a, a * 3 / 4, a / 2, std::min(255, a + 40));
         }
     struct Case {
         int lo, hi, reach, strength;
