@@ -16,7 +16,8 @@ namespace tq {
 namespace {
 // A copy with a transparent border of one texel.
 std::vector<uint8_t> Bordered(const std::vector<uint8_t>& a, int side) {
-    std::vector<uint8_t> out(static_cast<size_t>(side + 2) * (side + 2), 0);
+    // Three bytes past the last texel: the eight-lane raster reads texel pairs as words.
+    std::vector<uint8_t> out(static_cast<size_t>(side + 2) * (side + 2) + 3, 0);
     for (int y = 0; y < side; ++y)
         std::copy_n(a.data() + static_cast<size_t>(y) * side, side, out.data() + static_cast<size_t>(y + 1) * (side + 2) + 1);
     return out;
@@ -146,10 +147,20 @@ struct IgnoreRuns {
     void operator()(int, int, int) const {}
 };
 
+// The pixels of a run a caller rasterises several at a time: given the row, the run's
+// first column, its length and the run's start positions, it does a leading part and
+// returns that part's length (0: none).
+struct NoWideRuns {
+    int operator()(int, int, int, int32_t, int32_t, int32_t, int32_t, const uint8_t*, int, int, uint32_t) const {
+        return 0;
+    }
+};
+
 // ... and onRun(y, first, last) for each row's run of pixels that may get alpha.
-template <class Put, class OnRun = IgnoreRuns>
+template <class Put, class OnRun = IgnoreRuns, class Wide = NoWideRuns>
 void RasterStamp(const BrushStamp& stamp, double angle, double size, double opacity, double cx, double cy, int x0,
-                 int x1, int y0, int y1, int step, Put&& put, int lattice = 1, OnRun&& onRun = OnRun()) {
+                 int x1, int y0, int y1, int step, Put&& put, int lattice = 1, OnRun&& onRun = OnRun(),
+                 Wide&& wide = Wide()) {
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || y1 < y0) return;
     size_t level = 0;
     int ms = stamp.side;
@@ -234,6 +245,12 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
             vStep = lattice * dvF;
         }
         const int inc = lattice > 1 ? lattice : 1;
+        if (lattice == 1 && step == 1) {
+            const int done = wide(y, x0 + i0, i1 - i0 + 1, uF, vF, duF, dvF, m, pitch, ms, alphaScale);
+            i0 += done;
+            uF += done * duF;
+            vF += done * dvF;
+        }
         for (int i = i0; i <= i1; i += inc, uF += uStep, vF += vStep) {
             const int iu = uF >> 16, iv = vF >> 16;  // bordered coordinates
             if (static_cast<unsigned>(iu) > static_cast<unsigned>(ms) ||
@@ -249,6 +266,50 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
         }
     }
 }
+
+#if defined(TM_STAMP_RELIEF_WIDE)
+const bool kRasterWide = ProcessorHasAvx2();
+
+// RasterStamp's pixels of a run eight at a time, each the tinted colour of its alpha
+// (0 where the brush gives none: the square was cleared, so that is what it holds).
+// The same whole-number steps per lane; returns the pixels done (a multiple of 8).
+__attribute__((target("avx2"))) int TintRunEight(uint32_t* out, int count, int32_t uF, int32_t vF, int32_t du,
+                                                 int32_t dv, const uint8_t* m, int pitch, int ms, uint32_t alphaScale,
+                                                 const uint32_t* tinted) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(uF), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du)));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(vF), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv)));
+    const __m256i u8 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(du) * 8u));
+    const __m256i v8 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dv) * 8u));
+    const __m256i minusOne = _mm256_set1_epi32(-1), past = _mm256_set1_epi32(ms + 1), pitchV = _mm256_set1_epi32(pitch);
+    const __m256i byte = _mm256_set1_epi32(0xFF), k256 = _mm256_set1_epi32(256);
+    const __m256i scale = _mm256_set1_epi64x(alphaScale), half = _mm256_set1_epi64x(1ll << 31);
+    const __m256i highWords = _mm256_set1_epi64x(static_cast<long long>(0xFFFFFFFF00000000ull));
+    const int* base = reinterpret_cast<const int*>(m);
+    int done = 0;
+    for (; done + 8 <= count; done += 8, u = _mm256_add_epi32(u, u8), v = _mm256_add_epi32(v, v8)) {
+        const __m256i iu = _mm256_srai_epi32(u, 16), iv = _mm256_srai_epi32(v, 16);
+        const __m256i valid = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(iu, minusOne), _mm256_cmpgt_epi32(past, iu)),
+                                               _mm256_and_si256(_mm256_cmpgt_epi32(iv, minusOne), _mm256_cmpgt_epi32(past, iv)));
+        const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(iv, pitchV), iu), valid);
+        const __m256i upper = _mm256_i32gather_epi32(base, at, 1);
+        const __m256i lower = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, pitchV), 1);
+        const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte), fv = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+        const __m256i gu = _mm256_sub_epi32(k256, fu), gv = _mm256_sub_epi32(k256, fv);
+        const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(upper, byte), gu),
+                                             _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(upper, 8), byte), fu));
+        const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(lower, byte), gu),
+                                                _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(lower, 8), byte), fu));
+        const __m256i cov = _mm256_add_epi32(_mm256_mullo_epi32(top, gv), _mm256_mullo_epi32(bottom, fv));
+        const __m256i even = _mm256_add_epi64(_mm256_mul_epu32(cov, scale), half);
+        const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(cov, 32), scale), half);
+        const __m256i a = _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi64(even, 32), _mm256_and_si256(odd, highWords)), valid);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(tinted), a, 4));
+    }
+    return done;
+}
+#endif
 
 // Drawn samples from which a table of the tinted colour by alpha pays for itself.
 constexpr int64_t kTintTableSamples = 1024;
@@ -297,9 +358,18 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     // Large stamps look the tinted colour up by alpha instead of scaling it per pixel.
     std::array<uint32_t, 256> tinted;
     for (uint32_t a = 0; a < 256; ++a) tinted[a] = Tint(colour, a);
-    RasterStamp(
-        stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step,
-        [&](int x, int y, uint32_t a) { Row(y)[x] = tinted[a]; }, 1, onRun);
+    auto put = [&](int x, int y, uint32_t a) { Row(y)[x] = tinted[a]; };
+#if defined(TM_STAMP_RELIEF_WIDE)
+    if (kRasterWide && step == 1) {
+        RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step, put, 1, onRun,
+                    [&](int y, int x, int count, int32_t uF, int32_t vF, int32_t du, int32_t dv, const uint8_t* m,
+                        int pitch, int ms, uint32_t alphaScale) {
+                        return TintRunEight(Row(y) + x, count, uF, vF, du, dv, m, pitch, ms, alphaScale, tinted.data());
+                    });
+        return;
+    }
+#endif
+    RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step, put, 1, onRun);
 }
 
 void PaintStampOverLattice(uint32_t* points, int pointsPerRow, int width, int height, int lattice,
