@@ -8,10 +8,18 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 
 namespace tq {
+
+namespace {
+// Set by tests to compare the vector forms with the plain loops on the same processor.
+std::atomic<bool> g_plainRaster{false};
+} // namespace
+
+void UsePlainStampRasterForTesting(bool plain) { g_plainRaster.store(plain, std::memory_order_relaxed); }
 
 namespace {
 // A copy with a transparent border of one texel.
@@ -148,10 +156,10 @@ struct IgnoreRuns {
 };
 
 // The pixels of a run a caller rasterises several at a time: given the row, the run's
-// first column, its length and the run's start positions, it does a leading part and
-// returns that part's length (0: none).
+// first column, its length, the step between its pixels and the run's start positions,
+// it does a leading part and returns that part's length (0: none).
 struct NoWideRuns {
-    int operator()(int, int, int, int32_t, int32_t, int32_t, int32_t, const uint8_t*, int, int, uint32_t) const {
+    int operator()(int, int, int, int, int32_t, int32_t, int32_t, int32_t, const uint8_t*, int, int, uint32_t) const {
         return 0;
     }
 };
@@ -245,8 +253,8 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
             vStep = lattice * dvF;
         }
         const int inc = lattice > 1 ? lattice : 1;
-        if (lattice == 1 && step == 1) {
-            const int done = wide(y, x0 + i0, i1 - i0 + 1, uF, vF, duF, dvF, m, pitch, ms, alphaScale);
+        if (lattice == 1) {
+            const int done = wide(y, x0 + i0 * step, i1 - i0 + 1, step, uF, vF, duF, dvF, m, pitch, ms, alphaScale);
             i0 += done;
             uF += done * duF;
             vF += done * dvF;
@@ -270,10 +278,10 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
 #if defined(TM_STAMP_RELIEF_WIDE)
 const bool kRasterWide = ProcessorHasAvx2();
 
-// RasterStamp's pixels of a run eight at a time, each the tinted colour of its alpha
-// (0 where the brush gives none: the square was cleared, so that is what it holds).
+// RasterStamp's pixels of a run (`stride` apart) eight at a time, each the tinted colour
+// of its alpha (0 where the brush gives none: the square was cleared, so that is what it holds).
 // The same whole-number steps per lane; returns the pixels done (a multiple of 8).
-__attribute__((target("avx2"))) int TintRunEight(uint32_t* out, int count, int32_t uF, int32_t vF, int32_t du,
+__attribute__((target("avx2"))) int TintRunEight(uint32_t* out, int count, int stride, int32_t uF, int32_t vF, int32_t du,
                                                  int32_t dv, const uint8_t* m, int pitch, int ms, uint32_t alphaScale,
                                                  const uint32_t* tinted) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -304,8 +312,15 @@ __attribute__((target("avx2"))) int TintRunEight(uint32_t* out, int count, int32
         const __m256i even = _mm256_add_epi64(_mm256_mul_epu32(cov, scale), half);
         const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(cov, 32), scale), half);
         const __m256i a = _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi64(even, 32), _mm256_and_si256(odd, highWords)), valid);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(tinted), a, 4));
+        const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tinted), a, 4);
+        if (stride == 1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), pixels);
+        } else {
+            alignas(32) uint32_t eight[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(eight), pixels);
+            uint32_t* o = out + static_cast<size_t>(done) * stride;
+            for (int l = 0; l < 8; ++l) o[l * stride] = eight[l];
+        }
     }
     return done;
 }
@@ -360,11 +375,12 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     for (uint32_t a = 0; a < 256; ++a) tinted[a] = Tint(colour, a);
     auto put = [&](int x, int y, uint32_t a) { Row(y)[x] = tinted[a]; };
 #if defined(TM_STAMP_RELIEF_WIDE)
-    if (kRasterWide && step == 1) {
+    if (kRasterWide && !g_plainRaster.load(std::memory_order_relaxed)) {
         RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step, put, 1, onRun,
-                    [&](int y, int x, int count, int32_t uF, int32_t vF, int32_t du, int32_t dv, const uint8_t* m,
-                        int pitch, int ms, uint32_t alphaScale) {
-                        return TintRunEight(Row(y) + x, count, uF, vF, du, dv, m, pitch, ms, alphaScale, tinted.data());
+                    [&](int y, int x, int count, int stride, int32_t uF, int32_t vF, int32_t du, int32_t dv,
+                        const uint8_t* m, int pitch, int ms, uint32_t alphaScale) {
+                        return TintRunEight(Row(y) + x, count, stride, uF, vF, du, dv, m, pitch, ms, alphaScale,
+                                            tinted.data());
                     });
         return;
     }
@@ -501,7 +517,8 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength,
         int x = xFirst;
 #if defined(TM_STAMP_RELIEF_WIDE)
         // Eight lanes where every product stays below 2^24 (strengths up to 1000).
-        if (kReliefWide && std::abs(strength) <= 1000) x = ShadeEight(row, up, down, x, xEnd, c, dyc, fade.data(), strength);
+        if (kReliefWide && !g_plainRaster.load(std::memory_order_relaxed) && std::abs(strength) <= 1000)
+            x = ShadeEight(row, up, down, x, xEnd, c, dyc, fade.data(), strength);
 #endif
         for (; x <= xEnd; ++x) {
             const int a = PixA(row[x]);
