@@ -336,6 +336,107 @@ inline uint32_t Tint(uint32_t colour, uint32_t a) {
 
 } // namespace
 
+namespace {
+
+#if defined(TM_STAMP_RELIEF_WIDE)
+// Per pixel: 2|dA| + |dR| + |dG| + |dB| of eight pixel pairs.
+__attribute__((target("avx2"))) inline __m256i DistanceEight(__m256i x, __m256i y) {
+    const __m256i bytes = _mm256_or_si256(_mm256_subs_epu8(x, y), _mm256_subs_epu8(y, x));
+    const __m256i pairs = _mm256_maddubs_epi16(bytes, _mm256_set1_epi32(0x02010101));  // B+G, R+2A
+    return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+}
+
+// (v + (v >> 7)) >> 8 of v = d * k in 16-bit lanes (d * k <= 65025).
+__attribute__((target("avx2"))) inline __m256i ScaleBytes(__m256i d, __m256i k) {
+    const __m256i v = _mm256_mullo_epi16(d, k);
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 7)), 8);
+}
+
+// StampOver of eight pixels, byte by byte as the single-pixel form.
+__attribute__((target("avx2"))) inline __m256i OverEight(__m256i s, __m256i d) {
+    const __m256i k = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(s, 24)),
+                                         _mm256_set1_epi32(0x01010101));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = ScaleBytes(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(k, zero));
+    const __m256i hi = ScaleBytes(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(k, zero));
+    return _mm256_add_epi8(s, _mm256_packus_epi16(lo, hi));
+}
+
+__attribute__((target("avx2"))) inline int64_t SumEight(__m256i v) {
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    int64_t sum = 0;
+    for (const int32_t lane : lanes) sum += lane;
+    return sum;
+}
+
+// AddStampRowSums eight pixels at a time; returns the first pixel not done.
+__attribute__((target("avx2"))) int StampRowSumsEight(const uint32_t* t, const uint32_t* p, const uint32_t* q,
+                                                      int offset, int x, int last, int step, StampRowSums& sums) {
+    const __m256i stride = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i count = zero, before = zero, after = zero, zeroCount = zero, afterAtZero = zero;
+    const int* ti = reinterpret_cast<const int*>(t);
+    const int* pi = reinterpret_cast<const int*>(p + offset);  // callers keep x + offset inside the rows
+    const int* qi = reinterpret_cast<const int*>(q + offset);
+    // Lane sums stay far below 2^31 for rows of up to 2^20 pixels (each term at most 765).
+    for (; x + 7 * step <= last; x += 8 * step) {
+        const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(x), stride);
+        __m256i sv, pv, qv;
+        if (step == 1) {
+            sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x));
+            pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset + x));
+            qv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + offset + x));
+        } else {
+            sv = _mm256_i32gather_epi32(ti, at, 4);
+            pv = _mm256_i32gather_epi32(pi, at, 4);
+            qv = _mm256_i32gather_epi32(qi, at, 4);
+        }
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_srli_epi32(sv, 24), zero);
+        if (_mm256_testz_si256(live, live)) continue;
+        const __m256i b = _mm256_and_si256(DistanceEight(pv, qv), live);
+        const __m256i a = _mm256_and_si256(DistanceEight(OverEight(sv, pv), qv), live);
+        const __m256i atZero = _mm256_and_si256(_mm256_cmpeq_epi32(b, zero), live);
+        count = _mm256_sub_epi32(count, live);
+        before = _mm256_add_epi32(before, b);
+        after = _mm256_add_epi32(after, a);
+        zeroCount = _mm256_sub_epi32(zeroCount, atZero);
+        afterAtZero = _mm256_add_epi32(afterAtZero, _mm256_and_si256(a, atZero));
+    }
+    sums.count += SumEight(count);
+    sums.before += SumEight(before);
+    sums.after += SumEight(after);
+    sums.zeroCount += SumEight(zeroCount);
+    sums.afterAtZero += SumEight(afterAtZero);
+    return x;
+}
+#endif
+
+} // namespace
+
+void AddStampRowSums(const uint32_t* stampRow, const uint32_t* paintRow, const uint32_t* sourceRow, int offset,
+                     int first, int last, int step, StampRowSums& sums) {
+    step = std::max(1, step);
+    int x = first;
+#if defined(TM_STAMP_RELIEF_WIDE)
+    if (kRasterWide && !g_plainRaster.load(std::memory_order_relaxed) && last - first < (1 << 20))
+        x = StampRowSumsEight(stampRow, paintRow, sourceRow, offset, x, last, step, sums);
+#endif
+    for (; x <= last; x += step) {
+        const uint32_t t = stampRow[x];
+        if (PixA(t) == 0) continue;
+        const uint32_t p = paintRow[x + offset], q = sourceRow[x + offset];
+        const int before = StampDistance(p, q), after = StampDistance(StampOver(t, p), q);
+        ++sums.count;
+        sums.before += before;
+        sums.after += after;
+        if (before == 0) {
+            ++sums.zeroCount;
+            sums.afterAtZero += after;
+        }
+    }
+}
+
 void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
                         int lo, int hi, int step) {
     lo = std::max(0, lo);

@@ -61,6 +61,17 @@ inline uint32_t StampOver(uint32_t s, uint32_t d) {
     return lo | (hi << 8);
 }
 
+// Sums over the pixels x = first, first + step, ... up to last of a stamp row where the
+// stamp has alpha: the distance from the source before the stamp, StampDistance(paint,
+// source), and after it, StampDistance(StampOver(stamp, paint), source); and the same
+// over the pixels whose distance before is 0. The painting and source pixels of stamp
+// column x are at x + offset in their rows.
+struct StampRowSums {
+    int64_t count = 0, before = 0, after = 0, zeroCount = 0, afterAtZero = 0;
+};
+void AddStampRowSums(const uint32_t* stampRow, const uint32_t* paintRow, const uint32_t* sourceRow, int offset,
+                     int first, int last, int step, StampRowSums& sums);
+
 // A square scratch buffer of premultiplied words with its centre at side / 2.
 class StampScratch {
 public:

@@ -286,6 +286,65 @@ TEST(BrushStamps, VectorRasterAndReliefMatchThePlainLoops) {
     }
 }
 
+TEST(BrushStamps, RowSumsCountWhatTheStampChanges) {
+    // The sums written out pixel by pixel: over the stamp's pixels with alpha, the
+    // distance to the source before and after the stamp is laid, and both over the
+    // pixels that matched the source already. Rows of premultiplied stamp pixels (some
+    // clear, some opaque), paintings equal to the source in places, several steps, spans
+    // and offsets.
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::vector<uint32_t> stamp(300), paint(400), source(400);
+    for (uint32_t& t : stamp) {
+        const uint32_t a = next() % 4 == 0 ? 0 : (next() % 5 == 0 ? 255 : next() % 256);
+        t = MakePix(a, next() % (a + 1), next() % (a + 1), next() % (a + 1));
+    }
+    for (size_t i = 0; i < paint.size(); ++i) {
+        paint[i] = next() | 0x40000000u;
+        source[i] = i % 3 == 0 || i % 4 == 0 ? paint[i] : next();
+    }
+    struct Case {
+        int offset, first, last, step;
+    } cases[] = {{0, 0, 299, 1}, {50, 3, 290, 1}, {-2, 2, 250, 2}, {17, 5, 299, 3}, {90, 1, 297, 4}, {0, 10, 12, 1}};
+    for (const bool plain : {false, true}) {
+        UsePlainStampRasterForTesting(plain);
+        for (const Case& k : cases) {
+            StampRowSums got;
+            AddStampRowSums(stamp.data(), paint.data(), source.data(), k.offset, k.first, k.last, k.step, got);
+            int64_t count = 0, before = 0, after = 0, zeroCount = 0, afterAtZero = 0;
+            for (int x = k.first; x <= k.last; x += k.step) {
+                const uint32_t t = stamp[x], p = paint[x + k.offset], q = source[x + k.offset];
+                if (PixA(t) == 0) continue;
+                int b = 0, a = 0;
+                for (const int shift : {24, 16, 8, 0}) {
+                    const int w = shift == 24 ? 2 : 1;
+                    const int pc = (p >> shift) & 0xFF, qc = (q >> shift) & 0xFF, tc = (t >> shift) & 0xFF;
+                    const int v = pc * (255 - static_cast<int>(PixA(t)));
+                    const int over = (tc + ((v + (v >> 7)) >> 8)) & 0xFF;
+                    b += w * std::abs(pc - qc);
+                    a += w * std::abs(over - qc);
+                }
+                ++count;
+                before += b;
+                after += a;
+                if (b == 0) {
+                    ++zeroCount;
+                    afterAtZero += a;
+                }
+            }
+            EXPECT_EQ(got.count, count) << "first " << k.first << " step " << k.step << " plain " << plain;
+            EXPECT_EQ(got.before, before) << "first " << k.first << " step " << k.step << " plain " << plain;
+            EXPECT_EQ(got.after, after) << "first " << k.first << " step " << k.step << " plain " << plain;
+            EXPECT_EQ(got.zeroCount, zeroCount) << "first " << k.first << " step " << k.step << " plain " << plain;
+            EXPECT_EQ(got.afterAtZero, afterAtZero) << "first " << k.first << " step " << k.step << " plain " << plain;
+            if (k.last - k.first > 100) {
+                EXPECT_GT(zeroCount, 0);
+            }
+        }
+    }
+    UsePlainStampRasterForTesting(false);
+}
+
 TEST(BrushStamps, ReliefMatchesThePixelByPixelShading) {
     // The shading written out pixel by pixel: the alpha slope (right - left) - (below -
     // above), each clamped to -40..40, times strength / 10, times alpha^2 / 255, times
