@@ -370,6 +370,18 @@ __attribute__((target("avx2"))) inline int64_t SumEight(__m256i v) {
     return sum;
 }
 
+// LayStampRow eight pixels at a time (a clear stamp pixel leaves the painting's as it
+// is through the same bytes); returns the first pixel not done.
+__attribute__((target("avx2"))) int LayEight(const uint32_t* t, uint32_t* p, int x, int last) {
+    for (; x + 7 <= last; x += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x));
+        if (_mm256_testz_si256(s, s)) continue;
+        __m256i* at = reinterpret_cast<__m256i*>(p + x);
+        _mm256_storeu_si256(at, OverEight(s, _mm256_loadu_si256(at)));
+    }
+    return x;
+}
+
 // AddStampRowSums eight pixels at a time; returns the first pixel not done.
 __attribute__((target("avx2"))) int StampRowSumsEight(const uint32_t* t, const uint32_t* p, const uint32_t* q,
                                                       int offset, int x, int last, int step, StampRowSums& sums) {
@@ -413,6 +425,14 @@ __attribute__((target("avx2"))) int StampRowSumsEight(const uint32_t* t, const u
 #endif
 
 } // namespace
+
+void LayStampRow(const uint32_t* stampRow, uint32_t* paintRow, int offset, int first, int last) {
+    int x = first;
+#if defined(TM_STAMP_RELIEF_WIDE)
+    if (kRasterWide && !g_plainRaster.load(std::memory_order_relaxed)) x = LayEight(stampRow, paintRow + offset, x, last);
+#endif
+    for (; x <= last; ++x) paintRow[x + offset] = StampOver(stampRow[x], paintRow[x + offset]);
+}
 
 void AddStampRowSums(const uint32_t* stampRow, const uint32_t* paintRow, const uint32_t* sourceRow, int offset,
                      int first, int last, int step, StampRowSums& sums) {

@@ -72,6 +72,11 @@ struct StampRowSums {
 void AddStampRowSums(const uint32_t* stampRow, const uint32_t* paintRow, const uint32_t* sourceRow, int offset,
                      int first, int last, int step, StampRowSums& sums);
 
+// Lays the stamp row's pixels first..last over the painting row (the pixel of stamp
+// column x at x + offset there): StampOver each. Stamp pixels of alpha 0 must be 0
+// (premultiplied), as Draw and ShadeRelief leave them.
+void LayStampRow(const uint32_t* stampRow, uint32_t* paintRow, int offset, int first, int last);
+
 // A square scratch buffer of premultiplied words with its centre at side / 2.
 class StampScratch {
 public:

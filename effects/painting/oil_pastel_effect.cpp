@@ -235,12 +235,8 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
                     const uint32_t* trow = stamp.Row(sy);
                     int first, last;
                     stamp.RunOf(sy, first, last);
-                    for (int sx = std::max(lo, first), sxEnd = std::min(hi, last); sx <= sxEnd; ++sx) {
-                        const uint32_t t = trow[sx];
-                        const int px = seedX + sx - c;
-                        if (PixA(t) == 0 || px < 0 || px >= W) continue;
-                        prow[px] = StampOver(t, prow[px]);
-                    }
+                    LayStampRow(trow, prow, seedX - c, std::max({lo, first, c - seedX}),
+                                std::min({hi, last, W - 1 + c - seedX}));
                 }
             }
         }

@@ -217,12 +217,7 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
                 const uint32_t* trow = scratch.Row(sy);
                 int first, last;
                 scratch.RunOf(sy, first, last);
-                for (int sx = std::max(x0, first), sxEnd = std::min(x1, last); sx <= sxEnd; ++sx) {
-                    const uint32_t s = trow[sx];
-                    const int px = x - C + sx;
-                    if (PixA(s) == 0 || px < 0 || px >= W) continue;
-                    crow[px] = StampOver(s, crow[px]);
-                }
+                LayStampRow(trow, crow, x - C, std::max({x0, first, C - x}), std::min({x1, last, W - 1 + C - x}));
             }
         };
 

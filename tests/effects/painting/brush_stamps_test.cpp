@@ -345,6 +345,35 @@ TEST(BrushStamps, RowSumsCountWhatTheStampChanges) {
     UsePlainStampRasterForTesting(false);
 }
 
+TEST(BrushStamps, LayingARowIsStampOverPixelByPixel) {
+    // Premultiplied stamp rows (clear pixels 0, opaque ones, the rest in between) laid
+    // over a painting row at several offsets and spans: each pixel StampOver of the two,
+    // the pixels outside the span untouched.
+    uint32_t seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::vector<uint32_t> stamp(200), painting(300);
+    for (uint32_t& t : stamp) {
+        const uint32_t a = next() % 3 == 0 ? 0 : (next() % 4 == 0 ? 255 : next() % 256);
+        t = MakePix(a, next() % (a + 1), next() % (a + 1), next() % (a + 1));
+    }
+    for (size_t i = 0; i < 40; ++i) stamp[100 + i] = 0;  // a clear stretch
+    for (uint32_t& p : painting) p = next();
+    struct Case {
+        int offset, first, last;
+    } cases[] = {{0, 0, 199}, {37, 5, 190}, {-3, 3, 150}, {90, 100, 109}};
+    for (const bool plain : {false, true}) {
+        UsePlainStampRasterForTesting(plain);
+        for (const Case& k : cases) {
+            std::vector<uint32_t> laid = painting, expected = painting;
+            LayStampRow(stamp.data(), laid.data(), k.offset, k.first, k.last);
+            for (int x = k.first; x <= k.last; ++x)
+                expected[x + k.offset] = StampOver(stamp[x], expected[x + k.offset]);
+            EXPECT_EQ(laid, expected) << "offset " << k.offset << " plain " << plain;
+        }
+    }
+    UsePlainStampRasterForTesting(false);
+}
+
 TEST(BrushStamps, ReliefMatchesThePixelByPixelShading) {
     // The shading written out pixel by pixel: the alpha slope (right - left) - (below -
     // above), each clamped to -40..40, times strength / 10, times alpha^2 / 255, times
