@@ -4,7 +4,7 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define TM_STAMP_RELIEF_WIDE 1
+#define TM_STAMP_WIDE 1
 #endif
 
 #include <algorithm>
@@ -275,8 +275,9 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
     }
 }
 
-#if defined(TM_STAMP_RELIEF_WIDE)
-const bool kRasterWide = ProcessorHasAvx2();
+#if defined(TM_STAMP_WIDE)
+// The vector forms of the stamp routines, where the processor has AVX2.
+const bool kStampWide = ProcessorHasAvx2();
 
 // RasterStamp's pixels of a run (`stride` apart) eight at a time, each the tinted colour
 // of its alpha (0 where the brush gives none: the square was cleared, so that is what it holds).
@@ -338,7 +339,7 @@ inline uint32_t Tint(uint32_t colour, uint32_t a) {
 
 namespace {
 
-#if defined(TM_STAMP_RELIEF_WIDE)
+#if defined(TM_STAMP_WIDE)
 // Per pixel: 2|dA| + |dR| + |dG| + |dB| of eight pixel pairs.
 __attribute__((target("avx2"))) inline __m256i DistanceEight(__m256i x, __m256i y) {
     const __m256i bytes = _mm256_or_si256(_mm256_subs_epu8(x, y), _mm256_subs_epu8(y, x));
@@ -428,8 +429,8 @@ __attribute__((target("avx2"))) int StampRowSumsEight(const uint32_t* t, const u
 
 void LayStampRow(const uint32_t* stampRow, uint32_t* paintRow, int offset, int first, int last) {
     int x = first;
-#if defined(TM_STAMP_RELIEF_WIDE)
-    if (kRasterWide && !g_plainRaster.load(std::memory_order_relaxed)) x = LayEight(stampRow, paintRow + offset, x, last);
+#if defined(TM_STAMP_WIDE)
+    if (kStampWide && !g_plainRaster.load(std::memory_order_relaxed)) x = LayEight(stampRow, paintRow + offset, x, last);
 #endif
     for (; x <= last; ++x) paintRow[x + offset] = StampOver(stampRow[x], paintRow[x + offset]);
 }
@@ -438,8 +439,8 @@ void AddStampRowSums(const uint32_t* stampRow, const uint32_t* paintRow, const u
                      int first, int last, int step, StampRowSums& sums) {
     step = std::max(1, step);
     int x = first;
-#if defined(TM_STAMP_RELIEF_WIDE)
-    if (kRasterWide && !g_plainRaster.load(std::memory_order_relaxed) && last - first < (1 << 20))
+#if defined(TM_STAMP_WIDE)
+    if (kStampWide && !g_plainRaster.load(std::memory_order_relaxed) && last - first < (1 << 20))
         x = StampRowSumsEight(stampRow, paintRow, sourceRow, offset, x, last, step, sums);
 #endif
     for (; x <= last; x += step) {
@@ -495,8 +496,8 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     std::array<uint32_t, 256> tinted;
     for (uint32_t a = 0; a < 256; ++a) tinted[a] = Tint(colour, a);
     auto put = [&](int x, int y, uint32_t a) { Row(y)[x] = tinted[a]; };
-#if defined(TM_STAMP_RELIEF_WIDE)
-    if (kRasterWide && !g_plainRaster.load(std::memory_order_relaxed)) {
+#if defined(TM_STAMP_WIDE)
+    if (kStampWide && !g_plainRaster.load(std::memory_order_relaxed)) {
         RasterStamp(stamp, angle, size, opacity, centre_, centre_, x0, x1, y0, y1, step, put, 1, onRun,
                     [&](int y, int x, int count, int stride, int32_t uF, int32_t vF, int32_t du, int32_t dv,
                         const uint8_t* m, int pitch, int ms, uint32_t alphaScale) {
@@ -550,7 +551,7 @@ void PaintStampOver(QImage& surface, const BrushStamp& stamp, double cx, double 
 
 namespace {
 
-#if defined(TM_STAMP_RELIEF_WIDE)
+#if defined(TM_STAMP_WIDE)
 // Whole-number quotients truncated towards zero, as int division makes them, through
 // float division: exact while |v| < 2^24 and |v / d| * 2^-24 < 1 / d (a quotient that
 // is not whole lies at least 1 / d from the nearest whole number).
@@ -603,7 +604,6 @@ __attribute__((target("avx2"))) int ShadeEight(uint32_t* row, const uint32_t* up
     return x;
 }
 
-const bool kReliefWide = ProcessorHasAvx2();
 #endif
 
 } // namespace
@@ -636,9 +636,9 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength,
             xEnd = std::min(xEnd, last);
         }
         int x = xFirst;
-#if defined(TM_STAMP_RELIEF_WIDE)
+#if defined(TM_STAMP_WIDE)
         // Eight lanes where every product stays below 2^24 (strengths up to 1000).
-        if (kReliefWide && !g_plainRaster.load(std::memory_order_relaxed) && std::abs(strength) <= 1000)
+        if (kStampWide && !g_plainRaster.load(std::memory_order_relaxed) && std::abs(strength) <= 1000)
             x = ShadeEight(row, up, down, x, xEnd, c, dyc, fade.data(), strength);
 #endif
         for (; x <= xEnd; ++x) {
