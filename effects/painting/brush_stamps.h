@@ -136,8 +136,9 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength,
 // reach size div 2 + size div 4, over the square centre -+ (size div 2 + 2).
 void ShadeStampRelief(StampScratch& scratch, int size, int strength, bool drawnRunsOnly = false);
 
-// Tests: true makes Draw and ShadeRelief use their plain loops instead of the vector
-// forms the processor allows (the same pixels); false restores the choice.
+// Tests: true makes Draw, ShadeRelief, AddStampRowSums and LayStampRow use their plain
+// loops instead of the vector forms the processor allows (the same results); false
+// restores the choice.
 void UsePlainStampRasterForTesting(bool plain);
 
 } // namespace tq
