@@ -12,8 +12,13 @@ namespace tq {
 // One brush: its alpha at full size (side x side) and coarser copies, each half the
 // side of the one before (2 x 2 means), down to 8 pixels.
 struct BrushStamp {
+    // The texels of a copy (border included) outside which its alpha is 0.
+    struct Extent {
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    };
     std::vector<uint8_t> alpha;                // side x side, row-major
     std::vector<std::vector<uint8_t>> levels;  // full size and halves, each with a transparent border of one
+    std::vector<Extent> extents;               // one per copy in levels (may be left empty: no limit)
     int side = 0;
 };
 
@@ -56,6 +61,22 @@ inline uint32_t StampOver(uint32_t s, uint32_t d) {
     return lo | (hi << 8);
 }
 
+// Sums over the pixels x = first, first + step, ... up to last of a stamp row where the
+// stamp has alpha: the distance from the source before the stamp, StampDistance(paint,
+// source), and after it, StampDistance(StampOver(stamp, paint), source); and the same
+// over the pixels whose distance before is 0. The painting and source pixels of stamp
+// column x are at x + offset in their rows.
+struct StampRowSums {
+    int64_t count = 0, before = 0, after = 0, zeroCount = 0, afterAtZero = 0;
+};
+void AddStampRowSums(const uint32_t* stampRow, const uint32_t* paintRow, const uint32_t* sourceRow, int offset,
+                     int first, int last, int step, StampRowSums& sums);
+
+// Lays the stamp row's pixels first..last over the painting row (the pixel of stamp
+// column x at x + offset there): StampOver each. Stamp pixels of alpha 0 must be 0
+// (premultiplied), as Draw and ShadeRelief leave them.
+void LayStampRow(const uint32_t* stampRow, uint32_t* paintRow, int offset, int first, int last);
+
 // A square scratch buffer of premultiplied words with its centre at side / 2.
 class StampScratch {
 public:
@@ -75,9 +96,15 @@ public:
     void Draw(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour, int lo, int hi,
               int step = 1);
 
+    // The columns first..last of row y outside which the last Draw left no alpha in
+    // its square (first > last when it left none); for the rows that Draw wrote
+    // (lo plus multiples of its step). Its pixels are on the Draw's grid.
+    void RunOf(int y, int& first, int& last) const;
+
 private:
     int side_, centre_;
     std::vector<uint32_t> px_;
+    std::vector<int> runFirst_, runLast_;
 };
 
 // Lays `stamp` over `surface` (premultiplied): turned by `angle` about the point
@@ -100,11 +127,18 @@ QRect StampOverBox(int width, int height, double cx, double cy, double size);
 // Shades the stamp in the square lo..hi (inclusive; 1 <= lo, hi <= side - 2) by the
 // slope of its alpha: lit where the alpha rises to the lower left, shadowed on the
 // other side, strongest at the centre and fading to nothing at `reach` (a city-block
-// distance). `strength` scales the slope (in tenths).
-void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength);
+// distance). `strength` scales the slope (in tenths). With `drawnRunsOnly`, for a
+// scratch whose rows lo - 1 .. hi + 1 the last Draw wrote at a step of 1, only the
+// pixels within that Draw's runs are looked at (the same result, sooner).
+void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength, bool drawnRunsOnly = false);
 
 // The relief of a stamp of side `size` with `strength`, on a scratch of any side:
 // reach size div 2 + size div 4, over the square centre -+ (size div 2 + 2).
-void ShadeStampRelief(StampScratch& scratch, int size, int strength);
+void ShadeStampRelief(StampScratch& scratch, int size, int strength, bool drawnRunsOnly = false);
+
+// Tests: true makes Draw, ShadeRelief, AddStampRowSums and LayStampRow use their plain
+// loops instead of the vector forms the processor allows (the same results); false
+// restores the choice.
+void UsePlainStampRasterForTesting(bool plain);
 
 } // namespace tq

@@ -194,26 +194,24 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
                     const int b = Random(brushCount);
                     const double angle = Random(360) * M_PI / 180.0;
                     stamp.Draw(brushes[b], angle, r, set.opacity, colour, lo, hi, g);
-                    int64_t gain = 0, total = 0, count = 0;
+                    StampRowSums sums;
                     for (int sy = lo; sy <= hi; sy += g) {
                         const int py = seedY + sy - c;
                         if (py < 0 || py >= H) continue;
-                        const uint32_t* srow = ConstRow(src, py);
-                        const uint32_t* prow = paint(py);
-                        const uint32_t* trow = stamp.Row(sy);
-                        for (int sx = lo; sx <= hi; sx += g) {
-                            const uint32_t t = trow[sx];
-                            if (PixA(t) == 0) continue;
-                            const int px = seedX + sx - c;
-                            if (px < 0 || px >= W) continue;
-                            const uint32_t p = prow[px], q = srow[px];
-                            const int before = StampDistance(p, q), after = StampDistance(StampOver(t, p), q);
-                            total += after;
-                            ++count;
-                            if (doClear || before >= 1) gain += before - after;
-                            else gain -= penalty;
-                        }
+                        // The stamp's alpha lies within the row's drawn run (on the grid), and
+                        // only the columns over the painting count.
+                        int first, last;
+                        stamp.RunOf(sy, first, last);
+                        first = std::max(first, lo);
+                        if (first < c - seedX) first += ((c - seedX - first + g - 1) / g) * g;
+                        last = std::min({last, hi, W - 1 + c - seedX});
+                        AddStampRowSums(stamp.Row(sy), paint(py), ConstRow(src, py), seedX - c, first, last, g, sums);
                     }
+                    // Where the painting already matched the source, a stamp only costs the penalty
+                    // unless the canvas starts clear.
+                    const int64_t total = sums.after, count = sums.count;
+                    int64_t gain = doClear ? sums.before - sums.after
+                                           : sums.before - (sums.after - sums.afterAtZero) - penalty * sums.zeroCount;
                     gain *= static_cast<int64_t>(g) * g;
                     if (!doClear && count > 0 && total <= 18 * count) gain = std::max<int64_t>(gain, 3ll * r * r);
                     if (gain > bestGain) {
@@ -229,18 +227,16 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
                 if (!doClear) T /= 2;
                 if (bestGain <= T) continue;
                 stamp.Draw(brushes[bestBrush], bestAngle, r, set.opacity, colour, lo, hi);
-                if (r >= 30) ShadeRelief(stamp, lo + 1, hi - 1, std::max(1, r / 2 + r / 4), 35);
+                if (r >= 30) ShadeRelief(stamp, lo + 1, hi - 1, std::max(1, r / 2 + r / 4), 35, true);
                 for (int sy = lo; sy <= hi; ++sy) {
                     const int py = seedY + sy - c;
                     if (py < 0 || py >= H) continue;
                     uint32_t* prow = paint(py);
                     const uint32_t* trow = stamp.Row(sy);
-                    for (int sx = lo; sx <= hi; ++sx) {
-                        const uint32_t t = trow[sx];
-                        const int px = seedX + sx - c;
-                        if (PixA(t) == 0 || px < 0 || px >= W) continue;
-                        prow[px] = StampOver(t, prow[px]);
-                    }
+                    int first, last;
+                    stamp.RunOf(sy, first, last);
+                    LayStampRow(trow, prow, seedX - c, std::max({lo, first, c - seedX}),
+                                std::min({hi, last, W - 1 + c - seedX}));
                 }
             }
         }

@@ -179,25 +179,21 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
                     score = 100000;
                 } else {
                     scratch.Draw(stamps[i], rot, B, set.opacity, colour, gridLo, C + E, k);
-                    int64_t sum = 0, n = 0;
+                    StampRowSums sums;
                     for (int sy = sampleX0; sy <= x1; sy += k) {
                         const int py = y - C + sy;
                         if (py < 0 || py >= H) continue;
-                        const uint32_t* srow = ConstRow(src, py);
-                        const uint32_t* crow = canvas(py);
-                        const uint32_t* trow = scratch.Row(sy);
-                        for (int sx = sampleX0; sx <= x1; sx += k) {
-                            const uint32_t s = trow[sx];
-                            if (PixA(s) == 0) continue;
-                            const int px = x - C + sx;
-                            if (px < 0 || px >= W) continue;
-                            const uint32_t d = crow[px], q = srow[px];
-                            const int before = StampDistance(q, d);
-                            sum += before;
-                            ++n;
-                            score += before - StampDistance(q, StampOver(s, d));
-                        }
+                        // The stamp's alpha lies within the row's drawn run (on the grid), and
+                        // only the columns over the canvas count.
+                        int first, last;
+                        scratch.RunOf(sy, first, last);
+                        first = std::max(first, sampleX0);
+                        if (first < C - x) first += ((C - x - first + k - 1) / k) * k;
+                        last = std::min({last, x1, W - 1 + C - x});
+                        AddStampRowSums(scratch.Row(sy), canvas(py), ConstRow(src, py), x - C, first, last, k, sums);
                     }
+                    const int64_t sum = sums.before, n = sums.count;
+                    score += sums.before - sums.after;
                     if (n > 0) {
                         const int64_t average = sum / n;
                         if (!doClear && sum - score <= 18 * n) score = std::max(score, minImprove + 1);
@@ -213,18 +209,15 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
             }
             if (bestStamp < 0 || best <= minImprove) return;
             scratch.Draw(stamps[bestStamp], bestRot, B, set.opacity, colour, C - E, C + E);
-            if (size > 14) ShadeStampRelief(scratch, B, kRelief);
+            if (size > 14) ShadeStampRelief(scratch, B, kRelief, true);
             for (int sy = x0; sy <= x1; ++sy) {
                 const int py = y - C + sy;
                 if (py < 0 || py >= H) continue;
                 uint32_t* crow = canvas(py);
                 const uint32_t* trow = scratch.Row(sy);
-                for (int sx = x0; sx <= x1; ++sx) {
-                    const uint32_t s = trow[sx];
-                    const int px = x - C + sx;
-                    if (PixA(s) == 0 || px < 0 || px >= W) continue;
-                    crow[px] = StampOver(s, crow[px]);
-                }
+                int first, last;
+                scratch.RunOf(sy, first, last);
+                LayStampRow(trow, crow, x - C, std::max({x0, first, C - x}), std::min({x1, last, W - 1 + C - x}));
             }
         };
 

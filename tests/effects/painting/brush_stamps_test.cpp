@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace tq;
 
@@ -139,6 +141,297 @@ TEST(BrushStamps, ReliefLightsOneSideAndShadowsTheOther) {
     EXPECT_EQ(scratch.At(c - 3, c + 3), MakePix(183, 96, 96, 96));
     // (c + 3, c - 3): the mirror image, s = -30: m = 255 - 15 = 240, 91 * 240 >> 8 = 85.
     EXPECT_EQ(scratch.At(c + 3, c - 3), MakePix(183, 85, 85, 85));
+}
+
+TEST(BrushStamps, LargeStampsAreTintedLikeSmallOnes) {
+    // Every drawn pixel is the colour scaled by the raster's alpha, each byte
+    // (byte * alpha + 127) div 255, for stamps of a few pixels and of many. The raster's
+    // alpha is read from the same brush laid in opaque white over a clear surface (each
+    // byte = alpha), turned about the same centre.
+    const BrushStamp noisy =
+        Filled(256, [](int x, int y) { return static_cast<uint8_t>((x * 37 + y * 101 + x * y) % 256); });
+    const uint32_t colours[] = {MakePix(255, 200, 17, 90), MakePix(128, 128, 0, 77), MakePix(3, 2, 1, 0)};
+    for (const double size : {12.0, 90.0, 135.0}) {
+        QImage white = MakeSurface(201, 201);
+        white.fill(0u);
+        StampScratch tinted(201);
+        const int c = tinted.Centre();
+        PaintStampOver(white, noisy, c, c, 0.7, size, 0.8, 0xFFFFFFFFu);
+        for (const uint32_t colour : colours) {
+            tinted.Draw(noisy, 0.7, size, 0.8, colour, 0, 200);
+            int differing = 0, drawn = 0;
+            for (int y = 0; y <= 200; ++y)
+                for (int x = 0; x <= 200; ++x) {
+                    const uint32_t a = PixA(ConstRow(white, y)[x]);
+                    drawn += a != 0;
+                    const auto scaled = [&](uint32_t v) { return (v * a + 127) / 255; };
+                    const uint32_t expected = MakePix(scaled(PixA(colour)), scaled(PixR(colour)), scaled(PixG(colour)),
+                                                      scaled(PixB(colour)));
+                    differing += tinted.At(x, y) != expected;
+                }
+            EXPECT_GT(drawn, 50) << size;
+            EXPECT_EQ(differing, 0) << "size " << size << std::hex << " colour " << colour;
+        }
+    }
+}
+
+TEST(BrushStamps, DrawingOnlyWhereTheBrushHasAlphaChangesNoPixel) {
+    // Brushes whose alpha fills a small part of the cell are drawn, laid over and laid
+    // at lattice points over the whole turned square (their extents dropped) and over
+    // the part that can hold alpha only: the pixels are the same, at every size, turn
+    // and sampling step.
+    const BrushStamp blob = Filled(256, [](int x, int y) {
+        return x >= 90 && x < 170 && y >= 120 && y < 150 ? static_cast<uint8_t>(1 + (x * 13 + y * 7) % 255) : 0;
+    });
+    const BrushStamp corner = Filled(64, [](int x, int y) { return x < 3 && y > 60 ? 255 : 0; });
+    const BrushStamp empty = Filled(64, [](int, int) { return 0; });
+    for (const BrushStamp* brush : {&blob, &corner, &empty}) {
+        BrushStamp whole = *brush;
+        whole.extents.clear();
+        for (const double size : {9.0, 33.0, 70.0, 150.0})
+            for (const double angle : {0.0, 0.3, M_PI / 2, 2.2, -1.0})
+                for (const int step : {1, 2, 3}) {
+                    StampScratch clipped(181), full(181);
+                    for (StampScratch* s : {&clipped, &full})
+                        for (int y = 0; y < 181; ++y) std::fill(s->Row(y), s->Row(y) + 181, 0x12345678u);
+                    clipped.Draw(*brush, angle, size, 0.9, MakePix(200, 150, 100, 50), 2, 178, step);
+                    full.Draw(whole, angle, size, 0.9, MakePix(200, 150, 100, 50), 2, 178, step);
+                    int differing = 0;
+                    for (int y = 0; y < 181; ++y)
+                        for (int x = 0; x < 181; ++x) differing += clipped.At(x, y) != full.At(x, y);
+                    EXPECT_EQ(differing, 0) << "size " << size << " angle " << angle << " step " << step;
+                }
+        for (const double angle : {0.1, 1.3, -2.5}) {
+            QImage clipped = MakeSurface(120, 90), full = MakeSurface(120, 90);
+            clipped.fill(0xFF204060u);
+            full.fill(0xFF204060u);
+            PaintStampOver(clipped, *brush, 50.3, 40.7, angle, 80, 0.8, MakePix(128, 100, 50, 0));
+            PaintStampOver(full, whole, 50.3, 40.7, angle, 80, 0.8, MakePix(128, 100, 50, 0));
+            EXPECT_TRUE(clipped == full) << "angle " << angle;
+            std::vector<uint32_t> clippedPoints(40 * 30, 0xFF000000u), fullPoints(40 * 30, 0xFF000000u);
+            PaintStampOverLattice(clippedPoints.data(), 40, 120, 90, 3, *brush, 50.3, 40.7, angle, 80, 0.8, 0xFFFFFFFFu);
+            PaintStampOverLattice(fullPoints.data(), 40, 120, 90, 3, whole, 50.3, 40.7, angle, 80, 0.8, 0xFFFFFFFFu);
+            EXPECT_EQ(clippedPoints, fullPoints) << "angle " << angle;
+        }
+    }
+}
+
+TEST(BrushStamps, AlphaLiesWithinEachRowsDrawnRunAndTheReliefThereIsTheSame) {
+    // After a Draw every pixel of its square outside the row's run is clear, whatever
+    // the scratch held before; shading only within the runs gives the same pixels as
+    // shading the whole square.
+    const BrushStamp blob = Filled(256, [](int x, int y) {
+        const int d = std::abs(x - 128) + std::abs(y - 110);
+        return static_cast<uint8_t>(d < 70 ? 255 - 3 * d : 0);
+    });
+    for (const double angle : {0.0, 0.4, 2.0})
+        for (const int step : {1, 2, 4})
+            for (const double size : {6.0, 40.0, 120.0}) {
+                StampScratch scratch(161);
+                for (int y = 0; y < 161; ++y) std::fill(scratch.Row(y), scratch.Row(y) + 161, 0xFF808080u);
+                const int lo = 10, hi = 150;
+                scratch.Draw(blob, angle, size, 1.0, MakePix(255, 90, 60, 30), lo, hi, step);
+                int outside = 0, inside = 0;
+                for (int y = lo; y <= hi; y += step) {
+                    int first, last;
+                    scratch.RunOf(y, first, last);
+                    for (int x = lo; x <= hi; x += step) {
+                        const bool alpha = PixA(scratch.At(x, y)) != 0;
+                        if (x < first || x > last) outside += alpha;
+                        else inside += alpha;
+                    }
+                }
+                EXPECT_EQ(outside, 0) << "angle " << angle << " step " << step << " size " << size;
+                if (size > 10) {
+                    EXPECT_GT(inside, 0) << "angle " << angle << " step " << step << " size " << size;
+                }
+                if (step != 1) continue;
+                StampScratch runsOnly = scratch;
+                ShadeRelief(scratch, lo + 1, hi - 1, static_cast<int>(size), 35);
+                ShadeRelief(runsOnly, lo + 1, hi - 1, static_cast<int>(size), 35, true);
+                int differing = 0;
+                for (int y = 0; y < 161; ++y)
+                    for (int x = 0; x < 161; ++x) differing += scratch.At(x, y) != runsOnly.At(x, y);
+                EXPECT_EQ(differing, 0) << "angle " << angle << " size " << size;
+            }
+}
+
+TEST(BrushStamps, VectorRasterAndReliefMatchThePlainLoops) {
+    // Draw (tinted by table, every step) and ShadeRelief in the vector forms this processor
+    // allows and in the plain loops: the same pixels.
+    const BrushStamp noisy =
+        Filled(256, [](int x, int y) { return static_cast<uint8_t>(x > 20 && y < 240 ? (x * 29 + y * 53 + x * y) % 256 : 0); });
+    struct Case {
+        double size, angle;
+        int step;
+    } cases[] = {{60, 0.0, 1}, {150, 0.6, 1}, {150, 2.4, 2}, {110, -1.1, 3}, {170, 1.57, 4}, {45, 3.0, 2}};
+    for (const Case& k : cases) {
+        StampScratch wide(191), plain(191);
+        for (StampScratch* sc : {&wide, &plain})
+            for (int y = 0; y < 191; ++y) std::fill(sc->Row(y), sc->Row(y) + 191, 0xFF102030u);
+        wide.Draw(noisy, k.angle, k.size, 0.9, MakePix(230, 200, 100, 40), 3, 187, k.step);
+        if (k.step == 1) ShadeRelief(wide, 4, 186, static_cast<int>(k.size * 0.75), 35, true);
+        UsePlainStampRasterForTesting(true);
+        plain.Draw(noisy, k.angle, k.size, 0.9, MakePix(230, 200, 100, 40), 3, 187, k.step);
+        if (k.step == 1) ShadeRelief(plain, 4, 186, static_cast<int>(k.size * 0.75), 35, true);
+        UsePlainStampRasterForTesting(false);
+        int differing = 0, drawn = 0;
+        for (int y = 0; y < 191; ++y)
+            for (int x = 0; x < 191; ++x) {
+                differing += wide.At(x, y) != plain.At(x, y);
+                drawn += PixA(plain.At(x, y)) != 0 && plain.At(x, y) != 0xFF102030u;
+            }
+        EXPECT_EQ(differing, 0) << "size " << k.size << " angle " << k.angle << " step " << k.step;
+        EXPECT_GT(drawn, 100);
+    }
+}
+
+TEST(BrushStamps, RowSumsCountWhatTheStampChanges) {
+    // The sums written out pixel by pixel: over the stamp's pixels with alpha, the
+    // distance to the source before and after the stamp is laid, and both over the
+    // pixels that matched the source already. Rows of premultiplied stamp pixels (some
+    // clear, some opaque), paintings equal to the source in places, several steps, spans
+    // and offsets.
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::vector<uint32_t> stamp(300), paint(400), source(400);
+    for (uint32_t& t : stamp) {
+        const uint32_t a = next() % 4 == 0 ? 0 : (next() % 5 == 0 ? 255 : next() % 256);
+        t = MakePix(a, next() % (a + 1), next() % (a + 1), next() % (a + 1));
+    }
+    for (size_t i = 0; i < paint.size(); ++i) {
+        paint[i] = next() | 0x40000000u;
+        source[i] = i % 3 == 0 || i % 4 == 0 ? paint[i] : next();
+    }
+    struct Case {
+        int offset, first, last, step;
+    } cases[] = {{0, 0, 299, 1}, {50, 3, 290, 1}, {-2, 2, 250, 2}, {17, 5, 299, 3}, {90, 1, 297, 4}, {0, 10, 12, 1}};
+    for (const bool plain : {false, true}) {
+        UsePlainStampRasterForTesting(plain);
+        for (const Case& k : cases) {
+            StampRowSums got;
+            AddStampRowSums(stamp.data(), paint.data(), source.data(), k.offset, k.first, k.last, k.step, got);
+            int64_t count = 0, before = 0, after = 0, zeroCount = 0, afterAtZero = 0;
+            for (int x = k.first; x <= k.last; x += k.step) {
+                const uint32_t t = stamp[x], p = paint[x + k.offset], q = source[x + k.offset];
+                if (PixA(t) == 0) continue;
+                int b = 0, a = 0;
+                for (const int shift : {24, 16, 8, 0}) {
+                    const int w = shift == 24 ? 2 : 1;
+                    const int pc = (p >> shift) & 0xFF, qc = (q >> shift) & 0xFF, tc = (t >> shift) & 0xFF;
+                    const int v = pc * (255 - static_cast<int>(PixA(t)));
+                    const int over = (tc + ((v + (v >> 7)) >> 8)) & 0xFF;
+                    b += w * std::abs(pc - qc);
+                    a += w * std::abs(over - qc);
+                }
+                ++count;
+                before += b;
+                after += a;
+                if (b == 0) {
+                    ++zeroCount;
+                    afterAtZero += a;
+                }
+            }
+            EXPECT_EQ(got.count, count) << "first " << k.first << " step " << k.step << " plain " << plain;
+            EXPECT_EQ(got.before, before) << "first " << k.first << " step " << k.step << " plain " << plain;
+            EXPECT_EQ(got.after, after) << "first " << k.first << " step " << k.step << " plain " << plain;
+            EXPECT_EQ(got.zeroCount, zeroCount) << "first " << k.first << " step " << k.step << " plain " << plain;
+            EXPECT_EQ(got.afterAtZero, afterAtZero) << "first " << k.first << " step " << k.step << " plain " << plain;
+            if (k.last - k.first > 100) {
+                EXPECT_GT(zeroCount, 0);
+            }
+        }
+    }
+    UsePlainStampRasterForTesting(false);
+}
+
+TEST(BrushStamps, LayingARowIsStampOverPixelByPixel) {
+    // Premultiplied stamp rows (clear pixels 0, opaque ones, the rest in between) laid
+    // over a painting row at several offsets and spans: each pixel StampOver of the two,
+    // the pixels outside the span untouched.
+    uint32_t seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::vector<uint32_t> stamp(200), painting(300);
+    for (uint32_t& t : stamp) {
+        const uint32_t a = next() % 3 == 0 ? 0 : (next() % 4 == 0 ? 255 : next() % 256);
+        t = MakePix(a, next() % (a + 1), next() % (a + 1), next() % (a + 1));
+    }
+    for (size_t i = 0; i < 40; ++i) stamp[100 + i] = 0;  // a clear stretch
+    for (uint32_t& p : painting) p = next();
+    struct Case {
+        int offset, first, last;
+    } cases[] = {{0, 0, 199}, {37, 5, 190}, {-3, 3, 150}, {90, 100, 109}};
+    for (const bool plain : {false, true}) {
+        UsePlainStampRasterForTesting(plain);
+        for (const Case& k : cases) {
+            std::vector<uint32_t> laid = painting, expected = painting;
+            LayStampRow(stamp.data(), laid.data(), k.offset, k.first, k.last);
+            for (int x = k.first; x <= k.last; ++x)
+                expected[x + k.offset] = StampOver(stamp[x], expected[x + k.offset]);
+            EXPECT_EQ(laid, expected) << "offset " << k.offset << " plain " << plain;
+        }
+    }
+    UsePlainStampRasterForTesting(false);
+}
+
+TEST(BrushStamps, ReliefMatchesThePixelByPixelShading) {
+    // The shading written out pixel by pixel: the alpha slope (right - left) - (below -
+    // above), each clamped to -40..40, times strength / 10, times alpha^2 / 255, times
+    // the squared fade 255 - 255 d / reach of the city-block distance d, clamped to
+    // -50..50; lit towards the alpha, shadowed towards black. Alpha plateaus (no slope)
+    // and steps, over several reaches and squares.
+    auto shadePlain = [](StampScratch& sc, int lo, int hi, int reach, int strength) {
+        lo = std::max(1, lo);
+        hi = std::min(sc.Side() - 2, hi);
+        const int c = sc.Centre();
+        StampScratch before = sc;
+        for (int y = lo; y <= hi; ++y)
+            for (int x = lo; x <= hi; ++x) {
+                const uint32_t p = before.At(x, y);
+                const int a = PixA(p), d = std::abs(x - c) + std::abs(y - c);
+                if (a < 6 || d >= reach) continue;
+                const int ax = std::clamp(int(PixA(before.At(x + 1, y))) - int(PixA(before.At(x - 1, y))), -40, 40);
+                const int ay = std::clamp(int(PixA(before.At(x, y + 1))) - int(PixA(before.At(x, y - 1))), -40, 40);
+                int s = ((ax - ay) * strength) / 10;
+                s = ((a * a / 255) * s) / 255;
+                int f = 255 - (d * 255) / reach;
+                f = (f * f) / 255;
+                s = std::clamp((f * s) / 255, -50, 50);
+                if (s == 0) continue;
+                int ch[3] = {int(PixR(p)), int(PixG(p)), int(PixB(p))};
+                for (int& v : ch) {
+                    if (s > 0) v = std::clamp(v + ((a - v) * std::min(s, 180)) / 512, 0, 255);
+                    else v = (v * (255 - std::min(-s, 180) / 2)) >> 8;
+                }
+                sc.Row(y)[x] = MakePix(a, ch[0], ch[1], ch[2]);
+            }
+    };
+    StampScratch start(81);
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 81; ++x) {
+            // Plateaus of 8 x 8 with steps between them, and a ramp in the lower half.
+            const int a = y < 40 ? ((x / 8) * 53 + (y / 8) * 29) % 256 : std::min(255, (x * 7 + y * 3) % 300);
+            // Blue above the alpha too (not premultiplied), as the formula allows.
+            start.Row(y)[x] = MakePix(a, a * 3 / 4, a / 2, std::min(255, a + 40));
+        }
+    struct Case {
+        int lo, hi, reach, strength;
+    } cases[] = {{1, 79, 40, 35}, {0, 80, 70, 20}, {10, 60, 15, 35}, {30, 50, 1, 35}};
+    for (const Case& k : cases) {
+        StampScratch fast = start, plain = start;
+        ShadeRelief(fast, k.lo, k.hi, k.reach, k.strength);
+        shadePlain(plain, k.lo, k.hi, k.reach, k.strength);
+        int differing = 0, changed = 0;
+        for (int y = 0; y < 81; ++y)
+            for (int x = 0; x < 81; ++x) {
+                differing += fast.At(x, y) != plain.At(x, y);
+                changed += plain.At(x, y) != start.At(x, y);
+            }
+        EXPECT_EQ(differing, 0) << "reach " << k.reach;
+        if (k.reach > 1) {
+            EXPECT_GT(changed, 20) << "reach " << k.reach;
+        }
+    }
 }
 
 TEST(BrushStamps, CuttingStopsAtTheSheetEdgeAndSkipsEmptyCells) {
