@@ -380,6 +380,16 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // heights; the run reads them once all has run (Finish).
     std::optional<BoxOrderedPaintQueue> stamping;
     if (strokeAmp > 0) stamping.emplace(2);
+    // A preview push copies the painting: what was queued runs first (only when a copy
+    // is taken).
+    auto pushPainting = [&](int percent) {
+        if (preview)
+            SafeUpdatePreviewPrepared(&dest, percent, [&] {
+                if (stamping) stamping->Finish();
+            });
+        else
+            SafeUpdateProgress(percent);
+    };
     // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
     // out and their tables made here, the stamping queued.
     auto blobStrokes = [&](const std::vector<int32_t>& blob, int N, int qMaxR, int CR, int CG, int CB) {
@@ -811,7 +821,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             if (NowMs() - lastLive > 1800) {
                 const int64_t pct = std::max(100 * taken / std::max<int64_t>(1, seeds),
                                              100 * painted / std::max<int64_t>(1, budget));
-                push(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
+                pushPainting(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
                 if (!preview && HasEffectHost()) {
                     if (stamping) stamping->Finish();
                     const SharedPicture temp = MakeImage(dest.copy());
@@ -1040,7 +1050,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             painted += N;
         }
 
-        if (stamping) stamping->Finish();
+        // The next pass reads only the flat colours and the cover, which the run keeps
+        // itself: the queue goes on under it. The gaps and the heights' light read the
+        // painting after the last one.
+        if (stamping && p == passes - 1) stamping->Finish();
         if (p == passes - 1) {
             if (doClear) {
                 CheckCancellation();
@@ -1130,7 +1143,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 f.write(bytes);
             }
         }
-        push((90 * p + 90) / passes + 5);
+        pushPainting((90 * p + 90) / passes + 5);
     }
 
     MarkPhase(QStringLiteral("lastpass+fill"));
