@@ -9,6 +9,7 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
+#include "effects/painting/gouache_band_cuts.h"
 #include "effects/painting/gouache_gate_row.h"
 #include "effects/painting/gouache_grain_draws.h"
 #include "effects/painting/gouache_outline.h"
@@ -149,9 +150,31 @@ struct GouacheStrokeSet {
     std::vector<uint8_t> cellAlpha, cellHeight, gate;
     std::vector<uint32_t> cellGrain;
     std::vector<int> rowLo, rowHi;
+    std::vector<int> bandFirst;  // per band its first row, then one past the last band's
+    std::vector<int64_t> rowWork;
     QRect box;        // the pixels the set's stamping writes
     int64_t job = 0;  // the queue's job count once the set's stamping was added; 0 when none was
 };
+
+// Cuts rows y0..y1 into `bands` bands of about equal stamping work, each stamp row
+// counted at its stroke's width (set.bandFirst).
+void CutStampingBands(GouacheStrokeSet& set, int n, int y0, int y1, int bands) {
+    const int rows = y1 - y0 + 1;
+    std::vector<int64_t>& work = set.rowWork;
+    work.assign(static_cast<size_t>(rows) + 1, 0);
+    for (int s = 0; s < n; ++s) {
+        const int W2 = set.stW2[s], H2 = set.stH2[s];
+        if (W2 <= 0 || H2 <= 0) continue;
+        for (int st = set.stStart[s]; st < set.stStart[s] + set.stCount[s]; ++st) {
+            const int top = set.stampY[st] - H2 / 2;
+            const int from = std::clamp(top - y0, 0, rows), to = std::clamp(top + H2 - y0, 0, rows);
+            work[from] += W2;
+            work[to] -= W2;
+        }
+    }
+    for (int r = 1; r < rows; ++r) work[r] += work[r - 1];  // now the work of each row
+    CutRowsIntoBandsOfEqualWork(work.data(), rows, y0, bands, set.bandFirst);
+}
 
 inline int Diff3(uint32_t a, uint32_t b) {
     return std::abs(static_cast<int>(PixB(a)) - PixB(b)) + std::abs(static_cast<int>(PixG(a)) - PixG(b)) +
@@ -380,6 +403,21 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // heights; the run reads them once all has run (Finish).
     std::optional<BoxOrderedPaintQueue> stamping;
     if (strokeAmp > 0) stamping.emplace(2);
+    // The contour lines depend on the source alone: a preview draws them on a pool
+    // thread beside the passes (whichever comes first takes the drawing).
+    std::vector<uint8_t> contour;
+    std::atomic<bool> contourTaken{false};
+    auto drawContour = [&] {
+        if (p5c > 0 && !contourTaken.exchange(true)) BuildContourMask(MakeImage(src), w, h, p5c, 20, contour);
+    };
+    const EffectContext runContext = ThreadEffectContext();
+    std::optional<PoolHelpers> contourDrawer;
+    if (preview && p5c > 0)
+        contourDrawer.emplace(1, [&] {
+            // The pool thread answers cancellation questions as the run's thread would.
+            const AdoptedEffectContext adopted(runContext);
+            drawContour();
+        });
     // A preview push copies the painting: what was queued runs first (only when a copy
     // is taken).
     auto pushPainting = [&](int percent) {
@@ -475,10 +513,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             maxY = std::max(maxY, stampY[i]);
         }
         const int y0 = std::max(0, minY - maxH2), y1 = std::min(h - 1, maxY + maxH2);
-        // Bands of at least 16 rows, up to twice the widest pool, taken by the pool as
-        // they come (bands with many stamps and bands with few even out).
-        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 16);
-        const int bandH = (y1 - y0 + bands) / bands;
+        // Bands of about equal work (cut on the queue), at least eight rows on average,
+        // up to four times the widest pool, taken by the pool as they come.
+        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 8, 1, 32);
         // The colour gate of every pixel the strokes may reach: whether a stamp blends
         // there and how strongly (it depends only on the flat colour and the cover,
         // which the strokes leave alone). 0: no blend; 255: the stamp's own alpha;
@@ -579,11 +616,11 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             for (int y = y0; y <= y1; ++y) gateRow(y);
         else
             GouacheFor(y0, y1 + 1, gateRow);
-        auto band = [&set, &hgt, Work, w, n, y0, y1, bandH, gx0, gateW](int b) {
+        auto band = [&set, &hgt, Work, w, n, y0, gx0, gateW](int b) {
             const std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
                               &stampX = set.stampX, &stampY = set.stampY, &rowLo = set.rowLo, &rowHi = set.rowHi;
             const std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
-            const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
+            const int by0 = set.bandFirst[b], by1 = set.bandFirst[b + 1] - 1;
             if (by0 > by1) return;
             uint16_t* const hgtData = hgt.data();
             for (int s = 0; s < n; ++s) {
@@ -620,12 +657,14 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         };
         set.box = QRect(gx0, y0, gateW, y1 - y0 + 1);
         // The tables are made with the stamping, off the run's thread.
-        stamping->Add(set.box, [scaleTables, band, bands, n] {
+        stamping->Add(set.box, [&set, scaleTables, band, bands, n, y0, y1] {
             if (bands == 1) {
+                set.bandFirst.assign({y0, y1 + 1});
                 for (int s = 0; s < n; ++s) scaleTables(s);
                 band(0);
             } else {
                 GouacheFor(0, n, scaleTables);
+                CutStampingBands(set, n, y0, y1, bands);
                 GouacheFor(0, bands, band);
             }
         });
@@ -1119,8 +1158,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             if (p5c > 0) {
                 CheckCancellation();
-                std::vector<uint8_t> ctemp;
-                BuildContourMask(MakeImage(src), w, h, p5c, 20, ctemp);
+                drawContour();
+                if (contourDrawer) contourDrawer->Join();
+                const std::vector<uint8_t>& ctemp = contour;
                 if (ctemp.size() >= area)
                     GouacheFor(0, h, [&](int y) {
                         for (int x = 0; x < w; ++x) {
