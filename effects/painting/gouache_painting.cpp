@@ -9,6 +9,7 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
+#include "effects/painting/gouache_analysis.h"
 #include "effects/painting/gouache_band_cuts.h"
 #include "effects/painting/gouache_gate_row.h"
 #include "effects/painting/gouache_grain_draws.h"
@@ -230,34 +231,18 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         else SafeUpdateProgress(p);
     };
 
-    // Luma and edge map.
-    std::vector<uint8_t> luma(area);
-    std::vector<uint16_t> edge(area);
-    {
-        std::vector<uint16_t> raw(area);
-        GouacheFor(0, h, [&](int y) {
-            const uint32_t* row = ConstRow(src, y);
-            const uint32_t* below = y < h - 1 ? ConstRow(src, y + 1) : nullptr;
-            for (int x = 0; x < w; ++x) {
-                const size_t i = static_cast<size_t>(y) * w + x;
-                luma[i] = static_cast<uint8_t>(LumaOf(row[x]));
-                int e = 0;
-                if (x < w - 1) e += Diff3(row[x], row[x + 1]);
-                if (below) e += Diff3(row[x], below[x]);
-                raw[i] = static_cast<uint16_t>(e);
-            }
-        });
-        GouacheFor(0, h, [&](int y) {
-            for (int x = 0; x < w; ++x) {
-                int s = 0;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    const size_t ry = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
-                    for (int dx = -1; dx <= 1; ++dx) s += raw[ry + std::clamp(x + dx, 0, w - 1)];
-                }
-                edge[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(s / 9);
-            }
-        });
+    // Luma, edge map and, with strokes, their direction field: a preview of the same
+    // picture as the last one reuses them.
+    const bool withField = GouacheStrokeValuesFor(P2, P4).strokeAmp > 0;
+    std::shared_ptr<const GouacheAnalysis> analysis = preview ? FindGouacheAnalysis(source, withField) : nullptr;
+    if (!analysis) {
+        analysis = MakeGouacheAnalysis(src, withField);
+        if (preview) KeepGouacheAnalysis(source, analysis);
     }
+    const std::vector<uint8_t>& luma = analysis->luma;
+    const std::vector<uint16_t>& edge = analysis->edge;
+    const std::vector<float>&fldX = analysis->fieldX, &fldY = analysis->fieldY;
+    const int FGW = analysis->fieldW, FGH = analysis->fieldH;
     CheckCancellation();
     int fullW = w, fullH = h;
     if (HasEffectHost()) {
@@ -326,8 +311,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // Impasto strokes: tip, tables and the direction field.
     std::vector<uint8_t> brAlpha;
     int brW = 0, brH = 0, brArea = 0;
-    std::vector<float> fldX, fldY;
-    int FGW = 0, FGH = 0;
     std::vector<uint16_t> hgt;  // at most 3000 (stamps cap it, smoothing and gap fill average it)
     // Stroke sets in turn: one is made while the others' stamping may still run.
     GouacheStrokeSet strokeSets[4];
@@ -346,41 +329,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             set.stampY.resize(kMaxStamps);
             set.cellStart.resize(kMaxStrokes);
             set.rowStart.resize(kMaxStrokes);
-        }
-        FGW = (w + 7) / 8;
-        FGH = (h + 7) / 8;
-        fldX.assign(static_cast<size_t>(FGW) * FGH, 0.0f);
-        fldY.assign(static_cast<size_t>(FGW) * FGH, 0.0f);
-        GouacheFor(0, FGH, [&](int by) {
-            for (int y = std::max(1, 8 * by); y <= std::min(h - 2, 8 * by + 7); ++y)
-                for (int x = 1; x <= w - 2; ++x) {
-                    const size_t i = static_cast<size_t>(y) * w + x;
-                    const int gx = luma[i + 1] - luma[i - 1];
-                    const int gy = luma[i + w] - luma[i - w];
-                    const size_t b = static_cast<size_t>(by) * FGW + x / 8;
-                    fldX[b] += static_cast<float>(gx * gx - gy * gy);
-                    fldY[b] += static_cast<float>(2 * gx * gy);
-                }
-        });
-        std::vector<float> nx(fldX.size()), ny(fldY.size());
-        // Each round reads only the last one's fields: block rows in parallel.
-        for (int round = 0; round < 20; ++round) {
-            GouacheFor(0, FGH, [&](int by) {
-                for (int bx = 0; bx < FGW; ++bx) {
-                    float sx = 0, sy = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const size_t b = static_cast<size_t>(std::clamp(by + dy, 0, FGH - 1)) * FGW +
-                                             std::clamp(bx + dx, 0, FGW - 1);
-                            sx += fldX[b];
-                            sy += fldY[b];
-                        }
-                    nx[static_cast<size_t>(by) * FGW + bx] = sx / 9.0f;
-                    ny[static_cast<size_t>(by) * FGW + bx] = sy / 9.0f;
-                }
-            });
-            fldX.swap(nx);
-            fldY.swap(ny);
         }
     }
     auto fieldDir = [&](int px, int py, float X, float Y, float j) -> float {
@@ -1192,8 +1140,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     cov = {};
     blobPix = {};
     hgt = {};
-    edge = {};
-    luma = {};
+    analysis.reset();
     VibrancePop(Snapshot(dest), dest, 12, 0, 0, 40, 100, preview);
     if (hasAlpha) {
         RowWriter out(dest);
