@@ -461,9 +461,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             maxY = std::max(maxY, stampY[i]);
         }
         const int y0 = std::max(0, minY - maxH2), y1 = std::min(h - 1, maxY + maxH2);
-        // Bands of about equal work (cut on the queue), at least eight rows on average,
-        // up to four times the widest pool, taken by the pool as they come.
-        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 8, 1, 32);
+        // Bands of about equal work (cut on the queue), at least 16 rows on average, up
+        // to twice the widest pool, taken by the pool as they come.
+        const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 16);
         // The colour gate of every pixel the strokes may reach: whether a stamp blends
         // there and how strongly (it depends only on the flat colour and the cover,
         // which the strokes leave alone). 0: no blend; 255: the stamp's own alpha;
