@@ -155,6 +155,10 @@ struct GouacheStrokeSet {
     std::vector<int64_t> rowWork;
     QRect box;        // the pixels the set's stamping writes
     int64_t job = 0;  // the queue's job count once the set's stamping was added; 0 when none was
+    // The strokes' tables are claimed one at a time by a pool thread started with the
+    // set and by the stamping job, whichever comes first.
+    std::atomic<int> nextTable{0};
+    std::optional<PoolHelpers> tableMaker;
 };
 
 // Cuts rows y0..y1 into `bands` bands of about equal stamping work, each stamp row
@@ -384,6 +388,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         // The set's last stamping has run before the set is made anew.
         if (set.job > 0) stamping->SettleFirst(set.job);
         set.job = 0;
+        set.tableMaker.reset();
         std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
         &stampX = set.stampX, &stampY = set.stampY;
         std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
@@ -604,14 +609,29 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
         };
         set.box = QRect(gx0, y0, gateW, y1 - y0 + 1);
-        // The tables are made with the stamping, off the run's thread.
-        stamping->Add(set.box, [&set, scaleTables, band, bands, n, y0, y1] {
+        // The tables are made off the run's thread: for a large set a pool thread starts
+        // on them now, while the earlier stamping runs, and the set's job makes the rest.
+        set.nextTable = 0;
+        auto claimTable = [&set, scaleTables, n] {
+            const int s = set.nextTable.fetch_add(1);
+            if (s >= n) return false;
+            scaleTables(s);
+            return true;
+        };
+        if (bands > 1)
+            set.tableMaker.emplace(1, [claimTable] {
+                while (claimTable()) {
+                }
+            });
+        stamping->Add(set.box, [&set, claimTable, band, bands, n, y0, y1] {
             if (bands == 1) {
                 set.bandFirst.assign({y0, y1 + 1});
-                for (int s = 0; s < n; ++s) scaleTables(s);
+                while (claimTable()) {
+                }
                 band(0);
             } else {
-                GouacheFor(0, n, scaleTables);
+                GouacheFor(0, n, [&claimTable](int) { claimTable(); });
+                set.tableMaker->Join();  // the table it was making, if it had started
                 CutStampingBands(set, n, y0, y1, bands);
                 GouacheFor(0, bands, band);
             }
