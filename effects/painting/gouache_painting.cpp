@@ -9,6 +9,8 @@
 
 #include "core/debug_log.h"
 #include "effects/drawing/contour_mask.h"
+#include "effects/painting/gouache_analysis.h"
+#include "effects/painting/gouache_band_cuts.h"
 #include "effects/painting/gouache_gate_row.h"
 #include "effects/painting/gouache_grain_draws.h"
 #include "effects/painting/gouache_outline.h"
@@ -149,9 +151,35 @@ struct GouacheStrokeSet {
     std::vector<uint8_t> cellAlpha, cellHeight, gate;
     std::vector<uint32_t> cellGrain;
     std::vector<int> rowLo, rowHi;
+    std::vector<int> bandFirst;  // per band its first row, then one past the last band's
+    std::vector<int64_t> rowWork;
     QRect box;        // the pixels the set's stamping writes
     int64_t job = 0;  // the queue's job count once the set's stamping was added; 0 when none was
+    // The strokes' tables are claimed one at a time by a pool thread started with the
+    // set and by the stamping job, whichever comes first.
+    std::atomic<int> nextTable{0};
+    std::optional<PoolHelpers> tableMaker;
 };
+
+// Cuts rows y0..y1 into `bands` bands of about equal stamping work, each stamp row
+// counted at its stroke's width (set.bandFirst).
+void CutStampingBands(GouacheStrokeSet& set, int n, int y0, int y1, int bands) {
+    const int rows = y1 - y0 + 1;
+    std::vector<int64_t>& work = set.rowWork;
+    work.assign(static_cast<size_t>(rows) + 1, 0);
+    for (int s = 0; s < n; ++s) {
+        const int W2 = set.stW2[s], H2 = set.stH2[s];
+        if (W2 <= 0 || H2 <= 0) continue;
+        for (int st = set.stStart[s]; st < set.stStart[s] + set.stCount[s]; ++st) {
+            const int top = set.stampY[st] - H2 / 2;
+            const int from = std::clamp(top - y0, 0, rows), to = std::clamp(top + H2 - y0, 0, rows);
+            work[from] += W2;
+            work[to] -= W2;
+        }
+    }
+    for (int r = 1; r < rows; ++r) work[r] += work[r - 1];  // now the work of each row
+    CutRowsIntoBandsOfEqualWork(work.data(), rows, y0, bands, set.bandFirst);
+}
 
 inline int Diff3(uint32_t a, uint32_t b) {
     return std::abs(static_cast<int>(PixB(a)) - PixB(b)) + std::abs(static_cast<int>(PixG(a)) - PixG(b)) +
@@ -207,34 +235,18 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         else SafeUpdateProgress(p);
     };
 
-    // Luma and edge map.
-    std::vector<uint8_t> luma(area);
-    std::vector<uint16_t> edge(area);
-    {
-        std::vector<uint16_t> raw(area);
-        GouacheFor(0, h, [&](int y) {
-            const uint32_t* row = ConstRow(src, y);
-            const uint32_t* below = y < h - 1 ? ConstRow(src, y + 1) : nullptr;
-            for (int x = 0; x < w; ++x) {
-                const size_t i = static_cast<size_t>(y) * w + x;
-                luma[i] = static_cast<uint8_t>(LumaOf(row[x]));
-                int e = 0;
-                if (x < w - 1) e += Diff3(row[x], row[x + 1]);
-                if (below) e += Diff3(row[x], below[x]);
-                raw[i] = static_cast<uint16_t>(e);
-            }
-        });
-        GouacheFor(0, h, [&](int y) {
-            for (int x = 0; x < w; ++x) {
-                int s = 0;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    const size_t ry = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
-                    for (int dx = -1; dx <= 1; ++dx) s += raw[ry + std::clamp(x + dx, 0, w - 1)];
-                }
-                edge[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(s / 9);
-            }
-        });
+    // Luma, edge map and, with strokes, their direction field: a preview of the same
+    // picture as the last one reuses them.
+    const bool withField = GouacheStrokeValuesFor(P2, P4).strokeAmp > 0;
+    std::shared_ptr<const GouacheAnalysis> analysis = preview ? FindGouacheAnalysis(source, withField) : nullptr;
+    if (!analysis) {
+        analysis = MakeGouacheAnalysis(src, withField);
+        if (preview) KeepGouacheAnalysis(source, analysis);
     }
+    const std::vector<uint8_t>& luma = analysis->luma;
+    const std::vector<uint16_t>& edge = analysis->edge;
+    const std::vector<float>&fldX = analysis->fieldX, &fldY = analysis->fieldY;
+    const int FGW = analysis->fieldW, FGH = analysis->fieldH;
     CheckCancellation();
     int fullW = w, fullH = h;
     if (HasEffectHost()) {
@@ -303,8 +315,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // Impasto strokes: tip, tables and the direction field.
     std::vector<uint8_t> brAlpha;
     int brW = 0, brH = 0, brArea = 0;
-    std::vector<float> fldX, fldY;
-    int FGW = 0, FGH = 0;
     std::vector<uint16_t> hgt;  // at most 3000 (stamps cap it, smoothing and gap fill average it)
     // Stroke sets in turn: one is made while the others' stamping may still run.
     GouacheStrokeSet strokeSets[4];
@@ -323,41 +333,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             set.stampY.resize(kMaxStamps);
             set.cellStart.resize(kMaxStrokes);
             set.rowStart.resize(kMaxStrokes);
-        }
-        FGW = (w + 7) / 8;
-        FGH = (h + 7) / 8;
-        fldX.assign(static_cast<size_t>(FGW) * FGH, 0.0f);
-        fldY.assign(static_cast<size_t>(FGW) * FGH, 0.0f);
-        GouacheFor(0, FGH, [&](int by) {
-            for (int y = std::max(1, 8 * by); y <= std::min(h - 2, 8 * by + 7); ++y)
-                for (int x = 1; x <= w - 2; ++x) {
-                    const size_t i = static_cast<size_t>(y) * w + x;
-                    const int gx = luma[i + 1] - luma[i - 1];
-                    const int gy = luma[i + w] - luma[i - w];
-                    const size_t b = static_cast<size_t>(by) * FGW + x / 8;
-                    fldX[b] += static_cast<float>(gx * gx - gy * gy);
-                    fldY[b] += static_cast<float>(2 * gx * gy);
-                }
-        });
-        std::vector<float> nx(fldX.size()), ny(fldY.size());
-        // Each round reads only the last one's fields: block rows in parallel.
-        for (int round = 0; round < 20; ++round) {
-            GouacheFor(0, FGH, [&](int by) {
-                for (int bx = 0; bx < FGW; ++bx) {
-                    float sx = 0, sy = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const size_t b = static_cast<size_t>(std::clamp(by + dy, 0, FGH - 1)) * FGW +
-                                             std::clamp(bx + dx, 0, FGW - 1);
-                            sx += fldX[b];
-                            sy += fldY[b];
-                        }
-                    nx[static_cast<size_t>(by) * FGW + bx] = sx / 9.0f;
-                    ny[static_cast<size_t>(by) * FGW + bx] = sy / 9.0f;
-                }
-            });
-            fldX.swap(nx);
-            fldY.swap(ny);
         }
     }
     auto fieldDir = [&](int px, int py, float X, float Y, float j) -> float {
@@ -380,6 +355,31 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // heights; the run reads them once all has run (Finish).
     std::optional<BoxOrderedPaintQueue> stamping;
     if (strokeAmp > 0) stamping.emplace(2);
+    // The contour lines depend on the source alone: a preview draws them on a pool
+    // thread beside the passes (whichever comes first takes the drawing).
+    std::vector<uint8_t> contour;
+    std::atomic<bool> contourTaken{false};
+    auto drawContour = [&] {
+        if (p5c > 0 && !contourTaken.exchange(true)) BuildContourMask(MakeImage(src), w, h, p5c, 20, contour);
+    };
+    const EffectContext runContext = ThreadEffectContext();
+    std::optional<PoolHelpers> contourDrawer;
+    if (preview && p5c > 0)
+        contourDrawer.emplace(1, [&] {
+            // The pool thread answers cancellation questions as the run's thread would.
+            const AdoptedEffectContext adopted(runContext);
+            drawContour();
+        });
+    // A preview push copies the painting: what was queued runs first (only when a copy
+    // is taken).
+    auto pushPainting = [&](int percent) {
+        if (preview)
+            SafeUpdatePreviewPrepared(&dest, percent, [&] {
+                if (stamping) stamping->Finish();
+            });
+        else
+            SafeUpdateProgress(percent);
+    };
     // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
     // out and their tables made here, the stamping queued.
     auto blobStrokes = [&](const std::vector<int32_t>& blob, int N, int qMaxR, int CR, int CG, int CB) {
@@ -388,6 +388,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         // The set's last stamping has run before the set is made anew.
         if (set.job > 0) stamping->SettleFirst(set.job);
         set.job = 0;
+        set.tableMaker.reset();
         std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
         &stampX = set.stampX, &stampY = set.stampY;
         std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
@@ -465,10 +466,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             maxY = std::max(maxY, stampY[i]);
         }
         const int y0 = std::max(0, minY - maxH2), y1 = std::min(h - 1, maxY + maxH2);
-        // Bands of at least 16 rows, up to twice the widest pool, taken by the pool as
-        // they come (bands with many stamps and bands with few even out).
+        // Bands of about equal work (cut on the queue), at least 16 rows on average, up
+        // to twice the widest pool, taken by the pool as they come.
         const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 16);
-        const int bandH = (y1 - y0 + bands) / bands;
         // The colour gate of every pixel the strokes may reach: whether a stamp blends
         // there and how strongly (it depends only on the flat colour and the cover,
         // which the strokes leave alone). 0: no blend; 255: the stamp's own alpha;
@@ -569,11 +569,11 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             for (int y = y0; y <= y1; ++y) gateRow(y);
         else
             GouacheFor(y0, y1 + 1, gateRow);
-        auto band = [&set, &hgt, Work, w, n, y0, y1, bandH, gx0, gateW](int b) {
+        auto band = [&set, &hgt, Work, w, n, y0, gx0, gateW](int b) {
             const std::vector<int>&stW2 = set.stW2, &stH2 = set.stH2, &stStart = set.stStart, &stCount = set.stCount,
                               &stampX = set.stampX, &stampY = set.stampY, &rowLo = set.rowLo, &rowHi = set.rowHi;
             const std::vector<size_t>&cellStart = set.cellStart, &rowStart = set.rowStart;
-            const int by0 = y0 + b * bandH, by1 = std::min(by0 + bandH - 1, y1);
+            const int by0 = set.bandFirst[b], by1 = set.bandFirst[b + 1] - 1;
             if (by0 > by1) return;
             uint16_t* const hgtData = hgt.data();
             for (int s = 0; s < n; ++s) {
@@ -609,13 +609,30 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
         };
         set.box = QRect(gx0, y0, gateW, y1 - y0 + 1);
-        // The tables are made with the stamping, off the run's thread.
-        stamping->Add(set.box, [scaleTables, band, bands, n] {
+        // The tables are made off the run's thread: for a large set a pool thread starts
+        // on them now, while the earlier stamping runs, and the set's job makes the rest.
+        set.nextTable = 0;
+        auto claimTable = [&set, scaleTables, n] {
+            const int s = set.nextTable.fetch_add(1);
+            if (s >= n) return false;
+            scaleTables(s);
+            return true;
+        };
+        if (bands > 1)
+            set.tableMaker.emplace(1, [claimTable] {
+                while (claimTable()) {
+                }
+            });
+        stamping->Add(set.box, [&set, claimTable, band, bands, n, y0, y1] {
             if (bands == 1) {
-                for (int s = 0; s < n; ++s) scaleTables(s);
+                set.bandFirst.assign({y0, y1 + 1});
+                while (claimTable()) {
+                }
                 band(0);
             } else {
-                GouacheFor(0, n, scaleTables);
+                GouacheFor(0, n, [&claimTable](int) { claimTable(); });
+                set.tableMaker->Join();  // the table it was making, if it had started
+                CutStampingBands(set, n, y0, y1, bands);
                 GouacheFor(0, bands, band);
             }
         });
@@ -811,7 +828,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             if (NowMs() - lastLive > 1800) {
                 const int64_t pct = std::max(100 * taken / std::max<int64_t>(1, seeds),
                                              100 * painted / std::max<int64_t>(1, budget));
-                push(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
+                pushPainting(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
                 if (!preview && HasEffectHost()) {
                     if (stamping) stamping->Finish();
                     const SharedPicture temp = MakeImage(dest.copy());
@@ -1040,7 +1057,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             painted += N;
         }
 
-        if (stamping) stamping->Finish();
+        // The next pass reads only the flat colours and the cover, which the run keeps
+        // itself: the queue goes on under it. The gaps and the heights' light read the
+        // painting after the last one.
+        if (stamping && p == passes - 1) stamping->Finish();
         if (p == passes - 1) {
             if (doClear) {
                 CheckCancellation();
@@ -1106,8 +1126,9 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             if (p5c > 0) {
                 CheckCancellation();
-                std::vector<uint8_t> ctemp;
-                BuildContourMask(MakeImage(src), w, h, p5c, 20, ctemp);
+                drawContour();
+                if (contourDrawer) contourDrawer->Join();
+                const std::vector<uint8_t>& ctemp = contour;
                 if (ctemp.size() >= area)
                     GouacheFor(0, h, [&](int y) {
                         for (int x = 0; x < w; ++x) {
@@ -1130,7 +1151,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 f.write(bytes);
             }
         }
-        push((90 * p + 90) / passes + 5);
+        pushPainting((90 * p + 90) / passes + 5);
     }
 
     MarkPhase(QStringLiteral("lastpass+fill"));
@@ -1139,8 +1160,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     cov = {};
     blobPix = {};
     hgt = {};
-    edge = {};
-    luma = {};
+    analysis.reset();
     VibrancePop(Snapshot(dest), dest, 12, 0, 0, 40, 100, preview);
     if (hasAlpha) {
         RowWriter out(dest);

@@ -47,7 +47,8 @@ int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* gr
     // B, G and R lanes of two pixels; the alpha lanes 0.
     const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     auto mix = [&](__m128i g, __m128i o, __m128i a) {
-        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(g, a), _mm_mullo_epi16(o, _mm_sub_epi16(c255, a)));
+        const __m128i v =
+            _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(o, 8), o), _mm_mullo_epi16(_mm_sub_epi16(g, o), a));
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), one), 8);
     };
     int c = 0;
@@ -87,9 +88,11 @@ int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* gr
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TM_GOUACHE_WIDE_ROWS 1
 // The blend of sixteen channels: grain g over old o under alpha a, 16-bit lanes.
+// v = g a + o (255 - a) = 256 o - o + (g - o) a, one product: the lanes wrap modulo
+// 2^16 on the way, and v itself (0 .. 255 x 255) fits one lane.
 __attribute__((target("avx2"))) inline __m256i MixSixteen(__m256i g, __m256i o, __m256i a) {
-    const __m256i v =
-        _mm256_add_epi16(_mm256_mullo_epi16(g, a), _mm256_mullo_epi16(o, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+    const __m256i v = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(o, 8), o),
+                                       _mm256_mullo_epi16(_mm256_sub_epi16(g, o), a));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(1)), 8);
 }
 
