@@ -126,6 +126,67 @@ __attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t*
 }
 
 const bool kWideBlend = ProcessorHasAvx2();
+
+// A template laid out as chunks of eight side-by-side pixels of one row, placed
+// inside the template square, with opacity 0 in the lanes outside the template: a
+// blend under opacity 0 gives the canvas pixel back unchanged, so a chunk is one
+// eight-lane step with no tail. Chunks go row by row, as the template's pixels do.
+struct BlendChunks {
+    std::vector<int> dy, dx;        // per chunk: its row and first column from the centre
+    std::vector<uint64_t> alpha8;   // per chunk: the eight opacities
+};
+
+// Lays out a row-ordered template whose pixels lie in the square of side `size`
+// (columns from -size / 2 on); false when it does not fit that way.
+bool LayOutBlendChunks(const BrushTemplate& t, int size, BlendChunks& out) {
+    constexpr int kLanes = 8;
+    const int half = size / 2, squareEnd = size - half;
+    if (size < kLanes) return false;
+    for (size_t k = 0; k < t.alpha.size(); ++k)
+        if (t.dx[k] < -half || t.dx[k] >= squareEnd || (k > 0 && t.dy[k] < t.dy[k - 1])) return false;
+    const size_t m = t.alpha.size();
+    size_t k = 0;
+    while (k < m) {
+        // A run: list entries side by side on one row.
+        size_t e = k + 1;
+        while (e < m && t.dy[e] == t.dy[k] && t.dx[e] == t.dx[k] + static_cast<int>(e - k)) ++e;
+        const int dx0 = t.dx[k], end = dx0 + static_cast<int>(e - k);
+        for (int p = dx0; p < end;) {
+            const int start = std::min(p, squareEnd - kLanes);
+            const int covered = std::min(start + kLanes, end);
+            uint64_t a8 = 0;
+            for (int j = 0; j < kLanes; ++j) {
+                const int col = start + j;
+                if (col >= p && col < covered) a8 |= uint64_t(t.alpha[k + (col - dx0)]) << (8 * j);
+            }
+            out.dy.push_back(t.dy[k]);
+            out.dx.push_back(start);
+            out.alpha8.push_back(a8);
+            p = covered;
+        }
+        k = e;
+    }
+    return true;
+}
+
+// Blends chunks [first, last) of a stroke centred at `centre` (a canvas word) on
+// canvas rows of stride w, in the opaque colour (cr, cg, cb).
+__attribute__((target("avx2"))) void BlendChunksEight(uint32_t* centre, int w, const BlendChunks& chunks, size_t first,
+                                                       size_t last, int cr, int cg, int cb) {
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+    const __m256i bias = _mm256_set1_epi16(127);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
+    for (size_t i = first; i < last; ++i) {
+        uint32_t* d = centre + static_cast<ptrdiff_t>(chunks.dy[i]) * w + chunks.dx[i];
+        __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(chunks.alpha8[i])));
+        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
+        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero), c, full, one, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero), c, full, one, bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+}
 #endif
 
 // SmoothBlend along a row: len pixels of `d` under the opacities `alpha`.
@@ -193,6 +254,13 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
             runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
         }
     }
+#if defined(TM_SMOOTH_WIDE_BLEND)
+    // Chunks of eight for strokes whose square lies within the picture's columns.
+    std::vector<BlendChunks> chunks(templates.size());
+    std::vector<uint8_t> chunked(templates.size(), 0);
+    if (kWideBlend)
+        for (size_t t = 0; t < templates.size(); ++t) chunked[t] = LayOutBlendChunks(templates[t], size, chunks[t]);
+#endif
     // Every band looks at every stroke's row: divided out once.
     std::vector<int> rowOf(n);
     for (size_t i = 0; i < n; ++i) rowOf[i] = static_cast<int>(strokes[i].pixel / static_cast<uint32_t>(w));
@@ -209,6 +277,18 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
             const BrushTemplate& t = templates[o];
             const uint32_t col = colours[pix];
             const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
+#if defined(TM_SMOOTH_WIDE_BLEND)
+            if (chunked[o] && cx - half >= 0 && cx - half + size <= w) {
+                const BlendChunks& ch = chunks[o];
+                const size_t first = static_cast<size_t>(
+                    std::lower_bound(ch.dy.begin(), ch.dy.end(), y0 - cy) - ch.dy.begin());
+                const size_t last = static_cast<size_t>(
+                    std::upper_bound(ch.dy.begin() + first, ch.dy.end(), y1 - cy) - ch.dy.begin());
+                if (first < last)
+                    BlendChunksEight(canvas + static_cast<size_t>(cy) * w + cx, w, ch, first, last, cr, cg, cb);
+                continue;
+            }
+#endif
             if (rowOrdered[o]) {
                 const std::vector<SmoothRun>& rs = runs[o];
                 auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
