@@ -900,14 +900,30 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     // The scores and templates of passes 3 and 4, matched in pass 2's sweep.
     std::vector<int32_t> laterScore[2];
     std::vector<uint8_t> laterAngle[2];
-    // Pass 4's strokes, collected and sorted beside pass 3; stopped (and waited for)
-    // when the run leaves early.
-    std::atomic<bool> stopFourth{false};
-    std::future<std::vector<SmoothStroke>> fourthStrokes;
+    // The strokes of passes 3 and 4 (laterStrokes[pass - 3]), collected and sorted on
+    // threads of their own ahead of their passes; stopped (and waited for) when the
+    // run leaves early.
+    std::atomic<bool> stopLater{false};
+    std::future<std::vector<SmoothStroke>> laterStrokes[2];
     struct StopOnLeave {
         std::atomic<bool>& stop;
         ~StopOnLeave() { stop = true; }
-    } stopOnLeave{stopFourth};
+    } stopOnLeave{stopLater};
+    // Collects and sorts the strokes of pass 3 + k from its kept matching. Every entry
+    // below kNoMatch of a kept matching has a colour.
+    auto collectAhead = [&](int k) {
+        laterStrokes[k] = std::async(std::launch::async, [&, k, step = cfg.gridStep] {
+            ClearUpperVectorState();  // a new thread has its creator's registers
+            std::vector<SmoothStroke> s =
+                CollectGridStrokes(laterScore[k].data(), nullptr, w, h, half, step, [&] { return stopLater.load(); });
+            SortSmoothStrokes(s);
+            return s;
+        });
+    };
+    // Up to this many pixels, passes 3 and 4 collect beside pass 2 (their stroke
+    // lists then live beside pass 2's: 2 bytes a pixel more at a grid step of 2);
+    // above, pass 4 collects beside pass 3.
+    constexpr size_t kCollectBesidePass2 = size_t(4) << 20;
     std::vector<SmoothStroke> collected;
     bool haveCollected = false;
     std::vector<BrushTemplate> templates;
@@ -1146,31 +1162,27 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 };
                 // Every row draws from its own generator.
                 inRowBands(matchRow);
+                if (sweeps == 3 && cfg.gridStep > 1 && area <= kCollectBesidePass2 && !cancelled()) {
+                    collectAhead(0);
+                    collectAhead(1);
+                }
             } else {
                 // Pass 3 or 4: the matching pass 2 made for it, with the colours of
                 // its templates' means.
                 std::vector<int32_t>& kept = laterScore[pass - 3];
                 std::vector<uint8_t>& keptAngle = laterAngle[pass - 3];
-                if (pass == 4 && fourthStrokes.valid()) {
-                    // Collected beside pass 3: only its templates are still needed.
-                    collected = fourthStrokes.get();
+                if (laterStrokes[pass - 3].valid()) {
+                    // Collected ahead: only its templates are still needed.
+                    collected = laterStrokes[pass - 3].get();
                     haveCollected = true;
                 } else {
                     std::memcpy(score.data(), kept.data(), area * sizeof(int32_t));
                 }
                 std::memcpy(angle.data(), keptAngle.data(), area);
-                if (pass == 3 && cfg.gridStep > 1 && !laterScore[1].empty()) {
-                    // Pass 4's strokes depend on its matching alone: collected and
-                    // sorted on a thread of their own while pass 3 collects and
-                    // paints. Every entry below kNoMatch of a kept matching has a
-                    // colour.
-                    fourthStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
-                        ClearUpperVectorState();  // a new thread has its creator's registers
-                        std::vector<SmoothStroke> s = CollectGridStrokes(laterScore[1].data(), nullptr, w, h, half, step,
-                                                                         [&] { return stopFourth.load(); });
-                        SortSmoothStrokes(s);
-                        return s;
-                    });
+                if (pass == 3 && cfg.gridStep > 1 && !laterScore[1].empty() && !laterStrokes[1].valid()) {
+                    // Pass 4's strokes depend on its matching alone: collected
+                    // while pass 3 collects and paints.
+                    collectAhead(1);
                 }
                 const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
                 inRowBands([&](int y, const RowSums& sums) {
