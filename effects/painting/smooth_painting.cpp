@@ -262,8 +262,23 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
         for (size_t t = 0; t < templates.size(); ++t) chunked[t] = LayOutBlendChunks(templates[t], size, chunks[t]);
 #endif
     // Every band looks at every stroke's row: divided out once.
+    // Their column, template and colour too, gathered in stroke order (a stroke
+    // meets up to two bands, which then read these side by side).
+    struct StrokeLook {
+        int cx;
+        uint32_t colour;
+        uint8_t angle;
+    };
     std::vector<int> rowOf(n);
-    for (size_t i = 0; i < n; ++i) rowOf[i] = static_cast<int>(strokes[i].pixel / static_cast<uint32_t>(w));
+    std::vector<StrokeLook> look(n);
+    ParallelForBands(0, static_cast<int>(n), 8192, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            const uint32_t pix = strokes[i].pixel;
+            const int cy = static_cast<int>(pix / static_cast<uint32_t>(w));
+            rowOf[i] = cy;
+            look[i] = {static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w)), colours[pix], angles[pix]};
+        }
+    });
     ParallelFor(0, T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
@@ -271,11 +286,10 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
             const int cy = rowOf[i];
             const int top = cy - half;
             if (top + size - 1 < y0 || top > y1) continue;
-            const uint32_t pix = strokes[i].pixel;
-            const int cx = static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w));
-            const uint8_t o = angles[pix];
+            const int cx = look[i].cx;
+            const uint8_t o = look[i].angle;
             const BrushTemplate& t = templates[o];
-            const uint32_t col = colours[pix];
+            const uint32_t col = look[i].colour;
             const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
 #if defined(TM_SMOOTH_WIDE_BLEND)
             if (chunked[o] && cx - half >= 0 && cx - half + size <= w) {
