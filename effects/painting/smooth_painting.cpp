@@ -938,6 +938,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     // lists then live beside pass 2's: 2 bytes a pixel more at a grid step of 2);
     // above, pass 4 collects beside pass 3.
     constexpr size_t kCollectBesidePass2 = size_t(4) << 20;
+    // Up to this many pixels, pass 2 matches beside pass 1's collection and painting.
+    constexpr size_t kSweepBesidePass1 = size_t(4) << 20;
     std::vector<SmoothStroke> collected;
     bool haveCollected = false;
     std::vector<BrushTemplate> templates;
@@ -970,6 +972,131 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             silhouetteShown = true;
             updateDisplay(true, true);
         }
+
+        // Rows in bands of a few, each band with the row sums of the rows its
+        // templates reach.
+        const auto inRowBands = [&](const auto& row) {
+            constexpr int kBandRows = 8;
+            const int bandCount = (h + kBandRows - 1) / kBandRows;
+            ParallelFor(0, bandCount, [&](int band) {
+                const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
+                thread_local RowSums sums;
+                sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
+                for (int y = by0; y < by1; ++y) row(y, sums);
+            });
+        };
+        // Matching: per-row generators, so rows may run on any thread. `sweeps`
+        // matchings of the templates `tmpl` with the generators from `rowSeedBase`,
+        // the first into sc, co and an, the others (passes 3 and 4) into laterScore
+        // and laterAngle; a row is skipped once `stop` answers true. The contrast
+        // map must be made.
+        const auto matchInto = [&](int sweeps, const uint32_t* rowSeedBase, const std::vector<BrushTemplate>& tmpl,
+                                   int32_t* sc, uint32_t* co, uint8_t* an, const auto& stop) {
+            std::memset(sc, 0xFF, area * sizeof(int32_t));
+            std::memset(co, 0xFF, area * sizeof(uint32_t));
+            std::memset(an, 0xFF, area);
+            if (sweeps == 3) {
+                for (int k = 0; k < 2; ++k) {
+                    laterScore[k].assign(area, -1);
+                    laterAngle[k].assign(area, 0xFF);
+                }
+            }
+            const MatchGeometry geo = MatchGeometryFor(tmpl, size, stride, w);
+            auto matchRow = [&](int y, const RowSums& sums) {
+                if (stop()) return;
+                LcgRandom rowRng[3];
+                for (int k = 0; k < sweeps; ++k) rowRng[k].seed = rowSeedBase[k] ^ (static_cast<uint32_t>(y) * 2654435761u);
+                for (int x = 0; x < w; ++x) {
+                    const size_t idx = static_cast<size_t>(y) * w + x;
+                    const uint32_t p = srcAt(x, y);
+                    if (PixA(p) <= 9) {
+                        sc[idx] = kNoMatch;
+                        co[idx] = 0;
+                        for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
+                        continue;
+                    }
+                    const int c = contrast[idx];
+                    int o = -1;
+                    if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                        const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
+                        const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
+                        if (std::abs(gx) > 5 || std::abs(gy) > 5) {
+                            float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
+                                       static_cast<float>(M_PI / 2);
+                            if (th < 0) th += static_cast<float>(2 * M_PI);
+                            if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
+                            o = RoundI(th * kOrientations / M_PI) % kOrientations;
+                        }
+                    }
+                    int cand[7], nc = 0;
+                    if (c >= 31 && o >= 0) {
+                        for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
+                    } else if (c >= 16) {
+                        for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
+                    } else {
+                        for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
+                    }
+                    // Per matching: its best cost, template and colour, and whether
+                    // it still tries candidates.
+                    int64_t best[3] = {kNoMatch, kNoMatch, kNoMatch};
+                    int bestT[3] = {0, 0, 0};
+                    uint32_t bestColour[3] = {0, 0, 0};
+                    bool open[3] = {true, sweeps > 1, sweeps > 2};
+                    const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                    const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
+                    for (int ci = 0; ci < nc; ++ci) {
+                        const int t = cand[ci];
+                        if (tmpl[t].alpha.empty()) continue;
+                        TemplateMean mean;
+                        if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
+                        // The cost is summed until it passes the highest best of the
+                        // matchings still open: past it, it loses in every one, and
+                        // where it stops does not matter.
+                        int64_t bar = -1;
+                        for (int k = 0; k < sweeps; ++k)
+                            if (open[k]) bar = std::max(bar, best[k]);
+                        if (bar < 0) break;
+                        int64_t cost;
+                        if (interior) {
+                            cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
+                        } else {
+                            cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
+                        }
+                        for (int k = 0; k < sweeps; ++k) {
+                            if (!open[k]) continue;
+                            const int64_t drawn =
+                                cost + rowRng[k].Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
+                            if (drawn < best[k]) {
+                                best[k] = drawn;
+                                bestT[k] = t;
+                                bestColour[k] = MakePix(255, mean.r, mean.g, mean.b);
+                                if (drawn < 12 * mean.n) open[k] = false;
+                            }
+                        }
+                    }
+                    sc[idx] = static_cast<int32_t>(best[0]);
+                    an[idx] = static_cast<uint8_t>(bestT[0]);
+                    co[idx] = bestColour[0];
+                    for (int k = 1; k < sweeps; ++k) {
+                        laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
+                        laterAngle[k - 1][idx] = best[k] == kNoMatch ? kNoWinner : static_cast<uint8_t>(bestT[k]);
+                    }
+                }
+            };
+            // Every row draws from its own generator.
+            inRowBands(matchRow);
+        };
+        // Pass 2's sweep, made while pass 1 collects and paints (small pictures:
+        // its own score, colour and template planes, 9 bytes a pixel), with pass 2's
+        // templates; stopped and waited for when the round leaves early.
+        std::vector<BrushTemplate> nextTemplates;
+        std::vector<int32_t> aheadScore;
+        std::vector<uint32_t> aheadColour;
+        std::vector<uint8_t> aheadAngle;
+        uint32_t aheadSeeds[3] = {0, 0, 0};
+        std::atomic<bool> aheadStop{false};
+        std::future<void> sweepAhead;
+        const StopOnLeave aheadGuard{aheadStop};
 
         for (int pass = 1; pass <= 4; ++pass) {
             if (cancelled()) break;
@@ -1032,7 +1159,14 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 report();
                 updateDisplay(true, false);
             }
-            if (pass <= 2) templates = BuildBrushTemplates(*atlas, pass == 1 ? 5 : 7, size);
+            // Pass 2's matching made beside pass 1.
+            const bool aheadDone = pass == 2 && sweepAhead.valid();
+            if (aheadDone) {
+                sweepAhead.wait();  // it reads the templates to the end
+                templates = std::move(nextTemplates);
+            } else if (pass <= 2) {
+                templates = BuildBrushTemplates(*atlas, pass == 1 ? 5 : 7, size);
+            }
 
             // Matching: per-row generators, so rows may run on any thread. Passes 2 to
             // 4 of a round match the same source with the same templates and differ
@@ -1042,21 +1176,9 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // found again when their turn comes).
             const int sweeps = !g_sharedMatching.load() ? 1 : pass == 2 ? 3 : pass == 1 ? 1 : 0;
 
-            // Rows in bands of a few, each band with the row sums of the rows its
-            // templates reach.
-            const auto inRowBands = [&](const auto& row) {
-                constexpr int kBandRows = 8;
-                const int bandCount = (h + kBandRows - 1) / kBandRows;
-                ParallelFor(0, bandCount, [&](int band) {
-                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
-                    thread_local RowSums sums;
-                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
-                    for (int y = by0; y < by1; ++y) row(y, sums);
-                });
-            };
-
-            // Contrast map (the same for passes 2 to 4: made once when they share a sweep).
-            if (sweeps > 0) {
+            // Contrast map (the same for passes 2 to 4: made once when they share a sweep;
+            // the same as pass 1's when pass 2 matched beside it).
+            if (sweeps > 0 && !aheadDone) {
                 std::fill(contrast.begin(), contrast.end(), 0);
                 ParallelFor(1, std::max(1, h - 1), [&](int y) {
                     for (int x = 1; x <= w - 2; ++x) {
@@ -1081,101 +1203,33 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             report();
 
             if (sweeps > 0) {
-                uint32_t rowSeedBase[3];
-                for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
-                std::memset(score.data(), 0xFF, area * sizeof(int32_t));
-                std::memset(colour.data(), 0xFF, area * sizeof(uint32_t));
-                std::memset(angle.data(), 0xFF, area);
-                if (sweeps == 3) {
-                    for (int k = 0; k < 2; ++k) {
-                        laterScore[k].assign(area, -1);
-                        laterAngle[k].assign(area, 0xFF);
+                if (aheadDone) {
+                    // Made beside pass 1.
+                    sweepAhead.get();
+                    score.swap(aheadScore);
+                    colour.swap(aheadColour);
+                    angle.swap(aheadAngle);
+                    aheadScore = {};
+                    aheadColour = {};
+                    aheadAngle = {};
+                } else {
+                    uint32_t rowSeedBase[3];
+                    for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
+                    matchInto(sweeps, rowSeedBase, templates, score.data(), colour.data(), angle.data(), cancelled);
+                    if (pass == 1 && g_sharedMatching.load() && area <= kSweepBesidePass1 && !cancelled()) {
+                        // Pass 2's generators are the next draws: nothing draws between.
+                        for (uint32_t& seed : aheadSeeds) seed = rng.Step();
+                        nextTemplates = BuildBrushTemplates(*atlas, 7, size);
+                        aheadScore.resize(area);
+                        aheadColour.resize(area);
+                        aheadAngle.resize(area);
+                        sweepAhead = std::async(std::launch::async, [&] {
+                            ClearUpperVectorState();  // a new thread has its creator's registers
+                            matchInto(3, aheadSeeds, nextTemplates, aheadScore.data(), aheadColour.data(),
+                                      aheadAngle.data(), [&] { return aheadStop.load(); });
+                        });
                     }
                 }
-                const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
-                auto matchRow = [&](int y, const RowSums& sums) {
-                    if (cancelled()) return;
-                    LcgRandom rowRng[3];
-                    for (int k = 0; k < sweeps; ++k) rowRng[k].seed = rowSeedBase[k] ^ (static_cast<uint32_t>(y) * 2654435761u);
-                    for (int x = 0; x < w; ++x) {
-                        const size_t idx = static_cast<size_t>(y) * w + x;
-                        const uint32_t p = srcAt(x, y);
-                        if (PixA(p) <= 9) {
-                            score[idx] = kNoMatch;
-                            colour[idx] = 0;
-                            for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
-                            continue;
-                        }
-                        const int c = contrast[idx];
-                        int o = -1;
-                        if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
-                            const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
-                            const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
-                            if (std::abs(gx) > 5 || std::abs(gy) > 5) {
-                                float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
-                                           static_cast<float>(M_PI / 2);
-                                if (th < 0) th += static_cast<float>(2 * M_PI);
-                                if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
-                                o = RoundI(th * kOrientations / M_PI) % kOrientations;
-                            }
-                        }
-                        int cand[7], nc = 0;
-                        if (c >= 31 && o >= 0) {
-                            for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
-                        } else if (c >= 16) {
-                            for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
-                        } else {
-                            for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
-                        }
-                        // Per matching: its best cost, template and colour, and whether
-                        // it still tries candidates.
-                        int64_t best[3] = {kNoMatch, kNoMatch, kNoMatch};
-                        int bestT[3] = {0, 0, 0};
-                        uint32_t bestColour[3] = {0, 0, 0};
-                        bool open[3] = {true, sweeps > 1, sweeps > 2};
-                        const bool interior = x >= half && x < w - half && y >= half && y < h - half;
-                        const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
-                        for (int ci = 0; ci < nc; ++ci) {
-                            const int t = cand[ci];
-                            if (templates[t].alpha.empty()) continue;
-                            TemplateMean mean;
-                            if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
-                            // The cost is summed until it passes the highest best of the
-                            // matchings still open: past it, it loses in every one, and
-                            // where it stops does not matter.
-                            int64_t bar = -1;
-                            for (int k = 0; k < sweeps; ++k)
-                                if (open[k]) bar = std::max(bar, best[k]);
-                            if (bar < 0) break;
-                            int64_t cost;
-                            if (interior) {
-                                cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
-                            } else {
-                                cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
-                            }
-                            for (int k = 0; k < sweeps; ++k) {
-                                if (!open[k]) continue;
-                                const int64_t drawn =
-                                    cost + rowRng[k].Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
-                                if (drawn < best[k]) {
-                                    best[k] = drawn;
-                                    bestT[k] = t;
-                                    bestColour[k] = MakePix(255, mean.r, mean.g, mean.b);
-                                    if (drawn < 12 * mean.n) open[k] = false;
-                                }
-                            }
-                        }
-                        score[idx] = static_cast<int32_t>(best[0]);
-                        angle[idx] = static_cast<uint8_t>(bestT[0]);
-                        colour[idx] = bestColour[0];
-                        for (int k = 1; k < sweeps; ++k) {
-                            laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
-                            laterAngle[k - 1][idx] = best[k] == kNoMatch ? kNoWinner : static_cast<uint8_t>(bestT[k]);
-                        }
-                    }
-                };
-                // Every row draws from its own generator.
-                inRowBands(matchRow);
                 if (sweeps == 3 && cfg.gridStep > 1 && area <= kCollectBesidePass2 && !cancelled()) {
                     collectAhead(0);
                     collectAhead(1);
@@ -1269,6 +1323,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             done += 24;
             report();
             updateDisplay(true, false);
+        }
+        if (sweepAhead.valid()) {
+            // The passes ended before pass 2 took it: it reads this round's source.
+            aheadStop = true;
+            sweepAhead.wait();
         }
 
         // Remove light specks.

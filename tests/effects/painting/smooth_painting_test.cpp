@@ -201,7 +201,8 @@ TEST(SmoothPainting, OneThreadEqualsMany) {
 }
 
 TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
-    // Passes 2 to 4 matched in one sweep against each pass matched on its own: a
+    // Passes 2 to 4 matched in one sweep (made beside pass 1's collection and
+    // painting, with generators drawn ahead) against each pass matched on its own: a
     // noisy picture with transparent holes (costs close together, candidates that
     // lose in one pass and win in another), the stripes, and a picture smaller than
     // the brush (border pixels only), at the smallest, a middle and the largest brush.
