@@ -133,7 +133,9 @@ const bool kWideBlend = ProcessorHasAvx2();
 // eight-lane step with no tail. Chunks go row by row, as the template's pixels do.
 struct BlendChunks {
     std::vector<int> dy, dx;        // per chunk: its row and first column from the centre
-    std::vector<uint64_t> alpha8;   // per chunk: the eight opacities
+    // Per chunk, 32 16-bit words: the opacities as the blend's two halves take them
+    // (each pixel's in its four channel words; pixels 0, 1, 4, 5, then 2, 3, 6, 7).
+    std::vector<uint16_t> words;
 };
 
 // Lays out a row-ordered template whose pixels lie in the square of side `size`
@@ -161,7 +163,9 @@ bool LayOutBlendChunks(const BrushTemplate& t, int size, BlendChunks& out) {
             }
             out.dy.push_back(t.dy[k]);
             out.dx.push_back(start);
-            out.alpha8.push_back(a8);
+            for (const int pixel : {0, 1, 4, 5, 2, 3, 6, 7})
+                for (int channel = 0; channel < 4; ++channel)
+                    out.words.push_back(static_cast<uint16_t>((a8 >> (8 * pixel)) & 0xFF));
             p = covered;
         }
         k = e;
@@ -178,12 +182,12 @@ __attribute__((target("avx2"))) void BlendChunksEight(uint32_t* centre, int w, c
     const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
     for (size_t i = first; i < last; ++i) {
         uint32_t* d = centre + static_cast<ptrdiff_t>(chunks.dy[i]) * w + chunks.dx[i];
-        __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(chunks.alpha8[i])));
-        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
-        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const uint16_t* a = chunks.words.data() + i * 32;
+        const __m256i aLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+        const __m256i aHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero), c, full, one, bias);
-        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero), c, full, one, bias);
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), aLo, c, full, one, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), aHi, c, full, one, bias);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
     }
 }
