@@ -265,9 +265,8 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
     if (kWideBlend)
         for (size_t t = 0; t < templates.size(); ++t) chunked[t] = LayOutBlendChunks(templates[t], size, chunks[t]);
 #endif
-    // Every band looks at every stroke's row: divided out once.
-    // Their column, template and colour too, gathered in stroke order (a stroke
-    // meets up to two bands, which then read these side by side).
+    // Each stroke's row, column, template and colour, gathered once in stroke order
+    // for the bands it meets.
     struct StrokeLook {
         int cx;
         uint32_t colour;
@@ -275,58 +274,94 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
     };
     std::vector<int> rowOf(n);
     std::vector<StrokeLook> look(n);
-    ParallelForBands(0, static_cast<int>(n), 8192, [&](int i0, int i1) {
-        for (int i = i0; i < i1; ++i) {
+    // And each band's strokes, in stroke order: those whose rows top .. top + size - 1
+    // meet the band's. Strokes go in groups; a group lists its strokes band by band
+    // (at count[g * T + b] entries from first[g * T + b]).
+    constexpr size_t kGroup = 8192;
+    const size_t groups = (n + kGroup - 1) / kGroup;
+    std::vector<uint32_t> count(groups * T, 0), first(groups * T);
+    auto bandsOf = [&](size_t i, int& b0, int& b1) {
+        const int top = rowOf[i] - half;
+        const int r0 = std::max(0, top), r1 = std::min(h - 1, top + size - 1);
+        b0 = r0 / bandH;
+        b1 = r0 <= r1 ? r1 / bandH : b0 - 1;
+    };
+    ParallelFor(0, static_cast<int>(groups), [&](int g) {
+        const size_t i0 = g * kGroup, i1 = std::min(n, i0 + kGroup);
+        uint32_t* c = count.data() + static_cast<size_t>(g) * T;
+        for (size_t i = i0; i < i1; ++i) {
             const uint32_t pix = strokes[i].pixel;
             const int cy = static_cast<int>(pix / static_cast<uint32_t>(w));
             rowOf[i] = cy;
-            look[i] = {static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w)), colours[pix], angles[pix]};
+            look[i] = {static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w)), colours[pix],
+                       angles[pix]};
+            int b0, b1;
+            bandsOf(i, b0, b1);
+            for (int b = b0; b <= b1; ++b) ++c[b];
+        }
+    });
+    uint32_t total = 0;
+    for (size_t k = 0; k < count.size(); ++k) {
+        first[k] = total;
+        total += count[k];
+    }
+    std::vector<uint32_t> bandStrokes(total);
+    ParallelFor(0, static_cast<int>(groups), [&](int g) {
+        const size_t i0 = g * kGroup, i1 = std::min(n, i0 + kGroup);
+        std::vector<uint32_t> at(first.begin() + static_cast<ptrdiff_t>(g) * T,
+                                 first.begin() + static_cast<ptrdiff_t>(g + 1) * T);
+        for (size_t i = i0; i < i1; ++i) {
+            int b0, b1;
+            bandsOf(i, b0, b1);
+            for (int b = b0; b <= b1; ++b) bandStrokes[at[b]++] = static_cast<uint32_t>(i);
         }
     });
     ParallelFor(0, T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
-        for (size_t i = 0; i < n; ++i) {
-            const int cy = rowOf[i];
-            const int top = cy - half;
-            if (top + size - 1 < y0 || top > y1) continue;
-            const int cx = look[i].cx;
-            const uint8_t o = look[i].angle;
-            const BrushTemplate& t = templates[o];
-            const uint32_t col = look[i].colour;
-            const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
-#if defined(TM_SMOOTH_WIDE_BLEND)
-            if (chunked[o] && cx - half >= 0 && cx - half + size <= w) {
-                const BlendChunks& ch = chunks[o];
-                const size_t first = static_cast<size_t>(
-                    std::lower_bound(ch.dy.begin(), ch.dy.end(), y0 - cy) - ch.dy.begin());
-                const size_t last = static_cast<size_t>(
-                    std::upper_bound(ch.dy.begin() + first, ch.dy.end(), y1 - cy) - ch.dy.begin());
-                if (first < last)
-                    BlendChunksEight(canvas + static_cast<size_t>(cy) * w + cx, w, ch, first, last, cr, cg, cb);
-                continue;
-            }
-#endif
-            if (rowOrdered[o]) {
-                const std::vector<SmoothRun>& rs = runs[o];
-                auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
-                                              [](const SmoothRun& r, int dy) { return r.dy < dy; });
-                for (auto r = first; r != rs.end() && cy + r->dy <= y1; ++r) {
-                    const int xa = cx + r->dx0;
-                    const int a = std::max(0, xa), e = std::min(w, xa + r->len);
-                    if (a >= e) continue;
-                    SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a, t.alpha.data() + r->first + (a - xa),
-                                    e - a, cr, cg, cb);
+        for (size_t g = 0; g < groups; ++g) {
+            const uint32_t s0 = first[g * T + b], s1 = s0 + count[g * T + b];
+            for (uint32_t s = s0; s < s1; ++s) {
+                const size_t i = bandStrokes[s];
+                const int cy = rowOf[i];
+                const int cx = look[i].cx;
+                const uint8_t o = look[i].angle;
+                const BrushTemplate& t = templates[o];
+                const uint32_t col = look[i].colour;
+                const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
+    #if defined(TM_SMOOTH_WIDE_BLEND)
+                if (chunked[o] && cx - half >= 0 && cx - half + size <= w) {
+                    const BlendChunks& ch = chunks[o];
+                    const size_t first = static_cast<size_t>(
+                        std::lower_bound(ch.dy.begin(), ch.dy.end(), y0 - cy) - ch.dy.begin());
+                    const size_t last = static_cast<size_t>(
+                        std::upper_bound(ch.dy.begin() + first, ch.dy.end(), y1 - cy) - ch.dy.begin());
+                    if (first < last)
+                        BlendChunksEight(canvas + static_cast<size_t>(cy) * w + cx, w, ch, first, last, cr, cg, cb);
+                    continue;
                 }
-                continue;
-            }
-            for (size_t k = 0; k < t.alpha.size(); ++k) {
-                const int py = cy + t.dy[k];
-                if (py < y0 || py > y1) continue;
-                const int px = cx + t.dx[k];
-                if (px < 0 || px >= w) continue;
-                uint32_t& d = canvas[static_cast<size_t>(py) * w + px];
-                d = SmoothBlend(d, t.alpha[k], cr, cg, cb);
+    #endif
+                if (rowOrdered[o]) {
+                    const std::vector<SmoothRun>& rs = runs[o];
+                    auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
+                                                  [](const SmoothRun& r, int dy) { return r.dy < dy; });
+                    for (auto r = first; r != rs.end() && cy + r->dy <= y1; ++r) {
+                        const int xa = cx + r->dx0;
+                        const int a = std::max(0, xa), e = std::min(w, xa + r->len);
+                        if (a >= e) continue;
+                        SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a, t.alpha.data() + r->first + (a - xa),
+                                        e - a, cr, cg, cb);
+                    }
+                    continue;
+                }
+                for (size_t k = 0; k < t.alpha.size(); ++k) {
+                    const int py = cy + t.dy[k];
+                    if (py < y0 || py > y1) continue;
+                    const int px = cx + t.dx[k];
+                    if (px < 0 || px >= w) continue;
+                    uint32_t& d = canvas[static_cast<size_t>(py) * w + px];
+                    d = SmoothBlend(d, t.alpha[k], cr, cg, cb);
+                }
             }
         }
     });

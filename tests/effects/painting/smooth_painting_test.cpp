@@ -128,8 +128,10 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     for (int i = 0; i < w * h; ++i) {
         angles[i] = static_cast<uint8_t>((i * 7) % 4);
         colours[i] = MakePix(255, (i * 37) % 256, (i * 91) % 256, (i * 13) % 256);
-        if (i % 3 == 0) strokes.push_back({static_cast<uint32_t>((i * 101) % (w * h)), 0});
     }
+    // Many strokes (more than the painting handles in one group), each pixel's
+    // several times over.
+    for (int k = 0; k < 20000; ++k) strokes.push_back({static_cast<uint32_t>((k * 101 + k / 7) % (w * h)), 0});
     std::vector<uint32_t> start(w * h);
     for (int i = 0; i < w * h; ++i) start[i] = i % 5 ? 0xFFFFFFFFu : 0u;
     std::vector<uint32_t> one = start;
