@@ -1125,14 +1125,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // Every row draws from its own generator.
             inRowBands(matchRow);
         };
-        // Pass 2's sweep, made while pass 1 collects and paints (small pictures:
-        // its own score, colour and template planes, 9 bytes a pixel), with pass 2's
-        // templates; stopped and waited for when the round leaves early.
+        // Pass 2's sweep (and, for grid steps above 1, pass 2's strokes collected and
+        // sorted after it), made while pass 1 collects and paints (small pictures: its
+        // own score, colour and template planes, 9 bytes a pixel, and its stroke list),
+        // with pass 2's templates; stopped and waited for when the round leaves early.
         std::vector<BrushTemplate> nextTemplates;
         std::vector<int32_t> aheadScore;
         std::vector<uint32_t> aheadColour;
         std::vector<uint8_t> aheadAngle;
         uint32_t aheadSeeds[3] = {0, 0, 0};
+        std::vector<SmoothStroke> aheadStrokes;
         std::atomic<bool> aheadStop{false};
         std::future<void> sweepAhead;
         const StopOnLeave aheadGuard{aheadStop};
@@ -1251,6 +1253,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     aheadScore = {};
                     aheadColour = {};
                     aheadAngle = {};
+                    if (cfg.gridStep > 1) {
+                        collected = std::move(aheadStrokes);
+                        aheadStrokes = {};
+                        haveCollected = true;
+                    }
                 } else {
                     uint32_t rowSeedBase[3];
                     for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
@@ -1266,6 +1273,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                             ClearUpperVectorState();  // a new thread has its creator's registers
                             matchInto(3, aheadSeeds, nextTemplates, aheadScore.data(), aheadColour.data(),
                                       aheadAngle.data(), [&] { return aheadStop.load(); });
+                            if (cfg.gridStep > 1) {
+                                aheadStrokes = CollectGridStrokes(aheadScore.data(), aheadColour.data(), w, h, half,
+                                                                  cfg.gridStep, [&] { return aheadStop.load(); });
+                                SortSmoothStrokes(aheadStrokes);
+                            }
                         });
                     }
                 }
