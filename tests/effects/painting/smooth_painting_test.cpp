@@ -5,6 +5,8 @@
 #include "effects/painting/smooth_painting.h"
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
+#include "engine/fake_host.h"
+#include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/parallel.h"
 
@@ -228,6 +230,35 @@ TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
         }
 }
 
+// A preview that turns stale just after the first pass's matching (when pass 2's
+// matchings start on a thread of their own) leaves at its next progress report; that
+// thread is stopped and waited for, and the next run paints as a fresh one.
+TEST(SmoothPainting, AStalePreviewLeavesWhilePassTwoMatchesAhead) {
+    struct StaleHost : tq::testing::FakeHost {
+        void SetProgressPercent(int p) override {
+            FakeHost::SetProgressPercent(p);
+            if (p >= 5) generation = 7;  // past the first pass's matching (48 of 860 units)
+        }
+    };
+    const SharedPicture src = Stripes();
+    const QImage fresh = Paint306(src, 50, 40);
+    {
+        const RepositoryScope repository;
+        StaleHost host;
+        SetFixedSeed(true, 21);
+        EffectContext& context = ThreadEffectContext();
+        context = EffectContext();
+        context.isPreview = true;
+        context.generation = 0;
+        QImage dest = MakeSurface(src->width(), src->height());
+        EXPECT_THROW(TemplateMatching(src, dest, 50, 40, 0, 0, 0, true), EAbort);
+        EXPECT_EQ(host.progressPercent, 6);
+        SetFixedSeed(false, 0);
+        ThreadEffectContext() = EffectContext();
+    }
+    EXPECT_EQ(Paint306(src, 50, 40), fresh);
+}
+
 TEST(SmoothPainting, AWhitePictureStaysWhiteUnderTheLargestBrush) {
     // The largest brush (50 x 50) over white: every mean under it is white, however
     // many pixels the template sums, so every stroke and the picture stay white.
@@ -285,7 +316,7 @@ TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
     uint32_t seed = 7;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " half " << c.half << " step " << c.step);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " half " << c.half << " step " << c.step);
         const size_t area = static_cast<size_t>(c.w) * c.h;
         std::vector<int32_t> score(area);
         std::vector<uint32_t> colours(area);
