@@ -34,7 +34,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -368,7 +370,8 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
 }
 
 std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int g,
-                                            const std::function<bool()>& cancelled) {
+                                            const std::function<bool()>& cancelled,
+                                            const std::function<void(int)>& waitForRows) {
     constexpr int32_t kNone = 999999999;
     std::vector<SmoothStroke> strokes;
     if (w <= 0 || h <= 0 || g <= 0) return strokes;
@@ -436,6 +439,7 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
         const int cy = i * g;
         const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
         if (ry0 > ry1) continue;
+        if (waitForRows) waitForRows(ry1);
         if (prevRy0 <= ry0 && ry0 <= prevRy1 + 1 && prevRy1 <= ry1) {
             // The window's rows moved down: the entries of rows that left go, those
             // of rows that came in join below the bound. A column whose list runs
@@ -561,6 +565,49 @@ void RemoveLightSpecks(uint32_t* px, int w, int h) {
 }
 
 namespace {
+
+// Which row bands of a matching are done, for a collection that follows it.
+class BandProgress {
+public:
+    void Reset(int bands) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.assign(static_cast<size_t>(bands), 0);
+        prefix_ = 0;
+        stopped_ = false;
+    }
+    void Done(int band) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_[static_cast<size_t>(band)] = 1;
+            while (prefix_ < static_cast<int>(done_.size()) && done_[static_cast<size_t>(prefix_)]) ++prefix_;
+        }
+        changed_.notify_all();
+    }
+    // Lets every wait go (the matching ended early or the run leaves).
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool Stopped() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopped_;
+    }
+    // Waits until bands 0 .. band are done or Stop is called.
+    void WaitFor(int band) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || prefix_ > band; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint8_t> done_;
+    int prefix_ = 0;
+    bool stopped_ = false;
+};
 
 constexpr int kOrientations = 7;
 constexpr int32_t kNoMatch = 999999999;
@@ -1014,14 +1061,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
 
         // Rows in bands of a few, each band with the row sums of the rows its
         // templates reach.
-        const auto inRowBands = [&](const auto& row) {
-            constexpr int kBandRows = 8;
-            const int bandCount = (h + kBandRows - 1) / kBandRows;
+        // With `progress`, every finished band is told.
+        constexpr int kBandRows = 8;
+        const int bandCount = (h + kBandRows - 1) / kBandRows;
+        const auto inRowBands = [&](const auto& row, BandProgress* progress) {
             ParallelFor(0, bandCount, [&](int band) {
                 const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
                 thread_local RowSums sums;
                 sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
                 for (int y = by0; y < by1; ++y) row(y, sums);
+                if (progress) progress->Done(band);
             });
         };
         // Matching: per-row generators, so rows may run on any thread. `sweeps`
@@ -1030,7 +1079,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         // and laterAngle; a row is skipped once `stop` answers true. The contrast
         // map must be made.
         const auto matchInto = [&](int sweeps, const uint32_t* rowSeedBase, const std::vector<BrushTemplate>& tmpl,
-                                   int32_t* sc, uint32_t* co, uint8_t* an, const auto& stop) {
+                                   int32_t* sc, uint32_t* co, uint8_t* an, const auto& stop,
+                                   BandProgress* progress) {
             std::memset(sc, 0xFF, area * sizeof(int32_t));
             std::memset(co, 0xFF, area * sizeof(uint32_t));
             std::memset(an, 0xFF, area);
@@ -1123,7 +1173,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 }
             };
             // Every row draws from its own generator.
-            inRowBands(matchRow);
+            inRowBands(matchRow, progress);
         };
         // Pass 2's sweep (and, for grid steps above 1, pass 2's strokes collected and
         // sorted after it), made while pass 1 collects and paints (small pictures: its
@@ -1138,6 +1188,15 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         std::atomic<bool> aheadStop{false};
         std::future<void> sweepAhead;
         const StopOnLeave aheadGuard{aheadStop};
+        // Pass 1's strokes (grid steps above 1), collected and sorted on a thread of
+        // their own that follows the matching band by band; let go and waited for when
+        // the round leaves early.
+        BandProgress firstBands;
+        std::future<std::vector<SmoothStroke>> firstStrokes;
+        struct StopBandsOnLeave {
+            BandProgress& progress;
+            ~StopBandsOnLeave() { progress.Stop(); }
+        } const firstGuard{firstBands};
 
         for (int pass = 1; pass <= 4; ++pass) {
             if (cancelled()) break;
@@ -1261,7 +1320,22 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 } else {
                     uint32_t rowSeedBase[3];
                     for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
-                    matchInto(sweeps, rowSeedBase, templates, score.data(), colour.data(), angle.data(), cancelled);
+                    BandProgress* follow = nullptr;
+                    if (pass == 1 && cfg.gridStep > 1) {
+                        firstBands.Reset(bandCount);
+                        follow = &firstBands;
+                        firstStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
+                            ClearUpperVectorState();  // a new thread has its creator's registers
+                            std::vector<SmoothStroke> s = CollectGridStrokes(
+                                score.data(), colour.data(), w, h, half, step,
+                                [&] { return firstBands.Stopped() || cancelled(); },
+                                [&](int lastRow) { firstBands.WaitFor(lastRow / kBandRows); });
+                            SortSmoothStrokes(s);
+                            return s;
+                        });
+                    }
+                    matchInto(sweeps, rowSeedBase, templates, score.data(), colour.data(), angle.data(), cancelled,
+                              follow);
                     if (pass == 1 && g_sharedMatching.load() && area <= kSweepBesidePass1 && !cancelled()) {
                         // Pass 2's generators are the next draws: nothing draws between.
                         for (uint32_t& seed : aheadSeeds) seed = rng.Step();
@@ -1272,7 +1346,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         sweepAhead = std::async(std::launch::async, [&] {
                             ClearUpperVectorState();  // a new thread has its creator's registers
                             matchInto(3, aheadSeeds, nextTemplates, aheadScore.data(), aheadColour.data(),
-                                      aheadAngle.data(), [&] { return aheadStop.load(); });
+                                      aheadAngle.data(), [&] { return aheadStop.load(); }, nullptr);
                             if (cfg.gridStep > 1) {
                                 aheadStrokes = CollectGridStrokes(aheadScore.data(), aheadColour.data(), w, h, half,
                                                                   cfg.gridStep, [&] { return aheadStop.load(); });
@@ -1321,7 +1395,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
                                                                                : 0u;
                     }
-                });
+                }, nullptr);
                 kept = std::vector<int32_t>();
                 keptAngle = std::vector<uint8_t>();
             }
@@ -1330,7 +1404,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
 
             // Stroke collection.
             std::vector<SmoothStroke> strokes;
-            if (haveCollected) {
+            if (firstStrokes.valid()) {
+                strokes = firstStrokes.get();
+                haveCollected = true;
+            } else if (haveCollected) {
                 strokes = std::move(collected);
                 collected = {};
             } else if (cfg.gridStep == 1) {
