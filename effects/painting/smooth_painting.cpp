@@ -34,7 +34,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,71 @@ __attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t*
 }
 
 const bool kWideBlend = ProcessorHasAvx2();
+
+// A template laid out as chunks of eight side-by-side pixels of one row, placed
+// inside the template square, with opacity 0 in the lanes outside the template: a
+// blend under opacity 0 gives the canvas pixel back unchanged, so a chunk is one
+// eight-lane step with no tail. Chunks go row by row, as the template's pixels do.
+struct BlendChunks {
+    std::vector<int> dy, dx;        // per chunk: its row and first column from the centre
+    // Per chunk, 32 16-bit words: the opacities as the blend's two halves take them
+    // (each pixel's in its four channel words; pixels 0, 1, 4, 5, then 2, 3, 6, 7).
+    std::vector<uint16_t> words;
+};
+
+// Lays out a row-ordered template whose pixels lie in the square of side `size`
+// (columns from -size / 2 on); false when it does not fit that way.
+bool LayOutBlendChunks(const BrushTemplate& t, int size, BlendChunks& out) {
+    constexpr int kLanes = 8;
+    const int half = size / 2, squareEnd = size - half;
+    if (size < kLanes) return false;
+    for (size_t k = 0; k < t.alpha.size(); ++k)
+        if (t.dx[k] < -half || t.dx[k] >= squareEnd || (k > 0 && t.dy[k] < t.dy[k - 1])) return false;
+    const size_t m = t.alpha.size();
+    size_t k = 0;
+    while (k < m) {
+        // A run: list entries side by side on one row.
+        size_t e = k + 1;
+        while (e < m && t.dy[e] == t.dy[k] && t.dx[e] == t.dx[k] + static_cast<int>(e - k)) ++e;
+        const int dx0 = t.dx[k], end = dx0 + static_cast<int>(e - k);
+        for (int p = dx0; p < end;) {
+            const int start = std::min(p, squareEnd - kLanes);
+            const int covered = std::min(start + kLanes, end);
+            uint64_t a8 = 0;
+            for (int j = 0; j < kLanes; ++j) {
+                const int col = start + j;
+                if (col >= p && col < covered) a8 |= uint64_t(t.alpha[k + (col - dx0)]) << (8 * j);
+            }
+            out.dy.push_back(t.dy[k]);
+            out.dx.push_back(start);
+            for (const int pixel : {0, 1, 4, 5, 2, 3, 6, 7})
+                for (int channel = 0; channel < 4; ++channel)
+                    out.words.push_back(static_cast<uint16_t>((a8 >> (8 * pixel)) & 0xFF));
+            p = covered;
+        }
+        k = e;
+    }
+    return true;
+}
+
+// Blends chunks [first, last) of a stroke centred at `centre` (a canvas word) on
+// canvas rows of stride w, in the opaque colour (cr, cg, cb).
+__attribute__((target("avx2"))) void BlendChunksEight(uint32_t* centre, int w, const BlendChunks& chunks, size_t first,
+                                                       size_t last, int cr, int cg, int cb) {
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+    const __m256i bias = _mm256_set1_epi16(127);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
+    for (size_t i = first; i < last; ++i) {
+        uint32_t* d = centre + static_cast<ptrdiff_t>(chunks.dy[i]) * w + chunks.dx[i];
+        const uint16_t* a = chunks.words.data() + i * 32;
+        const __m256i aLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+        const __m256i aHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), aLo, c, full, one, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), aHi, c, full, one, bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+}
 #endif
 
 // SmoothBlend along a row: len pixels of `d` under the opacities `alpha`.
@@ -193,49 +260,118 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
             runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
         }
     }
-    // Every band looks at every stroke's row: divided out once.
+#if defined(TM_SMOOTH_WIDE_BLEND)
+    // Chunks of eight for strokes whose square lies within the picture's columns.
+    std::vector<BlendChunks> chunks(templates.size());
+    std::vector<uint8_t> chunked(templates.size(), 0);
+    if (kWideBlend)
+        for (size_t t = 0; t < templates.size(); ++t) chunked[t] = LayOutBlendChunks(templates[t], size, chunks[t]);
+#endif
+    // Each stroke's row, column, template and colour, gathered once in stroke order
+    // for the bands it meets.
+    struct StrokeLook {
+        int cx;
+        uint32_t colour;
+        uint8_t angle;
+    };
     std::vector<int> rowOf(n);
-    for (size_t i = 0; i < n; ++i) rowOf[i] = static_cast<int>(strokes[i].pixel / static_cast<uint32_t>(w));
+    std::vector<StrokeLook> look(n);
+    // And each band's strokes, in stroke order: those whose rows top .. top + size - 1
+    // meet the band's. Strokes go in groups; a group lists its strokes band by band
+    // (at count[g * T + b] entries from first[g * T + b]).
+    constexpr size_t kGroup = 8192;
+    const size_t groups = (n + kGroup - 1) / kGroup;
+    std::vector<uint32_t> count(groups * T, 0), first(groups * T);
+    auto bandsOf = [&](size_t i, int& b0, int& b1) {
+        const int top = rowOf[i] - half;
+        const int r0 = std::max(0, top), r1 = std::min(h - 1, top + size - 1);
+        b0 = r0 / bandH;
+        b1 = r0 <= r1 ? r1 / bandH : b0 - 1;
+    };
+    ParallelFor(0, static_cast<int>(groups), [&](int g) {
+        const size_t i0 = g * kGroup, i1 = std::min(n, i0 + kGroup);
+        uint32_t* c = count.data() + static_cast<size_t>(g) * T;
+        for (size_t i = i0; i < i1; ++i) {
+            const uint32_t pix = strokes[i].pixel;
+            const int cy = static_cast<int>(pix / static_cast<uint32_t>(w));
+            rowOf[i] = cy;
+            look[i] = {static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w)), colours[pix],
+                       angles[pix]};
+            int b0, b1;
+            bandsOf(i, b0, b1);
+            for (int b = b0; b <= b1; ++b) ++c[b];
+        }
+    });
+    uint32_t total = 0;
+    for (size_t k = 0; k < count.size(); ++k) {
+        first[k] = total;
+        total += count[k];
+    }
+    std::vector<uint32_t> bandStrokes(total);
+    ParallelFor(0, static_cast<int>(groups), [&](int g) {
+        const size_t i0 = g * kGroup, i1 = std::min(n, i0 + kGroup);
+        std::vector<uint32_t> at(first.begin() + static_cast<ptrdiff_t>(g) * T,
+                                 first.begin() + static_cast<ptrdiff_t>(g + 1) * T);
+        for (size_t i = i0; i < i1; ++i) {
+            int b0, b1;
+            bandsOf(i, b0, b1);
+            for (int b = b0; b <= b1; ++b) bandStrokes[at[b]++] = static_cast<uint32_t>(i);
+        }
+    });
     ParallelFor(0, T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
-        for (size_t i = 0; i < n; ++i) {
-            const int cy = rowOf[i];
-            const int top = cy - half;
-            if (top + size - 1 < y0 || top > y1) continue;
-            const uint32_t pix = strokes[i].pixel;
-            const int cx = static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w));
-            const uint8_t o = angles[pix];
-            const BrushTemplate& t = templates[o];
-            const uint32_t col = colours[pix];
-            const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
-            if (rowOrdered[o]) {
-                const std::vector<SmoothRun>& rs = runs[o];
-                auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
-                                              [](const SmoothRun& r, int dy) { return r.dy < dy; });
-                for (auto r = first; r != rs.end() && cy + r->dy <= y1; ++r) {
-                    const int xa = cx + r->dx0;
-                    const int a = std::max(0, xa), e = std::min(w, xa + r->len);
-                    if (a >= e) continue;
-                    SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a, t.alpha.data() + r->first + (a - xa),
-                                    e - a, cr, cg, cb);
+        for (size_t g = 0; g < groups; ++g) {
+            const uint32_t s0 = first[g * T + b], s1 = s0 + count[g * T + b];
+            for (uint32_t s = s0; s < s1; ++s) {
+                const size_t i = bandStrokes[s];
+                const int cy = rowOf[i];
+                const int cx = look[i].cx;
+                const uint8_t o = look[i].angle;
+                const BrushTemplate& t = templates[o];
+                const uint32_t col = look[i].colour;
+                const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
+    #if defined(TM_SMOOTH_WIDE_BLEND)
+                if (chunked[o] && cx - half >= 0 && cx - half + size <= w) {
+                    const BlendChunks& ch = chunks[o];
+                    const size_t first = static_cast<size_t>(
+                        std::lower_bound(ch.dy.begin(), ch.dy.end(), y0 - cy) - ch.dy.begin());
+                    const size_t last = static_cast<size_t>(
+                        std::upper_bound(ch.dy.begin() + first, ch.dy.end(), y1 - cy) - ch.dy.begin());
+                    if (first < last)
+                        BlendChunksEight(canvas + static_cast<size_t>(cy) * w + cx, w, ch, first, last, cr, cg, cb);
+                    continue;
                 }
-                continue;
-            }
-            for (size_t k = 0; k < t.alpha.size(); ++k) {
-                const int py = cy + t.dy[k];
-                if (py < y0 || py > y1) continue;
-                const int px = cx + t.dx[k];
-                if (px < 0 || px >= w) continue;
-                uint32_t& d = canvas[static_cast<size_t>(py) * w + px];
-                d = SmoothBlend(d, t.alpha[k], cr, cg, cb);
+    #endif
+                if (rowOrdered[o]) {
+                    const std::vector<SmoothRun>& rs = runs[o];
+                    auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
+                                                  [](const SmoothRun& r, int dy) { return r.dy < dy; });
+                    for (auto r = first; r != rs.end() && cy + r->dy <= y1; ++r) {
+                        const int xa = cx + r->dx0;
+                        const int a = std::max(0, xa), e = std::min(w, xa + r->len);
+                        if (a >= e) continue;
+                        SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a, t.alpha.data() + r->first + (a - xa),
+                                        e - a, cr, cg, cb);
+                    }
+                    continue;
+                }
+                for (size_t k = 0; k < t.alpha.size(); ++k) {
+                    const int py = cy + t.dy[k];
+                    if (py < y0 || py > y1) continue;
+                    const int px = cx + t.dx[k];
+                    if (px < 0 || px >= w) continue;
+                    uint32_t& d = canvas[static_cast<size_t>(py) * w + px];
+                    d = SmoothBlend(d, t.alpha[k], cr, cg, cb);
+                }
             }
         }
     });
 }
 
 std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int g,
-                                            const std::function<bool()>& cancelled) {
+                                            const std::function<bool()>& cancelled,
+                                            const std::function<void(int)>& waitForRows) {
     constexpr int32_t kNone = 999999999;
     std::vector<SmoothStroke> strokes;
     if (w <= 0 || h <= 0 || g <= 0) return strokes;
@@ -303,6 +439,7 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
         const int cy = i * g;
         const int ry0 = std::max(0, cy - half), ry1 = std::min(h - 1, cy + half);
         if (ry0 > ry1) continue;
+        if (waitForRows) waitForRows(ry1);
         if (prevRy0 <= ry0 && ry0 <= prevRy1 + 1 && prevRy1 <= ry1) {
             // The window's rows moved down: the entries of rows that left go, those
             // of rows that came in join below the bound. A column whose list runs
@@ -428,6 +565,49 @@ void RemoveLightSpecks(uint32_t* px, int w, int h) {
 }
 
 namespace {
+
+// Which row bands of a matching are done, for a collection that follows it.
+class BandProgress {
+public:
+    void Reset(int bands) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.assign(static_cast<size_t>(bands), 0);
+        prefix_ = 0;
+        stopped_ = false;
+    }
+    void Done(int band) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_[static_cast<size_t>(band)] = 1;
+            while (prefix_ < static_cast<int>(done_.size()) && done_[static_cast<size_t>(prefix_)]) ++prefix_;
+        }
+        changed_.notify_all();
+    }
+    // Lets every wait go (the matching ended early or the run leaves).
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool Stopped() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopped_;
+    }
+    // Waits until bands 0 .. band are done or Stop is called.
+    void WaitFor(int band) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || prefix_ > band; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint8_t> done_;
+    int prefix_ = 0;
+    bool stopped_ = false;
+};
 
 constexpr int kOrientations = 7;
 constexpr int32_t kNoMatch = 999999999;
@@ -820,14 +1000,32 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     // The scores and templates of passes 3 and 4, matched in pass 2's sweep.
     std::vector<int32_t> laterScore[2];
     std::vector<uint8_t> laterAngle[2];
-    // Pass 4's strokes, collected and sorted beside pass 3; stopped (and waited for)
-    // when the run leaves early.
-    std::atomic<bool> stopFourth{false};
-    std::future<std::vector<SmoothStroke>> fourthStrokes;
+    // The strokes of passes 3 and 4 (laterStrokes[pass - 3]), collected and sorted on
+    // threads of their own ahead of their passes; stopped (and waited for) when the
+    // run leaves early.
+    std::atomic<bool> stopLater{false};
+    std::future<std::vector<SmoothStroke>> laterStrokes[2];
     struct StopOnLeave {
         std::atomic<bool>& stop;
         ~StopOnLeave() { stop = true; }
-    } stopOnLeave{stopFourth};
+    } stopOnLeave{stopLater};
+    // Collects and sorts the strokes of pass 3 + k from its kept matching. Every entry
+    // below kNoMatch of a kept matching has a colour.
+    auto collectAhead = [&](int k) {
+        laterStrokes[k] = std::async(std::launch::async, [&, k, step = cfg.gridStep] {
+            ClearUpperVectorState();  // a new thread has its creator's registers
+            std::vector<SmoothStroke> s =
+                CollectGridStrokes(laterScore[k].data(), nullptr, w, h, half, step, [&] { return stopLater.load(); });
+            SortSmoothStrokes(s);
+            return s;
+        });
+    };
+    // Up to this many pixels, passes 3 and 4 collect beside pass 2 (their stroke
+    // lists then live beside pass 2's: 2 bytes a pixel more at a grid step of 2);
+    // above, pass 4 collects beside pass 3.
+    constexpr size_t kCollectBesidePass2 = size_t(4) << 20;
+    // Up to this many pixels, pass 2 matches beside pass 1's collection and painting.
+    constexpr size_t kSweepBesidePass1 = size_t(4) << 20;
     std::vector<SmoothStroke> collected;
     bool haveCollected = false;
     std::vector<BrushTemplate> templates;
@@ -860,6 +1058,145 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             silhouetteShown = true;
             updateDisplay(true, true);
         }
+
+        // Rows in bands of a few, each band with the row sums of the rows its
+        // templates reach.
+        // With `progress`, every finished band is told.
+        constexpr int kBandRows = 8;
+        const int bandCount = (h + kBandRows - 1) / kBandRows;
+        const auto inRowBands = [&](const auto& row, BandProgress* progress) {
+            ParallelFor(0, bandCount, [&](int band) {
+                const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
+                thread_local RowSums sums;
+                sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
+                for (int y = by0; y < by1; ++y) row(y, sums);
+                if (progress) progress->Done(band);
+            });
+        };
+        // Matching: per-row generators, so rows may run on any thread. `sweeps`
+        // matchings of the templates `tmpl` with the generators from `rowSeedBase`,
+        // the first into sc, co and an, the others (passes 3 and 4) into laterScore
+        // and laterAngle; a row is skipped once `stop` answers true. The contrast
+        // map must be made.
+        const auto matchInto = [&](int sweeps, const uint32_t* rowSeedBase, const std::vector<BrushTemplate>& tmpl,
+                                   int32_t* sc, uint32_t* co, uint8_t* an, const auto& stop,
+                                   BandProgress* progress) {
+            std::memset(sc, 0xFF, area * sizeof(int32_t));
+            std::memset(co, 0xFF, area * sizeof(uint32_t));
+            std::memset(an, 0xFF, area);
+            if (sweeps == 3) {
+                for (int k = 0; k < 2; ++k) {
+                    laterScore[k].assign(area, -1);
+                    laterAngle[k].assign(area, 0xFF);
+                }
+            }
+            const MatchGeometry geo = MatchGeometryFor(tmpl, size, stride, w);
+            auto matchRow = [&](int y, const RowSums& sums) {
+                if (stop()) return;
+                LcgRandom rowRng[3];
+                for (int k = 0; k < sweeps; ++k) rowRng[k].seed = rowSeedBase[k] ^ (static_cast<uint32_t>(y) * 2654435761u);
+                for (int x = 0; x < w; ++x) {
+                    const size_t idx = static_cast<size_t>(y) * w + x;
+                    const uint32_t p = srcAt(x, y);
+                    if (PixA(p) <= 9) {
+                        sc[idx] = kNoMatch;
+                        co[idx] = 0;
+                        for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
+                        continue;
+                    }
+                    const int c = contrast[idx];
+                    int o = -1;
+                    if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                        const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
+                        const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
+                        if (std::abs(gx) > 5 || std::abs(gy) > 5) {
+                            float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
+                                       static_cast<float>(M_PI / 2);
+                            if (th < 0) th += static_cast<float>(2 * M_PI);
+                            if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
+                            o = RoundI(th * kOrientations / M_PI) % kOrientations;
+                        }
+                    }
+                    int cand[7], nc = 0;
+                    if (c >= 31 && o >= 0) {
+                        for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
+                    } else if (c >= 16) {
+                        for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
+                    } else {
+                        for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
+                    }
+                    // Per matching: its best cost, template and colour, and whether
+                    // it still tries candidates.
+                    int64_t best[3] = {kNoMatch, kNoMatch, kNoMatch};
+                    int bestT[3] = {0, 0, 0};
+                    uint32_t bestColour[3] = {0, 0, 0};
+                    bool open[3] = {true, sweeps > 1, sweeps > 2};
+                    const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                    const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
+                    for (int ci = 0; ci < nc; ++ci) {
+                        const int t = cand[ci];
+                        if (tmpl[t].alpha.empty()) continue;
+                        TemplateMean mean;
+                        if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
+                        // The cost is summed until it passes the highest best of the
+                        // matchings still open: past it, it loses in every one, and
+                        // where it stops does not matter.
+                        int64_t bar = -1;
+                        for (int k = 0; k < sweeps; ++k)
+                            if (open[k]) bar = std::max(bar, best[k]);
+                        if (bar < 0) break;
+                        int64_t cost;
+                        if (interior) {
+                            cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
+                        } else {
+                            cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
+                        }
+                        for (int k = 0; k < sweeps; ++k) {
+                            if (!open[k]) continue;
+                            const int64_t drawn =
+                                cost + rowRng[k].Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
+                            if (drawn < best[k]) {
+                                best[k] = drawn;
+                                bestT[k] = t;
+                                bestColour[k] = MakePix(255, mean.r, mean.g, mean.b);
+                                if (drawn < 12 * mean.n) open[k] = false;
+                            }
+                        }
+                    }
+                    sc[idx] = static_cast<int32_t>(best[0]);
+                    an[idx] = static_cast<uint8_t>(bestT[0]);
+                    co[idx] = bestColour[0];
+                    for (int k = 1; k < sweeps; ++k) {
+                        laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
+                        laterAngle[k - 1][idx] = best[k] == kNoMatch ? kNoWinner : static_cast<uint8_t>(bestT[k]);
+                    }
+                }
+            };
+            // Every row draws from its own generator.
+            inRowBands(matchRow, progress);
+        };
+        // Pass 2's sweep (and, for grid steps above 1, pass 2's strokes collected and
+        // sorted after it), made while pass 1 collects and paints (small pictures: its
+        // own score, colour and template planes, 9 bytes a pixel, and its stroke list),
+        // with pass 2's templates; stopped and waited for when the round leaves early.
+        std::vector<BrushTemplate> nextTemplates;
+        std::vector<int32_t> aheadScore;
+        std::vector<uint32_t> aheadColour;
+        std::vector<uint8_t> aheadAngle;
+        uint32_t aheadSeeds[3] = {0, 0, 0};
+        std::vector<SmoothStroke> aheadStrokes;
+        std::atomic<bool> aheadStop{false};
+        std::future<void> sweepAhead;
+        const StopOnLeave aheadGuard{aheadStop};
+        // Pass 1's strokes (grid steps above 1), collected and sorted on a thread of
+        // their own that follows the matching band by band; let go and waited for when
+        // the round leaves early.
+        BandProgress firstBands;
+        std::future<std::vector<SmoothStroke>> firstStrokes;
+        struct StopBandsOnLeave {
+            BandProgress& progress;
+            ~StopBandsOnLeave() { progress.Stop(); }
+        } const firstGuard{firstBands};
 
         for (int pass = 1; pass <= 4; ++pass) {
             if (cancelled()) break;
@@ -922,7 +1259,14 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 report();
                 updateDisplay(true, false);
             }
-            if (pass <= 2) templates = BuildBrushTemplates(*atlas, pass == 1 ? 5 : 7, size);
+            // Pass 2's matching made beside pass 1.
+            const bool aheadDone = pass == 2 && sweepAhead.valid();
+            if (aheadDone) {
+                sweepAhead.wait();  // it reads the templates to the end
+                templates = std::move(nextTemplates);
+            } else if (pass <= 2) {
+                templates = BuildBrushTemplates(*atlas, pass == 1 ? 5 : 7, size);
+            }
 
             // Matching: per-row generators, so rows may run on any thread. Passes 2 to
             // 4 of a round match the same source with the same templates and differ
@@ -932,21 +1276,9 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // found again when their turn comes).
             const int sweeps = !g_sharedMatching.load() ? 1 : pass == 2 ? 3 : pass == 1 ? 1 : 0;
 
-            // Rows in bands of a few, each band with the row sums of the rows its
-            // templates reach.
-            const auto inRowBands = [&](const auto& row) {
-                constexpr int kBandRows = 8;
-                const int bandCount = (h + kBandRows - 1) / kBandRows;
-                ParallelFor(0, bandCount, [&](int band) {
-                    const int by0 = band * kBandRows, by1 = std::min(h, by0 + kBandRows);
-                    thread_local RowSums sums;
-                    sums.Fill(pix, stride, w, h, by0 - half, by1 + half);
-                    for (int y = by0; y < by1; ++y) row(y, sums);
-                });
-            };
-
-            // Contrast map (the same for passes 2 to 4: made once when they share a sweep).
-            if (sweeps > 0) {
+            // Contrast map (the same for passes 2 to 4: made once when they share a sweep;
+            // the same as pass 1's when pass 2 matched beside it).
+            if (sweeps > 0 && !aheadDone) {
                 std::fill(contrast.begin(), contrast.end(), 0);
                 ParallelFor(1, std::max(1, h - 1), [&](int y) {
                     for (int x = 1; x <= w - 2; ++x) {
@@ -971,126 +1303,79 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             report();
 
             if (sweeps > 0) {
-                uint32_t rowSeedBase[3];
-                for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
-                std::memset(score.data(), 0xFF, area * sizeof(int32_t));
-                std::memset(colour.data(), 0xFF, area * sizeof(uint32_t));
-                std::memset(angle.data(), 0xFF, area);
-                if (sweeps == 3) {
-                    for (int k = 0; k < 2; ++k) {
-                        laterScore[k].assign(area, -1);
-                        laterAngle[k].assign(area, 0xFF);
+                if (aheadDone) {
+                    // Made beside pass 1.
+                    sweepAhead.get();
+                    score.swap(aheadScore);
+                    colour.swap(aheadColour);
+                    angle.swap(aheadAngle);
+                    aheadScore = {};
+                    aheadColour = {};
+                    aheadAngle = {};
+                    if (cfg.gridStep > 1) {
+                        collected = std::move(aheadStrokes);
+                        aheadStrokes = {};
+                        haveCollected = true;
+                    }
+                } else {
+                    uint32_t rowSeedBase[3];
+                    for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
+                    BandProgress* follow = nullptr;
+                    if (pass == 1 && cfg.gridStep > 1) {
+                        firstBands.Reset(bandCount);
+                        follow = &firstBands;
+                        firstStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
+                            ClearUpperVectorState();  // a new thread has its creator's registers
+                            std::vector<SmoothStroke> s = CollectGridStrokes(
+                                score.data(), colour.data(), w, h, half, step,
+                                [&] { return firstBands.Stopped() || cancelled(); },
+                                [&](int lastRow) { firstBands.WaitFor(lastRow / kBandRows); });
+                            SortSmoothStrokes(s);
+                            return s;
+                        });
+                    }
+                    matchInto(sweeps, rowSeedBase, templates, score.data(), colour.data(), angle.data(), cancelled,
+                              follow);
+                    if (pass == 1 && g_sharedMatching.load() && area <= kSweepBesidePass1 && !cancelled()) {
+                        // Pass 2's generators are the next draws: nothing draws between.
+                        for (uint32_t& seed : aheadSeeds) seed = rng.Step();
+                        nextTemplates = BuildBrushTemplates(*atlas, 7, size);
+                        aheadScore.resize(area);
+                        aheadColour.resize(area);
+                        aheadAngle.resize(area);
+                        sweepAhead = std::async(std::launch::async, [&] {
+                            ClearUpperVectorState();  // a new thread has its creator's registers
+                            matchInto(3, aheadSeeds, nextTemplates, aheadScore.data(), aheadColour.data(),
+                                      aheadAngle.data(), [&] { return aheadStop.load(); }, nullptr);
+                            if (cfg.gridStep > 1) {
+                                aheadStrokes = CollectGridStrokes(aheadScore.data(), aheadColour.data(), w, h, half,
+                                                                  cfg.gridStep, [&] { return aheadStop.load(); });
+                                SortSmoothStrokes(aheadStrokes);
+                            }
+                        });
                     }
                 }
-                const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
-                auto matchRow = [&](int y, const RowSums& sums) {
-                    if (cancelled()) return;
-                    LcgRandom rowRng[3];
-                    for (int k = 0; k < sweeps; ++k) rowRng[k].seed = rowSeedBase[k] ^ (static_cast<uint32_t>(y) * 2654435761u);
-                    for (int x = 0; x < w; ++x) {
-                        const size_t idx = static_cast<size_t>(y) * w + x;
-                        const uint32_t p = srcAt(x, y);
-                        if (PixA(p) <= 9) {
-                            score[idx] = kNoMatch;
-                            colour[idx] = 0;
-                            for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
-                            continue;
-                        }
-                        const int c = contrast[idx];
-                        int o = -1;
-                        if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
-                            const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
-                            const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
-                            if (std::abs(gx) > 5 || std::abs(gy) > 5) {
-                                float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
-                                           static_cast<float>(M_PI / 2);
-                                if (th < 0) th += static_cast<float>(2 * M_PI);
-                                if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
-                                o = RoundI(th * kOrientations / M_PI) % kOrientations;
-                            }
-                        }
-                        int cand[7], nc = 0;
-                        if (c >= 31 && o >= 0) {
-                            for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
-                        } else if (c >= 16) {
-                            for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
-                        } else {
-                            for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
-                        }
-                        // Per matching: its best cost, template and colour, and whether
-                        // it still tries candidates.
-                        int64_t best[3] = {kNoMatch, kNoMatch, kNoMatch};
-                        int bestT[3] = {0, 0, 0};
-                        uint32_t bestColour[3] = {0, 0, 0};
-                        bool open[3] = {true, sweeps > 1, sweeps > 2};
-                        const bool interior = x >= half && x < w - half && y >= half && y < h - half;
-                        const uint32_t* centre = pix + static_cast<size_t>(y) * stride + x;
-                        for (int ci = 0; ci < nc; ++ci) {
-                            const int t = cand[ci];
-                            if (templates[t].alpha.empty()) continue;
-                            TemplateMean mean;
-                            if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
-                            // The cost is summed until it passes the highest best of the
-                            // matchings still open: past it, it loses in every one, and
-                            // where it stops does not matter.
-                            int64_t bar = -1;
-                            for (int k = 0; k < sweeps; ++k)
-                                if (open[k]) bar = std::max(bar, best[k]);
-                            if (bar < 0) break;
-                            int64_t cost;
-                            if (interior) {
-                                cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
-                            } else {
-                                cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
-                            }
-                            for (int k = 0; k < sweeps; ++k) {
-                                if (!open[k]) continue;
-                                const int64_t drawn =
-                                    cost + rowRng[k].Next(static_cast<int32_t>(std::max<int64_t>(1, cost >> 4)));
-                                if (drawn < best[k]) {
-                                    best[k] = drawn;
-                                    bestT[k] = t;
-                                    bestColour[k] = MakePix(255, mean.r, mean.g, mean.b);
-                                    if (drawn < 12 * mean.n) open[k] = false;
-                                }
-                            }
-                        }
-                        score[idx] = static_cast<int32_t>(best[0]);
-                        angle[idx] = static_cast<uint8_t>(bestT[0]);
-                        colour[idx] = bestColour[0];
-                        for (int k = 1; k < sweeps; ++k) {
-                            laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
-                            laterAngle[k - 1][idx] = best[k] == kNoMatch ? kNoWinner : static_cast<uint8_t>(bestT[k]);
-                        }
-                    }
-                };
-                // Every row draws from its own generator.
-                inRowBands(matchRow);
+                if (sweeps == 3 && cfg.gridStep > 1 && area <= kCollectBesidePass2 && !cancelled()) {
+                    collectAhead(0);
+                    collectAhead(1);
+                }
             } else {
                 // Pass 3 or 4: the matching pass 2 made for it, with the colours of
                 // its templates' means.
                 std::vector<int32_t>& kept = laterScore[pass - 3];
                 std::vector<uint8_t>& keptAngle = laterAngle[pass - 3];
-                if (pass == 4 && fourthStrokes.valid()) {
-                    // Collected beside pass 3: only its templates are still needed.
-                    collected = fourthStrokes.get();
+                if (laterStrokes[pass - 3].valid()) {
+                    // Collected ahead: only its templates are still needed.
+                    collected = laterStrokes[pass - 3].get();
                     haveCollected = true;
                 } else {
                     std::memcpy(score.data(), kept.data(), area * sizeof(int32_t));
                 }
                 std::memcpy(angle.data(), keptAngle.data(), area);
-                if (pass == 3 && cfg.gridStep > 1 && !laterScore[1].empty()) {
-                    // Pass 4's strokes depend on its matching alone: collected and
-                    // sorted on a thread of their own while pass 3 collects and
-                    // paints. Every entry below kNoMatch of a kept matching has a
-                    // colour.
-                    fourthStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
-                        ClearUpperVectorState();  // a new thread has its creator's registers
-                        std::vector<SmoothStroke> s = CollectGridStrokes(laterScore[1].data(), nullptr, w, h, half, step,
-                                                                         [&] { return stopFourth.load(); });
-                        SortSmoothStrokes(s);
-                        return s;
-                    });
+                if (pass == 3 && cfg.gridStep > 1 && !laterScore[1].empty() && !laterStrokes[1].valid()) {
+                    // Pass 4's strokes depend on its matching alone: collected
+                    // while pass 3 collects and paints.
+                    collectAhead(1);
                 }
                 const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
                 inRowBands([&](int y, const RowSums& sums) {
@@ -1110,7 +1395,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
                                                                                : 0u;
                     }
-                });
+                }, nullptr);
                 kept = std::vector<int32_t>();
                 keptAngle = std::vector<uint8_t>();
             }
@@ -1119,7 +1404,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
 
             // Stroke collection.
             std::vector<SmoothStroke> strokes;
-            if (haveCollected) {
+            if (firstStrokes.valid()) {
+                strokes = firstStrokes.get();
+                haveCollected = true;
+            } else if (haveCollected) {
                 strokes = std::move(collected);
                 collected = {};
             } else if (cfg.gridStep == 1) {
@@ -1163,6 +1451,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             done += 24;
             report();
             updateDisplay(true, false);
+        }
+        if (sweepAhead.valid()) {
+            // The passes ended before pass 2 took it: it reads this round's source.
+            aheadStop = true;
+            sweepAhead.wait();
         }
 
         // Remove light specks.

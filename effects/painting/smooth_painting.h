@@ -35,8 +35,11 @@ void SortSmoothStrokes(std::vector<SmoothStroke>& strokes);
 // `cancelled` is asked before every grid row; collecting stops when it answers true.
 // Columns of each grid row keep their own least entry, so a window looks at one
 // entry per column rather than at every entry.
+// `waitForRows`, when given, is called before every grid row with the last row its
+// windows read (so that the collection may follow a matching still under way).
 std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int step,
-                                            const std::function<bool()>& cancelled);
+                                            const std::function<bool()>& cancelled,
+                                            const std::function<void(int)>& waitForRows = nullptr);
 
 // The speck rule over a w x h premultiplied picture (row-major, no padding), in place
 // row by row, left to right: an inner pixel with alpha 10 or more whose gray value is

@@ -5,6 +5,8 @@
 #include "effects/painting/smooth_painting.h"
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
+#include "engine/fake_host.h"
+#include "gfx/exceptions.h"
 #include "gfx/image.h"
 #include "gfx/parallel.h"
 
@@ -128,8 +130,10 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
     for (int i = 0; i < w * h; ++i) {
         angles[i] = static_cast<uint8_t>((i * 7) % 4);
         colours[i] = MakePix(255, (i * 37) % 256, (i * 91) % 256, (i * 13) % 256);
-        if (i % 3 == 0) strokes.push_back({static_cast<uint32_t>((i * 101) % (w * h)), 0});
     }
+    // Many strokes (more than the painting handles in one group), each pixel's
+    // several times over.
+    for (int k = 0; k < 20000; ++k) strokes.push_back({static_cast<uint32_t>((k * 101 + k / 7) % (w * h)), 0});
     std::vector<uint32_t> start(w * h);
     for (int i = 0; i < w * h; ++i) start[i] = i % 5 ? 0xFFFFFFFFu : 0u;
     std::vector<uint32_t> one = start;
@@ -201,7 +205,8 @@ TEST(SmoothPainting, OneThreadEqualsMany) {
 }
 
 TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
-    // Passes 2 to 4 matched in one sweep against each pass matched on its own: a
+    // Passes 2 to 4 matched in one sweep (made beside pass 1's collection and
+    // painting, with generators drawn ahead) against each pass matched on its own: a
     // noisy picture with transparent holes (costs close together, candidates that
     // lose in one pass and win in another), the stripes, and a picture smaller than
     // the brush (border pixels only), at the smallest, a middle and the largest brush.
@@ -223,6 +228,35 @@ TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
             const QImage shared = Paint306(src, p1, 40);
             EXPECT_TRUE(shared == plain) << src->width() << " " << p1;
         }
+}
+
+// A preview that turns stale just after the first pass's matching (when pass 2's
+// matchings start on a thread of their own) leaves at its next progress report; that
+// thread is stopped and waited for, and the next run paints as a fresh one.
+TEST(SmoothPainting, AStalePreviewLeavesWhilePassTwoMatchesAhead) {
+    struct StaleHost : tq::testing::FakeHost {
+        void SetProgressPercent(int p) override {
+            FakeHost::SetProgressPercent(p);
+            if (p >= 5) generation = 7;  // past the first pass's matching (48 of 860 units)
+        }
+    };
+    const SharedPicture src = Stripes();
+    const QImage fresh = Paint306(src, 50, 40);
+    {
+        const RepositoryScope repository;
+        StaleHost host;
+        SetFixedSeed(true, 21);
+        EffectContext& context = ThreadEffectContext();
+        context = EffectContext();
+        context.isPreview = true;
+        context.generation = 0;
+        QImage dest = MakeSurface(src->width(), src->height());
+        EXPECT_THROW(TemplateMatching(src, dest, 50, 40, 0, 0, 0, true), EAbort);
+        EXPECT_EQ(host.progressPercent, 6);
+        SetFixedSeed(false, 0);
+        ThreadEffectContext() = EffectContext();
+    }
+    EXPECT_EQ(Paint306(src, 50, 40), fresh);
 }
 
 TEST(SmoothPainting, AWhitePictureStaysWhiteUnderTheLargestBrush) {
@@ -282,7 +316,7 @@ TEST(SmoothPainting, GridCollectionEqualsTheWindowScan) {
     uint32_t seed = 7;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " half " << c.half << " step " << c.step);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " half " << c.half << " step " << c.step);
         const size_t area = static_cast<size_t>(c.w) * c.h;
         std::vector<int32_t> score(area);
         std::vector<uint32_t> colours(area);
