@@ -445,7 +445,8 @@ __attribute__((target("avx2"))) void ShadeEight(uint32_t* row, const uint32_t* u
 
 } // namespace
 
-void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi) {
+void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi,
+                          const uint32_t* above, const uint32_t* below) {
     const int c = scratch.Centre();
     const int lo = std::max(1, c - size / 2 - 2);
     const int hi = std::min(scratch.Side() - 2, c + size / 2 + 2);
@@ -461,8 +462,8 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
         g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() && std::abs(strength) <= 1000;
     for (int y = std::max(lo, rowLo), yEnd = std::min(hi, rowHi); y <= yEnd; ++y) {
         uint32_t* row = scratch.Row(y);
-        const uint32_t* up = scratch.Row(y - 1);
-        const uint32_t* down = scratch.Row(y + 1);
+        const uint32_t* up = y == rowLo && above ? above : scratch.Row(y - 1);
+        const uint32_t* down = y == rowHi && below ? below : scratch.Row(y + 1);
         const int dyc = std::abs(y - c);
         if (dyc >= reach) continue;
         // Only the pixels nearer than `reach` (city-block) to the centre are shaded.

@@ -27,8 +27,11 @@ void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::ve
                    double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi);
 
 // The rows rowLo..rowHi of what ShadeStampRelief(scratch, size, strength) makes. It
-// reads the alpha of the rows next to them, which the shading never changes.
-void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi);
+// reads the alpha of the rows next to them, which the shading never changes: those
+// of the rows rowLo - 1 and rowHi + 1 from `above` and `below` (whole scratch rows,
+// as drawn) when given, so that other rows' bands may still be drawing meanwhile.
+void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi,
+                          const uint32_t* above = nullptr, const uint32_t* below = nullptr);
 
 // The sums of a candidate stroke over the points of its sampling grid.
 struct CandidateScore {
