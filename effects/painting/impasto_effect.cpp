@@ -275,6 +275,7 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
             } giveBack{scratches, held};
             StampScratch& scratch = *held;
             std::vector<uint32_t> edgeRows;  // the drawn edge rows of a kept stroke's bands
+            ScoringGrid grid;                // the points a stroke's candidates are scored at
             {
                 const int reach = std::max({pass.scanLimit, R2, S / 2 + 3});
                 const int lo = std::max(0, C - reach), hi = std::min(scratchSize - 1, C + reach);
@@ -307,9 +308,9 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 auto score = [&](int c) {
                     const int b = brushes[c / turns];
                     scores[c] = ScoreStampOnGrid(stamps[b], &footprints[b], rotation(c), WB, set.opacity, K,
-                                                 scratchSize, gridLo, s1, step, ex0, sx1, ey0, sy1, workSrc, workRows,
-                                                 x - C, y - C);
+                                                 scratchSize, gridLo, s1, grid);
                 };
+                grid.Fill(workSrc, workRows, x - C, y - C, ex0, sx1, ey0, sy1, step);
                 const int64_t points = static_cast<int64_t>((sy1 - ey0) / step + 1) * ((sx1 - ex0) / step + 1);
                 if (candidates > 1 && points * candidates >= kParallelScoringPoints) ParallelFor(0, candidates, score);
                 else for (int c = 0; c < candidates; ++c) score(c);

@@ -208,7 +208,7 @@ __attribute__((target("avx2"))) inline __m256i DistanceWords(__m256i x, __m256i 
 // distances to the source pixel. The points of the row are pixels left + x0 + i * step
 // of the source and canvas rows.
 __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk& r, uint32_t colour,
-                                                   const uint32_t* srow, const uint32_t* crow, int left,
+                                                   const uint32_t* srow, const uint32_t* crow, const int32_t* drow,
                                                    CandidateScore& score) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i msV = _mm256_set1_epi32(w.ms);
@@ -231,9 +231,6 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
     __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
     __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
     const __m256i duEight = _mm256_slli_epi32(duStep, 3), dvEight = _mm256_slli_epi32(dvStep, 3);
-    __m256i pixel = _mm256_add_epi32(_mm256_set1_epi32(left + w.x0 + r.i0 * w.step),
-                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(w.step)));
-    const __m256i pixelEight = _mm256_set1_epi32(8 * w.step);
     __m256i before = zero, after = zero;  // per-lane sums of the distances, 32-bit
     int64_t count = 0;
     for (int i = r.i0; i <= r.i1; i += 8) {
@@ -267,8 +264,11 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
             _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(tA, 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
                             _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a))),
             drawn);
-        const __m256i q = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(srow), pixel, drawn, 4);
-        const __m256i c = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(crow), pixel, drawn, 4);
+        const int at = i - r.i0;
+        const __m256i q =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + at)), drawn);
+        const __m256i c =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(crow + at)), drawn);
         // The stroke over the canvas per byte: s + ((v + (v >> 7)) >> 8) with
         // v = d * (255 - alpha of s), the sum kept to its low byte.
         const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(t, 24));
@@ -279,12 +279,12 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
         const __m256i qLo = _mm256_unpacklo_epi8(q, zero), qHi = _mm256_unpackhi_epi8(q, zero);
         const __m256i kLo = _mm256_unpacklo_epi32(kWords, kWords), kHi = _mm256_unpackhi_epi32(kWords, kWords);
         const __m256i oLo = OverWords(tLo, cLo, kLo), oHi = OverWords(tHi, cHi, kHi);
-        before = _mm256_add_epi32(before, _mm256_add_epi32(DistanceWords(qLo, cLo), DistanceWords(qHi, cHi)));
+        before = _mm256_add_epi32(
+            before, _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(drow + at)), drawn));
         after = _mm256_add_epi32(after, _mm256_add_epi32(DistanceWords(qLo, oLo), DistanceWords(qHi, oHi)));
         count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(drawn))));
         uF = _mm256_add_epi32(uF, duEight);
         vF = _mm256_add_epi32(vF, dvEight);
-        pixel = _mm256_add_epi32(pixel, pixelEight);
     }
     alignas(32) int32_t b[8], f[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(b), before);
@@ -476,36 +476,80 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
     }
 }
 
+void ScoringGrid::Fill(const QImage& source, const RowWriter& canvas, int left, int top, int ex0, int sx1, int ey0,
+                       int sy1, int step) {
+    step_ = std::max(1, step);
+    ex0_ = ex0;
+    sx1_ = sx1;
+    ey0_ = ey0;
+    sy1_ = sy1;
+    const int columns = sx1 >= ex0 ? (sx1 - ex0) / step_ + 1 : 0;
+    const int rows = sy1 >= ey0 ? (sy1 - ey0) / step_ + 1 : 0;
+    stride_ = columns + 8;
+    const size_t total = static_cast<size_t>(rows) * stride_;
+    source_.assign(total, 0u);
+    canvas_.assign(total, 0u);
+    distance_.assign(total, 0);
+    for (int j = 0; j < rows; ++j) {
+        const uint32_t* srow = ConstRow(source, top + ey0 + j * step_) + left + ex0;
+        const uint32_t* crow = canvas(top + ey0 + j * step_) + left + ex0;
+        uint32_t* sg = source_.data() + Index(j, 0);
+        uint32_t* cg = canvas_.data() + Index(j, 0);
+        int32_t* dg = distance_.data() + Index(j, 0);
+        for (int i = 0; i < columns; ++i) {
+            sg[i] = srow[i * step_];
+            cg[i] = crow[i * step_];
+            dg[i] = StampDistance(sg[i], cg[i]);
+        }
+    }
+}
+
 CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
-                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
-                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
-                                int left, int top) {
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi,
+                                const ScoringGrid& grid) {
     side = std::max(1, side);
     const int centre = side / 2;
+    const int step = grid.Step();
     const DrawBox box = BoxOf(side, centre, size, lo, hi, step);
     CandidateScore score;
     const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
     RasterRows(
-        stamp, footprint, angle, size, opacity, centre, box, ey0, sy1,
+        stamp, footprint, angle, size, opacity, centre, box, grid.Ey0(), grid.Sy1(),
         [&](const Walk& w, const RowWalk& r) {
-            const uint32_t* srow = ConstRow(source, top + r.y);
-            const uint32_t* crow = canvas(top + r.y);
+            // The walk's points are on the grid's columns: point i is column i - first.
+            const int j = (r.y - grid.Ey0()) / step;
+            const int first = (grid.Ex0() - w.x0) / step;
+            const uint32_t* srow = grid.Source(j, r.i0 - first);
+            const uint32_t* crow = grid.Canvas(j, r.i0 - first);
+            const int32_t* drow = grid.Distance(j, r.i0 - first);
             if (wide && r.i1 - r.i0 >= 7) {  // rows of eight points or more
-                ScoreRowEight(w, r, colour, srow, crow, left, score);
+                ScoreRowEight(w, r, colour, srow, crow, drow, score);
                 return;
             }
-            WalkPoints(w, r, [&](int x, int, uint32_t a) {
+            int32_t uF = r.uF, vF = r.vF;
+            for (int i = r.i0; i <= r.i1; ++i, uF += w.duF, vF += w.dvF) {
+                const uint32_t a = AlphaAt(w, uF, vF);
+                if (a == 0) continue;
                 const uint32_t t = Tint(colour, a);
-                if (PixA(t) == 0) return;
-                const uint32_t q = srow[left + x], c = crow[left + x];
-                const int after = StampDistance(q, StampOver(t, c));
-                score.gain += StampDistance(q, c) - after;
+                if (PixA(t) == 0) continue;
+                const int at = i - r.i0;
+                const int after = StampDistance(srow[at], StampOver(t, crow[at]));
+                score.gain += drow[at] - after;
                 score.sumAfter += after;
                 ++score.n;
-            });
+            }
         },
-        ex0, sx1);
+        grid.Ex0(), grid.Sx1());
     return score;
+}
+
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
+                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
+                                int left, int top) {
+    ScoringGrid grid;
+    grid.Fill(source, canvas, left, top, ex0, sx1, ey0, sy1, step);
+    return ScoreStampOnGrid(stamp, footprint, angle, size, opacity, colour, side, lo, hi, grid);
 }
 
 } // namespace tq

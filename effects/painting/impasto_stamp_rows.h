@@ -40,6 +40,36 @@ struct CandidateScore {
     int64_t n = 0;         // points the stroke covers
 };
 
+// The points a stroke's candidates are scored at: the scratch points ex0 + i * step,
+// ey0 + j * step up to sx1, sy1, each with the source and canvas pixels at (left + x,
+// top + y) and their distance, packed row by row once for all the stroke's candidates.
+class ScoringGrid {
+public:
+    void Fill(const QImage& source, const RowWriter& canvas, int left, int top, int ex0, int sx1, int ey0, int sy1,
+              int step);
+    int Ex0() const { return ex0_; }
+    int Sx1() const { return sx1_; }
+    int Ey0() const { return ey0_; }
+    int Sy1() const { return sy1_; }
+    int Step() const { return step_; }
+    // The grid's row j from its column i on; every row runs on for eight points past
+    // its last column, so that eight points can always be read.
+    const uint32_t* Source(int j, int i) const { return source_.data() + Index(j, i); }
+    const uint32_t* Canvas(int j, int i) const { return canvas_.data() + Index(j, i); }
+    const int32_t* Distance(int j, int i) const { return distance_.data() + Index(j, i); }
+
+private:
+    size_t Index(int j, int i) const { return static_cast<size_t>(j) * stride_ + i; }
+    int ex0_ = 0, sx1_ = -1, ey0_ = 0, sy1_ = -1, step_ = 1, stride_ = 0;
+    std::vector<uint32_t> source_, canvas_;
+    std::vector<int32_t> distance_;
+};
+
+// A candidate scored as the function below scores it, on the grid's points.
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi,
+                                const ScoringGrid& grid);
+
 // A candidate as scratch.Draw(stamp, angle, size, opacity, colour, lo, hi, step)
 // draws it on a scratch of side `side`, scored at the scratch points ex0 + i * step,
 // ey0 + j * step up to sx1, sy1 (ex0 and ey0 multiples of step, on lo's grid), each
