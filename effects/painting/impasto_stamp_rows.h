@@ -84,7 +84,7 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
 // the stroke's fully transparent ones as they are.
 void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n);
 
-// The widest form ScoreStampOnGrid and LayStampRow may take: 8 (eight points at a time, where the
+// The widest form the scoring, drawing, shading and laying may take: 8 (eight points at a time, where the
 // processor has AVX2; the default) or 1 (point by point). For tests and comparisons.
 void LimitImpastoScoringLanes(int lanes);
 
