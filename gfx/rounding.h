@@ -22,6 +22,15 @@ inline int RoundI(double v) {
 #endif
 }
 
+// Round half away from zero, as std::lround, without the library call, for |v| below
+// 2^62: v less its truncation is exact (the two lie within a factor of two of each
+// other, or the truncation is zero).
+inline int64_t RoundHalfAway(double v) {
+    const int64_t t = static_cast<int64_t>(v);
+    const double f = v - static_cast<double>(t);
+    return t + static_cast<int64_t>(f >= 0.5) - static_cast<int64_t>(f <= -0.5);  // no branch to mispredict
+}
+
 // Round(v * 2.55) computed exactly: v * 255 / 100 with halves to even, so that
 // 50 gives 128 (the double product 2.55 * 50 lies just below 127.5).
 inline int Round255Percent(int v) {

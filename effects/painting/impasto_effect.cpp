@@ -274,6 +274,8 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 ~GiveBack() { pool.Give(std::move(scratch)); }
             } giveBack{scratches, held};
             StampScratch& scratch = *held;
+            std::vector<uint32_t> edgeRows;  // the drawn edge rows of a kept stroke's bands
+            ScoringGrid grid;                // the points a stroke's candidates are scored at
             {
                 const int reach = std::max({pass.scanLimit, R2, S / 2 + 3});
                 const int lo = std::max(0, C - reach), hi = std::min(scratchSize - 1, C + reach);
@@ -306,9 +308,9 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 auto score = [&](int c) {
                     const int b = brushes[c / turns];
                     scores[c] = ScoreStampOnGrid(stamps[b], &footprints[b], rotation(c), WB, set.opacity, K,
-                                                 scratchSize, gridLo, s1, step, ex0, sx1, ey0, sy1, workSrc, workRows,
-                                                 x - C, y - C);
+                                                 scratchSize, gridLo, s1, grid);
                 };
+                grid.Fill(workSrc, workRows, x - C, y - C, ex0, sx1, ey0, sy1, step);
                 const int64_t points = static_cast<int64_t>((sy1 - ey0) / step + 1) * ((sx1 - ex0) / step + 1);
                 if (candidates > 1 && points * candidates >= kParallelScoringPoints) ParallelFor(0, candidates, score);
                 else for (int c = 0; c < candidates; ++c) score(c);
@@ -353,21 +355,40 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 // square (on the half-size canvas): its rows are shaded too.
                 const int shadeLo = std::max(0, C - S / 2 - 2), shadeHi = std::min(scratchSize - 1, C + S / 2 + 2);
                 auto paintInBands = [&](int size, int lo, int hi, auto&& lay) {
-                    const int r0 = S >= 16 ? std::min(lo, shadeLo) : lo, r1 = S >= 16 ? std::max(hi, shadeHi) : hi;
-                    ParallelForBands(lo, hi + 1, kPaintBandRows, [&](int b0, int b1) {
-                        DrawStampRows(scratch, stamps[bestStamp], &footprints[bestStamp], bestRot, size, set.opacity, K,
-                                      lo, hi, b0, b1 - 1);
-                    });
-                    // A band's shading reads the alpha of its neighbours' edge rows while
-                    // they are shaded: the even bands first, then the odd ones.
+                    const bool shade = S >= 16;
+                    const int r0 = shade ? std::min(lo, shadeLo) : lo, r1 = shade ? std::max(hi, shadeHi) : hi;
                     const int bands = (r1 - r0) / kPaintBandRows + 1;
-                    for (int parity = 0; parity < 2; ++parity)
-                        ParallelFor(0, (bands - parity + 1) / 2, [&](int k) {
-                            const int b0 = r0 + (2 * k + parity) * kPaintBandRows;
-                            const int b1 = std::min(r1, b0 + kPaintBandRows - 1);
-                            if (S >= 16) ShadeStampReliefRows(scratch, S, kImpastoStrength, b0, b1);
+                    auto draw = [&](int b0, int b1) {
+                        if (std::max(b0, lo) <= std::min(b1, hi))
+                            DrawStampRows(scratch, stamps[bestStamp], &footprints[bestStamp], bestRot, size,
+                                          set.opacity, K, lo, hi, std::max(b0, lo), std::min(b1, hi));
+                    };
+                    if (!shade) {
+                        ParallelFor(0, bands, [&](int k) {
+                            const int b0 = r0 + k * kPaintBandRows, b1 = std::min(r1, b0 + kPaintBandRows - 1);
+                            draw(b0, b1);
                             lay(b0, b1);
                         });
+                        return;
+                    }
+                    // A band's shading reads the alpha of its neighbours' edge rows: every
+                    // band keeps a copy of its first and last rows as drawn, and the
+                    // bands are then shaded and laid down all at once from those copies.
+                    const size_t side = static_cast<size_t>(scratchSize);
+                    edgeRows.resize(2 * static_cast<size_t>(bands) * side);
+                    ParallelFor(0, bands, [&](int k) {
+                        const int b0 = r0 + k * kPaintBandRows, b1 = std::min(r1, b0 + kPaintBandRows - 1);
+                        draw(b0, b1);
+                        std::copy_n(scratch.Row(b0), side, edgeRows.data() + 2 * k * side);
+                        std::copy_n(scratch.Row(b1), side, edgeRows.data() + (2 * k + 1) * side);
+                    });
+                    ParallelFor(0, bands, [&](int k) {
+                        const int b0 = r0 + k * kPaintBandRows, b1 = std::min(r1, b0 + kPaintBandRows - 1);
+                        const uint32_t* above = k > 0 ? edgeRows.data() + (2 * k - 1) * side : nullptr;
+                        const uint32_t* below = k + 1 < bands ? edgeRows.data() + (2 * k + 2) * side : nullptr;
+                        ShadeStampReliefRows(scratch, S, kImpastoStrength, b0, b1, above, below);
+                        lay(b0, b1);
+                    });
                 };
                 const int64_t area = static_cast<int64_t>(s1 - s0 + 1) * (s1 - s0 + 1);
                 if (area >= kParallelPaintPixels) {

@@ -1,6 +1,7 @@
 #include "effects/painting/impasto_stamp_rows.h"
 
 #include "gfx/processor_features.h"
+#include "gfx/rounding.h"
 
 #include <immintrin.h>
 
@@ -136,8 +137,8 @@ void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
         if (tHi < tLo) continue;
         const int i0 = static_cast<int>(std::ceil(tLo));
         int i1 = static_cast<int>(std::floor(tHi));
-        int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * du) * 65536.0)) + 65536;
-        int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * dv) * 65536.0)) + 65536;
+        int32_t uF = static_cast<int32_t>(RoundHalfAway((u0 + i0 * du) * 65536.0)) + 65536;
+        int32_t vF = static_cast<int32_t>(RoundHalfAway((v0 + i0 * dv) * 65536.0)) + 65536;
         int iStart = i0;
         if (fp) {
             // The same walk from the same start, its steps outside the footprint skipped.
@@ -207,59 +208,79 @@ __attribute__((target("avx2"))) inline __m256i DistanceWords(__m256i x, __m256i 
 // the brush's alpha, the tinted stroke pixel, it laid over the canvas pixel and the
 // distances to the source pixel. The points of the row are pixels left + x0 + i * step
 // of the source and canvas rows.
+// The lanes' constants of a walk's eight-at-a-time alpha.
+struct AlphaLanes {
+    __m256i ms, pitch, byteMask, v256, scale, half, two, belowLessTwo;
+    const int* texels;
+};
+
+__attribute__((target("avx2"))) inline AlphaLanes AlphaLanesOf(const Walk& w) {
+    // The upper texel pair of a sample is read as the bytes 2 and 3 of the word two
+    // before it, the lower pair likewise one row down: every read stays inside the
+    // bordered copy (row 0 is its transparent border and is not read).
+    return AlphaLanes{_mm256_set1_epi32(w.ms),          _mm256_set1_epi32(w.pitch),
+                      _mm256_set1_epi32(0xFF),          _mm256_set1_epi32(256),
+                      _mm256_set1_epi64x(w.alphaScale), _mm256_set1_epi64x(1ll << 31),
+                      _mm256_set1_epi32(2),             _mm256_set1_epi32(w.pitch - 2),
+                      reinterpret_cast<const int*>(w.m)};
+}
+
+// AlphaAt for the eight 16.16 positions (uF, vF); `valid` gets the lanes of inRow
+// inside the copy, and the alpha is zero in the others.
+__attribute__((target("avx2"))) inline __m256i BrushAlphaEight(const AlphaLanes& k, __m256i uF, __m256i vF,
+                                                               __m256i inRow, __m256i& valid) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i iu = _mm256_srai_epi32(uF, 16), iv = _mm256_srai_epi32(vF, 16);
+    const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(iu, k.ms), iu),
+                                            _mm256_cmpeq_epi32(_mm256_min_epu32(iv, k.ms), iv));
+    valid = _mm256_and_si256(inRow, inside);
+    const __m256i fu = _mm256_and_si256(_mm256_srai_epi32(uF, 8), k.byteMask);
+    const __m256i fv = _mm256_and_si256(_mm256_srai_epi32(vF, 8), k.byteMask);
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, k.pitch), iu);
+    const __m256i upperOk = _mm256_and_si256(valid, _mm256_cmpgt_epi32(iv, zero));
+    const __m256i up = _mm256_mask_i32gather_epi32(zero, k.texels, _mm256_sub_epi32(idx, k.two), upperOk, 1);
+    const __m256i down = _mm256_mask_i32gather_epi32(zero, k.texels, _mm256_add_epi32(idx, k.belowLessTwo), valid, 1);
+    const __m256i t0 = _mm256_and_si256(_mm256_srli_epi32(up, 16), k.byteMask), t1 = _mm256_srli_epi32(up, 24);
+    const __m256i t2 = _mm256_and_si256(_mm256_srli_epi32(down, 16), k.byteMask), t3 = _mm256_srli_epi32(down, 24);
+    const __m256i ifu = _mm256_sub_epi32(k.v256, fu), ifv = _mm256_sub_epi32(k.v256, fv);
+    const __m256i topV = _mm256_add_epi32(_mm256_mullo_epi32(t0, ifu), _mm256_mullo_epi32(t1, fu));
+    const __m256i bottomV = _mm256_add_epi32(_mm256_mullo_epi32(t2, ifu), _mm256_mullo_epi32(t3, fu));
+    const __m256i cov = _mm256_add_epi32(_mm256_mullo_epi32(topV, ifv), _mm256_mullo_epi32(bottomV, fv));
+    // (cov * scale + 2^31) >> 32 in 64 bits, even and odd lanes apart.
+    const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(cov, k.scale), k.half), 32);
+    const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(cov, 32), k.scale), k.half);
+    // The even results stand in the low words of their 64-bit lanes, the odd ones
+    // in the high words of theirs.
+    return _mm256_and_si256(_mm256_blend_epi32(even, odd, 0xAA), valid);
+}
+
+// The tinted stroke pixels of the eight alphas a (transparent where a is zero).
+__attribute__((target("avx2"))) inline __m256i TintPixelsEight(__m256i kA, __m256i kR, __m256i kG, __m256i kB,
+                                                               __m256i a) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(TintEight(kA, a), 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a)));
+}
+
 __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk& r, uint32_t colour,
-                                                   const uint32_t* srow, const uint32_t* crow, int left,
+                                                   const uint32_t* srow, const uint32_t* crow, const int32_t* drow,
                                                    CandidateScore& score) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i msV = _mm256_set1_epi32(w.ms);
-    const __m256i pitchV = _mm256_set1_epi32(w.pitch);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i v256 = _mm256_set1_epi32(256);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i scale = _mm256_set1_epi64x(w.alphaScale);
-    const __m256i half = _mm256_set1_epi64x(1ll << 31);
+    const AlphaLanes lanes = AlphaLanesOf(w);
     const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))),
                   kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
     const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))),
                   kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
-    // The upper texel pair of a sample is read as the bytes 2 and 3 of the word two
-    // before it, the lower pair likewise one row down: every read stays inside the
-    // bordered copy (row 0 is its transparent border and is not read).
-    const int* texels = reinterpret_cast<const int*>(w.m);
-    const __m256i two = _mm256_set1_epi32(2), belowLessTwo = _mm256_set1_epi32(w.pitch - 2);
     const __m256i duStep = _mm256_set1_epi32(w.duF), dvStep = _mm256_set1_epi32(w.dvF);
     __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
     __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
     const __m256i duEight = _mm256_slli_epi32(duStep, 3), dvEight = _mm256_slli_epi32(dvStep, 3);
-    __m256i pixel = _mm256_add_epi32(_mm256_set1_epi32(left + w.x0 + r.i0 * w.step),
-                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(w.step)));
-    const __m256i pixelEight = _mm256_set1_epi32(8 * w.step);
     __m256i before = zero, after = zero;  // per-lane sums of the distances, 32-bit
     int64_t count = 0;
     for (int i = r.i0; i <= r.i1; i += 8) {
         const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.i1 - i + 1), lane);
-        const __m256i iu = _mm256_srai_epi32(uF, 16), iv = _mm256_srai_epi32(vF, 16);
-        const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(iu, msV), iu),
-                                                _mm256_cmpeq_epi32(_mm256_min_epu32(iv, msV), iv));
-        const __m256i valid = _mm256_and_si256(inRow, inside);
-        const __m256i fu = _mm256_and_si256(_mm256_srai_epi32(uF, 8), byteMask);
-        const __m256i fv = _mm256_and_si256(_mm256_srai_epi32(vF, 8), byteMask);
-        const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, pitchV), iu);
-        const __m256i upperOk = _mm256_and_si256(valid, _mm256_cmpgt_epi32(iv, zero));
-        const __m256i up = _mm256_mask_i32gather_epi32(zero, texels, _mm256_sub_epi32(idx, two), upperOk, 1);
-        const __m256i down = _mm256_mask_i32gather_epi32(zero, texels, _mm256_add_epi32(idx, belowLessTwo), valid, 1);
-        const __m256i t0 = _mm256_and_si256(_mm256_srli_epi32(up, 16), byteMask), t1 = _mm256_srli_epi32(up, 24);
-        const __m256i t2 = _mm256_and_si256(_mm256_srli_epi32(down, 16), byteMask), t3 = _mm256_srli_epi32(down, 24);
-        const __m256i ifu = _mm256_sub_epi32(v256, fu), ifv = _mm256_sub_epi32(v256, fv);
-        const __m256i topV = _mm256_add_epi32(_mm256_mullo_epi32(t0, ifu), _mm256_mullo_epi32(t1, fu));
-        const __m256i bottomV = _mm256_add_epi32(_mm256_mullo_epi32(t2, ifu), _mm256_mullo_epi32(t3, fu));
-        const __m256i cov = _mm256_add_epi32(_mm256_mullo_epi32(topV, ifv), _mm256_mullo_epi32(bottomV, fv));
-        // (cov * scale + 2^31) >> 32 in 64 bits, even and odd lanes apart.
-        const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(cov, scale), half), 32);
-        const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(cov, 32), scale), half);
-        // The even results stand in the low words of their 64-bit lanes, the odd ones
-        // in the high words of theirs.
-        const __m256i a = _mm256_and_si256(_mm256_blend_epi32(even, odd, 0xAA), valid);
+        __m256i valid;
+        const __m256i a = BrushAlphaEight(lanes, uF, vF, inRow, valid);
         // The tint: (channel * a + 127) / 255 each, by multiply and shift.
         const __m256i tA = TintEight(kA, a);
         const __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(tA, zero), valid);
@@ -267,8 +288,11 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
             _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(tA, 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
                             _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a))),
             drawn);
-        const __m256i q = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(srow), pixel, drawn, 4);
-        const __m256i c = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(crow), pixel, drawn, 4);
+        const int at = i - r.i0;
+        const __m256i q =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + at)), drawn);
+        const __m256i c =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(crow + at)), drawn);
         // The stroke over the canvas per byte: s + ((v + (v >> 7)) >> 8) with
         // v = d * (255 - alpha of s), the sum kept to its low byte.
         const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(t, 24));
@@ -279,12 +303,12 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
         const __m256i qLo = _mm256_unpacklo_epi8(q, zero), qHi = _mm256_unpackhi_epi8(q, zero);
         const __m256i kLo = _mm256_unpacklo_epi32(kWords, kWords), kHi = _mm256_unpackhi_epi32(kWords, kWords);
         const __m256i oLo = OverWords(tLo, cLo, kLo), oHi = OverWords(tHi, cHi, kHi);
-        before = _mm256_add_epi32(before, _mm256_add_epi32(DistanceWords(qLo, cLo), DistanceWords(qHi, cHi)));
+        before = _mm256_add_epi32(
+            before, _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(drow + at)), drawn));
         after = _mm256_add_epi32(after, _mm256_add_epi32(DistanceWords(qLo, oLo), DistanceWords(qHi, oHi)));
         count += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(drawn))));
         uF = _mm256_add_epi32(uF, duEight);
         vF = _mm256_add_epi32(vF, dvEight);
-        pixel = _mm256_add_epi32(pixel, pixelEight);
     }
     alignas(32) int32_t b[8], f[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(b), before);
@@ -297,6 +321,30 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
     score.gain += sumBefore - sumAfter;
     score.sumAfter += sumAfter;
     score.n += count;
+}
+
+// A row's walk drawn eight pixels at a time (a step of one) into a row cleared
+// beforehand: the pixels x0 + i of `row` get the tinted alpha, as WalkPoints puts it.
+__attribute__((target("avx2"))) void DrawRowEight(const Walk& w, const RowWalk& r, uint32_t colour, uint32_t* row) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const AlphaLanes lanes = AlphaLanesOf(w);
+    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))),
+                  kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
+    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))),
+                  kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
+    const __m256i duStep = _mm256_set1_epi32(w.duF), dvStep = _mm256_set1_epi32(w.dvF);
+    __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
+    __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
+    const __m256i duEight = _mm256_slli_epi32(duStep, 3), dvEight = _mm256_slli_epi32(dvStep, 3);
+    uint32_t* out = row + w.x0 + r.i0;
+    for (int i = r.i0; i <= r.i1; i += 8, out += 8) {
+        const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.i1 - i + 1), lane);
+        __m256i valid;
+        const __m256i a = BrushAlphaEight(lanes, uF, vF, inRow, valid);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inRow, TintPixelsEight(kA, kR, kG, kB, a));
+        uF = _mm256_add_epi32(uF, duEight);
+        vF = _mm256_add_epi32(vF, dvEight);
+    }
 }
 
 // LayStampRow eight pixels at a time.
@@ -362,10 +410,13 @@ void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::ve
     rowLo = std::max(rowLo, box.lo);
     rowHi = std::min(rowHi, box.hi);
     for (int y = rowLo; y <= rowHi; ++y) std::fill(scratch.Row(y) + box.lo, scratch.Row(y) + box.hi + 1, 0u);
+    // Eight at a time: the row is cleared, so its transparent pixels may be written too.
+    const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
     RasterRows(stamp, footprint, angle, size, opacity, scratch.Centre(), box, rowLo, rowHi,
                [&](const Walk& w, const RowWalk& r) {
                    uint32_t* row = scratch.Row(r.y);
-                   WalkPoints(w, r, [&](int x, int, uint32_t a) { row[x] = Tint(colour, a); });
+                   if (wide && r.i1 - r.i0 >= 7) DrawRowEight(w, r, colour, row);
+                   else WalkPoints(w, r, [&](int x, int, uint32_t a) { row[x] = Tint(colour, a); });
                });
 }
 
@@ -445,7 +496,8 @@ __attribute__((target("avx2"))) void ShadeEight(uint32_t* row, const uint32_t* u
 
 } // namespace
 
-void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi) {
+void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi,
+                          const uint32_t* above, const uint32_t* below) {
     const int c = scratch.Centre();
     const int lo = std::max(1, c - size / 2 - 2);
     const int hi = std::min(scratch.Side() - 2, c + size / 2 + 2);
@@ -461,8 +513,8 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
         g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() && std::abs(strength) <= 1000;
     for (int y = std::max(lo, rowLo), yEnd = std::min(hi, rowHi); y <= yEnd; ++y) {
         uint32_t* row = scratch.Row(y);
-        const uint32_t* up = scratch.Row(y - 1);
-        const uint32_t* down = scratch.Row(y + 1);
+        const uint32_t* up = y == rowLo && above ? above : scratch.Row(y - 1);
+        const uint32_t* down = y == rowHi && below ? below : scratch.Row(y + 1);
         const int dyc = std::abs(y - c);
         if (dyc >= reach) continue;
         // Only the pixels nearer than `reach` (city-block) to the centre are shaded.
@@ -475,36 +527,84 @@ void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int row
     }
 }
 
+void ScoringGrid::Fill(const QImage& source, const RowWriter& canvas, int left, int top, int ex0, int sx1, int ey0,
+                       int sy1, int step) {
+    step_ = std::max(1, step);
+    ex0_ = ex0;
+    sx1_ = sx1;
+    ey0_ = ey0;
+    sy1_ = sy1;
+    const int columns = sx1 >= ex0 ? (sx1 - ex0) / step_ + 1 : 0;
+    const int rows = sy1 >= ey0 ? (sy1 - ey0) / step_ + 1 : 0;
+    stride_ = columns + 8;
+    const size_t total = static_cast<size_t>(rows) * stride_;
+    // Kept from stroke to stroke; every row's points are written and its run-on cleared.
+    source_.resize(total);
+    canvas_.resize(total);
+    distance_.resize(total);
+    for (int j = 0; j < rows; ++j) {
+        const uint32_t* srow = ConstRow(source, top + ey0 + j * step_) + left + ex0;
+        const uint32_t* crow = canvas(top + ey0 + j * step_) + left + ex0;
+        uint32_t* sg = source_.data() + Index(j, 0);
+        uint32_t* cg = canvas_.data() + Index(j, 0);
+        int32_t* dg = distance_.data() + Index(j, 0);
+        for (int i = 0; i < columns; ++i) {
+            sg[i] = srow[i * step_];
+            cg[i] = crow[i * step_];
+            dg[i] = StampDistance(sg[i], cg[i]);
+        }
+        std::fill_n(sg + columns, 8, 0u);
+        std::fill_n(cg + columns, 8, 0u);
+        std::fill_n(dg + columns, 8, 0);
+    }
+}
+
 CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
-                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
-                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
-                                int left, int top) {
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi,
+                                const ScoringGrid& grid) {
     side = std::max(1, side);
     const int centre = side / 2;
+    const int step = grid.Step();
     const DrawBox box = BoxOf(side, centre, size, lo, hi, step);
     CandidateScore score;
     const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
     RasterRows(
-        stamp, footprint, angle, size, opacity, centre, box, ey0, sy1,
+        stamp, footprint, angle, size, opacity, centre, box, grid.Ey0(), grid.Sy1(),
         [&](const Walk& w, const RowWalk& r) {
-            const uint32_t* srow = ConstRow(source, top + r.y);
-            const uint32_t* crow = canvas(top + r.y);
+            // The walk's points are on the grid's columns: point i is column i - first.
+            const int j = (r.y - grid.Ey0()) / step;
+            const int first = (grid.Ex0() - w.x0) / step;
+            const uint32_t* srow = grid.Source(j, r.i0 - first);
+            const uint32_t* crow = grid.Canvas(j, r.i0 - first);
+            const int32_t* drow = grid.Distance(j, r.i0 - first);
             if (wide && r.i1 - r.i0 >= 7) {  // rows of eight points or more
-                ScoreRowEight(w, r, colour, srow, crow, left, score);
+                ScoreRowEight(w, r, colour, srow, crow, drow, score);
                 return;
             }
-            WalkPoints(w, r, [&](int x, int, uint32_t a) {
+            int32_t uF = r.uF, vF = r.vF;
+            for (int i = r.i0; i <= r.i1; ++i, uF += w.duF, vF += w.dvF) {
+                const uint32_t a = AlphaAt(w, uF, vF);
+                if (a == 0) continue;
                 const uint32_t t = Tint(colour, a);
-                if (PixA(t) == 0) return;
-                const uint32_t q = srow[left + x], c = crow[left + x];
-                const int after = StampDistance(q, StampOver(t, c));
-                score.gain += StampDistance(q, c) - after;
+                if (PixA(t) == 0) continue;
+                const int at = i - r.i0;
+                const int after = StampDistance(srow[at], StampOver(t, crow[at]));
+                score.gain += drow[at] - after;
                 score.sumAfter += after;
                 ++score.n;
-            });
+            }
         },
-        ex0, sx1);
+        grid.Ex0(), grid.Sx1());
     return score;
+}
+
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
+                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
+                                int left, int top) {
+    ScoringGrid grid;
+    grid.Fill(source, canvas, left, top, ex0, sx1, ey0, sy1, step);
+    return ScoreStampOnGrid(stamp, footprint, angle, size, opacity, colour, side, lo, hi, grid);
 }
 
 } // namespace tq

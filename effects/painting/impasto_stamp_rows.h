@@ -27,8 +27,11 @@ void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::ve
                    double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi);
 
 // The rows rowLo..rowHi of what ShadeStampRelief(scratch, size, strength) makes. It
-// reads the alpha of the rows next to them, which the shading never changes.
-void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi);
+// reads the alpha of the rows next to them, which the shading never changes: those
+// of the rows rowLo - 1 and rowHi + 1 from `above` and `below` (whole scratch rows,
+// as drawn) when given, so that other rows' bands may still be drawing meanwhile.
+void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi,
+                          const uint32_t* above = nullptr, const uint32_t* below = nullptr);
 
 // The sums of a candidate stroke over the points of its sampling grid.
 struct CandidateScore {
@@ -36,6 +39,36 @@ struct CandidateScore {
     int64_t sumAfter = 0;  // distance to the source left there
     int64_t n = 0;         // points the stroke covers
 };
+
+// The points a stroke's candidates are scored at: the scratch points ex0 + i * step,
+// ey0 + j * step up to sx1, sy1, each with the source and canvas pixels at (left + x,
+// top + y) and their distance, packed row by row once for all the stroke's candidates.
+class ScoringGrid {
+public:
+    void Fill(const QImage& source, const RowWriter& canvas, int left, int top, int ex0, int sx1, int ey0, int sy1,
+              int step);
+    int Ex0() const { return ex0_; }
+    int Sx1() const { return sx1_; }
+    int Ey0() const { return ey0_; }
+    int Sy1() const { return sy1_; }
+    int Step() const { return step_; }
+    // The grid's row j from its column i on; every row runs on for eight points past
+    // its last column, so that eight points can always be read.
+    const uint32_t* Source(int j, int i) const { return source_.data() + Index(j, i); }
+    const uint32_t* Canvas(int j, int i) const { return canvas_.data() + Index(j, i); }
+    const int32_t* Distance(int j, int i) const { return distance_.data() + Index(j, i); }
+
+private:
+    size_t Index(int j, int i) const { return static_cast<size_t>(j) * stride_ + i; }
+    int ex0_ = 0, sx1_ = -1, ey0_ = 0, sy1_ = -1, step_ = 1, stride_ = 0;
+    std::vector<uint32_t> source_, canvas_;
+    std::vector<int32_t> distance_;
+};
+
+// A candidate scored as the function below scores it, on the grid's points.
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+                                double size, double opacity, uint32_t colour, int side, int lo, int hi,
+                                const ScoringGrid& grid);
 
 // A candidate as scratch.Draw(stamp, angle, size, opacity, colour, lo, hi, step)
 // draws it on a scratch of side `side`, scored at the scratch points ex0 + i * step,
@@ -51,7 +84,7 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
 // the stroke's fully transparent ones as they are.
 void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n);
 
-// The widest form ScoreStampOnGrid and LayStampRow may take: 8 (eight points at a time, where the
+// The widest form the scoring, drawing, shading and laying may take: 8 (eight points at a time, where the
 // processor has AVX2; the default) or 1 (point by point). For tests and comparisons.
 void LimitImpastoScoringLanes(int lanes);
 

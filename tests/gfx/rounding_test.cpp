@@ -48,3 +48,18 @@ TEST(Rounding, RoundIHalvesGoToEvenAsTheLibraryRounds) {
             ASSERT_EQ(RoundI(e), static_cast<int>(std::nearbyint(e))) << e;
     }
 }
+
+TEST(Rounding, RoundHalfAwayGivesWhatTheLibraryGives) {
+    // Halves go away from zero; just below a half stays.
+    struct { double in; int64_t out; } cases[] = {
+        {0.5, 1}, {-0.5, -1}, {1.5, 2}, {2.5, 3}, {-2.5, -3}, {0.49999999999999994, 0}, {-0.49999999999999994, 0},
+        {0.0, 0}, {-0.0, 0}, {4503599627370495.5, 4503599627370496}, {-4503599627370495.5, -4503599627370496},
+        {9007199254740993.0, 9007199254740992}, {65535.999999, 65536}, {-7.2, -7},
+    };
+    for (auto c : cases) EXPECT_EQ(RoundHalfAway(c.in), c.out) << c.in;
+    for (int i = -70000 * 16; i <= 70000 * 16; ++i) {
+        const double d = i / 16.0;
+        for (double e : {d, std::nextafter(d, -1e9), std::nextafter(d, 1e9), d * 65536.0 + 0.5})
+            ASSERT_EQ(RoundHalfAway(e), std::lround(e)) << e;
+    }
+}

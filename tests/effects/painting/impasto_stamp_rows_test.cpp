@@ -124,6 +124,43 @@ TEST(ImpastoStampRows, BandsOfRowsDrawAndShadeAsTheWholeSquare) {
             }
 }
 
+TEST(ImpastoStampRows, BandsShadedFromCopiesOfTheirNeighboursEdgesAsTheWholeSquare) {
+    // Each band is drawn and shaded before the next one is drawn (top down, or bottom
+    // up): the rows past it still hold leftovers, so only the copies of the neighbours'
+    // edge rows (taken from a drawing of every band) give the whole square's relief.
+    const BrushStamp blob = Blob(256), bar = Bar(256);
+    const std::vector<TexelBox> blobFootprint = StampFootprint(blob), barFootprint = StampFootprint(bar);
+    const uint32_t colour = MakePix(230, 180, 90, 40);
+    for (const StrokeCase& c : kStrokes)
+        for (const auto& [brush, footprint] : {std::pair{&blob, &blobFootprint}, {&bar, &barFootprint}})
+            for (int bands : {2, 5, 9}) {
+                LimitImpastoScoringLanes(bands == 5 ? 1 : 8);
+                StampScratch whole(141), drawn(141), parts(141);
+                Litter(whole, 9);
+                Litter(drawn, 9);
+                Litter(parts, 9);
+                whole.Draw(*brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi);
+                ShadeStampRelief(whole, static_cast<int>(c.size), 30);
+                const int side = parts.Side(), rows = (side + bands - 1) / bands;
+                auto first = [&](int b) { return b * rows; };
+                auto last = [&](int b) { return std::min(side - 1, b * rows + rows - 1); };
+                for (int b = 0; b < bands; ++b)
+                    DrawStampRows(drawn, *brush, footprint, c.angle, c.size, c.opacity, colour, c.lo, c.hi, first(b),
+                                  last(b));
+                for (int k = 0; k < bands; ++k) {
+                    const int b = bands == 5 ? bands - 1 - k : k;
+                    DrawStampRows(parts, *brush, footprint, c.angle, c.size, c.opacity, colour, c.lo, c.hi, first(b),
+                                  last(b));
+                    const uint32_t* above = b > 0 ? drawn.Row(last(b - 1)) : nullptr;
+                    const uint32_t* below = b + 1 < bands ? drawn.Row(first(b + 1)) : nullptr;
+                    ShadeStampReliefRows(parts, static_cast<int>(c.size), 30, first(b), last(b), above, below);
+                }
+                EXPECT_TRUE(SameScratch(whole, parts)) << "angle " << c.angle << " size " << c.size << " bands "
+                                                       << bands << (footprint == &barFootprint ? " bar" : "");
+            }
+    LimitImpastoScoringLanes(8);
+}
+
 TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
     const BrushStamp blob = Blob(256), bar = Bar(256);
     const std::vector<TexelBox> blobFootprint = StampFootprint(blob), barFootprint = StampFootprint(bar);
