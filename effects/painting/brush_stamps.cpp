@@ -135,7 +135,8 @@ float StampAxisAngle(const BrushStamp& stamp) {
 StampScratch::StampScratch(int side)
     : side_(std::max(1, side)), centre_(std::max(1, side) / 2),
       px_(static_cast<size_t>(std::max(1, side)) * std::max(1, side), 0u), runFirst_(static_cast<size_t>(side_), 0),
-      runLast_(static_cast<size_t>(side_), -1) {}
+      runLast_(static_cast<size_t>(side_), -1), usedFirst_(static_cast<size_t>(side_), side_),
+      usedLast_(static_cast<size_t>(side_), -1) {}
 
 void StampScratch::RunOf(int y, int& first, int& last) const {
     first = runFirst_[static_cast<size_t>(y)];
@@ -463,7 +464,26 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     lo = std::max(0, lo);
     hi = std::min(side_ - 1, hi);
     step = std::max(1, step);
-    if (step == 1) {
+    if (clearDrawnOnly_) {
+        // Outside its used columns a row is clear already.
+        for (int y = lo; y <= hi; y += step) {
+            int& used0 = usedFirst_[static_cast<size_t>(y)];
+            int& used1 = usedLast_[static_cast<size_t>(y)];
+            int first = std::max(lo, used0);
+            const int last = std::min(hi, used1);
+            uint32_t* row = Row(y);
+            if (step == 1) {
+                if (first <= last) std::fill(row + first, row + last + 1, 0u);
+                if (used0 >= lo && used1 <= hi) {  // the whole row is clear now
+                    used0 = side_;
+                    used1 = -1;
+                }
+            } else {
+                first += (step - (first - lo) % step) % step;  // onto the grid; the columns between keep theirs
+                for (int x = first; x <= last; x += step) row[x] = 0;
+            }
+        }
+    } else if (step == 1) {
         for (int y = lo; y <= hi; ++y) std::fill(Row(y) + lo, Row(y) + hi + 1, 0u);
     } else {
         for (int y = lo; y <= hi; y += step) {
@@ -478,6 +498,8 @@ void StampScratch::Draw(const BrushStamp& stamp, double angle, double size, doub
     auto onRun = [&](int y, int first, int last) {
         runFirst_[static_cast<size_t>(y)] = first;
         runLast_[static_cast<size_t>(y)] = last;
+        usedFirst_[static_cast<size_t>(y)] = std::min(usedFirst_[static_cast<size_t>(y)], first);
+        usedLast_[static_cast<size_t>(y)] = std::max(usedLast_[static_cast<size_t>(y)], last);
     };
     const int reach = static_cast<int>(std::ceil(size / 2.0 * 1.41422)) + 2;
     int y0 = std::max(lo, centre_ - reach), x0 = std::max(lo, centre_ - reach);

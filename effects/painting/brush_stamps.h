@@ -101,10 +101,18 @@ public:
     // (lo plus multiples of its step). Its pixels are on the Draw's grid.
     void RunOf(int y, int& first, int& last) const;
 
+    // For an owner that writes the pixels only through Draw and ShadeRelief (which
+    // leaves clear pixels clear): Draw then clears only the columns of each row that
+    // earlier Draws may have left with alpha, not the whole square (the same pixels).
+    void ClearOnlyWhatDrawsLeft() { clearDrawnOnly_ = true; }
+
 private:
     int side_, centre_;
     std::vector<uint32_t> px_;
     std::vector<int> runFirst_, runLast_;
+    // With clearDrawnOnly_: per row the columns outside which every pixel is 0.
+    bool clearDrawnOnly_ = false;
+    std::vector<int> usedFirst_, usedLast_;
 };
 
 // Lays `stamp` over `surface` (premultiplied): turned by `angle` about the point

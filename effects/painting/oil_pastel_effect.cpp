@@ -95,6 +95,7 @@ void NewRandomStrokes_BestOfN(const SharedPicture& source, QImage& dest, int p1,
     const int S0 = std::min(maxSize, std::min(W, H) / 2);
     const int Z = std::min(370, RoundI(1.6 * S0) + 20);
     StampScratch stamp(Z);
+    stamp.ClearOnlyWhatDrawsLeft();
     const int c = stamp.Centre();
 
     const std::vector<BrushStamp> brushes =

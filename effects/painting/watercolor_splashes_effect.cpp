@@ -115,6 +115,7 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
     const std::vector<GradientInfo> gradient = GradientMapOf(small);
 
     StampScratch scratch(kScratch);
+    scratch.ClearOnlyWhatDrawsLeft();
     const int C = scratch.Centre();
 
     const std::vector<BrushStamp> stamps =

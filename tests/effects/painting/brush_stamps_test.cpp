@@ -256,6 +256,41 @@ TEST(BrushStamps, AlphaLiesWithinEachRowsDrawnRunAndTheReliefThereIsTheSame) {
             }
 }
 
+TEST(BrushStamps, ClearingOnlyWhatDrawsLeftGivesTheSamePixels) {
+    // A run of draws of changing sizes, turns, squares and steps, shaded now and then:
+    // a scratch that clears only the columns its draws used holds after every draw the
+    // same pixels as one that clears the whole square each time.
+    const BrushStamp blob = Filled(256, [](int x, int y) {
+        const int d = std::abs(x - 100) + std::abs(y - 140) / 2;
+        return static_cast<uint8_t>(d < 60 ? 255 - 4 * d : 0);
+    });
+    const int side = 161;
+    StampScratch wholeSquare(side), drawnOnly(side);
+    drawnOnly.ClearOnlyWhatDrawsLeft();
+    uint32_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int half = 5 + next(76);
+        const int lo = std::max(0, side / 2 - half - next(6)), hi = std::min(side - 1, side / 2 + half + next(6));
+        const int step = i % 4 == 3 ? 1 : 1 + next(4);
+        const double angle = next(628) / 100.0, size = 4.0 + next(2 * half);
+        const uint32_t colour = MakePix(255, next(256), next(256), next(256));
+        wholeSquare.Draw(blob, angle, size, 0.9, colour, lo, hi, step);
+        drawnOnly.Draw(blob, angle, size, 0.9, colour, lo, hi, step);
+        if (step == 1 && i % 2 == 0 && hi - lo > 4) {
+            ShadeRelief(wholeSquare, lo + 1, hi - 1, half, 35, true);
+            ShadeRelief(drawnOnly, lo + 1, hi - 1, half, 35, true);
+        }
+        int differing = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) differing += wholeSquare.At(x, y) != drawnOnly.At(x, y);
+        ASSERT_EQ(differing, 0) << "draw " << i << " lo " << lo << " hi " << hi << " step " << step;
+    }
+}
+
 TEST(BrushStamps, VectorRasterAndReliefMatchThePlainLoops) {
     // Draw (tinted by table, every step) and ShadeRelief in the vector forms this processor
     // allows and in the plain loops: the same pixels.
