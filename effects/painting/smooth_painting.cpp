@@ -1136,15 +1136,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     for (int ci = 0; ci < nc; ++ci) {
                         const int t = cand[ci];
                         if (tmpl[t].alpha.empty()) continue;
-                        TemplateMean mean;
-                        if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
                         // The cost is summed until it passes the highest best of the
                         // matchings still open: past it, it loses in every one, and
-                        // where it stops does not matter.
+                        // where it stops does not matter. With none open, no later
+                        // candidate is tried (nor its mean found).
                         int64_t bar = -1;
                         for (int k = 0; k < sweeps; ++k)
                             if (open[k]) bar = std::max(bar, best[k]);
                         if (bar < 0) break;
+                        TemplateMean mean;
+                        if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
                         int64_t cost;
                         if (interior) {
                             cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
