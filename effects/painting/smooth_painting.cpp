@@ -1136,15 +1136,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     for (int ci = 0; ci < nc; ++ci) {
                         const int t = cand[ci];
                         if (tmpl[t].alpha.empty()) continue;
-                        TemplateMean mean;
-                        if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
                         // The cost is summed until it passes the highest best of the
                         // matchings still open: past it, it loses in every one, and
-                        // where it stops does not matter.
+                        // where it stops does not matter. With none open, no later
+                        // candidate is tried (nor its mean found).
                         int64_t bar = -1;
                         for (int k = 0; k < sweeps; ++k)
                             if (open[k]) bar = std::max(bar, best[k]);
                         if (bar < 0) break;
+                        TemplateMean mean;
+                        if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
                         int64_t cost;
                         if (interior) {
                             cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
@@ -1188,15 +1189,16 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         std::atomic<bool> aheadStop{false};
         std::future<void> sweepAhead;
         const StopOnLeave aheadGuard{aheadStop};
-        // Pass 1's strokes (grid steps above 1), collected and sorted on a thread of
+        // The strokes of a pass that matches here (grid steps above 1: pass 1, and
+        // pass 2 when it did not match ahead), collected and sorted on a thread of
         // their own that follows the matching band by band; let go and waited for when
         // the round leaves early.
-        BandProgress firstBands;
-        std::future<std::vector<SmoothStroke>> firstStrokes;
+        BandProgress followBands;
+        std::future<std::vector<SmoothStroke>> followedStrokes;
         struct StopBandsOnLeave {
             BandProgress& progress;
             ~StopBandsOnLeave() { progress.Stop(); }
-        } const firstGuard{firstBands};
+        } const followGuard{followBands};
 
         for (int pass = 1; pass <= 4; ++pass) {
             if (cancelled()) break;
@@ -1321,15 +1323,15 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     uint32_t rowSeedBase[3];
                     for (int k = 0; k < sweeps; ++k) rowSeedBase[k] = rng.Step();
                     BandProgress* follow = nullptr;
-                    if (pass == 1 && cfg.gridStep > 1) {
-                        firstBands.Reset(bandCount);
-                        follow = &firstBands;
-                        firstStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
+                    if (cfg.gridStep > 1) {
+                        followBands.Reset(bandCount);
+                        follow = &followBands;
+                        followedStrokes = std::async(std::launch::async, [&, step = cfg.gridStep] {
                             ClearUpperVectorState();  // a new thread has its creator's registers
                             std::vector<SmoothStroke> s = CollectGridStrokes(
                                 score.data(), colour.data(), w, h, half, step,
-                                [&] { return firstBands.Stopped() || cancelled(); },
-                                [&](int lastRow) { firstBands.WaitFor(lastRow / kBandRows); });
+                                [&] { return followBands.Stopped() || cancelled(); },
+                                [&](int lastRow) { followBands.WaitFor(lastRow / kBandRows); });
                             SortSmoothStrokes(s);
                             return s;
                         });
@@ -1404,8 +1406,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
 
             // Stroke collection.
             std::vector<SmoothStroke> strokes;
-            if (firstStrokes.valid()) {
-                strokes = firstStrokes.get();
+            if (followedStrokes.valid()) {
+                strokes = followedStrokes.get();
                 haveCollected = true;
             } else if (haveCollected) {
                 strokes = std::move(collected);
