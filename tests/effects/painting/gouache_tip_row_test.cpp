@@ -80,8 +80,8 @@ TEST(GouacheTipRow, PlainLoopBlendsCellsAsWorkedByHand) {
 // Every vector form gives the plain loop's paint and heights, for rows of every length
 // around the step widths (the last cells taken one by one).
 TEST(GouacheTipRow, EveryStepWidthMatchesThePlainLoop) {
-    for (const int cells : {1, 4, 8}) {
-        for (int n = 0; n <= 41; ++n) {
+    for (const int cells : {1, 4, 8, 16}) {
+        for (int n = 0; n <= 53; ++n) {
             for (uint32_t seed = 1; seed <= 6; ++seed) {
                 TipRow plain = RandomRow(n, seed * 131 + n);
                 TipRow stepped = plain;
@@ -93,7 +93,7 @@ TEST(GouacheTipRow, EveryStepWidthMatchesThePlainLoop) {
         }
     }
     const int widest = GouacheTipRowWidth();
-    EXPECT_TRUE(widest == 1 || widest == 4 || widest == 8);
+    EXPECT_TRUE(widest == 1 || widest == 4 || widest == 8 || widest == 16);
 }
 
 // Stamps laid again and again over the same cells (as overlapping stamps of a stroke
