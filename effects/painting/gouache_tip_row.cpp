@@ -90,10 +90,12 @@ int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* gr
 // The blend of sixteen channels: grain g over old o under alpha a, 16-bit lanes.
 // v = g a + o (255 - a) = 256 o - o + (g - o) a, one product: the lanes wrap modulo
 // 2^16 on the way, and v itself (0 .. 255 x 255) fits one lane.
+// ((v >> 8) + 1 + v) >> 8 equals (v + 1) x 257 >> 16 for every v of 0 .. 255 x 255
+// (worked through the whole range), the high half of one unsigned product.
 __attribute__((target("avx2"))) inline __m256i MixSixteen(__m256i g, __m256i o, __m256i a) {
     const __m256i v = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(o, 8), o),
                                        _mm256_mullo_epi16(_mm256_sub_epi16(g, o), a));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(1)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
 }
 
 // Eight cells a step, for processors with 256-bit integer vectors.
@@ -139,7 +141,7 @@ __attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8
 __attribute__((target("avx512f,avx512bw"))) inline __m512i MixThirtyTwo(__m512i g, __m512i o, __m512i a) {
     const __m512i v = _mm512_add_epi16(_mm512_sub_epi16(_mm512_slli_epi16(o, 8), o),
                                        _mm512_mullo_epi16(_mm512_sub_epi16(g, o), a));
-    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(v, _mm512_srli_epi16(v, 8)), _mm512_set1_epi16(1)), 8);
+    return _mm512_mulhi_epu16(_mm512_add_epi16(v, _mm512_set1_epi16(1)), _mm512_set1_epi16(257));
 }
 
 // Sixteen cells a step, for processors with 512-bit byte and word vectors: the
