@@ -193,14 +193,16 @@ void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* hei
     int done = 0;
 #if defined(TM_GOUACHE_WIDE_ROWS)
     if (cells >= 16) done = StampSixteen(alpha, heightInc, grain, gate, heights, paint, count);
-    if (cells >= 8) done += StampEight(alpha + done, heightInc + done, grain + done, gate + done, heights + done,
-                                       paint + done, count - done);
+    if (cells >= 8 && count - done >= 8)
+        done += StampEight(alpha + done, heightInc + done, grain + done, gate + done, heights + done, paint + done,
+                           count - done);
 #endif
 #if defined(__SSE2__)
-    if (cells >= 4) done += StampFour(alpha + done, heightInc + done, grain + done, gate + done, heights + done,
-                                      paint + done, count - done);
+    if (cells >= 4 && count - done >= 4)
+        done += StampFour(alpha + done, heightInc + done, grain + done, gate + done, heights + done, paint + done,
+                          count - done);
 #endif
-    StampCells(alpha, heightInc, grain, gate, heights, paint, done, count);
+    if (done < count) StampCells(alpha, heightInc, grain, gate, heights, paint, done, count);
 }
 
 void StampGouacheTipRow(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
