@@ -576,6 +576,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const int by0 = set.bandFirst[b], by1 = set.bandFirst[b + 1] - 1;
             if (by0 > by1) return;
             uint16_t* const hgtData = hgt.data();
+            const int step = std::max(8, GouacheTipRowWidth());
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
@@ -590,10 +591,11 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     for (int r = r0; r <= r1; ++r) {
                         int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
                         if (from > to) continue;
-                        // Widened to whole steps of eight over the row's cells of alpha 0
-                        // (after its last nonzero one, then before its first) where the
-                        // tip and the picture reach: they change nothing.
-                        const int len = to - from + 1, want = (len + 7) & ~7;
+                        // Widened to whole steps of the row routine (eight cells or more)
+                        // over the row's cells of alpha 0 (after its last nonzero one,
+                        // then before its first) where the tip and the picture reach:
+                        // they change nothing.
+                        const int len = to - from + 1, want = (len + step - 1) & ~(step - 1);
                         if (want != len) {
                             to = std::min(c1, from + want - 1);
                             from = std::max(c0, to - want + 1);

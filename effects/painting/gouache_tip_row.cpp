@@ -7,7 +7,13 @@
 #include <cstring>
 
 #if defined(__SSE2__)
+// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
+// uninitialised variables (its bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace tq {
@@ -90,10 +96,12 @@ int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* gr
 // The blend of sixteen channels: grain g over old o under alpha a, 16-bit lanes.
 // v = g a + o (255 - a) = 256 o - o + (g - o) a, one product: the lanes wrap modulo
 // 2^16 on the way, and v itself (0 .. 255 x 255) fits one lane.
+// ((v >> 8) + 1 + v) >> 8 equals (v + 1) x 257 >> 16 for every v of 0 .. 255 x 255
+// (worked through the whole range), the high half of one unsigned product.
 __attribute__((target("avx2"))) inline __m256i MixSixteen(__m256i g, __m256i o, __m256i a) {
     const __m256i v = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(o, 8), o),
                                        _mm256_mullo_epi16(_mm256_sub_epi16(g, o), a));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(1)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
 }
 
 // Eight cells a step, for processors with 256-bit integer vectors.
@@ -135,9 +143,53 @@ __attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8
     }
     return c;
 }
+// MixSixteen's blend over thirty-two channels.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i MixThirtyTwo(__m512i g, __m512i o, __m512i a) {
+    const __m512i v = _mm512_add_epi16(_mm512_sub_epi16(_mm512_slli_epi16(o, 8), o),
+                                       _mm512_mullo_epi16(_mm512_sub_epi16(g, o), a));
+    return _mm512_mulhi_epu16(_mm512_add_epi16(v, _mm512_set1_epi16(1)), _mm512_set1_epi16(257));
+}
+
+// Sixteen cells a step, for processors with 512-bit byte and word vectors: the
+// eight-cell form at twice the width (the unpacks and the pack work within each
+// 128-bit quarter alike, so the alpha lanes line up as there).
+__attribute__((target("avx2,avx512f,avx512bw"))) int StampSixteen(const uint8_t* alpha, const uint8_t* heightInc,
+                                                                const uint32_t* grain, const uint8_t* gate,
+                                                                uint16_t* heights, uint32_t* paint, int count) {
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), c255 = _mm256_set1_epi16(255);
+    const __m256i cap16 = _mm256_set1_epi16(3000);
+    const __m512i zero512 = _mm512_setzero_si512();
+    const __m512i colourLanes = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
+    int c = 0;
+    for (; c + 16 <= count; c += 16) {
+        const __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + c));
+        if (_mm_testz_si128(a8, a8)) continue;
+        __m256i* hp = reinterpret_cast<__m256i*>(heights + c);
+        const __m256i hv = _mm256_add_epi16(
+            _mm256_loadu_si256(hp), _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heightInc + c))));
+        _mm256_storeu_si256(hp, _mm256_min_epi16(hv, cap16));
+        const __m128i g8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gate + c));
+        if (_mm_testz_si128(g8, g8)) continue;
+        const __m256i a16 = _mm256_cvtepu8_epi16(a8);
+        const __m256i g16 = _mm256_cvtepu8_epi16(g8);
+        const __m256i scaled = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(g16, one), a16), 6);
+        __m256i a = _mm256_blendv_epi8(scaled, a16, _mm256_cmpeq_epi16(g16, c255));
+        a = _mm256_andnot_si256(_mm256_cmpeq_epi16(g16, zero), a);
+        const __m512i a32 = _mm512_cvtepu16_epi32(a);
+        const __m512i pair = _mm512_or_si512(a32, _mm512_slli_epi32(a32, 16));
+        const __m512i aLo = _mm512_and_si512(_mm512_unpacklo_epi32(pair, pair), colourLanes);
+        const __m512i aHi = _mm512_and_si512(_mm512_unpackhi_epi32(pair, pair), colourLanes);
+        const __m512i old = _mm512_loadu_si512(paint + c);
+        const __m512i gr = _mm512_loadu_si512(grain + c);
+        const __m512i lo = MixThirtyTwo(_mm512_unpacklo_epi8(gr, zero512), _mm512_unpacklo_epi8(old, zero512), aLo);
+        const __m512i hi = MixThirtyTwo(_mm512_unpackhi_epi8(gr, zero512), _mm512_unpackhi_epi8(old, zero512), aHi);
+        _mm512_storeu_si512(paint + c, _mm512_packus_epi16(lo, hi));
+    }
+    return c;
+}
 #endif
 
-const int kWidestStep = WidestLanesUpToEight();
+const int kWidestStep = ProcessorHasAvx512Bw() ? 16 : WidestLanesUpToEight();
 
 } // namespace
 
@@ -146,13 +198,17 @@ void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* hei
     cells = std::min(cells, kWidestStep);
     int done = 0;
 #if defined(TM_GOUACHE_WIDE_ROWS)
-    if (cells >= 8) done = StampEight(alpha, heightInc, grain, gate, heights, paint, count);
+    if (cells >= 16) done = StampSixteen(alpha, heightInc, grain, gate, heights, paint, count);
+    if (cells >= 8 && count - done >= 8)
+        done += StampEight(alpha + done, heightInc + done, grain + done, gate + done, heights + done, paint + done,
+                           count - done);
 #endif
 #if defined(__SSE2__)
-    if (cells >= 4) done += StampFour(alpha + done, heightInc + done, grain + done, gate + done, heights + done,
-                                      paint + done, count - done);
+    if (cells >= 4 && count - done >= 4)
+        done += StampFour(alpha + done, heightInc + done, grain + done, gate + done, heights + done, paint + done,
+                          count - done);
 #endif
-    StampCells(alpha, heightInc, grain, gate, heights, paint, done, count);
+    if (done < count) StampCells(alpha, heightInc, grain, gate, heights, paint, done, count);
 }
 
 void StampGouacheTipRow(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,

@@ -7,7 +7,8 @@
 //    channel ((v >> 8) + 1 + v) >> 8 with v = grain x a + old x (255 - a); the alpha
 //    byte of paint[c] stays.
 // The cells of a row are independent of each other, so they are blended several at a
-// time (eight where the processor has 256-bit integer vectors, else four); every
+// time (sixteen where the processor has 512-bit byte and word vectors, eight where
+// it has 256-bit integer vectors, else four); every
 // result equals the plain loop's. Heights never exceed 3000 before the call, and a
 // cell of alpha 0 has no height increment (the tables are made so).
 #include <cstdint>
@@ -22,12 +23,12 @@ void StampGouacheTipRow(const uint8_t* alpha, const uint8_t* heightInc, const ui
 void StampGouacheTipRowPlain(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
                              const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count);
 
-// The same in steps of `cells` (1, 4 or 8; a width the processor lacks falls back to
+// The same in steps of `cells` (1, 4, 8 or 16; a width the processor lacks falls back to
 // the next narrower): for the tests that hold each form against the plain loop.
 void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
                              const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count);
 
-// The widest step this processor takes: 8, 4 or 1 cells.
+// The widest step this processor takes: 16, 8, 4 or 1 cells.
 int GouacheTipRowWidth();
 
 } // namespace tq

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -80,8 +81,8 @@ TEST(GouacheTipRow, PlainLoopBlendsCellsAsWorkedByHand) {
 // Every vector form gives the plain loop's paint and heights, for rows of every length
 // around the step widths (the last cells taken one by one).
 TEST(GouacheTipRow, EveryStepWidthMatchesThePlainLoop) {
-    for (const int cells : {1, 4, 8}) {
-        for (int n = 0; n <= 41; ++n) {
+    for (const int cells : {1, 4, 8, 16}) {
+        for (int n = 0; n <= 53; ++n) {
             for (uint32_t seed = 1; seed <= 6; ++seed) {
                 TipRow plain = RandomRow(n, seed * 131 + n);
                 TipRow stepped = plain;
@@ -93,7 +94,31 @@ TEST(GouacheTipRow, EveryStepWidthMatchesThePlainLoop) {
         }
     }
     const int widest = GouacheTipRowWidth();
-    EXPECT_TRUE(widest == 1 || widest == 4 || widest == 8);
+    EXPECT_TRUE(widest == 1 || widest == 4 || widest == 8 || widest == 16);
+}
+
+// Every grain channel over every old channel under every alpha (full gate) gives the
+// plain loop's colour in every step width: the vector forms' rounding over its whole range.
+TEST(GouacheTipRow, EveryBlendOfGrainOverOldUnderEveryAlphaMatchesThePlainLoop) {
+    const int n = 256 * 256;
+    std::vector<uint8_t> heightInc(n, 0), gate(n, 255), alpha(n);
+    std::vector<uint32_t> grain(n), old(n);
+    for (int i = 0; i < n; ++i) {
+        const int g = i >> 8, o = i & 255;
+        grain[i] = MakePix(0, g, 255 - g, g);
+        old[i] = MakePix(255, o, o, 255 - o);
+    }
+    for (const int cells : {4, 8, 16}) {
+        for (int a = 0; a <= 255; ++a) {
+            std::fill(alpha.begin(), alpha.end(), static_cast<uint8_t>(a));
+            std::vector<uint32_t> plain = old, stepped = old;
+            std::vector<uint16_t> h1(n, 0), h2(n, 0);
+            StampGouacheTipRowPlain(alpha.data(), heightInc.data(), grain.data(), gate.data(), h1.data(), plain.data(), n);
+            StampGouacheTipRowSteps(cells, alpha.data(), heightInc.data(), grain.data(), gate.data(), h2.data(),
+                                    stepped.data(), n);
+            ASSERT_EQ(stepped, plain) << "cells " << cells << " alpha " << a;
+        }
+    }
 }
 
 // Stamps laid again and again over the same cells (as overlapping stamps of a stroke
