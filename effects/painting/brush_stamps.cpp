@@ -198,18 +198,8 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
         const double v0 = (-sn * dx0 + cs * dy + half) * k - 0.5;
         // The run of this row whose brush position lies inside (-1, ms) both ways.
         double tLo = 0, tHi = last;
-        auto limit = [&](double a, double b) {
-            if (std::abs(b) < 1e-12) {
-                if (a <= -1.0 || a >= ms) tHi = -1;
-                return;
-            }
-            double t1 = (-1.0 - a) / b, t2 = (ms - a) / b;
-            if (t1 > t2) std::swap(t1, t2);
-            tLo = std::max(tLo, t1);
-            tHi = std::min(tHi, t2);
-        };
-        limit(u0, du);
-        limit(v0, dv);
+        NarrowStepsWithin(u0, du, -1.0, ms, tLo, tHi);
+        NarrowStepsWithin(v0, dv, -1.0, ms, tLo, tHi);
         if (tHi < tLo) continue;
         int i0 = static_cast<int>(std::ceil(tLo));
         int i1 = static_cast<int>(std::floor(tHi));
@@ -221,19 +211,9 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
             // for the rounding of the stepped positions. The positions themselves are
             // stepped on from the run's start, as for every pixel of the run.
             double sLo = tLo, sHi = tHi;
-            auto within = [&](double a, double b, double low, double high) {
-                if (std::abs(b) < 1e-12) {
-                    if (a <= low || a >= high) sHi = -1;
-                    return;
-                }
-                double t1 = (low - a) / b, t2 = (high - a) / b;
-                if (t1 > t2) std::swap(t1, t2);
-                sLo = std::max(sLo, t1);
-                sHi = std::min(sHi, t2);
-            };
             // Unbordered positions: texel column iu of the border is u + 1.
-            within(u0, du, extent->x0 - 3.0, extent->x1 + 1.0);
-            within(v0, dv, extent->y0 - 3.0, extent->y1 + 1.0);
+            NarrowStepsWithin(u0, du, extent->x0 - 3.0, extent->x1 + 1.0, sLo, sHi);
+            NarrowStepsWithin(v0, dv, extent->y0 - 3.0, extent->y1 + 1.0, sLo, sHi);
             if (sHi < sLo) continue;
             const int j0 = std::max(i0, static_cast<int>(std::ceil(sLo)));
             i1 = std::min(i1, static_cast<int>(std::floor(sHi)));

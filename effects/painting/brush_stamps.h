@@ -4,7 +4,10 @@
 // like thick paint and laid over a painting.
 #include "gfx/image.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -38,6 +41,19 @@ SharedPicture StampPicture(const BrushStamp& stamp);
 // Orientation in radians of a brush's alpha mass over the pixels with alpha >= 21
 // (0 when their alpha sum is below 1000).
 float StampAxisAngle(const BrushStamp& stamp);
+
+// Narrows [tLo, tHi] to the steps t of a row's walk at which the position a + b t lies
+// strictly between low and high (tHi < tLo when there is none).
+inline void NarrowStepsWithin(double a, double b, double low, double high, double& tLo, double& tHi) {
+    if (std::abs(b) < 1e-12) {
+        if (a <= low || a >= high) tHi = -1;
+        return;
+    }
+    double t1 = (low - a) / b, t2 = (high - a) / b;
+    if (t1 > t2) std::swap(t1, t2);
+    tLo = std::max(tLo, t1);
+    tHi = std::min(tHi, t2);
+}
 
 // Pixel distance with alpha counted twice: 2|dA| + |dR| + |dG| + |dB|.
 inline int StampDistance(uint32_t p, uint32_t q) {

@@ -122,18 +122,8 @@ void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
         const double u0 = (cs * dx0 + sn * dy + half) * k - 0.5;
         const double v0 = (-sn * dx0 + cs * dy + half) * k - 0.5;
         double tLo = 0, tHi = last;
-        auto limit = [&](double a, double b) {
-            if (std::abs(b) < 1e-12) {
-                if (a <= -1.0 || a >= ms) tHi = -1;
-                return;
-            }
-            double t1 = (-1.0 - a) / b, t2 = (ms - a) / b;
-            if (t1 > t2) std::swap(t1, t2);
-            tLo = std::max(tLo, t1);
-            tHi = std::min(tHi, t2);
-        };
-        limit(u0, du);
-        limit(v0, dv);
+        NarrowStepsWithin(u0, du, -1.0, ms, tLo, tHi);
+        NarrowStepsWithin(v0, dv, -1.0, ms, tLo, tHi);
         if (tHi < tLo) continue;
         const int i0 = static_cast<int>(std::ceil(tLo));
         int i1 = static_cast<int>(std::floor(tHi));

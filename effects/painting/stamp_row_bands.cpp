@@ -195,18 +195,8 @@ bool RowRun(const PreparedStamp& s, int y, int* first, int* last, int32_t* uF, i
     const double v0 = (-s.sn * dx0 + s.cs * dy + s.half) * s.k - 0.5;
     // The run of this row whose brush position lies inside (-1, ms) both ways.
     double tLo = 0, tHi = last0;
-    auto limit = [&](double a, double b, double lo, double hi) {
-        if (std::abs(b) < 1e-12) {
-            if (a <= lo || a >= hi) tHi = -1;
-            return;
-        }
-        double t1 = (lo - a) / b, t2 = (hi - a) / b;
-        if (t1 > t2) std::swap(t1, t2);
-        tLo = std::max(tLo, t1);
-        tHi = std::min(tHi, t2);
-    };
-    limit(u0, s.du, -1.0, ms);
-    limit(v0, s.dv, -1.0, ms);
+    NarrowStepsWithin(u0, s.du, -1.0, ms, tLo, tHi);
+    NarrowStepsWithin(v0, s.dv, -1.0, ms, tLo, tHi);
     if (tHi < tLo) return false;
     const int i0 = static_cast<int>(std::ceil(tLo));
     const int i1 = static_cast<int>(std::floor(tHi));
@@ -220,8 +210,8 @@ bool RowRun(const PreparedStamp& s, int y, int* first, int* last, int32_t* uF, i
     // texels can the coverage be above 0; a pixel more each way.
     tLo = i0;
     tHi = i1;
-    limit(u0, s.du, s.covered.left() - 1.5, s.covered.right() + 1.5);
-    limit(v0, s.dv, s.covered.top() - 1.5, s.covered.bottom() + 1.5);
+    NarrowStepsWithin(u0, s.du, s.covered.left() - 1.5, s.covered.right() + 1.5, tLo, tHi);
+    NarrowStepsWithin(v0, s.dv, s.covered.top() - 1.5, s.covered.bottom() + 1.5, tLo, tHi);
     if (tHi < tLo) return false;
     const int j0 = std::max(i0, static_cast<int>(std::floor(tLo)) - 1);
     const int j1 = std::min(i1, static_cast<int>(std::ceil(tHi)) + 1);

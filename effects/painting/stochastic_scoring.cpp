@@ -1,5 +1,6 @@
 #include "effects/painting/stochastic_scoring.h"
 
+#include "effects/painting/brush_stamps.h"
 #include "gfx/image.h"
 #include "gfx/processor_features.h"
 #include "gfx/rounding.h"
@@ -106,18 +107,8 @@ __attribute__((target("avx2"))) void RowPositions(double u0, double du, int firs
 bool SamplesOnTheMark(const StrokeScoring& s, double u0, double du, double v0, double dv, int count, int* first,
                       int* last) {
     double tLo = 0, tHi = count - 1;
-    auto limit = [&](double a, double b, double lo, double hi) {
-        if (std::abs(b) < 1e-12) {
-            if (a <= lo || a >= hi) tHi = -1;
-            return;
-        }
-        double t1 = (lo - a) / b, t2 = (hi - a) / b;
-        if (t1 > t2) std::swap(t1, t2);
-        tLo = std::max(tLo, t1);
-        tHi = std::min(tHi, t2);
-    };
-    limit(u0, du, s.alphaLeft - 1.5, s.alphaLeft + s.alphaWidth + 0.5);
-    limit(v0, dv, s.alphaTop - 1.5, s.alphaTop + s.alphaHeight + 0.5);
+    NarrowStepsWithin(u0, du, s.alphaLeft - 1.5, s.alphaLeft + s.alphaWidth + 0.5, tLo, tHi);
+    NarrowStepsWithin(v0, dv, s.alphaTop - 1.5, s.alphaTop + s.alphaHeight + 0.5, tLo, tHi);
     if (tHi < tLo) return false;
     *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
     *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);
