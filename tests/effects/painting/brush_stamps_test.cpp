@@ -296,18 +296,24 @@ TEST(BrushStamps, VectorRasterAndReliefMatchThePlainLoops) {
     // allows and in the plain loops: the same pixels.
     const BrushStamp noisy =
         Filled(256, [](int x, int y) { return static_cast<uint8_t>(x > 20 && y < 240 ? (x * 29 + y * 53 + x * y) % 256 : 0); });
+    // Clear gaps inside the brush's box: runs of pixels whose texels are clear above and
+    // not below, or clear in every lane.
+    const BrushStamp holed = Filled(256, [](int x, int y) {
+        return static_cast<uint8_t>((y / 7) % 2 == 0 && (x / 11) % 3 != 1 ? 40 + (x * 7 + y * 13) % 216 : 0);
+    });
     struct Case {
         double size, angle;
         int step;
     } cases[] = {{60, 0.0, 1}, {150, 0.6, 1}, {150, 2.4, 2}, {110, -1.1, 3}, {170, 1.57, 4}, {45, 3.0, 2}};
+    for (const BrushStamp* brush : {&noisy, &holed})
     for (const Case& k : cases) {
         StampScratch wide(191), plain(191);
         for (StampScratch* sc : {&wide, &plain})
             for (int y = 0; y < 191; ++y) std::fill(sc->Row(y), sc->Row(y) + 191, 0xFF102030u);
-        wide.Draw(noisy, k.angle, k.size, 0.9, MakePix(230, 200, 100, 40), 3, 187, k.step);
+        wide.Draw(*brush, k.angle, k.size, 0.9, MakePix(230, 200, 100, 40), 3, 187, k.step);
         if (k.step == 1) ShadeRelief(wide, 4, 186, static_cast<int>(k.size * 0.75), 35, true);
         UsePlainStampRasterForTesting(true);
-        plain.Draw(noisy, k.angle, k.size, 0.9, MakePix(230, 200, 100, 40), 3, 187, k.step);
+        plain.Draw(*brush, k.angle, k.size, 0.9, MakePix(230, 200, 100, 40), 3, 187, k.step);
         if (k.step == 1) ShadeRelief(plain, 4, 186, static_cast<int>(k.size * 0.75), 35, true);
         UsePlainStampRasterForTesting(false);
         int differing = 0, drawn = 0;
@@ -316,7 +322,7 @@ TEST(BrushStamps, VectorRasterAndReliefMatchThePlainLoops) {
                 differing += wide.At(x, y) != plain.At(x, y);
                 drawn += PixA(plain.At(x, y)) != 0 && plain.At(x, y) != 0xFF102030u;
             }
-        EXPECT_EQ(differing, 0) << "size " << k.size << " angle " << k.angle << " step " << k.step;
+        EXPECT_EQ(differing, 0) << (brush == &holed ? "holed " : "noisy ") << "size " << k.size << " angle " << k.angle << " step " << k.step;
         EXPECT_GT(drawn, 100);
     }
 }
