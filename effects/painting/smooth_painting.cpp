@@ -781,6 +781,54 @@ inline int64_t RunCost(const uint32_t* q, const uint8_t* alpha, int len, int mR,
     return RunCostFour(q, alpha, len, mR, mG, mB);
 }
 
+// For every column x in [x0, x1): the sum over the runs r of
+// base[x + offsets[r] + lens[r]] - base[x + offsets[r]], into out[x - x0] (wrapping
+// 64-bit arithmetic, as the packed row sums take it).
+inline void RunSumsAlongRowPlain(const uint64_t* base, const int32_t* offsets, const int32_t* lens, size_t runs,
+                                 int x0, int x1, uint64_t* out) {
+    for (int x = x0; x < x1; ++x) {
+        uint64_t s = 0;
+        for (size_t r = 0; r < runs; ++r) s += base[x + offsets[r] + lens[r]] - base[x + offsets[r]];
+        out[x - x0] = s;
+    }
+}
+
+#if defined(TM_SMOOTH_WIDE_RUNS)
+// The same, sixteen columns a step in four vectors of four.
+__attribute__((target("avx2"))) void RunSumsAlongRowWide(const uint64_t* base, const int32_t* offsets,
+                                                         const int32_t* lens, size_t runs, int x0, int x1,
+                                                         uint64_t* out) {
+    int x = x0;
+    for (; x + 16 <= x1; x += 16) {
+        __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+        for (size_t r = 0; r < runs; ++r) {
+            const uint64_t* lo = base + x + offsets[r];
+            const uint64_t* hi = lo + lens[r];
+            const __m256i* l = reinterpret_cast<const __m256i*>(lo);
+            const __m256i* u = reinterpret_cast<const __m256i*>(hi);
+            a0 = _mm256_add_epi64(a0, _mm256_sub_epi64(_mm256_loadu_si256(u), _mm256_loadu_si256(l)));
+            a1 = _mm256_add_epi64(a1, _mm256_sub_epi64(_mm256_loadu_si256(u + 1), _mm256_loadu_si256(l + 1)));
+            a2 = _mm256_add_epi64(a2, _mm256_sub_epi64(_mm256_loadu_si256(u + 2), _mm256_loadu_si256(l + 2)));
+            a3 = _mm256_add_epi64(a3, _mm256_sub_epi64(_mm256_loadu_si256(u + 3), _mm256_loadu_si256(l + 3)));
+        }
+        __m256i* o = reinterpret_cast<__m256i*>(out + (x - x0));
+        _mm256_storeu_si256(o, a0);
+        _mm256_storeu_si256(o + 1, a1);
+        _mm256_storeu_si256(o + 2, a2);
+        _mm256_storeu_si256(o + 3, a3);
+    }
+    RunSumsAlongRowPlain(base, offsets, lens, runs, x, x1, out + (x - x0));
+}
+#endif
+
+inline void RunSumsAlongRow(const uint64_t* base, const int32_t* offsets, const int32_t* lens, size_t runs, int x0,
+                            int x1, uint64_t* out) {
+#if defined(TM_SMOOTH_WIDE_RUNS)
+    if (kWideRuns) return RunSumsAlongRowWide(base, offsets, lens, runs, x0, x1, out);
+#endif
+    RunSumsAlongRowPlain(base, offsets, lens, runs, x0, x1, out);
+}
+
 // The mean colour under a template and its pixel count.
 struct TemplateMean {
     int r = 0, g = 0, b = 0;
@@ -797,6 +845,38 @@ struct MatchGeometry {
     std::vector<ExactDivider> bySize;
     std::vector<std::vector<int64_t>> outsideCost;
     std::vector<TemplateCost> chunked;
+    // Each template's runs as two lists: their sums offsets and their lengths.
+    std::vector<std::vector<int32_t>> runOffsets, runLens;
+
+    // The packed sums of every template at the columns [half, w - half) of a row
+    // whose templates lie within the picture's rows, into out[t * w + x].
+    void InteriorRowSums(const RowSums& sums, int y, int half, uint64_t* out) const {
+        const uint64_t* base = sums.At(0, y);
+        for (size_t t = 0; t < runs.size(); ++t) {
+            if (runs[t].empty()) continue;
+            RunSumsAlongRow(base, runOffsets[t].data(), runLens[t].data(), runs[t].size(), half, w - half,
+                            out + t * static_cast<size_t>(w) + half);
+        }
+    }
+
+    // The mean of template t inside the picture from its packed sums.
+    void InteriorMean(uint64_t packed, int t, TemplateMean& out) const {
+        const int64_t m = static_cast<int64_t>((*templates)[t].alpha.size());
+        const uint32_t sb = static_cast<uint32_t>(packed & RowSums::kFieldMask);
+        const uint32_t sg = static_cast<uint32_t>((packed >> RowSums::kFieldBits) & RowSums::kFieldMask);
+        const uint32_t sr = static_cast<uint32_t>((packed >> (2 * RowSums::kFieldBits)) & RowSums::kFieldMask);
+        if (m >= 2) {
+            const ExactDivider& div = bySize[t];
+            out.r = static_cast<int>(div(sr));
+            out.g = static_cast<int>(div(sg));
+            out.b = static_cast<int>(div(sb));
+        } else {
+            out.r = static_cast<int>(sr);
+            out.g = static_cast<int>(sg);
+            out.b = static_cast<int>(sb);
+        }
+        out.n = m;
+    }
 
     // The mean colour under template t at (x, y); false when no pixel of it lies in
     // the picture.
@@ -877,9 +957,15 @@ MatchGeometry MatchGeometryFor(const std::vector<BrushTemplate>& templates, int 
     g.bySize.resize(count);
     g.outsideCost.resize(count);
     g.chunked.resize(count);
+    g.runOffsets.resize(count);
+    g.runLens.resize(count);
     for (size_t t = 0; t < count; ++t) {
         g.runs[t] = TemplateRuns(templates[t]);
         for (TemplateRun& r : g.runs[t]) r.sumsOffset = RowSums::Offset(w, r.dx0, r.dy);
+        for (const TemplateRun& r : g.runs[t]) {
+            g.runOffsets[t].push_back(r.sumsOffset);
+            g.runLens[t].push_back(r.len);
+        }
         g.bySize[t] = ExactDivider(static_cast<uint32_t>(std::max<size_t>(2, templates[t].alpha.size())));
         const std::vector<uint8_t>& a = templates[t].alpha;
         g.outsideCost[t].assign(a.size() + 1, 0);
@@ -951,6 +1037,15 @@ int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int
 }
 
 bool SmoothRunCostHasWideForm() { return kWideRuns; }
+
+void SmoothRunSumsAlongRow(const uint64_t* base, const int32_t* offsets, const int32_t* lens, size_t runs, int x0,
+                           int x1, uint64_t* out, bool wide) {
+#if defined(TM_SMOOTH_WIDE_RUNS)
+    if (wide && kWideRuns) return RunSumsAlongRowWide(base, offsets, lens, runs, x0, x1, out);
+#endif
+    (void)wide;
+    RunSumsAlongRowPlain(base, offsets, lens, runs, x0, x1, out);
+}
 
 void SetSmoothPaintingSharedMatching(bool on) { g_sharedMatching = on; }
 
@@ -1095,6 +1190,14 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 if (stop()) return;
                 LcgRandom rowRng[3];
                 for (int k = 0; k < sweeps; ++k) rowRng[k].seed = rowSeedBase[k] ^ (static_cast<uint32_t>(y) * 2654435761u);
+                // In rows whose templates lie within the picture's rows, the packed
+                // sums of every template at every inner column, worked out at once.
+                thread_local std::vector<uint64_t> rowPacked;
+                const bool interiorRow = y >= half && y < h - half && half < w - half;
+                if (interiorRow) {
+                    rowPacked.resize(tmpl.size() * static_cast<size_t>(w));
+                    geo.InteriorRowSums(sums, y, half, rowPacked.data());
+                }
                 for (int x = 0; x < w; ++x) {
                     const size_t idx = static_cast<size_t>(y) * w + x;
                     const uint32_t p = srcAt(x, y);
@@ -1145,7 +1248,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                             if (open[k]) bar = std::max(bar, best[k]);
                         if (bar < 0) break;
                         TemplateMean mean;
-                        if (!geo.Mean(sums, x, y, h, t, interior, mean)) continue;
+                        if (interior) {
+                            geo.InteriorMean(rowPacked[static_cast<size_t>(t) * w + x], t, mean);
+                        } else if (!geo.Mean(sums, x, y, h, t, interior, mean)) {
+                            continue;
+                        }
                         int64_t cost;
                         if (interior) {
                             cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;

@@ -55,6 +55,12 @@ void RemoveLightSpecks(uint32_t* pixels, int w, int h);
 int64_t SmoothRunCost(const uint32_t* pixels, const uint8_t* alpha, int len, int mR, int mG, int mB, bool wide);
 bool SmoothRunCostHasWideForm();
 
+// For every column x in [x0, x1): out[x - x0] = the sum over the runs r of
+// base[x + offsets[r] + lens[r]] - base[x + offsets[r]] (64-bit, wrapping), the
+// packed colour sums of a template from running row sums; `wide` as above.
+void SmoothRunSumsAlongRow(const uint64_t* base, const int32_t* offsets, const int32_t* lens, size_t runs, int x0,
+                           int x1, uint64_t* out, bool wide);
+
 // Passes 2 to 4 of a round match in one sweep (each candidate's cost summed once
 // for the three); off, every pass matches on its own, one after the other. Both give
 // the same picture. For tests.

@@ -417,3 +417,46 @@ TEST(SmoothPainting, RunCostEqualsThePlainSum) {
                     << start << " " << len;
             }
 }
+
+TEST(SmoothPainting, RunSumsAlongRowEqualTheWordsAddedOneByOne) {
+    // Running sums of arbitrary 64-bit words (they wrap, as the packed sums do) over
+    // three rows of 80; runs above, on and below the row, of lengths 1 to 13, at
+    // column ranges of every length from 0 to 40 (whole steps of sixteen and tails),
+    // against the words of each run added up one by one.
+    constexpr int w1 = 81;
+    std::vector<uint64_t> words(3 * 80), running(3 * w1);
+    uint64_t v = 99;
+    for (uint64_t& word : words) {
+        v = v * 6364136223846793005ull + 1442695040888963407ull;
+        word = v;
+    }
+    for (int row = 0; row < 3; ++row) {
+        uint64_t sum = 0;
+        running[row * w1] = 0;
+        for (int x = 0; x < 80; ++x) running[row * w1 + x + 1] = sum += words[row * 80 + x];
+    }
+    // Runs as (row offset from the middle row, first column from x, length).
+    const int runs[][3] = {{-1, -6, 13}, {0, -3, 1}, {0, 2, 5}, {1, -6, 7}, {1, 0, 12}, {-1, 4, 2}};
+    std::vector<int32_t> offsets, lens;
+    for (const auto& r : runs) {
+        offsets.push_back(r[0] * w1 + r[1]);
+        lens.push_back(r[2]);
+    }
+    const uint64_t* middle = running.data() + w1;
+    for (size_t runCount : {size_t(0), size_t(1), std::size(runs)})
+        for (int x0 = 6; x0 < 14; ++x0)
+            for (int len = 0; len <= 40 && x0 + len <= 80 - 12; ++len) {
+                std::vector<uint64_t> plain(len), out(len + 1, 7), wide(len + 1, 7);
+                for (int x = x0; x < x0 + len; ++x)
+                    for (size_t r = 0; r < runCount; ++r)
+                        for (int k = 0; k < runs[r][2]; ++k)
+                            plain[x - x0] += words[(1 + runs[r][0]) * 80 + x + runs[r][1] + k];
+                SmoothRunSumsAlongRow(middle, offsets.data(), lens.data(), runCount, x0, x0 + len, out.data(), false);
+                SmoothRunSumsAlongRow(middle, offsets.data(), lens.data(), runCount, x0, x0 + len, wide.data(), true);
+                EXPECT_EQ(std::vector<uint64_t>(out.begin(), out.begin() + len), plain) << x0 << " " << len;
+                EXPECT_EQ(std::vector<uint64_t>(wide.begin(), wide.begin() + len), plain) << x0 << " " << len;
+                // Nothing past the range is written.
+                EXPECT_EQ(out[len], 7u);
+                EXPECT_EQ(wide[len], 7u);
+            }
+}
