@@ -588,7 +588,9 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, scratch->colours.data());
         }
         const uint32_t* colours = scratch->colours.data();
-        for (const auto& [px, py] : j.path) {
+        for (const std::pair<int, int>& at : j.path) {
+            // Named copies: the row's touch lambda below captures px.
+            const int px = at.first, py = at.second;
             const int by0 = std::max(0, -py), by1 = std::min(BH, H - py);
             const int bx0 = std::max(0, -px), bx1 = std::min(BW, W - px);
             for (int by = by0; by < by1; ++by) {
