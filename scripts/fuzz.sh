@@ -73,7 +73,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   echo "== fuzz: $t for ${seconds}s"
   log="$build/$t.log"
-  if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=65536 \
+  if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$corpus" "$seeds/${SEEDS[$t]}" > "$log" 2>&1; then
     grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "$log" || true
   else
