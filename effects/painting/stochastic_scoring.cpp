@@ -1,6 +1,5 @@
 #include "effects/painting/stochastic_scoring.h"
 
-#include "effects/painting/brush_stamps.h"
 #include "gfx/image.h"
 #include "gfx/processor_features.h"
 #include "gfx/rounding.h"
@@ -24,9 +23,6 @@ inline int Rgb(uint32_t a, uint32_t b) {
 }
 
 int FirstSampled(int v, int g) { return v + (g - v % g) % g; }
-
-// The longest sampled row: a box of at most 2 * ceil(250 / 2 * 1.414) + 1 pixels.
-constexpr int kMaxRowSamples = 512;
 
 } // namespace
 
@@ -75,40 +71,67 @@ StrokeScore ScoreStrokeOneByOne(const StrokeScoring& s) {
 
 namespace {
 
-// The mark positions of a row's samples: the sums of the plain loop (one step added
-// per sample) rounded. They are worked out as start + i * step, which differs from
-// the running sum by far less than 1e-7; a row with a position that close to a half
-// takes the running sum itself.
-__attribute__((target("avx2"))) void RowPositions(double u0, double du, int first, int count, int32_t* out) {
-    const __m256d step = _mm256_set1_pd(du), start = _mm256_set1_pd(u0);
-    const __m256d halfV = _mm256_set1_pd(0.5), margin = _mm256_set1_pd(1e-7);
-    const __m256d signBit = _mm256_set1_pd(-0.0);
-    __m256d index = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
-    const __m256d four = _mm256_set1_pd(4);
-    bool nearHalf = false;
-    for (int i = 0; i < count; i += 4) {
-        const __m256d v = _mm256_add_pd(start, _mm256_mul_pd(index, step));
-        const __m256d frac = _mm256_sub_pd(v, _mm256_floor_pd(v));
-        const __m256d off = _mm256_andnot_pd(signBit, _mm256_sub_pd(frac, halfV));
-        nearHalf |= _mm256_movemask_pd(_mm256_cmp_pd(off, margin, _CMP_LT_OQ)) != 0;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvtpd_epi32(v));
-        index = _mm256_add_pd(index, four);
-    }
-    if (nearHalf) {
+// Whether a lane lies within 1e-7 of a half.
+__attribute__((target("avx2"))) inline bool NearHalf(__m256d v) {
+    const __m256d frac = _mm256_sub_pd(v, _mm256_floor_pd(v));
+    const __m256d off = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(frac, _mm256_set1_pd(0.5)));
+    return _mm256_movemask_pd(_mm256_cmp_pd(off, _mm256_set1_pd(1e-7), _CMP_LT_OQ)) != 0;
+}
+
+// The mark positions of the 8 samples from `index` on (index, index + 1, ... as
+// doubles in indexLo, indexHi) of a row starting at u0 and stepping du: the sums of
+// the plain loop (one step added per sample) rounded. They are worked out as
+// start + i * step, which differs from the running sum by far less than 1e-7; where
+// a position comes that close to a half, the 8 take the running sum itself.
+__attribute__((target("avx2"))) inline __m256i EightPositions(double u0, double du, __m256d start, __m256d step,
+                                                              __m256d indexLo, __m256d indexHi, int index) {
+    const __m256d lo = _mm256_add_pd(start, _mm256_mul_pd(indexLo, step));
+    const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(indexHi, step));
+    if (NearHalf(lo) || NearHalf(hi)) [[unlikely]] {
+        alignas(32) int32_t out[8];
         double v = u0;
-        for (int i = 0; i < first; ++i) v += du;
-        for (int i = 0; i < count; ++i, v += du) out[i] = RoundI(v);
+        for (int i = 0; i < index; ++i) v += du;
+        for (int i = 0; i < 8; ++i, v += du) out[i] = RoundI(v);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
     }
+    return _mm256_set_m128i(_mm256_cvtpd_epi32(hi), _mm256_cvtpd_epi32(lo));
 }
 
 // The samples first..last of a row (first <= last within 0..count - 1) whose mark
 // positions, start + i * step both ways, may round into the mark's rectangle: the
-// others are left out by the plain loop too. A sample more each way for safety.
-bool SamplesOnTheMark(const StrokeScoring& s, double u0, double du, double v0, double dv, int count, int* first,
-                      int* last) {
+// others are left out by the plain loop too. A sample more each way for safety (the
+// bounds are found with the steps' reciprocals, a rounding away from the quotients).
+struct RowWindow {
+    double uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;  // the rectangle with its margins
+    double uInv = 0, vInv = 0;                        // 1 / step, or 0 for a step of (nearly) 0
+};
+
+RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
+    RowWindow w;
+    w.uLow = s.alphaLeft - 1.5;
+    w.uHigh = s.alphaLeft + s.alphaWidth + 0.5;
+    w.vLow = s.alphaTop - 1.5;
+    w.vHigh = s.alphaTop + s.alphaHeight + 0.5;
+    w.uInv = std::abs(du) < 1e-12 ? 0 : 1 / du;
+    w.vInv = std::abs(dv) < 1e-12 ? 0 : 1 / dv;
+    return w;
+}
+
+inline void NarrowBy(double a, double inv, double low, double high, double& tLo, double& tHi) {
+    if (inv == 0) {
+        if (a <= low || a >= high) tHi = -1;
+        return;
+    }
+    double t1 = (low - a) * inv, t2 = (high - a) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    tLo = std::max(tLo, t1);
+    tHi = std::min(tHi, t2);
+}
+
+inline bool SamplesOnTheMark(const RowWindow& w, double u0, double v0, int count, int* first, int* last) {
     double tLo = 0, tHi = count - 1;
-    NarrowStepsWithin(u0, du, s.alphaLeft - 1.5, s.alphaLeft + s.alphaWidth + 0.5, tLo, tHi);
-    NarrowStepsWithin(v0, dv, s.alphaTop - 1.5, s.alphaTop + s.alphaHeight + 0.5, tLo, tHi);
+    NarrowBy(u0, w.uInv, w.uLow, w.uHigh, tLo, tHi);
+    NarrowBy(v0, w.vInv, w.vLow, w.vHigh, tLo, tHi);
     if (tHi < tLo) return false;
     *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
     *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);
@@ -128,10 +151,10 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
     const int g = s.step, x = s.x, y = s.y, half = s.cell / 2;
     const int qs = FirstSampled(s.q0, g);
     const int count = s.q1 >= qs ? (s.q1 - qs) / g + 1 : 0;
-    if (count > kMaxRowSamples) return ScoreStrokeOneByOne(s);
     const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;
     const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
-    alignas(32) int32_t us[kMaxRowSamples + 8], ws[kMaxRowSamples + 8];
+    const RowWindow window = WindowFor(s, duq, dvq);
+    const __m256d duV = _mm256_set1_pd(duq), dvV = _mm256_set1_pd(dvq), eight = _mm256_set1_pd(8);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i left = _mm256_set1_epi32(s.alphaLeft), top = _mm256_set1_epi32(s.alphaTop);
     const __m256i widthV = _mm256_set1_epi32(s.alphaWidth), heightV = _mm256_set1_epi32(s.alphaHeight);
@@ -149,21 +172,25 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
         const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
         const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
         int first, last;
-        if (!SamplesOnTheMark(s, u0, duq, v0, dvq, count, &first, &last)) continue;
-        const int n = last - first + 1;
-        RowPositions(u0, duq, first, n, us);
-        RowPositions(v0, dvq, first, n, ws);
-        for (int i = 0; i < n; i += 8) {
-            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(first + i), lane);
+        if (!SamplesOnTheMark(window, u0, v0, count, &first, &last)) continue;
+        const __m256d u0V = _mm256_set1_pd(u0), v0V = _mm256_set1_pd(v0);
+        __m256d indexLo = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
+        __m256d indexHi = _mm256_add_pd(indexLo, _mm256_set1_pd(4));
+        for (int at = first; at <= last; at += 8, indexLo = _mm256_add_pd(indexLo, eight),
+                 indexHi = _mm256_add_pd(indexHi, eight)) {
+            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(at), lane);
             const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(last + 1), index);
-            const __m256i u = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(us + i)), left);
-            const __m256i w = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(ws + i)), top);
+            const __m256i u = _mm256_sub_epi32(EightPositions(u0, duq, u0V, duV, indexLo, indexHi, at), left);
+            const __m256i w = _mm256_sub_epi32(EightPositions(v0, dvq, v0V, dvV, indexLo, indexHi, at), top);
             __m256i valid = _mm256_and_si256(active, _mm256_and_si256(_mm256_cmpgt_epi32(u, minusOne),
                                                                       _mm256_cmpgt_epi32(widthV, u)));
             valid = _mm256_and_si256(valid, _mm256_and_si256(_mm256_cmpgt_epi32(w, minusOne),
                                                              _mm256_cmpgt_epi32(heightV, w)));
-            const __m256i o = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(srow),
-                                                          _mm256_mullo_epi32(index, sourceStep), active, 4);
+            // Samples one point apart (a lattice copy, or every pixel) are read as a row.
+            const __m256i o =
+                sstep == 1 ? _mm256_maskload_epi32(reinterpret_cast<const int*>(srow + at), active)
+                           : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(srow),
+                                                         _mm256_mullo_epi32(index, sourceStep), active, 4);
             if (s.transparency) valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(_mm256_srli_epi32(o, 24), nine));
             if (_mm256_testz_si256(valid, valid)) continue;
             const __m256i texel = _mm256_add_epi32(_mm256_mullo_epi32(w, widthV), u);
@@ -172,8 +199,10 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
                 ff);
             const __m256i keep = _mm256_and_si256(valid, _mm256_cmpgt_epi32(ba, ten));
             if (_mm256_testz_si256(keep, keep)) continue;
-            const __m256i p = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(prow),
-                                                          _mm256_mullo_epi32(index, paintStep), keep, 4);
+            const __m256i p =
+                pstep == 1 ? _mm256_maskload_epi32(reinterpret_cast<const int*>(prow + at), keep)
+                           : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(prow),
+                                                         _mm256_mullo_epi32(index, paintStep), keep, 4);
             const __m256i a = Div255(_mm256_mullo_epi32(ba, strokeAlpha));
             const __m256i na = _mm256_sub_epi32(ff, a);
             const __m256i pR = Channel(p, 16), pG = Channel(p, 8), pB = Channel(p, 0);
