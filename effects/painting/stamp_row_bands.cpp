@@ -1,6 +1,7 @@
 #include "effects/painting/stamp_row_bands.h"
 
 #include "gfx/processor_features.h"
+#include "gfx/rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,11 +168,11 @@ PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, doubl
     s.half = size / 2.0;
     s.cs = std::cos(angle);
     s.sn = std::sin(angle);
-    s.alphaScale = static_cast<uint32_t>(std::lround(std::min(1.0, opacity) * 65536.0));
+    s.alphaScale = static_cast<uint32_t>(RoundHalfAway(std::min(1.0, opacity) * 65536.0));
     s.du = s.cs * s.k;
     s.dv = -s.sn * s.k;
-    s.duF = static_cast<int32_t>(std::lround(s.du * 65536.0));
-    s.dvF = static_cast<int32_t>(std::lround(s.dv * 65536.0));
+    s.duF = static_cast<int32_t>(RoundHalfAway(s.du * 65536.0));
+    s.dvF = static_cast<int32_t>(RoundHalfAway(s.dv * 65536.0));
     s.cx = cx;
     s.cy = cy;
     s.colour = colour;
@@ -200,8 +201,8 @@ bool RowRun(const PreparedStamp& s, int y, int* first, int* last, int32_t* uF, i
     if (tHi < tLo) return false;
     const int i0 = static_cast<int>(std::ceil(tLo));
     const int i1 = static_cast<int>(std::floor(tHi));
-    *uF = static_cast<int32_t>(std::lround((u0 + i0 * s.du) * 65536.0)) + 65536;
-    *vF = static_cast<int32_t>(std::lround((v0 + i0 * s.dv) * 65536.0)) + 65536;
+    *uF = static_cast<int32_t>(RoundHalfAway((u0 + i0 * s.du) * 65536.0)) + 65536;
+    *vF = static_cast<int32_t>(RoundHalfAway((v0 + i0 * s.dv) * 65536.0)) + 65536;
     if (i0 > i1) return false;
     *first = i0;
     *last = i1;
