@@ -291,9 +291,11 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     });
             } else if (preview && now - lastPush >= 101) {
                 lastPush = now;
-                laidInBands.Finish();
-                strokes.Finish();
-                SafeUpdatePreview(&dest, RoundI(static_cast<double>(k) / count * 100));
+                // The strokes are all laid only when this push takes a picture.
+                SafeUpdatePreviewPrepared(&dest, RoundI(static_cast<double>(k) / count * 100), [&] {
+                    laidInBands.Finish();
+                    strokes.Finish();
+                });
             }
         }
     }
