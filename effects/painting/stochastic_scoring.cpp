@@ -234,15 +234,136 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
     return score;
 }
 
+
+// The same in 16 lanes, with AVX-512's masks.
+__attribute__((target("avx512f,avx512bw"))) inline bool NearHalf16(__m512d v) {
+    const __m512d frac = _mm512_sub_pd(v, _mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    const __m512d off = _mm512_abs_pd(_mm512_sub_pd(frac, _mm512_set1_pd(0.5)));
+    return _mm512_cmp_pd_mask(off, _mm512_set1_pd(1e-7), _CMP_LT_OQ) != 0;
+}
+
+// EightPositions for the 16 samples from `index` on.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i SixteenPositions(double u0, double du, __m512d start,
+                                                                            __m512d step, __m512d indexLo,
+                                                                            __m512d indexHi, int index) {
+    const __m512d lo = _mm512_add_pd(start, _mm512_mul_pd(indexLo, step));
+    const __m512d hi = _mm512_add_pd(start, _mm512_mul_pd(indexHi, step));
+    if (NearHalf16(lo) || NearHalf16(hi)) [[unlikely]] {
+        alignas(64) int32_t out[16];
+        double v = u0;
+        for (int i = 0; i < index; ++i) v += du;
+        for (int i = 0; i < 16; ++i, v += du) out[i] = RoundI(v);
+        return _mm512_load_si512(out);
+    }
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtpd_epi32(lo)), _mm512_cvtpd_epi32(hi), 1);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Channel16(__m512i px, int shift) {
+    return _mm512_and_si512(_mm512_srli_epi32(px, shift), _mm512_set1_epi32(255));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Div255x16(__m512i v) {
+    return _mm512_srli_epi32(_mm512_mullo_epi32(v, _mm512_set1_epi32(0x8081)), 23);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Distance16(__m512i r, __m512i g, __m512i b, __m512i oR,
+                                                                      __m512i oG, __m512i oB) {
+    return _mm512_add_epi32(_mm512_add_epi32(_mm512_abs_epi32(_mm512_sub_epi32(r, oR)),
+                                             _mm512_abs_epi32(_mm512_sub_epi32(g, oG))),
+                            _mm512_abs_epi32(_mm512_sub_epi32(b, oB)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const StrokeScoring& s) {
+    const int g = s.step, x = s.x, y = s.y, half = s.cell / 2;
+    const int qs = FirstSampled(s.q0, g);
+    const int count = s.q1 >= qs ? (s.q1 - qs) / g + 1 : 0;
+    const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;
+    const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
+    const RowWindow window = WindowFor(s, duq, dvq);
+    const __m512d duV = _mm512_set1_pd(duq), dvV = _mm512_set1_pd(dvq), sixteen = _mm512_set1_pd(16);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i left = _mm512_set1_epi32(s.alphaLeft), top = _mm512_set1_epi32(s.alphaTop);
+    const __m512i widthV = _mm512_set1_epi32(s.alphaWidth), heightV = _mm512_set1_epi32(s.alphaHeight);
+    const __m512i minusOne = _mm512_set1_epi32(-1), zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+    const __m512i nine = _mm512_set1_epi32(9), ten = _mm512_set1_epi32(10), ff = _mm512_set1_epi32(255);
+    const __m512i strokeAlpha = _mm512_set1_epi32(s.strokeAlpha);
+    const __m512i cR = _mm512_set1_epi32(PixR(s.paintColour)), cG = _mm512_set1_epi32(PixG(s.paintColour)),
+                  cB = _mm512_set1_epi32(PixB(s.paintColour));
+    const __m512i sourceStep = _mm512_set1_epi32(sstep), paintStep = _mm512_set1_epi32(pstep);
+    __m512i gain = zero, total = zero, samples = zero;
+    for (int r = FirstSampled(s.r0, g); r <= s.r1; r += g) {
+        const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
+        const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
+        const int dy = r - y;
+        const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
+        const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
+        int first, last;
+        if (!SamplesOnTheMark(window, u0, v0, count, &first, &last)) continue;
+        const __m512d u0V = _mm512_set1_pd(u0), v0V = _mm512_set1_pd(v0);
+        __m512d indexLo = _mm512_setr_pd(first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6,
+                                         first + 7);
+        __m512d indexHi = _mm512_add_pd(indexLo, _mm512_set1_pd(8));
+        for (int at = first; at <= last; at += 16, indexLo = _mm512_add_pd(indexLo, sixteen),
+                 indexHi = _mm512_add_pd(indexHi, sixteen)) {
+            const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(at), lane);
+            const __mmask16 active = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(last + 1), index);
+            const __m512i u = _mm512_sub_epi32(SixteenPositions(u0, duq, u0V, duV, indexLo, indexHi, at), left);
+            const __m512i w = _mm512_sub_epi32(SixteenPositions(v0, dvq, v0V, dvV, indexLo, indexHi, at), top);
+            __mmask16 valid = _mm512_mask_cmpgt_epi32_mask(active, u, minusOne);
+            valid = _mm512_mask_cmpgt_epi32_mask(valid, widthV, u);
+            valid = _mm512_mask_cmpgt_epi32_mask(valid, w, minusOne);
+            valid = _mm512_mask_cmpgt_epi32_mask(valid, heightV, w);
+            const __m512i o = sstep == 1 ? _mm512_maskz_loadu_epi32(active, srow + at)
+                                         : _mm512_mask_i32gather_epi32(zero, active, _mm512_mullo_epi32(index, sourceStep),
+                                                                       srow, 4);
+            if (s.transparency) valid = _mm512_mask_cmpgt_epi32_mask(valid, _mm512_srli_epi32(o, 24), nine);
+            if (valid == 0) continue;
+            const __m512i texel = _mm512_add_epi32(_mm512_mullo_epi32(w, widthV), u);
+            const __m512i ba = _mm512_and_si512(_mm512_mask_i32gather_epi32(zero, valid, texel, s.alpha, 1), ff);
+            const __mmask16 keep = _mm512_mask_cmpgt_epi32_mask(valid, ba, ten);
+            if (keep == 0) continue;
+            const __m512i p = pstep == 1 ? _mm512_maskz_loadu_epi32(keep, prow + at)
+                                         : _mm512_mask_i32gather_epi32(zero, keep, _mm512_mullo_epi32(index, paintStep),
+                                                                       prow, 4);
+            const __m512i a = Div255x16(_mm512_mullo_epi32(ba, strokeAlpha));
+            const __m512i na = _mm512_sub_epi32(ff, a);
+            const __m512i pR = Channel16(p, 16), pG = Channel16(p, 8), pB = Channel16(p, 0);
+            const __m512i oR = Channel16(o, 16), oG = Channel16(o, 8), oB = Channel16(o, 0);
+            const __m512i nR = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(pR, na), _mm512_mullo_epi32(cR, a)));
+            const __m512i nG = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(pG, na), _mm512_mullo_epi32(cG, a)));
+            const __m512i nB = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(pB, na), _mm512_mullo_epi32(cB, a)));
+            const __m512i after = Distance16(nR, nG, nB, oR, oG, oB);
+            const __m512i before = Distance16(pR, pG, pB, oR, oG, oB);
+            gain = _mm512_mask_add_epi32(gain, keep, gain, _mm512_sub_epi32(before, after));
+            total = _mm512_mask_add_epi32(total, keep, total, after);
+            samples = _mm512_mask_add_epi32(samples, keep, samples, one);
+        }
+    }
+    alignas(64) int32_t lanes[3][16];
+    _mm512_store_si512(lanes[0], gain);
+    _mm512_store_si512(lanes[1], total);
+    _mm512_store_si512(lanes[2], samples);
+    StrokeScore score;
+    for (int k = 0; k < 16; ++k) {
+        score.gain += lanes[0][k];
+        score.total += lanes[1][k];
+        score.samples += lanes[2][k];
+    }
+    return score;
+}
+
 } // namespace
 
 #endif
 
-StrokeScore ScoreStroke(const StrokeScoring& s) {
+StrokeScore ScoreStrokeInLanes(const StrokeScoring& s, int lanes) {
 #ifdef TQ_STOCHASTIC_AVX2
-    if (ProcessorHasAvx2()) return ScoreStrokeAvx2(s);
+    if (lanes >= 16 && ProcessorHasAvx512Bw()) return ScoreStrokeAvx512(s);
+    if (lanes >= 8 && ProcessorHasAvx2()) return ScoreStrokeAvx2(s);
 #endif
     return ScoreStrokeOneByOne(s);
 }
+
+StrokeScore ScoreStroke(const StrokeScoring& s) { return ScoreStrokeInLanes(s, 16); }
 
 }  // namespace tq

@@ -39,8 +39,11 @@ struct StrokeScore {
     int64_t samples = 0;
 };
 
-// The estimate, in 8 lanes where the processor has AVX2.
+// The estimate, in 16 lanes where the processor has AVX-512, else in 8 where it has AVX2.
 StrokeScore ScoreStroke(const StrokeScoring& s);
+// The same in at most `lanes` lanes (16, 8, or 1: ScoreStrokeOneByOne), as many as the
+// processor allows.
+StrokeScore ScoreStrokeInLanes(const StrokeScoring& s, int lanes);
 // The same one sample at a time.
 StrokeScore ScoreStrokeOneByOne(const StrokeScoring& s);
 

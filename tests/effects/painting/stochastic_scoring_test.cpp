@@ -1,4 +1,4 @@
-// The stochastic painting's stroke estimate against a plain loop over the samples.
+// The stochastic painting's stroke estimate, in 16, 8 and 1 lanes, against a plain loop over the samples.
 #include "effects/painting/stochastic_scoring.h"
 #include "gfx/image.h"
 #include "gfx/random.h"
@@ -106,7 +106,8 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
         cutMark.alpha = rightCut.data();
         cutMark.alphaLeft = 115;
         cutMark.alphaWidth = kCell - 115;
-        for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s), ScoreStroke(cutMark)}) {
+        for (const StrokeScore& got : {ScoreStrokeInLanes(s, 16), ScoreStrokeInLanes(s, 8), ScoreStrokeOneByOne(s),
+                                       ScoreStrokeInLanes(cutMark, 16), ScoreStrokeInLanes(cutMark, 8)}) {
             EXPECT_EQ(got.gain, expected.gain);
             EXPECT_EQ(got.total, expected.total);
             EXPECT_EQ(got.samples, expected.samples);
@@ -146,7 +147,7 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
         s.r0 = 90;
         s.r1 = 110;
         s.scale = 0.1;
-        for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s)}) {
+        for (const StrokeScore& got : {ScoreStrokeInLanes(s, 16), ScoreStrokeInLanes(s, 8), ScoreStrokeOneByOne(s)}) {
             const StrokeScore expected = Plain(s, source, W, painting, W, 1);
             EXPECT_EQ(got.gain, expected.gain);
             EXPECT_EQ(got.total, expected.total);
@@ -201,8 +202,9 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                     cutMark.alphaTop = top;
                     cutMark.alphaWidth = right - left + 1;
                     cutMark.alphaHeight = bottom - top + 1;
-                    for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s), ScoreStroke(cutMark),
-                                                   ScoreStrokeOneByOne(cutMark)}) {
+                    for (const StrokeScore& got :
+                         {ScoreStrokeInLanes(s, 16), ScoreStrokeInLanes(s, 8), ScoreStrokeOneByOne(s),
+                          ScoreStrokeInLanes(cutMark, 16), ScoreStrokeInLanes(cutMark, 8), ScoreStrokeOneByOne(cutMark)}) {
                         EXPECT_EQ(got.gain, expected.gain) << tag;
                         EXPECT_EQ(got.total, expected.total) << tag;
                         EXPECT_EQ(got.samples, expected.samples) << tag;
