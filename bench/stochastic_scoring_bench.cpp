@@ -3,6 +3,7 @@
 // row and column, with 38 marks cut to their rectangles of texels of 11 and more
 // (about 830 KB in all, as the template sheet's), at random places, marks and turns.
 #include "effects/painting/stochastic_scoring.h"
+#include "core/picture_repository.h"
 #include "gfx/image.h"
 
 #include <benchmark/benchmark.h>
@@ -31,26 +32,36 @@ void BM_StochasticScoringTry(benchmark::State& state) {
         source[i] = tq::MakePix(255, pick(0, 255), pick(0, 255), pick(0, 255));
         painting[i] = tq::MakePix(255, pick(0, 255), pick(0, 255), pick(0, 255));
     }
-    // Elliptic marks of about 150 x 150 texels, each cut to its covered rectangle.
+    // The marks as the effect cuts them: alpha 1 - luminance, each cut to the
+    // rectangle of its texels of 11 and more.
+    if (!tq::Repository()) tq::CreateRepository();
+    const tq::SharedPicture sheetPicture = tq::Repository()->TemplateMatchingBrushes.Get();
+    if (!sheetPicture || sheetPicture->isNull()) {
+        state.SkipWithError("no template sheet");
+        return;
+    }
+    const QImage sheet = sheetPicture->convertToFormat(tq::kPixelFormat);
     std::vector<Mark> marks(kMarks);
     std::vector<uint8_t> alpha;
-    for (Mark& m : marks) {
-        const double a = pick(70, 80), b = pick(60, 75);
+    for (int i = 0; i < kMarks; ++i) {
+        std::vector<uint8_t> cell(static_cast<size_t>(kCell) * kCell, 0);
+        for (int y = 0; y < kCell && (i / 5) * kCell + y < sheet.height(); ++y)
+            for (int x = 0; x < kCell && (i % 5) * kCell + x < sheet.width(); ++x) {
+                const uint32_t p = tq::Unpremultiply(sheet.pixel((i % 5) * kCell + x, (i / 5) * kCell + y));
+                const double lum = (0.299 * tq::PixR(p) + 0.587 * tq::PixG(p) + 0.114 * tq::PixB(p)) / 255.0;
+                cell[static_cast<size_t>(y) * kCell + x] = static_cast<uint8_t>(std::lround(255.0 * (1.0 - lum)));
+            }
         int x0 = kCell, x1 = -1, y0 = kCell, y1 = -1;
-        std::vector<uint8_t> cell(static_cast<size_t>(kCell) * kCell);
         for (int y = 0; y < kCell; ++y)
-            for (int x = 0; x < kCell; ++x) {
-                const double dx = (x - 125) / a, dy = (y - 125) / b;
-                const bool in = dx * dx + dy * dy < 1;
-                cell[static_cast<size_t>(y) * kCell + x] = static_cast<uint8_t>(in ? pick(11, 255) : pick(0, 10));
-                if (in) {
+            for (int x = 0; x < kCell; ++x)
+                if (cell[static_cast<size_t>(y) * kCell + x] >= 11) {
                     x0 = std::min(x0, x);
                     x1 = std::max(x1, x);
                     y0 = std::min(y0, y);
                     y1 = std::max(y1, y);
                 }
-            }
-        m = {alpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        if (x1 < 0) continue;
+        marks[i] = {alpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1};
         for (int y = y0; y <= y1; ++y)
             alpha.insert(alpha.end(), &cell[static_cast<size_t>(y) * kCell + x0], &cell[static_cast<size_t>(y) * kCell + x1 + 1]);
     }
