@@ -20,6 +20,7 @@ constexpr int kCell = 250, kMarks = 38, kSide = 900, kStep = 5;
 struct Mark {
     size_t offset = 0;
     int left = 0, top = 0, width = 0, height = 0;
+    int sumLow = 0, sumHigh = 0, differenceLow = 0, differenceHigh = 0;
 };
 
 void BM_StochasticScoringTry(benchmark::State& state) {
@@ -51,7 +52,7 @@ void BM_StochasticScoringTry(benchmark::State& state) {
                 const double lum = (0.299 * tq::PixR(p) + 0.587 * tq::PixG(p) + 0.114 * tq::PixB(p)) / 255.0;
                 cell[static_cast<size_t>(y) * kCell + x] = static_cast<uint8_t>(std::lround(255.0 * (1.0 - lum)));
             }
-        int x0 = kCell, x1 = -1, y0 = kCell, y1 = -1;
+        int x0 = kCell, x1 = -1, y0 = kCell, y1 = -1, s0 = 2 * kCell, s1 = -1, d0 = kCell, d1 = -kCell;
         for (int y = 0; y < kCell; ++y)
             for (int x = 0; x < kCell; ++x)
                 if (cell[static_cast<size_t>(y) * kCell + x] >= 11) {
@@ -59,9 +60,13 @@ void BM_StochasticScoringTry(benchmark::State& state) {
                     x1 = std::max(x1, x);
                     y0 = std::min(y0, y);
                     y1 = std::max(y1, y);
+                    s0 = std::min(s0, x + y);
+                    s1 = std::max(s1, x + y);
+                    d0 = std::min(d0, x - y);
+                    d1 = std::max(d1, x - y);
                 }
         if (x1 < 0) continue;
-        marks[i] = {alpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        marks[i] = {alpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1, s0, s1, d0, d1};
         for (int y = y0; y <= y1; ++y)
             alpha.insert(alpha.end(), &cell[static_cast<size_t>(y) * kCell + x0], &cell[static_cast<size_t>(y) * kCell + x1 + 1]);
     }
@@ -86,6 +91,10 @@ void BM_StochasticScoringTry(benchmark::State& state) {
         s.alphaTop = m.top;
         s.alphaWidth = m.width;
         s.alphaHeight = m.height;
+        s.sumLow = m.sumLow;
+        s.sumHigh = m.sumHigh;
+        s.differenceLow = m.differenceLow;
+        s.differenceHigh = m.differenceHigh;
         s.strokeAlpha = 128;
         s.paintColour = source[static_cast<size_t>(y / kStep) * lattice + x / kStep];
         s.x = x;

@@ -98,12 +98,15 @@ __attribute__((target("avx2"))) inline __m256i EightPositions(double u0, double 
 }
 
 // The samples first..last of a row (first <= last within 0..count - 1) whose mark
-// positions, start + i * step both ways, may round into the mark's rectangle: the
-// others are left out by the plain loop too. A sample more each way for safety (the
-// bounds are found with the steps' reciprocals, a rounding away from the quotients).
+// positions, start + i * step both ways, may round into the mark's rectangle and
+// within the bounds of column + row and column - row of its texels of 11 and more:
+// the others are left out by the plain loop too. A sample more each way for safety
+// (the bounds are found with the steps' reciprocals, a rounding away from the
+// quotients).
 struct RowWindow {
     double uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;  // the rectangle with its margins
-    double uInv = 0, vInv = 0;                        // 1 / step, or 0 for a step of (nearly) 0
+    double sLow = 0, sHigh = 0, dLow = 0, dHigh = 0;  // u + v and u - v with their margins
+    double uInv = 0, vInv = 0, sInv = 0, dInv = 0;    // 1 / step, or 0 for a step of (nearly) 0
 };
 
 RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
@@ -112,8 +115,14 @@ RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
     w.uHigh = s.alphaLeft + s.alphaWidth + 0.5;
     w.vLow = s.alphaTop - 1.5;
     w.vHigh = s.alphaTop + s.alphaHeight + 0.5;
+    w.sLow = s.sumLow - 1.5;
+    w.sHigh = s.sumHigh + 1.5;
+    w.dLow = s.differenceLow - 1.5;
+    w.dHigh = s.differenceHigh + 1.5;
     w.uInv = std::abs(du) < 1e-12 ? 0 : 1 / du;
     w.vInv = std::abs(dv) < 1e-12 ? 0 : 1 / dv;
+    w.sInv = std::abs(du + dv) < 1e-12 ? 0 : 1 / (du + dv);
+    w.dInv = std::abs(du - dv) < 1e-12 ? 0 : 1 / (du - dv);
     return w;
 }
 
@@ -132,6 +141,8 @@ inline bool SamplesOnTheMark(const RowWindow& w, double u0, double v0, int count
     double tLo = 0, tHi = count - 1;
     NarrowBy(u0, w.uInv, w.uLow, w.uHigh, tLo, tHi);
     NarrowBy(v0, w.vInv, w.vLow, w.vHigh, tLo, tHi);
+    NarrowBy(u0 + v0, w.sInv, w.sLow, w.sHigh, tLo, tHi);
+    NarrowBy(u0 - v0, w.dInv, w.dLow, w.dHigh, tLo, tHi);
     if (tHi < tLo) return false;
     *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
     *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);

@@ -25,6 +25,9 @@ struct StrokeScoring {
     const uint8_t* alpha = nullptr;
     int cell = 250;
     int alphaLeft = 0, alphaTop = 0, alphaWidth = 250, alphaHeight = 250;
+    // The least and greatest column + row and column - row (in the whole cell) of the
+    // texels of 11 and more: a row's samples are cut to where they may meet those too.
+    int sumLow = -1000000, sumHigh = 1000000, differenceLow = -1000000, differenceHigh = 1000000;
     int strokeAlpha = 255;
     uint32_t paintColour = 0;  // unpremultiplied
     int x = 0, y = 0;          // the stroke's centre

@@ -114,7 +114,9 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
         }
     }
     // The same mark cut to the rectangle of its texels of 11 and more.
+    // With the bounds of column + row and column - row of those texels too.
     int left = kCell, right = -1, top = kCell, bottom = -1;
+    int sumLow = 2 * kCell, sumHigh = -1, differenceLow = kCell, differenceHigh = -kCell;
     for (int y = 0; y < kCell; ++y)
         for (int x = 0; x < kCell; ++x)
             if (mark[y * kCell + x] >= 11) {
@@ -122,6 +124,10 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                 right = std::max(right, x);
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
+                sumLow = std::min(sumLow, x + y);
+                sumHigh = std::max(sumHigh, x + y);
+                differenceLow = std::min(differenceLow, x - y);
+                differenceHigh = std::max(differenceHigh, x - y);
             }
     std::vector<uint8_t> cut;
     for (int y = top; y <= bottom; ++y) cut.insert(cut.end(), &mark[y * kCell + left], &mark[y * kCell + right + 1]);
@@ -202,6 +208,10 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                     cutMark.alphaTop = top;
                     cutMark.alphaWidth = right - left + 1;
                     cutMark.alphaHeight = bottom - top + 1;
+                    cutMark.sumLow = sumLow;
+                    cutMark.sumHigh = sumHigh;
+                    cutMark.differenceLow = differenceLow;
+                    cutMark.differenceHigh = differenceHigh;
                     for (const StrokeScore& got :
                          {ScoreStrokeInLanes(s, 16), ScoreStrokeInLanes(s, 8), ScoreStrokeOneByOne(s),
                           ScoreStrokeInLanes(cutMark, 16), ScoreStrokeInLanes(cutMark, 8), ScoreStrokeOneByOne(cutMark)}) {
