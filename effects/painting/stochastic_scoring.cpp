@@ -126,6 +126,22 @@ RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
     return w;
 }
 
+// The rows that may have samples on the mark: the rectangle's corners (with their
+// margins) turned back into pixels give its rows, a pixel more each way. Rows outside
+// have none (the row windows would come out empty).
+void RowsOnTheMark(const StrokeScoring& s, const RowWindow& w, int* rowLo, int* rowHi) {
+    const double half = s.cell / 2;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const double u : {w.uLow, w.uHigh})
+        for (const double v : {w.vLow, w.vHigh}) {
+            const double dy = (-s.sn * (u - half) + s.cs * (v - half)) / s.scale;
+            lo = std::min(lo, dy);
+            hi = std::max(hi, dy);
+        }
+    *rowLo = std::max(s.r0, s.y + static_cast<int>(std::floor(std::max(lo, -1e6))) - 1);
+    *rowHi = std::min(s.r1, s.y + static_cast<int>(std::ceil(std::min(hi, 1e6))) + 1);
+}
+
 inline void NarrowBy(double a, double inv, double low, double high, double& tLo, double& tHi) {
     if (inv == 0) {
         if (a <= low || a >= high) tHi = -1;
@@ -165,6 +181,8 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
     const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;
     const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
     const RowWindow window = WindowFor(s, duq, dvq);
+    int rowLo, rowHi;
+    RowsOnTheMark(s, window, &rowLo, &rowHi);
     const __m256d duV = _mm256_set1_pd(duq), dvV = _mm256_set1_pd(dvq), eight = _mm256_set1_pd(8);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i left = _mm256_set1_epi32(s.alphaLeft), top = _mm256_set1_epi32(s.alphaTop);
@@ -176,7 +194,7 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
                   cB = _mm256_set1_epi32(PixB(s.paintColour));
     const __m256i sourceStep = _mm256_set1_epi32(sstep), paintStep = _mm256_set1_epi32(pstep);
     __m256i gain = _mm256_setzero_si256(), total = _mm256_setzero_si256(), samples = _mm256_setzero_si256();
-    for (int r = FirstSampled(s.r0, g); r <= s.r1; r += g) {
+    for (int r = FirstSampled(rowLo, g); r <= rowHi; r += g) {
         const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
         const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
         const int dy = r - y;
@@ -291,6 +309,8 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
     const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;
     const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
     const RowWindow window = WindowFor(s, duq, dvq);
+    int rowLo, rowHi;
+    RowsOnTheMark(s, window, &rowLo, &rowHi);
     const __m512d duV = _mm512_set1_pd(duq), dvV = _mm512_set1_pd(dvq), sixteen = _mm512_set1_pd(16);
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i left = _mm512_set1_epi32(s.alphaLeft), top = _mm512_set1_epi32(s.alphaTop);
@@ -302,7 +322,7 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
                   cB = _mm512_set1_epi32(PixB(s.paintColour));
     const __m512i sourceStep = _mm512_set1_epi32(sstep), paintStep = _mm512_set1_epi32(pstep);
     __m512i gain = zero, total = zero, samples = zero;
-    for (int r = FirstSampled(s.r0, g); r <= s.r1; r += g) {
+    for (int r = FirstSampled(rowLo, g); r <= rowHi; r += g) {
         const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
         const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
         const int dy = r - y;

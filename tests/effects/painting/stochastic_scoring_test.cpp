@@ -133,6 +133,16 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
     for (int y = top; y <= bottom; ++y) cut.insert(cut.end(), &mark[y * kCell + left], &mark[y * kCell + right + 1]);
     cut.resize(cut.size() + 4);
     ASSERT_LT(cut.size(), mark.size() * 3 / 4);
+    // A mark off the cell's centre (its upper right corner only), cut the same way: the
+    // rows and samples that can meet it lie on one side of the stroke's centre.
+    std::vector<uint8_t> corner = mark;
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x)
+            if (x < 150 || y > 100) corner[y * kCell + x] = static_cast<uint8_t>(r.Next(11));
+            else corner[y * kCell + x] = static_cast<uint8_t>(11 + r.Next(245));
+    std::vector<uint8_t> cornerCut;
+    for (int y = 0; y <= 100; ++y) cornerCut.insert(cornerCut.end(), &corner[y * kCell + 150], &corner[y * kCell + kCell]);
+    cornerCut.resize(cornerCut.size() + 4);
     int compared = 0;
     {
         // Scaled by 0.1 from 60 columns left of the centre, the running sum of the
@@ -220,6 +230,26 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                         EXPECT_EQ(got.samples, expected.samples) << tag;
                     }
                     compared += expected.samples > 0;
+                    StrokeScoring cornerWhole = s;
+                    cornerWhole.alpha = corner.data();
+                    StrokeScoring cornerMark = cornerWhole;
+                    cornerMark.alpha = cornerCut.data();
+                    cornerMark.alphaLeft = 150;
+                    cornerMark.alphaTop = 0;
+                    cornerMark.alphaWidth = kCell - 150;
+                    cornerMark.alphaHeight = 101;
+                    cornerMark.sumLow = 150;
+                    cornerMark.sumHigh = kCell - 1 + 100;
+                    cornerMark.differenceLow = 150 - 100;
+                    cornerMark.differenceHigh = kCell - 1;
+                    const StrokeScore cornerExpected = Plain(cornerWhole, source, W, painting, W, 1);
+                    for (const StrokeScore& got : {ScoreStrokeInLanes(cornerMark, 16), ScoreStrokeInLanes(cornerMark, 8),
+                                                   ScoreStrokeOneByOne(cornerMark)}) {
+                        EXPECT_EQ(got.gain, cornerExpected.gain) << tag << " corner";
+                        EXPECT_EQ(got.total, cornerExpected.total) << tag << " corner";
+                        EXPECT_EQ(got.samples, cornerExpected.samples) << tag << " corner";
+                    }
+                    compared += cornerExpected.samples > 0;
                 }
     EXPECT_GT(compared, 300);
 }
