@@ -246,6 +246,21 @@ PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, doubl
     s.cy = cy;
     s.colour = colour;
     s.box = box;
+    s.firstRow = box.top();
+    s.lastRow = box.bottom();
+    if (s.clipped) {
+        // The rows the covered texels (a texel and a half more each way, as the runs are
+        // cut) reach: their rectangle's corners turned back into pixels, a row more each way.
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const double u : {s.covered.left() - 1.5, s.covered.right() + 1.5})
+            for (const double v : {s.covered.top() - 1.5, s.covered.bottom() + 1.5}) {
+                const double dy = s.sn * ((u + 0.5) / s.k - s.half) + s.cs * ((v + 0.5) / s.k - s.half);
+                lo = std::min(lo, dy);
+                hi = std::max(hi, dy);
+            }
+        s.firstRow = std::max(box.top(), static_cast<int>(std::floor(std::clamp(cy - 0.5 + lo, -1e9, 1e9))) - 1);
+        s.lastRow = std::min(box.bottom(), static_cast<int>(std::ceil(std::clamp(cy - 0.5 + hi, -1e9, 1e9))) + 1);
+    }
     return s;
 }
 
@@ -299,7 +314,7 @@ namespace {
 
 void LayRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi, RunPainter paintRun) {
     if (!s.texels) return;
-    const int y0 = std::max(s.box.top(), rowLo), y1 = std::min(s.box.bottom(), rowHi);
+    const int y0 = std::max(s.firstRow, rowLo), y1 = std::min(s.lastRow, rowHi);
     for (int y = y0; y <= y1; ++y) {
         int i0, i1;
         int32_t uF, vF;
@@ -328,7 +343,7 @@ void PaintPreparedStampLattice(uint32_t* points, int pointsPerRow, int lattice, 
     wide.duF = s.duF * lattice;
     wide.dvF = s.dvF * lattice;
     const int x0 = s.box.left();
-    for (int y = s.box.top() + (lattice - s.box.top() % lattice) % lattice; y <= s.box.bottom(); y += lattice) {
+    for (int y = s.firstRow + (lattice - s.firstRow % lattice) % lattice; y <= s.lastRow; y += lattice) {
         int i0, i1;
         int32_t uF, vF;
         if (!RowRun(s, y, &i0, &i1, &uF, &vF)) continue;
@@ -385,7 +400,7 @@ void StampRowBands::Launch() {
 void StampRowBands::Lay(const RowWriter& rows, int height, const std::vector<PreparedStamp>& stamps) {
     ParallelForBands(0, height, kBandRows, [&](int lo, int hi) {
         for (const PreparedStamp& s : stamps)
-            if (s.box.top() < hi && s.box.bottom() >= lo) PaintPreparedStampRows(rows, s, lo, hi - 1);
+            if (s.firstRow < hi && s.lastRow >= lo) PaintPreparedStampRows(rows, s, lo, hi - 1);
     });
 }
 

@@ -28,6 +28,8 @@ struct PreparedStamp {
     // (without the border): a row's run is cut to where it meets them.
     bool clipped = false;
     QRect covered;
+    // The rows of the box a run can have pixels on (all of them unless `clipped`).
+    int firstRow = 0, lastRow = -1;
 };
 
 // For each of the brush's copies (full size and halves), the rectangle of its
