@@ -1,6 +1,7 @@
 #include "effects/painting/stamp_row_bands.h"
 
 #include "gfx/processor_features.h"
+#include "gfx/rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,11 +114,80 @@ __attribute__((target("avx2"))) void PaintRunAvx2(uint32_t* row, const PreparedS
     }
 }
 
+
+// x / 255 for 0 <= x <= 65535, in 16 lanes.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Div255x16(__m512i v) {
+    return _mm512_srli_epi32(_mm512_mullo_epi32(v, _mm512_set1_epi32(0x8081)), 23);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i OverChannel16(__m512i s, __m512i d, __m512i k) {
+    const __m512i ff = _mm512_set1_epi32(255);
+    const __m512i v = _mm512_mullo_epi32(_mm512_and_si512(d, ff), k);
+    return _mm512_and_si512(_mm512_add_epi32(s, _mm512_srli_epi32(_mm512_add_epi32(v, _mm512_srli_epi32(v, 7)), 8)), ff);
+}
+
+// PaintRunAvx2 16 pixels at a time, with AVX-512's masks.
+__attribute__((target("avx512f,avx512bw"))) void PaintRunAvx512(uint32_t* row, const PreparedStamp& s, int i0, int i1,
+                                                              int32_t uF, int32_t vF) {
+    const int ms = s.texelSide, pitch = s.pitch;
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i duF16 = _mm512_set1_epi32(s.duF * 16), dvF16 = _mm512_set1_epi32(s.dvF * 16);
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(uF), _mm512_mullo_epi32(lane, _mm512_set1_epi32(s.duF)));
+    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(vF), _mm512_mullo_epi32(lane, _mm512_set1_epi32(s.dvF)));
+    const __m512i minusOne = _mm512_set1_epi32(-1), edge = _mm512_set1_epi32(ms + 1);
+    const __m512i ff = _mm512_set1_epi32(255), n256 = _mm512_set1_epi32(256), pitchV = _mm512_set1_epi32(pitch);
+    const __m512i scale = _mm512_set1_epi32(static_cast<int>(s.alphaScale));
+    const __m512i roundBit = _mm512_set1_epi64(1ll << 31), r127 = _mm512_set1_epi32(127);
+    const __m512i cA = _mm512_set1_epi32(PixA(s.colour)), cR = _mm512_set1_epi32(PixR(s.colour)),
+                  cG = _mm512_set1_epi32(PixG(s.colour)), cB = _mm512_set1_epi32(PixB(s.colour));
+    const __m512i zero = _mm512_setzero_si512();
+    const uint8_t* below = s.texels + pitch - 2;  // bytes 2 and 3: t[pitch], t[pitch + 1]
+    for (int i = i0; i <= i1; i += 16, u = _mm512_add_epi32(u, duF16), v = _mm512_add_epi32(v, dvF16)) {
+        const __mmask16 active = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(i1 - i + 1), lane);
+        const __m512i iu = _mm512_srai_epi32(u, 16), iv = _mm512_srai_epi32(v, 16);
+        __mmask16 inside = _mm512_mask_cmpgt_epi32_mask(active, iu, minusOne);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, edge, iu);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, iv, minusOne);
+        inside = _mm512_mask_cmpgt_epi32_mask(inside, edge, iv);
+        if (inside == 0) continue;
+        const __m512i fu = _mm512_and_si512(_mm512_srli_epi32(u, 8), ff), fv = _mm512_and_si512(_mm512_srli_epi32(v, 8), ff);
+        const __m512i t = _mm512_add_epi32(_mm512_mullo_epi32(iv, pitchV), iu);
+        const __m512i up = _mm512_mask_i32gather_epi32(zero, inside, t, s.texels, 1);
+        const __m512i down = _mm512_mask_i32gather_epi32(zero, inside, t, below, 1);
+        const __m512i nfu = _mm512_sub_epi32(n256, fu), nfv = _mm512_sub_epi32(n256, fv);
+        const __m512i top = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(up, ff), nfu),
+                                             _mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(up, 8), ff), fu));
+        const __m512i bottom = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(down, 16), ff), nfu),
+                                                _mm512_mullo_epi32(_mm512_srli_epi32(down, 24), fu));
+        const __m512i cov = _mm512_add_epi32(_mm512_mullo_epi32(top, nfv), _mm512_mullo_epi32(bottom, fv));
+        // (cov * scale + 2^31) >> 32 in 64-bit lanes, even and odd.
+        const __m512i even = _mm512_srli_epi64(_mm512_add_epi64(_mm512_mul_epu32(cov, scale), roundBit), 32);
+        const __m512i odd = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(cov, 32), scale), roundBit);
+        const __m512i a = _mm512_mask_blend_epi32(0xAAAA, even, odd);  // odd's high half is the odd lane's result
+        const __mmask16 painted = _mm512_test_epi32_mask(a, a);
+        if (painted == 0) continue;
+        const __m512i sA = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(cA, a), r127));
+        const __m512i sR = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(cR, a), r127));
+        const __m512i sG = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(cG, a), r127));
+        const __m512i sB = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(cB, a), r127));
+        const __m512i d = _mm512_maskz_loadu_epi32(active, row + i);
+        const __m512i k = _mm512_sub_epi32(ff, sA);
+        const __m512i out = _mm512_or_si512(
+            _mm512_or_si512(_mm512_slli_epi32(OverChannel16(sA, _mm512_srli_epi32(d, 24), k), 24),
+                            _mm512_slli_epi32(OverChannel16(sR, _mm512_srli_epi32(d, 16), k), 16)),
+            _mm512_or_si512(_mm512_slli_epi32(OverChannel16(sG, _mm512_srli_epi32(d, 8), k), 8),
+                            OverChannel16(sB, d, k)));
+        _mm512_mask_storeu_epi32(row + i, active, out);
+    }
+}
+
 #endif
 
-RunPainter ChooseRunPainter() {
+// The run painter of at most `lanes` lanes (16, 8, or 1) the processor allows.
+RunPainter RunPainterFor(int lanes) {
 #ifdef TQ_STAMP_ROWS_AVX2
-    if (ProcessorHasAvx2()) return PaintRunAvx2;
+    if (lanes >= 16 && ProcessorHasAvx512Bw()) return PaintRunAvx512;
+    if (lanes >= 8 && ProcessorHasAvx2()) return PaintRunAvx2;
 #endif
     return PaintRunOneByOne;
 }
@@ -167,15 +237,30 @@ PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, doubl
     s.half = size / 2.0;
     s.cs = std::cos(angle);
     s.sn = std::sin(angle);
-    s.alphaScale = static_cast<uint32_t>(std::lround(std::min(1.0, opacity) * 65536.0));
+    s.alphaScale = static_cast<uint32_t>(RoundHalfAway(std::min(1.0, opacity) * 65536.0));
     s.du = s.cs * s.k;
     s.dv = -s.sn * s.k;
-    s.duF = static_cast<int32_t>(std::lround(s.du * 65536.0));
-    s.dvF = static_cast<int32_t>(std::lround(s.dv * 65536.0));
+    s.duF = static_cast<int32_t>(RoundHalfAway(s.du * 65536.0));
+    s.dvF = static_cast<int32_t>(RoundHalfAway(s.dv * 65536.0));
     s.cx = cx;
     s.cy = cy;
     s.colour = colour;
     s.box = box;
+    s.firstRow = box.top();
+    s.lastRow = box.bottom();
+    if (s.clipped) {
+        // The rows the covered texels (a texel and a half more each way, as the runs are
+        // cut) reach: their rectangle's corners turned back into pixels, a row more each way.
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const double u : {s.covered.left() - 1.5, s.covered.right() + 1.5})
+            for (const double v : {s.covered.top() - 1.5, s.covered.bottom() + 1.5}) {
+                const double dy = s.sn * ((u + 0.5) / s.k - s.half) + s.cs * ((v + 0.5) / s.k - s.half);
+                lo = std::min(lo, dy);
+                hi = std::max(hi, dy);
+            }
+        s.firstRow = std::max(box.top(), static_cast<int>(std::floor(std::clamp(cy - 0.5 + lo, -1e9, 1e9))) - 1);
+        s.lastRow = std::min(box.bottom(), static_cast<int>(std::ceil(std::clamp(cy - 0.5 + hi, -1e9, 1e9))) + 1);
+    }
     return s;
 }
 
@@ -200,8 +285,8 @@ bool RowRun(const PreparedStamp& s, int y, int* first, int* last, int32_t* uF, i
     if (tHi < tLo) return false;
     const int i0 = static_cast<int>(std::ceil(tLo));
     const int i1 = static_cast<int>(std::floor(tHi));
-    *uF = static_cast<int32_t>(std::lround((u0 + i0 * s.du) * 65536.0)) + 65536;
-    *vF = static_cast<int32_t>(std::lround((v0 + i0 * s.dv) * 65536.0)) + 65536;
+    *uF = static_cast<int32_t>(RoundHalfAway((u0 + i0 * s.du) * 65536.0)) + 65536;
+    *vF = static_cast<int32_t>(RoundHalfAway((v0 + i0 * s.dv) * 65536.0)) + 65536;
     if (i0 > i1) return false;
     *first = i0;
     *last = i1;
@@ -225,10 +310,11 @@ bool RowRun(const PreparedStamp& s, int y, int* first, int* last, int32_t* uF, i
 
 } // namespace
 
-void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi) {
+namespace {
+
+void LayRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi, RunPainter paintRun) {
     if (!s.texels) return;
-    static const RunPainter paintRun = ChooseRunPainter();
-    const int y0 = std::max(s.box.top(), rowLo), y1 = std::min(s.box.bottom(), rowHi);
+    const int y0 = std::max(s.firstRow, rowLo), y1 = std::min(s.lastRow, rowHi);
     for (int y = y0; y <= y1; ++y) {
         int i0, i1;
         int32_t uF, vF;
@@ -236,16 +322,28 @@ void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& s, int r
     }
 }
 
+} // namespace
+
+void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi) {
+    static const RunPainter widest = RunPainterFor(16);
+    LayRows(rows, s, rowLo, rowHi, widest);
+}
+
+void PaintPreparedStampRowsInLanes(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi, int lanes) {
+    LayRows(rows, s, rowLo, rowHi, RunPainterFor(lanes));
+}
+
 void PaintPreparedStampLattice(uint32_t* points, int pointsPerRow, int lattice, const PreparedStamp& s) {
     if (!s.texels) return;
-    static const RunPainter paintRun = ChooseRunPainter();
+    // A lattice row's run has a few dozen points at most: 8 lanes suit it best.
+    static const RunPainter paintRun = RunPainterFor(8);
     lattice = std::max(1, lattice);
     // The run painter steps one lattice point, `lattice` pixels, at a time.
     PreparedStamp wide = s;
     wide.duF = s.duF * lattice;
     wide.dvF = s.dvF * lattice;
     const int x0 = s.box.left();
-    for (int y = s.box.top() + (lattice - s.box.top() % lattice) % lattice; y <= s.box.bottom(); y += lattice) {
+    for (int y = s.firstRow + (lattice - s.firstRow % lattice) % lattice; y <= s.lastRow; y += lattice) {
         int i0, i1;
         int32_t uF, vF;
         if (!RowRun(s, y, &i0, &i1, &uF, &vF)) continue;
@@ -302,7 +400,7 @@ void StampRowBands::Launch() {
 void StampRowBands::Lay(const RowWriter& rows, int height, const std::vector<PreparedStamp>& stamps) {
     ParallelForBands(0, height, kBandRows, [&](int lo, int hi) {
         for (const PreparedStamp& s : stamps)
-            if (s.box.top() < hi && s.box.bottom() >= lo) PaintPreparedStampRows(rows, s, lo, hi - 1);
+            if (s.firstRow < hi && s.lastRow >= lo) PaintPreparedStampRows(rows, s, lo, hi - 1);
     });
 }
 

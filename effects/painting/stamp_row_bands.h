@@ -28,6 +28,8 @@ struct PreparedStamp {
     // (without the border): a row's run is cut to where it meets them.
     bool clipped = false;
     QRect covered;
+    // The rows of the box a run can have pixels on (all of them unless `clipped`).
+    int firstRow = 0, lastRow = -1;
 };
 
 // For each of the brush's copies (full size and halves), the rectangle of its
@@ -41,8 +43,11 @@ PreparedStamp PrepareStamp(int width, int height, const BrushStamp& stamp, doubl
                            double size, double opacity, uint32_t colour,
                            const std::vector<QRect>* covered = nullptr);
 
-// Lays the stamp over the rows rowLo..rowHi (inclusive) only.
+// Lays the stamp over the rows rowLo..rowHi (inclusive) only, 16 pixels at a time
+// where the processor has AVX-512, else 8 where it has AVX2.
 void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& stamp, int rowLo, int rowHi);
+// The same at most `lanes` pixels at a time (16, 8 or 1), as many as the processor allows.
+void PaintPreparedStampRowsInLanes(const RowWriter& rows, const PreparedStamp& stamp, int rowLo, int rowHi, int lanes);
 // Lays it as PaintStampOverLattice does: at the pixels whose x and y are multiples of
 // `lattice` only, the point (x, y) being points[(y / lattice) * pointsPerRow + x / lattice].
 void PaintPreparedStampLattice(uint32_t* points, int pointsPerRow, int lattice, const PreparedStamp& stamp);

@@ -160,15 +160,18 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
     // For the scoring, each mark's alpha within the rectangle of its texels of 11 and
     // more (the scoring leaves out the others), one after another, with a few
     // readable bytes after the last: a third of the whole marks, it stays in cache.
+    // The bounds of column + row and column - row of those texels cut the rows further.
     struct ScoringMark {
         size_t offset = 0;
         int left = 0, top = 0, width = 0, height = 0;
+        int sumLow = 0, sumHigh = 0, differenceLow = 0, differenceHigh = 0;
     };
     std::vector<ScoringMark> scoringMarks(kMarks);
     std::vector<uint8_t> scoringAlpha;
     for (int i = 0; i < kMarks; ++i) {
         const uint8_t* a = marks[i].alpha.data();
         int x0 = kCell, x1 = -1, y0 = kCell, y1 = -1;
+        int s0 = 2 * kCell, s1 = -1, d0 = kCell, d1 = -kCell;
         for (int yy = 0; yy < kCell; ++yy)
             for (int xx = 0; xx < kCell; ++xx)
                 if (a[yy * kCell + xx] >= 11) {
@@ -176,11 +179,15 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     x1 = std::max(x1, xx);
                     y0 = std::min(y0, yy);
                     y1 = std::max(y1, yy);
+                    s0 = std::min(s0, xx + yy);
+                    s1 = std::max(s1, xx + yy);
+                    d0 = std::min(d0, xx - yy);
+                    d1 = std::max(d1, xx - yy);
                 }
         ScoringMark& m = scoringMarks[i];
         m.offset = scoringAlpha.size();
         if (x1 < 0) continue;
-        m = {scoringAlpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        m = {scoringAlpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1, s0, s1, d0, d1};
         for (int yy = y0; yy <= y1; ++yy) scoringAlpha.insert(scoringAlpha.end(), a + yy * kCell + x0, a + yy * kCell + x1 + 1);
     }
     scoringAlpha.resize(scoringAlpha.size() + 4, 0);
@@ -257,6 +264,10 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 scoring.alphaTop = m.top;
                 scoring.alphaWidth = m.width;
                 scoring.alphaHeight = m.height;
+                scoring.sumLow = m.sumLow;
+                scoring.sumHigh = m.sumHigh;
+                scoring.differenceLow = m.differenceLow;
+                scoring.differenceHigh = m.differenceHigh;
                 const StrokeScore score = ScoreStroke(scoring);
                 gain = score.gain;
                 const int64_t total = score.total, n = score.samples;
@@ -291,9 +302,11 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     });
             } else if (preview && now - lastPush >= 101) {
                 lastPush = now;
-                laidInBands.Finish();
-                strokes.Finish();
-                SafeUpdatePreview(&dest, RoundI(static_cast<double>(k) / count * 100));
+                // The strokes are all laid only when this push takes a picture.
+                SafeUpdatePreviewPrepared(&dest, RoundI(static_cast<double>(k) / count * 100), [&] {
+                    laidInBands.Finish();
+                    strokes.Finish();
+                });
             }
         }
     }

@@ -1,6 +1,5 @@
 #include "effects/painting/stochastic_scoring.h"
 
-#include "effects/painting/brush_stamps.h"
 #include "gfx/image.h"
 #include "gfx/processor_features.h"
 #include "gfx/rounding.h"
@@ -24,9 +23,6 @@ inline int Rgb(uint32_t a, uint32_t b) {
 }
 
 int FirstSampled(int v, int g) { return v + (g - v % g) % g; }
-
-// The longest sampled row: a box of at most 2 * ceil(250 / 2 * 1.414) + 1 pixels.
-constexpr int kMaxRowSamples = 512;
 
 } // namespace
 
@@ -75,40 +71,94 @@ StrokeScore ScoreStrokeOneByOne(const StrokeScoring& s) {
 
 namespace {
 
-// The mark positions of a row's samples: the sums of the plain loop (one step added
-// per sample) rounded. They are worked out as start + i * step, which differs from
-// the running sum by far less than 1e-7; a row with a position that close to a half
-// takes the running sum itself.
-__attribute__((target("avx2"))) void RowPositions(double u0, double du, int first, int count, int32_t* out) {
-    const __m256d step = _mm256_set1_pd(du), start = _mm256_set1_pd(u0);
-    const __m256d halfV = _mm256_set1_pd(0.5), margin = _mm256_set1_pd(1e-7);
-    const __m256d signBit = _mm256_set1_pd(-0.0);
-    __m256d index = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
-    const __m256d four = _mm256_set1_pd(4);
-    bool nearHalf = false;
-    for (int i = 0; i < count; i += 4) {
-        const __m256d v = _mm256_add_pd(start, _mm256_mul_pd(index, step));
-        const __m256d frac = _mm256_sub_pd(v, _mm256_floor_pd(v));
-        const __m256d off = _mm256_andnot_pd(signBit, _mm256_sub_pd(frac, halfV));
-        nearHalf |= _mm256_movemask_pd(_mm256_cmp_pd(off, margin, _CMP_LT_OQ)) != 0;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvtpd_epi32(v));
-        index = _mm256_add_pd(index, four);
-    }
-    if (nearHalf) {
+// Whether a lane lies within 1e-7 of a half.
+__attribute__((target("avx2"))) inline bool NearHalf(__m256d v) {
+    const __m256d frac = _mm256_sub_pd(v, _mm256_floor_pd(v));
+    const __m256d off = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(frac, _mm256_set1_pd(0.5)));
+    return _mm256_movemask_pd(_mm256_cmp_pd(off, _mm256_set1_pd(1e-7), _CMP_LT_OQ)) != 0;
+}
+
+// The mark positions of the 8 samples from `index` on (index, index + 1, ... as
+// doubles in indexLo, indexHi) of a row starting at u0 and stepping du: the sums of
+// the plain loop (one step added per sample) rounded. They are worked out as
+// start + i * step, which differs from the running sum by far less than 1e-7; where
+// a position comes that close to a half, the 8 take the running sum itself.
+__attribute__((target("avx2"))) inline __m256i EightPositions(double u0, double du, __m256d start, __m256d step,
+                                                              __m256d indexLo, __m256d indexHi, int index) {
+    const __m256d lo = _mm256_add_pd(start, _mm256_mul_pd(indexLo, step));
+    const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(indexHi, step));
+    if (NearHalf(lo) || NearHalf(hi)) [[unlikely]] {
+        alignas(32) int32_t out[8];
         double v = u0;
-        for (int i = 0; i < first; ++i) v += du;
-        for (int i = 0; i < count; ++i, v += du) out[i] = RoundI(v);
+        for (int i = 0; i < index; ++i) v += du;
+        for (int i = 0; i < 8; ++i, v += du) out[i] = RoundI(v);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
     }
+    return _mm256_set_m128i(_mm256_cvtpd_epi32(hi), _mm256_cvtpd_epi32(lo));
 }
 
 // The samples first..last of a row (first <= last within 0..count - 1) whose mark
-// positions, start + i * step both ways, may round into the mark's rectangle: the
-// others are left out by the plain loop too. A sample more each way for safety.
-bool SamplesOnTheMark(const StrokeScoring& s, double u0, double du, double v0, double dv, int count, int* first,
-                      int* last) {
+// positions, start + i * step both ways, may round into the mark's rectangle and
+// within the bounds of column + row and column - row of its texels of 11 and more:
+// the others are left out by the plain loop too. A sample more each way for safety
+// (the bounds are found with the steps' reciprocals, a rounding away from the
+// quotients).
+struct RowWindow {
+    double uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;  // the rectangle with its margins
+    double sLow = 0, sHigh = 0, dLow = 0, dHigh = 0;  // u + v and u - v with their margins
+    double uInv = 0, vInv = 0, sInv = 0, dInv = 0;    // 1 / step, or 0 for a step of (nearly) 0
+};
+
+RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
+    RowWindow w;
+    w.uLow = s.alphaLeft - 1.5;
+    w.uHigh = s.alphaLeft + s.alphaWidth + 0.5;
+    w.vLow = s.alphaTop - 1.5;
+    w.vHigh = s.alphaTop + s.alphaHeight + 0.5;
+    w.sLow = s.sumLow - 1.5;
+    w.sHigh = s.sumHigh + 1.5;
+    w.dLow = s.differenceLow - 1.5;
+    w.dHigh = s.differenceHigh + 1.5;
+    w.uInv = std::abs(du) < 1e-12 ? 0 : 1 / du;
+    w.vInv = std::abs(dv) < 1e-12 ? 0 : 1 / dv;
+    w.sInv = std::abs(du + dv) < 1e-12 ? 0 : 1 / (du + dv);
+    w.dInv = std::abs(du - dv) < 1e-12 ? 0 : 1 / (du - dv);
+    return w;
+}
+
+// The rows that may have samples on the mark: the rectangle's corners (with their
+// margins) turned back into pixels give its rows, a pixel more each way. Rows outside
+// have none (the row windows would come out empty).
+void RowsOnTheMark(const StrokeScoring& s, const RowWindow& w, int* rowLo, int* rowHi) {
+    const double half = s.cell / 2;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const double u : {w.uLow, w.uHigh})
+        for (const double v : {w.vLow, w.vHigh}) {
+            const double dy = (-s.sn * (u - half) + s.cs * (v - half)) / s.scale;
+            lo = std::min(lo, dy);
+            hi = std::max(hi, dy);
+        }
+    *rowLo = std::max(s.r0, s.y + static_cast<int>(std::floor(std::max(lo, -1e6))) - 1);
+    *rowHi = std::min(s.r1, s.y + static_cast<int>(std::ceil(std::min(hi, 1e6))) + 1);
+}
+
+inline void NarrowBy(double a, double inv, double low, double high, double& tLo, double& tHi) {
+    if (inv == 0) {
+        if (a <= low || a >= high) tHi = -1;
+        return;
+    }
+    double t1 = (low - a) * inv, t2 = (high - a) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    tLo = std::max(tLo, t1);
+    tHi = std::min(tHi, t2);
+}
+
+inline bool SamplesOnTheMark(const RowWindow& w, double u0, double v0, int count, int* first, int* last) {
     double tLo = 0, tHi = count - 1;
-    NarrowStepsWithin(u0, du, s.alphaLeft - 1.5, s.alphaLeft + s.alphaWidth + 0.5, tLo, tHi);
-    NarrowStepsWithin(v0, dv, s.alphaTop - 1.5, s.alphaTop + s.alphaHeight + 0.5, tLo, tHi);
+    NarrowBy(u0, w.uInv, w.uLow, w.uHigh, tLo, tHi);
+    NarrowBy(v0, w.vInv, w.vLow, w.vHigh, tLo, tHi);
+    NarrowBy(u0 + v0, w.sInv, w.sLow, w.sHigh, tLo, tHi);
+    NarrowBy(u0 - v0, w.dInv, w.dLow, w.dHigh, tLo, tHi);
     if (tHi < tLo) return false;
     *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
     *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);
@@ -128,10 +178,12 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
     const int g = s.step, x = s.x, y = s.y, half = s.cell / 2;
     const int qs = FirstSampled(s.q0, g);
     const int count = s.q1 >= qs ? (s.q1 - qs) / g + 1 : 0;
-    if (count > kMaxRowSamples) return ScoreStrokeOneByOne(s);
     const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;
     const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
-    alignas(32) int32_t us[kMaxRowSamples + 8], ws[kMaxRowSamples + 8];
+    const RowWindow window = WindowFor(s, duq, dvq);
+    int rowLo, rowHi;
+    RowsOnTheMark(s, window, &rowLo, &rowHi);
+    const __m256d duV = _mm256_set1_pd(duq), dvV = _mm256_set1_pd(dvq), eight = _mm256_set1_pd(8);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i left = _mm256_set1_epi32(s.alphaLeft), top = _mm256_set1_epi32(s.alphaTop);
     const __m256i widthV = _mm256_set1_epi32(s.alphaWidth), heightV = _mm256_set1_epi32(s.alphaHeight);
@@ -142,28 +194,32 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
                   cB = _mm256_set1_epi32(PixB(s.paintColour));
     const __m256i sourceStep = _mm256_set1_epi32(sstep), paintStep = _mm256_set1_epi32(pstep);
     __m256i gain = _mm256_setzero_si256(), total = _mm256_setzero_si256(), samples = _mm256_setzero_si256();
-    for (int r = FirstSampled(s.r0, g); r <= s.r1; r += g) {
+    for (int r = FirstSampled(rowLo, g); r <= rowHi; r += g) {
         const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
         const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
         const int dy = r - y;
         const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
         const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
         int first, last;
-        if (!SamplesOnTheMark(s, u0, duq, v0, dvq, count, &first, &last)) continue;
-        const int n = last - first + 1;
-        RowPositions(u0, duq, first, n, us);
-        RowPositions(v0, dvq, first, n, ws);
-        for (int i = 0; i < n; i += 8) {
-            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(first + i), lane);
+        if (!SamplesOnTheMark(window, u0, v0, count, &first, &last)) continue;
+        const __m256d u0V = _mm256_set1_pd(u0), v0V = _mm256_set1_pd(v0);
+        __m256d indexLo = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
+        __m256d indexHi = _mm256_add_pd(indexLo, _mm256_set1_pd(4));
+        for (int at = first; at <= last; at += 8, indexLo = _mm256_add_pd(indexLo, eight),
+                 indexHi = _mm256_add_pd(indexHi, eight)) {
+            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(at), lane);
             const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(last + 1), index);
-            const __m256i u = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(us + i)), left);
-            const __m256i w = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(ws + i)), top);
+            const __m256i u = _mm256_sub_epi32(EightPositions(u0, duq, u0V, duV, indexLo, indexHi, at), left);
+            const __m256i w = _mm256_sub_epi32(EightPositions(v0, dvq, v0V, dvV, indexLo, indexHi, at), top);
             __m256i valid = _mm256_and_si256(active, _mm256_and_si256(_mm256_cmpgt_epi32(u, minusOne),
                                                                       _mm256_cmpgt_epi32(widthV, u)));
             valid = _mm256_and_si256(valid, _mm256_and_si256(_mm256_cmpgt_epi32(w, minusOne),
                                                              _mm256_cmpgt_epi32(heightV, w)));
-            const __m256i o = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(srow),
-                                                          _mm256_mullo_epi32(index, sourceStep), active, 4);
+            // Samples one point apart (a lattice copy, or every pixel) are read as a row.
+            const __m256i o =
+                sstep == 1 ? _mm256_maskload_epi32(reinterpret_cast<const int*>(srow + at), active)
+                           : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(srow),
+                                                         _mm256_mullo_epi32(index, sourceStep), active, 4);
             if (s.transparency) valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(_mm256_srli_epi32(o, 24), nine));
             if (_mm256_testz_si256(valid, valid)) continue;
             const __m256i texel = _mm256_add_epi32(_mm256_mullo_epi32(w, widthV), u);
@@ -172,8 +228,10 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
                 ff);
             const __m256i keep = _mm256_and_si256(valid, _mm256_cmpgt_epi32(ba, ten));
             if (_mm256_testz_si256(keep, keep)) continue;
-            const __m256i p = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(prow),
-                                                          _mm256_mullo_epi32(index, paintStep), keep, 4);
+            const __m256i p =
+                pstep == 1 ? _mm256_maskload_epi32(reinterpret_cast<const int*>(prow + at), keep)
+                           : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(prow),
+                                                         _mm256_mullo_epi32(index, paintStep), keep, 4);
             const __m256i a = Div255(_mm256_mullo_epi32(ba, strokeAlpha));
             const __m256i na = _mm256_sub_epi32(ff, a);
             const __m256i pR = Channel(p, 16), pG = Channel(p, 8), pB = Channel(p, 0);
@@ -205,15 +263,138 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
     return score;
 }
 
+
+// The same in 16 lanes, with AVX-512's masks.
+__attribute__((target("avx512f,avx512bw"))) inline bool NearHalf16(__m512d v) {
+    const __m512d frac = _mm512_sub_pd(v, _mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    const __m512d off = _mm512_abs_pd(_mm512_sub_pd(frac, _mm512_set1_pd(0.5)));
+    return _mm512_cmp_pd_mask(off, _mm512_set1_pd(1e-7), _CMP_LT_OQ) != 0;
+}
+
+// EightPositions for the 16 samples from `index` on.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i SixteenPositions(double u0, double du, __m512d start,
+                                                                            __m512d step, __m512d indexLo,
+                                                                            __m512d indexHi, int index) {
+    const __m512d lo = _mm512_add_pd(start, _mm512_mul_pd(indexLo, step));
+    const __m512d hi = _mm512_add_pd(start, _mm512_mul_pd(indexHi, step));
+    if (NearHalf16(lo) || NearHalf16(hi)) [[unlikely]] {
+        alignas(64) int32_t out[16];
+        double v = u0;
+        for (int i = 0; i < index; ++i) v += du;
+        for (int i = 0; i < 16; ++i, v += du) out[i] = RoundI(v);
+        return _mm512_load_si512(out);
+    }
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtpd_epi32(lo)), _mm512_cvtpd_epi32(hi), 1);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Channel16(__m512i px, int shift) {
+    return _mm512_and_si512(_mm512_srli_epi32(px, shift), _mm512_set1_epi32(255));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Div255x16(__m512i v) {
+    return _mm512_srli_epi32(_mm512_mullo_epi32(v, _mm512_set1_epi32(0x8081)), 23);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Distance16(__m512i r, __m512i g, __m512i b, __m512i oR,
+                                                                      __m512i oG, __m512i oB) {
+    return _mm512_add_epi32(_mm512_add_epi32(_mm512_abs_epi32(_mm512_sub_epi32(r, oR)),
+                                             _mm512_abs_epi32(_mm512_sub_epi32(g, oG))),
+                            _mm512_abs_epi32(_mm512_sub_epi32(b, oB)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const StrokeScoring& s) {
+    const int g = s.step, x = s.x, y = s.y, half = s.cell / 2;
+    const int qs = FirstSampled(s.q0, g);
+    const int count = s.q1 >= qs ? (s.q1 - qs) / g + 1 : 0;
+    const double duq = s.cs * g * s.scale, dvq = s.sn * g * s.scale;
+    const int pstep = g / s.paintingDiv, sstep = g / s.sourceDiv;
+    const RowWindow window = WindowFor(s, duq, dvq);
+    int rowLo, rowHi;
+    RowsOnTheMark(s, window, &rowLo, &rowHi);
+    const __m512d duV = _mm512_set1_pd(duq), dvV = _mm512_set1_pd(dvq), sixteen = _mm512_set1_pd(16);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i left = _mm512_set1_epi32(s.alphaLeft), top = _mm512_set1_epi32(s.alphaTop);
+    const __m512i widthV = _mm512_set1_epi32(s.alphaWidth), heightV = _mm512_set1_epi32(s.alphaHeight);
+    const __m512i minusOne = _mm512_set1_epi32(-1), zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+    const __m512i nine = _mm512_set1_epi32(9), ten = _mm512_set1_epi32(10), ff = _mm512_set1_epi32(255);
+    const __m512i strokeAlpha = _mm512_set1_epi32(s.strokeAlpha);
+    const __m512i cR = _mm512_set1_epi32(PixR(s.paintColour)), cG = _mm512_set1_epi32(PixG(s.paintColour)),
+                  cB = _mm512_set1_epi32(PixB(s.paintColour));
+    const __m512i sourceStep = _mm512_set1_epi32(sstep), paintStep = _mm512_set1_epi32(pstep);
+    __m512i gain = zero, total = zero, samples = zero;
+    for (int r = FirstSampled(rowLo, g); r <= rowHi; r += g) {
+        const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
+        const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
+        const int dy = r - y;
+        const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
+        const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
+        int first, last;
+        if (!SamplesOnTheMark(window, u0, v0, count, &first, &last)) continue;
+        const __m512d u0V = _mm512_set1_pd(u0), v0V = _mm512_set1_pd(v0);
+        __m512d indexLo = _mm512_setr_pd(first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6,
+                                         first + 7);
+        __m512d indexHi = _mm512_add_pd(indexLo, _mm512_set1_pd(8));
+        for (int at = first; at <= last; at += 16, indexLo = _mm512_add_pd(indexLo, sixteen),
+                 indexHi = _mm512_add_pd(indexHi, sixteen)) {
+            const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(at), lane);
+            const __mmask16 active = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(last + 1), index);
+            const __m512i u = _mm512_sub_epi32(SixteenPositions(u0, duq, u0V, duV, indexLo, indexHi, at), left);
+            const __m512i w = _mm512_sub_epi32(SixteenPositions(v0, dvq, v0V, dvV, indexLo, indexHi, at), top);
+            __mmask16 valid = _mm512_mask_cmpgt_epi32_mask(active, u, minusOne);
+            valid = _mm512_mask_cmpgt_epi32_mask(valid, widthV, u);
+            valid = _mm512_mask_cmpgt_epi32_mask(valid, w, minusOne);
+            valid = _mm512_mask_cmpgt_epi32_mask(valid, heightV, w);
+            const __m512i o = sstep == 1 ? _mm512_maskz_loadu_epi32(active, srow + at)
+                                         : _mm512_mask_i32gather_epi32(zero, active, _mm512_mullo_epi32(index, sourceStep),
+                                                                       srow, 4);
+            if (s.transparency) valid = _mm512_mask_cmpgt_epi32_mask(valid, _mm512_srli_epi32(o, 24), nine);
+            if (valid == 0) continue;
+            const __m512i texel = _mm512_add_epi32(_mm512_mullo_epi32(w, widthV), u);
+            const __m512i ba = _mm512_and_si512(_mm512_mask_i32gather_epi32(zero, valid, texel, s.alpha, 1), ff);
+            const __mmask16 keep = _mm512_mask_cmpgt_epi32_mask(valid, ba, ten);
+            if (keep == 0) continue;
+            const __m512i p = pstep == 1 ? _mm512_maskz_loadu_epi32(keep, prow + at)
+                                         : _mm512_mask_i32gather_epi32(zero, keep, _mm512_mullo_epi32(index, paintStep),
+                                                                       prow, 4);
+            const __m512i a = Div255x16(_mm512_mullo_epi32(ba, strokeAlpha));
+            const __m512i na = _mm512_sub_epi32(ff, a);
+            const __m512i pR = Channel16(p, 16), pG = Channel16(p, 8), pB = Channel16(p, 0);
+            const __m512i oR = Channel16(o, 16), oG = Channel16(o, 8), oB = Channel16(o, 0);
+            const __m512i nR = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(pR, na), _mm512_mullo_epi32(cR, a)));
+            const __m512i nG = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(pG, na), _mm512_mullo_epi32(cG, a)));
+            const __m512i nB = Div255x16(_mm512_add_epi32(_mm512_mullo_epi32(pB, na), _mm512_mullo_epi32(cB, a)));
+            const __m512i after = Distance16(nR, nG, nB, oR, oG, oB);
+            const __m512i before = Distance16(pR, pG, pB, oR, oG, oB);
+            gain = _mm512_mask_add_epi32(gain, keep, gain, _mm512_sub_epi32(before, after));
+            total = _mm512_mask_add_epi32(total, keep, total, after);
+            samples = _mm512_mask_add_epi32(samples, keep, samples, one);
+        }
+    }
+    alignas(64) int32_t lanes[3][16];
+    _mm512_store_si512(lanes[0], gain);
+    _mm512_store_si512(lanes[1], total);
+    _mm512_store_si512(lanes[2], samples);
+    StrokeScore score;
+    for (int k = 0; k < 16; ++k) {
+        score.gain += lanes[0][k];
+        score.total += lanes[1][k];
+        score.samples += lanes[2][k];
+    }
+    return score;
+}
+
 } // namespace
 
 #endif
 
-StrokeScore ScoreStroke(const StrokeScoring& s) {
+StrokeScore ScoreStrokeInLanes(const StrokeScoring& s, int lanes) {
 #ifdef TQ_STOCHASTIC_AVX2
-    if (ProcessorHasAvx2()) return ScoreStrokeAvx2(s);
+    if (lanes >= 16 && ProcessorHasAvx512Bw()) return ScoreStrokeAvx512(s);
+    if (lanes >= 8 && ProcessorHasAvx2()) return ScoreStrokeAvx2(s);
 #endif
     return ScoreStrokeOneByOne(s);
 }
+
+StrokeScore ScoreStroke(const StrokeScoring& s) { return ScoreStrokeInLanes(s, 16); }
 
 }  // namespace tq

@@ -25,6 +25,9 @@ struct StrokeScoring {
     const uint8_t* alpha = nullptr;
     int cell = 250;
     int alphaLeft = 0, alphaTop = 0, alphaWidth = 250, alphaHeight = 250;
+    // The least and greatest column + row and column - row (in the whole cell) of the
+    // texels of 11 and more: a row's samples are cut to where they may meet those too.
+    int sumLow = -1000000, sumHigh = 1000000, differenceLow = -1000000, differenceHigh = 1000000;
     int strokeAlpha = 255;
     uint32_t paintColour = 0;  // unpremultiplied
     int x = 0, y = 0;          // the stroke's centre
@@ -39,8 +42,11 @@ struct StrokeScore {
     int64_t samples = 0;
 };
 
-// The estimate, in 8 lanes where the processor has AVX2.
+// The estimate, in 16 lanes where the processor has AVX-512, else in 8 where it has AVX2.
 StrokeScore ScoreStroke(const StrokeScoring& s);
+// The same in at most `lanes` lanes (16, 8, or 1: ScoreStrokeOneByOne), as many as the
+// processor allows.
+StrokeScore ScoreStrokeInLanes(const StrokeScoring& s, int lanes);
 // The same one sample at a time.
 StrokeScore ScoreStrokeOneByOne(const StrokeScoring& s);
 

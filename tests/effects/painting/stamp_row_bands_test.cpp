@@ -105,13 +105,21 @@ TEST(StampRowBands, AStampLaidBandByBandMatchesPaintStampOver) {
             const BrushStamp& brush = form == 0 ? lopsided : framed;
             const std::vector<QRect>* covered = form == 2 ? &framedCovered : nullptr;
             const uint32_t colour = MakePix(200, 150, 20, 90);
-            QImage expected = Painting(W, H), banded = Painting(W, H);
+            QImage expected = Painting(W, H);
             PaintStampOver(expected, brush, c.cx, c.cy, c.angle, c.size, c.opacity, colour);
             const PreparedStamp s = PrepareStamp(W, H, brush, c.cx, c.cy, c.angle, c.size, c.opacity, colour, covered);
-            RowWriter rows(banded);
-            for (int lo = 0; lo < H; lo += bandRows) PaintPreparedStampRows(rows, s, lo, lo + bandRows - 1);
-            EXPECT_EQ(Differences(banded, expected), 0) << c.cx << "," << c.cy << " bands of " << bandRows << " form " << form;
-            EXPECT_GT(Differences(banded, Painting(W, H)), 0);  // something was laid
+            // The widest runs, and runs of 16, 8 and 1 pixels at a time.
+            for (int lanes : {0, 16, 8, 1}) {
+                QImage banded = Painting(W, H);
+                RowWriter rows(banded);
+                for (int lo = 0; lo < H; lo += bandRows) {
+                    if (lanes == 0) PaintPreparedStampRows(rows, s, lo, lo + bandRows - 1);
+                    else PaintPreparedStampRowsInLanes(rows, s, lo, lo + bandRows - 1, lanes);
+                }
+                EXPECT_EQ(Differences(banded, expected), 0)
+                    << c.cx << "," << c.cy << " bands of " << bandRows << " form " << form << " lanes " << lanes;
+                EXPECT_GT(Differences(banded, Painting(W, H)), 0);  // something was laid
+            }
         }
 }
 

@@ -1,4 +1,4 @@
-// The stochastic painting's stroke estimate against a plain loop over the samples.
+// The stochastic painting's stroke estimate, in 16, 8 and 1 lanes, against a plain loop over the samples.
 #include "effects/painting/stochastic_scoring.h"
 #include "gfx/image.h"
 #include "gfx/random.h"
@@ -106,14 +106,17 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
         cutMark.alpha = rightCut.data();
         cutMark.alphaLeft = 115;
         cutMark.alphaWidth = kCell - 115;
-        for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s), ScoreStroke(cutMark)}) {
+        for (const StrokeScore& got : {ScoreStrokeInLanes(s, 16), ScoreStrokeInLanes(s, 8), ScoreStrokeOneByOne(s),
+                                       ScoreStrokeInLanes(cutMark, 16), ScoreStrokeInLanes(cutMark, 8)}) {
             EXPECT_EQ(got.gain, expected.gain);
             EXPECT_EQ(got.total, expected.total);
             EXPECT_EQ(got.samples, expected.samples);
         }
     }
     // The same mark cut to the rectangle of its texels of 11 and more.
+    // With the bounds of column + row and column - row of those texels too.
     int left = kCell, right = -1, top = kCell, bottom = -1;
+    int sumLow = 2 * kCell, sumHigh = -1, differenceLow = kCell, differenceHigh = -kCell;
     for (int y = 0; y < kCell; ++y)
         for (int x = 0; x < kCell; ++x)
             if (mark[y * kCell + x] >= 11) {
@@ -121,11 +124,25 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                 right = std::max(right, x);
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
+                sumLow = std::min(sumLow, x + y);
+                sumHigh = std::max(sumHigh, x + y);
+                differenceLow = std::min(differenceLow, x - y);
+                differenceHigh = std::max(differenceHigh, x - y);
             }
     std::vector<uint8_t> cut;
     for (int y = top; y <= bottom; ++y) cut.insert(cut.end(), &mark[y * kCell + left], &mark[y * kCell + right + 1]);
     cut.resize(cut.size() + 4);
     ASSERT_LT(cut.size(), mark.size() * 3 / 4);
+    // A mark off the cell's centre (its upper right corner only), cut the same way: the
+    // rows and samples that can meet it lie on one side of the stroke's centre.
+    std::vector<uint8_t> corner = mark;
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x)
+            if (x < 150 || y > 100) corner[y * kCell + x] = static_cast<uint8_t>(r.Next(11));
+            else corner[y * kCell + x] = static_cast<uint8_t>(11 + r.Next(245));
+    std::vector<uint8_t> cornerCut;
+    for (int y = 0; y <= 100; ++y) cornerCut.insert(cornerCut.end(), &corner[y * kCell + 150], &corner[y * kCell + kCell]);
+    cornerCut.resize(cornerCut.size() + 4);
     int compared = 0;
     {
         // Scaled by 0.1 from 60 columns left of the centre, the running sum of the
@@ -146,7 +163,7 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
         s.r0 = 90;
         s.r1 = 110;
         s.scale = 0.1;
-        for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s)}) {
+        for (const StrokeScore& got : {ScoreStrokeInLanes(s, 16), ScoreStrokeInLanes(s, 8), ScoreStrokeOneByOne(s)}) {
             const StrokeScore expected = Plain(s, source, W, painting, W, 1);
             EXPECT_EQ(got.gain, expected.gain);
             EXPECT_EQ(got.total, expected.total);
@@ -201,13 +218,38 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                     cutMark.alphaTop = top;
                     cutMark.alphaWidth = right - left + 1;
                     cutMark.alphaHeight = bottom - top + 1;
-                    for (const StrokeScore& got : {ScoreStroke(s), ScoreStrokeOneByOne(s), ScoreStroke(cutMark),
-                                                   ScoreStrokeOneByOne(cutMark)}) {
+                    cutMark.sumLow = sumLow;
+                    cutMark.sumHigh = sumHigh;
+                    cutMark.differenceLow = differenceLow;
+                    cutMark.differenceHigh = differenceHigh;
+                    for (const StrokeScore& got :
+                         {ScoreStrokeInLanes(s, 16), ScoreStrokeInLanes(s, 8), ScoreStrokeOneByOne(s),
+                          ScoreStrokeInLanes(cutMark, 16), ScoreStrokeInLanes(cutMark, 8), ScoreStrokeOneByOne(cutMark)}) {
                         EXPECT_EQ(got.gain, expected.gain) << tag;
                         EXPECT_EQ(got.total, expected.total) << tag;
                         EXPECT_EQ(got.samples, expected.samples) << tag;
                     }
                     compared += expected.samples > 0;
+                    StrokeScoring cornerWhole = s;
+                    cornerWhole.alpha = corner.data();
+                    StrokeScoring cornerMark = cornerWhole;
+                    cornerMark.alpha = cornerCut.data();
+                    cornerMark.alphaLeft = 150;
+                    cornerMark.alphaTop = 0;
+                    cornerMark.alphaWidth = kCell - 150;
+                    cornerMark.alphaHeight = 101;
+                    cornerMark.sumLow = 150;
+                    cornerMark.sumHigh = kCell - 1 + 100;
+                    cornerMark.differenceLow = 150 - 100;
+                    cornerMark.differenceHigh = kCell - 1;
+                    const StrokeScore cornerExpected = Plain(cornerWhole, source, W, painting, W, 1);
+                    for (const StrokeScore& got : {ScoreStrokeInLanes(cornerMark, 16), ScoreStrokeInLanes(cornerMark, 8),
+                                                   ScoreStrokeOneByOne(cornerMark)}) {
+                        EXPECT_EQ(got.gain, cornerExpected.gain) << tag << " corner";
+                        EXPECT_EQ(got.total, cornerExpected.total) << tag << " corner";
+                        EXPECT_EQ(got.samples, cornerExpected.samples) << tag << " corner";
+                    }
+                    compared += cornerExpected.samples > 0;
                 }
     EXPECT_GT(compared, 300);
 }
