@@ -90,8 +90,10 @@ __attribute__((target("avx2"))) void WalkEight(const SpokeSource& source, double
             _mm256_and_si256(_mm256_cmpgt_epi32(width, px), _mm256_cmpgt_epi32(height, py)));
         active = _mm256_and_si256(active, inside);
         if (_mm256_testz_si256(active, active)) break;
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px);
-        const __m256i s = _mm256_mask_i32gather_epi32(zero, pixels, at, active, 4);
+        // Every lane inside the picture loads its pixel, whether its spoke still walks
+        // or not: the loads of one step then do not wait for the last step's pixels.
+        const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(py, stride), px), inside);
+        const __m256i s = _mm256_i32gather_epi32(pixels, at, 4);
         const __m256i r = _mm256_and_si256(_mm256_srli_epi32(s, 16), byte);
         const __m256i g = _mm256_and_si256(_mm256_srli_epi32(s, 8), byte);
         const __m256i b = _mm256_and_si256(s, byte);
