@@ -1,10 +1,15 @@
 #include "effects/painting/wash_raster.h"
 
+#include "gfx/processor_features.h"
+
 #include <QtNumeric>
 
 #include <algorithm>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TM_WASH_WIDE 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -47,15 +52,40 @@ inline int CoverageOf(int64_t doubleArea) {
     return static_cast<int>(c);
 }
 
+// c (premultiplied, with the coverage in it) over one pixel.
+inline uint32_t Over(uint32_t c, uint32_t pixel) { return c + ChannelsTimes(pixel, 255 - (c >> 24)); }
+
+#if defined(TM_WASH_WIDE)
+const bool kWide = ProcessorHasAvx2();
+
+// Eight pixels a step.
+__attribute__((target("avx2"))) int OverWide(uint32_t* p, int n, uint32_t c) {
+    const __m256i cv = _mm256_set1_epi32(static_cast<int>(c)), low = _mm256_set1_epi32(0x00ff00ff),
+                  half = _mm256_set1_epi16(0x80), kv = _mm256_set1_epi16(static_cast<short>(255 - (c >> 24)));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), kv);
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(d, low), kv);
+        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+        ag = _mm256_andnot_si256(low, _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_add_epi8(cv, _mm256_or_si256(ag, rb)));
+    }
+    return i;
+}
+#endif
+
 // Lays `colour` with `coverage` over n pixels.
 void LayOver(uint32_t* p, int n, uint32_t colour, int coverage) {
     const uint32_t c = coverage == 255 ? colour : ChannelsTimes(colour, static_cast<uint32_t>(coverage));
-    const uint32_t keep = 255 - (c >> 24);
     int i = 0;
+#if defined(TM_WASH_WIDE)
+    if (n >= 16 && kWide) i = OverWide(p, n, c);
+#endif
 #if defined(__SSE2__)
-    if (n >= 8) {
+    if (n - i >= 8) {
         const __m128i cv = _mm_set1_epi32(static_cast<int>(c)), low = _mm_set1_epi32(0x00ff00ff),
-                      half = _mm_set1_epi16(0x80), kv = _mm_set1_epi16(static_cast<short>(keep));
+                      half = _mm_set1_epi16(0x80), kv = _mm_set1_epi16(static_cast<short>(255 - (c >> 24)));
         for (; i + 4 <= n; i += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), kv);
@@ -66,7 +96,7 @@ void LayOver(uint32_t* p, int n, uint32_t colour, int coverage) {
         }
     }
 #endif
-    for (; i < n; ++i) p[i] = c + ChannelsTimes(p[i], keep);
+    for (; i < n; ++i) p[i] = Over(c, p[i]);
 }
 
 } // namespace
@@ -302,7 +332,8 @@ void WashRaster::Sweep(uint32_t* bits, int64_t stride, uint32_t colour) {
             const int64_t area = cover * kOne * 2 - cellArea;
             if (area != 0 && cx >= 0) {
                 const int coverage = CoverageOf(area);
-                if (coverage) LayOver(row + cx, 1, colour, coverage);
+                if (coverage)
+                    row[cx] = Over(coverage == 255 ? colour : ChannelsTimes(colour, static_cast<uint32_t>(coverage)), row[cx]);
             }
             x = cx + 1;
         }
