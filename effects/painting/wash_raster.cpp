@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kSubBits = 8;  // 1/256 pixel
 constexpr int64_t kOne = int64_t(1) << kSubBits;
+constexpr int kFetchRows = 4;  // how far ahead the sweep fetches cells' pixels
 
 inline int64_t Whole(int64_t v) { return v >> kSubBits; }
 inline int64_t Part(int64_t v) { return v & (kOne - 1); }
@@ -305,6 +306,15 @@ void WashRaster::Sweep(uint32_t* bits, int64_t stride, uint32_t colour) {
     for (const Cell& c : cells_) byRow_[static_cast<size_t>(rowFill_[static_cast<size_t>(c.y)]++)] = c;
 
     for (int r = 0; r < rows; ++r) {
+        // The pixels of the cells a few rows down are fetched while this row is laid
+        // over: on a large picture they are seldom in the cache.
+        if (r + kFetchRows < rows) {
+            const Cell* ahead = byRow_.data() + rowStart_[static_cast<size_t>(r + kFetchRows)];
+            const Cell* const aheadEnd = byRow_.data() + rowStart_[static_cast<size_t>(r + kFetchRows) + 1];
+            const uint32_t* aheadRow = bits + (top_ + r + kFetchRows) * stride + left_;
+            for (; ahead < aheadEnd; ++ahead)
+                if (ahead->x >= 0) __builtin_prefetch(aheadRow + ahead->x, 1);
+        }
         Cell* const begin = byRow_.data() + rowStart_[static_cast<size_t>(r)];
         Cell* const end = byRow_.data() + rowStart_[static_cast<size_t>(r) + 1];
         if (begin == end) continue;

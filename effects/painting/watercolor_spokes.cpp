@@ -43,6 +43,7 @@ int WalkOne(const SpokeSource& source, double cx, double cy, uint32_t seed, doub
 
 #if defined(TM_SPOKES_WIDE)
 const bool kWide = ProcessorHasAvx2();
+constexpr int kFetchSteps = 6;  // how far ahead the wide walk fetches pixels
 
 // Eight spokes a step. Only for an opaque seed on a picture that is not transparent:
 // there a source pixel of alpha 255 has the plain red-mean distance (its square root
@@ -90,6 +91,22 @@ __attribute__((target("avx2"))) void WalkEight(const SpokeSource& source, double
             _mm256_and_si256(_mm256_cmpgt_epi32(width, px), _mm256_cmpgt_epi32(height, py)));
         active = _mm256_and_si256(active, inside);
         if (_mm256_testz_si256(active, active)) break;
+        // The pixels a few steps on are fetched now: on a large picture each lane's
+        // step is mostly a row the cache does not hold.
+        {
+            const __m256d ahead = _mm256_set1_pd(k + kFetchSteps);
+            const __m256i ax = _mm256_set_m128i(_mm256_cvtpd_epi32(_mm256_add_pd(centreX, _mm256_mul_pd(ahead, cosHi))),
+                                                _mm256_cvtpd_epi32(_mm256_add_pd(centreX, _mm256_mul_pd(ahead, cosLo))));
+            const __m256i ay = _mm256_set_m128i(_mm256_cvtpd_epi32(_mm256_add_pd(centreY, _mm256_mul_pd(ahead, sinHi))),
+                                                _mm256_cvtpd_epi32(_mm256_add_pd(centreY, _mm256_mul_pd(ahead, sinLo))));
+            const __m256i fine = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(ax, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(ay, _mm256_set1_epi32(-1))),
+                _mm256_and_si256(_mm256_cmpgt_epi32(width, ax), _mm256_cmpgt_epi32(height, ay)));
+            alignas(32) int32_t where[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(where),
+                               _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(ay, stride), ax), fine));
+            for (int l = 0; l < lanes; ++l) __builtin_prefetch(pixels + where[l]);
+        }
         // Every lane inside the picture loads its pixel, whether its spoke still walks
         // or not: the loads of one step then do not wait for the last step's pixels.
         const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(py, stride), px), inside);
