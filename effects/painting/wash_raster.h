@@ -9,7 +9,9 @@
 // over with 8-bit arithmetic; this does the same, without the painter's set-up, its
 // scan bands and its span hand-overs, and on any thread. (The painter fills an upright
 // rectangle given as its four corners by a path of its own, with other edge pixels;
-// a wash, a star of three spokes or more about a pixel centre, is never one.)
+// a wash, a star of three spokes or more about a pixel centre, is never one. It also
+// clips an outline reaching past its coordinate limit, at least 32767 pixels, before
+// filling it; a wash stays within a few hundred pixels of the picture.)
 #include <QColor>
 #include <QPointF>
 
