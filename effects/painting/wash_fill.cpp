@@ -14,21 +14,15 @@ namespace {
 constexpr std::chrono::microseconds kHelperSpin{50};
 } // namespace
 
-WashQueue::Painter::Painter(uchar* bits, int width, int height, qsizetype bytesPerLine, QImage::Format format)
-    : view(bits, width, height, bytesPerLine, format), painter(&view) {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-}
-
 WashQueue::WashQueue(QImage& surface, int helpers, std::function<void()> probe)
-    : bits_(surface.bits()),
+    : bits_(reinterpret_cast<uint32_t*>(surface.bits())),
       width_(surface.width()),
       height_(surface.height()),
-      bytesPerLine_(surface.bytesPerLine()),
-      format_(surface.format()),
+      stride_(surface.bytesPerLine() / 4),
       probe_(std::move(probe)),
       washes_(kCapacity) {
-    ownPainter_ = std::make_unique<Painter>(bits_, width_, height_, bytesPerLine_, format_);
+    Q_ASSERT(surface.format() == QImage::Format_ARGB32_Premultiplied);
+    ownPainter_ = std::make_unique<Painter>();
     if (QThreadPool::globalInstance()->contains(QThread::currentThread()))
         helpers_ = std::make_unique<PoolHelpers>(std::max(1, helpers), [this] { HelperLoop(); });
 }
@@ -47,7 +41,7 @@ void WashQueue::Add(const QPolygonF& outline, const QColor& colour) {
     const int y0 = std::max(0, static_cast<int>(std::floor(bounds.top())) - 1);
     const int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(bounds.bottom())) + 1);
     wash.outline = outline;
-    wash.colour = colour;
+    wash.colour = WashRaster::PaintColour(colour);
     // Outside the picture: a box of one pixel in the corner, so that it still has a
     // place in the order.
     wash.box = x0 <= x1 && y0 <= y1 ? QRect(QPoint(x0, y0), QPoint(x1, y1)) : QRect(0, 0, 1, 1);
@@ -97,8 +91,8 @@ bool WashQueue::PaintOne(Painter& painter, bool wait) {
     lock.unlock();
 
     if (probe_) probe_();
-    painter.painter.setBrush(wash.colour);
-    painter.painter.drawPolygon(wash.outline);
+    painter.raster.Fill(bits_, width_, height_, stride_, wash.outline.constData(), static_cast<int>(wash.outline.size()),
+                        wash.colour);
 
     lock.lock();
     wash.state.store(kDone, std::memory_order_release);
@@ -117,7 +111,7 @@ void WashQueue::WaitPainted(int64_t k) {
 }
 
 void WashQueue::HelperLoop() {
-    Painter painter(bits_, width_, height_, bytesPerLine_, format_);
+    Painter painter;
     while (!changed_.Stopped()) {
         const uint64_t seen = changed_.Count();
         if (PaintOne(painter, true)) continue;

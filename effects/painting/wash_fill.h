@@ -6,15 +6,16 @@
 // in the order they were queued, as a plain loop with one painter paints them. The
 // queuing thread reads the picture only where no queued wash may paint: Settle()
 // returns once every wash whose box holds the pixel is painted (it paints washes
-// itself while it waits: the helpers may never start on a busy pool).
+// itself while it waits: the helpers may never start on a busy pool). A wash is
+// filled with WashRaster, which paints the pixels a QPainter paints.
 // A queue made on a thread outside the global pool paints every wash on that thread
-// as it is queued, with no helper: a painter there hands a large fill to the pool and
-// waits for it, which a helper holding a pool thread could keep waiting for ever.
+// as it is queued, with no helper: helpers hold pool threads for the queue's life,
+// and Qt's painting on the main thread waits for pool threads.
+#include "effects/painting/wash_raster.h"
 #include "gfx/parallel.h"
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
 #include <QPolygonF>
 #include <QRect>
 
@@ -29,7 +30,8 @@ namespace tq {
 
 class WashQueue {
 public:
-    // Paints `surface` (its pixels must stay where they are while the queue lives) on
+    // Paints `surface` (premultiplied ARGB32; its pixels must stay where they are
+    // while the queue lives) on
     // up to `helpers` helper threads. `probe`, when set, is called on the painting
     // thread before every wash (calls may come from several threads at once).
     explicit WashQueue(QImage& surface, int helpers = 1, std::function<void()> probe = {});
@@ -56,16 +58,13 @@ private:
     enum : int { kQueued = 0, kStarted = 1, kDone = 2 };
     struct Wash {
         QPolygonF outline;
-        QColor colour;
+        uint32_t colour = 0;  // premultiplied
         QRect box;  // every pixel the fill may touch
         std::atomic<int> state{kQueued};
     };
-    // A painter over a picture of its own that shares the surface's pixels: one
-    // picture takes one painter at a time.
+    // One painting thread's fill (it keeps its buffers from wash to wash).
     struct Painter {
-        Painter(uchar* bits, int width, int height, qsizetype bytesPerLine, QImage::Format format);
-        QImage view;
-        QPainter painter;
+        WashRaster raster;
     };
     Wash& Slot(int64_t k) { return washes_[static_cast<size_t>(k % kCapacity)]; }
     bool IsPainted(int64_t k) {
@@ -77,10 +76,9 @@ private:
     void WaitPainted(int64_t k);
     void HelperLoop();
 
-    uchar* bits_;
+    uint32_t* bits_;
     int width_, height_;
-    qsizetype bytesPerLine_;
-    QImage::Format format_;
+    int64_t stride_;  // pixels a row
     std::function<void()> probe_;
     std::vector<Wash> washes_;  // ring of kCapacity
     int64_t added_ = 0;         // written by the queuing thread only

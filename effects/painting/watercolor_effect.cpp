@@ -17,6 +17,7 @@
 #include "effects/painting/similarity_smooth.h"
 #include "effects/painting/source_alpha.h"
 #include "effects/painting/wash_fill.h"
+#include "effects/painting/watercolor_spokes.h"
 #include "engine/effect_context.h"
 #include "engine/effect_host.h"
 #include "engine/kept_pictures.h"
@@ -189,7 +190,15 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
     int logMark = 10;
 
     RowWriter paintRows(doClear ? dest : workBuf);
-    std::vector<int> length(N), reachOf(N);
+    std::vector<int> length(N), reachOf(N), budgets(N);
+    SpokeSource spokeSource;
+    spokeSource.pixels = srcBits;
+    spokeSource.stride = srcStride;
+    spokeSource.width = w;
+    spokeSource.height = h;
+    spokeSource.transparent = transparent;
+    spokeSource.softness = t;
+    spokeSource.colorLimit = colorLimit;
     std::vector<double> scratch(N);
     QPolygonF polygon(N + 1);
     int64_t lastPush = NowMs();
@@ -236,27 +245,8 @@ void CentralSpokeEffect(const SharedPicture& source, QImage& dest, int p1, int p
                 const double cx = sx + 0.5, cy = sy + 0.5;
 
                 // Spokes.
-                for (int j = 0; j < N; ++j) {
-                    const int B0 = r + rng.Next(r) / 4;
-                    int B = B0, reach = 1;
-                    for (int k = 1; k <= B0; ++k) {
-                        const int px = RoundI(cx + k * cosT[j]), py = RoundI(cy + k * sinT[j]);
-                        if (px < 0 || py < 0 || px >= w || py >= h) break;
-                        const uint32_t s = srcAt(px, py);
-                        if (transparent && PixA(s) < 10) {
-                            B /= 2;
-                            if (t > 0.6) break;
-                        } else {
-                            const int d = ColorDistance(s, c);
-                            if (d > colorLimit) B = (t > 0.8 ? B / 2 : 3 * B / 4) - RoundI(d / 8.0);
-                            else B -= std::max(1, RoundI(d / 16.0));
-                        }
-                        B -= 1;
-                        if (B <= 0) break;
-                        reach = k;
-                    }
-                    reachOf[j] = reach;
-                }
+                for (int j = 0; j < N; ++j) budgets[j] = r + rng.Next(r) / 4;
+                WalkSpokes(spokeSource, cx, cy, c, cosT.data(), sinT.data(), budgets.data(), N, reachOf.data());
                 if (N >= 5) {
                     for (int j = 0; j < N; ++j) {
                         double sum = 0;
