@@ -128,6 +128,47 @@ __attribute__((target("avx2"))) int BlendStampEights(uint32_t* dest, const uint3
 const bool kEightBlend = ProcessorHasAvx2();
 #endif
 
+// Buffers for the generator's states of the strokes' colour draws: a buffer comes back
+// when the last stroke that reads it lets go of it, for the loop to fill again (fresh
+// memory for every stroke costs the loop more than its draws).
+class StateBuffers {
+public:
+    explicit StateBuffers(size_t area) : area_(area) {}
+    ~StateBuffers() {
+        for (uint32_t* b : spare_) delete[] b;
+    }
+    StateBuffers(const StateBuffers&) = delete;
+    StateBuffers& operator=(const StateBuffers&) = delete;
+
+    // Outlives every buffer it hands out.
+    std::shared_ptr<uint32_t[]> Take() {
+        uint32_t* b = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                b = spare_.back();
+                spare_.pop_back();
+            }
+        }
+        if (!b) b = new uint32_t[area_];
+        return std::shared_ptr<uint32_t[]>(b, [this](uint32_t* p) { Give(p); });
+    }
+
+private:
+    void Give(uint32_t* b) noexcept {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            spare_.push_back(b);
+        } catch (...) {
+            delete[] b;
+        }
+    }
+
+    size_t area_;
+    std::mutex mutex_;
+    std::vector<uint32_t*> spare_;
+};
+
 } // namespace
 
 void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op) {
@@ -167,15 +208,21 @@ void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha
         if (alpha[i] != 0) dest[i] = StampBlend(colours[i], dest[i], alpha[i], op);
 }
 
-uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow) {
+namespace {
+
+template <bool Record>
+uint32_t StepPastStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow, uint32_t* states,
+                                  int stride) {
     // Both ways on from a pixel's first draw, each with its choice, are worked out
     // before the first draw picks one, so no branch waits on the generator and only
     // the first draw's test lies on the chain from pixel to pixel.
     constexpr uint32_t a = 134775813u, a2 = a * a, c2 = a + 1u, a3 = a2 * a, c3 = a2 + a + 1u;
     const uint32_t limit = static_cast<uint32_t>(std::max(0, centreBelow));
     uint32_t s = seed;
-    for (int by = y0; by < y1; ++by)
+    for (int by = y0; by < y1; ++by) {
+        uint32_t* row = Record ? states + static_cast<ptrdiff_t>(by) * stride : nullptr;
         for (int bx = x0; bx < x1; ++bx) {
+            if constexpr (Record) row[bx] = s;
             const uint32_t first = s * a + 1u;
             const uint32_t pickShort = s * a2 + c2, pickLong = s * a3 + c3;
             const bool centreShort = static_cast<uint32_t>((static_cast<uint64_t>(pickShort) * 150u) >> 32) < limit;
@@ -186,7 +233,134 @@ uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int
                 static_cast<uint32_t>((static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
             s = offset % 3 == 0 ? afterLong : afterShort;
         }
+    }
     return s;
+}
+
+} // namespace
+
+uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow) {
+    return StepPastStampColourDraws<false>(seed, x0, y0, x1, y1, centreBelow, nullptr, 0);
+}
+
+uint32_t RecordStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow, uint32_t* states,
+                                int stride) {
+    return StepPastStampColourDraws<true>(seed, x0, y0, x1, y1, centreBelow, states, stride);
+}
+
+namespace {
+
+constexpr uint32_t kStep = 134775813u;
+// The generator's multiplier and increment over k steps: s -> s * kStepMul[k] + kStepAdd[k].
+constexpr uint32_t kStepMul[7] = {1u, kStep, kStep * kStep, kStep * kStep * kStep, kStep * kStep * kStep * kStep,
+                                  kStep * kStep * kStep * kStep * kStep, kStep * kStep * kStep * kStep * kStep * kStep};
+constexpr uint32_t kStepAdd[7] = {0u,
+                                  1u,
+                                  kStepMul[1] + 1u,
+                                  kStepMul[2] + kStepMul[1] + 1u,
+                                  kStepMul[3] + kStepMul[2] + kStepMul[1] + 1u,
+                                  kStepMul[4] + kStepMul[3] + kStepMul[2] + kStepMul[1] + 1u,
+                                  kStepMul[5] + kStepMul[4] + kStepMul[3] + kStepMul[2] + kStepMul[1] + 1u};
+
+// One tip pixel's colour from the generator's state before its draws.
+inline uint32_t StampColourFromState(uint32_t s, int x, int y, const uchar* bits, qsizetype bytesPerLine, int W, int H,
+                                     int X, int Y, int centreBelow, int wideBelow, uint32_t centre) {
+    auto below = [](uint32_t v, uint32_t n) { return static_cast<int>((static_cast<uint64_t>(v) * n) >> 32); };
+    uint32_t st[7];
+    for (int k = 1; k <= 6; ++k) st[k] = s * kStepMul[k] + kStepAdd[k];
+    const bool extra = below(st[1], static_cast<uint32_t>(x + y + 1)) % 3 == 0;
+    const int j = extra ? -below(st[2], 20u) : 25;
+    const int e = extra ? 1 : 0;
+    const uint32_t pick = st[2 + e], wide = st[3 + e], sx = st[4 + e], sy = st[5 + e];
+    const bool far = below(wide, 100u) < wideBelow;
+    const int dx = far ? below(sx, 7u) - 3 : below(sx, 3u) - 1;
+    const int dy = far ? below(sy, 7u) - 3 : below(sy, 3u) - 1;
+    const uint32_t near = reinterpret_cast<const uint32_t*>(bits + bytesPerLine * std::clamp(Y + dy, 0, H - 1))
+        [std::clamp(X + dx, 0, W - 1)];
+    return OffsetColour(below(pick, 150u) < centreBelow ? centre : near, j);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// (v * n) >> 32 in each 32-bit lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i DrawBelow(__m256i v, __m256i n) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(v, n), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(v, 32), _mm256_srli_epi64(n, 32));
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+// n in every lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i Lanes(int n) { return _mm256_set1_epi32(n); }
+// The generator k steps on in each lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i StepsOn(__m256i s, int k) {
+    return _mm256_add_epi32(_mm256_mullo_epi32(s, _mm256_set1_epi32(static_cast<int>(kStepMul[k]))),
+                            _mm256_set1_epi32(static_cast<int>(kStepAdd[k])));
+}
+// StampColoursFromStates over a row's whole blocks of eight pixels from x; returns
+// where it stopped.
+__attribute__((target("avx2"))) int StampColourEights(const uint32_t* states, int x, int x1, int y, const uchar* bits,
+                                                      qsizetype bytesPerLine, int W, int H, int left, int top,
+                                                      int centreBelow, int wideBelow, uint32_t centre, uint32_t* out) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i third = Lanes(static_cast<int>(0xAAAAAAABu)), thirdLimit = Lanes(0x55555555);
+    const __m256i centreV = Lanes(static_cast<int>(centre)), opaque = Lanes(static_cast<int>(0xFF000000u));
+    const __m256i centreBelowV = Lanes(centreBelow), wideBelowV = Lanes(wideBelow);
+    const __m256i zero = _mm256_setzero_si256(), maxX = Lanes(W - 1), maxY = Lanes(H - 1);
+    const __m256i Yv = Lanes(top + y), rowPixels = Lanes(static_cast<int>(bytesPerLine / 4));
+    const int* base = reinterpret_cast<const int*>(bits);
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + x));
+        const __m256i s1 = StepsOn(s, 1), s2 = StepsOn(s, 2), s3 = StepsOn(s, 3), s4 = StepsOn(s, 4),
+                      s5 = StepsOn(s, 5), s6 = StepsOn(s, 6);
+        const __m256i xv = _mm256_add_epi32(Lanes(x), lanes);
+        const __m256i offset = DrawBelow(s1, _mm256_add_epi32(xv, Lanes(y + 1)));
+        // A multiple of 3 times the inverse of 3 (mod 2^32) stays at or below 0x55555555.
+        const __m256i m3 = _mm256_mullo_epi32(offset, third);
+        const __m256i extra = _mm256_cmpeq_epi32(_mm256_min_epu32(m3, thirdLimit), m3);
+        const __m256i pick = _mm256_blendv_epi8(s2, s3, extra), wide = _mm256_blendv_epi8(s3, s4, extra);
+        const __m256i sx = _mm256_blendv_epi8(s4, s5, extra), sy = _mm256_blendv_epi8(s5, s6, extra);
+        const __m256i far = _mm256_cmpgt_epi32(wideBelowV, DrawBelow(wide, Lanes(100)));
+        const __m256i dx = _mm256_blendv_epi8(_mm256_sub_epi32(DrawBelow(sx, Lanes(3)), Lanes(1)),
+                                              _mm256_sub_epi32(DrawBelow(sx, Lanes(7)), Lanes(3)), far);
+        const __m256i dy = _mm256_blendv_epi8(_mm256_sub_epi32(DrawBelow(sy, Lanes(3)), Lanes(1)),
+                                              _mm256_sub_epi32(DrawBelow(sy, Lanes(7)), Lanes(3)), far);
+        const __m256i X = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(_mm256_add_epi32(xv, Lanes(left)), dx), zero), maxX);
+        const __m256i Y = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(Yv, dy), zero), maxY);
+        const __m256i near = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(Y, rowPixels), X), 4);
+        const __m256i takeCentre = _mm256_cmpgt_epi32(centreBelowV, DrawBelow(pick, Lanes(150)));
+        const __m256i c = _mm256_blendv_epi8(near, centreV, takeCentre);
+        // The offset: +25, or minus a draw below 20; into red, green and blue.
+        const __m256i down = _mm256_and_si256(extra, DrawBelow(s2, Lanes(20)));
+        const __m256i up = _mm256_andnot_si256(extra, Lanes(25));
+        const __m256i rgb = Lanes(0x00010101);
+        const __m256i raised = _mm256_adds_epu8(c, _mm256_mullo_epi32(up, rgb));
+        const __m256i lowered = _mm256_subs_epu8(raised, _mm256_mullo_epi32(down, rgb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(lowered, opaque));
+    }
+    return x;
+}
+const bool kEightColours = ProcessorHasAvx2();
+#endif
+
+} // namespace
+
+void StampColoursFromStates(const uint32_t* states, int x0, int y0, int x1, int y1, int stride, const QImage& source,
+                            int left, int top, int centreBelow, int wideBelow, uint32_t centre, uint32_t* colours) {
+    // Every draw of a pixel is a fixed step from its state, so each pixel is worked out
+    // on its own, every way at once and the draws' values picking among them.
+    const uchar* const bits = source.constBits();
+    const qsizetype bytesPerLine = source.bytesPerLine();
+    const int W = source.width(), H = source.height();
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t* srow = states + static_cast<ptrdiff_t>(y) * stride;
+        uint32_t* out = colours + static_cast<ptrdiff_t>(y) * stride;
+        int x = x0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (kEightColours)
+            x = StampColourEights(srow, x, x1, y, bits, bytesPerLine, W, H, left, top, centreBelow, wideBelow, centre, out);
+#endif
+        for (; x < x1; ++x)
+            out[x] = StampColourFromState(srow[x], x, y, bits, bytesPerLine, W, H, left + x, top + y, centreBelow,
+                                          wideBelow, centre);
+    }
 }
 
 void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
@@ -494,13 +668,15 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     std::vector<uint8_t> marked(static_cast<size_t>(W) * H, 0);
     MarkPhase(QStringLiteral("errmap"));
 
-    // The colour draws of one stroke: from the generator's state `seed`, for the tip
-    // pixels inside the picture with the tip at (X0, Y0).
+    // The colour draws of one stroke, for the tip pixels inside the picture with the
+    // tip at (X0, Y0): the generator's state before each pixel's draws, in the tip's rows.
     struct ColourDraws {
         const Tip* tip = nullptr;
         int X0 = 0, Y0 = 0, bias = 0;
-        uint32_t seed = 0, centreColour = 0;
+        std::shared_ptr<const uint32_t[]> states;
+        uint32_t centreColour = 0;
     };
+    StateBuffers stateBuffers(stampArea);
     // A stroke as the loop hands it over: where its stamps go and in what colours.
     // The colours are drawn from the generator where the tip lies at the stroke's
     // start; tip pixels outside the picture there keep the colours an earlier stroke
@@ -519,34 +695,12 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         enum class Outcome { Untested, Kept, TakenBack } outcome = Outcome::Untested;
         std::vector<std::pair<int, int64_t>> cellChanges;  // cell, error change
     };
-    // The colours of tip pixels [bx0, bx1) x [by0, by1) (those inside the picture) for a
-    // stroke whose tip starts at (X0, Y0), drawn from `r`.
+    // The colours of the tip pixels inside the picture that `d` draws, in the tip's rows.
     const int P3Share = P3 / 5 + 80;
-    auto drawColours = [&](LcgRandom& r, const Tip& t, int X0, int Y0, int bias, uint32_t centreColour,
-                           uint32_t* out) {
-        const int BW = t.w, BH = t.h;
-        const int bx0 = std::max(0, -X0), bx1 = std::min(BW, W - X0);
-        const int by0 = std::max(0, -Y0), by1 = std::min(BH, H - Y0);
-        for (int by = by0; by < by1; ++by) {
-            const int Y = Y0 + by;
-            for (int bx = bx0; bx < bx1; ++bx) {
-                const int X = X0 + bx;
-                const int j = r.Next(bx + by + 1) % 3 == 0 ? -r.Next(20) : 25;
-                uint32_t c;
-                if (r.Next(150) + bias < P3Share) {
-                    c = centreColour;
-                } else if (r.Next(100) < P3) {
-                    const int ox = r.Next(7) - 3;
-                    const int oy = r.Next(7) - 3;
-                    c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
-                } else {
-                    const int ox = r.Next(3) - 1;
-                    const int oy = r.Next(3) - 1;
-                    c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
-                }
-                out[static_cast<size_t>(by) * BW + bx] = OffsetColour(c, j);
-            }
-        }
+    auto drawColours = [&](const ColourDraws& d, uint32_t* out) {
+        const int BW = d.tip->w, BH = d.tip->h;
+        StampColoursFromStates(d.states.get(), std::max(0, -d.X0), std::max(0, -d.Y0), std::min(BW, W - d.X0),
+                               std::min(BH, H - d.Y0), BW, src, d.X0, d.Y0, P3Share - d.bias, P3, d.centreColour, out);
     };
     // What a running stroke needs for itself; kept for the next stroke on any runner.
     struct StrokeScratch {
@@ -583,10 +737,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         touched.clear();
         if (j.base) scratch->colours.assign(j.base->begin(), j.base->end());
         else scratch->colours.resize(stampArea);
-        for (const ColourDraws& d : j.draws) {
-            LcgRandom r{d.seed};
-            drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, scratch->colours.data());
-        }
+        for (const ColourDraws& d : j.draws) drawColours(d, scratch->colours.data());
         const uint32_t* colours = scratch->colours.data();
         for (const std::pair<int, int>& at : j.path) {
             // Named copies: the row's touch lambda below captures px.
@@ -786,19 +937,18 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
 
             // Stamp colours, fixed for the whole stroke.
             auto job = std::make_shared<StrokeJob>();
-            const ColourDraws own{tip, X0, Y0, bias, rng.seed, S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1))};
+            std::shared_ptr<uint32_t[]> states = stateBuffers.Take();
+            rng.seed = RecordStampColourDraws(rng.seed, std::max(0, -X0), std::max(0, -Y0), std::min(BW, W - X0),
+                                              std::min(BH, H - Y0), P3Share - bias, states.get(), BW);
+            const ColourDraws own{tip, X0, Y0, bias, std::move(states),
+                                  S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1))};
             const bool whole = X0 >= 0 && Y0 >= 0 && X0 + BW <= W && Y0 + BH <= H;
-            rng.seed = SkipStampColourDraws(rng.seed, std::max(0, -X0), std::max(0, -Y0), std::min(BW, W - X0),
-                                            std::min(BH, H - Y0), P3Share - bias);
             if (whole && tipsShrink) {
                 drawsSince.clear();
                 drawsSinceWhole = true;
             } else if (drawsSince.size() >= kMaxDrawsSince) {
                 auto folded = std::make_shared<std::vector<uint32_t>>(*stampColours);
-                for (const ColourDraws& d : drawsSince) {
-                    LcgRandom r{d.seed};
-                    drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, folded->data());
-                }
+                for (const ColourDraws& d : drawsSince) drawColours(d, folded->data());
                 stampColours = std::move(folded);
                 drawsSince.clear();
                 drawsSinceWhole = false;

@@ -3,6 +3,8 @@
 // blend over a row, and its way past a stroke's colour draws.
 #include <cstdint>
 
+class QImage;
+
 namespace tq {
 
 struct BrushStrokes2Settings {
@@ -27,5 +29,22 @@ void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha
 // is a multiple of 3; a choice below 150; when the choice is not below `centreBelow`
 // (the centre's colour is not taken), three more draws.
 uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow);
+
+// As SkipStampColourDraws, keeping the generator's state before each pixel's draws in
+// states[y * stride + x].
+uint32_t RecordStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow, uint32_t* states,
+                                int stride);
+
+// The colours the tip pixels [x0, x1) x [y0, y1) draw, each from the generator's state
+// before its draws (states[y * stride + x], as RecordStampColourDraws keeps them), with
+// the tip's pixel (0, 0) at (left, top) of `source` (the program's pixel format), into
+// colours[y * stride + x]. Per pixel (x, y): an offset draw below x + y + 1; when it is
+// a multiple of 3 the offset j is minus a draw below 20, else 25. Then a choice below
+// 150: below `centreBelow` the colour is `centre`; otherwise a draw below 100 and two
+// shifts dx, dy (below 7 minus 3 when that draw is below `wideBelow`, else below 3
+// minus 1), and the colour is the source's pixel at (left + x + dx, top + y + dy) held
+// inside the picture. Red, green and blue get j added (held in 0..255), alpha is 255.
+void StampColoursFromStates(const uint32_t* states, int x0, int y0, int x1, int y1, int stride, const QImage& source,
+                            int left, int top, int centreBelow, int wideBelow, uint32_t centre, uint32_t* colours);
 
 } // namespace tq

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace tq;
 
@@ -244,6 +247,66 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
                 EXPECT_GT(offsetExtra, 0);
             }
         }
+}
+
+// A stroke's colours made from the states kept while stepping past its draws equal
+// the colours drawn one by one: tips cut by each edge of a small picture (so the
+// shifted reads are held inside it), rows shorter and longer than a block of eight,
+// the centre's share from none to all and the wide shifts never, half or always.
+// The kept states are the generator's before each pixel's draws, and the stepping
+// ends where the plain draws do.
+TEST(BrushStrokes2, ColoursFromKeptStatesEqualTheColoursDrawnOneByOne) {
+    const int W = 37, H = 29;
+    uint32_t mix = 7;
+    auto next = [&mix](uint32_t n) { return ((mix = mix * 1664525u + 1013904223u) >> 8) % n; };
+    const SharedPicture source = Picture(W, H, [&](int, int) {
+        const uint32_t a = next(3) == 0 ? next(256) : 255;
+        auto channel = [&] { return next(4) == 0 ? (next(2) == 0 ? 0u : a) : next(a + 1); };
+        return MakePix(a, channel(), channel(), channel());
+    });
+    auto pixel = [&](int x, int y) { return At(*source, std::clamp(x, 0, W - 1), std::clamp(y, 0, H - 1)); };
+    struct Case {
+        int tipW, tipH, left, top;
+    };
+    const Case cases[] = {{21, 13, -5, -3}, {21, 13, 30, 20}, {21, 13, 8, 8},  {5, 3, 0, 0},   {9, 17, -8, 20},
+                          {17, 9, 25, -8},  {40, 31, -2, -1}, {1, 1, 36, 28}, {16, 4, 10, 12}, {24, 6, 20, 24}};
+    for (const Case& c : cases)
+        for (const int centreBelow : {-20, 0, 75, 140, 150})
+            for (const int wideBelow : {0, 50, 100})
+                for (const uint32_t seed : {1u, 12345u, 0x9E3779B9u}) {
+                    const int x0 = std::max(0, -c.left), y0 = std::max(0, -c.top);
+                    const int x1 = std::min(c.tipW, W - c.left), y1 = std::min(c.tipH, H - c.top);
+                    const uint32_t centre = MakePix(255, 250, 3, 128);
+                    const size_t area = static_cast<size_t>(c.tipW) * c.tipH;
+                    std::vector<uint32_t> expectedStates(area, 0u), expected(area, 0xDEADBEEFu);
+                    LcgRandom r{seed};
+                    for (int y = y0; y < y1; ++y)
+                        for (int x = x0; x < x1; ++x) {
+                            expectedStates[static_cast<size_t>(y) * c.tipW + x] = r.seed;
+                            const int j = r.Next(x + y + 1) % 3 == 0 ? -r.Next(20) : 25;
+                            uint32_t colour = centre;
+                            if (r.Next(150) >= centreBelow) {
+                                const bool wide = r.Next(100) < wideBelow;
+                                const int dx = wide ? r.Next(7) - 3 : r.Next(3) - 1;
+                                const int dy = wide ? r.Next(7) - 3 : r.Next(3) - 1;
+                                colour = pixel(c.left + x + dx, c.top + y + dy);
+                            }
+                            auto shifted = [j](uint32_t v) { return static_cast<uint32_t>(std::clamp<int>(v + j, 0, 255)); };
+                            expected[static_cast<size_t>(y) * c.tipW + x] =
+                                MakePix(255, shifted(PixR(colour)), shifted(PixG(colour)), shifted(PixB(colour)));
+                        }
+                    std::vector<uint32_t> states(area, 0u), colours(area, 0xDEADBEEFu);
+                    const uint32_t end = RecordStampColourDraws(seed, x0, y0, x1, y1, centreBelow, states.data(), c.tipW);
+                    StampColoursFromStates(states.data(), x0, y0, x1, y1, c.tipW, *source, c.left, c.top, centreBelow,
+                                           wideBelow, centre, colours.data());
+                    const std::string where = "tip " + std::to_string(c.tipW) + "x" + std::to_string(c.tipH) + " at " +
+                                              std::to_string(c.left) + "," + std::to_string(c.top) + " centre below " +
+                                              std::to_string(centreBelow) + " wide below " + std::to_string(wideBelow) +
+                                              " seed " + std::to_string(seed);
+                    EXPECT_EQ(end, r.seed) << where;
+                    EXPECT_EQ(states, expectedStates) << where;
+                    EXPECT_EQ(colours, expected) << where;
+                }
 }
 
 // The window cancels the run at its n-th look: in the set-up, the underpainting, the
