@@ -208,6 +208,58 @@ void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha
         if (alpha[i] != 0) dest[i] = StampBlend(colours[i], dest[i], alpha[i], op);
 }
 
+void MarkStampTouches(uint8_t* touched, const uint8_t* alpha, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(touched + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(touched + i), _mm_or_si128(t, a));
+    }
+#endif
+    for (; i < n; ++i) touched[i] |= alpha[i];
+}
+
+StampErrorSums SumStampErrors(const uint32_t* before, const uint32_t* after, const uint32_t* source,
+                              const uint8_t* touched, int n) {
+    StampErrorSums sums;
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: untouched pixels and the alpha bytes are cleared on all three
+    // sides, then the byte differences are summed.
+    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF);
+    __m128i sumBefore = zero, sumAfter = zero;
+    int count = 0;
+    for (; i + 4 <= n; i += 4) {
+        int32_t t4;
+        std::memcpy(&t4, touched + i, 4);
+        if (t4 == 0) continue;
+        __m128i t = _mm_cvtsi32_si128(t4);
+        t = _mm_unpacklo_epi8(t, t);
+        t = _mm_unpacklo_epi16(t, t);
+        const __m128i untouched = _mm_cmpeq_epi32(t, zero);
+        const __m128i keep = _mm_andnot_si128(untouched, colour);
+        count += 4 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(untouched))));
+        const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)), keep);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i)), keep);
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(after + i)), keep);
+        sumBefore = _mm_add_epi64(sumBefore, _mm_sad_epu8(b, s));
+        sumAfter = _mm_add_epi64(sumAfter, _mm_sad_epu8(a, s));
+    }
+    auto total = [](__m128i v) { return _mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); };
+    sums.before = total(sumBefore);
+    sums.after = total(sumAfter);
+    sums.count = count;
+#endif
+    for (; i < n; ++i)
+        if (touched[i] != 0) {
+            sums.before += ColourDiff(before[i], source[i]);
+            sums.after += ColourDiff(after[i], source[i]);
+            ++sums.count;
+        }
+    return sums;
+}
+
 namespace {
 
 template <bool Record>
@@ -665,7 +717,10 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     }
     const size_t stampArea = static_cast<size_t>(maxTipW) * maxTipH;
     const size_t capacity = std::min<size_t>(static_cast<size_t>(W) * H, static_cast<size_t>(200) * maxTipW * maxTipH);
-    std::vector<uint8_t> marked(static_cast<size_t>(W) * H, 0);
+    // The touched list with its marks over the picture serves strokes whose box may
+    // hold more pixels than the list (a path reaches at most 150 pixels either way).
+    const bool listTouches = std::min(static_cast<size_t>(W) * H, static_cast<size_t>(301 + maxTipW) * (301 + maxTipH)) > capacity;
+    std::vector<uint8_t> marked(listTouches ? static_cast<size_t>(W) * H : 0, 0);
     MarkPhase(QStringLiteral("errmap"));
 
     // The colour draws of one stroke, for the tip pixels inside the picture with the
@@ -707,6 +762,8 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         std::vector<TouchedPixel> touched;
         std::vector<uint32_t> colours;
         std::vector<int64_t> cellSums;
+        std::vector<uint32_t> before;  // the box's pixels before the stroke
+        std::vector<uint8_t> touches;  // a mark per box pixel the stroke touched
     };
     std::mutex scratchMutex;
     std::vector<std::unique_ptr<StrokeScratch>> spareScratch;
@@ -739,6 +796,20 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         else scratch->colours.resize(stampArea);
         for (const ColourDraws& d : j.draws) drawColours(d, scratch->colours.data());
         const uint32_t* colours = scratch->colours.data();
+        // A stroke's first touches: where the touched list cannot fill up inside the
+        // box (it holds each pixel once), the box's pixels as they were before the
+        // stroke and a mark per box pixel; otherwise the list and the picture's marks.
+        const int boxLeft = box.left(), boxTop = box.top(), boxW = box.width(), boxH = box.height();
+        const bool boxed = notCleared && static_cast<size_t>(boxW) * boxH <= capacity;
+        std::vector<uint32_t>& before = scratch->before;
+        std::vector<uint8_t>& touches = scratch->touches;
+        if (boxed) {
+            before.resize(static_cast<size_t>(boxW) * boxH);
+            touches.assign(static_cast<size_t>(boxW) * boxH, 0);
+            for (int r = 0; r < boxH; ++r)
+                std::memcpy(before.data() + static_cast<size_t>(r) * boxW, rows(boxTop + r) + boxLeft,
+                            static_cast<size_t>(boxW) * sizeof(uint32_t));
+        }
         for (const std::pair<int, int>& at : j.path) {
             // Named copies: the row's touch lambda below captures px.
             const int px = at.first, py = at.second;
@@ -750,9 +821,12 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 const uint32_t* srow = ConstRow(src, Y);
                 const uint8_t* arow = A + by * BW;
                 const uint32_t* crow = colours + static_cast<size_t>(by) * BW;
+                uint8_t* touchRow = boxed ? touches.data() + static_cast<size_t>(Y - boxTop) * boxW - boxLeft : nullptr;
                 if (!hasAlpha) {
                     // The first touch of a pixel keeps its colour before the blend.
-                    if (notCleared) {
+                    if (boxed) {
+                        if (bx1 > bx0) MarkStampTouches(touchRow + px + bx0, arow + bx0, bx1 - bx0);
+                    } else if (notCleared) {
                         // Mostly every pixel of a stamp was touched by the one before.
                         uint8_t* mrow = marked.data() + static_cast<size_t>(Y) * W + px;
                         auto touch = [&](int bx) {
@@ -785,7 +859,9 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                     if (ba == 0) continue;
                     const int X = px + bx;
                     if (hasAlpha && PixA(srow[X]) == 0) continue;
-                    if (notCleared) {
+                    if (boxed) {
+                        touchRow[X] = 1;
+                    } else if (notCleared) {
                         uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
                         if (!m && touched.size() < capacity) {
                             m = 1;
@@ -798,25 +874,47 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         }
 
         // Keep test.
-        if (notCleared && !touched.empty()) {
-            int64_t eb = 0, ea = 0;
+        const int cx0 = box.left() / 32, cy0 = box.top() / 32;
+        const int bcols = box.right() / 32 - cx0 + 1, brows = box.bottom() / 32 - cy0 + 1;
+        std::vector<int64_t>& sums = scratch->cellSums;  // the error change per cell of the box
+        int64_t eb = 0, ea = 0, count = 0;
+        if (boxed) {
+            sums.assign(static_cast<size_t>(bcols) * brows, 0);
+            for (int r = 0; r < boxH; ++r) {
+                const int Y = boxTop + r;
+                const uint32_t* drow = rows(Y);
+                const uint32_t* srow = ConstRow(src, Y);
+                const uint32_t* brow = before.data() + static_cast<size_t>(r) * boxW - boxLeft;
+                const uint8_t* trow = touches.data() + static_cast<size_t>(r) * boxW - boxLeft;
+                int64_t* cellRow = sums.data() + static_cast<size_t>(Y / 32 - cy0) * bcols - cx0;
+                for (int x = boxLeft; x < boxLeft + boxW;) {
+                    const int end = std::min(boxLeft + boxW, (x / 32 + 1) * 32);
+                    const StampErrorSums e = SumStampErrors(brow + x, drow + x, srow + x, trow + x, end - x);
+                    eb += e.before;
+                    ea += e.after;
+                    count += e.count;
+                    cellRow[x / 32] += e.after - e.before;
+                    x = end;
+                }
+            }
+        } else if (notCleared) {
             for (const TouchedPixel& p : touched) {
                 const uint32_t sp = S(p.x, p.y);
                 eb += ColourDiff(p.oldColor, sp);
                 ea += ColourDiff(Dst(p.x, p.y), sp);
             }
-            const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) ||
-                              (!doClear && ea <= 18 * static_cast<int64_t>(touched.size()));
+            count = static_cast<int64_t>(touched.size());
+        }
+        if (notCleared && count > 0) {
+            const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) || (!doClear && ea <= 18 * count);
             if (keep) {
-                // The error change per cell of the box.
-                const int cx0 = box.left() / 32, cy0 = box.top() / 32;
-                const int bcols = box.right() / 32 - cx0 + 1, brows = box.bottom() / 32 - cy0 + 1;
-                std::vector<int64_t>& sums = scratch->cellSums;
-                sums.assign(static_cast<size_t>(bcols) * brows, 0);
-                for (const TouchedPixel& p : touched) {
-                    const uint32_t sp = S(p.x, p.y);
-                    sums[static_cast<size_t>(p.y / 32 - cy0) * bcols + p.x / 32 - cx0] +=
-                        ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp);
+                if (!boxed) {
+                    sums.assign(static_cast<size_t>(bcols) * brows, 0);
+                    for (const TouchedPixel& p : touched) {
+                        const uint32_t sp = S(p.x, p.y);
+                        sums[static_cast<size_t>(p.y / 32 - cy0) * bcols + p.x / 32 - cx0] +=
+                            ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp);
+                    }
                 }
                 j.cellChanges.clear();
                 for (int cy = 0; cy < brows; ++cy)
@@ -825,7 +923,13 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                             j.cellChanges.push_back({(cy0 + cy) * cols + cx0 + cx, d});
                 j.outcome = StrokeJob::Outcome::Kept;
             } else {
-                for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
+                // Only touched pixels changed: the whole box goes back.
+                if (boxed)
+                    for (int r = 0; r < boxH; ++r)
+                        std::memcpy(rows(boxTop + r) + boxLeft, before.data() + static_cast<size_t>(r) * boxW,
+                                    static_cast<size_t>(boxW) * sizeof(uint32_t));
+                else
+                    for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
                 j.outcome = StrokeJob::Outcome::TakenBack;
             }
         }

@@ -23,6 +23,18 @@ BrushStrokes2Settings BrushStrokes2SettingsFor(int p1, int p2, int p3, int p4);
 // value), and alpha becomes 255.
 void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op);
 
+// Marks the n pixels a stamp row touches: touched[i] becomes nonzero where alpha[i] is.
+void MarkStampTouches(uint8_t* touched, const uint8_t* alpha, int n);
+
+// What a stroke did to the pixels it touched in a row: over the i < n with touched[i]
+// nonzero, the sums of |dR| + |dG| + |dB| of before[i] and of after[i] against
+// source[i], and how many such pixels there are.
+struct StampErrorSums {
+    int64_t before = 0, after = 0, count = 0;
+};
+StampErrorSums SumStampErrors(const uint32_t* before, const uint32_t* after, const uint32_t* source,
+                              const uint8_t* touched, int n);
+
 // The generator's state (seed * 134775813 + 1 per draw) after the draws that choose
 // the colours of the tip pixels [x0, x1) x [y0, y1), row by row, without making the
 // colours. Per pixel (x, y): an offset draw below x + y + 1, one more draw when that

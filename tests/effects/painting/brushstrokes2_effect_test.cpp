@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -204,6 +205,49 @@ TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
             }
             BlendStampRow(dest.data(), colours.data(), alpha.data(), n, op);
             EXPECT_EQ(dest, expected) << "n " << n << " op " << op;
+        }
+}
+
+// A stroke's marks and error sums over a row against the stated rule, pixel by pixel:
+// rows of every length up to a few blocks of four and sixteen, with blocks touched
+// nowhere, everywhere and here and there, and pixels of every alpha (the alpha bytes
+// take no part in the differences).
+TEST(BrushStrokes2, RowTouchesAndErrorSumsFollowTheRuleForEveryPixel) {
+    uint32_t seed = 11;
+    auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    for (int n = 0; n <= 37; ++n)
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            std::vector<uint32_t> before(n), after(n), source(n);
+            std::vector<uint8_t> alpha(n), touched(n);
+            for (int i = 0; i < n; ++i) {
+                before[i] = MakePix(next(256), next(256), next(256), next(256));
+                after[i] = MakePix(next(256), next(256), next(256), next(256));
+                source[i] = MakePix(next(256), next(256), next(256), next(256));
+                // 0: nothing touched before; 1: every pixel; 2 and 3: some, in runs.
+                touched[i] = pattern == 1 || (pattern >= 2 && (i / 5) % 2 == 0 && next(3) != 0) ? 1 : 0;
+                alpha[i] = static_cast<uint8_t>(pattern == 3 && i % 7 == 0 ? 0 : next(4) == 0 ? 0 : 1 + next(255));
+            }
+            std::vector<uint8_t> marked = touched;
+            for (int i = 0; i < n; ++i)
+                if (alpha[i] != 0) marked[i] = 1;
+            MarkStampTouches(touched.data(), alpha.data(), n);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(touched[i] != 0, marked[i] != 0) << "n " << n << " pattern " << pattern << " at " << i;
+            int64_t expectedBefore = 0, expectedAfter = 0, expectedCount = 0;
+            auto diff = [](uint32_t a, uint32_t b) {
+                return std::abs(int(PixR(a)) - int(PixR(b))) + std::abs(int(PixG(a)) - int(PixG(b))) +
+                       std::abs(int(PixB(a)) - int(PixB(b)));
+            };
+            for (int i = 0; i < n; ++i)
+                if (marked[i] != 0) {
+                    expectedBefore += diff(before[i], source[i]);
+                    expectedAfter += diff(after[i], source[i]);
+                    ++expectedCount;
+                }
+            const StampErrorSums sums = SumStampErrors(before.data(), after.data(), source.data(), touched.data(), n);
+            EXPECT_EQ(sums.before, expectedBefore) << "n " << n << " pattern " << pattern;
+            EXPECT_EQ(sums.after, expectedAfter) << "n " << n << " pattern " << pattern;
+            EXPECT_EQ(sums.count, expectedCount) << "n " << n << " pattern " << pattern;
         }
 }
 
