@@ -570,24 +570,48 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 }
             };
             // A stroke of the underpainting: its colour, opacity, and per stamp where it
-            // goes and the generator's state before its pixels' draws. The strokes are
-            // laid in order wherever their boxes meet, beside the loop, which only steps
-            // the generator past the pixels' draws.
+            // goes and the colour offset each painted tip pixel drew (a tip's area per
+            // stamp). The strokes are laid in order wherever their boxes meet, beside the
+            // loop, which makes the draws.
+            const size_t tipArea = static_cast<size_t>(BW) * BH;
             struct UnderStroke {
                 uint32_t colour = 0;
                 int op = 0;
                 std::vector<std::pair<int, int>> at;
-                std::vector<uint32_t> seeds;
+                std::vector<int8_t> offsets;
             };
-            auto layUnderStroke = [&](const UnderStroke& u) {
+            // Offset buffers come back from laid strokes for the next ones; at most
+            // kUnderAhead strokes wait or run at once.
+            constexpr int64_t kUnderAhead = 48;
+            std::mutex spareMutex;
+            std::vector<std::vector<int8_t>> spareOffsets;
+            auto layUnderStroke = [&](UnderStroke& u) {
+                // The stroke's colour with every offset a draw can give (-9..0 and 15).
+                uint32_t shades[25];
+                for (int j = -9; j <= 15; ++j) shades[j + 9] = OffsetColour(u.colour, j);
+                std::vector<uint32_t> colours(static_cast<size_t>(BW));
                 for (size_t k = 0; k < u.at.size(); ++k) {
-                    LcgRandom r{u.seeds[k]};
-                    forEachPaintedPixel(u.at[k].first, u.at[k].second, [&](int bx, int by, int X, int Y, int ba) {
-                        const int j = r.Next(bx + by + 1) % 3 == 0 ? -r.Next(10) : 15;
-                        uint32_t& d = urows(Y)[X];
-                        d = StampBlend(OffsetColour(u.colour, j), d, ba, u.op);
-                    });
+                    const int px = u.at[k].first, py = u.at[k].second;
+                    const int8_t* offs = u.offsets.data() + k * tipArea;
+                    if (hasAlpha) {
+                        forEachPaintedPixel(px, py, [&](int bx, int by, int X, int Y, int ba) {
+                            uint32_t& d = urows(Y)[X];
+                            d = StampBlend(shades[offs[by * BW + bx] + 9], d, ba, u.op);
+                        });
+                        continue;
+                    }
+                    const int by0 = std::max(0, -py), by1 = std::min(BH, uh - py);
+                    const int bx0 = std::max(0, -px), bx1 = std::min(BW, uw - px);
+                    if (bx1 <= bx0) continue;
+                    for (int by = by0; by < by1; ++by) {
+                        const int8_t* orow = offs + by * BW;
+                        for (int bx = bx0; bx < bx1; ++bx) colours[bx] = shades[orow[bx] + 9];
+                        BlendStampRow(urows(py + by) + px + bx0, colours.data() + bx0, A + by * BW + bx0, bx1 - bx0,
+                                      u.op);
+                    }
                 }
+                std::lock_guard<std::mutex> lock(spareMutex);
+                spareOffsets.push_back(std::move(u.offsets));
             };
             BoxOrderedPaintQueue underInOrder(runners);
             for (int gy = 0; gy <= uh / 40; ++gy) {
@@ -607,6 +631,16 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                     stroke->colour = S(std::clamp((BW / 2 + cx) * 2, 0, W - 1), std::clamp((BH / 2 + cy) * 2, 0, H - 1));
                     if (hasAlpha && PixA(stroke->colour) == 0) continue;
                     const int steps = rng.Next((uw + uh) / 128) + 10 + rng.Next(20);
+                    if (underInOrder.AddedCount() >= kUnderAhead)
+                        underInOrder.SettleFirst(underInOrder.AddedCount() - kUnderAhead + 1);
+                    {
+                        std::lock_guard<std::mutex> lock(spareMutex);
+                        if (!spareOffsets.empty()) {
+                            stroke->offsets = std::move(spareOffsets.back());
+                            spareOffsets.pop_back();
+                        }
+                    }
+                    stroke->offsets.resize(static_cast<size_t>(steps + 1) * tipArea);
                     int left = cx, top = cy, right = cx, bottom = cy;
                     for (int t = 0; t <= steps; ++t) {
                         const int px = cx + static_cast<int>(std::floor(t * std::cos(a)));
@@ -614,16 +648,20 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                         if (rng.Next(100) >= 75) drift += static_cast<float>(rng.NextReal() * 0.003 - 0.0015);
                         a += drift;
                         stroke->at.push_back({px, py});
-                        stroke->seeds.push_back(rng.seed);
-                        // Each painted pixel draws below bx + by + 1, and once more when
-                        // that draw is a multiple of 3.
+                        // Each painted pixel draws below bx + by + 1, and once more, below
+                        // 10, when that draw is a multiple of 3: its offset is then minus
+                        // that draw, else 15.
                         constexpr uint32_t mul = 134775813u;
                         uint32_t seed = rng.seed;
-                        forEachPaintedPixel(px, py, [&seed](int bx, int by, int, int, int) {
-                            const uint32_t first = seed * mul + 1u;
+                        int8_t* offs = stroke->offsets.data() + static_cast<size_t>(t) * tipArea;
+                        forEachPaintedPixel(px, py, [&seed, offs, BW](int bx, int by, int, int, int) {
+                            const uint32_t first = seed * mul + 1u, second = first * mul + 1u;
                             const uint32_t offset = static_cast<uint32_t>(
                                 (static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
-                            seed = offset % 3 == 0 ? first * mul + 1u : first;
+                            const bool extra = offset % 3 == 0;
+                            offs[by * BW + bx] = static_cast<int8_t>(
+                                extra ? -static_cast<int>((static_cast<uint64_t>(second) * 10u) >> 32) : 15);
+                            seed = extra ? second : first;
                         });
                         rng.seed = seed;
                         left = std::min(left, px);
