@@ -496,34 +496,42 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     };
     LcgRandom& rng = CurrentRandom();
 
-    // Direction field (Scharr on the strongest channel per axis).
+    // Direction field (Scharr on the strongest channel per axis). The rows' responses
+    // are worked out in bands at once; the random angles of the weak pixels are then
+    // drawn in row order.
     std::vector<VectorInfo> field(static_cast<size_t>(W) * H);
+    ParallelForBands(1, H - 1, 16, [&](int lo, int hi) {
+        for (int y = lo; y < hi; ++y) {
+            const uint32_t* up = ConstRow(src, y - 1);
+            const uint32_t* mid = ConstRow(src, y);
+            const uint32_t* dn = ConstRow(src, y + 1);
+            for (int x = 1; x <= W - 2; ++x) {
+                int bestGY = 0, bestGX = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const int shift = 16 - 8 * k;  // red, green, blue
+                    auto c = [shift](uint32_t p) { return static_cast<int>((p >> shift) & 0xFF); };
+                    const int TL = c(up[x - 1]), T = c(up[x]), TR = c(up[x + 1]);
+                    const int L = c(mid[x - 1]), R = c(mid[x + 1]);
+                    const int BL = c(dn[x - 1]), B = c(dn[x]), BR = c(dn[x + 1]);
+                    const int gy = 3 * TL + 10 * T + 3 * TR - 3 * BL - 10 * B - 3 * BR;
+                    const int gx = 3 * TL + 10 * L + 3 * BL - 3 * TR - 10 * R - 3 * BR;
+                    if (k == 0 || std::abs(gy) > std::abs(bestGY)) bestGY = gy;
+                    if (k == 0 || std::abs(gx) > std::abs(bestGX)) bestGX = gx;
+                }
+                VectorInfo& v = field[static_cast<size_t>(y) * W + x];
+                v.length = (std::abs(bestGY) + std::abs(bestGX)) / 32;
+                if (v.length > 4) v.angle = std::atan2(static_cast<float>(bestGY), static_cast<float>(bestGX)) + 1.5707f;
+            }
+        }
+    });
     for (int y = 1; y <= H - 2; ++y) {
         if (y % 64 == 0) {
             CheckCancellation();
             push(RoundI(5.0 * y / H));
         }
-        const uint32_t* up = ConstRow(src, y - 1);
-        const uint32_t* mid = ConstRow(src, y);
-        const uint32_t* dn = ConstRow(src, y + 1);
-        for (int x = 1; x <= W - 2; ++x) {
-            int bestGY = 0, bestGX = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int shift = 16 - 8 * k;  // red, green, blue
-                auto c = [shift](uint32_t p) { return static_cast<int>((p >> shift) & 0xFF); };
-                const int TL = c(up[x - 1]), T = c(up[x]), TR = c(up[x + 1]);
-                const int L = c(mid[x - 1]), R = c(mid[x + 1]);
-                const int BL = c(dn[x - 1]), B = c(dn[x]), BR = c(dn[x + 1]);
-                const int gy = 3 * TL + 10 * T + 3 * TR - 3 * BL - 10 * B - 3 * BR;
-                const int gx = 3 * TL + 10 * L + 3 * BL - 3 * TR - 10 * R - 3 * BR;
-                if (k == 0 || std::abs(gy) > std::abs(bestGY)) bestGY = gy;
-                if (k == 0 || std::abs(gx) > std::abs(bestGX)) bestGX = gx;
-            }
-            VectorInfo& v = field[static_cast<size_t>(y) * W + x];
-            v.length = (std::abs(bestGY) + std::abs(bestGX)) / 32;
-            if (v.length <= 4) v.angle = static_cast<float>(rng.NextReal() * 6.28);
-            else v.angle = std::atan2(static_cast<float>(bestGY), static_cast<float>(bestGX)) + 1.5707f;
-        }
+        VectorInfo* row = field.data() + static_cast<size_t>(y) * W;
+        for (int x = 1; x <= W - 2; ++x)
+            if (row[x].length <= 4) row[x].angle = static_cast<float>(rng.NextReal() * 6.28);
     }
     CheckCancellation();
     MarkPhase(QStringLiteral("sobel"));
