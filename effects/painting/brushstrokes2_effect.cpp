@@ -228,8 +228,7 @@ StampErrorSums SumStampErrors(const uint32_t* before, const uint32_t* after, con
     // Four pixels a step: untouched pixels and the alpha bytes are cleared on all three
     // sides, then the byte differences are summed.
     const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF);
-    __m128i sumBefore = zero, sumAfter = zero;
-    int count = 0;
+    __m128i sumBefore = zero, sumAfter = zero, touchedLanes = zero;
     for (; i + 4 <= n; i += 4) {
         int32_t t4;
         std::memcpy(&t4, touched + i, 4);
@@ -239,7 +238,7 @@ StampErrorSums SumStampErrors(const uint32_t* before, const uint32_t* after, con
         t = _mm_unpacklo_epi16(t, t);
         const __m128i untouched = _mm_cmpeq_epi32(t, zero);
         const __m128i keep = _mm_andnot_si128(untouched, colour);
-        count += 4 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(untouched))));
+        touchedLanes = _mm_sub_epi32(touchedLanes, _mm_cmpeq_epi32(untouched, zero));  // +1 per touched pixel
         const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)), keep);
         const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i)), keep);
         const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(after + i)), keep);
@@ -249,7 +248,8 @@ StampErrorSums SumStampErrors(const uint32_t* before, const uint32_t* after, con
     auto total = [](__m128i v) { return _mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); };
     sums.before = total(sumBefore);
     sums.after = total(sumAfter);
-    sums.count = count;
+    const __m128i lanes2 = _mm_add_epi32(touchedLanes, _mm_unpackhi_epi64(touchedLanes, touchedLanes));
+    sums.count = _mm_cvtsi128_si32(_mm_add_epi32(lanes2, _mm_srli_si128(lanes2, 4)));
 #endif
     for (; i < n; ++i)
         if (touched[i] != 0) {
@@ -346,11 +346,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i StepsOn(__m256i s,
     return _mm256_add_epi32(_mm256_mullo_epi32(s, _mm256_set1_epi32(static_cast<int>(kStepMul[k]))),
                             _mm256_set1_epi32(static_cast<int>(kStepAdd[k])));
 }
-// StampColoursFromStates over a row's whole blocks of eight pixels from x; returns
-// where it stopped.
+// StampColoursFromStates over a row's whole blocks of eight pixels from x (blocks with
+// no pixel in `need`, when given, are passed over); returns where it stopped.
 __attribute__((target("avx2"))) int StampColourEights(const uint32_t* states, int x, int x1, int y, const uchar* bits,
                                                       qsizetype bytesPerLine, int W, int H, int left, int top,
-                                                      int centreBelow, int wideBelow, uint32_t centre, uint32_t* out) {
+                                                      int centreBelow, int wideBelow, uint32_t centre, uint32_t* out,
+                                                      const uint8_t* need) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i third = Lanes(static_cast<int>(0xAAAAAAABu)), thirdLimit = Lanes(0x55555555);
     const __m256i centreV = Lanes(static_cast<int>(centre)), opaque = Lanes(static_cast<int>(0xFF000000u));
@@ -359,6 +360,11 @@ __attribute__((target("avx2"))) int StampColourEights(const uint32_t* states, in
     const __m256i Yv = Lanes(top + y), rowPixels = Lanes(static_cast<int>(bytesPerLine / 4));
     const int* base = reinterpret_cast<const int*>(bits);
     for (; x + 8 <= x1; x += 8) {
+        if (need) {
+            int64_t n8;
+            std::memcpy(&n8, need + x, 8);
+            if (n8 == 0) continue;
+        }
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + x));
         const __m256i s1 = StepsOn(s, 1), s2 = StepsOn(s, 2), s3 = StepsOn(s, 3), s4 = StepsOn(s, 4),
                       s5 = StepsOn(s, 5), s6 = StepsOn(s, 6);
@@ -395,23 +401,30 @@ const bool kEightColours = ProcessorHasAvx2();
 } // namespace
 
 void StampColoursFromStates(const uint32_t* states, int x0, int y0, int x1, int y1, int stride, const QImage& source,
-                            int left, int top, int centreBelow, int wideBelow, uint32_t centre, uint32_t* colours) {
+                            int left, int top, int centreBelow, int wideBelow, uint32_t centre, uint32_t* colours,
+                            const uint8_t* need, size_t needCount) {
     // Every draw of a pixel is a fixed step from its state, so each pixel is worked out
     // on its own, every way at once and the draws' values picking among them.
     const uchar* const bits = source.constBits();
     const qsizetype bytesPerLine = source.bytesPerLine();
     const int W = source.width(), H = source.height();
     for (int y = y0; y < y1; ++y) {
-        const uint32_t* srow = states + static_cast<ptrdiff_t>(y) * stride;
-        uint32_t* out = colours + static_cast<ptrdiff_t>(y) * stride;
+        const ptrdiff_t rowStart = static_cast<ptrdiff_t>(y) * stride;
+        const uint32_t* srow = states + rowStart;
+        uint32_t* out = colours + rowStart;
+        const uint8_t* needRow = need ? need + rowStart : nullptr;
+        int end = x1;
+        if (need) end = static_cast<int>(std::clamp<ptrdiff_t>(static_cast<ptrdiff_t>(needCount) - rowStart, x0, x1));
         int x = x0;
 #if defined(__x86_64__) && defined(__GNUC__)
         if (kEightColours)
-            x = StampColourEights(srow, x, x1, y, bits, bytesPerLine, W, H, left, top, centreBelow, wideBelow, centre, out);
+            x = StampColourEights(srow, x, end, y, bits, bytesPerLine, W, H, left, top, centreBelow, wideBelow, centre,
+                                  out, needRow);
 #endif
-        for (; x < x1; ++x)
-            out[x] = StampColourFromState(srow[x], x, y, bits, bytesPerLine, W, H, left + x, top + y, centreBelow,
-                                          wideBelow, centre);
+        for (; x < end; ++x)
+            if (!needRow || needRow[x] != 0)
+                out[x] = StampColourFromState(srow[x], x, y, bits, bytesPerLine, W, H, left + x, top + y, centreBelow,
+                                              wideBelow, centre);
     }
 }
 
@@ -796,12 +809,14 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         enum class Outcome { Untested, Kept, TakenBack } outcome = Outcome::Untested;
         std::vector<std::pair<int, int64_t>> cellChanges;  // cell, error change
     };
-    // The colours of the tip pixels inside the picture that `d` draws, in the tip's rows.
+    // The colours of the tip pixels inside the picture that `d` draws, in the tip's rows;
+    // with `need`, only those whose entry there (same place in the buffer) is nonzero.
     const int P3Share = P3 / 5 + 80;
-    auto drawColours = [&](const ColourDraws& d, uint32_t* out) {
+    auto drawColours = [&](const ColourDraws& d, uint32_t* out, const uint8_t* need, size_t needCount) {
         const int BW = d.tip->w, BH = d.tip->h;
         StampColoursFromStates(d.states.get(), std::max(0, -d.X0), std::max(0, -d.Y0), std::min(BW, W - d.X0),
-                               std::min(BH, H - d.Y0), BW, src, d.X0, d.Y0, P3Share - d.bias, P3, d.centreColour, out);
+                               std::min(BH, H - d.Y0), BW, src, d.X0, d.Y0, P3Share - d.bias, P3, d.centreColour, out,
+                               need, needCount);
     };
     // What a running stroke needs for itself; kept for the next stroke on any runner.
     struct StrokeScratch {
@@ -840,7 +855,8 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         touched.clear();
         if (j.base) scratch->colours.assign(j.base->begin(), j.base->end());
         else scratch->colours.resize(stampArea);
-        for (const ColourDraws& d : j.draws) drawColours(d, scratch->colours.data());
+        // The stamps read the colours only where the tip lays paint.
+        for (const ColourDraws& d : j.draws) drawColours(d, scratch->colours.data(), A, j.tip->alpha.size());
         const uint32_t* colours = scratch->colours.data();
         // A stroke's first touches: where the touched list cannot fill up inside the
         // box (it holds each pixel once), the box's pixels as they were before the
@@ -1098,7 +1114,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 drawsSinceWhole = true;
             } else if (drawsSince.size() >= kMaxDrawsSince) {
                 auto folded = std::make_shared<std::vector<uint32_t>>(*stampColours);
-                for (const ColourDraws& d : drawsSince) drawColours(d, folded->data());
+                for (const ColourDraws& d : drawsSince) drawColours(d, folded->data(), nullptr, 0);
                 stampColours = std::move(folded);
                 drawsSince.clear();
                 drawsSinceWhole = false;

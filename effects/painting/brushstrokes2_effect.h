@@ -1,6 +1,7 @@
 #pragma once
 // Brushstrokes 2 (305): the values the effect derives from its parameters, its stamp
 // blend over a row, and its way past a stroke's colour draws.
+#include <cstddef>
 #include <cstdint>
 
 class QImage;
@@ -56,7 +57,10 @@ uint32_t RecordStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, i
 // shifts dx, dy (below 7 minus 3 when that draw is below `wideBelow`, else below 3
 // minus 1), and the colour is the source's pixel at (left + x + dx, top + y + dy) held
 // inside the picture. Red, green and blue get j added (held in 0..255), alpha is 255.
+// With `need` (needCount entries, placed as the colours), only the colours whose entry
+// there is nonzero are sure to be made; the others may keep what they held.
 void StampColoursFromStates(const uint32_t* states, int x0, int y0, int x1, int y1, int stride, const QImage& source,
-                            int left, int top, int centreBelow, int wideBelow, uint32_t centre, uint32_t* colours);
+                            int left, int top, int centreBelow, int wideBelow, uint32_t centre, uint32_t* colours,
+                            const uint8_t* need = nullptr, size_t needCount = 0);
 
 } // namespace tq

@@ -298,7 +298,7 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
 // shifted reads are held inside it), rows shorter and longer than a block of eight,
 // the centre's share from none to all and the wide shifts never, half or always.
 // The kept states are the generator's before each pixel's draws, and the stepping
-// ends where the plain draws do.
+// ends where the plain draws do. Asked for some colours only, those are the same.
 TEST(BrushStrokes2, ColoursFromKeptStatesEqualTheColoursDrawnOneByOne) {
     const int W = 37, H = 29;
     uint32_t mix = 7;
@@ -350,6 +350,19 @@ TEST(BrushStrokes2, ColoursFromKeptStatesEqualTheColoursDrawnOneByOne) {
                     EXPECT_EQ(end, r.seed) << where;
                     EXPECT_EQ(states, expectedStates) << where;
                     EXPECT_EQ(colours, expected) << where;
+                    // Asked only for some colours (in runs, nothing asked in places, and
+                    // nothing past a smaller tip's area): those come out the same.
+                    const size_t needCount = area - (seed % 3) * area / 4;
+                    std::vector<uint8_t> need(needCount);
+                    for (size_t i = 0; i < needCount; ++i) need[i] = (i / 9) % 3 == 0 ? 0 : static_cast<uint8_t>(next(3));
+                    std::vector<uint32_t> some(area, 0xDEADBEEFu);
+                    StampColoursFromStates(states.data(), x0, y0, x1, y1, c.tipW, *source, c.left, c.top, centreBelow,
+                                           wideBelow, centre, some.data(), need.data(), needCount);
+                    for (size_t i = 0; i < needCount; ++i) {
+                        if (need[i] != 0) {
+                            EXPECT_EQ(some[i], expected[i]) << where << " at " << i;
+                        }
+                    }
                 }
 }
 
