@@ -269,7 +269,10 @@ uint32_t StepPastStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1,
     // before the first draw picks one, so no branch waits on the generator and only
     // the first draw's test lies on the chain from pixel to pixel.
     constexpr uint32_t a = 134775813u, a2 = a * a, c2 = a + 1u, a3 = a2 * a, c3 = a2 + a + 1u;
-    const uint32_t limit = static_cast<uint32_t>(std::max(0, centreBelow));
+    // A choice (pick * 150) >> 32 falls below the centre's share exactly when pick falls
+    // below this.
+    const uint64_t centreLimit = (static_cast<uint64_t>(std::clamp(centreBelow, 0, 150)) << 32) / 150u +
+                                 ((static_cast<uint64_t>(std::clamp(centreBelow, 0, 150)) << 32) % 150u != 0);
     uint32_t s = seed;
     for (int by = y0; by < y1; ++by) {
         uint32_t* row = Record ? states + static_cast<ptrdiff_t>(by) * stride : nullptr;
@@ -277,13 +280,12 @@ uint32_t StepPastStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1,
             if constexpr (Record) row[bx] = s;
             const uint32_t first = s * a + 1u;
             const uint32_t pickShort = s * a2 + c2, pickLong = s * a3 + c3;
-            const bool centreShort = static_cast<uint32_t>((static_cast<uint64_t>(pickShort) * 150u) >> 32) < limit;
-            const bool centreLong = static_cast<uint32_t>((static_cast<uint64_t>(pickLong) * 150u) >> 32) < limit;
-            const uint32_t afterShort = centreShort ? pickShort : pickShort * a3 + c3;
-            const uint32_t afterLong = centreLong ? pickLong : pickLong * a3 + c3;
+            const uint32_t afterShort = pickShort < centreLimit ? pickShort : pickShort * a3 + c3;
+            const uint32_t afterLong = pickLong < centreLimit ? pickLong : pickLong * a3 + c3;
             const uint32_t offset =
                 static_cast<uint32_t>((static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
-            s = offset % 3 == 0 ? afterLong : afterShort;
+            // A multiple of 3 times the inverse of 3 (mod 2^32) stays at or below 0x55555555.
+            s = offset * 0xAAAAAAABu <= 0x55555555u ? afterLong : afterShort;
         }
     }
     return s;

@@ -293,6 +293,37 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
         }
 }
 
+// The centre's choice decided right at its edge: for one pixel whose first draw is a
+// multiple of 3 (a draw below 1), seeds whose choice below 150 comes out just under,
+// at and just over each share (the state before that draw reached backwards).
+TEST(BrushStrokes2, SteppingPastTheColourDrawsDecidesTheCentreRightAtItsShare) {
+    constexpr uint32_t a = 134775813u, a3 = a * a * a, c3 = a * a + a + 1u;
+    uint32_t inverse = a3;  // Newton's steps to the inverse of an odd number mod 2^32
+    for (int k = 0; k < 5; ++k) inverse *= 2u - a3 * inverse;
+    ASSERT_EQ(a3 * inverse, 1u);
+    for (const int share : {1, 2, 37, 75, 90, 130, 140, 149}) {
+        // The smallest state whose choice is `share`.
+        const uint64_t edge = ((static_cast<uint64_t>(share) << 32) + 149u) / 150u;
+        for (const int64_t pick : {static_cast<int64_t>(edge) - 1, static_cast<int64_t>(edge), static_cast<int64_t>(edge) + 1}) {
+            const uint32_t seed = (static_cast<uint32_t>(pick) - c3) * inverse;
+            LcgRandom r{seed};
+            ASSERT_EQ(r.Next(1), 0);
+            r.Next(20);
+            const bool centre = r.Next(150) < share;
+            EXPECT_EQ(centre, pick < static_cast<int64_t>(edge)) << "share " << share << " pick " << pick;
+            if (!centre) {
+                r.Next(100);
+                r.Next(7);
+                r.Next(7);
+            }
+            EXPECT_EQ(SkipStampColourDraws(seed, 0, 0, 1, 1, share), r.seed) << "share " << share << " pick " << pick;
+            uint32_t state = 0;
+            EXPECT_EQ(RecordStampColourDraws(seed, 0, 0, 1, 1, share, &state, 1), r.seed)
+                << "share " << share << " pick " << pick;
+        }
+    }
+}
+
 // A stroke's colours made from the states kept while stepping past its draws equal
 // the colours drawn one by one: tips cut by each edge of a small picture (so the
 // shifted reads are held inside it), rows shorter and longer than a block of eight,
