@@ -717,15 +717,18 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     // Error map per 32-pixel cell.
     CheckCancellation();
     MarkPhase(QStringLiteral("underpaint"));
+    // Rows of cells at once; nothing paints meanwhile.
     auto computeErrors = [&] {
         std::fill(cellError.begin(), cellError.end(), 0);
         std::fill(hits.begin(), hits.end(), 0);
-        for (int y = 0; y < H; ++y) {
-            const uint32_t* s = ConstRow(src, y);
-            const uint32_t* d = rows(y);
-            int64_t* errRow = &cellError[static_cast<size_t>(y / 32) * cols];
-            for (int x = 0; x < W; ++x) errRow[x / 32] += ColourDiff(d[x], s[x]);
-        }
+        ParallelForBands(0, rowsN, 1, [&](int lo, int hi) {
+            for (int y = 32 * lo; y < std::min(H, 32 * hi); ++y) {
+                const uint32_t* s = ConstRow(src, y);
+                const uint32_t* d = rows(y);
+                int64_t* errRow = &cellError[static_cast<size_t>(y / 32) * cols];
+                for (int x = 0; x < W; ++x) errRow[x / 32] += ColourDiff(d[x], s[x]);
+            }
+        });
     };
     computeErrors();
 
