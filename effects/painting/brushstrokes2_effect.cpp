@@ -24,7 +24,13 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
+// uninitialised variables (its bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include <algorithm>
@@ -126,6 +132,48 @@ __attribute__((target("avx2"))) int BlendStampEights(uint32_t* dest, const uint3
     return i;
 }
 const bool kEightBlend = ProcessorHasAvx2();
+
+// v div 255 for 0 <= v <= 65025, in 16-bit lanes.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Div255Words512(__m512i v) {
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(v, _mm512_set1_epi16(1)), _mm512_srli_epi16(v, 8)), 8);
+}
+// StampBlend on 16-bit lanes, 32 at a time.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i StampBlendWords512(__m512i d, __m512i c,
+                                                                                             __m512i a, __m512i opv,
+                                                                                             __m512i keepv) {
+    const __m512i c1 = Div255Words512(_mm512_add_epi16(
+        _mm512_mullo_epi16(c, a), _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), a))));
+    return Div255Words512(_mm512_add_epi16(_mm512_mullo_epi16(d, keepv), _mm512_mullo_epi16(c1, opv)));
+}
+// BlendStampRow over the whole blocks of sixteen pixels of the row; returns how many
+// pixels it did.
+__attribute__((target("avx512f,avx512bw"))) int BlendStampSixteens(uint32_t* dest, const uint32_t* colours,
+                                                                   const uint8_t* alpha, int n, int op) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i opv = _mm512_set1_epi16(static_cast<int16_t>(op));
+    const __m512i keepv = _mm512_set1_epi16(static_cast<int16_t>(255 - op));
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a16, _mm_setzero_si128())) == 0xFFFF) continue;
+        const __m512i d = _mm512_loadu_si512(dest + i);
+        const __m512i c = _mm512_loadu_si512(colours + i);
+        // Each pixel's alpha in all four of its bytes.
+        const __m512i a32 = _mm512_cvtepu8_epi32(a16);
+        const __m512i a2 = _mm512_or_si512(a32, _mm512_slli_epi32(a32, 8));
+        const __m512i a = _mm512_or_si512(a2, _mm512_slli_epi32(a2, 16));
+        const __m512i lo = StampBlendWords512(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(c, zero),
+                                              _mm512_unpacklo_epi8(a, zero), opv, keepv);
+        const __m512i hi = StampBlendWords512(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(c, zero),
+                                              _mm512_unpackhi_epi8(a, zero), opv, keepv);
+        const __m512i out = _mm512_or_si512(_mm512_packus_epi16(lo, hi), opaque);
+        const __mmask16 untouched = _mm512_cmpeq_epi32_mask(a32, zero);
+        _mm512_storeu_si512(dest + i, _mm512_mask_blend_epi32(untouched, out, d));
+    }
+    return i;
+}
+const bool kSixteenBlend = ProcessorHasAvx512Bw();
 #endif
 
 // Buffers for the generator's states of the strokes' colour draws: a buffer comes back
@@ -174,7 +222,8 @@ private:
 void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op) {
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kEightBlend) i = BlendStampEights(dest, colours, alpha, n, op);
+    if (kSixteenBlend) i = BlendStampSixteens(dest, colours, alpha, n, op);
+    if (kEightBlend) i += BlendStampEights(dest + i, colours + i, alpha + i, n - i, op);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);

@@ -178,12 +178,12 @@ TEST(BrushStrokes2, FixedSeedRepeatsOtherSeedDiffers) {
 }
 
 // The row blend against the stated rule, pixel by pixel, on rows of every length up
-// to a few blocks of eight and of four, with untouched pixels (alpha 0) among touched
+// to a few blocks of sixteen, eight and four, with untouched pixels (alpha 0) among touched
 // ones and old pixels that are not opaque.
 TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
     uint32_t seed = 5;
     auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
-    for (int n = 0; n <= 27; ++n)
+    for (int n = 0; n <= 45; ++n)
         for (const int op : {1, 77, 254, 255}) {
             std::vector<uint32_t> dest(n), colours(n);
             std::vector<uint8_t> alpha(n);
