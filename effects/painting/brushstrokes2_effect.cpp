@@ -646,6 +646,15 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
             // stamp). The strokes are laid in order wherever their boxes meet, beside the
             // loop, which makes the draws.
             const size_t tipArea = static_cast<size_t>(BW) * BH;
+            // The tip's painted pixels: their columns row by row, row by starting at
+            // paintedFrom[by].
+            std::vector<int> paintedColumns, paintedFrom(static_cast<size_t>(BH) + 1, 0);
+            for (int by = 0; by < BH; ++by) {
+                paintedFrom[by] = static_cast<int>(paintedColumns.size());
+                for (int bx = 0; bx < BW; ++bx)
+                    if (A[by * BW + bx] != 0) paintedColumns.push_back(bx);
+            }
+            paintedFrom[BH] = static_cast<int>(paintedColumns.size());
             struct UnderStroke {
                 uint32_t colour = 0;
                 int op = 0;
@@ -726,7 +735,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                         constexpr uint32_t mul = 134775813u;
                         uint32_t seed = rng.seed;
                         int8_t* offs = stroke->offsets.data() + static_cast<size_t>(t) * tipArea;
-                        forEachPaintedPixel(px, py, [&seed, offs, BW](int bx, int by, int, int, int) {
+                        auto draw = [&seed, offs, BW](int bx, int by) {
                             const uint32_t first = seed * mul + 1u, second = first * mul + 1u;
                             const uint32_t offset = static_cast<uint32_t>(
                                 (static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
@@ -734,7 +743,19 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                             offs[by * BW + bx] = static_cast<int8_t>(
                                 extra ? -static_cast<int>((static_cast<uint64_t>(second) * 10u) >> 32) : 15);
                             seed = extra ? second : first;
-                        });
+                        };
+                        if (hasAlpha) {
+                            forEachPaintedPixel(px, py, [&draw](int bx, int by, int, int, int) { draw(bx, by); });
+                        } else {
+                            // The painted columns of each row, with no test on the tip's alpha.
+                            const int by0 = std::max(0, -py), by1 = std::min(BH, uh - py);
+                            const int bx0 = std::max(0, -px), bx1 = std::min(BW, uw - px);
+                            for (int by = by0; by < by1; ++by)
+                                for (int k = paintedFrom[by]; k < paintedFrom[by + 1]; ++k) {
+                                    const int bx = paintedColumns[k];
+                                    if (bx >= bx0 && bx < bx1) draw(bx, by);
+                                }
+                        }
                         rng.seed = seed;
                         left = std::min(left, px);
                         top = std::min(top, py);
