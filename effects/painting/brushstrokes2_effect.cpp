@@ -406,7 +406,17 @@ __attribute__((target("avx2"))) int StampColourEights(const uint32_t* states, in
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i third = Lanes(static_cast<int>(0xAAAAAAABu)), thirdLimit = Lanes(0x55555555);
     const __m256i centreV = Lanes(static_cast<int>(centre)), opaque = Lanes(static_cast<int>(0xFF000000u));
-    const __m256i centreBelowV = Lanes(centreBelow), wideBelowV = Lanes(wideBelow);
+    // A draw (v * n) >> 32 falls below m exactly when v falls below ceil(m * 2^32 / n):
+    // all-ones lanes where v does (unsigned), as 0, some or all of 2^32 allow.
+    auto threshold = [](int m, int n) {
+        const uint64_t scaled = static_cast<uint64_t>(std::clamp(m, 0, n)) << 32;
+        return scaled / static_cast<uint64_t>(n) + (scaled % static_cast<uint64_t>(n) != 0);
+    };
+    const uint64_t centreLimit = threshold(centreBelow, 150), wideLimit = threshold(wideBelow, 100);
+    const __m256i sign = Lanes(static_cast<int>(0x80000000u));
+    const __m256i centreLimitV = Lanes(static_cast<int>(static_cast<uint32_t>(centreLimit) ^ 0x80000000u));
+    const __m256i wideLimitV = Lanes(static_cast<int>(static_cast<uint32_t>(wideLimit) ^ 0x80000000u));
+    const __m256i all = _mm256_set1_epi32(-1);
     const __m256i zero = _mm256_setzero_si256(), maxX = Lanes(W - 1), maxY = Lanes(H - 1);
     const __m256i Yv = Lanes(top + y), rowPixels = Lanes(static_cast<int>(bytesPerLine / 4));
     const int* base = reinterpret_cast<const int*>(bits);
@@ -426,22 +436,25 @@ __attribute__((target("avx2"))) int StampColourEights(const uint32_t* states, in
         const __m256i extra = _mm256_cmpeq_epi32(_mm256_min_epu32(m3, thirdLimit), m3);
         const __m256i pick = _mm256_blendv_epi8(s2, s3, extra), wide = _mm256_blendv_epi8(s3, s4, extra);
         const __m256i sx = _mm256_blendv_epi8(s4, s5, extra), sy = _mm256_blendv_epi8(s5, s6, extra);
-        const __m256i far = _mm256_cmpgt_epi32(wideBelowV, DrawBelow(wide, Lanes(100)));
-        const __m256i dx = _mm256_blendv_epi8(_mm256_sub_epi32(DrawBelow(sx, Lanes(3)), Lanes(1)),
-                                              _mm256_sub_epi32(DrawBelow(sx, Lanes(7)), Lanes(3)), far);
-        const __m256i dy = _mm256_blendv_epi8(_mm256_sub_epi32(DrawBelow(sy, Lanes(3)), Lanes(1)),
-                                              _mm256_sub_epi32(DrawBelow(sy, Lanes(7)), Lanes(3)), far);
+        const __m256i far = wideLimit >= (uint64_t{1} << 32) ? all
+                            : wideLimit == 0                ? zero
+                                                            : _mm256_cmpgt_epi32(wideLimitV, _mm256_xor_si256(wide, sign));
+        // Shifts below 7 minus 3 or below 3 minus 1.
+        const __m256i span = _mm256_blendv_epi8(Lanes(3), Lanes(7), far), half = _mm256_blendv_epi8(Lanes(1), Lanes(3), far);
+        const __m256i dx = _mm256_sub_epi32(DrawBelow(sx, span), half);
+        const __m256i dy = _mm256_sub_epi32(DrawBelow(sy, span), half);
         const __m256i X = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(_mm256_add_epi32(xv, Lanes(left)), dx), zero), maxX);
         const __m256i Y = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(Yv, dy), zero), maxY);
         const __m256i near = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(Y, rowPixels), X), 4);
-        const __m256i takeCentre = _mm256_cmpgt_epi32(centreBelowV, DrawBelow(pick, Lanes(150)));
+        const __m256i takeCentre = centreLimit >= (uint64_t{1} << 32) ? all
+                                   : centreLimit == 0                ? zero
+                                       : _mm256_cmpgt_epi32(centreLimitV, _mm256_xor_si256(pick, sign));
         const __m256i c = _mm256_blendv_epi8(near, centreV, takeCentre);
         // The offset: +25, or minus a draw below 20; into red, green and blue.
         const __m256i down = _mm256_and_si256(extra, DrawBelow(s2, Lanes(20)));
-        const __m256i up = _mm256_andnot_si256(extra, Lanes(25));
-        const __m256i rgb = Lanes(0x00010101);
-        const __m256i raised = _mm256_adds_epu8(c, _mm256_mullo_epi32(up, rgb));
-        const __m256i lowered = _mm256_subs_epu8(raised, _mm256_mullo_epi32(down, rgb));
+        const __m256i down2 = _mm256_or_si256(down, _mm256_slli_epi32(down, 8));
+        const __m256i raised = _mm256_adds_epu8(c, _mm256_andnot_si256(extra, Lanes(0x00191919)));
+        const __m256i lowered = _mm256_subs_epu8(raised, _mm256_or_si256(down2, _mm256_slli_epi32(down, 16)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(lowered, opaque));
     }
     return x;

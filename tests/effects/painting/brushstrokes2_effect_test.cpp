@@ -324,6 +324,71 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsDecidesTheCentreRightAtItsShare) {
     }
 }
 
+// Colours made from states whose centre choice or wide-shift draw lands just under, on
+// and just over its share, eight pixels in a row (the states are given, found backwards
+// from the draw's state), equal the colours drawn one by one.
+TEST(BrushStrokes2, ColoursFromKeptStatesDecideRightAtTheShares) {
+    constexpr uint32_t a = 134775813u;
+    auto stepsOn = [](uint32_t v, int k) {
+        for (int i = 0; i < k; ++i) v = v * a + 1u;
+        return v;
+    };
+    auto inverseOf = [](uint32_t odd) {
+        uint32_t inverse = odd;  // Newton's steps to the inverse mod 2^32
+        for (int k = 0; k < 5; ++k) inverse *= 2u - odd * inverse;
+        return inverse;
+    };
+    // The state k steps before `target`.
+    auto stepsBack = [&](uint32_t target, int k) {
+        const uint32_t m = stepsOn(1u, k) - stepsOn(0u, k);  // the multiplier of k steps
+        return (target - stepsOn(0u, k)) * inverseOf(m);
+    };
+    const SharedPicture source = Picture(20, 12, [](int x, int y) { return MakePix(255, 10 * x, 20 * y, 200 - 9 * x); });
+    const uint32_t centre = MakePix(255, 1, 2, 3);
+    for (const bool onWide : {false, true})
+        for (const int limit : onWide ? std::vector<int>{1, 20, 50, 99} : std::vector<int>{1, 37, 90, 140, 149}) {
+            const int n = onWide ? 100 : 150;
+            const uint64_t edge = ((static_cast<uint64_t>(limit) << 32) + n - 1) / n;
+            std::vector<uint32_t> states(8);
+            int onEdge = 0;
+            for (int x = 0; x < 8; ++x) {
+                const uint32_t target = static_cast<uint32_t>(static_cast<int64_t>(edge) + x % 3 - 1);
+                // The draw is the second or third after the pixel's state, the wide one a
+                // step later; take the way the pixel's first draw agrees with.
+                // (When neither agrees, the pixel keeps a state off the edge.)
+                states[x] = 0x9E3779B9u * static_cast<uint32_t>(x + 1);
+                for (const int extra : {0, 1}) {
+                    const uint32_t candidate = stepsBack(target, 2 + extra + (onWide ? 1 : 0));
+                    LcgRandom r{candidate};
+                    if ((r.Next(x + 1) % 3 == 0) == (extra == 1)) {
+                        states[x] = candidate;
+                        ++onEdge;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GE(onEdge, 4) << "share " << limit;
+            const int centreBelow = onWide ? -1 : limit, wideBelow = onWide ? limit : 50;
+            std::vector<uint32_t> expected(8), colours(8);
+            for (int x = 0; x < 8; ++x) {
+                LcgRandom r{states[x]};
+                const int j = r.Next(x + 1) % 3 == 0 ? -r.Next(20) : 25;
+                uint32_t colour = centre;
+                if (r.Next(150) >= centreBelow) {
+                    const bool wide = r.Next(100) < wideBelow;
+                    const int dx = wide ? r.Next(7) - 3 : r.Next(3) - 1;
+                    const int dy = wide ? r.Next(7) - 3 : r.Next(3) - 1;
+                    colour = At(*source, std::clamp(6 + x + dx, 0, 19), std::clamp(5 + dy, 0, 11));
+                }
+                auto shifted = [j](uint32_t v) { return static_cast<uint32_t>(std::clamp<int>(v + j, 0, 255)); };
+                expected[x] = MakePix(255, shifted(PixR(colour)), shifted(PixG(colour)), shifted(PixB(colour)));
+            }
+            StampColoursFromStates(states.data(), 0, 0, 8, 1, 8, *source, 6, 5, centreBelow, wideBelow, centre,
+                                   colours.data());
+            EXPECT_EQ(colours, expected) << "share " << limit << (onWide ? " of the wide shifts" : " of the centre");
+        }
+}
+
 // A stroke's colours made from the states kept while stepping past its draws equal
 // the colours drawn one by one: tips cut by each edge of a small picture (so the
 // shifted reads are held inside it), rows shorter and longer than a block of eight,
