@@ -1,6 +1,7 @@
 #pragma once
 // Brushstrokes 2 (305): the values the effect derives from its parameters, its stamp
-// blend over a row, and its way past a stroke's colour draws.
+// blend over a row, a stroke's marks and error sums over a row, its way past a
+// stroke's colour draws and the colours made from the states kept on that way.
 #include <cstddef>
 #include <cstdint>
 
