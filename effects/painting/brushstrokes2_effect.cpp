@@ -702,7 +702,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                     for (int by = by0; by < by1; ++by) {
                         const int8_t* orow = offs + by * BW;
                         for (int bx = bx0; bx < bx1; ++bx) colours[bx] = shades[orow[bx] + 9];
-                        BlendStampRow(urows(py + by) + px + bx0, colours.data() + bx0, A + by * BW + bx0, bx1 - bx0,
+                        BlendStampRow(urows(py + by) + (px + bx0), colours.data() + bx0, A + by * BW + bx0, bx1 - bx0,
                                       u.op);
                     }
                 }
@@ -973,11 +973,12 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 const uint32_t* srow = ConstRow(src, Y);
                 const uint8_t* arow = A + by * BW;
                 const uint32_t* crow = colours + static_cast<size_t>(by) * BW;
-                uint8_t* touchRow = boxed ? touches.data() + static_cast<size_t>(Y - boxTop) * boxW - boxLeft : nullptr;
+                // The marks of the box's row Y, from the box's left edge.
+                uint8_t* touchRow = boxed ? touches.data() + static_cast<size_t>(Y - boxTop) * boxW : nullptr;
                 if (!hasAlpha) {
                     // The first touch of a pixel keeps its colour before the blend.
                     if (boxed) {
-                        if (bx1 > bx0) MarkStampTouches(touchRow + px + bx0, arow + bx0, bx1 - bx0);
+                        if (bx1 > bx0) MarkStampTouches(touchRow + (px + bx0 - boxLeft), arow + bx0, bx1 - bx0);
                     } else if (notCleared) {
                         // Mostly every pixel of a stamp was touched by the one before.
                         uint8_t* mrow = marked.data() + static_cast<size_t>(Y) * W + px;
@@ -1003,7 +1004,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
 #endif
                         for (; bx < bx1; ++bx) touch(bx);
                     }
-                    if (bx1 > bx0) BlendStampRow(drow + px + bx0, crow + bx0, arow + bx0, bx1 - bx0, op);
+                    if (bx1 > bx0) BlendStampRow(drow + (px + bx0), crow + bx0, arow + bx0, bx1 - bx0, op);
                     continue;
                 }
                 for (int bx = bx0; bx < bx1; ++bx) {
@@ -1012,7 +1013,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                     const int X = px + bx;
                     if (hasAlpha && PixA(srow[X]) == 0) continue;
                     if (boxed) {
-                        touchRow[X] = 1;
+                        touchRow[X - boxLeft] = 1;
                     } else if (notCleared) {
                         uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
                         if (!m && touched.size() < capacity) {
@@ -1036,16 +1037,17 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 const int Y = boxTop + r;
                 const uint32_t* drow = rows(Y);
                 const uint32_t* srow = ConstRow(src, Y);
-                const uint32_t* brow = before.data() + static_cast<size_t>(r) * boxW - boxLeft;
-                const uint8_t* trow = touches.data() + static_cast<size_t>(r) * boxW - boxLeft;
-                int64_t* cellRow = sums.data() + static_cast<size_t>(Y / 32 - cy0) * bcols - cx0;
+                const uint32_t* brow = before.data() + static_cast<size_t>(r) * boxW;  // from the box's left edge
+                const uint8_t* trow = touches.data() + static_cast<size_t>(r) * boxW;
+                int64_t* cellRow = sums.data() + static_cast<size_t>(Y / 32 - cy0) * bcols;
                 for (int x = boxLeft; x < boxLeft + boxW;) {
                     const int end = std::min(boxLeft + boxW, (x / 32 + 1) * 32);
-                    const StampErrorSums e = SumStampErrors(brow + x, drow + x, srow + x, trow + x, end - x);
+                    const StampErrorSums e =
+                        SumStampErrors(brow + (x - boxLeft), drow + x, srow + x, trow + (x - boxLeft), end - x);
                     eb += e.before;
                     ea += e.after;
                     count += e.count;
-                    cellRow[x / 32] += e.after - e.before;
+                    cellRow[x / 32 - cx0] += e.after - e.before;
                     x = end;
                 }
             }
