@@ -1,9 +1,13 @@
 // Brushstrokes 2's row work on its own: stepping the generator past a stroke's colour
-// draws (the stroke loop does this for every tip pixel, one stroke after another) and
-// the stamp blend over rows of the largest tip.
+// draws (the stroke loop does this for every tip pixel, one stroke after another), the
+// colours made from the states kept on the way, and the stamp blend over rows of the
+// largest tip.
 #include <benchmark/benchmark.h>
 
 #include "effects/painting/brushstrokes2_effect.h"
+#include "gfx/image.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <vector>
@@ -42,5 +46,44 @@ void BM_BlendStampRow(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 80 * 80);
 }
 BENCHMARK(BM_BlendStampRow);
+
+} // namespace
+
+namespace {
+
+// A 200 x 200 picture of varied colours for the stamps' shifted reads.
+QImage VariedPicture() {
+    QImage src = MakeSurface(200, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            reinterpret_cast<uint32_t*>(src.scanLine(y))[x] = 0xFF000000u | static_cast<uint32_t>(x * 77 + y * 13);
+    return src;
+}
+
+// Stepping past an 80 x 80 tip's draws, keeping the state before each pixel's.
+void BM_RecordStampColourDraws(benchmark::State& state) {
+    std::vector<uint32_t> states(80 * 80);
+    uint32_t seed = 12345u;
+    for (auto _ : state) {
+        seed = RecordStampColourDraws(seed, 0, 0, 80, 80, static_cast<int>(state.range(0)), states.data(), 80);
+        benchmark::DoNotOptimize(states.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 80 * 80);
+}
+BENCHMARK(BM_RecordStampColourDraws)->Arg(140)->Arg(-10);
+
+// An 80 x 80 tip's colours from the kept states (the centre's share 140 - 100, wide
+// shifts half the time).
+void BM_StampColoursFromStates(benchmark::State& state) {
+    const QImage src = VariedPicture();
+    std::vector<uint32_t> colours(80 * 80), states(80 * 80);
+    RecordStampColourDraws(12345u, 0, 0, 80, 80, 40, states.data(), 80);
+    for (auto _ : state) {
+        StampColoursFromStates(states.data(), 0, 0, 80, 80, 80, src, 40, 40, 40, 50, 0xFF102030u, colours.data());
+        benchmark::DoNotOptimize(colours.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 80 * 80);
+}
+BENCHMARK(BM_StampColoursFromStates);
 
 } // namespace

@@ -24,7 +24,15 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
+// uninitialised variables (its bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include <algorithm>
@@ -126,14 +134,98 @@ __attribute__((target("avx2"))) int BlendStampEights(uint32_t* dest, const uint3
     return i;
 }
 const bool kEightBlend = ProcessorHasAvx2();
+
+// v div 255 for 0 <= v <= 65025, in 16-bit lanes.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Div255Words512(__m512i v) {
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(v, _mm512_set1_epi16(1)), _mm512_srli_epi16(v, 8)), 8);
+}
+// StampBlend on 16-bit lanes, 32 at a time.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i StampBlendWords512(__m512i d, __m512i c,
+                                                                                             __m512i a, __m512i opv,
+                                                                                             __m512i keepv) {
+    const __m512i c1 = Div255Words512(_mm512_add_epi16(
+        _mm512_mullo_epi16(c, a), _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), a))));
+    return Div255Words512(_mm512_add_epi16(_mm512_mullo_epi16(d, keepv), _mm512_mullo_epi16(c1, opv)));
+}
+// BlendStampRow over the whole blocks of sixteen pixels of the row; returns how many
+// pixels it did.
+__attribute__((target("avx512f,avx512bw"))) int BlendStampSixteens(uint32_t* dest, const uint32_t* colours,
+                                                                   const uint8_t* alpha, int n, int op) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i opv = _mm512_set1_epi16(static_cast<int16_t>(op));
+    const __m512i keepv = _mm512_set1_epi16(static_cast<int16_t>(255 - op));
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a16, _mm_setzero_si128())) == 0xFFFF) continue;
+        const __m512i d = _mm512_loadu_si512(dest + i);
+        const __m512i c = _mm512_loadu_si512(colours + i);
+        // Each pixel's alpha in all four of its bytes.
+        const __m512i a32 = _mm512_cvtepu8_epi32(a16);
+        const __m512i a2 = _mm512_or_si512(a32, _mm512_slli_epi32(a32, 8));
+        const __m512i a = _mm512_or_si512(a2, _mm512_slli_epi32(a2, 16));
+        const __m512i lo = StampBlendWords512(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(c, zero),
+                                              _mm512_unpacklo_epi8(a, zero), opv, keepv);
+        const __m512i hi = StampBlendWords512(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(c, zero),
+                                              _mm512_unpackhi_epi8(a, zero), opv, keepv);
+        const __m512i out = _mm512_or_si512(_mm512_packus_epi16(lo, hi), opaque);
+        const __mmask16 untouched = _mm512_cmpeq_epi32_mask(a32, zero);
+        _mm512_storeu_si512(dest + i, _mm512_mask_blend_epi32(untouched, out, d));
+    }
+    return i;
+}
+const bool kSixteenBlend = ProcessorHasAvx512Bw();
 #endif
+
+// Buffers for the generator's states of the strokes' colour draws: a buffer comes back
+// when the last stroke that reads it lets go of it, for the loop to fill again (fresh
+// memory for every stroke costs the loop more than its draws).
+class StateBuffers {
+public:
+    explicit StateBuffers(size_t area) : area_(area) {}
+    ~StateBuffers() {
+        for (uint32_t* b : spare_) delete[] b;
+    }
+    StateBuffers(const StateBuffers&) = delete;
+    StateBuffers& operator=(const StateBuffers&) = delete;
+
+    // Outlives every buffer it hands out.
+    std::shared_ptr<uint32_t[]> Take() {
+        uint32_t* b = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                b = spare_.back();
+                spare_.pop_back();
+            }
+        }
+        if (!b) b = new uint32_t[area_];
+        return std::shared_ptr<uint32_t[]>(b, [this](uint32_t* p) { Give(p); });
+    }
+
+private:
+    void Give(uint32_t* b) noexcept {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            spare_.push_back(b);
+        } catch (...) {
+            delete[] b;
+        }
+    }
+
+    size_t area_;
+    std::mutex mutex_;
+    std::vector<uint32_t*> spare_;
+};
 
 } // namespace
 
 void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha, int n, int op) {
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kEightBlend) i = BlendStampEights(dest, colours, alpha, n, op);
+    if (kSixteenBlend) i = BlendStampSixteens(dest, colours, alpha, n, op);
+    if (kEightBlend) i += BlendStampEights(dest + i, colours + i, alpha + i, n - i, op);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
@@ -167,26 +259,239 @@ void BlendStampRow(uint32_t* dest, const uint32_t* colours, const uint8_t* alpha
         if (alpha[i] != 0) dest[i] = StampBlend(colours[i], dest[i], alpha[i], op);
 }
 
-uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow) {
+void MarkStampTouches(uint8_t* touched, const uint8_t* alpha, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(touched + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(touched + i), _mm_or_si128(t, a));
+    }
+#endif
+    for (; i < n; ++i) touched[i] |= alpha[i];
+}
+
+StampErrorSums SumStampErrors(const uint32_t* before, const uint32_t* after, const uint32_t* source,
+                              const uint8_t* touched, int n) {
+    StampErrorSums sums;
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: untouched pixels and the alpha bytes are cleared on all three
+    // sides, then the byte differences are summed.
+    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF);
+    __m128i sumBefore = zero, sumAfter = zero, touchedLanes = zero;
+    for (; i + 4 <= n; i += 4) {
+        int32_t t4;
+        std::memcpy(&t4, touched + i, 4);
+        if (t4 == 0) continue;
+        __m128i t = _mm_cvtsi32_si128(t4);
+        t = _mm_unpacklo_epi8(t, t);
+        t = _mm_unpacklo_epi16(t, t);
+        const __m128i untouched = _mm_cmpeq_epi32(t, zero);
+        const __m128i keep = _mm_andnot_si128(untouched, colour);
+        touchedLanes = _mm_sub_epi32(touchedLanes, _mm_cmpeq_epi32(untouched, zero));  // +1 per touched pixel
+        const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)), keep);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i)), keep);
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(after + i)), keep);
+        sumBefore = _mm_add_epi64(sumBefore, _mm_sad_epu8(b, s));
+        sumAfter = _mm_add_epi64(sumAfter, _mm_sad_epu8(a, s));
+    }
+    auto total = [](__m128i v) { return _mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); };
+    sums.before = total(sumBefore);
+    sums.after = total(sumAfter);
+    const __m128i lanes2 = _mm_add_epi32(touchedLanes, _mm_unpackhi_epi64(touchedLanes, touchedLanes));
+    sums.count = _mm_cvtsi128_si32(_mm_add_epi32(lanes2, _mm_srli_si128(lanes2, 4)));
+#endif
+    for (; i < n; ++i)
+        if (touched[i] != 0) {
+            sums.before += ColourDiff(before[i], source[i]);
+            sums.after += ColourDiff(after[i], source[i]);
+            ++sums.count;
+        }
+    return sums;
+}
+
+namespace {
+
+template <bool Record>
+uint32_t StepPastStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow, uint32_t* states,
+                                  int stride) {
     // Both ways on from a pixel's first draw, each with its choice, are worked out
     // before the first draw picks one, so no branch waits on the generator and only
     // the first draw's test lies on the chain from pixel to pixel.
     constexpr uint32_t a = 134775813u, a2 = a * a, c2 = a + 1u, a3 = a2 * a, c3 = a2 + a + 1u;
-    const uint32_t limit = static_cast<uint32_t>(std::max(0, centreBelow));
+    // A choice (pick * 150) >> 32 falls below the centre's share exactly when pick falls
+    // below this.
+    const uint64_t centreLimit = (static_cast<uint64_t>(std::clamp(centreBelow, 0, 150)) << 32) / 150u +
+                                 ((static_cast<uint64_t>(std::clamp(centreBelow, 0, 150)) << 32) % 150u != 0);
     uint32_t s = seed;
-    for (int by = y0; by < y1; ++by)
+    for (int by = y0; by < y1; ++by) {
+        uint32_t* row = Record ? states + static_cast<ptrdiff_t>(by) * stride : nullptr;
         for (int bx = x0; bx < x1; ++bx) {
+            if constexpr (Record) row[bx] = s;
             const uint32_t first = s * a + 1u;
             const uint32_t pickShort = s * a2 + c2, pickLong = s * a3 + c3;
-            const bool centreShort = static_cast<uint32_t>((static_cast<uint64_t>(pickShort) * 150u) >> 32) < limit;
-            const bool centreLong = static_cast<uint32_t>((static_cast<uint64_t>(pickLong) * 150u) >> 32) < limit;
-            const uint32_t afterShort = centreShort ? pickShort : pickShort * a3 + c3;
-            const uint32_t afterLong = centreLong ? pickLong : pickLong * a3 + c3;
+            const uint32_t afterShort = pickShort < centreLimit ? pickShort : pickShort * a3 + c3;
+            const uint32_t afterLong = pickLong < centreLimit ? pickLong : pickLong * a3 + c3;
             const uint32_t offset =
                 static_cast<uint32_t>((static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
-            s = offset % 3 == 0 ? afterLong : afterShort;
+            // A multiple of 3 times the inverse of 3 (mod 2^32) stays at or below 0x55555555.
+            s = offset * 0xAAAAAAABu <= 0x55555555u ? afterLong : afterShort;
         }
+    }
     return s;
+}
+
+} // namespace
+
+uint32_t SkipStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow) {
+    return StepPastStampColourDraws<false>(seed, x0, y0, x1, y1, centreBelow, nullptr, 0);
+}
+
+uint32_t RecordStampColourDraws(uint32_t seed, int x0, int y0, int x1, int y1, int centreBelow, uint32_t* states,
+                                int stride) {
+    return StepPastStampColourDraws<true>(seed, x0, y0, x1, y1, centreBelow, states, stride);
+}
+
+namespace {
+
+constexpr uint32_t kStep = 134775813u;
+// The generator's multiplier and increment over k steps: s -> s * kStepMul[k] + kStepAdd[k].
+constexpr uint32_t kStepMul[7] = {1u, kStep, kStep * kStep, kStep * kStep * kStep, kStep * kStep * kStep * kStep,
+                                  kStep * kStep * kStep * kStep * kStep, kStep * kStep * kStep * kStep * kStep * kStep};
+constexpr uint32_t kStepAdd[7] = {0u,
+                                  1u,
+                                  kStepMul[1] + 1u,
+                                  kStepMul[2] + kStepMul[1] + 1u,
+                                  kStepMul[3] + kStepMul[2] + kStepMul[1] + 1u,
+                                  kStepMul[4] + kStepMul[3] + kStepMul[2] + kStepMul[1] + 1u,
+                                  kStepMul[5] + kStepMul[4] + kStepMul[3] + kStepMul[2] + kStepMul[1] + 1u};
+
+// One tip pixel's colour from the generator's state before its draws.
+inline uint32_t StampColourFromState(uint32_t s, int x, int y, const uchar* bits, qsizetype bytesPerLine, int W, int H,
+                                     int X, int Y, int centreBelow, int wideBelow, uint32_t centre) {
+    auto below = [](uint32_t v, uint32_t n) { return static_cast<int>((static_cast<uint64_t>(v) * n) >> 32); };
+    uint32_t st[7];
+    for (int k = 1; k <= 6; ++k) st[k] = s * kStepMul[k] + kStepAdd[k];
+    const bool extra = below(st[1], static_cast<uint32_t>(x + y + 1)) % 3 == 0;
+    const int j = extra ? -below(st[2], 20u) : 25;
+    const int e = extra ? 1 : 0;
+    const uint32_t pick = st[2 + e], wide = st[3 + e], sx = st[4 + e], sy = st[5 + e];
+    const bool far = below(wide, 100u) < wideBelow;
+    const int dx = far ? below(sx, 7u) - 3 : below(sx, 3u) - 1;
+    const int dy = far ? below(sy, 7u) - 3 : below(sy, 3u) - 1;
+    const uint32_t near = reinterpret_cast<const uint32_t*>(bits + bytesPerLine * std::clamp(Y + dy, 0, H - 1))
+        [std::clamp(X + dx, 0, W - 1)];
+    return OffsetColour(below(pick, 150u) < centreBelow ? centre : near, j);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// (v * n) >> 32 in each 32-bit lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i DrawBelow(__m256i v, __m256i n) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(v, n), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(v, 32), _mm256_srli_epi64(n, 32));
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+// n in every lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i Lanes(int n) { return _mm256_set1_epi32(n); }
+// The generator k steps on in each lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i StepsOn(__m256i s, int k) {
+    return _mm256_add_epi32(_mm256_mullo_epi32(s, _mm256_set1_epi32(static_cast<int>(kStepMul[k]))),
+                            _mm256_set1_epi32(static_cast<int>(kStepAdd[k])));
+}
+// StampColoursFromStates over a row's whole blocks of eight pixels from x (blocks with
+// no pixel in `need`, when given, are passed over); returns where it stopped.
+__attribute__((target("avx2"))) int StampColourEights(const uint32_t* states, int x, int x1, int y, const uchar* bits,
+                                                      qsizetype bytesPerLine, int W, int H, int left, int top,
+                                                      int centreBelow, int wideBelow, uint32_t centre, uint32_t* out,
+                                                      const uint8_t* need) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i third = Lanes(static_cast<int>(0xAAAAAAABu)), thirdLimit = Lanes(0x55555555);
+    const __m256i centreV = Lanes(static_cast<int>(centre)), opaque = Lanes(static_cast<int>(0xFF000000u));
+    // A draw (v * n) >> 32 falls below m exactly when v falls below ceil(m * 2^32 / n):
+    // all-ones lanes where v does (unsigned), as 0, some or all of 2^32 allow.
+    auto threshold = [](int m, int n) {
+        const uint64_t scaled = static_cast<uint64_t>(std::clamp(m, 0, n)) << 32;
+        return scaled / static_cast<uint64_t>(n) + (scaled % static_cast<uint64_t>(n) != 0);
+    };
+    const uint64_t centreLimit = threshold(centreBelow, 150), wideLimit = threshold(wideBelow, 100);
+    const __m256i sign = Lanes(static_cast<int>(0x80000000u));
+    const __m256i centreLimitV = Lanes(static_cast<int>(static_cast<uint32_t>(centreLimit) ^ 0x80000000u));
+    const __m256i wideLimitV = Lanes(static_cast<int>(static_cast<uint32_t>(wideLimit) ^ 0x80000000u));
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m256i zero = _mm256_setzero_si256(), maxX = Lanes(W - 1), maxY = Lanes(H - 1);
+    const __m256i Yv = Lanes(top + y), rowPixels = Lanes(static_cast<int>(bytesPerLine / 4));
+    const int* base = reinterpret_cast<const int*>(bits);
+    for (; x + 8 <= x1; x += 8) {
+        if (need) {
+            int64_t n8;
+            std::memcpy(&n8, need + x, 8);
+            if (n8 == 0) continue;
+        }
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + x));
+        const __m256i s1 = StepsOn(s, 1), s2 = StepsOn(s, 2), s3 = StepsOn(s, 3), s4 = StepsOn(s, 4),
+                      s5 = StepsOn(s, 5), s6 = StepsOn(s, 6);
+        const __m256i xv = _mm256_add_epi32(Lanes(x), lanes);
+        const __m256i offset = DrawBelow(s1, _mm256_add_epi32(xv, Lanes(y + 1)));
+        // A multiple of 3 times the inverse of 3 (mod 2^32) stays at or below 0x55555555.
+        const __m256i m3 = _mm256_mullo_epi32(offset, third);
+        const __m256i extra = _mm256_cmpeq_epi32(_mm256_min_epu32(m3, thirdLimit), m3);
+        const __m256i pick = _mm256_blendv_epi8(s2, s3, extra), wide = _mm256_blendv_epi8(s3, s4, extra);
+        const __m256i sx = _mm256_blendv_epi8(s4, s5, extra), sy = _mm256_blendv_epi8(s5, s6, extra);
+        const __m256i far = wideLimit >= (uint64_t{1} << 32) ? all
+                            : wideLimit == 0                ? zero
+                                                            : _mm256_cmpgt_epi32(wideLimitV, _mm256_xor_si256(wide, sign));
+        // Shifts below 7 minus 3 or below 3 minus 1.
+        const __m256i span = _mm256_blendv_epi8(Lanes(3), Lanes(7), far), half = _mm256_blendv_epi8(Lanes(1), Lanes(3), far);
+        const __m256i dx = _mm256_sub_epi32(DrawBelow(sx, span), half);
+        const __m256i dy = _mm256_sub_epi32(DrawBelow(sy, span), half);
+        const __m256i X = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(_mm256_add_epi32(xv, Lanes(left)), dx), zero), maxX);
+        const __m256i Y = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(Yv, dy), zero), maxY);
+        const __m256i near = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(Y, rowPixels), X), 4);
+        const __m256i takeCentre = centreLimit >= (uint64_t{1} << 32) ? all
+                                   : centreLimit == 0                ? zero
+                                       : _mm256_cmpgt_epi32(centreLimitV, _mm256_xor_si256(pick, sign));
+        const __m256i c = _mm256_blendv_epi8(near, centreV, takeCentre);
+        // The offset: +25, or minus a draw below 20; into red, green and blue.
+        const __m256i down = _mm256_and_si256(extra, DrawBelow(s2, Lanes(20)));
+        const __m256i down2 = _mm256_or_si256(down, _mm256_slli_epi32(down, 8));
+        const __m256i raised = _mm256_adds_epu8(c, _mm256_andnot_si256(extra, Lanes(0x00191919)));
+        const __m256i lowered = _mm256_subs_epu8(raised, _mm256_or_si256(down2, _mm256_slli_epi32(down, 16)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(lowered, opaque));
+    }
+    return x;
+}
+const bool kEightColours = ProcessorHasAvx2();
+#endif
+
+} // namespace
+
+void StampColoursFromStates(const uint32_t* states, int x0, int y0, int x1, int y1, int stride, const QImage& source,
+                            int left, int top, int centreBelow, int wideBelow, uint32_t centre, uint32_t* colours,
+                            const uint8_t* need, size_t needCount) {
+    // Every draw of a pixel is a fixed step from its state, so each pixel is worked out
+    // on its own, every way at once and the draws' values picking among them.
+    const uchar* const bits = source.constBits();
+    const qsizetype bytesPerLine = source.bytesPerLine();
+    const int W = source.width(), H = source.height();
+    for (int y = y0; y < y1; ++y) {
+        const ptrdiff_t rowStart = static_cast<ptrdiff_t>(y) * stride;
+        const uint32_t* srow = states + rowStart;
+        uint32_t* out = colours + rowStart;
+        const uint8_t* needRow = need ? need + rowStart : nullptr;
+        int end = x1;
+        if (need) end = static_cast<int>(std::clamp<ptrdiff_t>(static_cast<ptrdiff_t>(needCount) - rowStart, x0, x1));
+        int x = x0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (kEightColours)
+            x = StampColourEights(srow, x, end, y, bits, bytesPerLine, W, H, left, top, centreBelow, wideBelow, centre,
+                                  out, needRow);
+#endif
+        for (; x < end; ++x)
+            if (!needRow || needRow[x] != 0)
+                out[x] = StampColourFromState(srow[x], x, y, bits, bytesPerLine, W, H, left + x, top + y, centreBelow,
+                                              wideBelow, centre);
+    }
 }
 
 void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
@@ -270,34 +575,42 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     };
     LcgRandom& rng = CurrentRandom();
 
-    // Direction field (Scharr on the strongest channel per axis).
+    // Direction field (Scharr on the strongest channel per axis). The rows' responses
+    // are worked out in bands at once; the random angles of the weak pixels are then
+    // drawn in row order.
     std::vector<VectorInfo> field(static_cast<size_t>(W) * H);
+    ParallelForBands(1, H - 1, 16, [&](int lo, int hi) {
+        for (int y = lo; y < hi; ++y) {
+            const uint32_t* up = ConstRow(src, y - 1);
+            const uint32_t* mid = ConstRow(src, y);
+            const uint32_t* dn = ConstRow(src, y + 1);
+            for (int x = 1; x <= W - 2; ++x) {
+                int bestGY = 0, bestGX = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const int shift = 16 - 8 * k;  // red, green, blue
+                    auto c = [shift](uint32_t p) { return static_cast<int>((p >> shift) & 0xFF); };
+                    const int TL = c(up[x - 1]), T = c(up[x]), TR = c(up[x + 1]);
+                    const int L = c(mid[x - 1]), R = c(mid[x + 1]);
+                    const int BL = c(dn[x - 1]), B = c(dn[x]), BR = c(dn[x + 1]);
+                    const int gy = 3 * TL + 10 * T + 3 * TR - 3 * BL - 10 * B - 3 * BR;
+                    const int gx = 3 * TL + 10 * L + 3 * BL - 3 * TR - 10 * R - 3 * BR;
+                    if (k == 0 || std::abs(gy) > std::abs(bestGY)) bestGY = gy;
+                    if (k == 0 || std::abs(gx) > std::abs(bestGX)) bestGX = gx;
+                }
+                VectorInfo& v = field[static_cast<size_t>(y) * W + x];
+                v.length = (std::abs(bestGY) + std::abs(bestGX)) / 32;
+                if (v.length > 4) v.angle = std::atan2(static_cast<float>(bestGY), static_cast<float>(bestGX)) + 1.5707f;
+            }
+        }
+    });
     for (int y = 1; y <= H - 2; ++y) {
         if (y % 64 == 0) {
             CheckCancellation();
             push(RoundI(5.0 * y / H));
         }
-        const uint32_t* up = ConstRow(src, y - 1);
-        const uint32_t* mid = ConstRow(src, y);
-        const uint32_t* dn = ConstRow(src, y + 1);
-        for (int x = 1; x <= W - 2; ++x) {
-            int bestGY = 0, bestGX = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int shift = 16 - 8 * k;  // red, green, blue
-                auto c = [shift](uint32_t p) { return static_cast<int>((p >> shift) & 0xFF); };
-                const int TL = c(up[x - 1]), T = c(up[x]), TR = c(up[x + 1]);
-                const int L = c(mid[x - 1]), R = c(mid[x + 1]);
-                const int BL = c(dn[x - 1]), B = c(dn[x]), BR = c(dn[x + 1]);
-                const int gy = 3 * TL + 10 * T + 3 * TR - 3 * BL - 10 * B - 3 * BR;
-                const int gx = 3 * TL + 10 * L + 3 * BL - 3 * TR - 10 * R - 3 * BR;
-                if (k == 0 || std::abs(gy) > std::abs(bestGY)) bestGY = gy;
-                if (k == 0 || std::abs(gx) > std::abs(bestGX)) bestGX = gx;
-            }
-            VectorInfo& v = field[static_cast<size_t>(y) * W + x];
-            v.length = (std::abs(bestGY) + std::abs(bestGX)) / 32;
-            if (v.length <= 4) v.angle = static_cast<float>(rng.NextReal() * 6.28);
-            else v.angle = std::atan2(static_cast<float>(bestGY), static_cast<float>(bestGX)) + 1.5707f;
-        }
+        VectorInfo* row = field.data() + static_cast<size_t>(y) * W;
+        for (int x = 1; x <= W - 2; ++x)
+            if (row[x].length <= 4) row[x].angle = static_cast<float>(rng.NextReal() * 6.28);
     }
     CheckCancellation();
     MarkPhase(QStringLiteral("sobel"));
@@ -344,24 +657,57 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 }
             };
             // A stroke of the underpainting: its colour, opacity, and per stamp where it
-            // goes and the generator's state before its pixels' draws. The strokes are
-            // laid in order wherever their boxes meet, beside the loop, which only steps
-            // the generator past the pixels' draws.
+            // goes and the colour offset each painted tip pixel drew (a tip's area per
+            // stamp). The strokes are laid in order wherever their boxes meet, beside the
+            // loop, which makes the draws.
+            const size_t tipArea = static_cast<size_t>(BW) * BH;
+            // The tip's painted pixels: their columns row by row, row by starting at
+            // paintedFrom[by].
+            std::vector<int> paintedColumns, paintedFrom(static_cast<size_t>(BH) + 1, 0);
+            for (int by = 0; by < BH; ++by) {
+                paintedFrom[by] = static_cast<int>(paintedColumns.size());
+                for (int bx = 0; bx < BW; ++bx)
+                    if (A[by * BW + bx] != 0) paintedColumns.push_back(bx);
+            }
+            paintedFrom[BH] = static_cast<int>(paintedColumns.size());
             struct UnderStroke {
                 uint32_t colour = 0;
                 int op = 0;
                 std::vector<std::pair<int, int>> at;
-                std::vector<uint32_t> seeds;
+                std::vector<int8_t> offsets;
             };
-            auto layUnderStroke = [&](const UnderStroke& u) {
+            // Offset buffers come back from laid strokes for the next ones; at most
+            // kUnderAhead strokes wait or run at once.
+            constexpr int64_t kUnderAhead = 48;
+            std::mutex spareMutex;
+            std::vector<std::vector<int8_t>> spareOffsets;
+            auto layUnderStroke = [&](UnderStroke& u) {
+                // The stroke's colour with every offset a draw can give (-9..0 and 15).
+                uint32_t shades[25];
+                for (int j = -9; j <= 15; ++j) shades[j + 9] = OffsetColour(u.colour, j);
+                std::vector<uint32_t> colours(static_cast<size_t>(BW));
                 for (size_t k = 0; k < u.at.size(); ++k) {
-                    LcgRandom r{u.seeds[k]};
-                    forEachPaintedPixel(u.at[k].first, u.at[k].second, [&](int bx, int by, int X, int Y, int ba) {
-                        const int j = r.Next(bx + by + 1) % 3 == 0 ? -r.Next(10) : 15;
-                        uint32_t& d = urows(Y)[X];
-                        d = StampBlend(OffsetColour(u.colour, j), d, ba, u.op);
-                    });
+                    const int px = u.at[k].first, py = u.at[k].second;
+                    const int8_t* offs = u.offsets.data() + k * tipArea;
+                    if (hasAlpha) {
+                        forEachPaintedPixel(px, py, [&](int bx, int by, int X, int Y, int ba) {
+                            uint32_t& d = urows(Y)[X];
+                            d = StampBlend(shades[offs[by * BW + bx] + 9], d, ba, u.op);
+                        });
+                        continue;
+                    }
+                    const int by0 = std::max(0, -py), by1 = std::min(BH, uh - py);
+                    const int bx0 = std::max(0, -px), bx1 = std::min(BW, uw - px);
+                    if (bx1 <= bx0) continue;
+                    for (int by = by0; by < by1; ++by) {
+                        const int8_t* orow = offs + by * BW;
+                        for (int bx = bx0; bx < bx1; ++bx) colours[bx] = shades[orow[bx] + 9];
+                        BlendStampRow(urows(py + by) + (px + bx0), colours.data() + bx0, A + by * BW + bx0, bx1 - bx0,
+                                      u.op);
+                    }
                 }
+                std::lock_guard<std::mutex> lock(spareMutex);
+                spareOffsets.push_back(std::move(u.offsets));
             };
             BoxOrderedPaintQueue underInOrder(runners);
             for (int gy = 0; gy <= uh / 40; ++gy) {
@@ -381,6 +727,16 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                     stroke->colour = S(std::clamp((BW / 2 + cx) * 2, 0, W - 1), std::clamp((BH / 2 + cy) * 2, 0, H - 1));
                     if (hasAlpha && PixA(stroke->colour) == 0) continue;
                     const int steps = rng.Next((uw + uh) / 128) + 10 + rng.Next(20);
+                    if (underInOrder.AddedCount() >= kUnderAhead)
+                        underInOrder.SettleFirst(underInOrder.AddedCount() - kUnderAhead + 1);
+                    {
+                        std::lock_guard<std::mutex> lock(spareMutex);
+                        if (!spareOffsets.empty()) {
+                            stroke->offsets = std::move(spareOffsets.back());
+                            spareOffsets.pop_back();
+                        }
+                    }
+                    stroke->offsets.resize(static_cast<size_t>(steps + 1) * tipArea);
                     int left = cx, top = cy, right = cx, bottom = cy;
                     for (int t = 0; t <= steps; ++t) {
                         const int px = cx + static_cast<int>(std::floor(t * std::cos(a)));
@@ -388,17 +744,33 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                         if (rng.Next(100) >= 75) drift += static_cast<float>(rng.NextReal() * 0.003 - 0.0015);
                         a += drift;
                         stroke->at.push_back({px, py});
-                        stroke->seeds.push_back(rng.seed);
-                        // Each painted pixel draws below bx + by + 1, and once more when
-                        // that draw is a multiple of 3.
+                        // Each painted pixel draws below bx + by + 1, and once more, below
+                        // 10, when that draw is a multiple of 3: its offset is then minus
+                        // that draw, else 15.
                         constexpr uint32_t mul = 134775813u;
                         uint32_t seed = rng.seed;
-                        forEachPaintedPixel(px, py, [&seed](int bx, int by, int, int, int) {
-                            const uint32_t first = seed * mul + 1u;
+                        int8_t* offs = stroke->offsets.data() + static_cast<size_t>(t) * tipArea;
+                        auto draw = [&seed, offs, BW](int bx, int by) {
+                            const uint32_t first = seed * mul + 1u, second = first * mul + 1u;
                             const uint32_t offset = static_cast<uint32_t>(
                                 (static_cast<uint64_t>(first) * static_cast<uint32_t>(bx + by + 1)) >> 32);
-                            seed = offset % 3 == 0 ? first * mul + 1u : first;
-                        });
+                            const bool extra = offset % 3 == 0;
+                            offs[by * BW + bx] = static_cast<int8_t>(
+                                extra ? -static_cast<int>((static_cast<uint64_t>(second) * 10u) >> 32) : 15);
+                            seed = extra ? second : first;
+                        };
+                        if (hasAlpha) {
+                            forEachPaintedPixel(px, py, [&draw](int bx, int by, int, int, int) { draw(bx, by); });
+                        } else {
+                            // The painted columns of each row, with no test on the tip's alpha.
+                            const int by0 = std::max(0, -py), by1 = std::min(BH, uh - py);
+                            const int bx0 = std::max(0, -px), bx1 = std::min(BW, uw - px);
+                            for (int by = by0; by < by1; ++by)
+                                for (int k = paintedFrom[by]; k < paintedFrom[by + 1]; ++k) {
+                                    const int bx = paintedColumns[k];
+                                    if (bx >= bx0 && bx < bx1) draw(bx, by);
+                                }
+                        }
                         rng.seed = seed;
                         left = std::min(left, px);
                         top = std::min(top, py);
@@ -430,15 +802,18 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     // Error map per 32-pixel cell.
     CheckCancellation();
     MarkPhase(QStringLiteral("underpaint"));
+    // Rows of cells at once; nothing paints meanwhile.
     auto computeErrors = [&] {
         std::fill(cellError.begin(), cellError.end(), 0);
         std::fill(hits.begin(), hits.end(), 0);
-        for (int y = 0; y < H; ++y) {
-            const uint32_t* s = ConstRow(src, y);
-            const uint32_t* d = rows(y);
-            int64_t* errRow = &cellError[static_cast<size_t>(y / 32) * cols];
-            for (int x = 0; x < W; ++x) errRow[x / 32] += ColourDiff(d[x], s[x]);
-        }
+        ParallelForBands(0, rowsN, 1, [&](int lo, int hi) {
+            for (int y = 32 * lo; y < std::min(H, 32 * hi); ++y) {
+                const uint32_t* s = ConstRow(src, y);
+                const uint32_t* d = rows(y);
+                int64_t* errRow = &cellError[static_cast<size_t>(y / 32) * cols];
+                for (int x = 0; x < W; ++x) errRow[x / 32] += ColourDiff(d[x], s[x]);
+            }
+        });
     };
     computeErrors();
 
@@ -491,16 +866,21 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     }
     const size_t stampArea = static_cast<size_t>(maxTipW) * maxTipH;
     const size_t capacity = std::min<size_t>(static_cast<size_t>(W) * H, static_cast<size_t>(200) * maxTipW * maxTipH);
-    std::vector<uint8_t> marked(static_cast<size_t>(W) * H, 0);
+    // The touched list with its marks over the picture serves strokes whose box may
+    // hold more pixels than the list (a path reaches at most 150 pixels either way).
+    const bool listTouches = std::min(static_cast<size_t>(W) * H, static_cast<size_t>(301 + maxTipW) * (301 + maxTipH)) > capacity;
+    std::vector<uint8_t> marked(listTouches ? static_cast<size_t>(W) * H : 0, 0);
     MarkPhase(QStringLiteral("errmap"));
 
-    // The colour draws of one stroke: from the generator's state `seed`, for the tip
-    // pixels inside the picture with the tip at (X0, Y0).
+    // The colour draws of one stroke, for the tip pixels inside the picture with the
+    // tip at (X0, Y0): the generator's state before each pixel's draws, in the tip's rows.
     struct ColourDraws {
         const Tip* tip = nullptr;
         int X0 = 0, Y0 = 0, bias = 0;
-        uint32_t seed = 0, centreColour = 0;
+        std::shared_ptr<const uint32_t[]> states;
+        uint32_t centreColour = 0;
     };
+    StateBuffers stateBuffers(stampArea);
     // A stroke as the loop hands it over: where its stamps go and in what colours.
     // The colours are drawn from the generator where the tip lies at the stroke's
     // start; tip pixels outside the picture there keep the colours an earlier stroke
@@ -519,40 +899,22 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         enum class Outcome { Untested, Kept, TakenBack } outcome = Outcome::Untested;
         std::vector<std::pair<int, int64_t>> cellChanges;  // cell, error change
     };
-    // The colours of tip pixels [bx0, bx1) x [by0, by1) (those inside the picture) for a
-    // stroke whose tip starts at (X0, Y0), drawn from `r`.
+    // The colours of the tip pixels inside the picture that `d` draws, in the tip's rows;
+    // with `need`, only those whose entry there (same place in the buffer) is nonzero.
     const int P3Share = P3 / 5 + 80;
-    auto drawColours = [&](LcgRandom& r, const Tip& t, int X0, int Y0, int bias, uint32_t centreColour,
-                           uint32_t* out) {
-        const int BW = t.w, BH = t.h;
-        const int bx0 = std::max(0, -X0), bx1 = std::min(BW, W - X0);
-        const int by0 = std::max(0, -Y0), by1 = std::min(BH, H - Y0);
-        for (int by = by0; by < by1; ++by) {
-            const int Y = Y0 + by;
-            for (int bx = bx0; bx < bx1; ++bx) {
-                const int X = X0 + bx;
-                const int j = r.Next(bx + by + 1) % 3 == 0 ? -r.Next(20) : 25;
-                uint32_t c;
-                if (r.Next(150) + bias < P3Share) {
-                    c = centreColour;
-                } else if (r.Next(100) < P3) {
-                    const int ox = r.Next(7) - 3;
-                    const int oy = r.Next(7) - 3;
-                    c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
-                } else {
-                    const int ox = r.Next(3) - 1;
-                    const int oy = r.Next(3) - 1;
-                    c = S(std::clamp(X + ox, 0, W - 1), std::clamp(Y + oy, 0, H - 1));
-                }
-                out[static_cast<size_t>(by) * BW + bx] = OffsetColour(c, j);
-            }
-        }
+    auto drawColours = [&](const ColourDraws& d, uint32_t* out, const uint8_t* need, size_t needCount) {
+        const int BW = d.tip->w, BH = d.tip->h;
+        StampColoursFromStates(d.states.get(), std::max(0, -d.X0), std::max(0, -d.Y0), std::min(BW, W - d.X0),
+                               std::min(BH, H - d.Y0), BW, src, d.X0, d.Y0, P3Share - d.bias, P3, d.centreColour, out,
+                               need, needCount);
     };
     // What a running stroke needs for itself; kept for the next stroke on any runner.
     struct StrokeScratch {
         std::vector<TouchedPixel> touched;
         std::vector<uint32_t> colours;
         std::vector<int64_t> cellSums;
+        std::vector<uint32_t> before;  // the box's pixels before the stroke
+        std::vector<uint8_t> touches;  // a mark per box pixel the stroke touched
     };
     std::mutex scratchMutex;
     std::vector<std::unique_ptr<StrokeScratch>> spareScratch;
@@ -583,11 +945,23 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         touched.clear();
         if (j.base) scratch->colours.assign(j.base->begin(), j.base->end());
         else scratch->colours.resize(stampArea);
-        for (const ColourDraws& d : j.draws) {
-            LcgRandom r{d.seed};
-            drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, scratch->colours.data());
-        }
+        // The stamps read the colours only where the tip lays paint.
+        for (const ColourDraws& d : j.draws) drawColours(d, scratch->colours.data(), A, j.tip->alpha.size());
         const uint32_t* colours = scratch->colours.data();
+        // A stroke's first touches: where the touched list cannot fill up inside the
+        // box (it holds each pixel once), the box's pixels as they were before the
+        // stroke and a mark per box pixel; otherwise the list and the picture's marks.
+        const int boxLeft = box.left(), boxTop = box.top(), boxW = box.width(), boxH = box.height();
+        const bool boxed = notCleared && static_cast<size_t>(boxW) * boxH <= capacity;
+        std::vector<uint32_t>& before = scratch->before;
+        std::vector<uint8_t>& touches = scratch->touches;
+        if (boxed) {
+            before.resize(static_cast<size_t>(boxW) * boxH);
+            touches.assign(static_cast<size_t>(boxW) * boxH, 0);
+            for (int r = 0; r < boxH; ++r)
+                std::memcpy(before.data() + static_cast<size_t>(r) * boxW, rows(boxTop + r) + boxLeft,
+                            static_cast<size_t>(boxW) * sizeof(uint32_t));
+        }
         for (const std::pair<int, int>& at : j.path) {
             // Named copies: the row's touch lambda below captures px.
             const int px = at.first, py = at.second;
@@ -599,9 +973,13 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                 const uint32_t* srow = ConstRow(src, Y);
                 const uint8_t* arow = A + by * BW;
                 const uint32_t* crow = colours + static_cast<size_t>(by) * BW;
+                // The marks of the box's row Y, from the box's left edge.
+                uint8_t* touchRow = boxed ? touches.data() + static_cast<size_t>(Y - boxTop) * boxW : nullptr;
                 if (!hasAlpha) {
                     // The first touch of a pixel keeps its colour before the blend.
-                    if (notCleared) {
+                    if (boxed) {
+                        if (bx1 > bx0) MarkStampTouches(touchRow + (px + bx0 - boxLeft), arow + bx0, bx1 - bx0);
+                    } else if (notCleared) {
                         // Mostly every pixel of a stamp was touched by the one before.
                         uint8_t* mrow = marked.data() + static_cast<size_t>(Y) * W + px;
                         auto touch = [&](int bx) {
@@ -626,7 +1004,7 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
 #endif
                         for (; bx < bx1; ++bx) touch(bx);
                     }
-                    if (bx1 > bx0) BlendStampRow(drow + px + bx0, crow + bx0, arow + bx0, bx1 - bx0, op);
+                    if (bx1 > bx0) BlendStampRow(drow + (px + bx0), crow + bx0, arow + bx0, bx1 - bx0, op);
                     continue;
                 }
                 for (int bx = bx0; bx < bx1; ++bx) {
@@ -634,7 +1012,9 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                     if (ba == 0) continue;
                     const int X = px + bx;
                     if (hasAlpha && PixA(srow[X]) == 0) continue;
-                    if (notCleared) {
+                    if (boxed) {
+                        touchRow[X - boxLeft] = 1;
+                    } else if (notCleared) {
                         uint8_t& m = marked[static_cast<size_t>(Y) * W + X];
                         if (!m && touched.size() < capacity) {
                             m = 1;
@@ -647,25 +1027,48 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         }
 
         // Keep test.
-        if (notCleared && !touched.empty()) {
-            int64_t eb = 0, ea = 0;
+        const int cx0 = box.left() / 32, cy0 = box.top() / 32;
+        const int bcols = box.right() / 32 - cx0 + 1, brows = box.bottom() / 32 - cy0 + 1;
+        std::vector<int64_t>& sums = scratch->cellSums;  // the error change per cell of the box
+        int64_t eb = 0, ea = 0, count = 0;
+        if (boxed) {
+            sums.assign(static_cast<size_t>(bcols) * brows, 0);
+            for (int r = 0; r < boxH; ++r) {
+                const int Y = boxTop + r;
+                const uint32_t* drow = rows(Y);
+                const uint32_t* srow = ConstRow(src, Y);
+                const uint32_t* brow = before.data() + static_cast<size_t>(r) * boxW;  // from the box's left edge
+                const uint8_t* trow = touches.data() + static_cast<size_t>(r) * boxW;
+                int64_t* cellRow = sums.data() + static_cast<size_t>(Y / 32 - cy0) * bcols;
+                for (int x = boxLeft; x < boxLeft + boxW;) {
+                    const int end = std::min(boxLeft + boxW, (x / 32 + 1) * 32);
+                    const StampErrorSums e =
+                        SumStampErrors(brow + (x - boxLeft), drow + x, srow + x, trow + (x - boxLeft), end - x);
+                    eb += e.before;
+                    ea += e.after;
+                    count += e.count;
+                    cellRow[x / 32 - cx0] += e.after - e.before;
+                    x = end;
+                }
+            }
+        } else if (notCleared) {
             for (const TouchedPixel& p : touched) {
                 const uint32_t sp = S(p.x, p.y);
                 eb += ColourDiff(p.oldColor, sp);
                 ea += ColourDiff(Dst(p.x, p.y), sp);
             }
-            const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) ||
-                              (!doClear && ea <= 18 * static_cast<int64_t>(touched.size()));
+            count = static_cast<int64_t>(touched.size());
+        }
+        if (notCleared && count > 0) {
+            const bool keep = static_cast<double>(ea) * absF < static_cast<double>(eb) || (!doClear && ea <= 18 * count);
             if (keep) {
-                // The error change per cell of the box.
-                const int cx0 = box.left() / 32, cy0 = box.top() / 32;
-                const int bcols = box.right() / 32 - cx0 + 1, brows = box.bottom() / 32 - cy0 + 1;
-                std::vector<int64_t>& sums = scratch->cellSums;
-                sums.assign(static_cast<size_t>(bcols) * brows, 0);
-                for (const TouchedPixel& p : touched) {
-                    const uint32_t sp = S(p.x, p.y);
-                    sums[static_cast<size_t>(p.y / 32 - cy0) * bcols + p.x / 32 - cx0] +=
-                        ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp);
+                if (!boxed) {
+                    sums.assign(static_cast<size_t>(bcols) * brows, 0);
+                    for (const TouchedPixel& p : touched) {
+                        const uint32_t sp = S(p.x, p.y);
+                        sums[static_cast<size_t>(p.y / 32 - cy0) * bcols + p.x / 32 - cx0] +=
+                            ColourDiff(Dst(p.x, p.y), sp) - ColourDiff(p.oldColor, sp);
+                    }
                 }
                 j.cellChanges.clear();
                 for (int cy = 0; cy < brows; ++cy)
@@ -674,7 +1077,13 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
                             j.cellChanges.push_back({(cy0 + cy) * cols + cx0 + cx, d});
                 j.outcome = StrokeJob::Outcome::Kept;
             } else {
-                for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
+                // Only touched pixels changed: the whole box goes back.
+                if (boxed)
+                    for (int r = 0; r < boxH; ++r)
+                        std::memcpy(rows(boxTop + r) + boxLeft, before.data() + static_cast<size_t>(r) * boxW,
+                                    static_cast<size_t>(boxW) * sizeof(uint32_t));
+                else
+                    for (const TouchedPixel& p : touched) Dst(p.x, p.y) = p.oldColor;
                 j.outcome = StrokeJob::Outcome::TakenBack;
             }
         }
@@ -786,19 +1195,18 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
 
             // Stamp colours, fixed for the whole stroke.
             auto job = std::make_shared<StrokeJob>();
-            const ColourDraws own{tip, X0, Y0, bias, rng.seed, S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1))};
+            std::shared_ptr<uint32_t[]> states = stateBuffers.Take();
+            rng.seed = RecordStampColourDraws(rng.seed, std::max(0, -X0), std::max(0, -Y0), std::min(BW, W - X0),
+                                              std::min(BH, H - Y0), P3Share - bias, states.get(), BW);
+            const ColourDraws own{tip, X0, Y0, bias, std::move(states),
+                                  S(std::clamp(Cx, 0, W - 1), std::clamp(Cy, 0, H - 1))};
             const bool whole = X0 >= 0 && Y0 >= 0 && X0 + BW <= W && Y0 + BH <= H;
-            rng.seed = SkipStampColourDraws(rng.seed, std::max(0, -X0), std::max(0, -Y0), std::min(BW, W - X0),
-                                            std::min(BH, H - Y0), P3Share - bias);
             if (whole && tipsShrink) {
                 drawsSince.clear();
                 drawsSinceWhole = true;
             } else if (drawsSince.size() >= kMaxDrawsSince) {
                 auto folded = std::make_shared<std::vector<uint32_t>>(*stampColours);
-                for (const ColourDraws& d : drawsSince) {
-                    LcgRandom r{d.seed};
-                    drawColours(r, *d.tip, d.X0, d.Y0, d.bias, d.centreColour, folded->data());
-                }
+                for (const ColourDraws& d : drawsSince) drawColours(d, folded->data(), nullptr, 0);
                 stampColours = std::move(folded);
                 drawsSince.clear();
                 drawsSinceWhole = false;

@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace tq;
 
@@ -174,12 +178,12 @@ TEST(BrushStrokes2, FixedSeedRepeatsOtherSeedDiffers) {
 }
 
 // The row blend against the stated rule, pixel by pixel, on rows of every length up
-// to a few blocks of eight and of four, with untouched pixels (alpha 0) among touched
+// to a few blocks of sixteen, eight and four, with untouched pixels (alpha 0) among touched
 // ones and old pixels that are not opaque.
 TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
     uint32_t seed = 5;
     auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
-    for (int n = 0; n <= 27; ++n)
+    for (int n = 0; n <= 45; ++n)
         for (const int op : {1, 77, 254, 255}) {
             std::vector<uint32_t> dest(n), colours(n);
             std::vector<uint8_t> alpha(n);
@@ -201,6 +205,49 @@ TEST(BrushStrokes2, RowBlendFollowsTheRuleForEveryPixel) {
             }
             BlendStampRow(dest.data(), colours.data(), alpha.data(), n, op);
             EXPECT_EQ(dest, expected) << "n " << n << " op " << op;
+        }
+}
+
+// A stroke's marks and error sums over a row against the stated rule, pixel by pixel:
+// rows of every length up to a few blocks of four and sixteen, with blocks touched
+// nowhere, everywhere and here and there, and pixels of every alpha (the alpha bytes
+// take no part in the differences).
+TEST(BrushStrokes2, RowTouchesAndErrorSumsFollowTheRuleForEveryPixel) {
+    uint32_t seed = 11;
+    auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    for (int n = 0; n <= 37; ++n)
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            std::vector<uint32_t> before(n), after(n), source(n);
+            std::vector<uint8_t> alpha(n), touched(n);
+            for (int i = 0; i < n; ++i) {
+                before[i] = MakePix(next(256), next(256), next(256), next(256));
+                after[i] = MakePix(next(256), next(256), next(256), next(256));
+                source[i] = MakePix(next(256), next(256), next(256), next(256));
+                // 0: nothing touched before; 1: every pixel; 2 and 3: some, in runs.
+                touched[i] = pattern == 1 || (pattern >= 2 && (i / 5) % 2 == 0 && next(3) != 0) ? 1 : 0;
+                alpha[i] = static_cast<uint8_t>(pattern == 3 && i % 7 == 0 ? 0 : next(4) == 0 ? 0 : 1 + next(255));
+            }
+            std::vector<uint8_t> marked = touched;
+            for (int i = 0; i < n; ++i)
+                if (alpha[i] != 0) marked[i] = 1;
+            MarkStampTouches(touched.data(), alpha.data(), n);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(touched[i] != 0, marked[i] != 0) << "n " << n << " pattern " << pattern << " at " << i;
+            int64_t expectedBefore = 0, expectedAfter = 0, expectedCount = 0;
+            auto diff = [](uint32_t a, uint32_t b) {
+                return std::abs(int(PixR(a)) - int(PixR(b))) + std::abs(int(PixG(a)) - int(PixG(b))) +
+                       std::abs(int(PixB(a)) - int(PixB(b)));
+            };
+            for (int i = 0; i < n; ++i)
+                if (marked[i] != 0) {
+                    expectedBefore += diff(before[i], source[i]);
+                    expectedAfter += diff(after[i], source[i]);
+                    ++expectedCount;
+                }
+            const StampErrorSums sums = SumStampErrors(before.data(), after.data(), source.data(), touched.data(), n);
+            EXPECT_EQ(sums.before, expectedBefore) << "n " << n << " pattern " << pattern;
+            EXPECT_EQ(sums.after, expectedAfter) << "n " << n << " pattern " << pattern;
+            EXPECT_EQ(sums.count, expectedCount) << "n " << n << " pattern " << pattern;
         }
 }
 
@@ -244,6 +291,175 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
                 EXPECT_GT(offsetExtra, 0);
             }
         }
+}
+
+// The centre's choice decided right at its edge: for one pixel whose first draw is a
+// multiple of 3 (a draw below 1), seeds whose choice below 150 comes out just under,
+// at and just over each share (the state before that draw reached backwards).
+TEST(BrushStrokes2, SteppingPastTheColourDrawsDecidesTheCentreRightAtItsShare) {
+    constexpr uint32_t a = 134775813u, a3 = a * a * a, c3 = a * a + a + 1u;
+    uint32_t inverse = a3;  // Newton's steps to the inverse of an odd number mod 2^32
+    for (int k = 0; k < 5; ++k) inverse *= 2u - a3 * inverse;
+    ASSERT_EQ(a3 * inverse, 1u);
+    for (const int share : {1, 2, 37, 75, 90, 130, 140, 149}) {
+        // The smallest state whose choice is `share`.
+        const uint64_t edge = ((static_cast<uint64_t>(share) << 32) + 149u) / 150u;
+        for (const int64_t pick : {static_cast<int64_t>(edge) - 1, static_cast<int64_t>(edge), static_cast<int64_t>(edge) + 1}) {
+            const uint32_t seed = (static_cast<uint32_t>(pick) - c3) * inverse;
+            LcgRandom r{seed};
+            ASSERT_EQ(r.Next(1), 0);
+            r.Next(20);
+            const bool centre = r.Next(150) < share;
+            EXPECT_EQ(centre, pick < static_cast<int64_t>(edge)) << "share " << share << " pick " << pick;
+            if (!centre) {
+                r.Next(100);
+                r.Next(7);
+                r.Next(7);
+            }
+            EXPECT_EQ(SkipStampColourDraws(seed, 0, 0, 1, 1, share), r.seed) << "share " << share << " pick " << pick;
+            uint32_t state = 0;
+            EXPECT_EQ(RecordStampColourDraws(seed, 0, 0, 1, 1, share, &state, 1), r.seed)
+                << "share " << share << " pick " << pick;
+        }
+    }
+}
+
+// Colours made from states whose centre choice or wide-shift draw lands just under, on
+// and just over its share, eight pixels in a row (the states are given, found backwards
+// from the draw's state), equal the colours drawn one by one.
+TEST(BrushStrokes2, ColoursFromKeptStatesDecideRightAtTheShares) {
+    constexpr uint32_t a = 134775813u;
+    auto stepsOn = [](uint32_t v, int k) {
+        for (int i = 0; i < k; ++i) v = v * a + 1u;
+        return v;
+    };
+    auto inverseOf = [](uint32_t odd) {
+        uint32_t inverse = odd;  // Newton's steps to the inverse mod 2^32
+        for (int k = 0; k < 5; ++k) inverse *= 2u - odd * inverse;
+        return inverse;
+    };
+    // The state k steps before `target`.
+    auto stepsBack = [&](uint32_t target, int k) {
+        const uint32_t m = stepsOn(1u, k) - stepsOn(0u, k);  // the multiplier of k steps
+        return (target - stepsOn(0u, k)) * inverseOf(m);
+    };
+    const SharedPicture source = Picture(20, 12, [](int x, int y) { return MakePix(255, 10 * x, 20 * y, 200 - 9 * x); });
+    const uint32_t centre = MakePix(255, 1, 2, 3);
+    for (const bool onWide : {false, true})
+        for (const int limit : onWide ? std::vector<int>{1, 20, 50, 99} : std::vector<int>{1, 37, 90, 140, 149}) {
+            const int n = onWide ? 100 : 150;
+            const uint64_t edge = ((static_cast<uint64_t>(limit) << 32) + n - 1) / n;
+            std::vector<uint32_t> states(8);
+            int onEdge = 0;
+            for (int x = 0; x < 8; ++x) {
+                const uint32_t target = static_cast<uint32_t>(static_cast<int64_t>(edge) + x % 3 - 1);
+                // The draw is the second or third after the pixel's state, the wide one a
+                // step later; take the way the pixel's first draw agrees with.
+                // (When neither agrees, the pixel keeps a state off the edge.)
+                states[x] = 0x9E3779B9u * static_cast<uint32_t>(x + 1);
+                for (const int extra : {0, 1}) {
+                    const uint32_t candidate = stepsBack(target, 2 + extra + (onWide ? 1 : 0));
+                    LcgRandom r{candidate};
+                    if ((r.Next(x + 1) % 3 == 0) == (extra == 1)) {
+                        states[x] = candidate;
+                        ++onEdge;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GE(onEdge, 4) << "share " << limit;
+            const int centreBelow = onWide ? -1 : limit, wideBelow = onWide ? limit : 50;
+            std::vector<uint32_t> expected(8), colours(8);
+            for (int x = 0; x < 8; ++x) {
+                LcgRandom r{states[x]};
+                const int j = r.Next(x + 1) % 3 == 0 ? -r.Next(20) : 25;
+                uint32_t colour = centre;
+                if (r.Next(150) >= centreBelow) {
+                    const bool wide = r.Next(100) < wideBelow;
+                    const int dx = wide ? r.Next(7) - 3 : r.Next(3) - 1;
+                    const int dy = wide ? r.Next(7) - 3 : r.Next(3) - 1;
+                    colour = At(*source, std::clamp(6 + x + dx, 0, 19), std::clamp(5 + dy, 0, 11));
+                }
+                auto shifted = [j](uint32_t v) { return static_cast<uint32_t>(std::clamp<int>(v + j, 0, 255)); };
+                expected[x] = MakePix(255, shifted(PixR(colour)), shifted(PixG(colour)), shifted(PixB(colour)));
+            }
+            StampColoursFromStates(states.data(), 0, 0, 8, 1, 8, *source, 6, 5, centreBelow, wideBelow, centre,
+                                   colours.data());
+            EXPECT_EQ(colours, expected) << "share " << limit << (onWide ? " of the wide shifts" : " of the centre");
+        }
+}
+
+// A stroke's colours made from the states kept while stepping past its draws equal
+// the colours drawn one by one: tips cut by each edge of a small picture (so the
+// shifted reads are held inside it), rows shorter and longer than a block of eight,
+// the centre's share from none to all and the wide shifts never, half or always.
+// The kept states are the generator's before each pixel's draws, and the stepping
+// ends where the plain draws do. Asked for some colours only, those are the same.
+TEST(BrushStrokes2, ColoursFromKeptStatesEqualTheColoursDrawnOneByOne) {
+    const int W = 37, H = 29;
+    uint32_t mix = 7;
+    auto next = [&mix](uint32_t n) { return ((mix = mix * 1664525u + 1013904223u) >> 8) % n; };
+    const SharedPicture source = Picture(W, H, [&](int, int) {
+        const uint32_t a = next(3) == 0 ? next(256) : 255;
+        auto channel = [&] { return next(4) == 0 ? (next(2) == 0 ? 0u : a) : next(a + 1); };
+        return MakePix(a, channel(), channel(), channel());
+    });
+    auto pixel = [&](int x, int y) { return At(*source, std::clamp(x, 0, W - 1), std::clamp(y, 0, H - 1)); };
+    struct Case {
+        int tipW, tipH, left, top;
+    };
+    const Case cases[] = {{21, 13, -5, -3}, {21, 13, 30, 20}, {21, 13, 8, 8},  {5, 3, 0, 0},   {9, 17, -8, 20},
+                          {17, 9, 25, -8},  {40, 31, -2, -1}, {1, 1, 36, 28}, {16, 4, 10, 12}, {24, 6, 20, 24}};
+    for (const Case& c : cases)
+        for (const int centreBelow : {-20, 0, 75, 140, 150})
+            for (const int wideBelow : {0, 50, 100})
+                for (const uint32_t seed : {1u, 12345u, 0x9E3779B9u}) {
+                    const int x0 = std::max(0, -c.left), y0 = std::max(0, -c.top);
+                    const int x1 = std::min(c.tipW, W - c.left), y1 = std::min(c.tipH, H - c.top);
+                    const uint32_t centre = MakePix(255, 250, 3, 128);
+                    const size_t area = static_cast<size_t>(c.tipW) * c.tipH;
+                    std::vector<uint32_t> expectedStates(area, 0u), expected(area, 0xDEADBEEFu);
+                    LcgRandom r{seed};
+                    for (int y = y0; y < y1; ++y)
+                        for (int x = x0; x < x1; ++x) {
+                            expectedStates[static_cast<size_t>(y) * c.tipW + x] = r.seed;
+                            const int j = r.Next(x + y + 1) % 3 == 0 ? -r.Next(20) : 25;
+                            uint32_t colour = centre;
+                            if (r.Next(150) >= centreBelow) {
+                                const bool wide = r.Next(100) < wideBelow;
+                                const int dx = wide ? r.Next(7) - 3 : r.Next(3) - 1;
+                                const int dy = wide ? r.Next(7) - 3 : r.Next(3) - 1;
+                                colour = pixel(c.left + x + dx, c.top + y + dy);
+                            }
+                            auto shifted = [j](uint32_t v) { return static_cast<uint32_t>(std::clamp<int>(v + j, 0, 255)); };
+                            expected[static_cast<size_t>(y) * c.tipW + x] =
+                                MakePix(255, shifted(PixR(colour)), shifted(PixG(colour)), shifted(PixB(colour)));
+                        }
+                    std::vector<uint32_t> states(area, 0u), colours(area, 0xDEADBEEFu);
+                    const uint32_t end = RecordStampColourDraws(seed, x0, y0, x1, y1, centreBelow, states.data(), c.tipW);
+                    StampColoursFromStates(states.data(), x0, y0, x1, y1, c.tipW, *source, c.left, c.top, centreBelow,
+                                           wideBelow, centre, colours.data());
+                    const std::string where = "tip " + std::to_string(c.tipW) + "x" + std::to_string(c.tipH) + " at " +
+                                              std::to_string(c.left) + "," + std::to_string(c.top) + " centre below " +
+                                              std::to_string(centreBelow) + " wide below " + std::to_string(wideBelow) +
+                                              " seed " + std::to_string(seed);
+                    EXPECT_EQ(end, r.seed) << where;
+                    EXPECT_EQ(states, expectedStates) << where;
+                    EXPECT_EQ(colours, expected) << where;
+                    // Asked only for some colours (in runs, nothing asked in places, and
+                    // nothing past a smaller tip's area): those come out the same.
+                    const size_t needCount = area - (seed % 3) * area / 4;
+                    std::vector<uint8_t> need(needCount);
+                    for (size_t i = 0; i < needCount; ++i) need[i] = (i / 9) % 3 == 0 ? 0 : static_cast<uint8_t>(next(3));
+                    std::vector<uint32_t> some(area, 0xDEADBEEFu);
+                    StampColoursFromStates(states.data(), x0, y0, x1, y1, c.tipW, *source, c.left, c.top, centreBelow,
+                                           wideBelow, centre, some.data(), need.data(), needCount);
+                    for (size_t i = 0; i < needCount; ++i) {
+                        if (need[i] != 0) {
+                            EXPECT_EQ(some[i], expected[i]) << where << " at " << i;
+                        }
+                    }
+                }
 }
 
 // The window cancels the run at its n-th look: in the set-up, the underpainting, the
