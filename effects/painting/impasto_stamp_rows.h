@@ -11,19 +11,13 @@
 
 namespace tq {
 
-// Where each of a brush's copies (BrushStamp::levels, in their bordered texels) has
-// any alpha: a walk over a row skips the texels round it, which give no pixel.
-struct TexelBox {
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
-};
-std::vector<TexelBox> StampFootprint(const BrushStamp& stamp);
-
-// The functions below take the brush's footprint (StampFootprint of it) or nullptr.
+// A walk over a row skips the steps outside the brush's texels with alpha
+// (BrushStamp::extents), which give no pixel.
 
 // The rows rowLo..rowHi of what scratch.Draw(stamp, angle, size, opacity, colour, lo,
 // hi) makes (a step of one): those rows of the square lo..hi cleared, then drawn.
 // Other rows stay as they are.
-void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, double angle,
                    double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi);
 
 // The rows rowLo..rowHi of what ShadeStampRelief(scratch, size, strength) makes. It
@@ -66,7 +60,7 @@ private:
 };
 
 // A candidate scored as the function below scores it, on the grid's points.
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle,
                                 double size, double opacity, uint32_t colour, int side, int lo, int hi,
                                 const ScoringGrid& grid);
 
@@ -75,7 +69,7 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
 // ey0 + j * step up to sx1, sy1 (ex0 and ey0 multiples of step, on lo's grid), each
 // laid over the canvas point (left + x, top + y) against the source's: the scratch
 // itself is not needed.
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle,
                                 double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
                                 int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
                                 int left, int top);
