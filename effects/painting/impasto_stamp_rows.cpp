@@ -343,6 +343,34 @@ __attribute__((target("avx2"))) void LayStampRowEight(const uint32_t* stroke, ui
         if (PixA(stroke[x]) != 0) dest[x] = StampOver(stroke[x], dest[x]);
 }
 
+// A grid row's points i = 0.. (pixel i * step of the source and canvas rows) with
+// their distances, eight at a time while eight remain; returns the points done.
+__attribute__((target("avx2"))) int FillGridRowEight(const uint32_t* srow, const uint32_t* crow, int step, int columns,
+                                                     uint32_t* sg, uint32_t* cg, int32_t* dg) {
+    const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    // |difference| per byte weighted 1, 1, 1, 2 (blue, green, red, alpha), summed per pixel.
+    const __m256i weights = _mm256_set1_epi32(0x02010101);
+    const __m256i ones = _mm256_set1_epi16(1);
+    int i = 0;
+    for (; i + 8 <= columns; i += 8) {
+        __m256i q, c;
+        if (step == 1) {
+            q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + i));
+            c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(crow + i));
+        } else {
+            const size_t at = static_cast<size_t>(i) * step;
+            q = _mm256_i32gather_epi32(reinterpret_cast<const int*>(srow + at), offsets, 4);
+            c = _mm256_i32gather_epi32(reinterpret_cast<const int*>(crow + at), offsets, 4);
+        }
+        const __m256i diff = _mm256_sub_epi8(_mm256_max_epu8(q, c), _mm256_min_epu8(q, c));
+        const __m256i d = _mm256_madd_epi16(_mm256_maddubs_epi16(diff, weights), ones);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sg + i), q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cg + i), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dg + i), d);
+    }
+    return i;
+}
+
 } // namespace
 
 void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n) {
@@ -407,13 +435,15 @@ void ScoringGrid::Fill(const QImage& source, const RowWriter& canvas, int left, 
     source_.resize(total);
     canvas_.resize(total);
     distance_.resize(total);
+    const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
     for (int j = 0; j < rows; ++j) {
         const uint32_t* srow = ConstRow(source, top + ey0 + j * step_) + left + ex0;
         const uint32_t* crow = canvas(top + ey0 + j * step_) + left + ex0;
         uint32_t* sg = source_.data() + Index(j, 0);
         uint32_t* cg = canvas_.data() + Index(j, 0);
         int32_t* dg = distance_.data() + Index(j, 0);
-        for (int i = 0; i < columns; ++i) {
+        int i = wide ? FillGridRowEight(srow, crow, step_, columns, sg, cg, dg) : 0;
+        for (; i < columns; ++i) {
             sg[i] = srow[i * step_];
             cg[i] = crow[i * step_];
             dg[i] = StampDistance(sg[i], cg[i]);

@@ -1,7 +1,8 @@
 #pragma once
 // The impasto's stroke drawing in parts that can run side by side: a stamp drawn and
 // shaded a few scratch rows at a time, and a candidate stroke scored on its sampling
-// grid straight from the brush, without drawing it first. Each gives the pixels and
+// grid straight from the brush, without drawing it first (Watercolor splashes scores
+// its tries so too). Each gives the pixels and
 // sums StampScratch::Draw, ShadeRelief and a walk over the drawn scratch give.
 #include "effects/painting/brush_stamps.h"
 #include "gfx/image.h"
