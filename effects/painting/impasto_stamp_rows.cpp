@@ -257,6 +257,11 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
         // The tint: (channel * a + 127) / 255 each, by multiply and shift.
         const __m256i tA = TintEight(kA, a);
         const __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(tA, zero), valid);
+        if (_mm256_testz_si256(drawn, drawn)) {  // none of the eight is drawn: nothing to count
+            uF = _mm256_add_epi32(uF, duEight);
+            vF = _mm256_add_epi32(vF, dvEight);
+            continue;
+        }
         const __m256i t = _mm256_and_si256(
             _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(tA, 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
                             _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a))),
