@@ -81,8 +81,10 @@ void WalkPoints(const Walk& w, const RowWalk& r, Put&& put) {
     }
 }
 
+// Always inlined: in the callers built for AVX2 its row set-up (ceil, floor) takes
+// the processor's rounding instructions.
 template <class Span>
-void RasterRows(const BrushStamp& stamp, double angle, double size,
+__attribute__((always_inline)) inline void RasterRows(const BrushStamp& stamp, double angle, double size,
                 double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Span&& span, int colLo = INT_MIN,
                 int colHi = INT_MAX) {
     const int x0 = box.x0, x1 = box.x1, step = box.step;
@@ -459,15 +461,17 @@ void ScoringGrid::Fill(const QImage& source, const RowWriter& canvas, int left, 
     }
 }
 
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle,
-                                double size, double opacity, uint32_t colour, int side, int lo, int hi,
-                                const ScoringGrid& grid) {
+namespace {
+
+// ScoreStampOnGrid's work, eight points at a time where `wide`.
+__attribute__((always_inline)) inline CandidateScore ScoreOnGrid(const BrushStamp& stamp, double angle, double size,
+                                                                 double opacity, uint32_t colour, int side, int lo,
+                                                                 int hi, const ScoringGrid& grid, bool wide) {
     side = std::max(1, side);
     const int centre = side / 2;
     const int step = grid.Step();
     const DrawBox box = BoxOf(side, centre, size, lo, hi, step);
     CandidateScore score;
-    const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
     RasterRows(
         stamp, angle, size, opacity, centre, box, grid.Ey0(), grid.Sy1(),
         [&](const Walk& w, const RowWalk& r) {
@@ -496,6 +500,21 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle,
         },
         grid.Ex0(), grid.Sx1());
     return score;
+}
+
+__attribute__((target("avx2"))) CandidateScore ScoreOnGridAvx2(const BrushStamp& stamp, double angle, double size,
+                                                              double opacity, uint32_t colour, int side, int lo,
+                                                              int hi, const ScoringGrid& grid) {
+    return ScoreOnGrid(stamp, angle, size, opacity, colour, side, lo, hi, grid, true);
+}
+
+} // namespace
+
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+                                int side, int lo, int hi, const ScoringGrid& grid) {
+    if (g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2())
+        return ScoreOnGridAvx2(stamp, angle, size, opacity, colour, side, lo, hi, grid);
+    return ScoreOnGrid(stamp, angle, size, opacity, colour, side, lo, hi, grid, false);
 }
 
 CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle,
