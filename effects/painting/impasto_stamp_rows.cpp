@@ -158,10 +158,31 @@ inline uint32_t Tint(uint32_t colour, uint32_t a) {
 
 std::atomic<int> g_scoringLanes{8};
 
-// (channel * a + 127) / 255 in each lane, by multiply and shift (exact below 65536).
-__attribute__((target("avx2"))) inline __m256i TintEight(__m256i channel, __m256i a) {
-    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(channel, a), _mm256_set1_epi32(127));
-    return _mm256_srli_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(0x8081)), 23);
+// A colour's channels as 16-bit words of every lane: blue and green, red and alpha.
+struct TintWords {
+    __m256i blueGreen, redAlpha;
+};
+
+__attribute__((target("avx2"))) inline TintWords TintWordsOf(uint32_t colour) {
+    return TintWords{_mm256_set1_epi32(static_cast<int>(PixB(colour) | PixG(colour) << 16)),
+                     _mm256_set1_epi32(static_cast<int>(PixR(colour) | PixA(colour) << 16))};
+}
+
+// (channel * a + 127) / 255 in each 16-bit word, with a in both words of its lane:
+// v = channel * a + 127 is at most 65152, where v / 255 = (v + 1 + (v >> 8)) >> 8.
+__attribute__((target("avx2"))) inline __m256i TintWordPairs(__m256i channels, __m256i aWords) {
+    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(channels, aWords), _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+}
+
+// The two tinted words of each lane as the two bytes of its low word.
+__attribute__((target("avx2"))) inline __m256i WordPairBytes(__m256i w) {
+    return _mm256_and_si256(_mm256_or_si256(w, _mm256_srli_epi32(w, 8)), _mm256_set1_epi32(0xFFFF));
+}
+
+// The tinted pixel of the blue-green and red-alpha word pairs.
+__attribute__((target("avx2"))) inline __m256i TintedPixels(__m256i blueGreen, __m256i redAlpha) {
+    return _mm256_or_si256(WordPairBytes(blueGreen), _mm256_slli_epi32(WordPairBytes(redAlpha), 16));
 }
 
 // A stroke's channels s over the canvas's d (16-bit words), k = 255 - the stroke's
@@ -230,10 +251,9 @@ __attribute__((target("avx2"))) inline __m256i BrushAlphaEight(const AlphaLanes&
 }
 
 // The tinted stroke pixels of the eight alphas a (transparent where a is zero).
-__attribute__((target("avx2"))) inline __m256i TintPixelsEight(__m256i kA, __m256i kR, __m256i kG, __m256i kB,
-                                                               __m256i a) {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(TintEight(kA, a), 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
-                           _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a)));
+__attribute__((target("avx2"))) inline __m256i TintPixelsEight(const TintWords& k, __m256i a) {
+    const __m256i aWords = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    return TintedPixels(TintWordPairs(k.blueGreen, aWords), TintWordPairs(k.redAlpha, aWords));
 }
 
 __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk& r, uint32_t colour,
@@ -242,10 +262,7 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i zero = _mm256_setzero_si256();
     const AlphaLanes lanes = AlphaLanesOf(w);
-    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))),
-                  kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
-    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))),
-                  kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
+    const TintWords tint = TintWordsOf(colour);
     const __m256i duStep = _mm256_set1_epi32(w.duF), dvStep = _mm256_set1_epi32(w.dvF);
     __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
     __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
@@ -256,18 +273,17 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
         const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.i1 - i + 1), lane);
         __m256i valid;
         const __m256i a = BrushAlphaEight(lanes, uF, vF, inRow, valid);
-        // The tint: (channel * a + 127) / 255 each, by multiply and shift.
-        const __m256i tA = TintEight(kA, a);
+        // The tint: (channel * a + 127) / 255 each, two channels a lane in 16-bit words.
+        const __m256i aWords = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const __m256i redAlpha = TintWordPairs(tint.redAlpha, aWords);
+        const __m256i tA = _mm256_srli_epi32(redAlpha, 16);
         const __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(tA, zero), valid);
         if (_mm256_testz_si256(drawn, drawn)) {  // none of the eight is drawn: nothing to count
             uF = _mm256_add_epi32(uF, duEight);
             vF = _mm256_add_epi32(vF, dvEight);
             continue;
         }
-        const __m256i t = _mm256_and_si256(
-            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(tA, 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
-                            _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a))),
-            drawn);
+        const __m256i t = _mm256_and_si256(TintedPixels(TintWordPairs(tint.blueGreen, aWords), redAlpha), drawn);
         const int at = i - r.i0;
         const __m256i q =
             _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + at)), drawn);
@@ -308,10 +324,7 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
 __attribute__((target("avx2"))) void DrawRowEight(const Walk& w, const RowWalk& r, uint32_t colour, uint32_t* row) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const AlphaLanes lanes = AlphaLanesOf(w);
-    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))),
-                  kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
-    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))),
-                  kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
+    const TintWords tint = TintWordsOf(colour);
     const __m256i duStep = _mm256_set1_epi32(w.duF), dvStep = _mm256_set1_epi32(w.dvF);
     __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
     __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
@@ -321,7 +334,7 @@ __attribute__((target("avx2"))) void DrawRowEight(const Walk& w, const RowWalk& 
         const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.i1 - i + 1), lane);
         __m256i valid;
         const __m256i a = BrushAlphaEight(lanes, uF, vF, inRow, valid);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inRow, TintPixelsEight(kA, kR, kG, kB, a));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inRow, TintPixelsEight(tint, a));
         uF = _mm256_add_epi32(uF, duEight);
         vF = _mm256_add_epi32(vF, dvEight);
     }
