@@ -85,8 +85,8 @@ void WalkPoints(const Walk& w, const RowWalk& r, Put&& put) {
 // the processor's rounding instructions.
 template <class Span>
 __attribute__((always_inline)) inline void RasterRows(const BrushStamp& stamp, double angle, double size,
-                double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Span&& span, int colLo = INT_MIN,
-                int colHi = INT_MAX) {
+                                                      double opacity, int c, const DrawBox& box, int rowLo, int rowHi,
+                                                      Span&& span, int colLo = INT_MIN, int colHi = INT_MAX) {
     const int x0 = box.x0, x1 = box.x1, step = box.step;
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || box.y1 < box.y0) return;
     size_t level = 0;
@@ -404,8 +404,8 @@ void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n) {
 
 void LimitImpastoScoringLanes(int lanes) { g_scoringLanes.store(lanes, std::memory_order_relaxed); }
 
-void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, double angle,
-                   double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
+void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, double angle, double size, double opacity,
+                   uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
     const DrawBox box = BoxOf(scratch.Side(), scratch.Centre(), size, lo, hi, 1);
     rowLo = std::max(rowLo, box.lo);
     rowHi = std::min(rowHi, box.hi);
@@ -530,10 +530,9 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double si
     return ScoreOnGrid(stamp, angle, size, opacity, colour, side, lo, hi, grid, false);
 }
 
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle,
-                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
-                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
-                                int left, int top) {
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+                                int side, int lo, int hi, int step, int ex0, int sx1, int ey0, int sy1,
+                                const QImage& source, const RowWriter& canvas, int left, int top) {
     ScoringGrid grid;
     grid.Fill(source, canvas, left, top, ex0, sx1, ey0, sy1, step);
     return ScoreStampOnGrid(stamp, angle, size, opacity, colour, side, lo, hi, grid);
