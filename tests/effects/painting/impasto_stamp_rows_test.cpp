@@ -160,7 +160,7 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
     const uint32_t colour = MakePix(255, 20, 140, 200), faint = MakePix(12, 6, 3, 1);
     for (const StrokeCase& c : kStrokes)
         for (const BrushStamp* brush : {&blob, &wholeBlob, &bar}) {
-            for (int step : {1, 2, 3, 5}) {
+            for (int step : {1, 2, 3, 4, 5}) {
                 for (uint32_t k : {colour, faint}) {
                     StampScratch scratch(141);
                     Litter(scratch, 9);
