@@ -206,14 +206,10 @@ void RasterStamp(const BrushStamp& stamp, double angle, double size, double opac
         int32_t uF = static_cast<int32_t>(std::lround((u0 + i0 * du) * 65536.0)) + 65536;
         int32_t vF = static_cast<int32_t>(std::lround((v0 + i0 * dv) * 65536.0)) + 65536;
         if (extent) {
-            // Only where the four texels read can hold a nonzero alpha: bordered texel
-            // columns extent->x0 - 1 .. extent->x1 (and rows alike), with a texel to spare
-            // for the rounding of the stepped positions. The positions themselves are
-            // stepped on from the run's start, as for every pixel of the run.
+            // Only where the four texels read can hold a nonzero alpha. The positions
+            // themselves are stepped on from the run's start, as for every pixel of the run.
             double sLo = tLo, sHi = tHi;
-            // Unbordered positions: texel column iu of the border is u + 1.
-            NarrowStepsWithin(u0, du, extent->x0 - 3.0, extent->x1 + 1.0, sLo, sHi);
-            NarrowStepsWithin(v0, dv, extent->y0 - 3.0, extent->y1 + 1.0, sLo, sHi);
+            NarrowStepsToExtent(*extent, u0, v0, du, dv, sLo, sHi);
             if (sHi < sLo) continue;
             const int j0 = std::max(i0, static_cast<int>(std::ceil(sLo)));
             i1 = std::min(i1, static_cast<int>(std::floor(sHi)));
@@ -610,21 +606,55 @@ __attribute__((target("avx2"))) int ShadeEight(uint32_t* row, const uint32_t* up
 
 } // namespace
 
-void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength, bool drawnRunsOnly) {
-    lo = std::max(1, lo);
-    hi = std::min(scratch.Side() - 2, hi);
+std::vector<int> ReliefFade(int reach) {
     reach = std::max(1, reach);
-    const int c = scratch.Centre();
-    // The fading by city-block distance d from the centre, squared: 0 at reach.
     std::vector<int> fade(static_cast<size_t>(reach));
     for (int d = 0; d < reach; ++d) {
         const int f = 255 - (d * 255) / reach;
         fade[static_cast<size_t>(d)] = (f * f) / 255;
     }
+    return fade;
+}
+
+void ShadeReliefRow(uint32_t* row, const uint32_t* up, const uint32_t* down, int xFirst, int xEnd, int c, int dyc,
+                    const int* fade, int strength, bool plain) {
+    int x = xFirst;
+#if defined(TM_STAMP_WIDE)
+    // Eight lanes where every product stays below 2^24 (strengths up to 1000).
+    if (kStampWide && !plain && !g_plainRaster.load(std::memory_order_relaxed) && std::abs(strength) <= 1000)
+        x = ShadeEight(row, up, down, x, xEnd, c, dyc, fade, strength);
+#else
+    (void)plain;
+#endif
+    for (; x <= xEnd; ++x) {
+        const int a = PixA(row[x]);
+        if (a < 6) continue;
+        const int ax = std::clamp(static_cast<int>(PixA(row[x + 1])) - static_cast<int>(PixA(row[x - 1])), -40, 40);
+        const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
+        if (ax == ay) continue;  // no slope across: no shading
+        int s = ((ax - ay) * strength) / 10;
+        s = ((a * a / 255) * s) / 255;
+        s = std::clamp((fade[std::abs(x - c) + dyc] * s) / 255, -50, 50);
+        if (s == 0) continue;
+        int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
+        if (s > 0) {
+            const int k = std::min(s, 180);
+            for (int& v : ch) v = std::clamp(v + ((a - v) * k) / 512, 0, 255);
+        } else {
+            const int m = 255 - std::min(-s, 180) / 2;
+            for (int& v : ch) v = (v * m) >> 8;
+        }
+        row[x] = MakePix(a, ch[0], ch[1], ch[2]);
+    }
+}
+
+void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength, bool drawnRunsOnly) {
+    lo = std::max(1, lo);
+    hi = std::min(scratch.Side() - 2, hi);
+    reach = std::max(1, reach);
+    const int c = scratch.Centre();
+    const std::vector<int> fade = ReliefFade(reach);
     for (int y = lo; y <= hi; ++y) {
-        uint32_t* row = scratch.Row(y);
-        const uint32_t* up = scratch.Row(y - 1);
-        const uint32_t* down = scratch.Row(y + 1);
         const int dyc = std::abs(y - c);
         if (dyc >= reach) continue;
         // Only the pixels nearer than `reach` (city-block) to the centre are shaded.
@@ -637,34 +667,8 @@ void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength,
             xFirst = std::max(xFirst, first);
             xEnd = std::min(xEnd, last);
         }
-        int x = xFirst;
-#if defined(TM_STAMP_WIDE)
-        // Eight lanes where every product stays below 2^24 (strengths up to 1000).
-        if (kStampWide && !g_plainRaster.load(std::memory_order_relaxed) && std::abs(strength) <= 1000)
-            x = ShadeEight(row, up, down, x, xEnd, c, dyc, fade.data(), strength);
-#endif
-        for (; x <= xEnd; ++x) {
-            const int a = PixA(row[x]);
-            if (a < 6) continue;
-            const int d = std::abs(x - c) + dyc;
-            if (d >= reach) continue;
-            const int ax = std::clamp(static_cast<int>(PixA(row[x + 1])) - static_cast<int>(PixA(row[x - 1])), -40, 40);
-            const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
-            if (ax == ay) continue;  // no slope across: no shading
-            int s = ((ax - ay) * strength) / 10;
-            s = ((a * a / 255) * s) / 255;
-            s = std::clamp((fade[static_cast<size_t>(d)] * s) / 255, -50, 50);
-            if (s == 0) continue;
-            int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
-            if (s > 0) {
-                const int k = std::min(s, 180);
-                for (int& v : ch) v = std::clamp(v + ((a - v) * k) / 512, 0, 255);
-            } else {
-                const int m = 255 - std::min(-s, 180) / 2;
-                for (int& v : ch) v = (v * m) >> 8;
-            }
-            row[x] = MakePix(a, ch[0], ch[1], ch[2]);
-        }
+        ShadeReliefRow(scratch.Row(y), scratch.Row(y - 1), scratch.Row(y + 1), xFirst, xEnd, c, dyc, fade.data(),
+                       strength);
     }
 }
 

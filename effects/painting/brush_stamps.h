@@ -55,6 +55,17 @@ inline void NarrowStepsWithin(double a, double b, double low, double high, doubl
     tHi = std::min(tHi, t2);
 }
 
+// Narrows [tLo, tHi] to the steps t of a row's walk over a copy of a brush, from the
+// position (u0, v0) by (du, dv) a step (unbordered texels), at which the four texels
+// a sample reads may hold alpha: bordered columns extent.x0 - 1 .. extent.x1 and rows
+// alike, with a texel to spare for the rounding of positions stepped in 16.16.
+inline void NarrowStepsToExtent(const BrushStamp::Extent& extent, double u0, double v0, double du, double dv,
+                                double& tLo, double& tHi) {
+    // Unbordered positions: texel column iu of the border is u + 1.
+    NarrowStepsWithin(u0, du, extent.x0 - 3.0, extent.x1 + 1.0, tLo, tHi);
+    NarrowStepsWithin(v0, dv, extent.y0 - 3.0, extent.y1 + 1.0, tLo, tHi);
+}
+
 // Pixel distance with alpha counted twice: 2|dA| + |dR| + |dG| + |dB|.
 inline int StampDistance(uint32_t p, uint32_t q) {
     auto d = [](int a, int b) { return a > b ? a - b : b - a; };
@@ -155,6 +166,17 @@ QRect StampOverBox(int width, int height, double cx, double cy, double size);
 // scratch whose rows lo - 1 .. hi + 1 the last Draw wrote at a step of 1, only the
 // pixels within that Draw's runs are looked at (the same result, sooner).
 void ShadeRelief(StampScratch& scratch, int lo, int hi, int reach, int strength, bool drawnRunsOnly = false);
+
+// The relief's fading by city-block distance d from the centre, for d below `reach`:
+// (255 - d * 255 / reach) squared, over 255.
+std::vector<int> ReliefFade(int reach);
+
+// ShadeRelief's shading of the pixels xFirst..xEnd of one scratch row, dyc rows from
+// the centre c (every pixel nearer than the reach of `fade`, ReliefFade of it): the
+// slopes read from the alpha of `row` and of the rows `up` and `down` around it.
+// `plain` keeps to the pixel-by-pixel loop (the same result).
+void ShadeReliefRow(uint32_t* row, const uint32_t* up, const uint32_t* down, int xFirst, int xEnd, int c, int dyc,
+                    const int* fade, int strength, bool plain = false);
 
 // The relief of a stamp of side `size` with `strength`, on a scratch of any side:
 // reach size div 2 + size div 4, over the square centre -+ (size div 2 + 2).

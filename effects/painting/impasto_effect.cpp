@@ -185,8 +185,6 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
     std::vector<BrushStamp> stamps = CutSheetStamps(taken.sheet, kCell, kColumns, brushCount, false);
     while (static_cast<int>(stamps.size()) < brushCount)
         stamps.push_back(MakeBrushStamp(std::vector<uint8_t>(static_cast<size_t>(kCell) * kCell, 0), kCell));
-    std::vector<std::vector<TexelBox>> footprints;
-    for (const BrushStamp& stamp : stamps) footprints.push_back(StampFootprint(stamp));
     std::vector<float> angles(stamps.size());
     for (size_t i = 0; i < stamps.size(); ++i) angles[i] = AlphaPrincipalAngle(StampPicture(stamps[i]));
 
@@ -307,7 +305,7 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 };
                 auto score = [&](int c) {
                     const int b = brushes[c / turns];
-                    scores[c] = ScoreStampOnGrid(stamps[b], &footprints[b], rotation(c), WB, set.opacity, K,
+                    scores[c] = ScoreStampOnGrid(stamps[b], rotation(c), WB, set.opacity, K,
                                                  scratchSize, gridLo, s1, grid);
                 };
                 grid.Fill(workSrc, workRows, x - C, y - C, ex0, sx1, ey0, sy1, step);
@@ -360,7 +358,7 @@ void SystematicPainting(const SharedPicture& source, QImage& dest, int p1, int p
                     const int bands = (r1 - r0) / kPaintBandRows + 1;
                     auto draw = [&](int b0, int b1) {
                         if (std::max(b0, lo) <= std::min(b1, hi))
-                            DrawStampRows(scratch, stamps[bestStamp], &footprints[bestStamp], bestRot, size,
+                            DrawStampRows(scratch, stamps[bestStamp], bestRot, size,
                                           set.opacity, K, lo, hi, std::max(b0, lo), std::min(b1, hi));
                     };
                     if (!shade) {

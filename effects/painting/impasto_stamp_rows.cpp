@@ -81,10 +81,12 @@ void WalkPoints(const Walk& w, const RowWalk& r, Put&& put) {
     }
 }
 
+// Always inlined: in the callers built for AVX2 its row set-up (ceil, floor) takes
+// the processor's rounding instructions.
 template <class Span>
-void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle, double size,
-                double opacity, int c, const DrawBox& box, int rowLo, int rowHi, Span&& span, int colLo = INT_MIN,
-                int colHi = INT_MAX) {
+__attribute__((always_inline)) inline void RasterRows(const BrushStamp& stamp, double angle, double size,
+                                                      double opacity, int c, const DrawBox& box, int rowLo, int rowHi,
+                                                      Span&& span, int colLo = INT_MIN, int colHi = INT_MAX) {
     const int x0 = box.x0, x1 = box.x1, step = box.step;
     if (stamp.side <= 0 || !(size > 0) || !(opacity > 0) || x1 < x0 || box.y1 < box.y0) return;
     size_t level = 0;
@@ -95,14 +97,8 @@ void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
     }
     const uint8_t* m = stamp.levels[level].data();
     const int pitch = ms + 2;
-    // A sample reads the texels iu, iu + 1 of the rows iv, iv + 1 (bordered): it can
-    // have alpha only for iu in x0 - 1 .. x1 and iv in y0 - 1 .. y1 of the footprint,
-    // that is (unbordered, as the walk's u and v) within x0 - 2 .. x1 and y0 - 2 .. y1.
-    // The walk's 16.16 steps stray from the exact positions by far less than the
-    // half texel of margin.
-    const TexelBox* fp = footprint && level < footprint->size() ? &(*footprint)[level] : nullptr;
-    if (fp && (fp->x1 < fp->x0 || fp->y1 < fp->y0)) return;
-    constexpr double kMargin = 0.5;
+    const BrushStamp::Extent* extent = level < stamp.extents.size() ? &stamp.extents[level] : nullptr;
+    if (extent && extent->x1 < extent->x0) return;  // a transparent brush gives nothing
     const double k = ms / size;
     const double half = size / 2.0;
     const double cs = std::cos(angle), sn = std::sin(angle);
@@ -130,24 +126,13 @@ void RasterRows(const BrushStamp& stamp, const std::vector<TexelBox>* footprint,
         int32_t uF = static_cast<int32_t>(RoundHalfAway((u0 + i0 * du) * 65536.0)) + 65536;
         int32_t vF = static_cast<int32_t>(RoundHalfAway((v0 + i0 * dv) * 65536.0)) + 65536;
         int iStart = i0;
-        if (fp) {
-            // The same walk from the same start, its steps outside the footprint skipped.
-            double fLo = tLo, fHi = tHi;
-            auto within = [&](double a, double b, double lo, double hi) {
-                if (std::abs(b) < 1e-12) {
-                    if (a < lo || a > hi) fHi = -1;
-                    return;
-                }
-                double t1 = (lo - a) / b, t2 = (hi - a) / b;
-                if (t1 > t2) std::swap(t1, t2);
-                fLo = std::max(fLo, t1);
-                fHi = std::min(fHi, t2);
-            };
-            within(u0, du, fp->x0 - 2 - kMargin, fp->x1 + kMargin);
-            within(v0, dv, fp->y0 - 2 - kMargin, fp->y1 + kMargin);
-            if (fHi < fLo) continue;
-            iStart = std::max(i0, static_cast<int>(std::floor(fLo)));
-            i1 = std::min(i1, static_cast<int>(std::ceil(fHi)));
+        if (extent) {
+            // The same walk from the same start, its steps outside the brush's alpha skipped.
+            double sLo = tLo, sHi = tHi;
+            NarrowStepsToExtent(*extent, u0, v0, du, dv, sLo, sHi);
+            if (sHi < sLo) continue;
+            iStart = std::max(i0, static_cast<int>(std::ceil(sLo)));
+            i1 = std::min(i1, static_cast<int>(std::floor(sHi)));
             uF += (iStart - i0) * duF;
             vF += (iStart - i0) * dvF;
         }
@@ -173,10 +158,31 @@ inline uint32_t Tint(uint32_t colour, uint32_t a) {
 
 std::atomic<int> g_scoringLanes{8};
 
-// (channel * a + 127) / 255 in each lane, by multiply and shift (exact below 65536).
-__attribute__((target("avx2"))) inline __m256i TintEight(__m256i channel, __m256i a) {
-    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(channel, a), _mm256_set1_epi32(127));
-    return _mm256_srli_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(0x8081)), 23);
+// A colour's channels as 16-bit words of every lane: blue and green, red and alpha.
+struct TintWords {
+    __m256i blueGreen, redAlpha;
+};
+
+__attribute__((target("avx2"))) inline TintWords TintWordsOf(uint32_t colour) {
+    return TintWords{_mm256_set1_epi32(static_cast<int>(PixB(colour) | PixG(colour) << 16)),
+                     _mm256_set1_epi32(static_cast<int>(PixR(colour) | PixA(colour) << 16))};
+}
+
+// (channel * a + 127) / 255 in each 16-bit word, with a in both words of its lane:
+// v = channel * a + 127 is at most 65152, where v / 255 = (v + 1 + (v >> 8)) >> 8.
+__attribute__((target("avx2"))) inline __m256i TintWordPairs(__m256i channels, __m256i aWords) {
+    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(channels, aWords), _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+}
+
+// The two tinted words of each lane as the two bytes of its low word.
+__attribute__((target("avx2"))) inline __m256i WordPairBytes(__m256i w) {
+    return _mm256_and_si256(_mm256_or_si256(w, _mm256_srli_epi32(w, 8)), _mm256_set1_epi32(0xFFFF));
+}
+
+// The tinted pixel of the blue-green and red-alpha word pairs.
+__attribute__((target("avx2"))) inline __m256i TintedPixels(__m256i blueGreen, __m256i redAlpha) {
+    return _mm256_or_si256(WordPairBytes(blueGreen), _mm256_slli_epi32(WordPairBytes(redAlpha), 16));
 }
 
 // A stroke's channels s over the canvas's d (16-bit words), k = 255 - the stroke's
@@ -245,10 +251,9 @@ __attribute__((target("avx2"))) inline __m256i BrushAlphaEight(const AlphaLanes&
 }
 
 // The tinted stroke pixels of the eight alphas a (transparent where a is zero).
-__attribute__((target("avx2"))) inline __m256i TintPixelsEight(__m256i kA, __m256i kR, __m256i kG, __m256i kB,
-                                                               __m256i a) {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(TintEight(kA, a), 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
-                           _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a)));
+__attribute__((target("avx2"))) inline __m256i TintPixelsEight(const TintWords& k, __m256i a) {
+    const __m256i aWords = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    return TintedPixels(TintWordPairs(k.blueGreen, aWords), TintWordPairs(k.redAlpha, aWords));
 }
 
 __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk& r, uint32_t colour,
@@ -257,10 +262,7 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i zero = _mm256_setzero_si256();
     const AlphaLanes lanes = AlphaLanesOf(w);
-    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))),
-                  kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
-    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))),
-                  kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
+    const TintWords tint = TintWordsOf(colour);
     const __m256i duStep = _mm256_set1_epi32(w.duF), dvStep = _mm256_set1_epi32(w.dvF);
     __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
     __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
@@ -271,13 +273,17 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
         const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.i1 - i + 1), lane);
         __m256i valid;
         const __m256i a = BrushAlphaEight(lanes, uF, vF, inRow, valid);
-        // The tint: (channel * a + 127) / 255 each, by multiply and shift.
-        const __m256i tA = TintEight(kA, a);
+        // The tint: (channel * a + 127) / 255 each, two channels a lane in 16-bit words.
+        const __m256i aWords = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const __m256i redAlpha = TintWordPairs(tint.redAlpha, aWords);
+        const __m256i tA = _mm256_srli_epi32(redAlpha, 16);
         const __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(tA, zero), valid);
-        const __m256i t = _mm256_and_si256(
-            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(tA, 24), _mm256_slli_epi32(TintEight(kR, a), 16)),
-                            _mm256_or_si256(_mm256_slli_epi32(TintEight(kG, a), 8), TintEight(kB, a))),
-            drawn);
+        if (_mm256_testz_si256(drawn, drawn)) {  // none of the eight is drawn: nothing to count
+            uF = _mm256_add_epi32(uF, duEight);
+            vF = _mm256_add_epi32(vF, dvEight);
+            continue;
+        }
+        const __m256i t = _mm256_and_si256(TintedPixels(TintWordPairs(tint.blueGreen, aWords), redAlpha), drawn);
         const int at = i - r.i0;
         const __m256i q =
             _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + at)), drawn);
@@ -318,10 +324,7 @@ __attribute__((target("avx2"))) void ScoreRowEight(const Walk& w, const RowWalk&
 __attribute__((target("avx2"))) void DrawRowEight(const Walk& w, const RowWalk& r, uint32_t colour, uint32_t* row) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const AlphaLanes lanes = AlphaLanesOf(w);
-    const __m256i kA = _mm256_set1_epi32(static_cast<int>(PixA(colour))),
-                  kR = _mm256_set1_epi32(static_cast<int>(PixR(colour)));
-    const __m256i kG = _mm256_set1_epi32(static_cast<int>(PixG(colour))),
-                  kB = _mm256_set1_epi32(static_cast<int>(PixB(colour)));
+    const TintWords tint = TintWordsOf(colour);
     const __m256i duStep = _mm256_set1_epi32(w.duF), dvStep = _mm256_set1_epi32(w.dvF);
     __m256i uF = _mm256_add_epi32(_mm256_set1_epi32(r.uF), _mm256_mullo_epi32(lane, duStep));
     __m256i vF = _mm256_add_epi32(_mm256_set1_epi32(r.vF), _mm256_mullo_epi32(lane, dvStep));
@@ -331,7 +334,7 @@ __attribute__((target("avx2"))) void DrawRowEight(const Walk& w, const RowWalk& 
         const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.i1 - i + 1), lane);
         __m256i valid;
         const __m256i a = BrushAlphaEight(lanes, uF, vF, inRow, valid);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inRow, TintPixelsEight(kA, kR, kG, kB, a));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inRow, TintPixelsEight(tint, a));
         uF = _mm256_add_epi32(uF, duEight);
         vF = _mm256_add_epi32(vF, dvEight);
     }
@@ -360,6 +363,34 @@ __attribute__((target("avx2"))) void LayStampRowEight(const uint32_t* stroke, ui
         if (PixA(stroke[x]) != 0) dest[x] = StampOver(stroke[x], dest[x]);
 }
 
+// A grid row's points i = 0.. (pixel i * step of the source and canvas rows) with
+// their distances, eight at a time while eight remain; returns the points done.
+__attribute__((target("avx2"))) int FillGridRowEight(const uint32_t* srow, const uint32_t* crow, int step, int columns,
+                                                     uint32_t* sg, uint32_t* cg, int32_t* dg) {
+    const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    // |difference| per byte weighted 1, 1, 1, 2 (blue, green, red, alpha), summed per pixel.
+    const __m256i weights = _mm256_set1_epi32(0x02010101);
+    const __m256i ones = _mm256_set1_epi16(1);
+    int i = 0;
+    for (; i + 8 <= columns; i += 8) {
+        __m256i q, c;
+        if (step == 1) {
+            q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + i));
+            c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(crow + i));
+        } else {
+            const size_t at = static_cast<size_t>(i) * step;
+            q = _mm256_i32gather_epi32(reinterpret_cast<const int*>(srow + at), offsets, 4);
+            c = _mm256_i32gather_epi32(reinterpret_cast<const int*>(crow + at), offsets, 4);
+        }
+        const __m256i diff = _mm256_sub_epi8(_mm256_max_epu8(q, c), _mm256_min_epu8(q, c));
+        const __m256i d = _mm256_madd_epi16(_mm256_maddubs_epi16(diff, weights), ones);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sg + i), q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cg + i), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dg + i), d);
+    }
+    return i;
+}
+
 } // namespace
 
 void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n) {
@@ -373,36 +404,15 @@ void LayStampRow(const uint32_t* stroke, uint32_t* dest, int n) {
 
 void LimitImpastoScoringLanes(int lanes) { g_scoringLanes.store(lanes, std::memory_order_relaxed); }
 
-std::vector<TexelBox> StampFootprint(const BrushStamp& stamp) {
-    std::vector<TexelBox> boxes;
-    int ms = stamp.side;
-    for (const std::vector<uint8_t>& level : stamp.levels) {
-        const int pitch = ms + 2;
-        TexelBox b;
-        b.x0 = b.y0 = pitch;
-        for (int y = 0; y < pitch; ++y)
-            for (int x = 0; x < pitch; ++x)
-                if (level[static_cast<size_t>(y) * pitch + x] != 0) {
-                    b.x0 = std::min(b.x0, x);
-                    b.x1 = std::max(b.x1, x);
-                    b.y0 = std::min(b.y0, y);
-                    b.y1 = std::max(b.y1, y);
-                }
-        boxes.push_back(b);
-        ms /= 2;
-    }
-    return boxes;
-}
-
-void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
-                   double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
+void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, double angle, double size, double opacity,
+                   uint32_t colour, int lo, int hi, int rowLo, int rowHi) {
     const DrawBox box = BoxOf(scratch.Side(), scratch.Centre(), size, lo, hi, 1);
     rowLo = std::max(rowLo, box.lo);
     rowHi = std::min(rowHi, box.hi);
     for (int y = rowLo; y <= rowHi; ++y) std::fill(scratch.Row(y) + box.lo, scratch.Row(y) + box.hi + 1, 0u);
     // Eight at a time: the row is cleared, so its transparent pixels may be written too.
     const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
-    RasterRows(stamp, footprint, angle, size, opacity, scratch.Centre(), box, rowLo, rowHi,
+    RasterRows(stamp, angle, size, opacity, scratch.Centre(), box, rowLo, rowHi,
                [&](const Walk& w, const RowWalk& r) {
                    uint32_t* row = scratch.Row(r.y);
                    if (wide && r.i1 - r.i0 >= 7) DrawRowEight(w, r, colour, row);
@@ -410,110 +420,23 @@ void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::ve
                });
 }
 
-namespace {
-
-// The relief of one pixel of a row (its neighbours' alpha read from row, up, down);
-// d is its city-block distance to the centre, below the reach.
-inline void ShadePixel(uint32_t* row, const uint32_t* up, const uint32_t* down, int x, int d, const int* fade,
-                       int strength) {
-    const int a = PixA(row[x]);
-    if (a < 6) return;
-    const int ax = std::clamp(static_cast<int>(PixA(row[x + 1])) - static_cast<int>(PixA(row[x - 1])), -40, 40);
-    const int ay = std::clamp(static_cast<int>(PixA(down[x])) - static_cast<int>(PixA(up[x])), -40, 40);
-    int s = ((ax - ay) * strength) / 10;
-    s = ((a * a / 255) * s) / 255;
-    s = std::clamp((fade[d] * s) / 255, -50, 50);
-    if (s == 0) return;
-    int ch[3] = {PixR(row[x]), PixG(row[x]), PixB(row[x])};
-    if (s > 0) {
-        const int k = std::min(s, 180);
-        for (int& v : ch) v = std::clamp(v + ((a - v) * k) / 512, 0, 255);
-    } else {
-        const int m = 255 - std::min(-s, 180) / 2;
-        for (int& v : ch) v = (v * m) >> 8;
-    }
-    row[x] = MakePix(a, ch[0], ch[1], ch[2]);
-}
-
-// x / divisor rounded toward zero, as C++ divides: for |x| below 2^17 the quotient in
-// single precision is near enough that truncating it never crosses a whole number.
-__attribute__((target("avx2"))) inline __m256i DivideEight(__m256i x, float divisor) {
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(divisor)));
-}
-
-// The alpha of the eight pixels from q.
-__attribute__((target("avx2"))) inline __m256i AlphaEight(const uint32_t* q) {
-    return _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), 24);
-}
-
-// ShadePixel for the eight pixels x .. x + 7 of a row, all within the reach.
-__attribute__((target("avx2"))) void ShadeEight(uint32_t* row, const uint32_t* up, const uint32_t* down, int x, int c,
-                                                int dyc, const int* fade, int strength) {
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-    const __m256i a = _mm256_srli_epi32(p, 24);
-    const __m256i lim = _mm256_set1_epi32(40), negLim = _mm256_set1_epi32(-40);
-    const __m256i ax = _mm256_max_epi32(
-        _mm256_min_epi32(_mm256_sub_epi32(AlphaEight(row + x + 1), AlphaEight(row + x - 1)), lim), negLim);
-    const __m256i ay =
-        _mm256_max_epi32(_mm256_min_epi32(_mm256_sub_epi32(AlphaEight(down + x), AlphaEight(up + x)), lim), negLim);
-    __m256i s = DivideEight(_mm256_mullo_epi32(_mm256_sub_epi32(ax, ay), _mm256_set1_epi32(strength)), 10.0f);
-    const __m256i aa = DivideEight(_mm256_mullo_epi32(a, a), 255.0f);
-    s = DivideEight(_mm256_mullo_epi32(aa, s), 255.0f);
-    const __m256i dx = _mm256_abs_epi32(_mm256_sub_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), _mm256_set1_epi32(c)));
-    const __m256i f = _mm256_i32gather_epi32(fade, _mm256_add_epi32(dx, _mm256_set1_epi32(dyc)), 4);
-    s = DivideEight(_mm256_mullo_epi32(f, s), 255.0f);
-    s = _mm256_max_epi32(_mm256_min_epi32(s, _mm256_set1_epi32(50)), _mm256_set1_epi32(-50));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i change =
-        _mm256_andnot_si256(_mm256_cmpeq_epi32(s, zero), _mm256_cmpgt_epi32(a, _mm256_set1_epi32(5)));
-    if (_mm256_testz_si256(change, change)) return;
-    const __m256i lit = _mm256_cmpgt_epi32(s, zero);
-    const __m256i m = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(_mm256_sub_epi32(zero, s), 1));
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    __m256i out = _mm256_slli_epi32(a, 24);
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const __m256i v = _mm256_and_si256(_mm256_srli_epi32(p, shift), byteMask);
-        const __m256i litV = _mm256_max_epi32(
-            _mm256_min_epi32(_mm256_add_epi32(v, DivideEight(_mm256_mullo_epi32(_mm256_sub_epi32(a, v), s), 512.0f)),
-                             byteMask),
-            zero);
-        const __m256i shadowV = _mm256_srli_epi32(_mm256_mullo_epi32(v, m), 8);
-        out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_blendv_epi8(shadowV, litV, lit), shift));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_blendv_epi8(p, out, change));
-}
-
-} // namespace
-
 void ShadeStampReliefRows(StampScratch& scratch, int size, int strength, int rowLo, int rowHi,
                           const uint32_t* above, const uint32_t* below) {
     const int c = scratch.Centre();
     const int lo = std::max(1, c - size / 2 - 2);
     const int hi = std::min(scratch.Side() - 2, c + size / 2 + 2);
-    const int reach = std::max(1, std::max(1, size / 2 + size / 4));
-    // The fading by city-block distance, one entry per distance short of the reach.
-    std::vector<int> fade(static_cast<size_t>(reach));
-    for (int d = 0; d < reach; ++d) {
-        const int f = 255 - (d * 255) / reach;
-        fade[static_cast<size_t>(d)] = (f * f) / 255;
-    }
-    // Eight at a time while the products stay far below single precision's 2^24.
-    const bool wide =
-        g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() && std::abs(strength) <= 1000;
+    const int reach = std::max(1, size / 2 + size / 4);
+    const std::vector<int> fade = ReliefFade(reach);
+    const bool plain = g_scoringLanes.load(std::memory_order_relaxed) < 8;
     for (int y = std::max(lo, rowLo), yEnd = std::min(hi, rowHi); y <= yEnd; ++y) {
-        uint32_t* row = scratch.Row(y);
-        const uint32_t* up = y == rowLo && above ? above : scratch.Row(y - 1);
-        const uint32_t* down = y == rowHi && below ? below : scratch.Row(y + 1);
         const int dyc = std::abs(y - c);
         if (dyc >= reach) continue;
         // Only the pixels nearer than `reach` (city-block) to the centre are shaded.
         const int span = reach - 1 - dyc;
-        int x = std::max(lo, c - span);
-        const int xEnd = std::min(hi, c + span);
-        if (wide)
-            for (; x + 7 <= xEnd; x += 8) ShadeEight(row, up, down, x, c, dyc, fade.data(), strength);
-        for (; x <= xEnd; ++x) ShadePixel(row, up, down, x, std::abs(x - c) + dyc, fade.data(), strength);
+        const uint32_t* up = y == rowLo && above ? above : scratch.Row(y - 1);
+        const uint32_t* down = y == rowHi && below ? below : scratch.Row(y + 1);
+        ShadeReliefRow(scratch.Row(y), up, down, std::max(lo, c - span), std::min(hi, c + span), c, dyc, fade.data(),
+                       strength, plain);
     }
 }
 
@@ -532,13 +455,15 @@ void ScoringGrid::Fill(const QImage& source, const RowWriter& canvas, int left, 
     source_.resize(total);
     canvas_.resize(total);
     distance_.resize(total);
+    const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
     for (int j = 0; j < rows; ++j) {
         const uint32_t* srow = ConstRow(source, top + ey0 + j * step_) + left + ex0;
         const uint32_t* crow = canvas(top + ey0 + j * step_) + left + ex0;
         uint32_t* sg = source_.data() + Index(j, 0);
         uint32_t* cg = canvas_.data() + Index(j, 0);
         int32_t* dg = distance_.data() + Index(j, 0);
-        for (int i = 0; i < columns; ++i) {
+        int i = wide ? FillGridRowEight(srow, crow, step_, columns, sg, cg, dg) : 0;
+        for (; i < columns; ++i) {
             sg[i] = srow[i * step_];
             cg[i] = crow[i * step_];
             dg[i] = StampDistance(sg[i], cg[i]);
@@ -549,17 +474,19 @@ void ScoringGrid::Fill(const QImage& source, const RowWriter& canvas, int left, 
     }
 }
 
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
-                                double size, double opacity, uint32_t colour, int side, int lo, int hi,
-                                const ScoringGrid& grid) {
+namespace {
+
+// ScoreStampOnGrid's work, eight points at a time where `wide`.
+__attribute__((always_inline)) inline CandidateScore ScoreOnGrid(const BrushStamp& stamp, double angle, double size,
+                                                                 double opacity, uint32_t colour, int side, int lo,
+                                                                 int hi, const ScoringGrid& grid, bool wide) {
     side = std::max(1, side);
     const int centre = side / 2;
     const int step = grid.Step();
     const DrawBox box = BoxOf(side, centre, size, lo, hi, step);
     CandidateScore score;
-    const bool wide = g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2();
     RasterRows(
-        stamp, footprint, angle, size, opacity, centre, box, grid.Ey0(), grid.Sy1(),
+        stamp, angle, size, opacity, centre, box, grid.Ey0(), grid.Sy1(),
         [&](const Walk& w, const RowWalk& r) {
             // The walk's points are on the grid's columns: point i is column i - first.
             const int j = (r.y - grid.Ey0()) / step;
@@ -588,13 +515,27 @@ CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<Texel
     return score;
 }
 
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
-                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
-                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
-                                int left, int top) {
+__attribute__((target("avx2"))) CandidateScore ScoreOnGridAvx2(const BrushStamp& stamp, double angle, double size,
+                                                              double opacity, uint32_t colour, int side, int lo,
+                                                              int hi, const ScoringGrid& grid) {
+    return ScoreOnGrid(stamp, angle, size, opacity, colour, side, lo, hi, grid, true);
+}
+
+} // namespace
+
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+                                int side, int lo, int hi, const ScoringGrid& grid) {
+    if (g_scoringLanes.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2())
+        return ScoreOnGridAvx2(stamp, angle, size, opacity, colour, side, lo, hi, grid);
+    return ScoreOnGrid(stamp, angle, size, opacity, colour, side, lo, hi, grid, false);
+}
+
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+                                int side, int lo, int hi, int step, int ex0, int sx1, int ey0, int sy1,
+                                const QImage& source, const RowWriter& canvas, int left, int top) {
     ScoringGrid grid;
     grid.Fill(source, canvas, left, top, ex0, sx1, ey0, sy1, step);
-    return ScoreStampOnGrid(stamp, footprint, angle, size, opacity, colour, side, lo, hi, grid);
+    return ScoreStampOnGrid(stamp, angle, size, opacity, colour, side, lo, hi, grid);
 }
 
 } // namespace tq

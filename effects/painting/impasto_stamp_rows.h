@@ -1,8 +1,10 @@
 #pragma once
 // The impasto's stroke drawing in parts that can run side by side: a stamp drawn and
 // shaded a few scratch rows at a time, and a candidate stroke scored on its sampling
-// grid straight from the brush, without drawing it first. Each gives the pixels and
-// sums StampScratch::Draw, ShadeRelief and a walk over the drawn scratch give.
+// grid straight from the brush, without drawing it first (Watercolor splashes scores
+// its tries so too). Each gives the pixels and sums StampScratch::Draw, ShadeRelief
+// and a walk over the drawn scratch give. A row's walk skips the steps outside the
+// brush's texels with alpha (BrushStamp::extents), which give no pixel.
 #include "effects/painting/brush_stamps.h"
 #include "gfx/image.h"
 
@@ -11,20 +13,11 @@
 
 namespace tq {
 
-// Where each of a brush's copies (BrushStamp::levels, in their bordered texels) has
-// any alpha: a walk over a row skips the texels round it, which give no pixel.
-struct TexelBox {
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
-};
-std::vector<TexelBox> StampFootprint(const BrushStamp& stamp);
-
-// The functions below take the brush's footprint (StampFootprint of it) or nullptr.
-
 // The rows rowLo..rowHi of what scratch.Draw(stamp, angle, size, opacity, colour, lo,
 // hi) makes (a step of one): those rows of the square lo..hi cleared, then drawn.
 // Other rows stay as they are.
-void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
-                   double size, double opacity, uint32_t colour, int lo, int hi, int rowLo, int rowHi);
+void DrawStampRows(StampScratch& scratch, const BrushStamp& stamp, double angle, double size, double opacity,
+                   uint32_t colour, int lo, int hi, int rowLo, int rowHi);
 
 // The rows rowLo..rowHi of what ShadeStampRelief(scratch, size, strength) makes. It
 // reads the alpha of the rows next to them, which the shading never changes: those
@@ -66,19 +59,17 @@ private:
 };
 
 // A candidate scored as the function below scores it, on the grid's points.
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
-                                double size, double opacity, uint32_t colour, int side, int lo, int hi,
-                                const ScoringGrid& grid);
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+                                int side, int lo, int hi, const ScoringGrid& grid);
 
 // A candidate as scratch.Draw(stamp, angle, size, opacity, colour, lo, hi, step)
 // draws it on a scratch of side `side`, scored at the scratch points ex0 + i * step,
 // ey0 + j * step up to sx1, sy1 (ex0 and ey0 multiples of step, on lo's grid), each
 // laid over the canvas point (left + x, top + y) against the source's: the scratch
 // itself is not needed.
-CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, const std::vector<TexelBox>* footprint, double angle,
-                                double size, double opacity, uint32_t colour, int side, int lo, int hi, int step,
-                                int ex0, int sx1, int ey0, int sy1, const QImage& source, const RowWriter& canvas,
-                                int left, int top);
+CandidateScore ScoreStampOnGrid(const BrushStamp& stamp, double angle, double size, double opacity, uint32_t colour,
+                                int side, int lo, int hi, int step, int ex0, int sx1, int ey0, int sy1,
+                                const QImage& source, const RowWriter& canvas, int left, int top);
 
 // Lays the n stroke pixels `stroke` over `dest` (StampOver), leaving the pixels under
 // the stroke's fully transparent ones as they are.

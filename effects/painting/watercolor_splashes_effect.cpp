@@ -9,6 +9,7 @@
 #include "core/picture_repository.h"
 #include "effects/painting/brush_sheet.h"
 #include "effects/painting/brush_stamps.h"
+#include "effects/painting/impasto_stamp_rows.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/start_canvas.h"
 #include "effects/painting/source_alpha.h"
@@ -117,6 +118,7 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
     StampScratch scratch(kScratch);
     scratch.ClearOnlyWhatDrawsLeft();
     const int C = scratch.Centre();
+    ScoringGrid grid;  // the points a stroke's tries are scored at
 
     const std::vector<BrushStamp> stamps =
         CutSheetStamps(TakeBrushSheet().sheet, kCell, kColumns, -1, true);
@@ -172,6 +174,7 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
             int64_t best = -2147483647;
             int bestStamp = -1;
             double bestRot = 0;
+            bool gridFilled = false;
             for (int tr = 0; tr < tries; ++tr) {
                 const int i = Random(stampCount);
                 const double rot = A - angles[i] + (Random(40) - 20) * M_PI / 180.0;
@@ -179,22 +182,19 @@ void NewDirectionalStrokesgood(const SharedPicture& source, QImage& dest, int p1
                 if (firstOnBlank && inCoarse) {
                     score = 100000;
                 } else {
-                    scratch.Draw(stamps[i], rot, B, set.opacity, colour, gridLo, C + E, k);
-                    StampRowSums sums;
-                    for (int sy = sampleX0; sy <= x1; sy += k) {
-                        const int py = y - C + sy;
-                        if (py < 0 || py >= H) continue;
-                        // The stamp's alpha lies within the row's drawn run (on the grid), and
-                        // only the columns over the canvas count.
-                        int first, last;
-                        scratch.RunOf(sy, first, last);
-                        first = std::max(first, sampleX0);
-                        if (first < C - x) first += ((C - x - first + k - 1) / k) * k;
-                        last = std::min({last, x1, W - 1 + C - x});
-                        AddStampRowSums(scratch.Row(sy), canvas(py), ConstRow(src, py), x - C, first, last, k, sums);
+                    if (!gridFilled) {
+                        // The sampled rows and columns over the canvas, on the grid of k.
+                        auto onGrid = [k](int v) { return v <= 0 ? 0 : (v + k - 1) / k * k; };
+                        const int ey0 = std::max(sampleX0, onGrid(C - y)), sy1 = std::min(x1, H - 1 + C - y);
+                        const int ex0 = std::max(sampleX0, onGrid(C - x)), sx1 = std::min(x1, W - 1 + C - x);
+                        grid.Fill(src, canvas, x - C, y - C, ex0, sx1, ey0, sy1, k);
+                        gridFilled = true;
                     }
-                    const int64_t sum = sums.before, n = sums.count;
-                    score += sums.before - sums.after;
+                    // As drawn on the scratch's grid of k from gridLo and summed where it has alpha.
+                    const CandidateScore sums =
+                        ScoreStampOnGrid(stamps[i], rot, B, set.opacity, colour, kScratch, gridLo, C + E, grid);
+                    const int64_t sum = sums.gain + sums.sumAfter, n = sums.n;
+                    score += sums.gain;
                     if (n > 0) {
                         const int64_t average = sum / n;
                         if (!doClear && sum - score <= 18 * n) score = std::max(score, minImprove + 1);

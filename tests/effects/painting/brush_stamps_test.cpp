@@ -175,6 +175,26 @@ TEST(BrushStamps, LargeStampsAreTintedLikeSmallOnes) {
     }
 }
 
+TEST(BrushStamps, EachCopyKeepsTheBoxOfItsAlpha) {
+    // Alpha in columns 40..99 and rows 100..139 of a 256 brush: texels 41..100 and
+    // 101..140 of the bordered full size; the half-size copy averages 2 x 2 blocks,
+    // so columns 20..49 and rows 50..69, bordered 21..50 and 51..70.
+    const BrushStamp bar =
+        Filled(256, [](int x, int y) { return x >= 40 && x < 100 && y >= 100 && y < 140 ? 200 : 0; });
+    ASSERT_EQ(bar.extents.size(), bar.levels.size());
+    EXPECT_EQ(bar.extents[0].x0, 41);
+    EXPECT_EQ(bar.extents[0].x1, 100);
+    EXPECT_EQ(bar.extents[0].y0, 101);
+    EXPECT_EQ(bar.extents[0].y1, 140);
+    EXPECT_EQ(bar.extents[1].x0, 21);
+    EXPECT_EQ(bar.extents[1].x1, 50);
+    EXPECT_EQ(bar.extents[1].y0, 51);
+    EXPECT_EQ(bar.extents[1].y1, 70);
+    const BrushStamp none = Filled(64, [](int, int) { return 0; });
+    ASSERT_FALSE(none.extents.empty());
+    for (const BrushStamp::Extent& e : none.extents) EXPECT_LT(e.x1, e.x0);
+}
+
 TEST(BrushStamps, DrawingOnlyWhereTheBrushHasAlphaChangesNoPixel) {
     // Brushes whose alpha fills a small part of the cell are drawn, laid over and laid
     // at lattice points over the whole turned square (their extents dropped) and over
@@ -212,6 +232,42 @@ TEST(BrushStamps, DrawingOnlyWhereTheBrushHasAlphaChangesNoPixel) {
             PaintStampOverLattice(clippedPoints.data(), 40, 120, 90, 3, *brush, 50.3, 40.7, angle, 80, 0.8, 0xFFFFFFFFu);
             PaintStampOverLattice(fullPoints.data(), 40, 120, 90, 3, whole, 50.3, 40.7, angle, 80, 0.8, 0xFFFFFFFFu);
             EXPECT_EQ(clippedPoints, fullPoints) << "angle " << angle;
+        }
+    }
+}
+
+// The ordered paint queues run jobs over disjoint boxes at once, so a stamp queued
+// with its StampOverBox must change nothing outside it: a solid square stamp at
+// sizes, turns and centres inside the picture, on its edges and beyond them, laid
+// over a painting of one colour.
+TEST(BrushStamps, StampsLaidOverChangeOnlyTheirBoxes) {
+    std::vector<uint8_t> alpha(64 * 64, 255);
+    const BrushStamp solid = MakeBrushStamp(std::move(alpha), 64);
+    constexpr int W = 90, H = 70;
+    constexpr uint32_t kPaint = 0xFF102030u, kColour = 0xFFE0C0A0u;
+    struct Case {
+        double cx, cy, size, angle;
+    };
+    const Case cases[] = {{45, 35, 20, 0},        {45.5, 35.7, 33, 0.785}, {0, 0, 40, 0.3},   {89.9, 69.9, 40, 2.0},
+                          {-10, 30, 40, 1.1},     {95, -8, 30, 0.6},       {45, 35, 3, 0.2},  {20.25, 60.75, 64, 3.9},
+                          {45, 35, 200, 0.785398}, {-200, 35, 40, 0},       {89, 35, 1, 0},    {10.5, 10.5, 57.5, 5.5}};
+    for (const Case& c : cases) {
+        QImage picture = MakeSurface(W, H);
+        picture.fill(kPaint);
+        const RowWriter rows(picture);
+        PaintStampOver(rows, W, H, solid, c.cx, c.cy, c.angle, c.size, 1.0, kColour);
+        const QRect box = StampOverBox(W, H, c.cx, c.cy, c.size);
+        int changed = 0, outside = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (ConstRow(picture, y)[x] != kPaint) {
+                    ++changed;
+                    if (!box.contains(x, y)) ++outside;
+                }
+        EXPECT_EQ(outside, 0) << c.cx << "," << c.cy << " size " << c.size << " angle " << c.angle;
+        // Stamps whose centre lies in the picture paint something there.
+        if (c.cx >= 0 && c.cy >= 0 && c.cx < W && c.cy < H && c.size >= 3) {
+            EXPECT_GT(changed, 0) << c.cx << "," << c.cy;
         }
     }
 }

@@ -62,6 +62,13 @@ bool SameScratch(const StampScratch& a, const StampScratch& b) {
     return true;
 }
 
+// The same brush without its boxes of alpha: every walk goes over the whole copy (the
+// plain drawing the walks that skip the clear texels are held against).
+BrushStamp Unbounded(BrushStamp stamp) {
+    stamp.extents.clear();
+    return stamp;
+}
+
 struct StrokeCase {
     double angle, size, opacity;
     int lo, hi;
@@ -78,49 +85,27 @@ const StrokeCase kStrokes[] = {
 
 } // namespace
 
-TEST(ImpastoStampRows, FootprintOfEachCopyBoundsItsAlpha) {
-    // Alpha in columns 40..99 and rows 100..139 of a 256 brush: texels 41..100 and
-    // 101..140 of the bordered full size; the half-size copy averages 2 x 2 blocks,
-    // so columns 20..49 and rows 50..69, bordered 21..50 and 51..70.
-    const BrushStamp bar =
-        Filled(256, [](int x, int y) { return x >= 40 && x < 100 && y >= 100 && y < 140 ? 200 : 0; });
-    const std::vector<TexelBox> boxes = StampFootprint(bar);
-    ASSERT_EQ(boxes.size(), bar.levels.size());
-    EXPECT_EQ(boxes[0].x0, 41);
-    EXPECT_EQ(boxes[0].x1, 100);
-    EXPECT_EQ(boxes[0].y0, 101);
-    EXPECT_EQ(boxes[0].y1, 140);
-    EXPECT_EQ(boxes[1].x0, 21);
-    EXPECT_EQ(boxes[1].x1, 50);
-    EXPECT_EQ(boxes[1].y0, 51);
-    EXPECT_EQ(boxes[1].y1, 70);
-    const std::vector<TexelBox> none = StampFootprint(Filled(64, [](int, int) { return 0; }));
-    for (const TexelBox& b : none) EXPECT_LT(b.x1, b.x0);
-}
-
 TEST(ImpastoStampRows, BandsOfRowsDrawAndShadeAsTheWholeSquare) {
-    const BrushStamp blob = Blob(256), bar = Bar(256);
-    const std::vector<TexelBox> blobFootprint = StampFootprint(blob), barFootprint = StampFootprint(bar);
+    const BrushStamp blob = Blob(256), bar = Bar(256), wholeBlob = Unbounded(blob);
     const uint32_t colour = MakePix(230, 180, 90, 40);
     for (const StrokeCase& c : kStrokes)
-        for (const auto& [brush, footprint] :
-             {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}})
+        for (const BrushStamp* brush : {&blob, &wholeBlob, &bar})
             for (int bands : {1, 3, 7}) {
                 LimitImpastoScoringLanes(bands == 3 ? 1 : 8);  // the point-by-point shading too
                 StampScratch whole(141), parts(141);
                 Litter(whole, 5);
                 Litter(parts, 5);
-                whole.Draw(*brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi);
+                whole.Draw(Unbounded(*brush), c.angle, c.size, c.opacity, colour, c.lo, c.hi);
                 ShadeStampRelief(whole, static_cast<int>(c.size), 30);
                 // Every band drawn before any is shaded: the shading reads the alpha of the rows next to it.
                 const int side = parts.Side(), rows = (side + bands - 1) / bands;
                 for (int b = 0; b < bands; ++b)
-                    DrawStampRows(parts, *brush, footprint, c.angle, c.size, c.opacity, colour, c.lo, c.hi, b * rows,
+                    DrawStampRows(parts, *brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi, b * rows,
                                   b * rows + rows - 1);
                 for (int b = bands - 1; b >= 0; --b)
                     ShadeStampReliefRows(parts, static_cast<int>(c.size), 30, b * rows, b * rows + rows - 1);
                 EXPECT_TRUE(SameScratch(whole, parts)) << "angle " << c.angle << " size " << c.size << " bands "
-                                                       << bands << (footprint ? " footprint" : "");
+                                                       << bands << (brush == &wholeBlob ? " unbounded" : "");
             }
 }
 
@@ -129,41 +114,39 @@ TEST(ImpastoStampRows, BandsShadedFromCopiesOfTheirNeighboursEdgesAsTheWholeSqua
     // up): the rows past it still hold leftovers, so only the copies of the neighbours'
     // edge rows (taken from a drawing of every band) give the whole square's relief.
     const BrushStamp blob = Blob(256), bar = Bar(256);
-    const std::vector<TexelBox> blobFootprint = StampFootprint(blob), barFootprint = StampFootprint(bar);
     const uint32_t colour = MakePix(230, 180, 90, 40);
     for (const StrokeCase& c : kStrokes)
-        for (const auto& [brush, footprint] : {std::pair{&blob, &blobFootprint}, {&bar, &barFootprint}})
+        for (const BrushStamp* brush : {&blob, &bar})
             for (int bands : {2, 5, 9}) {
                 LimitImpastoScoringLanes(bands == 5 ? 1 : 8);
                 StampScratch whole(141), drawn(141), parts(141);
                 Litter(whole, 9);
                 Litter(drawn, 9);
                 Litter(parts, 9);
-                whole.Draw(*brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi);
+                whole.Draw(Unbounded(*brush), c.angle, c.size, c.opacity, colour, c.lo, c.hi);
                 ShadeStampRelief(whole, static_cast<int>(c.size), 30);
                 const int side = parts.Side(), rows = (side + bands - 1) / bands;
                 auto first = [&](int b) { return b * rows; };
                 auto last = [&](int b) { return std::min(side - 1, b * rows + rows - 1); };
                 for (int b = 0; b < bands; ++b)
-                    DrawStampRows(drawn, *brush, footprint, c.angle, c.size, c.opacity, colour, c.lo, c.hi, first(b),
+                    DrawStampRows(drawn, *brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi, first(b),
                                   last(b));
                 for (int k = 0; k < bands; ++k) {
                     const int b = bands == 5 ? bands - 1 - k : k;
-                    DrawStampRows(parts, *brush, footprint, c.angle, c.size, c.opacity, colour, c.lo, c.hi, first(b),
+                    DrawStampRows(parts, *brush, c.angle, c.size, c.opacity, colour, c.lo, c.hi, first(b),
                                   last(b));
                     const uint32_t* above = b > 0 ? drawn.Row(last(b - 1)) : nullptr;
                     const uint32_t* below = b + 1 < bands ? drawn.Row(first(b + 1)) : nullptr;
                     ShadeStampReliefRows(parts, static_cast<int>(c.size), 30, first(b), last(b), above, below);
                 }
                 EXPECT_TRUE(SameScratch(whole, parts)) << "angle " << c.angle << " size " << c.size << " bands "
-                                                       << bands << (footprint == &barFootprint ? " bar" : "");
+                                                       << bands << (brush == &bar ? " bar" : "");
             }
     LimitImpastoScoringLanes(8);
 }
 
 TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
-    const BrushStamp blob = Blob(256), bar = Bar(256);
-    const std::vector<TexelBox> blobFootprint = StampFootprint(blob), barFootprint = StampFootprint(bar);
+    const BrushStamp blob = Blob(256), bar = Bar(256), wholeBlob = Unbounded(blob);
     // A source and a half-painted canvas, larger than the scratch, with alpha.
     QImage source = MakeSurface(300, 260), canvas = MakeSurface(300, 260);
     LcgRandom rng{77};
@@ -176,14 +159,13 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
         }
     const uint32_t colour = MakePix(255, 20, 140, 200), faint = MakePix(12, 6, 3, 1);
     for (const StrokeCase& c : kStrokes)
-        for (const auto& [brush, footprint] :
-             {std::pair{&blob, &blobFootprint}, {&blob, nullptr}, {&bar, &barFootprint}}) {
-            for (int step : {1, 2, 3, 5}) {
+        for (const BrushStamp* brush : {&blob, &wholeBlob, &bar}) {
+            for (int step : {1, 2, 3, 4, 5}) {
                 for (uint32_t k : {colour, faint}) {
                     StampScratch scratch(141);
                     Litter(scratch, 9);
                     const int gridLo = (c.lo + step - 1) / step * step;
-                    scratch.Draw(*brush, c.angle, c.size, c.opacity, k, gridLo, c.hi, step);
+                    scratch.Draw(Unbounded(*brush), c.angle, c.size, c.opacity, k, gridLo, c.hi, step);
                     // A part of the square, its corner on the grid, as a stroke near the picture's edge reads it.
                     const int ex0 = (c.lo + 7 + step - 1) / step * step, ey0 = gridLo, sx1 = c.hi - 9, sy1 = c.hi - 4;
                     const int left = 80, top = 60;
@@ -203,7 +185,7 @@ TEST(ImpastoStampRows, ScoringFromTheBrushSumsAsAWalkOverTheDrawnScratch) {
                     for (int lanes : {1, 8}) {
                         LimitImpastoScoringLanes(lanes);
                         const CandidateScore fused =
-                            ScoreStampOnGrid(*brush, footprint, c.angle, c.size, c.opacity, k, 141, gridLo, c.hi, step,
+                            ScoreStampOnGrid(*brush, c.angle, c.size, c.opacity, k, 141, gridLo, c.hi, step,
                                              ex0, sx1, ey0, sy1, source, canvasRows, left, top);
                         SCOPED_TRACE(testing::Message() << "angle " << c.angle << " size " << c.size << " step " << step
                                                         << " lanes " << lanes);
