@@ -202,6 +202,24 @@ int AddFilterWeights(const uint8_t* row, const uint8_t* prev, int from, int to, 
     }
     return i;
 }
+
+// Writes the Paeth-filtered bytes [from, to) of the row (from >= bpp) sixteen at a time;
+// returns where it stopped, short of `to` by fewer than sixteen bytes.
+int WritePaethFiltered(const uint8_t* row, const uint8_t* prev, int from, int to, int bpp, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    int i = from;
+    for (; i + 16 <= to; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - bpp));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
+        const __m128i paeth = _mm_packus_epi16(
+            PaethLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero)),
+            PaethLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, paeth));
+    }
+    return i;
+}
 #endif
 
 } // namespace
@@ -260,10 +278,15 @@ void FilterPngRow(const uint8_t* row, const uint8_t* prev, int n, int bpp, uint8
         for (int i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(row[i] - (prev[i] >> 1));
         for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - ((row[i - bpp] + prev[i]) >> 1));
         break;
-    default:
+    default: {
         for (int i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(row[i] - prev[i]);
-        for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - PngPaeth(row[i - bpp], prev[i], prev[i - bpp]));
+        int i = lead;
+#if defined(__SSE2__)
+        i = WritePaethFiltered(row, prev, lead, n, bpp, o);
+#endif
+        for (; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - PngPaeth(row[i - bpp], prev[i], prev[i - bpp]));
         break;
+    }
     }
 }
 
