@@ -20,29 +20,38 @@
 
 namespace tq {
 
-// A built-in picture decoded on first use; every slot that shares it gets the same
-// picture object.
+// A picture made on first use (a built-in picture file decoded, a member of the
+// embedded archive); every slot that shares it gets the same picture object.
 class LazyPicture {
 public:
-    explicit LazyPicture(QString path) : path_(std::move(path)) {}
+    explicit LazyPicture(std::function<SharedPicture()> make) : make_(std::move(make)) {}
     SharedPicture Get() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!done_) {
             done_ = true;
-            QImageReader reader(path_);
-            QImage img = reader.read();
-            if (img.isNull()) DebugLogFmt("Repository: cannot read %s: %s", qPrintable(path_), qPrintable(reader.errorString()));
-            picture_ = MakeImage(std::move(img));
+            picture_ = make_();
+            make_ = nullptr;
         }
         return picture_;
     }
 
 private:
     std::mutex mutex_;
-    QString path_;
+    std::function<SharedPicture()> make_;
     bool done_ = false;
     SharedPicture picture_;
 };
+
+namespace {
+
+SharedPicture DecodeBuiltInFile(const QString& path) {
+    QImageReader reader(path);
+    QImage img = reader.read();
+    if (img.isNull()) DebugLogFmt("Repository: cannot read %s: %s", qPrintable(path), qPrintable(reader.errorString()));
+    return MakeImage(std::move(img));
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Slots and lists
@@ -57,7 +66,7 @@ SharedPicture PictureSlot::Get() const {
     SharedPicture decoded = source->Get();  // outside the slot's lock: decoding takes a while
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_ == source) {
-        picture_ = decoded;
+        if (decoded) picture_ = decoded;
         pending_.reset();
     }
     return picture_;
@@ -77,6 +86,11 @@ bool PictureSlot::HasBitmap() const {
 void PictureSlot::SetBuiltIn(std::shared_ptr<LazyPicture> source) {
     std::lock_guard<std::mutex> lock(mutex_);
     picture_.reset();
+    pending_ = std::move(source);
+}
+
+void PictureSlot::SetPending(std::shared_ptr<LazyPicture> source) {
+    std::lock_guard<std::mutex> lock(mutex_);
     pending_ = std::move(source);
 }
 
@@ -135,6 +149,16 @@ void PictureList::SetBitmap(int index, SharedPicture bitmap) {
         slot = entries_[index].slot;
     }
     slot->Set(std::move(bitmap));
+}
+
+void PictureList::SetPending(int index, std::shared_ptr<LazyPicture> source) {
+    std::shared_ptr<PictureSlot> slot;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index < 0 || index >= static_cast<int>(entries_.size())) return;
+        slot = entries_[index].slot;
+    }
+    slot->SetPending(std::move(source));
 }
 
 int PictureList::AddBuiltIn(const QString& name, std::shared_ptr<LazyPicture> source) {
@@ -248,6 +272,33 @@ SharedPicture DecodePicture(const QByteArray& bytes) {
     return MakeImage(std::move(img));
 }
 
+// The members of the embedded archive read so far, decoded when one is first asked
+// for: member i is given only when every member before it decoded too, as a loading
+// that stops at the first failure would have given it.
+class EmbeddedMembers {
+public:
+    explicit EmbeddedMembers(std::vector<QByteArray> bytes) : bytes_(std::move(bytes)), pictures_(bytes_.size()) {}
+
+    // Member `index` decoded; nil when it or one before it cannot be decoded.
+    SharedPicture Get(size_t index) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index >= bytes_.size()) return nullptr;
+        for (; decoded_ <= index && decoded_ < bytes_.size() && !failed_; ++decoded_) {
+            pictures_[decoded_] = DecodePicture(bytes_[decoded_]);
+            bytes_[decoded_] = QByteArray();
+            if (!pictures_[decoded_]) failed_ = true;
+        }
+        return !failed_ || index < decoded_ - 1 ? pictures_[index] : nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QByteArray> bytes_;
+    std::vector<SharedPicture> pictures_;
+    size_t decoded_ = 0;
+    bool failed_ = false;
+};
+
 }  // namespace
 
 SharedPicture DecodeBrushPicture(const QByteArray& bytes) {
@@ -300,12 +351,14 @@ PictureRepository::~PictureRepository() = default;
 void PictureRepository::FillPictures() {
     AttachBuiltInPictures();
     LoadEmbeddedImages();
-    LoadTextures();
+    LoadTexturesWhenAsked();
 }
 
 void PictureRepository::AttachBuiltInPictures() {
     RegisterBuiltInPictures();
-    auto builtIn = [](const char* name) { return std::make_shared<LazyPicture>(BuiltInPicturePath(QLatin1String(name))); };
+    auto builtIn = [](const char* name) {
+        return std::make_shared<LazyPicture>([path = BuiltInPicturePath(QLatin1String(name))] { return DecodeBuiltInFile(path); });
+    };
     auto brushes = builtIn("DefaultBrushes.png");
     Brushes.SetBuiltIn(brushes);
     DefaultBrushes.SetBuiltIn(brushes);  // the same picture object at start
@@ -341,13 +394,11 @@ void PictureRepository::LoadEmbeddedImagesFrom(const QByteArray& archive) {
     if (!zip) return;
     struct Target {
         QString member;
-        std::function<void(SharedPicture)> put;
-        QByteArray bytes;
-        SharedPicture picture;
+        std::function<void(std::shared_ptr<LazyPicture>)> put;
     };
     std::vector<Target> targets;
     auto slot = [&](const char* member, PictureSlot& s) {
-        targets.push_back({QLatin1String(member), [&s](SharedPicture p) { s.Set(std::move(p)); }, {}, {}});
+        targets.push_back({QLatin1String(member), [&s](std::shared_ptr<LazyPicture> p) { s.SetPending(std::move(p)); }});
     };
     slot("DefaultImage.jpg", DefaultImage);
     slot("WatercolorTexture.jpg", WatercolorTexture);
@@ -356,26 +407,33 @@ void PictureRepository::LoadEmbeddedImagesFrom(const QByteArray& archive) {
     slot("VCLwatercolortexture.jpg", VCLwatercolortexture);
     for (int i = 0, n = TextureList.Count(); i < n; ++i)
         targets.push_back({QStringLiteral("TL_") + TextureList.Name(i) + QStringLiteral(".jpg"),
-                           [this, i](SharedPicture p) { TextureList.SetBitmap(i, std::move(p)); }, {}, {}});
-    // Read the members in order up to the first one missing, decode them side by side,
-    // then fill the pictures in order up to the first failure.
-    size_t readable = 0;
-    for (; readable < targets.size(); ++readable) {
+                           [this, i](std::shared_ptr<LazyPicture> p) { TextureList.SetPending(i, std::move(p)); }});
+    // Read the members in order up to the first one missing; they are decoded in order
+    // when first asked for, up to the first failure.
+    std::vector<QByteArray> bytes;
+    for (const Target& target : targets) {
         zip_uint64_t index = 0;
-        if (!FindMember(zip.get(), targets[readable].member, index) ||
-            !ReadMember(zip.get(), index, kMaxMemberBytes, targets[readable].bytes))
-            break;
+        QByteArray member;
+        if (!FindMember(zip.get(), target.member, index) || !ReadMember(zip.get(), index, kMaxMemberBytes, member)) break;
+        bytes.push_back(std::move(member));
     }
-    ParallelFor(0, static_cast<int>(readable), [&](int i) { targets[i].picture = DecodePicture(targets[i].bytes); });
-    for (size_t i = 0; i < readable; ++i) {
-        if (!targets[i].picture) return;
-        targets[i].put(std::move(targets[i].picture));
-    }
+    const size_t readable = bytes.size();
+    auto members = std::make_shared<EmbeddedMembers>(std::move(bytes));
+    for (size_t i = 0; i < readable; ++i)
+        targets[i].put(std::make_shared<LazyPicture>([members, i] { return members->Get(i); }));
 }
 
 void PictureRepository::LoadTextures() {
+    if (std::shared_ptr<const IntArray2D> table = TextureTable()) WatercolorTexturePixels.Set(std::move(table));
+}
+
+void PictureRepository::LoadTexturesWhenAsked() {
+    WatercolorTexturePixels.SetPending([this] { return TextureTable(); });
+}
+
+std::shared_ptr<const IntArray2D> PictureRepository::TextureTable() const {
     const SharedPicture texture = WatercolorTexture.Get();
-    if (!texture || texture->width() <= 0 || texture->height() <= 0) return;
+    if (!texture || texture->width() <= 0 || texture->height() <= 0) return nullptr;
     const int w = texture->width(), h = texture->height();
     auto table = std::make_shared<IntArray2D>(h, std::vector<int32_t>(w));
     for (int y = 0; y < h; ++y) {
@@ -386,7 +444,7 @@ void PictureRepository::LoadTextures() {
             out[x] = static_cast<int32_t>(RoundHalfEven(kLumR * PixR(p) + kLumG * PixG(p) + kLumB * PixB(p)));
         }
     }
-    WatercolorTexturePixels.Set(std::move(table));
+    return table;
 }
 
 void PictureRepository::ShowPlainMessage(const QString& text) {

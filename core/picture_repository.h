@@ -52,6 +52,9 @@ private:
     friend class PictureRepository;
     friend class PictureList;
     void SetBuiltIn(std::shared_ptr<LazyPicture> source);
+    // Keeps the current picture until `source` is first asked for; a source that then
+    // gives nothing leaves it so.
+    void SetPending(std::shared_ptr<LazyPicture> source);
 
     mutable std::mutex mutex_;
     mutable SharedPicture picture_;
@@ -85,6 +88,7 @@ public:
 private:
     friend class PictureRepository;
     int AddBuiltIn(const QString& name, std::shared_ptr<LazyPicture> source);
+    void SetPending(int index, std::shared_ptr<LazyPicture> source);
     struct Entry {
         QString name;
         std::shared_ptr<PictureSlot> slot;
@@ -93,22 +97,36 @@ private:
     std::vector<Entry> entries_;
 };
 
-// An immutable value shared by pointer, replaced as a whole.
+// An immutable value shared by pointer, replaced as a whole; or made when first asked
+// for.
 template <class T>
 class SharedValue {
 public:
     std::shared_ptr<const T> Get() const {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (maker_) {
+            const std::function<std::shared_ptr<const T>()> make = std::move(maker_);
+            maker_ = nullptr;
+            if (std::shared_ptr<const T> made = make()) value_ = std::move(made);
+        }
         return value_;
     }
     void Set(std::shared_ptr<const T> value) {
         std::lock_guard<std::mutex> lock(mutex_);
+        maker_ = nullptr;
         value_ = std::move(value);
+    }
+    // The value is made by `maker` when first asked for; a maker that gives nothing
+    // leaves the value as it was.
+    void SetPending(std::function<std::shared_ptr<const T>()> maker) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        maker_ = std::move(maker);
     }
 
 private:
     mutable std::mutex mutex_;
-    std::shared_ptr<const T> value_;
+    mutable std::shared_ptr<const T> value_;
+    mutable std::function<std::shared_ptr<const T>()> maker_;
 };
 
 class PictureRepository {
@@ -136,13 +154,16 @@ public:
     PictureRepository(const PictureRepository&) = delete;
     PictureRepository& operator=(const PictureRepository&) = delete;
 
-    // LoadEmbeddedImages, then LoadTextures. The PNG pictures of the repository are
-    // attached first; they are decoded when first asked for.
+    // LoadEmbeddedImages, then LoadTextures (the table is made when first asked for).
+    // The PNG pictures of the repository are attached first; they are decoded when
+    // first asked for.
     void FillPictures();
     // Fills DefaultImage, WatercolorTexture, PencilTexture, OldFilmTexture,
     // VCLwatercolortexture and the texture list from the embedded archive
     // "TINTORAMIQUE_IMAGES". A failure stops the loading silently; pictures not
-    // loaded keep what they had.
+    // loaded keep what they had. The members are read at once and decoded when one
+    // of them is first asked for (a run that uses none decodes none), each only after
+    // every member before it decoded, so the outcome is that of a loading done at once.
     void LoadEmbeddedImages();
     // The same from the bytes of a ZIP archive.
     void LoadEmbeddedImagesFrom(const QByteArray& archive);
@@ -150,6 +171,8 @@ public:
     // + 0.114 B) of every pixel's stored bytes (alpha ignored). Without a picture, or
     // with an empty one, the table keeps its content.
     void LoadTextures();
+    // The same when the table is first asked for (the picture is decoded then).
+    void LoadTexturesWhenAsked();
     // Packs the tips into a brush sheet (2048 wide, 8 cells of 256 x 256 per row,
     // transparent ground, each tip scaled to fit its cell with its aspect kept and
     // centred) and puts it into Brushes. Returns the number of tips; 0 for an empty
@@ -186,6 +209,7 @@ public:
 
 private:
     void AttachBuiltInPictures();
+    std::shared_ptr<const IntArray2D> TextureTable() const;
 };
 
 // The repository made at start-up; nil before CreateRepository and after FreeRepository.

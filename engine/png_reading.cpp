@@ -13,10 +13,14 @@
 
 #include <zlib.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -188,6 +192,55 @@ QByteArray StandIn(const uint8_t* d, const Layout& l) {
         if (keep(c)) copy(c);
     return png;
 }
+
+// Fresh memory is slow the first time it is written: the system backs each page then
+// (on a virtual machine the host as well), and the two threads would each wait for
+// that on every new page of the ring and the picture. A third thread asks the system
+// to back them ahead of the rows, ring first; it touches no byte itself (the pages
+// keep what the threads wrote), so it may run beside them. Without the system's
+// support for that it does nothing.
+class PageBacking {
+public:
+    PageBacking(void* ring, size_t ringBytes, void* picture, size_t pictureBytes) {
+        try {
+            thread_ = std::thread([this, ring, ringBytes, picture, pictureBytes] {
+                if (Back(ring, ringBytes)) Back(picture, pictureBytes);
+            });
+        } catch (...) {  // no thread to be had: the pages are backed as they are written
+        }
+    }
+    ~PageBacking() {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+    PageBacking(const PageBacking&) = delete;
+    PageBacking& operator=(const PageBacking&) = delete;
+
+private:
+    // False when stopped or when the system cannot do it.
+    bool Back(void* start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr size_t kStep = size_t(2) << 20;  // a huge page: the stop flag is read once per step
+        char* p = static_cast<char*>(start);
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+        // Whole pages inside the block only.
+        char* const first = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + page - 1) / page * page);
+        char* const end = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + bytes) / page * page);
+        for (char* at = first; at < end; at += kStep) {
+            if (stop_.load(std::memory_order_relaxed)) return false;
+            if (madvise(at, std::min<size_t>(kStep, size_t(end - at)), MADV_POPULATE_WRITE) != 0) return false;
+        }
+        return true;
+#else
+        (void)start;
+        (void)bytes;
+        return false;
+#endif
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // The state the two threads share: rows inflated and rows taken, each kStopped when
 // its side gave up.
@@ -424,6 +477,7 @@ QImage ReadPlainPng(const uint8_t* data, size_t size) {
     QImage image = MakeLargeImage(static_cast<int>(layout.width), static_cast<int>(layout.height), kPixelFormat);
     if (!ring || image.isNull()) return QImage();
     std::memset(ring.get() + size_t(ringRows) * stride, 0, kSlack);
+    const PageBacking backing(ring.get(), size_t(ringRows) * stride, image.bits(), size_t(image.sizeInBytes()));
 
     RowCounts counts;
     bool inflatedAll = false;

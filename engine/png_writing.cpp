@@ -17,6 +17,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tq {
 
 namespace {
@@ -151,6 +155,73 @@ void CompressBand(const QImage& image, int y0, int y1, int bpp, bool last, Band&
     deflateEnd(&zs);
 }
 
+#if defined(__SSE2__)
+// The Paeth predictors of eight bytes (16-bit lanes): a before b before c on ties.
+inline __m128i PaethLanes(__m128i a, __m128i b, __m128i c) {
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const auto abs16 = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+    const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
+    const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), _mm_set1_epi16(-1));
+    const __m128i useB = _mm_andnot_si128(useA, _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1)));
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(useA, a), _mm_and_si128(useB, b)),
+                        _mm_andnot_si128(_mm_or_si128(useA, useB), c));
+}
+
+// Adds to `sums` the weights of the five filters' bytes for bytes [from, to) of the
+// row, sixteen at a time (from >= bpp: every byte has its left neighbours); returns
+// where it stopped, short of `to` by fewer than sixteen bytes.
+int AddFilterWeights(const uint8_t* row, const uint8_t* prev, int from, int to, int bpp, uint32_t sums[5]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    __m128i total[5] = {zero, zero, zero, zero, zero};
+    // The weight of each byte taken as a signed number: the smaller of v and 256 - v.
+    const auto add = [&zero](__m128i& sum, __m128i v) {
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero));
+    };
+    int i = from;
+    for (; i + 16 <= to; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - bpp));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
+        // (a + b) >> 1 without overflow: the common bits plus half the differing ones.
+        const __m128i average = _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(a, b), 1), low7));
+        const __m128i paeth = _mm_packus_epi16(
+            PaethLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero)),
+            PaethLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero)));
+        add(total[0], x);
+        add(total[1], _mm_sub_epi8(x, a));
+        add(total[2], _mm_sub_epi8(x, b));
+        add(total[3], _mm_sub_epi8(x, average));
+        add(total[4], _mm_sub_epi8(x, paeth));
+    }
+    for (int k = 0; k < 5; ++k) {
+        uint64_t halves[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), total[k]);
+        sums[k] += static_cast<uint32_t>(halves[0] + halves[1]);
+    }
+    return i;
+}
+
+// Writes the Paeth-filtered bytes [from, to) of the row (from >= bpp) sixteen at a time;
+// returns where it stopped, short of `to` by fewer than sixteen bytes.
+int WritePaethFiltered(const uint8_t* row, const uint8_t* prev, int from, int to, int bpp, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    int i = from;
+    for (; i + 16 <= to; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - bpp));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
+        const __m128i paeth = _mm_packus_epi16(
+            PaethLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero)),
+            PaethLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, paeth));
+    }
+    return i;
+}
+#endif
+
 } // namespace
 
 void FilterPngRow(const uint8_t* row, const uint8_t* prev, int n, int bpp, uint8_t* out) {
@@ -168,7 +239,11 @@ void FilterPngRow(const uint8_t* row, const uint8_t* prev, int n, int bpp, uint8
         sum[4] += Weight(static_cast<uint8_t>(x - b));  // Paeth of (0, b, 0) is b
     }
     uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    for (int i = lead; i < n; ++i) {
+    int rest = lead;
+#if defined(__SSE2__)
+    rest = AddFilterWeights(row, prev, lead, n, bpp, sum);
+#endif
+    for (int i = rest; i < n; ++i) {
         const int x = row[i], a = row[i - bpp], b = prev[i], c = prev[i - bpp];
         const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
         const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
@@ -203,10 +278,15 @@ void FilterPngRow(const uint8_t* row, const uint8_t* prev, int n, int bpp, uint8
         for (int i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(row[i] - (prev[i] >> 1));
         for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - ((row[i - bpp] + prev[i]) >> 1));
         break;
-    default:
+    default: {
         for (int i = 0; i < lead; ++i) o[i] = static_cast<uint8_t>(row[i] - prev[i]);
-        for (int i = lead; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - PngPaeth(row[i - bpp], prev[i], prev[i - bpp]));
+        int i = lead;
+#if defined(__SSE2__)
+        i = WritePaethFiltered(row, prev, lead, n, bpp, o);
+#endif
+        for (; i < n; ++i) o[i] = static_cast<uint8_t>(row[i] - PngPaeth(row[i - bpp], prev[i], prev[i - bpp]));
         break;
+    }
     }
 }
 

@@ -43,12 +43,7 @@ float Weight(const FilterShape& s, float x) {
 
 // Contribution table of one axis: for every output cell, the first source index and
 // normalised weights.
-struct Contrib {
-    std::vector<int> start;
-    std::vector<int> count;
-    std::vector<float> weights;  // count[i] weights per cell, laid out at offsets
-    std::vector<int> offset;
-};
+using Contrib = ResampleTaps;
 
 Contrib BuildContrib(int srcLen, int dstLen, const FilterShape& s) {
     Contrib c;
@@ -156,6 +151,11 @@ inline void SampleFiltered(const uint8_t* bits, size_t stride, int sw, int sh, d
 }
 
 } // namespace
+
+ResampleTaps ResampleAxisTaps(int srcLen, int dstLen, ResampleFilter filter) {
+    if (srcLen <= 0 || dstLen <= 0) return {};
+    return BuildContrib(srcLen, dstLen, ShapeOf(filter));
+}
 
 float CubicWeight(float x, float B, float C) {
     x = std::fabs(x);

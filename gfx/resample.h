@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QTransform>
 
+#include <vector>
+
 namespace tq {
 
 enum class ResampleFilter {
@@ -14,6 +16,17 @@ enum class ResampleFilter {
 
 // Cubic filter weight at distance x (Mitchell-Netravali family).
 float CubicWeight(float x, float B, float C);
+
+// The taps ResizeImage uses along one axis of srcLen cells scaled to dstLen: output
+// cell i sums count[i] source cells from start[i] on, with the normalised weights at
+// weights[offset[i]...] in that order.
+struct ResampleTaps {
+    std::vector<int> start;
+    std::vector<int> count;
+    std::vector<float> weights;
+    std::vector<int> offset;
+};
+ResampleTaps ResampleAxisTaps(int srcLen, int dstLen, ResampleFilter filter);
 
 // Scales a premultiplied picture to width x height (aspect not kept). Downscaling
 // widens the filter so that every source pixel contributes. Edges clamp. The result

@@ -223,6 +223,54 @@ TEST(EmbeddedArchive, ALoadingFailureStopsThereAndKeepsTheRest) {
     EXPECT_EQ(repo.DefaultImage.Get(), defaultImage);
 }
 
+// The members are decoded when first asked for, in any order: a member that cannot
+// be decoded still stops the loading there, also for the members after it asked for
+// first, and the pictures it stopped keep what they had.
+TEST(EmbeddedArchive, AnUndecodableMemberStopsTheLoadingWhateverIsAskedForFirst) {
+    auto jpeg = [](int w, int h) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPEG");
+        return bytes;
+    };
+    QTemporaryDir dir;
+    const QByteArray archive = ZipBytes(QDir(dir.path()).filePath("b.zip"),
+                                        {{"DefaultImage.jpg", jpeg(10, 20)},
+                                         {"WatercolorTexture.jpg", jpeg(30, 40)},
+                                         {"PencilTexture.jpg", "not a picture"},
+                                         {"OldFilmTexture.jpg", jpeg(50, 60)},
+                                         {"VCLwatercolortexture.jpg", jpeg(70, 80)}});
+    {
+        PictureRepository repo;
+        const SharedPicture pencil = repo.PencilTexture.Get(), oldFilm = repo.OldFilmTexture.Get();
+        repo.LoadEmbeddedImagesFrom(archive);
+        EXPECT_EQ(repo.OldFilmTexture.Get(), oldFilm) << "after the member that failed";
+        EXPECT_EQ(repo.PencilTexture.Get(), pencil) << "the member that failed";
+        EXPECT_EQ(repo.WatercolorTexture.Get()->size(), QSize(30, 40));
+        EXPECT_EQ(repo.DefaultImage.Get()->size(), QSize(10, 20));
+    }
+    {
+        // Asked in order this time: the same outcome.
+        PictureRepository repo;
+        const SharedPicture vcl = repo.VCLwatercolortexture.Get();
+        repo.LoadEmbeddedImagesFrom(archive);
+        EXPECT_EQ(repo.DefaultImage.Get()->size(), QSize(10, 20));
+        EXPECT_EQ(repo.WatercolorTexture.Get()->size(), QSize(30, 40));
+        EXPECT_EQ(repo.VCLwatercolortexture.Get(), vcl);
+    }
+    {
+        // A picture set before the member is first asked for stays.
+        PictureRepository repo;
+        repo.LoadEmbeddedImagesFrom(archive);
+        const SharedPicture own = MakeImage(QImage(3, 3, QImage::Format_ARGB32_Premultiplied));
+        repo.WatercolorTexture.Set(own);
+        EXPECT_EQ(repo.WatercolorTexture.Get(), own);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The built-in pictures
 

@@ -215,4 +215,27 @@ TEST(BandedPng, RowFilterMatchesThePlainChoice) {
     for (int k = 0; k < 5; ++k) EXPECT_GT(chosen[k], 0) << "filter " << k << " never chosen";
 }
 
+// Rows whose five sums lie close together: a sum off by a little anywhere (a rounding,
+// a tie broken the other way) changes the choice in some of them.
+TEST(BandedPng, RowFilterMatchesThePlainChoiceWhereTheSumsAreClose) {
+    std::mt19937 rng(11);
+    std::vector<int> chosen(5, 0);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int bpp = trial % 2 ? 3 : 4;
+        const int n = bpp * (5 + static_cast<int>(rng() % 120));
+        const int base = static_cast<int>(rng() % 250), spread = 1 + static_cast<int>(rng() % 6);
+        std::vector<uint8_t> row(n), prev(n);
+        for (int i = 0; i < n; ++i) {
+            row[i] = static_cast<uint8_t>(base + rng() % spread);
+            prev[i] = static_cast<uint8_t>(base + rng() % spread);
+        }
+        std::vector<uint8_t> ours(n + 1, 0xEE);
+        tq::FilterPngRow(row.data(), prev.data(), n, bpp, ours.data());
+        const std::vector<uint8_t> plain = PlainFilteredRow(row, prev, bpp);
+        ASSERT_EQ(ours, plain) << "trial " << trial << " bpp " << bpp << " n " << n;
+        ++chosen[plain[0]];
+    }
+    for (int k = 1; k < 5; ++k) EXPECT_GT(chosen[k], 0) << "filter " << k << " never chosen";
+}
+
 } // namespace
