@@ -130,7 +130,9 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
     }
     // A preview's analysis goes back to the cache when the run ends, finished or not,
     // once it is whole and unchanged (the brushed-tile restriction thins the contour
-    // points).
+    // points). Kept up to the working picture of the pane's largest region (900 x 900
+    // enlarged): about 36 bytes a pixel stay held between previews.
+    constexpr int64_t kKeptWorkingPixels = 1350 * 1350;
     bool analysed = false;
     struct GiveBack {
         const bool preview;
@@ -143,6 +145,7 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
         SpaceFillAnalysis& analysis;
         ~GiveBack() {
             if (!preview || !analysed || restricted) return;
+            if (static_cast<int64_t>(ctx.w) * ctx.h > kKeptWorkingPixels) return;
             analysis.work = work;
             analysis.hasTransparency = hasTransparency;
             analysis.edgeMap = std::move(ctx.EdgeMap);
