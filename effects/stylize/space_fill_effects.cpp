@@ -397,7 +397,7 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
         analysis.colorTolSq = run.colorTolSq;
         analysed = true;
     } else {
-        ctx.EdgeCounts = {};  // not needed by the placement
+        std::vector<uint16_t>().swap(ctx.EdgeCounts);  // not needed by the placement
     }
     ctx.SortUniformIslands();
     if (mosaic) MarkPhase(QStringLiteral("islands"));
