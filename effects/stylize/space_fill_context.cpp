@@ -138,13 +138,20 @@ void SFDContext::CompactOpenTiles() {
 }
 
 void SFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float colorTolSq) {
+    BuildSumTables();
+    FindUniformIslands(minHalf, maxHalf, colorTolSq);
+    SortUniformIslands();
+}
+
+void SFDContext::BuildSumTables() {
     // The tables are built in two parallel steps, sums along each row and then down
     // each column; their arithmetic is modulo 2^32 (2^16 for the edge bits, whose
     // windows hold at most 121 x 121 pixels), where the order of additions does not
     // change a sum.
     const int S = w + 1;
     const size_t size = static_cast<size_t>(S) * (h + 1);
-    std::vector<uint16_t> edge(size, 0);
+    EdgeCounts.assign(size, 0);
+    std::vector<uint16_t>& edge = EdgeCounts;
     Sat.assign(size, SFDSums());
     CheckCancellation();
     ParallelForBands(0, h, 16, [&](int from, int to) {
@@ -181,6 +188,11 @@ void SFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float color
     });
     CheckCancellation();
     SatStride = S;
+}
+
+void SFDContext::FindUniformIslands(float minHalf, float maxHalf, float colorTolSq) {
+    const int S = SatStride;
+    const std::vector<uint16_t>& edge = EdgeCounts;
     auto edgeCountIn = [&](int x0, int y0, int x1, int y1) {
         return static_cast<uint16_t>(edge[(y1 + 1) * static_cast<size_t>(S) + x1 + 1] - edge[y0 * static_cast<size_t>(S) + x1 + 1] -
                                      edge[(y1 + 1) * static_cast<size_t>(S) + x0] + edge[y0 * static_cast<size_t>(S) + x0]);
@@ -230,6 +242,10 @@ void SFDContext::ComputeUniformIslands(float minHalf, float maxHalf, float color
     UniformCenters.reserve(count);
     for (const auto& row : found) UniformCenters.insert(UniformCenters.end(), row.begin(), row.end());
     UniformCount = static_cast<int>(UniformCenters.size());
+    UniformCursor = 0;
+}
+
+void SFDContext::SortUniformIslands() {
     UniformCursor = 0;
     if (UniformCount >= 2) SortUniformCenters(UniformCenters, 0, UniformCount - 1);
 }

@@ -61,6 +61,7 @@ public:
     std::vector<uint8_t> Covered;         // 1 = belongs to a shape or excluded
     std::vector<uint64_t> CoveredBits;    // the same, one bit a pixel (bit i of y * w + x), for random looks
     std::vector<SFDSums> Sat;             // (w + 1) x (h + 1); row 0 and column 0 are 0
+    std::vector<uint16_t> EdgeCounts;     // the same for pixels above 0.15 in the edge map (mod 2^16)
     int SatStride = 0;                    // w + 1 once the table exists
     std::vector<int32_t> TileCoveredCount;
     std::vector<int32_t> TileArea;        // pixels of each tile inside the picture
@@ -148,8 +149,16 @@ public:
     void InitTiles();     // also allocates Covered
     void CompactOpenTiles();
     // Summed-area tables and islands of squares with half-size minHalf..maxHalf
-    // without edges and with a colour variance within colorTolSq. Polls cancellation.
+    // without edges and with a colour variance within colorTolSq: the three steps
+    // below in turn. Polls cancellation.
     void ComputeUniformIslands(float minHalf, float maxHalf, float colorTolSq);
+    // The summed-area tables of colour and of edge pixels (they depend on the picture alone).
+    void BuildSumTables();
+    // The islands on a 3-pixel grid, in reading order (UniformCenters, UniformCount).
+    void FindUniformIslands(float minHalf, float maxHalf, float colorTolSq);
+    // The islands largest first (pivots from the run's random generator); the cursor
+    // to the first.
+    void SortUniformIslands();
 };
 
 // Descending quicksorts whose pivots come from the run's random generator, so equal

@@ -5,6 +5,7 @@
 // divided by 1.5, so shapes keep their size relative to the picture.
 #include "effects/stylize/space_fill_effects.h"
 
+#include "effects/stylize/space_fill_analysis_cache.h"
 #include "effects/stylize/space_fill_drawing_queue.h"
 #include "effects/stylize/space_fill_levels.h"
 #include "effects/stylize/stylize_effects.h"
@@ -67,17 +68,24 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
     QImage enlarged;
     QImage* dest = &callerDest;
     int w = source->width(), h = source->height();
+    // A preview of the picture the last one showed finds its analysis kept; a whole run
+    // releases it first.
+    SpaceFillAnalysis analysis;
+    const bool warm = preview && TakeSpaceFillAnalysis(source, QSize(RoundI(1.5 * w0), RoundI(1.5 * h0)), analysis);
+    if (!preview) ClearSpaceFillAnalysis();
     if (preview) {
         w = RoundI(1.5 * w0);
         h = RoundI(1.5 * h0);
-        QImage big = MakeSurface(w, h);
-        RequireAllocated(big);
-        {
-            QPainter p(&big);
-            p.scale(1.5, 1.5);
-            p.drawImage(0, 0, *source);
+        if (!warm) {
+            QImage big = MakeSurface(w, h);
+            RequireAllocated(big);
+            {
+                QPainter p(&big);
+                p.scale(1.5, 1.5);
+                p.drawImage(0, 0, *source);
+            }
+            src = MakeImage(big);
         }
-        src = MakeImage(big);
         enlarged = MakeSurface(w, h);
         RequireAllocated(enlarged);
         dest = &enlarged;
@@ -87,9 +95,9 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
     CheckCancellation();
 
     // Working picture; a full run smooths it by halving and doubling.
-    QImage work = MakeSurface(w, h);
+    QImage work = warm ? analysis.work : MakeSurface(w, h);
     RequireAllocated(work);
-    {
+    if (!warm) {
         QPainter p(&work);
         p.drawImage(0, 0, *src);
     }
@@ -113,12 +121,41 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
     ctx.w = w;
     ctx.h = h;
     ctx.SrcRows.resize(h);
-    bool hasTransparency = false;
+    bool hasTransparency = warm && analysis.hasTransparency;
     for (int y = 0; y < h; ++y) {
         ctx.SrcRows[y] = work.constScanLine(y);
+        if (warm) continue;
         const uint32_t* row = ConstRow(work, y);
         for (int x = 0; x < w && !hasTransparency; ++x) hasTransparency = PixA(row[x]) != 255;
     }
+    // A preview's analysis goes back to the cache when the run ends, finished or not,
+    // once it is whole and unchanged (the brushed-tile restriction thins the contour
+    // points). Kept up to the working picture of the pane's largest region (900 x 900
+    // enlarged): about 36 bytes a pixel stay held between previews.
+    constexpr int64_t kKeptWorkingPixels = 1350 * 1350;
+    bool analysed = false;
+    struct GiveBack {
+        const bool preview;
+        const bool& analysed;
+        const bool& restricted;
+        const SharedPicture& source;
+        const QImage& work;
+        const bool& hasTransparency;
+        SFDContext& ctx;
+        SpaceFillAnalysis& analysis;
+        ~GiveBack() {
+            if (!preview || !analysed || restricted) return;
+            if (static_cast<int64_t>(ctx.w) * ctx.h > kKeptWorkingPixels) return;
+            analysis.work = work;
+            analysis.hasTransparency = hasTransparency;
+            analysis.edgeMap = std::move(ctx.EdgeMap);
+            analysis.contourPoints = std::move(ctx.ContourPts);
+            analysis.sums = std::move(ctx.Sat);
+            analysis.edgeCounts = std::move(ctx.EdgeCounts);
+            analysis.sumStride = ctx.SatStride;
+            KeepSpaceFillAnalysis(source, std::move(analysis));
+        }
+    } giveBack{preview, analysed, run.restricted, source, work, hasTransparency, ctx, analysis};
     run.total = static_cast<int64_t>(w) * h;
 
     const SFDSizes sizes = SpaceFillSizes(p1, p2, p3, p4, p5, w, h, preview);
@@ -130,9 +167,15 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
     run.q = sizes.q;
 
     if (mosaic) MarkPhase(QStringLiteral("setup"));
-    ctx.BuildEdgeMap();
+    if (warm) {
+        ctx.EdgeMap = std::move(analysis.edgeMap);
+        ctx.ContourPts = std::move(analysis.contourPoints);
+        ctx.ContourCount = static_cast<int>(ctx.ContourPts.size());
+    } else {
+        ctx.BuildEdgeMap();
+    }
     if (mosaic) MarkPhase(QStringLiteral("edgemap"));
-    ctx.CollectContourPoints();
+    if (!warm) ctx.CollectContourPoints();
     ctx.InitTiles();
 
     // Pixels under half transparency never receive a shape.
@@ -330,7 +373,33 @@ void RunSpaceFilling(SFDShapeKind kind, const SharedPicture& source, QImage& cal
         SafeUpdateProgress(0);
 
     if (mosaic) MarkPhase(QStringLiteral("init"));
-    ctx.ComputeUniformIslands(run.minHalf, run.maxHalf, run.colorTolSq);
+    // The islands: tables and islands from the kept analysis where it has them for
+    // these sizes and tolerance; sorted by every run (the sort draws from the run's
+    // generator).
+    if (warm) {
+        ctx.Sat = std::move(analysis.sums);
+        ctx.EdgeCounts = std::move(analysis.edgeCounts);
+        ctx.SatStride = analysis.sumStride;
+    } else {
+        ctx.BuildSumTables();
+    }
+    if (warm && analysis.minHalf == run.minHalf && analysis.maxHalf == run.maxHalf &&
+        analysis.colorTolSq == run.colorTolSq) {
+        ctx.UniformCenters = analysis.islands;
+        ctx.UniformCount = static_cast<int>(ctx.UniformCenters.size());
+    } else {
+        ctx.FindUniformIslands(run.minHalf, run.maxHalf, run.colorTolSq);
+    }
+    if (preview) {
+        analysis.islands = ctx.UniformCenters;
+        analysis.minHalf = run.minHalf;
+        analysis.maxHalf = run.maxHalf;
+        analysis.colorTolSq = run.colorTolSq;
+        analysed = true;
+    } else {
+        std::vector<uint16_t>().swap(ctx.EdgeCounts);  // not needed by the placement
+    }
+    ctx.SortUniformIslands();
     if (mosaic) MarkPhase(QStringLiteral("islands"));
     RunSpaceFillLevels(run);
     drawing.Settle();

@@ -312,30 +312,45 @@ int NearestCoveredSquared(const SFDContext& ctx, int x, int y, int reach) {
     reach = std::min(reach, 30);
     int best = std::numeric_limits<int>::max();
     const int u0 = std::max(0, x - reach), u1 = std::min(ctx.w - 1, x + reach);
-    for (int v = std::max(0, y - reach); v <= std::min(ctx.h - 1, y + reach); ++v) {
-        const int dy2 = (v - y) * (v - y);
-        if (dy2 >= best) continue;
+    const int at = x - u0;
+    // The nearest covered pixel of row v to column x, as a squared distance, into best.
+    auto row = [&](int v, int dy2) {
         // The row's covered bits from u0 to u1 (at most 61 of them), bit 0 for u0.
         const size_t first = static_cast<size_t>(v) * ctx.w + u0;
         const int width = u1 - u0 + 1;
-        uint64_t row = ctx.CoveredBits[first >> 6] >> (first & 63);
-        if ((first & 63) + width > 64) row |= ctx.CoveredBits[(first >> 6) + 1] << (64 - (first & 63));
-        if (width < 64) row &= (uint64_t{1} << width) - 1;
-        if (row == 0) continue;
-        const int at = x - u0;
+        uint64_t bits = ctx.CoveredBits[first >> 6] >> (first & 63);
+        if ((first & 63) + width > 64) bits |= ctx.CoveredBits[(first >> 6) + 1] << (64 - (first & 63));
+        if (width < 64) bits &= (uint64_t{1} << width) - 1;
+        if (bits == 0) return;
         // Nearest covered column at or right of x, and at or left of it.
-        const uint64_t right = row >> at;
+        const uint64_t right = bits >> at;
         if (right != 0) {
             const int dx = __builtin_ctzll(right);
             best = std::min(best, dy2 + dx * dx);
         }
-        const uint64_t left = at >= 63 ? row : row & ((uint64_t{2} << at) - 1);
+        const uint64_t left = at >= 63 ? bits : bits & ((uint64_t{2} << at) - 1);
         if (left != 0) {
             const int dx = at - (63 - __builtin_clzll(left));
             best = std::min(best, dy2 + dx * dx);
         }
+    };
+    // Rows from the pixel's own outwards: once a covered pixel is found, rows at least
+    // as far away cannot hold a nearer one (the left neighbour, filled just before, ends
+    // the search in the first row).
+    row(y, 0);
+    for (int d = 1; d <= reach && d * d < best; ++d) {
+        if (y - d >= 0) row(y - d, d * d);
+        if (y + d < ctx.h) row(y + d, d * d);
     }
     return best;
+}
+
+// Whether a shape of this size centred on a pixel's centre holds that pixel alone,
+// whatever its orientation: every other pixel centre lies at least 1 away, and a
+// square reaches no farther than half x sqrt 2, a disc or a triangle no farther than
+// half (kept a thousandth short of 1 against rounding in the inside tests).
+bool HoldsItsPixelAlone(SFDShapeKind kind, float half) {
+    return (kind == SFDShapeKind::Square ? half * 1.41421356f : half) < 0.999f;
 }
 
 } // namespace
@@ -377,6 +392,31 @@ void FillRemainingGaps(SFDRun& run) {
                     if (sym > 0) SFDContext::RngFloat(state);  // the orientation it would have had
                     if (last) break;
                     continue;
+                }
+                if (HoldsItsPixelAlone(run.kind, half)) {
+                    // Free (its one pixel is open) and, with a single sample, never
+                    // evaluated as fitting: only the last size is placed, in the pixel's
+                    // own colour.
+                    if (!last) {
+                        if (sym > 0) SFDContext::RngFloat(state);  // the orientation it would have had
+                        continue;
+                    }
+                    SFDCandidate c;
+                    if (sym > 0) {
+                        const float a = SFDContext::RngFloat(state) * sym;
+                        c.CosR = std::cos(a);
+                        c.SinR = std::sin(a);
+                    }
+                    const uint32_t p = ctx.Pixel(x, y);
+                    c.X = cx, c.Y = cy, c.Half = half;
+                    c.R8 = static_cast<uint8_t>(PixR(p));
+                    c.G8 = static_cast<uint8_t>(PixG(p));
+                    c.B8 = static_cast<uint8_t>(PixB(p));
+                    ctx.CoverPixel(x, y);
+                    ++ctx.CoveredCount;
+                    if (run.DrawShape) run.DrawShape(c);
+                    ++placed;
+                    break;
                 }
                 float cosR = 1, sinR = 0;
                 if (sym > 0) {

@@ -1,6 +1,7 @@
 // The space-filling effects (500 Mosaic, 502 Circles, 503 Triangles): generator,
 // picture analysis, shape tests, the size schedule, the rescue pass and whole runs.
 #include "effects/effect_test_pictures.h"
+#include "effects/stylize/space_fill_analysis_cache.h"
 #include "effects/stylize/space_fill_effects.h"
 #include "effects/stylize/space_fill_levels.h"
 #include "effects/stylize/stylize_effects.h"
@@ -613,6 +614,52 @@ TEST(SpaceFillEffects, PreviewDrawsBackIntoTheCallersSize) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) shapes += ConstRow(out, y)[x] != 0xFFFFFFFFu;
     EXPECT_GT(shapes, 16000);  // a few slivers between shapes stay white
+}
+
+// A preview that finds the last preview's analysis kept (same pixels, another copy)
+// draws what it draws from scratch: after a change of the seeds per level (the kept
+// islands reused), of the smallest size (islands found again in the kept tables), and for
+// another crop (nothing reused). A whole run releases what is kept.
+TEST(SpaceFillEffects, PreviewFromTheKeptAnalysisDrawsAsFromScratch) {
+    const SharedPicture photo = tq::testing::Photo("astronaut.png", 200);
+    const SharedPicture crop = MakeSubset(photo, QRect(20, 10, 150, 110));
+    const SharedPicture other = MakeSubset(photo, QRect(30, 10, 150, 110));
+    const QSize working(225, 165);
+    struct Case {
+        const SharedPicture* picture;
+        std::array<int, 5> p;
+    };
+    const Case cases[] = {{&crop, {10, 30, 50, 35, 25}}, {&crop, {0, 30, 50, 35, 25}}, {&crop, {0, 60, 50, 35, 25}},
+                          {&other, {0, 60, 50, 35, 25}}};
+    for (const int effect : kEffects) {
+        ClearSpaceFillAnalysis();
+        for (const Case& c : cases) {
+            // A copy: the kept analysis is found by the pixels, not by the picture.
+            const SharedPicture copy = MakeImage((*c.picture)->copy());
+            QImage kept, fresh;
+            {
+                RunSetup setup(11, 2);
+                kept = RunEffect(effect, copy, c.p, true);
+            }
+            SpaceFillAnalysis taken;
+            ASSERT_TRUE(TakeSpaceFillAnalysis(*c.picture, working, taken)) << effect;  // left by that preview
+            ASSERT_FALSE(taken.sums.empty());
+            {
+                RunSetup setup(11, 2);
+                fresh = RunEffect(effect, copy, c.p, true);
+            }
+            EXPECT_EQ(kept, fresh) << effect << " p1 " << c.p[0] << " p2 " << c.p[1];
+            KeepSpaceFillAnalysis(*c.picture, std::move(taken));
+        }
+        SpaceFillAnalysis otherCrops;
+        EXPECT_FALSE(TakeSpaceFillAnalysis(crop, working, otherCrops));
+        for (const bool preview : {true, false}) {
+            RunSetup setup(11, 2);
+            RunEffect(effect, crop, cases[0].p, preview);
+        }
+        SpaceFillAnalysis released;
+        EXPECT_FALSE(TakeSpaceFillAnalysis(crop, working, released));
+    }
 }
 
 } // namespace
