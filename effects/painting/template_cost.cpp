@@ -17,8 +17,7 @@ namespace tq {
 namespace {
 
 constexpr int kLanes = 8;
-// The sum is looked at after a row of the template once this many chunks have
-// been added since the last look (and after the last chunk).
+// The sum is looked at after every this many chunks (and after the last).
 constexpr uint32_t kChunksPerLook = 3;
 
 const bool kWide = ProcessorHasAvx2();
@@ -60,7 +59,12 @@ bool TemplateCostHasWideForm() { return kWide; }
 TemplateCost::TemplateCost(const BrushTemplate& t, int size, int stride) {
     const int half = size / 2;
     const int squareEnd = size - half;  // columns from the centre run from -half to squareEnd - 1
-    uint32_t sinceLook = 0;
+    struct Chunk {
+        int32_t offset;
+        uint32_t weight;
+        uint32_t alpha[kLanes];
+    };
+    std::vector<Chunk> chunks;
     const size_t m = t.alpha.size();
     size_t k = 0;
     while (k < m) {
@@ -73,20 +77,28 @@ TemplateCost::TemplateCost(const BrushTemplate& t, int size, int stride) {
             // run's end on weigh nothing.
             const int s = std::min(p, squareEnd - kLanes);
             const int covered = std::min(s + kLanes, end);
-            offset_.push_back(dy * stride + s);
+            Chunk c{dy * stride + s, 0, {}};
+            uint32_t distances = 0;  // of its pixels from the centre, |dx| + |dy| each
             for (int j = 0; j < kLanes; ++j) {
                 const int col = s + j;
                 const uint32_t a = col >= p && col < covered ? t.alpha[k + (col - dx0)] : 0u;
-                alphaPair_.push_back(a | (a << 16));
+                c.alpha[j] = a;
+                c.weight += a;
+                if (a) distances += static_cast<uint32_t>(std::abs(col) + std::abs(dy));
             }
-            ++sinceLook;
+            // How much the chunk may add: its opacity, more the farther out it lies.
+            c.weight *= distances + 4;
+            chunks.push_back(c);
             p = covered;
         }
         k = e;
-        if (sinceLook >= kChunksPerLook || k == m) {
-            checkAt_.push_back(static_cast<uint32_t>(offset_.size()));
-            sinceLook = 0;
-        }
+    }
+    // The heaviest chunks first (of equal weight, in the template's order).
+    std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.weight > b.weight; });
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        offset_.push_back(chunks[c].offset);
+        for (int j = 0; j < kLanes; ++j) alphaPair_.push_back(chunks[c].alpha[j] | (chunks[c].alpha[j] << 16));
+        if ((c + 1) % kChunksPerLook == 0 || c + 1 == chunks.size()) checkAt_.push_back(static_cast<uint32_t>(c + 1));
     }
 }
 

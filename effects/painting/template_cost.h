@@ -7,9 +7,11 @@
 // The template's pixels are laid out once as chunks of eight side-by-side pixels of
 // one row, each with its opacities (zero in the lanes outside the template), placed
 // inside the template square so that every read stays in the picture. The cost is
-// then a chain of eight-lane steps with no per-row set-up; the sum is looked at only
-// at the end of a row of the template, every few chunks, which gives the same
-// answer: the sum only grows, so once past the best it stays past it.
+// then a chain of eight-lane steps with no per-row set-up. A sum of terms that are
+// never negative does not depend on their order, and once past the best it stays
+// past it: the chunks go heaviest first (the opacities far from the centre, where
+// the source differs most from the mean, weigh most), so that a losing template
+// passes the best after fewer chunks, and the sum is looked at every few chunks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
