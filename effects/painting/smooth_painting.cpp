@@ -617,6 +617,33 @@ constexpr uint8_t kNoWinner = 0xFE;
 inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
 inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
 
+// The edge direction at an inner pixel from its four neighbours, as a template index;
+// -1 where the picture is too flat for one.
+int EdgeOrientation(uint32_t left, uint32_t right, uint32_t above, uint32_t below) {
+    const int gx = Sum3(right) - Sum3(left);
+    const int gy = Sum3(below) - Sum3(above);
+    if (std::abs(gx) <= 5 && std::abs(gy) <= 5) return -1;
+    float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) + static_cast<float>(M_PI / 2);
+    if (th < 0) th += static_cast<float>(2 * M_PI);
+    if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
+    return RoundI(th * kOrientations / M_PI) % kOrientations;
+}
+
+// A pixel's candidate templates, in the order they are tried, by set: sets 0..6 are
+// the five around that orientation (edges of contrast 31 or more), set 7 the four
+// even ones (contrast 16 or more), set 8 all seven.
+constexpr uint8_t kAroundEdge = 0, kEvenFour = 7, kAllSeven = 8;
+constexpr uint8_t kCandidates[9][7] = {{5, 6, 0, 1, 2}, {6, 0, 1, 2, 3}, {0, 1, 2, 3, 4}, {1, 2, 3, 4, 5},
+                                       {2, 3, 4, 5, 6}, {3, 4, 5, 6, 0}, {4, 5, 6, 0, 1}, {0, 2, 4, 6},
+                                       {0, 1, 2, 3, 4, 5, 6}};
+constexpr int kCandidateCount[9] = {5, 5, 5, 5, 5, 5, 5, 4, 7};
+
+// The set of a pixel of contrast c and orientation o (-1: none).
+inline int CandidateSetOf(int o, int c) {
+    if (c >= 31 && o >= 0) return kAroundEdge + o;
+    return c >= 16 ? kEvenFour : kAllSeven;
+}
+
 // A stretch of a template's pixels on one row, side by side in the source.
 struct TemplateRun {
     int first;  // index of its first pixel in the template's lists
@@ -1091,7 +1118,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     std::vector<int32_t> score(area);
     std::vector<uint32_t> colour(area);
     std::vector<uint8_t> angle(area);
-    std::vector<uint8_t> contrast(area);
+    std::vector<uint8_t> candidateSet(area);
     // The scores and templates of passes 3 and 4, matched in pass 2's sweep.
     std::vector<int32_t> laterScore[2];
     std::vector<uint8_t> laterAngle[2];
@@ -1171,8 +1198,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         // Matching: per-row generators, so rows may run on any thread. `sweeps`
         // matchings of the templates `tmpl` with the generators from `rowSeedBase`,
         // the first into sc, co and an, the others (passes 3 and 4) into laterScore
-        // and laterAngle; a row is skipped once `stop` answers true. The contrast
-        // map must be made.
+        // and laterAngle; a row is skipped once `stop` answers true. The candidate
+        // sets must be made.
         const auto matchInto = [&](int sweeps, const uint32_t* rowSeedBase, const std::vector<BrushTemplate>& tmpl,
                                    int32_t* sc, uint32_t* co, uint8_t* an, const auto& stop,
                                    BandProgress* progress) {
@@ -1207,27 +1234,8 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
                         continue;
                     }
-                    const int c = contrast[idx];
-                    int o = -1;
-                    if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
-                        const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
-                        const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
-                        if (std::abs(gx) > 5 || std::abs(gy) > 5) {
-                            float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
-                                       static_cast<float>(M_PI / 2);
-                            if (th < 0) th += static_cast<float>(2 * M_PI);
-                            if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
-                            o = RoundI(th * kOrientations / M_PI) % kOrientations;
-                        }
-                    }
-                    int cand[7], nc = 0;
-                    if (c >= 31 && o >= 0) {
-                        for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
-                    } else if (c >= 16) {
-                        for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
-                    } else {
-                        for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
-                    }
+                    const uint8_t* const cand = kCandidates[candidateSet[idx]];
+                    const int nc = kCandidateCount[candidateSet[idx]];
                     // Per matching: its best cost, template and colour, and whether
                     // it still tries candidates.
                     int64_t best[3] = {kNoMatch, kNoMatch, kNoMatch};
@@ -1385,10 +1393,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // found again when their turn comes).
             const int sweeps = !g_sharedMatching.load() ? 1 : pass == 2 ? 3 : pass == 1 ? 1 : 0;
 
-            // Contrast map (the same for passes 2 to 4: made once when they share a sweep;
-            // the same as pass 1's when pass 2 matched beside it).
-            if (sweeps > 0 && !aheadDone) {
-                std::fill(contrast.begin(), contrast.end(), 0);
+            // Each pixel's candidate set, from the round's source alone (its contrast and
+            // edge direction): made at pass 1, the same for the round's other passes.
+            if (pass == 1) {
+                std::fill(candidateSet.begin(), candidateSet.end(), kAllSeven);
                 ParallelFor(1, std::max(1, h - 1), [&](int y) {
                     for (int x = 1; x <= w - 2; ++x) {
                         const uint32_t p = srcAt(x, y);
@@ -1402,9 +1410,13 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                                 sg += PixG(q);
                                 sb += PixB(q);
                             }
-                        const int v = (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
-                                       std::abs(PixB(p) - (sb >> 3))) / 3;
-                        contrast[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::min(255, v));
+                        const int c = std::min(255, (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
+                                                     std::abs(PixB(p) - (sb >> 3))) / 3);
+                        candidateSet[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(
+                            c >= 31 ? CandidateSetOf(EdgeOrientation(srcAt(x - 1, y), srcAt(x + 1, y), srcAt(x, y - 1),
+                                                                     srcAt(x, y + 1)),
+                                                     c)
+                                    : CandidateSetOf(-1, c));
                     }
                 });
             }
