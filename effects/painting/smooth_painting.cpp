@@ -1119,9 +1119,14 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     std::vector<uint32_t> colour(area);
     std::vector<uint8_t> angle(area);
     std::vector<uint8_t> candidateSet(area);
-    // The scores and templates of passes 3 and 4, matched in pass 2's sweep.
+    // The scores and templates of passes 3 and 4, matched in pass 2's sweep, and on
+    // pictures of up to kKeepLaterColours pixels their colours (4 bytes a pixel each;
+    // larger pictures find them again when their pass comes).
     std::vector<int32_t> laterScore[2];
     std::vector<uint8_t> laterAngle[2];
+    std::vector<uint32_t> laterColour[2];
+    constexpr size_t kKeepLaterColours = size_t(4) << 20;
+    const bool keepLaterColours = area <= kKeepLaterColours;
     // The strokes of passes 3 and 4 (laterStrokes[pass - 3]), collected and sorted on
     // threads of their own ahead of their passes; stopped (and waited for) when the
     // run leaves early.
@@ -1210,6 +1215,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 for (int k = 0; k < 2; ++k) {
                     laterScore[k].assign(area, -1);
                     laterAngle[k].assign(area, 0xFF);
+                    if (keepLaterColours) laterColour[k].assign(area, 0xFFFFFFFFu);
                 }
             }
             const MatchGeometry geo = MatchGeometryFor(tmpl, size, stride, w);
@@ -1231,7 +1237,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     if (PixA(p) <= 9) {
                         sc[idx] = kNoMatch;
                         co[idx] = 0;
-                        for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
+                        for (int k = 1; k < sweeps; ++k) {
+                            laterScore[k - 1][idx] = kNoMatch;
+                            if (keepLaterColours) laterColour[k - 1][idx] = 0;
+                        }
                         continue;
                     }
                     const uint8_t* const cand = kCandidates[candidateSet[idx]];
@@ -1285,6 +1294,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     for (int k = 1; k < sweeps; ++k) {
                         laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
                         laterAngle[k - 1][idx] = best[k] == kNoMatch ? kNoWinner : static_cast<uint8_t>(bestT[k]);
+                        if (keepLaterColours) laterColour[k - 1][idx] = bestColour[k];
                     }
                 }
             };
@@ -1482,7 +1492,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 }
             } else {
                 // Pass 3 or 4: the matching pass 2 made for it, with the colours of
-                // its templates' means.
+                // its templates' means (kept by the sweep, or found again).
                 std::vector<int32_t>& kept = laterScore[pass - 3];
                 std::vector<uint8_t>& keptAngle = laterAngle[pass - 3];
                 if (laterStrokes[pass - 3].valid()) {
@@ -1490,33 +1500,38 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     collected = laterStrokes[pass - 3].get();
                     haveCollected = true;
                 } else {
-                    std::memcpy(score.data(), kept.data(), area * sizeof(int32_t));
+                    score.swap(kept);
                 }
-                std::memcpy(angle.data(), keptAngle.data(), area);
+                angle.swap(keptAngle);
                 if (pass == 3 && cfg.gridStep > 1 && !laterScore[1].empty() && !laterStrokes[1].valid()) {
                     // Pass 4's strokes depend on its matching alone: collected
                     // while pass 3 collects and paints.
                     collectAhead(1);
                 }
-                const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
-                inRowBands([&](int y, const RowSums& sums) {
-                    for (int x = 0; x < w; ++x) {
-                        const size_t idx = static_cast<size_t>(y) * w + x;
-                        const uint8_t t = angle[idx];
-                        // Unmatched (transparent, or no candidate had a pixel in
-                        // the picture): no colour, as the sweep leaves it. The
-                        // template tells, the score may be collected already.
-                        if (t >= kOrientations) {
-                            const bool none = t == kNoWinner || PixA(srcAt(x, y)) <= 9;
-                            colour[idx] = none ? 0u : 0xFFFFFFFFu;  // else a row the sweep skipped
-                            continue;
+                if (!laterColour[pass - 3].empty()) {
+                    colour.swap(laterColour[pass - 3]);
+                    laterColour[pass - 3] = std::vector<uint32_t>();
+                } else {
+                    const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
+                    inRowBands([&](int y, const RowSums& sums) {
+                        for (int x = 0; x < w; ++x) {
+                            const size_t idx = static_cast<size_t>(y) * w + x;
+                            const uint8_t t = angle[idx];
+                            // Unmatched (transparent, or no candidate had a pixel in
+                            // the picture): no colour, as the sweep leaves it. The
+                            // template tells, the score may be collected already.
+                            if (t >= kOrientations) {
+                                const bool none = t == kNoWinner || PixA(srcAt(x, y)) <= 9;
+                                colour[idx] = none ? 0u : 0xFFFFFFFFu;  // else a row the sweep skipped
+                                continue;
+                            }
+                            TemplateMean mean;
+                            const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                            colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
+                                                                                   : 0u;
                         }
-                        TemplateMean mean;
-                        const bool interior = x >= half && x < w - half && y >= half && y < h - half;
-                        colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
-                                                                               : 0u;
-                    }
-                }, nullptr);
+                    }, nullptr);
+                }
                 kept = std::vector<int32_t>();
                 keptAngle = std::vector<uint8_t>();
             }
