@@ -11,6 +11,7 @@
 #include "effects/painting/exact_divider.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
+#include "effects/painting/smooth_cost_memo.h"
 #include "effects/painting/source_alpha.h"
 #include "effects/painting/template_cost.h"
 #include "engine/effect_context.h"
@@ -1157,6 +1158,23 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     bool haveCollected = false;
     std::vector<BrushTemplate> templates;
     LcgRandom& rng = CurrentRandom();
+    // The first round's costs, kept from the last preview of this picture at this
+    // brush size (previews of up to kCostMemoUpTo pixels: 56 bytes a pixel), and kept
+    // for the next one when the run ends, however it ends.
+    constexpr size_t kCostMemoUpTo = size_t(1) << 20;
+    std::shared_ptr<SmoothCostMemo> memo;
+    if (preview && area <= kCostMemoUpTo) {
+        memo = TakeSmoothCostMemo(source, atlas, size);
+        if (!memo) memo = std::make_shared<SmoothCostMemo>(size, area);
+    }
+    struct KeepMemoOnLeave {
+        const SharedPicture& source;
+        const SharedPicture& sheet;
+        std::shared_ptr<SmoothCostMemo>& memo;
+        ~KeepMemoOnLeave() {
+            if (memo) KeepSmoothCostMemo(source, sheet, std::move(memo));
+        }
+    } const keepMemo{source, atlas, memo};
 
     QImage src = source->format() == kPixelFormat ? *source : ConvertToPixelFormat(*source);
     for (int round = 1; round <= R; ++round) {
@@ -1204,10 +1222,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         // matchings of the templates `tmpl` with the generators from `rowSeedBase`,
         // the first into sc, co and an, the others (passes 3 and 4) into laterScore
         // and laterAngle; a row is skipped once `stop` answers true. The candidate
-        // sets must be made.
+        // sets must be made. With `memo` (the memo's entries for `tmpl` over this
+        // round's source), costs are looked up there first and kept there.
         const auto matchInto = [&](int sweeps, const uint32_t* rowSeedBase, const std::vector<BrushTemplate>& tmpl,
                                    int32_t* sc, uint32_t* co, uint8_t* an, const auto& stop,
-                                   BandProgress* progress) {
+                                   BandProgress* progress, int32_t* memo) {
             std::memset(sc, 0xFF, area * sizeof(int32_t));
             std::memset(co, 0xFF, area * sizeof(uint32_t));
             std::memset(an, 0xFF, area);
@@ -1270,11 +1289,25 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         } else if (!geo.Mean(sums, x, y, h, t, interior, mean)) {
                             continue;
                         }
+                        // A kept whole cost, or a kept part that passes the bar (it
+                        // loses as the whole would), stands for the sum.
+                        int32_t* const kept = memo ? memo + idx * SmoothCostMemo::kTemplates + t : nullptr;
+                        const int32_t keptCost = kept ? (*kept & ~SmoothCostMemo::kPassed) - 1 : -1;
                         int64_t cost;
-                        if (interior) {
-                            cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
+                        if (keptCost >= 0 && (!(*kept & SmoothCostMemo::kPassed) || keptCost > bar)) {
+                            cost = keptCost;
                         } else {
-                            cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
+                            bool whole;
+                            if (interior) {
+                                const TemplateCost::Result r = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar);
+                                cost = r.cost;
+                                whole = r.whole;
+                            } else {
+                                cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
+                                whole = cost <= bar;
+                            }
+                            if (kept)
+                                *kept = static_cast<int32_t>(cost + 1) | (whole ? 0 : SmoothCostMemo::kPassed);
                         }
                         for (int k = 0; k < sweeps; ++k) {
                             if (!open[k]) continue;
@@ -1466,7 +1499,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         });
                     }
                     matchInto(sweeps, rowSeedBase, templates, score.data(), colour.data(), angle.data(), cancelled,
-                              follow);
+                              follow, round == 1 && memo ? memo->Entries(pass == 1 ? 0 : 1) : nullptr);
                     if (pass == 1 && g_sharedMatching.load() && area <= kSweepBesidePass1 && !cancelled()) {
                         // Pass 2's generators are the next draws: nothing draws between.
                         for (uint32_t& seed : aheadSeeds) seed = rng.Step();
@@ -1474,10 +1507,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         aheadScore.resize(area);
                         aheadColour.resize(area);
                         aheadAngle.resize(area);
-                        sweepAhead = std::async(std::launch::async, [&] {
+                        int32_t* const aheadMemo = round == 1 && memo ? memo->Entries(1) : nullptr;
+                        sweepAhead = std::async(std::launch::async, [&, aheadMemo] {
                             ClearUpperVectorState();  // a new thread has its creator's registers
                             matchInto(3, aheadSeeds, nextTemplates, aheadScore.data(), aheadColour.data(),
-                                      aheadAngle.data(), [&] { return aheadStop.load(); }, nullptr);
+                                      aheadAngle.data(), [&] { return aheadStop.load(); }, nullptr, aheadMemo);
                             if (cfg.gridStep > 1) {
                                 aheadStrokes = CollectGridStrokes(aheadScore.data(), aheadColour.data(), w, h, half,
                                                                   cfg.gridStep, [&] { return aheadStop.load(); });

@@ -2,6 +2,7 @@
 // painting and thread independence.
 #include "core/picture_repository.h"
 #include "effects/painting/painting_effects.h"
+#include "effects/painting/smooth_cost_memo.h"
 #include "effects/painting/smooth_painting.h"
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
@@ -228,6 +229,58 @@ TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
             const QImage shared = Paint306(src, p1, 40);
             EXPECT_TRUE(shared == plain) << src->width() << " " << p1;
         }
+}
+
+// A preview of `src` with the generator seeded by `seed` (the brush sheet's
+// repository is the caller's: the kept costs belong to one sheet).
+QImage Preview306(const SharedPicture& src, int p1, int p2, uint32_t seed) {
+    SetFixedSeed(true, seed);
+    EffectContext& context = ThreadEffectContext();
+    context = EffectContext();
+    context.isPreview = true;
+    QImage dest = MakeSurface(src->width(), src->height());
+    ProcessEffectOnSurface(src, dest, 306, p1, p2, 0, 0, 0, true);
+    SetFixedSeed(false, 0);
+    ThreadEffectContext() = EffectContext();
+    return dest;
+}
+
+// A preview that looks its first round's costs up in those kept by the preview before
+// (same picture and brush size, other seed and rounds, so that other bests are beaten
+// and some kept parts no longer pass them) paints what a preview on its own paints;
+// one after a preview at another brush size or of another picture does too.
+TEST(SmoothPainting, APreviewWithTheCostsOfTheOneBeforeEqualsOneOnItsOwn) {
+    const RepositoryScope repository;
+    const SharedPicture noisy = Picture(70, 50, [](int x, int y) {
+        uint32_t v = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+        v ^= v >> 13;
+        if ((x - 20) * (x - 20) + (y - 30) * (y - 30) < 40) return 0u;  // a hole
+        const int base = x < 35 ? 60 : 170;
+        return MakePix(255, base + (v & 63), base / 2 + ((v >> 8) & 63), 200 - base / 2 + ((v >> 16) & 31));
+    });
+    // The same pixels in a picture of its own.
+    const SharedPicture noisyCopy = MakeImage(noisy->copy());
+    const SharedPicture stripes = Stripes();
+    struct Before {
+        SharedPicture picture;
+        int p1, p2;
+        uint32_t seed;
+    };
+    for (const SharedPicture& src : {noisy, stripes})
+        for (const int p1 : {35, 100}) {
+            ClearSmoothCostMemo();
+            const QImage alone = Preview306(src, p1, 40, 21);
+            const SharedPicture same = src == noisy ? noisyCopy : src;
+            for (const Before& before : {Before{same, p1, 0, 5}, Before{same, p1, 40, 21}, Before{src, p1 == 35 ? 60 : 35, 40, 5},
+                                         Before{src == noisy ? stripes : noisy, p1, 40, 5}}) {
+                ClearSmoothCostMemo();
+                Preview306(before.picture, before.p1, before.p2, before.seed);
+                EXPECT_TRUE(Preview306(src, p1, 40, 21) == alone)
+                    << src->width() << " " << p1 << " after " << before.picture->width() << " " << before.p1 << " "
+                    << before.p2 << " " << before.seed;
+            }
+        }
+    ClearSmoothCostMemo();
 }
 
 // A preview that turns stale just after the first pass's matching (when pass 2's
