@@ -1,6 +1,7 @@
 #include "effects/painting/smooth_cost_memo.h"
 
-#include <cstdlib>
+#include "gfx/large_buffer.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -33,12 +34,12 @@ bool SamePixels(const QImage& a, const QImage& b) {
 
 } // namespace
 
-void SmoothCostMemo::Free::operator()(int32_t* p) const { std::free(p); }
+void SmoothCostMemo::Free::operator()(int32_t* p) const { FreeLarge(p); }
 
 int32_t* SmoothCostMemo::Entries(int sheet) {
     std::unique_ptr<int32_t, Free>& e = entries_[sheet];
-    // Zeroed pages from the system: the memory is touched only where a cost is kept.
-    if (!e) e.reset(static_cast<int32_t*>(std::calloc(area_ * kTemplates, sizeof(int32_t))));
+    // Zeroed from the system (huge pages, no clearing pass of its own).
+    if (!e) e.reset(static_cast<int32_t*>(AllocateLargeZeroed(area_ * kTemplates * sizeof(int32_t))));
     return e.get();
 }
 
