@@ -96,18 +96,19 @@ inline uint32_t SmoothBlend(uint32_t d, int a, int cr, int cg, int cb) {
 // The blend of colour words c over canvas words dw under opacities aw, rounded:
 // (c a + d (255 - a) + 127) div 255 per 16-bit lane.
 __attribute__((target("avx2"), always_inline)) inline __m256i BlendWords(__m256i dw, __m256i aw, __m256i c, __m256i full,
-                                                                         __m256i one, __m256i bias) {
+                                                                         __m256i bias) {
     const __m256i v = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(c, aw), _mm256_mullo_epi16(dw, _mm256_sub_epi16(full, aw))), bias);
-    // v div 255 for 0 <= v <= 65152: (v + 1 + (v >> 8)) >> 8.
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, one), _mm256_srli_epi16(v, 8)), 8);
+    // v div 255 for any 16-bit v: (v x 32897) >> 23, the high word of the product
+    // shifted by 7.
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<short>(32897))), 7);
 }
 
 // SmoothBlend of eight pixels at a time, for processors with 256-bit integer vectors;
 // returns how many pixels it laid (a multiple of eight).
 __attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t* alpha, int len, int cr, int cg,
                                                       int cb) {
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
     const __m256i bias = _mm256_set1_epi16(127);
     const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
     int i = 0;
@@ -121,8 +122,8 @@ __attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t*
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         // Within each 128-bit half, the low and the high two pixels in 16-bit lanes;
         // the pack below puts them back in their places.
-        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero), c, full, one, bias);
-        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero), c, full, one, bias);
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero), c, full, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero), c, full, bias);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
     }
     return i;
@@ -180,7 +181,7 @@ bool LayOutBlendChunks(const BrushTemplate& t, int size, BlendChunks& out) {
 // canvas rows of stride w, in the opaque colour (cr, cg, cb).
 __attribute__((target("avx2"))) void BlendChunksEight(uint32_t* centre, int w, const BlendChunks& chunks, size_t first,
                                                        size_t last, int cr, int cg, int cb) {
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
     const __m256i bias = _mm256_set1_epi16(127);
     const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
     for (size_t i = first; i < last; ++i) {
@@ -189,8 +190,8 @@ __attribute__((target("avx2"))) void BlendChunksEight(uint32_t* centre, int w, c
         const __m256i aLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
         const __m256i aHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), aLo, c, full, one, bias);
-        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), aHi, c, full, one, bias);
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), aLo, c, full, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), aHi, c, full, bias);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
     }
 }
