@@ -235,107 +235,148 @@ struct SmoothRun {
 
 } // namespace
 
-void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
-                        const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
-                        int size, int bands) {
-    if (n == 0 || w <= 0 || h <= 0) return;
-    const int T = std::max(1, std::min(h, bands));
-    const int bandH = (h + T - 1) / T;
-    const int half = size / 2;
-    // Templates whose pixels go row by row (as the brush templates do) are laid a
-    // run of side-by-side pixels at a time, and a band visits only the runs on its
-    // own rows; any other template is laid pixel by pixel.
-    std::vector<uint8_t> rowOrdered(templates.size());
-    std::vector<std::vector<SmoothRun>> runs(templates.size());
-    for (size_t t = 0; t < templates.size(); ++t) {
-        const BrushTemplate& bt = templates[t];
-        rowOrdered[t] = std::is_sorted(bt.dy.begin(), bt.dy.end());
-        if (!rowOrdered[t]) continue;
-        for (size_t k = 0; k < bt.alpha.size(); ++k) {
-            if (!runs[t].empty()) {
-                SmoothRun& r = runs[t].back();
-                if (bt.dy[k] == r.dy && bt.dx[k] == r.dx0 + r.len) {
-                    ++r.len;
-                    continue;
-                }
-            }
-            runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
-        }
-    }
+// What the painter lays out once: each template as runs (and as chunks of eight
+// where it fits), each stroke's row, column, template and colour, and each band's
+// strokes in stroke order.
+struct SmoothStrokePainter::Layout {
+    const std::vector<BrushTemplate>* templates = nullptr;
+    int w = 0, h = 0, size = 0, half = 0, T = 1, bandH = 1;
+    std::vector<uint8_t> rowOrdered;
+    std::vector<std::vector<SmoothRun>> runs;
 #if defined(TM_SMOOTH_WIDE_BLEND)
-    // Chunks of eight for strokes whose square lies within the picture's columns.
-    std::vector<BlendChunks> chunks(templates.size());
-    std::vector<uint8_t> chunked(templates.size(), 0);
-    if (kWideBlend)
-        for (size_t t = 0; t < templates.size(); ++t) chunked[t] = LayOutBlendChunks(templates[t], size, chunks[t]);
+    std::vector<BlendChunks> chunks;
+    std::vector<uint8_t> chunked;
 #endif
-    // Each stroke's row, column, template and colour, gathered once in stroke order
-    // for the bands it meets.
     struct StrokeLook {
         int cx;
         uint32_t colour;
         uint8_t angle;
     };
-    std::vector<int> rowOf(n);
-    std::vector<StrokeLook> look(n);
-    // And each band's strokes, in stroke order: those whose rows top .. top + size - 1
-    // meet the band's. Strokes go in groups; a group lists its strokes band by band
-    // (at count[g * T + b] entries from first[g * T + b]).
-    constexpr size_t kGroup = 8192;
-    const size_t groups = (n + kGroup - 1) / kGroup;
-    std::vector<uint32_t> count(groups * T, 0), first(groups * T);
+    std::vector<int> rowOf;
+    std::vector<StrokeLook> look;
+    // Strokes go in groups; a group lists its strokes band by band (at
+    // count[g * T + b] entries from first[g * T + b] in bandStrokes).
+    static constexpr size_t kGroup = 8192;
+    size_t n = 0, groups = 0;
+    std::vector<uint32_t> count, first, bandStrokes;
+};
+
+SmoothStrokePainter::SmoothStrokePainter(int w, int h, const SmoothStroke* strokes, size_t n, const uint8_t* angles,
+                                         const uint32_t* colours, const std::vector<BrushTemplate>& templates,
+                                         int size, int bands)
+    : layout_(std::make_unique<Layout>()) {
+    Layout& L = *layout_;
+    if (n == 0 || w <= 0 || h <= 0) return;
+    L.templates = &templates;
+    L.w = w;
+    L.h = h;
+    L.size = size;
+    L.half = size / 2;
+    L.n = n;
+    const int T = L.T = std::max(1, std::min(h, bands));
+    const int bandH = L.bandH = (h + T - 1) / T;
+    const int half = L.half;
+    // Templates whose pixels go row by row (as the brush templates do) are laid a
+    // run of side-by-side pixels at a time, and a band visits only the runs on its
+    // own rows; any other template is laid pixel by pixel.
+    L.rowOrdered.assign(templates.size(), 0);
+    L.runs.resize(templates.size());
+    for (size_t t = 0; t < templates.size(); ++t) {
+        const BrushTemplate& bt = templates[t];
+        L.rowOrdered[t] = std::is_sorted(bt.dy.begin(), bt.dy.end());
+        if (!L.rowOrdered[t]) continue;
+        for (size_t k = 0; k < bt.alpha.size(); ++k) {
+            if (!L.runs[t].empty()) {
+                SmoothRun& r = L.runs[t].back();
+                if (bt.dy[k] == r.dy && bt.dx[k] == r.dx0 + r.len) {
+                    ++r.len;
+                    continue;
+                }
+            }
+            L.runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
+        }
+    }
+#if defined(TM_SMOOTH_WIDE_BLEND)
+    // Chunks of eight for strokes whose square lies within the picture's columns.
+    L.chunks.resize(templates.size());
+    L.chunked.assign(templates.size(), 0);
+    if (kWideBlend)
+        for (size_t t = 0; t < templates.size(); ++t) L.chunked[t] = LayOutBlendChunks(templates[t], size, L.chunks[t]);
+#endif
+    // Each stroke's row, column, template and colour, gathered once in stroke order
+    // for the bands it meets, and each band's strokes: those whose rows top .. top +
+    // size - 1 meet the band's.
+    L.rowOf.resize(n);
+    L.look.resize(n);
+    const size_t groups = L.groups = (n + Layout::kGroup - 1) / Layout::kGroup;
+    L.count.assign(groups * T, 0);
+    L.first.resize(groups * T);
     auto bandsOf = [&](size_t i, int& b0, int& b1) {
-        const int top = rowOf[i] - half;
+        const int top = L.rowOf[i] - half;
         const int r0 = std::max(0, top), r1 = std::min(h - 1, top + size - 1);
         b0 = r0 / bandH;
         b1 = r0 <= r1 ? r1 / bandH : b0 - 1;
     };
     ParallelFor(0, static_cast<int>(groups), [&](int g) {
-        const size_t i0 = g * kGroup, i1 = std::min(n, i0 + kGroup);
-        uint32_t* c = count.data() + static_cast<size_t>(g) * T;
+        const size_t i0 = g * Layout::kGroup, i1 = std::min(n, i0 + Layout::kGroup);
+        uint32_t* c = L.count.data() + static_cast<size_t>(g) * T;
         for (size_t i = i0; i < i1; ++i) {
             const uint32_t pix = strokes[i].pixel;
             const int cy = static_cast<int>(pix / static_cast<uint32_t>(w));
-            rowOf[i] = cy;
-            look[i] = {static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w)), colours[pix],
-                       angles[pix]};
+            L.rowOf[i] = cy;
+            L.look[i] = {static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w)), colours[pix],
+                         angles[pix]};
             int b0, b1;
             bandsOf(i, b0, b1);
             for (int b = b0; b <= b1; ++b) ++c[b];
         }
     });
     uint32_t total = 0;
-    for (size_t k = 0; k < count.size(); ++k) {
-        first[k] = total;
-        total += count[k];
+    for (size_t k = 0; k < L.count.size(); ++k) {
+        L.first[k] = total;
+        total += L.count[k];
     }
-    std::vector<uint32_t> bandStrokes(total);
+    L.bandStrokes.resize(total);
     ParallelFor(0, static_cast<int>(groups), [&](int g) {
-        const size_t i0 = g * kGroup, i1 = std::min(n, i0 + kGroup);
-        std::vector<uint32_t> at(first.begin() + static_cast<ptrdiff_t>(g) * T,
-                                 first.begin() + static_cast<ptrdiff_t>(g + 1) * T);
+        const size_t i0 = g * Layout::kGroup, i1 = std::min(n, i0 + Layout::kGroup);
+        std::vector<uint32_t> at(L.first.begin() + static_cast<ptrdiff_t>(g) * T,
+                                 L.first.begin() + static_cast<ptrdiff_t>(g + 1) * T);
         for (size_t i = i0; i < i1; ++i) {
             int b0, b1;
             bandsOf(i, b0, b1);
-            for (int b = b0; b <= b1; ++b) bandStrokes[at[b]++] = static_cast<uint32_t>(i);
+            for (int b = b0; b <= b1; ++b) L.bandStrokes[at[b]++] = static_cast<uint32_t>(i);
         }
     });
-    ParallelFor(0, T, [&](int b) {
+}
+
+SmoothStrokePainter::~SmoothStrokePainter() = default;
+
+void SmoothStrokePainter::Paint(uint32_t* canvas, size_t from, size_t to) const {
+    const Layout& L = *layout_;
+    to = std::min(to, L.n);
+    if (from >= to) return;
+    const std::vector<BrushTemplate>& templates = *L.templates;
+    const int w = L.w, h = L.h, size = L.size, half = L.half, bandH = L.bandH;
+    ParallelFor(0, L.T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
-        for (size_t g = 0; g < groups; ++g) {
-            const uint32_t s0 = first[g * T + b], s1 = s0 + count[g * T + b];
-            for (uint32_t s = s0; s < s1; ++s) {
-                const size_t i = bandStrokes[s];
-                const int cy = rowOf[i];
-                const int cx = look[i].cx;
-                const uint8_t o = look[i].angle;
+        for (size_t g = from / Layout::kGroup; g <= (to - 1) / Layout::kGroup; ++g) {
+            // The band's strokes of the group, in stroke order: those from `from` on,
+            // before `to`.
+            const uint32_t* const listStart = L.bandStrokes.data() + L.first[g * L.T + b];
+            const uint32_t* const listEnd = listStart + L.count[g * L.T + b];
+            for (const uint32_t* s = std::lower_bound(listStart, listEnd, static_cast<uint32_t>(from));
+                 s != listEnd && *s < to; ++s) {
+                const size_t i = *s;
+                const int cy = L.rowOf[i];
+                const int cx = L.look[i].cx;
+                const uint8_t o = L.look[i].angle;
                 const BrushTemplate& t = templates[o];
-                const uint32_t col = look[i].colour;
+                const uint32_t col = L.look[i].colour;
                 const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
-    #if defined(TM_SMOOTH_WIDE_BLEND)
-                if (chunked[o] && cx - half >= 0 && cx - half + size <= w) {
-                    const BlendChunks& ch = chunks[o];
+#if defined(TM_SMOOTH_WIDE_BLEND)
+                if (L.chunked[o] && cx - half >= 0 && cx - half + size <= w) {
+                    const BlendChunks& ch = L.chunks[o];
                     const size_t first = static_cast<size_t>(
                         std::lower_bound(ch.dy.begin(), ch.dy.end(), y0 - cy) - ch.dy.begin());
                     const size_t last = static_cast<size_t>(
@@ -344,17 +385,17 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
                         BlendChunksEight(canvas + static_cast<size_t>(cy) * w + cx, w, ch, first, last, cr, cg, cb);
                     continue;
                 }
-    #endif
-                if (rowOrdered[o]) {
-                    const std::vector<SmoothRun>& rs = runs[o];
+#endif
+                if (L.rowOrdered[o]) {
+                    const std::vector<SmoothRun>& rs = L.runs[o];
                     auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
                                                   [](const SmoothRun& r, int dy) { return r.dy < dy; });
                     for (auto r = first; r != rs.end() && cy + r->dy <= y1; ++r) {
                         const int xa = cx + r->dx0;
                         const int a = std::max(0, xa), e = std::min(w, xa + r->len);
                         if (a >= e) continue;
-                        SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a, t.alpha.data() + r->first + (a - xa),
-                                        e - a, cr, cg, cb);
+                        SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a,
+                                        t.alpha.data() + r->first + (a - xa), e - a, cr, cg, cb);
                     }
                     continue;
                 }
@@ -369,6 +410,12 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
             }
         }
     });
+}
+
+void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
+                        const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
+                        int size, int bands) {
+    SmoothStrokePainter(w, h, strokes, n, angles, colours, templates, size, bands).Paint(canvas, 0, n);
 }
 
 std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int g,
@@ -1603,15 +1650,19 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // Painting in ten slices of the sorted strokes.
             // Bands no lower than the brush: a stroke then meets two bands at most.
             const int bands = std::max(1, std::min(h / size, LimitedCPUCount() * 4));
+            // The strokes laid out for the bands once, for the ten slices.
+            std::unique_ptr<SmoothStrokePainter> painter;
             for (int k = 0; k <= 9; ++k) {
                 if (cancelled() || n == 0) break;
+                if (!painter)
+                    painter = std::make_unique<SmoothStrokePainter>(w, h, strokes.data(), n, angle.data(),
+                                                                    colour.data(), templates, size, bands);
                 const size_t c0 = static_cast<size_t>(k) * n / 10, c1 = static_cast<size_t>(k + 1) * n / 10;
                 {
                     RowWriter out(dest);
                     uint32_t* canvas = out(0);
                     if (dest.bytesPerLine() != w * 4) return;
-                    PaintSmoothStrokes(canvas, w, h, strokes.data() + c0, c1 - c0, angle.data(), colour.data(),
-                                       templates, size, bands);
+                    painter->Paint(canvas, c0, c1);
                 }
                 silhouetteOnly = false;
                 if (k <= 8) {

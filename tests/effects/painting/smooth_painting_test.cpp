@@ -161,6 +161,31 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
         PaintSmoothStrokes(banded.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(),
                            templates, 19, bands);
         EXPECT_EQ(banded, one) << bands;
+        // One painter, the strokes laid in slices: ten as the effect lays them, and
+        // slices of every few strokes, some crossing a group and some empty.
+        const SmoothStrokePainter painter(w, h, strokes.data(), strokes.size(), angles.data(), colours.data(),
+                                          templates, 19, bands);
+        // After each slice, the canvas is the first strokes up to the slice's end
+        // painted in one call.
+        auto firstStrokes = [&](size_t count) {
+            std::vector<uint32_t> c = start;
+            PaintSmoothStrokes(c.data(), w, h, strokes.data(), count, angles.data(), colours.data(), templates, 19, 1);
+            return c;
+        };
+        std::vector<uint32_t> tenths = start;
+        for (size_t k = 0; k < 10; ++k) {
+            const size_t to = (k + 1) * strokes.size() / 10;
+            painter.Paint(tenths.data(), k * strokes.size() / 10, to);
+            EXPECT_EQ(tenths, firstStrokes(to)) << bands << " " << to;
+        }
+        std::vector<uint32_t> pieces = start;
+        for (size_t from = 0, k = 0; from < strokes.size(); ++k) {
+            const size_t to = std::min(strokes.size(), from + (k * 7919) % 9000);
+            painter.Paint(pieces.data(), from, to);
+            from = to;
+            if (k % 3 == 0) EXPECT_EQ(pieces, firstStrokes(to)) << bands << " " << to;
+        }
+        EXPECT_EQ(pieces, one) << bands;
     }
 }
 
