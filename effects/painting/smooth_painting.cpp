@@ -1650,19 +1650,31 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // Painting in ten slices of the sorted strokes.
             // Bands no lower than the brush: a stroke then meets two bands at most.
             const int bands = std::max(1, std::min(h / size, LimitedCPUCount() * 4));
-            // The strokes laid out for the bands once, for the ten slices.
+            // The strokes laid out for the bands once for the ten slices (up to
+            // kLayOutPassUpTo strokes: the layout takes some 24 bytes a stroke), or
+            // slice by slice.
+            constexpr size_t kLayOutPassUpTo = size_t(1) << 20;
             std::unique_ptr<SmoothStrokePainter> painter;
             for (int k = 0; k <= 9; ++k) {
                 if (cancelled() || n == 0) break;
-                if (!painter)
-                    painter = std::make_unique<SmoothStrokePainter>(w, h, strokes.data(), n, angle.data(),
-                                                                    colour.data(), templates, size, bands);
                 const size_t c0 = static_cast<size_t>(k) * n / 10, c1 = static_cast<size_t>(k + 1) * n / 10;
+                size_t from = c0, to = c1;
+                if (n <= kLayOutPassUpTo) {
+                    if (!painter)
+                        painter = std::make_unique<SmoothStrokePainter>(w, h, strokes.data(), n, angle.data(),
+                                                                        colour.data(), templates, size, bands);
+                } else {
+                    painter.reset();  // the last slice's layout goes first
+                    painter = std::make_unique<SmoothStrokePainter>(w, h, strokes.data() + c0, c1 - c0, angle.data(),
+                                                                    colour.data(), templates, size, bands);
+                    from = 0;
+                    to = c1 - c0;
+                }
                 {
                     RowWriter out(dest);
                     uint32_t* canvas = out(0);
                     if (dest.bytesPerLine() != w * 4) return;
-                    painter->Paint(canvas, c0, c1);
+                    painter->Paint(canvas, from, to);
                 }
                 silhouetteOnly = false;
                 if (k <= 8) {
