@@ -418,6 +418,68 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
     SmoothStrokePainter(w, h, strokes, n, angles, colours, templates, size, bands).Paint(canvas, 0, n);
 }
 
+namespace {
+
+// The first place of the least of keys[0 .. n) (n >= 1), and that key. Without
+// branches on the keys: which place wins is unforeseeable.
+int FirstLeastKeyPlain(const uint64_t* keys, int n, uint64_t& least) {
+    uint64_t bestKey = UINT64_MAX;
+    int best = 0;
+    for (int x = 0; x < n; ++x) {
+        const uint64_t k = keys[x];
+        const bool less = k < bestKey;
+        bestKey = less ? k : bestKey;
+        best = less ? x : best;
+    }
+    least = bestKey;
+    return best;
+}
+
+#if defined(TM_SMOOTH_WIDE_BLEND)
+// Four keys from `keys` with the top bit flipped: their unsigned order is then the
+// signed order the vector compare takes.
+__attribute__((target("avx2"), always_inline)) inline __m256i FlippedKeys(const uint64_t* keys) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys)),
+                            _mm256_set1_epi64x(INT64_MIN));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256i Lesser(__m256i a, __m256i b) {
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+}
+
+// The same, four keys a step: the least first, then its first place.
+__attribute__((target("avx2"))) int FirstLeastKeyWide(const uint64_t* keys, int n, uint64_t& least) {
+    if (n < 8) return FirstLeastKeyPlain(keys, n, least);
+    __m256i m = FlippedKeys(keys);
+    int i = 4;
+    for (; i + 4 <= n; i += 4) m = Lesser(m, FlippedKeys(keys + i));
+    m = Lesser(m, _mm256_permute4x64_epi64(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = Lesser(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    uint64_t bestKey = static_cast<uint64_t>(_mm256_extract_epi64(m, 0)) ^ (uint64_t(1) << 63);
+    for (; i < n; ++i) bestKey = std::min(bestKey, keys[i]);
+    least = bestKey;
+    const __m256i target = _mm256_set1_epi64x(static_cast<long long>(bestKey));
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const int equal = _mm256_movemask_pd(_mm256_castsi256_pd(
+            _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + x)), target)));
+        if (equal) return x + __builtin_ctz(static_cast<unsigned>(equal));
+    }
+    while (keys[x] != bestKey) ++x;
+    return x;
+}
+#endif
+
+const bool kWideKeys = ProcessorHasAvx2();
+
+int FirstLeastKey(const uint64_t* keys, int n, uint64_t& least) {
+#if defined(TM_SMOOTH_WIDE_BLEND)
+    if (kWideKeys) return FirstLeastKeyWide(keys, n, least);
+#endif
+    return FirstLeastKeyPlain(keys, n, least);
+}
+
+} // namespace
+
 std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int g,
                                             const std::function<bool()>& cancelled,
                                             const std::function<void(int)>& waitForRows) {
@@ -526,16 +588,11 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
             const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
             // The first entry in row-major order among the least: least score, then
             // the upper row (the least key), then the left column (the first of
-            // equal keys). Without branches: which column wins is unforeseeable.
-            uint64_t bestKey = UINT64_MAX;
-            int bestCol = -1;
-            for (int x = rx0; x <= rx1; ++x) {
-                const uint64_t k = colKey[x];
-                const bool less = k < bestKey;
-                bestKey = less ? k : bestKey;
-                bestCol = less ? x : bestCol;
-            }
-            if (bestCol < 0 || bestKey == noneKey) continue;
+            // equal keys).
+            if (rx0 > rx1) continue;
+            uint64_t bestKey;
+            const int bestCol = rx0 + FirstLeastKey(colKey.data() + rx0, rx1 - rx0 + 1, bestKey);
+            if (bestKey == noneKey) continue;
             const int32_t bestScore = static_cast<int32_t>(static_cast<uint32_t>(bestKey >> 32) ^ kSign);
             const int bestRow = rowOf(bestKey);
             const size_t bestIdx = static_cast<size_t>(bestRow) * w + bestCol;
