@@ -11,6 +11,7 @@ namespace {
 
 struct KeptMemo {
     SharedPicture source, sheet;
+    int size = 0;
     std::shared_ptr<SmoothCostMemo> memo;
 };
 
@@ -43,7 +44,9 @@ int32_t* SmoothCostMemo::Entries(int sheet) {
     return e.get();
 }
 
-std::shared_ptr<SmoothCostMemo> TakeSmoothCostMemo(const SharedPicture& source, const SharedPicture& sheet, int size) {
+std::shared_ptr<SmoothCostMemo> TakeSmoothCostMemo(const SharedPicture& source, const SharedPicture& sheet, int size,
+                                                   bool& seen) {
+    seen = false;
     if (!source || !sheet) return nullptr;
     KeptMemo kept;
     {
@@ -51,17 +54,19 @@ std::shared_ptr<SmoothCostMemo> TakeSmoothCostMemo(const SharedPicture& source, 
         kept = std::move(Kept());
         Kept() = {};
     }
-    if (!kept.memo || kept.memo->Size() != size || kept.sheet != sheet || !kept.source) return nullptr;
+    if (kept.size != size || kept.sheet != sheet || !kept.source) return nullptr;
     // Compared outside the lock; neither picture is ever written.
     if (kept.source != source && !SamePixels(*kept.source, *source)) return nullptr;
-    return kept.memo;
+    seen = true;
+    return kept.memo && kept.memo->Size() == size ? kept.memo : nullptr;
 }
 
-void KeepSmoothCostMemo(const SharedPicture& source, const SharedPicture& sheet, std::shared_ptr<SmoothCostMemo> memo) {
+void KeepSmoothCostMemo(const SharedPicture& source, const SharedPicture& sheet, int size,
+                        std::shared_ptr<SmoothCostMemo> memo) {
     KeptMemo replaced;  // freed outside the lock
     std::lock_guard<std::mutex> lock(KeptLock());
     replaced = std::move(Kept());
-    Kept() = {source, sheet, std::move(memo)};
+    Kept() = {source, sheet, size, std::move(memo)};
 }
 
 void ClearSmoothCostMemo() {

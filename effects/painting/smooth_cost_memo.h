@@ -9,7 +9,10 @@
 // entries, one per template: 0 when not summed yet; the whole cost + 1; or, with
 // kPassed set, a part of the sum + 1 that had already passed the best it was summed
 // against (the whole cost is at least that). One memo is kept, for one picture; a
-// preview of another picture, crop or brush size replaces it.
+// preview of another picture, crop or brush size replaces it. A memo is made only
+// for the second preview of a picture at a brush size (the first keeps what it
+// previewed, no memo): its memory is new to the process, which costs a preview more
+// than it saves, and a brush-size move never finds one.
 #include "gfx/image.h"
 
 #include <cstddef>
@@ -44,10 +47,14 @@ private:
 };
 
 // The memo kept for `source` (same pixels) at brush size `size` drawn from `sheet`,
-// taken out of the keeping (a run holds it alone), or null.
-std::shared_ptr<SmoothCostMemo> TakeSmoothCostMemo(const SharedPicture& source, const SharedPicture& sheet, int size);
-// Keeps `memo` for `source` and `sheet`, in place of what was kept.
-void KeepSmoothCostMemo(const SharedPicture& source, const SharedPicture& sheet, std::shared_ptr<SmoothCostMemo> memo);
+// taken out of the keeping (a run holds it alone), or null; `seen` tells whether the
+// last preview kept was of that picture, sheet and size (with a memo or not).
+std::shared_ptr<SmoothCostMemo> TakeSmoothCostMemo(const SharedPicture& source, const SharedPicture& sheet, int size,
+                                                   bool& seen);
+// Keeps `memo` (or none) for a preview of `source` from `sheet` at `size`, in place of
+// what was kept.
+void KeepSmoothCostMemo(const SharedPicture& source, const SharedPicture& sheet, int size,
+                        std::shared_ptr<SmoothCostMemo> memo);
 void ClearSmoothCostMemo();
 
 } // namespace tq

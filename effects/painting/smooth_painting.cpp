@@ -1264,22 +1264,27 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     std::vector<BrushTemplate> templates;
     LcgRandom& rng = CurrentRandom();
     // The first round's costs, kept from the last preview of this picture at this
-    // brush size (previews of up to kCostMemoUpTo pixels: 56 bytes a pixel), and kept
-    // for the next one when the run ends, however it ends.
+    // brush size (previews of up to kCostMemoUpTo pixels: 56 bytes a pixel; made from
+    // the second preview on), and kept for the next one when the run ends, however it
+    // ends.
     constexpr size_t kCostMemoUpTo = size_t(1) << 20;
+    const bool keepsCosts = preview && area <= kCostMemoUpTo;
     std::shared_ptr<SmoothCostMemo> memo;
-    if (preview && area <= kCostMemoUpTo) {
-        memo = TakeSmoothCostMemo(source, atlas, size);
-        if (!memo) memo = std::make_shared<SmoothCostMemo>(size, area);
+    if (keepsCosts) {
+        bool seen = false;
+        memo = TakeSmoothCostMemo(source, atlas, size, seen);
+        if (!memo && seen) memo = std::make_shared<SmoothCostMemo>(size, area);
     }
     struct KeepMemoOnLeave {
+        bool keep;
         const SharedPicture& source;
         const SharedPicture& sheet;
+        int size;
         std::shared_ptr<SmoothCostMemo>& memo;
         ~KeepMemoOnLeave() {
-            if (memo) KeepSmoothCostMemo(source, sheet, std::move(memo));
+            if (keep) KeepSmoothCostMemo(source, sheet, size, std::move(memo));
         }
-    } const keepMemo{source, atlas, memo};
+    } const keepMemo{keepsCosts, source, atlas, size, memo};
 
     QImage src = source->format() == kPixelFormat ? *source : ConvertToPixelFormat(*source);
     for (int round = 1; round <= R; ++round) {

@@ -270,10 +270,12 @@ QImage Preview306(const SharedPicture& src, int p1, int p2, uint32_t seed) {
     return dest;
 }
 
-// A preview that looks its first round's costs up in those kept by the preview before
+// A preview that looks its first round's costs up in those kept by the previews before
 // (same picture and brush size, other seed and rounds, so that other bests are beaten
 // and some kept parts no longer pass them) paints what a preview on its own paints;
-// one after a preview at another brush size or of another picture does too.
+// one after previews at another brush size or of another picture does too. Costs are
+// kept from the second preview of a picture at a size on, so each case previews twice
+// before.
 TEST(SmoothPainting, APreviewWithTheCostsOfTheOneBeforeEqualsOneOnItsOwn) {
     const RepositoryScope repository;
     const SharedPicture noisy = Picture(70, 50, [](int x, int y) {
@@ -300,6 +302,7 @@ TEST(SmoothPainting, APreviewWithTheCostsOfTheOneBeforeEqualsOneOnItsOwn) {
                                          Before{src == noisy ? stripes : noisy, p1, 40, 5}}) {
                 ClearSmoothCostMemo();
                 Preview306(before.picture, before.p1, before.p2, before.seed);
+                Preview306(before.picture, before.p1, before.p2, before.seed + 1);
                 EXPECT_TRUE(Preview306(src, p1, 40, 21) == alone)
                     << src->width() << " " << p1 << " after " << before.picture->width() << " " << before.p1 << " "
                     << before.p2 << " " << before.seed;
