@@ -11,6 +11,7 @@
 #include "effects/painting/exact_divider.h"
 #include "effects/painting/painting_effects.h"
 #include "effects/painting/painting_support.h"
+#include "effects/painting/smooth_cost_memo.h"
 #include "effects/painting/source_alpha.h"
 #include "effects/painting/template_cost.h"
 #include "engine/effect_context.h"
@@ -95,18 +96,19 @@ inline uint32_t SmoothBlend(uint32_t d, int a, int cr, int cg, int cb) {
 // The blend of colour words c over canvas words dw under opacities aw, rounded:
 // (c a + d (255 - a) + 127) div 255 per 16-bit lane.
 __attribute__((target("avx2"), always_inline)) inline __m256i BlendWords(__m256i dw, __m256i aw, __m256i c, __m256i full,
-                                                                         __m256i one, __m256i bias) {
+                                                                         __m256i bias) {
     const __m256i v = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(c, aw), _mm256_mullo_epi16(dw, _mm256_sub_epi16(full, aw))), bias);
-    // v div 255 for 0 <= v <= 65152: (v + 1 + (v >> 8)) >> 8.
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, one), _mm256_srli_epi16(v, 8)), 8);
+    // v div 255 for any 16-bit v: (v x 32897) >> 23, the high word of the product
+    // shifted by 7.
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<short>(32897))), 7);
 }
 
 // SmoothBlend of eight pixels at a time, for processors with 256-bit integer vectors;
 // returns how many pixels it laid (a multiple of eight).
 __attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t* alpha, int len, int cr, int cg,
                                                       int cb) {
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
     const __m256i bias = _mm256_set1_epi16(127);
     const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
     int i = 0;
@@ -120,8 +122,8 @@ __attribute__((target("avx2"))) int SmoothBlendEight(uint32_t* d, const uint8_t*
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         // Within each 128-bit half, the low and the high two pixels in 16-bit lanes;
         // the pack below puts them back in their places.
-        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero), c, full, one, bias);
-        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero), c, full, one, bias);
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero), c, full, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero), c, full, bias);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
     }
     return i;
@@ -179,7 +181,7 @@ bool LayOutBlendChunks(const BrushTemplate& t, int size, BlendChunks& out) {
 // canvas rows of stride w, in the opaque colour (cr, cg, cb).
 __attribute__((target("avx2"))) void BlendChunksEight(uint32_t* centre, int w, const BlendChunks& chunks, size_t first,
                                                        size_t last, int cr, int cg, int cb) {
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
     const __m256i bias = _mm256_set1_epi16(127);
     const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(MakePix(255, cr, cg, cb))), zero);
     for (size_t i = first; i < last; ++i) {
@@ -188,8 +190,8 @@ __attribute__((target("avx2"))) void BlendChunksEight(uint32_t* centre, int w, c
         const __m256i aLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
         const __m256i aHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), aLo, c, full, one, bias);
-        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), aHi, c, full, one, bias);
+        const __m256i lo = BlendWords(_mm256_unpacklo_epi8(dv, zero), aLo, c, full, bias);
+        const __m256i hi = BlendWords(_mm256_unpackhi_epi8(dv, zero), aHi, c, full, bias);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
     }
 }
@@ -233,107 +235,148 @@ struct SmoothRun {
 
 } // namespace
 
-void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
-                        const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
-                        int size, int bands) {
-    if (n == 0 || w <= 0 || h <= 0) return;
-    const int T = std::max(1, std::min(h, bands));
-    const int bandH = (h + T - 1) / T;
-    const int half = size / 2;
-    // Templates whose pixels go row by row (as the brush templates do) are laid a
-    // run of side-by-side pixels at a time, and a band visits only the runs on its
-    // own rows; any other template is laid pixel by pixel.
-    std::vector<uint8_t> rowOrdered(templates.size());
-    std::vector<std::vector<SmoothRun>> runs(templates.size());
-    for (size_t t = 0; t < templates.size(); ++t) {
-        const BrushTemplate& bt = templates[t];
-        rowOrdered[t] = std::is_sorted(bt.dy.begin(), bt.dy.end());
-        if (!rowOrdered[t]) continue;
-        for (size_t k = 0; k < bt.alpha.size(); ++k) {
-            if (!runs[t].empty()) {
-                SmoothRun& r = runs[t].back();
-                if (bt.dy[k] == r.dy && bt.dx[k] == r.dx0 + r.len) {
-                    ++r.len;
-                    continue;
-                }
-            }
-            runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
-        }
-    }
+// What the painter lays out once: each template as runs (and as chunks of eight
+// where it fits), each stroke's row, column, template and colour, and each band's
+// strokes in stroke order.
+struct SmoothStrokePainter::Layout {
+    const std::vector<BrushTemplate>* templates = nullptr;
+    int w = 0, h = 0, size = 0, half = 0, T = 1, bandH = 1;
+    std::vector<uint8_t> rowOrdered;
+    std::vector<std::vector<SmoothRun>> runs;
 #if defined(TM_SMOOTH_WIDE_BLEND)
-    // Chunks of eight for strokes whose square lies within the picture's columns.
-    std::vector<BlendChunks> chunks(templates.size());
-    std::vector<uint8_t> chunked(templates.size(), 0);
-    if (kWideBlend)
-        for (size_t t = 0; t < templates.size(); ++t) chunked[t] = LayOutBlendChunks(templates[t], size, chunks[t]);
+    std::vector<BlendChunks> chunks;
+    std::vector<uint8_t> chunked;
 #endif
-    // Each stroke's row, column, template and colour, gathered once in stroke order
-    // for the bands it meets.
     struct StrokeLook {
         int cx;
         uint32_t colour;
         uint8_t angle;
     };
-    std::vector<int> rowOf(n);
-    std::vector<StrokeLook> look(n);
-    // And each band's strokes, in stroke order: those whose rows top .. top + size - 1
-    // meet the band's. Strokes go in groups; a group lists its strokes band by band
-    // (at count[g * T + b] entries from first[g * T + b]).
-    constexpr size_t kGroup = 8192;
-    const size_t groups = (n + kGroup - 1) / kGroup;
-    std::vector<uint32_t> count(groups * T, 0), first(groups * T);
+    std::vector<int> rowOf;
+    std::vector<StrokeLook> look;
+    // Strokes go in groups; a group lists its strokes band by band (at
+    // count[g * T + b] entries from first[g * T + b] in bandStrokes).
+    static constexpr size_t kGroup = 8192;
+    size_t n = 0, groups = 0;
+    std::vector<uint32_t> count, first, bandStrokes;
+};
+
+SmoothStrokePainter::SmoothStrokePainter(int w, int h, const SmoothStroke* strokes, size_t n, const uint8_t* angles,
+                                         const uint32_t* colours, const std::vector<BrushTemplate>& templates,
+                                         int size, int bands)
+    : layout_(std::make_unique<Layout>()) {
+    Layout& L = *layout_;
+    if (n == 0 || w <= 0 || h <= 0) return;
+    L.templates = &templates;
+    L.w = w;
+    L.h = h;
+    L.size = size;
+    L.half = size / 2;
+    L.n = n;
+    const int T = L.T = std::max(1, std::min(h, bands));
+    const int bandH = L.bandH = (h + T - 1) / T;
+    const int half = L.half;
+    // Templates whose pixels go row by row (as the brush templates do) are laid a
+    // run of side-by-side pixels at a time, and a band visits only the runs on its
+    // own rows; any other template is laid pixel by pixel.
+    L.rowOrdered.assign(templates.size(), 0);
+    L.runs.resize(templates.size());
+    for (size_t t = 0; t < templates.size(); ++t) {
+        const BrushTemplate& bt = templates[t];
+        L.rowOrdered[t] = std::is_sorted(bt.dy.begin(), bt.dy.end());
+        if (!L.rowOrdered[t]) continue;
+        for (size_t k = 0; k < bt.alpha.size(); ++k) {
+            if (!L.runs[t].empty()) {
+                SmoothRun& r = L.runs[t].back();
+                if (bt.dy[k] == r.dy && bt.dx[k] == r.dx0 + r.len) {
+                    ++r.len;
+                    continue;
+                }
+            }
+            L.runs[t].push_back({bt.dy[k], bt.dx[k], static_cast<int>(k), 1});
+        }
+    }
+#if defined(TM_SMOOTH_WIDE_BLEND)
+    // Chunks of eight for strokes whose square lies within the picture's columns.
+    L.chunks.resize(templates.size());
+    L.chunked.assign(templates.size(), 0);
+    if (kWideBlend)
+        for (size_t t = 0; t < templates.size(); ++t) L.chunked[t] = LayOutBlendChunks(templates[t], size, L.chunks[t]);
+#endif
+    // Each stroke's row, column, template and colour, gathered once in stroke order
+    // for the bands it meets, and each band's strokes: those whose rows top .. top +
+    // size - 1 meet the band's.
+    L.rowOf.resize(n);
+    L.look.resize(n);
+    const size_t groups = L.groups = (n + Layout::kGroup - 1) / Layout::kGroup;
+    L.count.assign(groups * T, 0);
+    L.first.resize(groups * T);
     auto bandsOf = [&](size_t i, int& b0, int& b1) {
-        const int top = rowOf[i] - half;
+        const int top = L.rowOf[i] - half;
         const int r0 = std::max(0, top), r1 = std::min(h - 1, top + size - 1);
         b0 = r0 / bandH;
         b1 = r0 <= r1 ? r1 / bandH : b0 - 1;
     };
     ParallelFor(0, static_cast<int>(groups), [&](int g) {
-        const size_t i0 = g * kGroup, i1 = std::min(n, i0 + kGroup);
-        uint32_t* c = count.data() + static_cast<size_t>(g) * T;
+        const size_t i0 = g * Layout::kGroup, i1 = std::min(n, i0 + Layout::kGroup);
+        uint32_t* c = L.count.data() + static_cast<size_t>(g) * T;
         for (size_t i = i0; i < i1; ++i) {
             const uint32_t pix = strokes[i].pixel;
             const int cy = static_cast<int>(pix / static_cast<uint32_t>(w));
-            rowOf[i] = cy;
-            look[i] = {static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w)), colours[pix],
-                       angles[pix]};
+            L.rowOf[i] = cy;
+            L.look[i] = {static_cast<int>(pix - static_cast<uint32_t>(cy) * static_cast<uint32_t>(w)), colours[pix],
+                         angles[pix]};
             int b0, b1;
             bandsOf(i, b0, b1);
             for (int b = b0; b <= b1; ++b) ++c[b];
         }
     });
     uint32_t total = 0;
-    for (size_t k = 0; k < count.size(); ++k) {
-        first[k] = total;
-        total += count[k];
+    for (size_t k = 0; k < L.count.size(); ++k) {
+        L.first[k] = total;
+        total += L.count[k];
     }
-    std::vector<uint32_t> bandStrokes(total);
+    L.bandStrokes.resize(total);
     ParallelFor(0, static_cast<int>(groups), [&](int g) {
-        const size_t i0 = g * kGroup, i1 = std::min(n, i0 + kGroup);
-        std::vector<uint32_t> at(first.begin() + static_cast<ptrdiff_t>(g) * T,
-                                 first.begin() + static_cast<ptrdiff_t>(g + 1) * T);
+        const size_t i0 = g * Layout::kGroup, i1 = std::min(n, i0 + Layout::kGroup);
+        std::vector<uint32_t> at(L.first.begin() + static_cast<ptrdiff_t>(g) * T,
+                                 L.first.begin() + static_cast<ptrdiff_t>(g + 1) * T);
         for (size_t i = i0; i < i1; ++i) {
             int b0, b1;
             bandsOf(i, b0, b1);
-            for (int b = b0; b <= b1; ++b) bandStrokes[at[b]++] = static_cast<uint32_t>(i);
+            for (int b = b0; b <= b1; ++b) L.bandStrokes[at[b]++] = static_cast<uint32_t>(i);
         }
     });
-    ParallelFor(0, T, [&](int b) {
+}
+
+SmoothStrokePainter::~SmoothStrokePainter() = default;
+
+void SmoothStrokePainter::Paint(uint32_t* canvas, size_t from, size_t to) const {
+    const Layout& L = *layout_;
+    to = std::min(to, L.n);
+    if (from >= to) return;
+    const std::vector<BrushTemplate>& templates = *L.templates;
+    const int w = L.w, h = L.h, size = L.size, half = L.half, bandH = L.bandH;
+    ParallelFor(0, L.T, [&](int b) {
         const int y0 = b * bandH, y1 = std::min(h - 1, y0 + bandH - 1);
         if (y0 > y1) return;
-        for (size_t g = 0; g < groups; ++g) {
-            const uint32_t s0 = first[g * T + b], s1 = s0 + count[g * T + b];
-            for (uint32_t s = s0; s < s1; ++s) {
-                const size_t i = bandStrokes[s];
-                const int cy = rowOf[i];
-                const int cx = look[i].cx;
-                const uint8_t o = look[i].angle;
+        for (size_t g = from / Layout::kGroup; g <= (to - 1) / Layout::kGroup; ++g) {
+            // The band's strokes of the group, in stroke order: those from `from` on,
+            // before `to`.
+            const uint32_t* const listStart = L.bandStrokes.data() + L.first[g * L.T + b];
+            const uint32_t* const listEnd = listStart + L.count[g * L.T + b];
+            for (const uint32_t* s = std::lower_bound(listStart, listEnd, static_cast<uint32_t>(from));
+                 s != listEnd && *s < to; ++s) {
+                const size_t i = *s;
+                const int cy = L.rowOf[i];
+                const int cx = L.look[i].cx;
+                const uint8_t o = L.look[i].angle;
                 const BrushTemplate& t = templates[o];
-                const uint32_t col = look[i].colour;
+                const uint32_t col = L.look[i].colour;
                 const int cr = PixR(col), cg = PixG(col), cb = PixB(col);
-    #if defined(TM_SMOOTH_WIDE_BLEND)
-                if (chunked[o] && cx - half >= 0 && cx - half + size <= w) {
-                    const BlendChunks& ch = chunks[o];
+#if defined(TM_SMOOTH_WIDE_BLEND)
+                if (L.chunked[o] && cx - half >= 0 && cx - half + size <= w) {
+                    const BlendChunks& ch = L.chunks[o];
                     const size_t first = static_cast<size_t>(
                         std::lower_bound(ch.dy.begin(), ch.dy.end(), y0 - cy) - ch.dy.begin());
                     const size_t last = static_cast<size_t>(
@@ -342,17 +385,17 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
                         BlendChunksEight(canvas + static_cast<size_t>(cy) * w + cx, w, ch, first, last, cr, cg, cb);
                     continue;
                 }
-    #endif
-                if (rowOrdered[o]) {
-                    const std::vector<SmoothRun>& rs = runs[o];
+#endif
+                if (L.rowOrdered[o]) {
+                    const std::vector<SmoothRun>& rs = L.runs[o];
                     auto first = std::lower_bound(rs.begin(), rs.end(), y0 - cy,
                                                   [](const SmoothRun& r, int dy) { return r.dy < dy; });
                     for (auto r = first; r != rs.end() && cy + r->dy <= y1; ++r) {
                         const int xa = cx + r->dx0;
                         const int a = std::max(0, xa), e = std::min(w, xa + r->len);
                         if (a >= e) continue;
-                        SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a, t.alpha.data() + r->first + (a - xa),
-                                        e - a, cr, cg, cb);
+                        SmoothBlendSpan(canvas + static_cast<size_t>(cy + r->dy) * w + a,
+                                        t.alpha.data() + r->first + (a - xa), e - a, cr, cg, cb);
                     }
                     continue;
                 }
@@ -368,6 +411,74 @@ void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* stro
         }
     });
 }
+
+void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
+                        const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
+                        int size, int bands) {
+    SmoothStrokePainter(w, h, strokes, n, angles, colours, templates, size, bands).Paint(canvas, 0, n);
+}
+
+namespace {
+
+// The first place of the least of keys[0 .. n) (n >= 1), and that key. Without
+// branches on the keys: which place wins is unforeseeable.
+int FirstLeastKeyPlain(const uint64_t* keys, int n, uint64_t& least) {
+    uint64_t bestKey = UINT64_MAX;
+    int best = 0;
+    for (int x = 0; x < n; ++x) {
+        const uint64_t k = keys[x];
+        const bool less = k < bestKey;
+        bestKey = less ? k : bestKey;
+        best = less ? x : best;
+    }
+    least = bestKey;
+    return best;
+}
+
+#if defined(TM_SMOOTH_WIDE_BLEND)
+// Four keys from `keys` with the top bit flipped: their unsigned order is then the
+// signed order the vector compare takes.
+__attribute__((target("avx2"), always_inline)) inline __m256i FlippedKeys(const uint64_t* keys) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys)),
+                            _mm256_set1_epi64x(INT64_MIN));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256i Lesser(__m256i a, __m256i b) {
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+}
+
+// The same, four keys a step: the least first, then its first place.
+__attribute__((target("avx2"))) int FirstLeastKeyWide(const uint64_t* keys, int n, uint64_t& least) {
+    if (n < 8) return FirstLeastKeyPlain(keys, n, least);
+    __m256i m = FlippedKeys(keys);
+    int i = 4;
+    for (; i + 4 <= n; i += 4) m = Lesser(m, FlippedKeys(keys + i));
+    m = Lesser(m, _mm256_permute4x64_epi64(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = Lesser(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    uint64_t bestKey = static_cast<uint64_t>(_mm256_extract_epi64(m, 0)) ^ (uint64_t(1) << 63);
+    for (; i < n; ++i) bestKey = std::min(bestKey, keys[i]);
+    least = bestKey;
+    const __m256i target = _mm256_set1_epi64x(static_cast<long long>(bestKey));
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const int equal = _mm256_movemask_pd(_mm256_castsi256_pd(
+            _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + x)), target)));
+        if (equal) return x + __builtin_ctz(static_cast<unsigned>(equal));
+    }
+    while (keys[x] != bestKey) ++x;
+    return x;
+}
+#endif
+
+const bool kWideKeys = ProcessorHasAvx2();
+
+int FirstLeastKey(const uint64_t* keys, int n, uint64_t& least) {
+#if defined(TM_SMOOTH_WIDE_BLEND)
+    if (kWideKeys) return FirstLeastKeyWide(keys, n, least);
+#endif
+    return FirstLeastKeyPlain(keys, n, least);
+}
+
+} // namespace
 
 std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* colours, int w, int h, int half, int g,
                                             const std::function<bool()>& cancelled,
@@ -477,16 +588,11 @@ std::vector<SmoothStroke> CollectGridStrokes(int32_t* score, const uint32_t* col
             const int rx0 = std::max(0, cx - half), rx1 = std::min(w - 1, cx + half);
             // The first entry in row-major order among the least: least score, then
             // the upper row (the least key), then the left column (the first of
-            // equal keys). Without branches: which column wins is unforeseeable.
-            uint64_t bestKey = UINT64_MAX;
-            int bestCol = -1;
-            for (int x = rx0; x <= rx1; ++x) {
-                const uint64_t k = colKey[x];
-                const bool less = k < bestKey;
-                bestKey = less ? k : bestKey;
-                bestCol = less ? x : bestCol;
-            }
-            if (bestCol < 0 || bestKey == noneKey) continue;
+            // equal keys).
+            if (rx0 > rx1) continue;
+            uint64_t bestKey;
+            const int bestCol = rx0 + FirstLeastKey(colKey.data() + rx0, rx1 - rx0 + 1, bestKey);
+            if (bestKey == noneKey) continue;
             const int32_t bestScore = static_cast<int32_t>(static_cast<uint32_t>(bestKey >> 32) ^ kSign);
             const int bestRow = rowOf(bestKey);
             const size_t bestIdx = static_cast<size_t>(bestRow) * w + bestCol;
@@ -616,6 +722,33 @@ constexpr uint8_t kNoWinner = 0xFE;
 
 inline int Gray(uint32_t p) { return (PixB(p) + PixG(p) + PixR(p)) / 3; }
 inline int Sum3(uint32_t p) { return PixB(p) + PixG(p) + PixR(p); }
+
+// The edge direction at an inner pixel from its four neighbours, as a template index;
+// -1 where the picture is too flat for one.
+int EdgeOrientation(uint32_t left, uint32_t right, uint32_t above, uint32_t below) {
+    const int gx = Sum3(right) - Sum3(left);
+    const int gy = Sum3(below) - Sum3(above);
+    if (std::abs(gx) <= 5 && std::abs(gy) <= 5) return -1;
+    float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) + static_cast<float>(M_PI / 2);
+    if (th < 0) th += static_cast<float>(2 * M_PI);
+    if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
+    return RoundI(th * kOrientations / M_PI) % kOrientations;
+}
+
+// A pixel's candidate templates, in the order they are tried, by set: sets 0..6 are
+// the five around that orientation (edges of contrast 31 or more), set 7 the four
+// even ones (contrast 16 or more), set 8 all seven.
+constexpr uint8_t kAroundEdge = 0, kEvenFour = 7, kAllSeven = 8;
+constexpr uint8_t kCandidates[9][7] = {{5, 6, 0, 1, 2}, {6, 0, 1, 2, 3}, {0, 1, 2, 3, 4}, {1, 2, 3, 4, 5},
+                                       {2, 3, 4, 5, 6}, {3, 4, 5, 6, 0}, {4, 5, 6, 0, 1}, {0, 2, 4, 6},
+                                       {0, 1, 2, 3, 4, 5, 6}};
+constexpr int kCandidateCount[9] = {5, 5, 5, 5, 5, 5, 5, 4, 7};
+
+// The set of a pixel of contrast c and orientation o (-1: none).
+inline int CandidateSetOf(int o, int c) {
+    if (c >= 31 && o >= 0) return kAroundEdge + o;
+    return c >= 16 ? kEvenFour : kAllSeven;
+}
 
 // A stretch of a template's pixels on one row, side by side in the source.
 struct TemplateRun {
@@ -1091,10 +1224,15 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     std::vector<int32_t> score(area);
     std::vector<uint32_t> colour(area);
     std::vector<uint8_t> angle(area);
-    std::vector<uint8_t> contrast(area);
-    // The scores and templates of passes 3 and 4, matched in pass 2's sweep.
+    std::vector<uint8_t> candidateSet(area);
+    // The scores and templates of passes 3 and 4, matched in pass 2's sweep, and on
+    // pictures of up to kKeepLaterColours pixels their colours (4 bytes a pixel each;
+    // larger pictures find them again when their pass comes).
     std::vector<int32_t> laterScore[2];
     std::vector<uint8_t> laterAngle[2];
+    std::vector<uint32_t> laterColour[2];
+    constexpr size_t kKeepLaterColours = size_t(4) << 20;
+    const bool keepLaterColours = area <= kKeepLaterColours;
     // The strokes of passes 3 and 4 (laterStrokes[pass - 3]), collected and sorted on
     // threads of their own ahead of their passes; stopped (and waited for) when the
     // run leaves early.
@@ -1125,6 +1263,28 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
     bool haveCollected = false;
     std::vector<BrushTemplate> templates;
     LcgRandom& rng = CurrentRandom();
+    // The first round's costs, kept from the last preview of this picture at this
+    // brush size (previews of up to kCostMemoUpTo pixels: 56 bytes a pixel; made from
+    // the second preview on), and kept for the next one when the run ends, however it
+    // ends.
+    constexpr size_t kCostMemoUpTo = size_t(1) << 20;
+    const bool keepsCosts = preview && area <= kCostMemoUpTo;
+    std::shared_ptr<SmoothCostMemo> memo;
+    if (keepsCosts) {
+        bool seen = false;
+        memo = TakeSmoothCostMemo(source, atlas, size, seen);
+        if (!memo && seen) memo = std::make_shared<SmoothCostMemo>(size, area);
+    }
+    struct KeepMemoOnLeave {
+        bool keep;
+        const SharedPicture& source;
+        const SharedPicture& sheet;
+        int size;
+        std::shared_ptr<SmoothCostMemo>& memo;
+        ~KeepMemoOnLeave() {
+            if (keep) KeepSmoothCostMemo(source, sheet, size, std::move(memo));
+        }
+    } const keepMemo{keepsCosts, source, atlas, size, memo};
 
     QImage src = source->format() == kPixelFormat ? *source : ConvertToPixelFormat(*source);
     for (int round = 1; round <= R; ++round) {
@@ -1171,11 +1331,12 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
         // Matching: per-row generators, so rows may run on any thread. `sweeps`
         // matchings of the templates `tmpl` with the generators from `rowSeedBase`,
         // the first into sc, co and an, the others (passes 3 and 4) into laterScore
-        // and laterAngle; a row is skipped once `stop` answers true. The contrast
-        // map must be made.
+        // and laterAngle; a row is skipped once `stop` answers true. The candidate
+        // sets must be made. With `memo` (the memo's entries for `tmpl` over this
+        // round's source), costs are looked up there first and kept there.
         const auto matchInto = [&](int sweeps, const uint32_t* rowSeedBase, const std::vector<BrushTemplate>& tmpl,
                                    int32_t* sc, uint32_t* co, uint8_t* an, const auto& stop,
-                                   BandProgress* progress) {
+                                   BandProgress* progress, int32_t* memo) {
             std::memset(sc, 0xFF, area * sizeof(int32_t));
             std::memset(co, 0xFF, area * sizeof(uint32_t));
             std::memset(an, 0xFF, area);
@@ -1183,6 +1344,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 for (int k = 0; k < 2; ++k) {
                     laterScore[k].assign(area, -1);
                     laterAngle[k].assign(area, 0xFF);
+                    if (keepLaterColours) laterColour[k].assign(area, 0xFFFFFFFFu);
                 }
             }
             const MatchGeometry geo = MatchGeometryFor(tmpl, size, stride, w);
@@ -1204,30 +1366,14 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     if (PixA(p) <= 9) {
                         sc[idx] = kNoMatch;
                         co[idx] = 0;
-                        for (int k = 1; k < sweeps; ++k) laterScore[k - 1][idx] = kNoMatch;
+                        for (int k = 1; k < sweeps; ++k) {
+                            laterScore[k - 1][idx] = kNoMatch;
+                            if (keepLaterColours) laterColour[k - 1][idx] = 0;
+                        }
                         continue;
                     }
-                    const int c = contrast[idx];
-                    int o = -1;
-                    if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
-                        const int gx = Sum3(srcAt(x + 1, y)) - Sum3(srcAt(x - 1, y));
-                        const int gy = Sum3(srcAt(x, y + 1)) - Sum3(srcAt(x, y - 1));
-                        if (std::abs(gx) > 5 || std::abs(gy) > 5) {
-                            float th = std::atan2(static_cast<float>(gy), static_cast<float>(gx)) +
-                                       static_cast<float>(M_PI / 2);
-                            if (th < 0) th += static_cast<float>(2 * M_PI);
-                            if (th >= static_cast<float>(2 * M_PI)) th -= static_cast<float>(2 * M_PI);
-                            o = RoundI(th * kOrientations / M_PI) % kOrientations;
-                        }
-                    }
-                    int cand[7], nc = 0;
-                    if (c >= 31 && o >= 0) {
-                        for (int d = -2; d <= 2; ++d) cand[nc++] = ((o + d) % kOrientations + kOrientations) % kOrientations;
-                    } else if (c >= 16) {
-                        for (int i = 0; i < (kOrientations + 1) / 2; ++i) cand[nc++] = (2 * i) % kOrientations;
-                    } else {
-                        for (int i = 0; i < kOrientations; ++i) cand[nc++] = i;
-                    }
+                    const uint8_t* const cand = kCandidates[candidateSet[idx]];
+                    const int nc = kCandidateCount[candidateSet[idx]];
                     // Per matching: its best cost, template and colour, and whether
                     // it still tries candidates.
                     int64_t best[3] = {kNoMatch, kNoMatch, kNoMatch};
@@ -1253,11 +1399,25 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         } else if (!geo.Mean(sums, x, y, h, t, interior, mean)) {
                             continue;
                         }
+                        // A kept whole cost, or a kept part that passes the bar (it
+                        // loses as the whole would), stands for the sum.
+                        int32_t* const kept = memo ? memo + idx * SmoothCostMemo::kTemplates + t : nullptr;
+                        const int32_t keptCost = kept ? (*kept & ~SmoothCostMemo::kPassed) - 1 : -1;
                         int64_t cost;
-                        if (interior) {
-                            cost = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar).cost;
+                        if (keptCost >= 0 && (!(*kept & SmoothCostMemo::kPassed) || keptCost > bar)) {
+                            cost = keptCost;
                         } else {
-                            cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
+                            bool whole;
+                            if (interior) {
+                                const TemplateCost::Result r = geo.chunked[t].Cost(centre, mean.r, mean.g, mean.b, bar);
+                                cost = r.cost;
+                                whole = r.whole;
+                            } else {
+                                cost = geo.BorderCost(pix, stride, h, x, y, t, mean, bar);
+                                whole = cost <= bar;
+                            }
+                            if (kept)
+                                *kept = static_cast<int32_t>(cost + 1) | (whole ? 0 : SmoothCostMemo::kPassed);
                         }
                         for (int k = 0; k < sweeps; ++k) {
                             if (!open[k]) continue;
@@ -1277,6 +1437,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     for (int k = 1; k < sweeps; ++k) {
                         laterScore[k - 1][idx] = static_cast<int32_t>(best[k]);
                         laterAngle[k - 1][idx] = best[k] == kNoMatch ? kNoWinner : static_cast<uint8_t>(bestT[k]);
+                        if (keepLaterColours) laterColour[k - 1][idx] = bestColour[k];
                     }
                 }
             };
@@ -1385,10 +1546,10 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // found again when their turn comes).
             const int sweeps = !g_sharedMatching.load() ? 1 : pass == 2 ? 3 : pass == 1 ? 1 : 0;
 
-            // Contrast map (the same for passes 2 to 4: made once when they share a sweep;
-            // the same as pass 1's when pass 2 matched beside it).
-            if (sweeps > 0 && !aheadDone) {
-                std::fill(contrast.begin(), contrast.end(), 0);
+            // Each pixel's candidate set, from the round's source alone (its contrast and
+            // edge direction): made at pass 1, the same for the round's other passes.
+            if (pass == 1) {
+                std::fill(candidateSet.begin(), candidateSet.end(), kAllSeven);
                 ParallelFor(1, std::max(1, h - 1), [&](int y) {
                     for (int x = 1; x <= w - 2; ++x) {
                         const uint32_t p = srcAt(x, y);
@@ -1402,9 +1563,13 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                                 sg += PixG(q);
                                 sb += PixB(q);
                             }
-                        const int v = (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
-                                       std::abs(PixB(p) - (sb >> 3))) / 3;
-                        contrast[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::min(255, v));
+                        const int c = std::min(255, (std::abs(PixR(p) - (sr >> 3)) + std::abs(PixG(p) - (sg >> 3)) +
+                                                     std::abs(PixB(p) - (sb >> 3))) / 3);
+                        candidateSet[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(
+                            c >= 31 ? CandidateSetOf(EdgeOrientation(srcAt(x - 1, y), srcAt(x + 1, y), srcAt(x, y - 1),
+                                                                     srcAt(x, y + 1)),
+                                                     c)
+                                    : CandidateSetOf(-1, c));
                     }
                 });
             }
@@ -1444,7 +1609,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         });
                     }
                     matchInto(sweeps, rowSeedBase, templates, score.data(), colour.data(), angle.data(), cancelled,
-                              follow);
+                              follow, round == 1 && memo ? memo->Entries(pass == 1 ? 0 : 1) : nullptr);
                     if (pass == 1 && g_sharedMatching.load() && area <= kSweepBesidePass1 && !cancelled()) {
                         // Pass 2's generators are the next draws: nothing draws between.
                         for (uint32_t& seed : aheadSeeds) seed = rng.Step();
@@ -1452,10 +1617,11 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                         aheadScore.resize(area);
                         aheadColour.resize(area);
                         aheadAngle.resize(area);
-                        sweepAhead = std::async(std::launch::async, [&] {
+                        int32_t* const aheadMemo = round == 1 && memo ? memo->Entries(1) : nullptr;
+                        sweepAhead = std::async(std::launch::async, [&, aheadMemo] {
                             ClearUpperVectorState();  // a new thread has its creator's registers
                             matchInto(3, aheadSeeds, nextTemplates, aheadScore.data(), aheadColour.data(),
-                                      aheadAngle.data(), [&] { return aheadStop.load(); }, nullptr);
+                                      aheadAngle.data(), [&] { return aheadStop.load(); }, nullptr, aheadMemo);
                             if (cfg.gridStep > 1) {
                                 aheadStrokes = CollectGridStrokes(aheadScore.data(), aheadColour.data(), w, h, half,
                                                                   cfg.gridStep, [&] { return aheadStop.load(); });
@@ -1470,7 +1636,7 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                 }
             } else {
                 // Pass 3 or 4: the matching pass 2 made for it, with the colours of
-                // its templates' means.
+                // its templates' means (kept by the sweep, or found again).
                 std::vector<int32_t>& kept = laterScore[pass - 3];
                 std::vector<uint8_t>& keptAngle = laterAngle[pass - 3];
                 if (laterStrokes[pass - 3].valid()) {
@@ -1478,33 +1644,38 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
                     collected = laterStrokes[pass - 3].get();
                     haveCollected = true;
                 } else {
-                    std::memcpy(score.data(), kept.data(), area * sizeof(int32_t));
+                    score.swap(kept);
                 }
-                std::memcpy(angle.data(), keptAngle.data(), area);
+                angle.swap(keptAngle);
                 if (pass == 3 && cfg.gridStep > 1 && !laterScore[1].empty() && !laterStrokes[1].valid()) {
                     // Pass 4's strokes depend on its matching alone: collected
                     // while pass 3 collects and paints.
                     collectAhead(1);
                 }
-                const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
-                inRowBands([&](int y, const RowSums& sums) {
-                    for (int x = 0; x < w; ++x) {
-                        const size_t idx = static_cast<size_t>(y) * w + x;
-                        const uint8_t t = angle[idx];
-                        // Unmatched (transparent, or no candidate had a pixel in
-                        // the picture): no colour, as the sweep leaves it. The
-                        // template tells, the score may be collected already.
-                        if (t >= kOrientations) {
-                            const bool none = t == kNoWinner || PixA(srcAt(x, y)) <= 9;
-                            colour[idx] = none ? 0u : 0xFFFFFFFFu;  // else a row the sweep skipped
-                            continue;
+                if (!laterColour[pass - 3].empty()) {
+                    colour.swap(laterColour[pass - 3]);
+                    laterColour[pass - 3] = std::vector<uint32_t>();
+                } else {
+                    const MatchGeometry geo = MatchGeometryFor(templates, size, stride, w);
+                    inRowBands([&](int y, const RowSums& sums) {
+                        for (int x = 0; x < w; ++x) {
+                            const size_t idx = static_cast<size_t>(y) * w + x;
+                            const uint8_t t = angle[idx];
+                            // Unmatched (transparent, or no candidate had a pixel in
+                            // the picture): no colour, as the sweep leaves it. The
+                            // template tells, the score may be collected already.
+                            if (t >= kOrientations) {
+                                const bool none = t == kNoWinner || PixA(srcAt(x, y)) <= 9;
+                                colour[idx] = none ? 0u : 0xFFFFFFFFu;  // else a row the sweep skipped
+                                continue;
+                            }
+                            TemplateMean mean;
+                            const bool interior = x >= half && x < w - half && y >= half && y < h - half;
+                            colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
+                                                                                   : 0u;
                         }
-                        TemplateMean mean;
-                        const bool interior = x >= half && x < w - half && y >= half && y < h - half;
-                        colour[idx] = geo.Mean(sums, x, y, h, t, interior, mean) ? MakePix(255, mean.r, mean.g, mean.b)
-                                                                               : 0u;
-                    }
-                }, nullptr);
+                    }, nullptr);
+                }
                 kept = std::vector<int32_t>();
                 keptAngle = std::vector<uint8_t>();
             }
@@ -1541,15 +1712,31 @@ void TemplateMatching(const SharedPicture& source, QImage& dest, int P1, int P2,
             // Painting in ten slices of the sorted strokes.
             // Bands no lower than the brush: a stroke then meets two bands at most.
             const int bands = std::max(1, std::min(h / size, LimitedCPUCount() * 4));
+            // The strokes laid out for the bands once for the ten slices (up to
+            // kLayOutPassUpTo strokes: the layout takes some 24 bytes a stroke), or
+            // slice by slice.
+            constexpr size_t kLayOutPassUpTo = size_t(1) << 20;
+            std::unique_ptr<SmoothStrokePainter> painter;
             for (int k = 0; k <= 9; ++k) {
                 if (cancelled() || n == 0) break;
                 const size_t c0 = static_cast<size_t>(k) * n / 10, c1 = static_cast<size_t>(k + 1) * n / 10;
+                size_t from = c0, to = c1;
+                if (n <= kLayOutPassUpTo) {
+                    if (!painter)
+                        painter = std::make_unique<SmoothStrokePainter>(w, h, strokes.data(), n, angle.data(),
+                                                                        colour.data(), templates, size, bands);
+                } else {
+                    painter.reset();  // the last slice's layout goes first
+                    painter = std::make_unique<SmoothStrokePainter>(w, h, strokes.data() + c0, c1 - c0, angle.data(),
+                                                                    colour.data(), templates, size, bands);
+                    from = 0;
+                    to = c1 - c0;
+                }
                 {
                     RowWriter out(dest);
                     uint32_t* canvas = out(0);
                     if (dest.bytesPerLine() != w * 4) return;
-                    PaintSmoothStrokes(canvas, w, h, strokes.data() + c0, c1 - c0, angle.data(), colour.data(),
-                                       templates, size, bands);
+                    painter->Paint(canvas, from, to);
                 }
                 silhouetteOnly = false;
                 if (k <= 8) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tq {
@@ -72,9 +73,27 @@ struct BrushTemplate {
     std::vector<uint8_t> alpha;
 };
 
-// Blends `strokes` in order into `canvas` (w x h premultiplied words, row-major),
-// each with the template angles[pixel] in colours[pixel] (opaque), splitting the rows
-// into `bands` bands painted in parallel. The result does not depend on `bands`.
+// Blends strokes in order into a canvas (w x h premultiplied words, row-major), each
+// with the template angles[pixel] in colours[pixel] (opaque), splitting the rows into
+// `bands` bands painted in parallel; the result does not depend on `bands`. The
+// strokes' looks and each band's list of them are made once, when the painter is
+// made; each Paint then lays the strokes [from, to) (slices laid in stroke order give
+// what one call for all gives).
+class SmoothStrokePainter {
+public:
+    SmoothStrokePainter(int w, int h, const SmoothStroke* strokes, size_t n, const uint8_t* angles,
+                        const uint32_t* colours, const std::vector<BrushTemplate>& templates, int size, int bands);
+    ~SmoothStrokePainter();
+    SmoothStrokePainter(const SmoothStrokePainter&) = delete;
+    SmoothStrokePainter& operator=(const SmoothStrokePainter&) = delete;
+    void Paint(uint32_t* canvas, size_t from, size_t to) const;
+
+private:
+    struct Layout;
+    std::unique_ptr<Layout> layout_;
+};
+
+// All n strokes with one painter.
 void PaintSmoothStrokes(uint32_t* canvas, int w, int h, const SmoothStroke* strokes, size_t n,
                         const uint8_t* angles, const uint32_t* colours, const std::vector<BrushTemplate>& templates,
                         int size, int bands);

@@ -4,12 +4,16 @@
 // order) of ((|dR| + |dG| + |dB|) x alpha) >> 5 against a mean colour, given up once
 // it passes the best cost so far.
 //
-// The template's pixels are laid out once as chunks of eight side-by-side pixels of
+// The template's pixels are laid out once as quads of four side-by-side pixels of
 // one row, each with its opacities (zero in the lanes outside the template), placed
-// inside the template square so that every read stays in the picture. The cost is
-// then a chain of eight-lane steps with no per-row set-up; the sum is looked at only
-// at the end of a row of the template, every few chunks, which gives the same
-// answer: the sum only grows, so once past the best it stays past it.
+// inside the template square so that every read stays in the picture; two quads (of
+// any rows) make an eight-lane chunk, so short runs waste fewer lanes than chunks of
+// eight side-by-side pixels would. The cost is then a chain of eight-lane steps with
+// no per-row set-up. A sum of terms that are never negative does not depend on their
+// order, and once past the best it stays past it: the quads go heaviest first (the
+// opacities far from the centre, where the source differs most from the mean, weigh
+// most), so that a losing template passes the best after fewer chunks, and the sum
+// is looked at every few chunks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,10 +38,11 @@ public:
     // otherwise lane by lane; both give the same answer.
     Result Cost(const uint32_t* centre, int mR, int mG, int mB, int64_t best, bool wide = true) const;
 
-    size_t ChunkCount() const { return offset_.size(); }
+    size_t ChunkCount() const { return lowOffset_.size(); }
 
 private:
-    std::vector<int32_t> offset_;      // per chunk: its first pixel from the centre, in the source
+    // Per chunk: the first pixels of its two quads from the centre, in the source.
+    std::vector<int32_t> lowOffset_, highOffset_;
     std::vector<uint32_t> alphaPair_;  // per chunk, eight lanes: the opacity in both 16-bit halves
     std::vector<uint32_t> checkAt_;    // chunk counts after which the sum is looked at; the last is all
 };

@@ -2,6 +2,7 @@
 // painting and thread independence.
 #include "core/picture_repository.h"
 #include "effects/painting/painting_effects.h"
+#include "effects/painting/smooth_cost_memo.h"
 #include "effects/painting/smooth_painting.h"
 #include "engine/effect_context.h"
 #include "engine/effect_sync_run.h"
@@ -160,6 +161,31 @@ TEST(SmoothPainting, BandedPaintingEqualsOneBand) {
         PaintSmoothStrokes(banded.data(), w, h, strokes.data(), strokes.size(), angles.data(), colours.data(),
                            templates, 19, bands);
         EXPECT_EQ(banded, one) << bands;
+        // One painter, the strokes laid in slices: ten as the effect lays them, and
+        // slices of every few strokes, some crossing a group and some empty.
+        const SmoothStrokePainter painter(w, h, strokes.data(), strokes.size(), angles.data(), colours.data(),
+                                          templates, 19, bands);
+        // After each slice, the canvas is the first strokes up to the slice's end
+        // painted in one call.
+        auto firstStrokes = [&](size_t count) {
+            std::vector<uint32_t> c = start;
+            PaintSmoothStrokes(c.data(), w, h, strokes.data(), count, angles.data(), colours.data(), templates, 19, 1);
+            return c;
+        };
+        std::vector<uint32_t> tenths = start;
+        for (size_t k = 0; k < 10; ++k) {
+            const size_t to = (k + 1) * strokes.size() / 10;
+            painter.Paint(tenths.data(), k * strokes.size() / 10, to);
+            EXPECT_EQ(tenths, firstStrokes(to)) << bands << " " << to;
+        }
+        std::vector<uint32_t> pieces = start;
+        for (size_t from = 0, k = 0; from < strokes.size(); ++k) {
+            const size_t to = std::min(strokes.size(), from + (k * 7919) % 9000);
+            painter.Paint(pieces.data(), from, to);
+            from = to;
+            if (k % 3 == 0) EXPECT_EQ(pieces, firstStrokes(to)) << bands << " " << to;
+        }
+        EXPECT_EQ(pieces, one) << bands;
     }
 }
 
@@ -228,6 +254,61 @@ TEST(SmoothPainting, SharedMatchingEqualsOnePassAtATime) {
             const QImage shared = Paint306(src, p1, 40);
             EXPECT_TRUE(shared == plain) << src->width() << " " << p1;
         }
+}
+
+// A preview of `src` with the generator seeded by `seed` (the brush sheet's
+// repository is the caller's: the kept costs belong to one sheet).
+QImage Preview306(const SharedPicture& src, int p1, int p2, uint32_t seed) {
+    SetFixedSeed(true, seed);
+    EffectContext& context = ThreadEffectContext();
+    context = EffectContext();
+    context.isPreview = true;
+    QImage dest = MakeSurface(src->width(), src->height());
+    ProcessEffectOnSurface(src, dest, 306, p1, p2, 0, 0, 0, true);
+    SetFixedSeed(false, 0);
+    ThreadEffectContext() = EffectContext();
+    return dest;
+}
+
+// A preview that looks its first round's costs up in those kept by the previews before
+// (same picture and brush size, other seed and rounds, so that other bests are beaten
+// and some kept parts no longer pass them) paints what a preview on its own paints;
+// one after previews at another brush size or of another picture does too. Costs are
+// kept from the second preview of a picture at a size on, so each case previews twice
+// before.
+TEST(SmoothPainting, APreviewWithTheCostsOfTheOneBeforeEqualsOneOnItsOwn) {
+    const RepositoryScope repository;
+    const SharedPicture noisy = Picture(70, 50, [](int x, int y) {
+        uint32_t v = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+        v ^= v >> 13;
+        if ((x - 20) * (x - 20) + (y - 30) * (y - 30) < 40) return 0u;  // a hole
+        const int base = x < 35 ? 60 : 170;
+        return MakePix(255, base + (v & 63), base / 2 + ((v >> 8) & 63), 200 - base / 2 + ((v >> 16) & 31));
+    });
+    // The same pixels in a picture of its own.
+    const SharedPicture noisyCopy = MakeImage(noisy->copy());
+    const SharedPicture stripes = Stripes();
+    struct Before {
+        SharedPicture picture;
+        int p1, p2;
+        uint32_t seed;
+    };
+    for (const SharedPicture& src : {noisy, stripes})
+        for (const int p1 : {35, 100}) {
+            ClearSmoothCostMemo();
+            const QImage alone = Preview306(src, p1, 40, 21);
+            const SharedPicture same = src == noisy ? noisyCopy : src;
+            for (const Before& before : {Before{same, p1, 0, 5}, Before{same, p1, 40, 21}, Before{src, p1 == 35 ? 60 : 35, 40, 5},
+                                         Before{src == noisy ? stripes : noisy, p1, 40, 5}}) {
+                ClearSmoothCostMemo();
+                Preview306(before.picture, before.p1, before.p2, before.seed);
+                Preview306(before.picture, before.p1, before.p2, before.seed + 1);
+                EXPECT_TRUE(Preview306(src, p1, 40, 21) == alone)
+                    << src->width() << " " << p1 << " after " << before.picture->width() << " " << before.p1 << " "
+                    << before.p2 << " " << before.seed;
+            }
+        }
+    ClearSmoothCostMemo();
 }
 
 // A preview that turns stale just after the first pass's matching (when pass 2's
