@@ -471,8 +471,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 16);
         // The colour gate of every pixel the strokes may reach: whether a stamp blends
         // there and how strongly (it depends only on the flat colour and the cover,
-        // which the strokes leave alone). 0: no blend; 255: the stamp's own alpha;
-        // g in 1..64: the alpha times (g - 1) / 64.
+        // which the strokes leave alone). 0: no blend; 64: the stamp's own alpha;
+        // g in 1..63: the alpha times g / 64.
         int minSX = w, maxSX = -1, maxW2 = 0;
         for (int s = 0; s < n; ++s) maxW2 = std::max(maxW2, stW2[s]);
         for (int i = 0; i < k; ++i) {

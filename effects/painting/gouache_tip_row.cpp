@@ -24,7 +24,7 @@ inline void StampCell(int a, int heightInc, uint32_t grain, int g, uint16_t& hei
     if (a == 0) return;
     height = static_cast<uint16_t>(std::min(height + heightInc, 3000));
     if (g == 0) return;
-    if (g != 255) a = ((g - 1) * a) >> 6;
+    a = (g * a) >> 6;
     const uint32_t old = paint;
     auto mix = [a](int gr, int o) {
         const int v = gr * a + o * (255 - a);
@@ -48,7 +48,7 @@ void StampCells(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* 
 // Four cells from c.
 int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
               uint16_t* heights, uint32_t* paint, int count) {
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), c255 = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
     const __m128i cap = _mm_set1_epi16(3000);
     // B, G and R lanes of two pixels; the alpha lanes 0.
     const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
@@ -73,10 +73,7 @@ int StampFour(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* gr
         if (g4 == 0) continue;
         const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a4), zero);
         const __m128i g16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(g4), zero);
-        const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(g16, one), a16), 6);
-        const __m128i full = _mm_cmpeq_epi16(g16, c255);
-        __m128i a = _mm_or_si128(_mm_and_si128(full, a16), _mm_andnot_si128(full, scaled));
-        a = _mm_andnot_si128(_mm_cmpeq_epi16(g16, zero), a);
+        const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(g16, a16), 6);
         const __m128i pair = _mm_unpacklo_epi16(a, a);
         const __m128i aLo = _mm_and_si128(_mm_unpacklo_epi32(pair, pair), colourLanes);
         const __m128i aHi = _mm_and_si128(_mm_unpackhi_epi32(pair, pair), colourLanes);
@@ -107,7 +104,6 @@ __attribute__((target("avx2"))) inline __m256i MixSixteen(__m256i g, __m256i o, 
 // Eight cells a step, for processors with 256-bit integer vectors.
 __attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
                                                 const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count) {
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), c255 = _mm_set1_epi16(255);
     const __m256i zero256 = _mm256_setzero_si256();
     const __m128i cap16 = _mm_set1_epi16(3000);
     // B, G and R lanes of each pixel; the alpha lanes 0.
@@ -125,9 +121,7 @@ __attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8
         if (g8 == 0) continue;
         const __m128i a16 = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(a8));
         const __m128i g16 = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(g8));
-        const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(g16, one), a16), 6);
-        __m128i a = _mm_blendv_epi8(scaled, a16, _mm_cmpeq_epi16(g16, c255));
-        a = _mm_andnot_si128(_mm_cmpeq_epi16(g16, zero), a);
+        const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(g16, a16), 6);
         // One 32-bit lane per pixel holding its alpha twice; unpacked in the order the
         // pixels' bytes unpack (pixels 0, 1 | 4, 5 low, 2, 3 | 6, 7 high).
         const __m256i a32 = _mm256_cvtepu16_epi32(a);
@@ -143,53 +137,82 @@ __attribute__((target("avx2"))) int StampEight(const uint8_t* alpha, const uint8
     }
     return c;
 }
-// MixSixteen's blend over thirty-two channels.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i MixThirtyTwo(__m512i g, __m512i o, __m512i a) {
-    const __m512i v = _mm512_add_epi16(_mm512_sub_epi16(_mm512_slli_epi16(o, 8), o),
-                                       _mm512_mullo_epi16(_mm512_sub_epi16(g, o), a));
-    return _mm512_mulhi_epu16(_mm512_add_epi16(v, _mm512_set1_epi16(1)), _mm512_set1_epi16(257));
+// MixSixteen's blend over thirty-two channels, with w = 256 o + 1 given (the old
+// channel unpacked over a byte of 1): v + 1 = w - o + (g - o) a.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i MixThirtyTwo(__m512i g, __m512i o, __m512i w, __m512i a) {
+    const __m512i v1 = _mm512_add_epi16(_mm512_sub_epi16(w, o), _mm512_mullo_epi16(_mm512_sub_epi16(g, o), a));
+    return _mm512_mulhi_epu16(v1, _mm512_set1_epi16(257));
 }
 
-// Sixteen cells a step, for processors with 512-bit byte and word vectors: the
-// eight-cell form at twice the width (the unpacks and the pack work within each
-// 128-bit quarter alike, so the alpha lanes line up as there).
-__attribute__((target("avx2,avx512f,avx512bw"))) int StampSixteen(const uint8_t* alpha, const uint8_t* heightInc,
-                                                                const uint32_t* grain, const uint8_t* gate,
-                                                                uint16_t* heights, uint32_t* paint, int count) {
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), c255 = _mm256_set1_epi16(255);
-    const __m256i cap16 = _mm256_set1_epi16(3000);
-    const __m512i zero512 = _mm512_setzero_si512();
-    const __m512i colourLanes = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
+// Sixteen cells from alpha etc. (all of them, or those of `mask` only: the others are
+// neither read nor written). The alpha a' = (g a) >> 6 of the sixteen cells is worked
+// out in 16-bit lanes and spread to the colour lanes of the pixels' unpacked halves
+// (the unpacks work within each 128-bit quarter: pixels 4q, 4q + 1 low, 4q + 2, 4q + 3
+// high) by one word permutation each, the alpha lanes 0.
+template <bool Masked>
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) inline void StampSixteenCells(
+    const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate, uint16_t* heights,
+    uint32_t* paint, __mmask16 mask, __m512i spreadLo, __m512i spreadHi) {
+    const __m128i a8 = Masked ? _mm_maskz_loadu_epi8(mask, alpha) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha));
+    if (_mm_testz_si128(a8, a8)) return;
+    const __m128i inc8 =
+        Masked ? _mm_maskz_loadu_epi8(mask, heightInc) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(heightInc));
+    const __m256i h16 = Masked ? _mm256_maskz_loadu_epi16(mask, heights)
+                               : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heights));
+    const __m256i hv = _mm256_min_epi16(_mm256_add_epi16(h16, _mm256_cvtepu8_epi16(inc8)), _mm256_set1_epi16(3000));
+    if (Masked) _mm256_mask_storeu_epi16(heights, mask, hv);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(heights), hv);
+    const __m128i g8 = Masked ? _mm_maskz_loadu_epi8(mask, gate) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(gate));
+    if (_mm_testz_si128(g8, g8)) return;
+    const __m256i a = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(a8), _mm256_cvtepu8_epi16(g8)), 6);
+    const __mmask32 colourLanes = 0x77777777u;
+    const __m512i aLo = _mm512_maskz_permutexvar_epi16(colourLanes, spreadLo, _mm512_castsi256_si512(a));
+    const __m512i aHi = _mm512_maskz_permutexvar_epi16(colourLanes, spreadHi, _mm512_castsi256_si512(a));
+    const __m512i old = Masked ? _mm512_maskz_loadu_epi32(mask, paint) : _mm512_loadu_si512(paint);
+    const __m512i gr = Masked ? _mm512_maskz_loadu_epi32(mask, grain) : _mm512_loadu_si512(grain);
+    const __m512i zero = _mm512_setzero_si512(), ones = _mm512_set1_epi8(1);
+    const __m512i lo = MixThirtyTwo(_mm512_unpacklo_epi8(gr, zero), _mm512_unpacklo_epi8(old, zero),
+                                    _mm512_unpacklo_epi8(ones, old), aLo);
+    const __m512i hi = MixThirtyTwo(_mm512_unpackhi_epi8(gr, zero), _mm512_unpackhi_epi8(old, zero),
+                                    _mm512_unpackhi_epi8(ones, old), aHi);
+    const __m512i out = _mm512_packus_epi16(lo, hi);
+    if (Masked) _mm512_mask_storeu_epi32(paint, mask, out);
+    else _mm512_storeu_si512(paint, out);
+}
+
+// A whole row sixteen cells a step, the last (count mod 16) cells under a mask, for
+// processors with 512-bit byte and word vectors (and their 128/256-bit forms).
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) int StampSixteen(const uint8_t* alpha,
+                                                                          const uint8_t* heightInc,
+                                                                          const uint32_t* grain, const uint8_t* gate,
+                                                                          uint16_t* heights, uint32_t* paint,
+                                                                          int count) {
+    // Word k of the low (high) spread: the alpha of pixel 4q + (k mod 8) / 4 (+ 2) in
+    // quarter q = k / 8.
+    alignas(64) static constexpr uint16_t kLo[32] = {0,  0,  0,  0,  1,  1,  1,  1,  4,  4,  4,  4,  5,  5,  5,  5,
+                                                     8,  8,  8,  8,  9,  9,  9,  9,  12, 12, 12, 12, 13, 13, 13, 13};
+    alignas(64) static constexpr uint16_t kHi[32] = {2,  2,  2,  2,  3,  3,  3,  3,  6,  6,  6,  6,  7,  7,  7,  7,
+                                                     10, 10, 10, 10, 11, 11, 11, 11, 14, 14, 14, 14, 15, 15, 15, 15};
+    const __m512i spreadLo = _mm512_load_si512(kLo), spreadHi = _mm512_load_si512(kHi);
     int c = 0;
-    for (; c + 16 <= count; c += 16) {
-        const __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + c));
-        if (_mm_testz_si128(a8, a8)) continue;
-        __m256i* hp = reinterpret_cast<__m256i*>(heights + c);
-        const __m256i hv = _mm256_add_epi16(
-            _mm256_loadu_si256(hp), _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heightInc + c))));
-        _mm256_storeu_si256(hp, _mm256_min_epi16(hv, cap16));
-        const __m128i g8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gate + c));
-        if (_mm_testz_si128(g8, g8)) continue;
-        const __m256i a16 = _mm256_cvtepu8_epi16(a8);
-        const __m256i g16 = _mm256_cvtepu8_epi16(g8);
-        const __m256i scaled = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(g16, one), a16), 6);
-        __m256i a = _mm256_blendv_epi8(scaled, a16, _mm256_cmpeq_epi16(g16, c255));
-        a = _mm256_andnot_si256(_mm256_cmpeq_epi16(g16, zero), a);
-        const __m512i a32 = _mm512_cvtepu16_epi32(a);
-        const __m512i pair = _mm512_or_si512(a32, _mm512_slli_epi32(a32, 16));
-        const __m512i aLo = _mm512_and_si512(_mm512_unpacklo_epi32(pair, pair), colourLanes);
-        const __m512i aHi = _mm512_and_si512(_mm512_unpackhi_epi32(pair, pair), colourLanes);
-        const __m512i old = _mm512_loadu_si512(paint + c);
-        const __m512i gr = _mm512_loadu_si512(grain + c);
-        const __m512i lo = MixThirtyTwo(_mm512_unpacklo_epi8(gr, zero512), _mm512_unpacklo_epi8(old, zero512), aLo);
-        const __m512i hi = MixThirtyTwo(_mm512_unpackhi_epi8(gr, zero512), _mm512_unpackhi_epi8(old, zero512), aHi);
-        _mm512_storeu_si512(paint + c, _mm512_packus_epi16(lo, hi));
-    }
-    return c;
+    for (; c + 16 <= count; c += 16)
+        StampSixteenCells<false>(alpha + c, heightInc + c, grain + c, gate + c, heights + c, paint + c, 0, spreadLo,
+                                 spreadHi);
+    if (c < count)
+        StampSixteenCells<true>(alpha + c, heightInc + c, grain + c, gate + c, heights + c, paint + c,
+                                static_cast<__mmask16>((1u << (count - c)) - 1), spreadLo, spreadHi);
+    return count;
 }
 #endif
 
-const int kWidestStep = ProcessorHasAvx512Bw() ? 16 : WidestLanesUpToEight();
+#if defined(TM_GOUACHE_WIDE_ROWS)
+// The sixteen-cell form's masked tail takes the 128- and 256-bit forms of the 512-bit
+// instructions as well.
+const int kWidestStep =
+    ProcessorHasAvx512Bw() && __builtin_cpu_supports("avx512vl") ? 16 : WidestLanesUpToEight();
+#else
+const int kWidestStep = WidestLanesUpToEight();
+#endif
 
 } // namespace
 
@@ -213,6 +236,12 @@ void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* hei
 
 void StampGouacheTipRow(const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate,
                         uint16_t* heights, uint32_t* paint, int count) {
+#if defined(TM_GOUACHE_WIDE_ROWS)
+    if (kWidestStep == 16) {
+        StampSixteen(alpha, heightInc, grain, gate, heights, paint, count);
+        return;
+    }
+#endif
     StampGouacheTipRowSteps(kWidestStep, alpha, heightInc, grain, gate, heights, paint, count);
 }
 

@@ -2,13 +2,13 @@
 // One row of a gouache stroke's scaled tip laid over the painting. Per cell c of the
 // row (alpha a = alpha[c]; nothing happens where a is 0):
 //  - heights[c] = min(heights[c] + heightInc[c], 3000) (16-bit heights);
-//  - the colour gate g = gate[c] (0: no colour here; 255: the tip's own alpha;
-//    1..64: a = ((g - 1) x a) >> 6) blends the grain colour over paint[c], each colour
-//    channel ((v >> 8) + 1 + v) >> 8 with v = grain x a + old x (255 - a); the alpha
-//    byte of paint[c] stays.
+//  - under the colour gate g = gate[c] (0 .. 64: 0 no colour here, 64 the tip's own
+//    alpha) the grain colour is blended over paint[c] with alpha a' = (g x a) >> 6,
+//    each colour channel ((v >> 8) + 1 + v) >> 8 with v = grain x a' + old x (255 - a');
+//    the alpha byte of paint[c] stays.
 // The cells of a row are independent of each other, so they are blended several at a
-// time (sixteen where the processor has 512-bit byte and word vectors, eight where
-// it has 256-bit integer vectors, else four); every
+// time (sixteen where the processor has 512-bit byte and word vectors, the row's last
+// cells under a mask; eight where it has 256-bit integer vectors, else four); every
 // result equals the plain loop's. Heights never exceed 3000 before the call, and a
 // cell of alpha 0 has no height increment (the tables are made so).
 #include <cstdint>

@@ -19,8 +19,9 @@ std::vector<uint8_t> PlainGate(const std::vector<uint32_t>& flat, const std::vec
     for (size_t c = 0; c < flat.size(); ++c) {
         const int d = std::abs(PixR(flat[c]) - PixR(colour)) + std::abs(PixG(flat[c]) - PixG(colour)) +
                       std::abs(PixB(flat[c]) - PixB(colour));
+        // Full strength (64) up to 40 apart, falling by one a step to 0 at 104 apart.
         int v = 0;
-        if (cover[c] != 0 && d < 105) v = d > 40 ? 105 - d : 255;
+        if (cover[c] != 0 && d < 104) v = d <= 40 ? 64 : 104 - d;
         gate.push_back(static_cast<uint8_t>(v));
     }
     return gate;

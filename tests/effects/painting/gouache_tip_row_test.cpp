@@ -18,7 +18,7 @@ struct TipRow {
 };
 
 // A row of `n` cells with every kind of cell: alpha 0 (no height), 255 and between;
-// gates 0, 1, 64, 255 and between; heights at and near the cap; paint of any alpha.
+// gates 0, 1, 63, 64 and between; heights at and near the cap; paint of any alpha.
 TipRow RandomRow(int n, uint32_t seed) {
     std::mt19937 gen(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
@@ -29,7 +29,7 @@ TipRow RandomRow(int n, uint32_t seed) {
         row.alpha.push_back(static_cast<uint8_t>(a));
         row.heightInc.push_back(static_cast<uint8_t>(a == 0 ? 0 : pick(0, a / 10)));
         const int gk = pick(0, 5);
-        row.gate.push_back(static_cast<uint8_t>(gk == 0 ? 0 : gk == 1 ? 255 : gk == 2 ? 1 : gk == 3 ? 64 : pick(1, 64)));
+        row.gate.push_back(static_cast<uint8_t>(gk == 0 ? 0 : gk == 1 ? 64 : gk == 2 ? 1 : gk == 3 ? 63 : pick(1, 64)));
         row.grain.push_back(MakePix(0, pick(0, 255), pick(0, 255), pick(0, 255)));
         row.paint.push_back(MakePix(pick(0, 1) ? 255 : pick(0, 255), pick(0, 255), pick(0, 255), pick(0, 255)));
         row.heights.push_back(static_cast<uint16_t>(pick(0, 1) ? pick(2980, 3000) : pick(0, 3000)));
@@ -37,8 +37,9 @@ TipRow RandomRow(int n, uint32_t seed) {
     return row;
 }
 
-void Stamp(TipRow& r, int cells) {
-    const int n = static_cast<int>(r.alpha.size());
+// Stamps the row's first `n` cells (all when n < 0).
+void Stamp(TipRow& r, int cells, int n = -1) {
+    if (n < 0) n = static_cast<int>(r.alpha.size());
     if (cells == 0)
         StampGouacheTipRowPlain(r.alpha.data(), r.heightInc.data(), r.grain.data(), r.gate.data(), r.heights.data(),
                                 r.paint.data(), n);
@@ -57,16 +58,19 @@ TEST(GouacheTipRow, PlainLoopBlendsCellsAsWorkedByHand) {
     };
     const Case cases[] = {
         // alpha 0: nothing at all
-        {0, 0, 255, MakePix(0, 10, 20, 30), MakePix(200, 1, 2, 3), 500, MakePix(200, 1, 2, 3), 500},
+        {0, 0, 64, MakePix(0, 10, 20, 30), MakePix(200, 1, 2, 3), 500, MakePix(200, 1, 2, 3), 500},
         // full alpha, full gate: the grain colour, the alpha byte kept, height capped
-        {255, 20, 255, MakePix(0, 10, 20, 30), MakePix(200, 1, 2, 3), 2990, MakePix(200, 10, 20, 30), 3000},
+        {255, 20, 64, MakePix(0, 10, 20, 30), MakePix(200, 1, 2, 3), 2990, MakePix(200, 10, 20, 30), 3000},
         // gate 0: height only
         {128, 5, 0, MakePix(0, 10, 20, 30), MakePix(255, 1, 2, 3), 7, MakePix(255, 1, 2, 3), 12},
-        // gate 33, alpha 128: a = (32 x 128) >> 6 = 64; 200 over 100: v = 31900, (124 + 1 + 31900) >> 8 = 125;
+        // gate 32, alpha 128: a = (32 x 128) >> 6 = 64; 200 over 100: v = 31900, (124 + 1 + 31900) >> 8 = 125;
         // 0 over 255: v = 48705, (190 + 1 + 48705) >> 8 = 191; 255 over 0: v = 16320, (63 + 1 + 16320) >> 8 = 64
-        {128, 3, 33, MakePix(0, 200, 0, 255), MakePix(255, 100, 255, 0), 0, MakePix(255, 125, 191, 64), 3},
-        // gate 1: a = 0, the colour stays
-        {255, 1, 1, MakePix(0, 200, 0, 255), MakePix(255, 100, 255, 0), 0, MakePix(255, 100, 255, 0), 1},
+        {128, 3, 32, MakePix(0, 200, 0, 255), MakePix(255, 100, 255, 0), 0, MakePix(255, 125, 191, 64), 3},
+        // gate 1, alpha 255: a = 255 >> 6 = 3; 200 over 100: v = 25800, (100 + 1 + 25800) >> 8 = 101;
+        // 0 over 255: v = 64260, (251 + 1 + 64260) >> 8 = 252; 255 over 0: v = 765, (2 + 1 + 765) >> 8 = 3
+        {255, 1, 1, MakePix(0, 200, 0, 255), MakePix(255, 100, 255, 0), 0, MakePix(255, 101, 252, 3), 1},
+        // gate 63, alpha 1: a = 63 >> 6 = 0, the colour stays
+        {1, 0, 63, MakePix(0, 200, 0, 255), MakePix(255, 100, 255, 0), 0, MakePix(255, 100, 255, 0), 0},
     };
     for (const Case& c : cases) {
         uint8_t a = static_cast<uint8_t>(c.a), hi = static_cast<uint8_t>(c.heightInc), g = static_cast<uint8_t>(c.gate);
@@ -79,15 +83,16 @@ TEST(GouacheTipRow, PlainLoopBlendsCellsAsWorkedByHand) {
 }
 
 // Every vector form gives the plain loop's paint and heights, for rows of every length
-// around the step widths (the last cells taken one by one).
+// around the step widths (the last cells taken one by one or under a mask), and leaves
+// the cells after the row alone.
 TEST(GouacheTipRow, EveryStepWidthMatchesThePlainLoop) {
     for (const int cells : {1, 4, 8, 16}) {
         for (int n = 0; n <= 53; ++n) {
             for (uint32_t seed = 1; seed <= 6; ++seed) {
-                TipRow plain = RandomRow(n, seed * 131 + n);
+                TipRow plain = RandomRow(n + 16, seed * 131 + n);
                 TipRow stepped = plain;
-                Stamp(plain, 0);
-                Stamp(stepped, cells);
+                Stamp(plain, 0, n);
+                Stamp(stepped, cells, n);
                 ASSERT_EQ(stepped.paint, plain.paint) << "cells " << cells << " length " << n << " seed " << seed;
                 ASSERT_EQ(stepped.heights, plain.heights) << "cells " << cells << " length " << n << " seed " << seed;
             }
@@ -101,7 +106,7 @@ TEST(GouacheTipRow, EveryStepWidthMatchesThePlainLoop) {
 // plain loop's colour in every step width: the vector forms' rounding over its whole range.
 TEST(GouacheTipRow, EveryBlendOfGrainOverOldUnderEveryAlphaMatchesThePlainLoop) {
     const int n = 256 * 256;
-    std::vector<uint8_t> heightInc(n, 0), gate(n, 255), alpha(n);
+    std::vector<uint8_t> heightInc(n, 0), gate(n, 64), alpha(n);
     std::vector<uint32_t> grain(n), old(n);
     for (int i = 0; i < n; ++i) {
         const int g = i >> 8, o = i & 255;
