@@ -355,16 +355,20 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // heights; the run reads them once all has run (Finish).
     std::optional<BoxOrderedPaintQueue> stamping;
     if (strokeAmp > 0) stamping.emplace(2);
-    // The contour lines depend on the source alone: a preview draws them on a pool
-    // thread beside the passes (whichever comes first takes the drawing).
+    // The contour lines depend on the source and their strength alone: a preview takes
+    // those of the last preview of the same picture at the same strength, or draws them
+    // on a pool thread beside the passes (whichever comes first takes the drawing) and
+    // keeps them for the next.
+    std::shared_ptr<const std::vector<uint8_t>> keptContour =
+        preview && p5c > 0 ? FindGouacheContour(source, p5c) : nullptr;
     std::vector<uint8_t> contour;
-    std::atomic<bool> contourTaken{false};
+    std::atomic<bool> contourTaken{keptContour != nullptr};
     auto drawContour = [&] {
         if (p5c > 0 && !contourTaken.exchange(true)) BuildContourMask(MakeImage(src), w, h, p5c, 20, contour);
     };
     const EffectContext runContext = ThreadEffectContext();
     std::optional<PoolHelpers> contourDrawer;
-    if (preview && p5c > 0)
+    if (preview && p5c > 0 && !keptContour)
         contourDrawer.emplace(1, [&] {
             // The pool thread answers cancellation questions as the run's thread would.
             const AdoptedEffectContext adopted(runContext);
@@ -1130,7 +1134,11 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 CheckCancellation();
                 drawContour();
                 if (contourDrawer) contourDrawer->Join();
-                const std::vector<uint8_t>& ctemp = contour;
+                if (preview && !keptContour && contour.size() >= area) {
+                    keptContour = std::make_shared<const std::vector<uint8_t>>(std::move(contour));
+                    KeepGouacheContour(source, p5c, keptContour);
+                }
+                const std::vector<uint8_t>& ctemp = keptContour ? *keptContour : contour;
                 if (ctemp.size() >= area)
                     GouacheFor(0, h, [&](int y) {
                         for (int x = 0; x < w; ++x) {
