@@ -374,15 +374,25 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const AdoptedEffectContext adopted(runContext);
             drawContour();
         });
-    // A preview push copies the painting: what was queued runs first (only when a copy
-    // is taken).
-    auto pushPainting = [&](int percent) {
-        if (preview)
-            SafeUpdatePreviewPrepared(&dest, percent, [&] {
-                if (stamping) stamping->Finish();
-            });
-        else
+    // A preview push copies the painting once what was queued before has run. During
+    // the passes, when only the stamping queue writes the painting, the push is itself
+    // a job over the whole picture, run by the queue in its turn while the run goes on
+    // (a push that finds the preview stale or cancelled is dropped: the run's own
+    // checks end it); after the last pass the queue has run and the run pushes itself.
+    auto pushPainting = [&](int percent, bool duringPasses) {
+        if (!preview) {
             SafeUpdateProgress(percent);
+        } else if (stamping && duringPasses) {
+            stamping->Add(QRect(0, 0, w, h), [&dest, percent, runContext] {
+                const AdoptedEffectContext adopted(runContext);
+                try {
+                    SafeUpdatePreview(&dest, percent);
+                } catch (...) {
+                }
+            });
+        } else {
+            SafeUpdatePreview(&dest, percent);
+        }
     };
     // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
     // out and their tables made here, the stamping queued.
@@ -834,7 +844,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             if (NowMs() - lastLive > 1800) {
                 const int64_t pct = std::max(100 * taken / std::max<int64_t>(1, seeds),
                                              100 * painted / std::max<int64_t>(1, budget));
-                pushPainting(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
+                pushPainting(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5), true);
                 if (!preview && HasEffectHost()) {
                     if (stamping) stamping->Finish();
                     const SharedPicture temp = MakeImage(dest.copy());
@@ -1161,7 +1171,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 f.write(bytes);
             }
         }
-        pushPainting((90 * p + 90) / passes + 5);
+        pushPainting((90 * p + 90) / passes + 5, p < passes - 1);
     }
 
     MarkPhase(QStringLiteral("lastpass+fill"));
