@@ -953,9 +953,16 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 out.resize(static_cast<size_t>(std::max(0, xb - xa + 1)));
                 int32_t* const list = out.data();
                 int listed = 0;
+                // Which pixels lie inside: those within the shortest spoke (xi0 .. xi1,
+                // none when inner < 0) whatever the angle, the others by the outline.
+                thread_local std::vector<uint8_t> held;
+                held.resize(static_cast<size_t>(std::max(0, xb - xa + 1)));
+                const int xi0 = inner < 0 ? xb + 1 : std::max(xa, x - inner), xi1 = inner < 0 ? xb : std::min(xb, x + inner);
+                if (xi0 > xa) outline.HoldsRow(dy, xa - x, xi0 - 1 - x, held.data());
+                if (xi1 >= xi0) std::fill(held.begin() + (xi0 - xa), held.begin() + (xi1 - xa + 1), uint8_t{1});
+                if (xi1 < xb) outline.HoldsRow(dy, xi1 + 1 - x, xb - x, held.data() + (xi1 + 1 - xa));
                 for (int xx = xa; xx <= xb; ++xx) {
-                    const int dx = xx - x;
-                    if ((dx > inner || dx < -inner) && !outline.Holds(dx, dy)) continue;
+                    if (!held[xx - xa]) continue;
                     const uint32_t s = srow[xx];
                     if (PixA(s) == 0) continue;
                     const size_t i = rowBase + xx;
