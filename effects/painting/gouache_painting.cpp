@@ -590,7 +590,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const int by0 = set.bandFirst[b], by1 = set.bandFirst[b + 1] - 1;
             if (by0 > by1) return;
             uint16_t* const hgtData = hgt.data();
-            const int step = std::max(8, GouacheTipRowWidth());
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
@@ -602,25 +601,27 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     const int sx = stampX[st], sy = stampY[st];
                     const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
                     const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
-                    for (int r = r0; r <= r1; ++r) {
-                        int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
-                        if (from > to) continue;
-                        // Widened to whole steps of the row routine (eight cells or more)
-                        // over the row's cells of alpha 0 (after its last nonzero one,
-                        // then before its first) where the tip and the picture reach:
-                        // they change nothing.
-                        const int len = to - from + 1, want = (len + step - 1) & ~(step - 1);
-                        if (want != len) {
-                            to = std::min(c1, from + want - 1);
-                            from = std::max(c0, to - want + 1);
-                        }
-                        const int ty = sy - hh + r;
-                        const size_t t0 = cellBase + static_cast<size_t>(r) * W2 + from;
-                        const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw) + from;
-                        const uint8_t* gates = set.gate.data() + static_cast<size_t>(ty - y0) * gateW + (sx - hw - gx0) + from;
-                        StampGouacheTipRow(set.cellAlpha.data() + t0, set.cellHeight.data() + t0, set.cellGrain.data() + t0,
-                                           gates, hgtData + tRow, Work + tRow, to - from + 1);
-                    }
+                    if (r0 > r1) continue;
+                    const int ty0 = sy - hh + r0;
+                    GouacheTipStamp tip;
+                    tip.alpha = set.cellAlpha.data();
+                    tip.heightInc = set.cellHeight.data();
+                    tip.grain = set.cellGrain.data();
+                    tip.tipOffset = static_cast<ptrdiff_t>(cellBase) + static_cast<ptrdiff_t>(r0) * W2;
+                    tip.tipStride = W2;
+                    tip.gate = set.gate.data();
+                    tip.gateOffset = static_cast<ptrdiff_t>(ty0 - y0) * gateW + (sx - hw - gx0);
+                    tip.gateStride = gateW;
+                    tip.heights = hgtData;
+                    tip.paint = Work;
+                    tip.pictureOffset = static_cast<ptrdiff_t>(ty0) * w + (sx - hw);
+                    tip.pictureStride = w;
+                    tip.lo = lo + r0;
+                    tip.hi = hi + r0;
+                    tip.rows = r1 - r0 + 1;
+                    tip.c0 = c0;
+                    tip.c1 = c1;
+                    StampGouacheTip(tip);
                 }
             }
         };

@@ -150,7 +150,7 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i MixThirtyTwo(__m512i 
 // (the unpacks work within each 128-bit quarter: pixels 4q, 4q + 1 low, 4q + 2, 4q + 3
 // high) by one word permutation each, the alpha lanes 0.
 template <bool Masked>
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) inline void StampSixteenCells(
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) inline __attribute__((always_inline)) void StampSixteenCells(
     const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate, uint16_t* heights,
     uint32_t* paint, __mmask16 mask, __m512i spreadLo, __m512i spreadHi) {
     const __m128i a8 = Masked ? _mm_maskz_loadu_epi8(mask, alpha) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha));
@@ -180,20 +180,17 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) inline void StampSixte
     else _mm512_storeu_si512(paint, out);
 }
 
-// A whole row sixteen cells a step, the last (count mod 16) cells under a mask, for
-// processors with 512-bit byte and word vectors (and their 128/256-bit forms).
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) int StampSixteen(const uint8_t* alpha,
-                                                                          const uint8_t* heightInc,
-                                                                          const uint32_t* grain, const uint8_t* gate,
-                                                                          uint16_t* heights, uint32_t* paint,
-                                                                          int count) {
-    // Word k of the low (high) spread: the alpha of pixel 4q + (k mod 8) / 4 (+ 2) in
-    // quarter q = k / 8.
-    alignas(64) static constexpr uint16_t kLo[32] = {0,  0,  0,  0,  1,  1,  1,  1,  4,  4,  4,  4,  5,  5,  5,  5,
-                                                     8,  8,  8,  8,  9,  9,  9,  9,  12, 12, 12, 12, 13, 13, 13, 13};
-    alignas(64) static constexpr uint16_t kHi[32] = {2,  2,  2,  2,  3,  3,  3,  3,  6,  6,  6,  6,  7,  7,  7,  7,
-                                                     10, 10, 10, 10, 11, 11, 11, 11, 14, 14, 14, 14, 15, 15, 15, 15};
-    const __m512i spreadLo = _mm512_load_si512(kLo), spreadHi = _mm512_load_si512(kHi);
+// Word k of the low (high) spread: the alpha of pixel 4q + (k mod 8) / 4 (+ 2) in
+// quarter q = k / 8.
+alignas(64) constexpr uint16_t kSpreadLo[32] = {0, 0, 0, 0, 1, 1, 1, 1, 4,  4,  4,  4,  5,  5,  5,  5,
+                                                8, 8, 8, 8, 9, 9, 9, 9, 12, 12, 12, 12, 13, 13, 13, 13};
+alignas(64) constexpr uint16_t kSpreadHi[32] = {2,  2,  2,  2,  3,  3,  3,  3,  6,  6,  6,  6,  7,  7,  7,  7,
+                                                10, 10, 10, 10, 11, 11, 11, 11, 14, 14, 14, 14, 15, 15, 15, 15};
+
+// A whole row sixteen cells a step, the last (count mod 16) cells under a mask.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) inline __attribute__((always_inline)) void StampSixteenRow(
+    const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain, const uint8_t* gate, uint16_t* heights,
+    uint32_t* paint, int count, __m512i spreadLo, __m512i spreadHi) {
     int c = 0;
     for (; c + 16 <= count; c += 16)
         StampSixteenCells<false>(alpha + c, heightInc + c, grain + c, gate + c, heights + c, paint + c, 0, spreadLo,
@@ -201,7 +198,33 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) int StampSixteen(const
     if (c < count)
         StampSixteenCells<true>(alpha + c, heightInc + c, grain + c, gate + c, heights + c, paint + c,
                                 static_cast<__mmask16>((1u << (count - c)) - 1), spreadLo, spreadHi);
+}
+
+// A whole row sixteen cells a step, the last (count mod 16) cells under a mask, for
+// processors with 512-bit byte and word vectors (and their 128/256-bit forms).
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) int StampSixteen(const uint8_t* alpha,
+                                                                          const uint8_t* heightInc,
+                                                                          const uint32_t* grain, const uint8_t* gate,
+                                                                          uint16_t* heights, uint32_t* paint,
+                                                                          int count) {
+    const __m512i spreadLo = _mm512_load_si512(kSpreadLo), spreadHi = _mm512_load_si512(kSpreadHi);
+    StampSixteenRow(alpha, heightInc, grain, gate, heights, paint, count, spreadLo, spreadHi);
     return count;
+}
+
+// Every row of a stamp, the sixteen-cell form inlined (no widening: the last cells of
+// a row go under a mask).
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void TipSixteen(const GouacheTipStamp& t) {
+    const __m512i spreadLo = _mm512_load_si512(kSpreadLo), spreadHi = _mm512_load_si512(kSpreadHi);
+    for (int r = 0; r < t.rows; ++r) {
+        const int from = std::max(t.c0, t.lo[r]), to = std::min(t.c1, t.hi[r]);
+        if (from > to) continue;
+        const ptrdiff_t tc = t.tipOffset + static_cast<ptrdiff_t>(r) * t.tipStride + from;
+        const ptrdiff_t gc = t.gateOffset + static_cast<ptrdiff_t>(r) * t.gateStride + from;
+        const ptrdiff_t pc = t.pictureOffset + static_cast<ptrdiff_t>(r) * t.pictureStride + from;
+        StampSixteenRow(t.alpha + tc, t.heightInc + tc, t.grain + tc, t.gate + gc, t.heights + pc, t.paint + pc,
+                        to - from + 1, spreadLo, spreadHi);
+    }
 }
 #endif
 
@@ -249,6 +272,35 @@ void StampGouacheTipRowPlain(const uint8_t* alpha, const uint8_t* heightInc, con
                              const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count) {
     StampCells(alpha, heightInc, grain, gate, heights, paint, 0, count);
 }
+
+void StampGouacheTipSteps(int cells, const GouacheTipStamp& t) {
+    cells = std::min(cells, kWidestStep);
+#if defined(TM_GOUACHE_WIDE_ROWS)
+    if (cells >= 16) {
+        TipSixteen(t);
+        return;
+    }
+#endif
+    // Each row widened to whole steps of eight cells over its cells of alpha 0 (after
+    // its last nonzero one, then before its first) where the tip and the picture reach.
+    const int step = 8;
+    for (int r = 0; r < t.rows; ++r) {
+        int from = std::max(t.c0, t.lo[r]), to = std::min(t.c1, t.hi[r]);
+        if (from > to) continue;
+        const int len = to - from + 1, want = (len + step - 1) & ~(step - 1);
+        if (want != len) {
+            to = std::min(t.c1, from + want - 1);
+            from = std::max(t.c0, to - want + 1);
+        }
+        const ptrdiff_t tc = t.tipOffset + static_cast<ptrdiff_t>(r) * t.tipStride + from;
+        const ptrdiff_t gc = t.gateOffset + static_cast<ptrdiff_t>(r) * t.gateStride + from;
+        const ptrdiff_t pc = t.pictureOffset + static_cast<ptrdiff_t>(r) * t.pictureStride + from;
+        StampGouacheTipRowSteps(cells, t.alpha + tc, t.heightInc + tc, t.grain + tc, t.gate + gc, t.heights + pc,
+                                t.paint + pc, to - from + 1);
+    }
+}
+
+void StampGouacheTip(const GouacheTipStamp& tip) { StampGouacheTipSteps(kWidestStep, tip); }
 
 int GouacheTipRowWidth() { return kWidestStep; }
 

@@ -11,6 +11,7 @@
 // cells under a mask; eight where it has 256-bit integer vectors, else four); every
 // result equals the plain loop's. Heights never exceed 3000 before the call, and a
 // cell of alpha 0 has no height increment (the tables are made so).
+#include <cstddef>
 #include <cstdint>
 
 namespace tq {
@@ -27,6 +28,38 @@ void StampGouacheTipRowPlain(const uint8_t* alpha, const uint8_t* heightInc, con
 // the next narrower): for the tests that hold each form against the plain loop.
 void StampGouacheTipRowSteps(int cells, const uint8_t* alpha, const uint8_t* heightInc, const uint32_t* grain,
                              const uint8_t* gate, uint16_t* heights, uint32_t* paint, int count);
+
+// One stamp of a scaled tip: its rows 0 .. rows - 1 (row r of the tables at
+// tipOffset + r x tipStride, its gate at gateOffset + r x gateStride, the picture under
+// it at pictureOffset + r x pictureStride, each offset that of the row's column 0), each
+// laid over its cells max(c0, lo[r]) .. min(c1, hi[r]) as StampGouacheTipRow does (a row
+// where that is empty is left). lo[r] and hi[r] are the row's first and last cell of
+// nonzero alpha; c0 .. c1 the columns inside the tip and the picture. A row's cells may
+// be widened over cells of alpha 0 inside c0 .. c1: they change nothing.
+struct GouacheTipStamp {
+    const uint8_t* alpha = nullptr;
+    const uint8_t* heightInc = nullptr;
+    const uint32_t* grain = nullptr;
+    ptrdiff_t tipOffset = 0;
+    int tipStride = 0;
+    const uint8_t* gate = nullptr;
+    ptrdiff_t gateOffset = 0;
+    int gateStride = 0;
+    uint16_t* heights = nullptr;
+    uint32_t* paint = nullptr;
+    ptrdiff_t pictureOffset = 0;
+    int pictureStride = 0;
+    const int* lo = nullptr;
+    const int* hi = nullptr;
+    int rows = 0;
+    int c0 = 0, c1 = -1;
+};
+
+// Every row of the stamp in one call (the sixteen-cell form inlined in the loop over
+// the rows where the processor has it).
+void StampGouacheTip(const GouacheTipStamp& tip);
+// The same with the row form of `cells` (1, 4, 8 or 16; as StampGouacheTipRowSteps).
+void StampGouacheTipSteps(int cells, const GouacheTipStamp& tip);
 
 // The widest step this processor takes: 16, 8, 4 or 1 cells.
 int GouacheTipRowWidth();

@@ -143,5 +143,88 @@ TEST(GouacheTipRow, RepeatedStampsOverTheSameCellsMatchThePlainLoop) {
     }
 }
 
+// A whole tip laid in one call gives what the plain loop gives row by row over each
+// row's cells max(c0, lo) .. min(c1, hi), for every row form, with the tip cut by the
+// picture's edges on every side and rows of no nonzero cell.
+TEST(GouacheTip, EveryFormOfAWholeTipMatchesThePlainLoopOverItsRows) {
+    const int w = 61, h = 23;
+    for (const int W2 : {1, 7, 24, 45}) {
+        for (const int H2 : {1, 5, 12}) {
+            // The tip's tables: random rows, alpha 0 outside a random span of each row.
+            std::vector<uint8_t> alpha, heightInc;
+            std::vector<uint32_t> grain;
+            std::vector<int> lo(H2), hi(H2);
+            std::mt19937 gen(static_cast<uint32_t>(W2 * 100 + H2));
+            for (int r = 0; r < H2; ++r) {
+                TipRow row = RandomRow(W2, static_cast<uint32_t>(W2 * 1000 + H2 * 10 + r));
+                const int a = std::uniform_int_distribution<int>(0, W2 - 1)(gen);
+                const int b = std::uniform_int_distribution<int>(0, W2 - 1)(gen);
+                const int keep0 = r % 4 == 3 ? W2 : std::min(a, b), keep1 = std::max(a, b);
+                lo[r] = W2;
+                hi[r] = -1;
+                for (int c = 0; c < W2; ++c) {
+                    if (c < keep0 || c > keep1) row.alpha[c] = row.heightInc[c] = 0;
+                    if (row.alpha[c] != 0) {
+                        lo[r] = std::min(lo[r], c);
+                        hi[r] = c;
+                    }
+                }
+                alpha.insert(alpha.end(), row.alpha.begin(), row.alpha.end());
+                heightInc.insert(heightInc.end(), row.heightInc.begin(), row.heightInc.end());
+                grain.insert(grain.end(), row.grain.begin(), row.grain.end());
+            }
+            const TipRow picture = RandomRow(w * h, static_cast<uint32_t>(W2 + H2));
+            const int hw = W2 / 2, hh = H2 / 2;
+            for (const int sx : {0, 3, hw, 30, w - 1 - hw, w - 2, w - 1}) {
+                for (const int sy : {0, hh, 11, h - 1}) {
+                    const int r0 = std::max(0, hh - sy), r1 = std::min(H2 - 1, h - 1 - sy + hh);
+                    const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
+                    if (r0 > r1) continue;
+                    TipRow plain = picture;
+                    for (int r = r0; r <= r1; ++r) {
+                        const int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
+                        if (from > to) continue;
+                        const size_t t = static_cast<size_t>(r) * W2 + from;
+                        const size_t p = static_cast<size_t>(sy - hh + r) * w + (sx - hw) + from;
+                        StampGouacheTipRowPlain(alpha.data() + t, heightInc.data() + t, grain.data() + t,
+                                                plain.gate.data() + p, plain.heights.data() + p, plain.paint.data() + p,
+                                                to - from + 1);
+                    }
+                    for (const int cells : {0, 1, 4, 8, 16}) {
+                        TipRow stamped = picture;
+                        GouacheTipStamp tip;
+                        tip.alpha = alpha.data();
+                        tip.heightInc = heightInc.data();
+                        tip.grain = grain.data();
+                        tip.tipOffset = static_cast<ptrdiff_t>(r0) * W2;
+                        tip.tipStride = W2;
+                        // The gate is the picture's own plane here.
+                        tip.gate = stamped.gate.data();
+                        tip.gateOffset = static_cast<ptrdiff_t>(sy - hh + r0) * w + (sx - hw);
+                        tip.gateStride = w;
+                        tip.heights = stamped.heights.data();
+                        tip.paint = stamped.paint.data();
+                        tip.pictureOffset = tip.gateOffset;
+                        tip.pictureStride = w;
+                        tip.lo = lo.data() + r0;
+                        tip.hi = hi.data() + r0;
+                        tip.rows = r1 - r0 + 1;
+                        tip.c0 = c0;
+                        tip.c1 = c1;
+                        if (cells == 0)
+                            StampGouacheTip(tip);
+                        else
+                            StampGouacheTipSteps(cells, tip);
+                        ASSERT_EQ(stamped.paint, plain.paint)
+                            << "cells " << cells << " tip " << W2 << "x" << H2 << " at " << sx << "," << sy;
+                        ASSERT_EQ(stamped.heights, plain.heights)
+                            << "cells " << cells << " tip " << W2 << "x" << H2 << " at " << sx << "," << sy;
+                    }
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tq
