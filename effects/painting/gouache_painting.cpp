@@ -535,17 +535,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             DrawGouacheGrainSteps(set.stGrainSeed[s], grainJit, grainSteps.data(), brArea);
             heightTip.resize(brArea);
             grainTip.resize(brArea);
-            {
-                const int hs = stHs[s], bR = stBaseR[s], bG = stBaseG[s], bB = stBaseB[s];
-                const int8_t* const steps = grainSteps.data();
-                for (int i = 0; i < brArea; ++i) {
-                    const int v = brAlpha[i] * hs;
-                    heightTip[i] = static_cast<uint8_t>(v / 2550);
-                    alphaTip[i] = static_cast<uint8_t>((v + 127) / 255);
-                    const int g = steps[i];
-                    grainTip[i] = MakePix(0, ClampByte(bR + g), ClampByte(bG + g), ClampByte(bB + g));
-                }
-            }
+            MakeGouacheTipTables(brAlpha.data(), grainSteps.data(), brArea, stHs[s], stBaseR[s], stBaseG[s], stBaseB[s],
+                                 alphaTip.data(), heightTip.data(), grainTip.data());
             const uint8_t *alphaIn = alphaTip.data(), *heightIn = heightTip.data();
             const uint32_t* grainIn = grainTip.data();
             uint8_t* const alphaOut = set.cellAlpha.data() + set.cellStart[s];

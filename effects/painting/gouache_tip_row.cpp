@@ -2,6 +2,7 @@
 
 #include "gfx/image.h"
 #include "gfx/processor_features.h"
+#include "gfx/rounding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -301,6 +302,71 @@ void StampGouacheTipSteps(int cells, const GouacheTipStamp& t) {
 }
 
 void StampGouacheTip(const GouacheTipStamp& tip) { StampGouacheTipSteps(kWidestStep, tip); }
+
+void MakeGouacheTipTablesPlain(const uint8_t* alpha, const int8_t* steps, int count, int heightStep, int baseR,
+                               int baseG, int baseB, uint8_t* opacity, uint8_t* height, uint32_t* grain) {
+    for (int i = 0; i < count; ++i) {
+        const int v = alpha[i] * heightStep;
+        height[i] = static_cast<uint8_t>(v / 2550);
+        opacity[i] = static_cast<uint8_t>((v + 127) / 255);
+        const int g = steps[i];
+        grain[i] = MakePix(0, ClampByte(baseR + g), ClampByte(baseG + g), ClampByte(baseB + g));
+    }
+}
+
+#if defined(TM_GOUACHE_WIDE_ROWS)
+namespace {
+
+// base + g held to 0 .. 255 in 32-bit lanes.
+__attribute__((target("avx512f"))) inline __m512i ClampedChannel(__m512i base, __m512i g, __m512i zero, __m512i top) {
+    return _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(base, g), zero), top);
+}
+
+// Thirty-two cells a step: v (at most 255 x 150 = 38250) in 16-bit lanes, the divisions
+// as high products (v div 2550 = (v x 52635) >> 27 and (v + 127) div 255 =
+// ((v + 127) x 32897) >> 23, both checked over 0 .. 38250); the grain sixteen pixels at
+// a time in 32-bit lanes. The last cells go under a mask.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void TablesThirtyTwo(
+    const uint8_t* alpha, const int8_t* steps, int count, int heightStep, int baseR, int baseG, int baseB,
+    uint8_t* opacity, uint8_t* height, uint32_t* grain) {
+    const __m512i hs = _mm512_set1_epi16(static_cast<short>(heightStep));
+    const __m512i k2550 = _mm512_set1_epi16(static_cast<short>(52635)), k255 = _mm512_set1_epi16(static_cast<short>(32897));
+    const __m512i k127 = _mm512_set1_epi16(127);
+    const __m512i bR = _mm512_set1_epi32(baseR), bG = _mm512_set1_epi32(baseG), bB = _mm512_set1_epi32(baseB);
+    const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi32(255);
+    for (int i = 0; i < count; i += 32) {
+        const int left = std::min(32, count - i);
+        const __mmask32 m32 = left == 32 ? ~0u : (1u << left) - 1;
+        const __m512i v = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m32, alpha + i)), hs);
+        const __m512i h = _mm512_srli_epi16(_mm512_mulhi_epu16(v, k2550), 11);
+        const __m512i o = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(v, k127), k255), 7);
+        _mm256_mask_storeu_epi8(height + i, m32, _mm512_cvtepi16_epi8(h));
+        _mm256_mask_storeu_epi8(opacity + i, m32, _mm512_cvtepi16_epi8(o));
+        for (int half = 0; half < 2 && half * 16 < left; ++half) {
+            const int from = i + 16 * half, n = std::min(16, count - from);
+            const __mmask16 m16 = n == 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
+            const __m512i g = _mm512_cvtepi8_epi32(_mm_maskz_loadu_epi8(m16, steps + from));
+            const __m512i pix = _mm512_or_si512(
+                _mm512_or_si512(ClampedChannel(bB, g, zero, top), _mm512_slli_epi32(ClampedChannel(bG, g, zero, top), 8)),
+                _mm512_slli_epi32(ClampedChannel(bR, g, zero, top), 16));
+            _mm512_mask_storeu_epi32(grain + from, m16, pix);
+        }
+    }
+}
+
+} // namespace
+#endif
+
+void MakeGouacheTipTables(const uint8_t* alpha, const int8_t* steps, int count, int heightStep, int baseR, int baseG,
+                          int baseB, uint8_t* opacity, uint8_t* height, uint32_t* grain) {
+#if defined(TM_GOUACHE_WIDE_ROWS)
+    if (kWidestStep == 16) {
+        TablesThirtyTwo(alpha, steps, count, heightStep, baseR, baseG, baseB, opacity, height, grain);
+        return;
+    }
+#endif
+    MakeGouacheTipTablesPlain(alpha, steps, count, heightStep, baseR, baseG, baseB, opacity, height, grain);
+}
 
 int GouacheTipRowWidth() { return kWidestStep; }
 

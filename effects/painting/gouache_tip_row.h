@@ -61,6 +61,17 @@ void StampGouacheTip(const GouacheTipStamp& tip);
 // The same with the row form of `cells` (1, 4, 8 or 16; as StampGouacheTipRowSteps).
 void StampGouacheTipSteps(int cells, const GouacheTipStamp& tip);
 
+// A stroke's tables at the tip's own size, per cell i of `count`: with
+// v = alpha[i] x heightStep (heightStep 0 .. 150), opacity[i] = (v + 127) div 255,
+// height[i] = v div 2550, and grain[i] the base colour plus steps[i] in each channel,
+// each held to 0 .. 255, with alpha byte 0. Thirty-two cells a step where the
+// processor has 512-bit byte and word vectors.
+void MakeGouacheTipTables(const uint8_t* alpha, const int8_t* steps, int count, int heightStep, int baseR,
+                          int baseG, int baseB, uint8_t* opacity, uint8_t* height, uint32_t* grain);
+// The same one cell after the other: the reference the vector form is held against.
+void MakeGouacheTipTablesPlain(const uint8_t* alpha, const int8_t* steps, int count, int heightStep, int baseR,
+                               int baseG, int baseB, uint8_t* opacity, uint8_t* height, uint32_t* grain);
+
 // The widest step this processor takes: 16, 8, 4 or 1 cells.
 int GouacheTipRowWidth();
 

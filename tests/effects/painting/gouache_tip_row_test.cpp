@@ -226,5 +226,62 @@ TEST(GouacheTip, EveryFormOfAWholeTipMatchesThePlainLoopOverItsRows) {
     }
 }
 
+// A stroke's tip tables: by hand for a few cells, then the vector form against the
+// plain loop for every alpha under every height step, over rows of every length
+// around the steps and grain steps that push each channel past both ends.
+TEST(GouacheTipTables, AsWorkedByHandAndEveryFormMatchesThePlainLoop) {
+    {
+        // alpha 200, step 150: v = 30000, height 30000 div 2550 = 11, opacity 30127 div 255 = 118;
+        // base (250, 3, 128) plus 10 and minus 9: (255, 13, 138) and (241, 0, 119).
+        const uint8_t alpha[2] = {200, 1};
+        const int8_t steps[2] = {10, -9};
+        uint8_t opacity[2], height[2];
+        uint32_t grain[2];
+        MakeGouacheTipTablesPlain(alpha, steps, 2, 150, 250, 3, 128, opacity, height, grain);
+        EXPECT_EQ(opacity[0], 118);
+        EXPECT_EQ(height[0], 11);
+        EXPECT_EQ(grain[0], MakePix(0, 255, 13, 138));
+        // alpha 1: v = 150, opacity 277 div 255 = 1, height 0.
+        EXPECT_EQ(opacity[1], 1);
+        EXPECT_EQ(height[1], 0);
+        EXPECT_EQ(grain[1], MakePix(0, 241, 0, 119));
+    }
+    std::mt19937 gen(3081);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    std::vector<uint8_t> alpha(256);
+    std::vector<int8_t> steps(256);
+    for (int a = 0; a < 256; ++a) {
+        alpha[a] = static_cast<uint8_t>(a);
+        steps[a] = static_cast<int8_t>(pick(-128, 127));
+    }
+    for (int hs = 0; hs <= 150; ++hs) {
+        const int bR = pick(0, 255), bG = pick(0, 255), bB = pick(0, 255);
+        std::vector<uint8_t> o1(256), h1(256), o2(256, 7), h2(256, 7);
+        std::vector<uint32_t> g1(256), g2(256, 7);
+        MakeGouacheTipTablesPlain(alpha.data(), steps.data(), 256, hs, bR, bG, bB, o1.data(), h1.data(), g1.data());
+        MakeGouacheTipTables(alpha.data(), steps.data(), 256, hs, bR, bG, bB, o2.data(), h2.data(), g2.data());
+        ASSERT_EQ(o2, o1) << "step " << hs;
+        ASSERT_EQ(h2, h1) << "step " << hs;
+        ASSERT_EQ(g2, g1) << "step " << hs;
+    }
+    for (int n = 0; n <= 70; ++n) {
+        const int hs = pick(0, 150), bR = pick(0, 255), bG = pick(0, 255), bB = pick(0, 255);
+        std::vector<uint8_t> a(n);
+        std::vector<int8_t> st(n);
+        for (int i = 0; i < n; ++i) {
+            a[i] = static_cast<uint8_t>(pick(0, 255));
+            st[i] = static_cast<int8_t>(pick(-128, 127));
+        }
+        // The cells after the row stay as they were.
+        std::vector<uint8_t> o1(n + 40, 9), h1(n + 40, 9), o2 = o1, h2 = h1;
+        std::vector<uint32_t> g1(n + 40, 9), g2 = g1;
+        MakeGouacheTipTablesPlain(a.data(), st.data(), n, hs, bR, bG, bB, o1.data(), h1.data(), g1.data());
+        MakeGouacheTipTables(a.data(), st.data(), n, hs, bR, bG, bB, o2.data(), h2.data(), g2.data());
+        ASSERT_EQ(o2, o1) << "length " << n;
+        ASSERT_EQ(h2, h1) << "length " << n;
+        ASSERT_EQ(g2, g1) << "length " << n;
+    }
+}
+
 } // namespace
 } // namespace tq
