@@ -14,6 +14,7 @@
 #include "effects/painting/gouache_gate_row.h"
 #include "effects/painting/gouache_grain_draws.h"
 #include "effects/painting/gouache_outline.h"
+#include "effects/painting/gouache_relief.h"
 #include "effects/painting/gouache_tip_row.h"
 #include "effects/painting/box_ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
@@ -1118,14 +1119,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 // Smooth the heights, then light the slopes.
                 std::vector<uint16_t> hgtT(area);
                 GouacheFor(0, h, [&](int y) {
-                    for (int x = 0; x < w; ++x) {
-                        int64_t s = 0;
-                        for (int dy = -1; dy <= 1; ++dy) {
-                            const size_t ry = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
-                            for (int dx = -1; dx <= 1; ++dx) s += hgt[ry + std::clamp(x + dx, 0, w - 1)];
-                        }
-                        hgtT[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(s / 9);
-                    }
+                    SmoothGouacheHeightRow(hgt.data(), w, h, y, hgtT.data() + static_cast<size_t>(y) * w);
                 });
                 hgt.swap(hgtT);
                 hgtT = {};
