@@ -23,6 +23,7 @@
 #include "engine/effect_host.h"
 #include "engine/headless_mode.h"
 #include "engine/kept_pictures.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/random.h"
@@ -307,8 +308,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     baseImage.reset();
     RowWriter workRows(dest);
     uint32_t* Work = workRows(0);
-    std::vector<uint32_t> Flat(Work, Work + area);
-    std::vector<uint8_t> cov(area, 0);
+    // The run's planes come from the large-block allocator: a live preview's next run
+    // takes the same blocks again instead of fresh memory the system must clear.
+    std::vector<uint32_t, LargeAllocator<uint32_t>> Flat(Work, Work + area);
+    std::vector<uint8_t, LargeAllocator<uint8_t>> cov(area, 0);
     if (!doClear)
         for (size_t i = 0; i < area; ++i)
             if (PixA(S(i)) != 0) cov[i] = 1;
@@ -316,7 +319,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // Impasto strokes: tip, tables and the direction field.
     std::vector<uint8_t> brAlpha;
     int brW = 0, brH = 0, brArea = 0;
-    std::vector<uint16_t> hgt;  // at most 3000 (stamps cap it, smoothing and gap fill average it)
+    std::vector<uint16_t, LargeAllocator<uint16_t>> hgt;  // at most 3000 (stamps cap it, smoothing and gap fill average it)
     // Stroke sets in turn: one is made while the others' stamping may still run.
     GouacheStrokeSet strokeSets[4];
     int nextSet = 0;
@@ -346,7 +349,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     MarkPhase(QStringLiteral("setup"));
 
     const QString dumpDir = DebugLogEnabled() ? WcTestDumpDir() : QString();
-    std::vector<int32_t> blobPix(area);
+    std::vector<int32_t, LargeAllocator<int32_t>> blobPix(area);
     std::vector<int> spokeR(64);
     std::vector<double> cosT, sinT;
 
@@ -1117,7 +1120,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             if (strokeAmp > 0) {
                 // Smooth the heights, then light the slopes.
-                std::vector<uint16_t> hgtT(area);
+                std::vector<uint16_t, LargeAllocator<uint16_t>> hgtT(area);
                 GouacheFor(0, h, [&](int y) {
                     SmoothGouacheHeightRow(hgt.data(), w, h, y, hgtT.data() + static_cast<size_t>(y) * w);
                 });
