@@ -1127,13 +1127,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 hgt.swap(hgtT);
                 hgtT = {};
                 GouacheFor(1, h - 1, [&](int y) {
-                    for (int x = 1; x <= w - 2; ++x) {
-                        const int d = hgt[static_cast<size_t>(y + 1) * w + x + 1] - hgt[static_cast<size_t>(y - 1) * w + x - 1];
-                        if (d == 0) continue;
-                        const int s = std::clamp((strokeAmp + 40) * d / 768, -52, 52);
-                        uint32_t& px = Work[static_cast<size_t>(y) * w + x];
-                        px = MakePix(PixA(px), ClampByte(PixR(px) + s), ClampByte(PixG(px) + s), ClampByte(PixB(px) + s));
-                    }
+                    LightGouacheSlopeRow(hgt.data() + static_cast<size_t>(y - 1) * w, hgt.data() + static_cast<size_t>(y + 1) * w,
+                                         w, strokeAmp + 40, Work + static_cast<size_t>(y) * w);
                 });
             }
             if (p5c > 0) {

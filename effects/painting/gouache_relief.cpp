@@ -25,4 +25,17 @@ void SmoothGouacheHeightRow(const uint16_t* heights, int w, int h, int y, uint16
     out[w - 1] = static_cast<uint16_t>((col[w - 2] + 2 * col[w - 1]) / 9);
 }
 
+void LightGouacheSlopeRow(const uint16_t* above, const uint16_t* below, int w, int strength, uint32_t* paint) {
+    // No branch per pixel (a flat slope adds 0), so the compiler's vectors take the loop.
+    for (int x = 1; x < w - 1; ++x) {
+        const int d = below[x + 1] - above[x - 1];
+        const int s = std::clamp(strength * d / 768, -52, 52);
+        const uint32_t px = paint[x];
+        const uint32_t b = static_cast<uint32_t>(std::clamp(static_cast<int>(px & 0xFF) + s, 0, 255));
+        const uint32_t g = static_cast<uint32_t>(std::clamp(static_cast<int>((px >> 8) & 0xFF) + s, 0, 255));
+        const uint32_t r = static_cast<uint32_t>(std::clamp(static_cast<int>((px >> 16) & 0xFF) + s, 0, 255));
+        paint[x] = (px & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    }
+}
+
 } // namespace tq
