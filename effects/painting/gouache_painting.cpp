@@ -526,9 +526,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                               &stBaseG = set.stBaseG, &stBaseB = set.stBaseB;
             const int W2 = stW2[s], H2 = stH2[s];
             if (W2 <= 0 || H2 <= 0) return;
-            thread_local std::vector<int> colMap;
-            colMap.resize(W2);
-            for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
             // The stroke's tables at the tip's own size: opacity (v + 127) div 255 and
             // height v div 2550 with v = tip alpha x height step, grain = base + step.
             thread_local std::vector<uint8_t> alphaTip, heightTip;
@@ -541,31 +538,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             grainTip.resize(brArea);
             MakeGouacheTipTables(brAlpha.data(), grainSteps.data(), brArea, stHs[s], stBaseR[s], stBaseG[s], stBaseB[s],
                                  alphaTip.data(), heightTip.data(), grainTip.data());
-            const uint8_t *alphaIn = alphaTip.data(), *heightIn = heightTip.data();
-            const uint32_t* grainIn = grainTip.data();
-            uint8_t* const alphaOut = set.cellAlpha.data() + set.cellStart[s];
-            uint8_t* const heightOut = set.cellHeight.data() + set.cellStart[s];
-            uint32_t* const grainOut = set.cellGrain.data() + set.cellStart[s];
-            int* const lo = set.rowLo.data() + set.rowStart[s];
-            int* const hi = set.rowHi.data() + set.rowStart[s];
-            const int* const cols = colMap.data();
-            for (int r = 0; r < H2; ++r) {
-                const size_t rowOff = static_cast<size_t>((r * brH) / H2 * brW), t0 = static_cast<size_t>(r) * W2;
-                int first = W2, last = -1;
-                for (int c = 0; c < W2; ++c) {
-                    const size_t i = rowOff + cols[c];
-                    const uint8_t a = alphaIn[i];
-                    alphaOut[t0 + c] = a;
-                    heightOut[t0 + c] = heightIn[i];
-                    grainOut[t0 + c] = grainIn[i];
-                    if (a != 0) {
-                        first = std::min(first, c);
-                        last = c;
-                    }
-                }
-                lo[r] = first;
-                hi[r] = last;
-            }
+            ScaleGouacheTipTables(alphaTip.data(), heightTip.data(), grainTip.data(), brW, brH, W2, H2,
+                                  set.cellAlpha.data() + set.cellStart[s], set.cellHeight.data() + set.cellStart[s],
+                                  set.cellGrain.data() + set.cellStart[s], set.rowLo.data() + set.rowStart[s],
+                                  set.rowHi.data() + set.rowStart[s]);
         };
         // The gate now: later blobs change the flat colours and the cover.
         set.gate.resize(static_cast<size_t>(y1 - y0 + 1) * gateW);

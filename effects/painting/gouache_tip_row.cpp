@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 // GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
@@ -370,6 +371,45 @@ void MakeGouacheTipTables(const uint8_t* alpha, const int8_t* steps, int count, 
     }
 #endif
     MakeGouacheTipTablesPlain(alpha, steps, count, heightStep, baseR, baseG, baseB, opacity, height, grain);
+}
+
+void ScaleGouacheTipTables(const uint8_t* opacity, const uint8_t* height, const uint32_t* grain, int brW, int brH,
+                           int W2, int H2, uint8_t* opacityOut, uint8_t* heightOut, uint32_t* grainOut, int* lo,
+                           int* hi) {
+    if (W2 <= 0 || H2 <= 0) return;
+    thread_local std::vector<int> colMap;
+    colMap.resize(static_cast<size_t>(W2));
+    int* const cols = colMap.data();
+    for (int c = 0; c < W2; ++c) cols[c] = (c * brW) / W2;
+    int lastSource = -1;
+    for (int r = 0; r < H2; ++r) {
+        const int source = (r * brH) / H2;
+        const size_t t0 = static_cast<size_t>(r) * W2;
+        if (source == lastSource) {
+            std::memcpy(opacityOut + t0, opacityOut + t0 - W2, static_cast<size_t>(W2));
+            std::memcpy(heightOut + t0, heightOut + t0 - W2, static_cast<size_t>(W2));
+            std::memcpy(grainOut + t0, grainOut + t0 - W2, static_cast<size_t>(W2) * sizeof(uint32_t));
+            lo[r] = lo[r - 1];
+            hi[r] = hi[r - 1];
+            continue;
+        }
+        lastSource = source;
+        const size_t rowOff = static_cast<size_t>(source) * brW;
+        const uint8_t* const a = opacity + rowOff;
+        const uint8_t* const ht = height + rowOff;
+        const uint32_t* const g = grain + rowOff;
+        uint8_t* const aOut = opacityOut + t0;
+        for (int c = 0; c < W2; ++c) {
+            aOut[c] = a[cols[c]];
+            heightOut[t0 + c] = ht[cols[c]];
+            grainOut[t0 + c] = g[cols[c]];
+        }
+        int first = 0, last = W2 - 1;
+        while (first < W2 && aOut[first] == 0) ++first;
+        while (last >= first && aOut[last] == 0) --last;
+        lo[r] = first;
+        hi[r] = first < W2 ? last : -1;
+    }
 }
 
 int GouacheTipRowWidth() { return kWidestStep; }

@@ -72,6 +72,15 @@ void MakeGouacheTipTables(const uint8_t* alpha, const int8_t* steps, int count, 
 void MakeGouacheTipTablesPlain(const uint8_t* alpha, const int8_t* steps, int count, int heightStep, int baseR,
                                int baseG, int baseB, uint8_t* opacity, uint8_t* height, uint32_t* grain);
 
+// A stroke's tables scaled from the tip's brW x brH to W2 x H2 by nearest neighbour
+// (row r reads tip row r x brH / H2, column c tip column c x brW / W2, both rounded
+// down), with each row's first and last cell of nonzero opacity in lo[r] and hi[r]
+// (W2 and -1 for a row with none). A row that reads the same tip row as the one
+// before it is a copy of that one.
+void ScaleGouacheTipTables(const uint8_t* opacity, const uint8_t* height, const uint32_t* grain, int brW, int brH,
+                           int W2, int H2, uint8_t* opacityOut, uint8_t* heightOut, uint32_t* grainOut, int* lo,
+                           int* hi);
+
 // The widest step this processor takes: 16, 8, 4 or 1 cells.
 int GouacheTipRowWidth();
 

@@ -283,5 +283,49 @@ TEST(GouacheTipTables, AsWorkedByHandAndEveryFormMatchesThePlainLoop) {
     }
 }
 
+// A stroke's tables scaled by nearest neighbour, each row's first and last cell of
+// nonzero opacity beside: against the rule written out, for tips with empty rows and
+// holes, scaled up, down and to their own size.
+TEST(GouacheTipTables, ScaledTablesFollowTheNearestNeighbourRule) {
+    std::mt19937 gen(3084);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    for (int round = 0; round < 200; ++round) {
+        const int brW = pick(1, 40), brH = pick(1, 25);
+        const int W2 = round % 7 == 0 ? brW : pick(1, 2 * brW + 3), H2 = round % 5 == 0 ? brH : pick(1, 2 * brH + 3);
+        const size_t n = static_cast<size_t>(brW) * brH;
+        std::vector<uint8_t> opacity(n), height(n);
+        std::vector<uint32_t> grain(n);
+        for (size_t i = 0; i < n; ++i) {
+            const int row = static_cast<int>(i) / brW;
+            opacity[i] = static_cast<uint8_t>(row % 4 == 1 || pick(0, 2) == 0 ? 0 : pick(1, 255));
+            height[i] = static_cast<uint8_t>(pick(0, 15));
+            grain[i] = static_cast<uint32_t>(pick(0, 0xFFFFFF));
+        }
+        const size_t m = static_cast<size_t>(W2) * H2;
+        std::vector<uint8_t> aOut(m + 8, 5), hOut(m + 8, 5);
+        std::vector<uint32_t> gOut(m + 8, 5);
+        std::vector<int> lo(H2 + 2, 9), hi(H2 + 2, 9);
+        ScaleGouacheTipTables(opacity.data(), height.data(), grain.data(), brW, brH, W2, H2, aOut.data(), hOut.data(),
+                              gOut.data(), lo.data(), hi.data());
+        for (int r = 0; r < H2; ++r) {
+            int first = W2, last = -1;
+            for (int c = 0; c < W2; ++c) {
+                const size_t i = static_cast<size_t>(r * brH / H2) * brW + c * brW / W2, t = static_cast<size_t>(r) * W2 + c;
+                ASSERT_EQ(aOut[t], opacity[i]) << round << ": " << r << "," << c;
+                ASSERT_EQ(hOut[t], height[i]) << round << ": " << r << "," << c;
+                ASSERT_EQ(gOut[t], grain[i]) << round << ": " << r << "," << c;
+                if (opacity[i] != 0) {
+                    first = std::min(first, c);
+                    last = c;
+                }
+            }
+            ASSERT_EQ(lo[r], first) << round << ": row " << r;
+            ASSERT_EQ(hi[r], last) << round << ": row " << r;
+        }
+        for (size_t t = m; t < m + 8; ++t) ASSERT_TRUE(aOut[t] == 5 && hOut[t] == 5 && gOut[t] == 5u) << round;
+        ASSERT_TRUE(lo[H2] == 9 && hi[H2] == 9) << round;
+    }
+}
+
 } // namespace
 } // namespace tq
