@@ -89,6 +89,39 @@ namespace {
 constexpr int kMaxStrokes = 300;
 constexpr int kMaxStamps = 33000;
 
+// Full-size working planes: a preview's from the large-block allocator, whose freed
+// blocks a live preview's next run takes again; a whole run's from the heap (nothing is
+// kept for it, and fresh huge pages cost it more than they save).
+template <typename T>
+struct GouachePlaneAllocator {
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    bool large = false;
+    GouachePlaneAllocator() noexcept = default;
+    explicit GouachePlaneAllocator(bool largeBlocks) noexcept : large(largeBlocks) {}
+    template <typename U>
+    GouachePlaneAllocator(const GouachePlaneAllocator<U>& other) noexcept : large(other.large) {}
+    T* allocate(size_t n) {
+        if (!large) return std::allocator<T>().allocate(n);
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(AllocateLargeOrThrow(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (large) FreeLarge(p);
+        else std::allocator<T>().deallocate(p, n);
+    }
+    template <typename U>
+    bool operator==(const GouachePlaneAllocator<U>& other) const noexcept {
+        return large == other.large;
+    }
+    template <typename U>
+    bool operator!=(const GouachePlaneAllocator<U>& other) const noexcept {
+        return large != other.large;
+    }
+};
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -308,10 +341,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     baseImage.reset();
     RowWriter workRows(dest);
     uint32_t* Work = workRows(0);
-    // The run's planes come from the large-block allocator: a live preview's next run
-    // takes the same blocks again instead of fresh memory the system must clear.
-    std::vector<uint32_t, LargeAllocator<uint32_t>> Flat(Work, Work + area);
-    std::vector<uint8_t, LargeAllocator<uint8_t>> cov(area, 0);
+    // A preview's planes come from the large-block allocator: the next preview takes
+    // the same blocks again instead of fresh memory the system must clear.
+    std::vector<uint32_t, GouachePlaneAllocator<uint32_t>> Flat(Work, Work + area, GouachePlaneAllocator<uint32_t>(preview));
+    std::vector<uint8_t, GouachePlaneAllocator<uint8_t>> cov(area, 0, GouachePlaneAllocator<uint8_t>(preview));
     if (!doClear)
         for (size_t i = 0; i < area; ++i)
             if (PixA(S(i)) != 0) cov[i] = 1;
@@ -319,7 +352,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // Impasto strokes: tip, tables and the direction field.
     std::vector<uint8_t> brAlpha;
     int brW = 0, brH = 0, brArea = 0;
-    std::vector<uint16_t, LargeAllocator<uint16_t>> hgt;  // at most 3000 (stamps cap it, smoothing and gap fill average it)
+    std::vector<uint16_t, GouachePlaneAllocator<uint16_t>> hgt{GouachePlaneAllocator<uint16_t>(preview)};  // at most 3000 (stamps cap it, smoothing and gap fill average it)
     // Stroke sets in turn: one is made while the others' stamping may still run.
     GouacheStrokeSet strokeSets[4];
     int nextSet = 0;
@@ -349,7 +382,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     MarkPhase(QStringLiteral("setup"));
 
     const QString dumpDir = DebugLogEnabled() ? WcTestDumpDir() : QString();
-    std::vector<int32_t, LargeAllocator<int32_t>> blobPix(area);
+    std::vector<int32_t, GouachePlaneAllocator<int32_t>> blobPix(area, 0, GouachePlaneAllocator<int32_t>(preview));
     std::vector<int> spokeR(64);
     std::vector<double> cosT, sinT;
 
@@ -1096,7 +1129,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             if (strokeAmp > 0) {
                 // Smooth the heights, then light the slopes.
-                std::vector<uint16_t, LargeAllocator<uint16_t>> hgtT(area);
+                std::vector<uint16_t, GouachePlaneAllocator<uint16_t>> hgtT(area, 0, GouachePlaneAllocator<uint16_t>(preview));
                 GouacheFor(0, h, [&](int y) {
                     SmoothGouacheHeightRow(hgt.data(), w, h, y, hgtT.data() + static_cast<size_t>(y) * w);
                 });
