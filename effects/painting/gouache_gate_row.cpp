@@ -8,7 +8,17 @@
 #include <cstring>
 
 #if defined(__SSE2__)
+// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
+// uninitialised variables (its bug 105593).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace tq {
@@ -85,9 +95,35 @@ __attribute__((target("avx2"))) int GateEight(const uint32_t* flat, const uint8_
     }
     return x;
 }
+
+// Sixteen pixels a step (the last under a mask), for processors with 512-bit byte and
+// word vectors: GateEight's steps at twice the width.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) int GateSixteen(const uint32_t* flat, const uint8_t* cover,
+                                                                         uint32_t colour, uint8_t* gate, int count) {
+    const __m512i c = _mm512_set1_epi32(static_cast<int>(colour));
+    const __m512i low = _mm512_set1_epi32(0xFF), zero = _mm512_setzero_si512();
+    const __m512i k104 = _mm512_set1_epi32(104), k64 = _mm512_set1_epi32(64);
+    for (int x = 0; x < count; x += 16) {
+        const int n = std::min(16, count - x);
+        const __mmask16 m = n == 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
+        const __m512i f = _mm512_maskz_loadu_epi32(m, flat + x);
+        const __m512i ad = _mm512_or_si512(_mm512_subs_epu8(f, c), _mm512_subs_epu8(c, f));
+        const __m512i d =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_and_si512(ad, low), _mm512_and_si512(_mm512_srli_epi32(ad, 8), low)),
+                             _mm512_and_si512(_mm512_srli_epi32(ad, 16), low));
+        const __m512i v = _mm512_min_epi32(_mm512_max_epi32(_mm512_sub_epi32(k104, d), zero), k64);
+        const __mmask16 covered = _mm_test_epi8_mask(_mm_maskz_loadu_epi8(m, cover + x), _mm_set1_epi8(-1));
+        _mm_mask_storeu_epi8(gate + x, m, _mm512_cvtepi32_epi8(_mm512_maskz_mov_epi32(covered, v)));
+    }
+    return count;
+}
 #endif
 
+#if defined(TM_GOUACHE_WIDE_GATE)
+const int kWidestGate = ProcessorHasAvx512Bw() && __builtin_cpu_supports("avx512vl") ? 16 : WidestLanesUpToEight();
+#else
 const int kWidestGate = WidestLanesUpToEight();
+#endif
 
 } // namespace
 
@@ -96,6 +132,10 @@ void MakeGouacheGateRowSteps(int pixels, const uint32_t* flat, const uint8_t* co
     pixels = std::min(pixels, kWidestGate);
     int done = 0;
 #if defined(TM_GOUACHE_WIDE_GATE)
+    if (pixels >= 16) {
+        GateSixteen(flat, cover, colour, gate, count);
+        return;
+    }
     if (pixels >= 8) done = GateEight(flat, cover, colour, gate, count);
 #endif
 #if defined(__SSE2__)

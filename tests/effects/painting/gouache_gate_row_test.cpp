@@ -57,10 +57,13 @@ TEST(GouacheGateRow, EveryWidthEqualsThePlainLoop) {
             cover.push_back(static_cast<uint8_t>(pick(0, 4) == 0 ? 0 : pick(1, 3)));
         }
         const std::vector<uint8_t> expected = PlainGate(flat, cover, colour);
-        for (const int pixels : {1, 4, 8}) {
-            std::vector<uint8_t> gate(n, 77);
+        for (const int pixels : {1, 4, 8, 16}) {
+            // The bytes after the row stay as they were.
+            std::vector<uint8_t> gate(n + 16, 77);
             MakeGouacheGateRowSteps(pixels, flat.data(), cover.data(), colour, gate.data(), n);
-            ASSERT_EQ(gate, expected) << "width " << pixels << ", round " << round;
+            std::vector<uint8_t> wanted = expected;
+            wanted.resize(n + 16, 77);
+            ASSERT_EQ(gate, wanted) << "width " << pixels << ", round " << round;
         }
         std::vector<uint8_t> gate(n, 77);
         MakeGouacheGateRow(flat.data(), cover.data(), colour, gate.data(), n);
