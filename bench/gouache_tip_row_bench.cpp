@@ -22,7 +22,7 @@ void BM_GouacheTipRow(benchmark::State& state) {
     for (size_t i = 0; i < n; ++i) {
         alpha[i] = static_cast<uint8_t>(pick(0, 3) == 0 ? 0 : pick(1, 255));
         heightInc[i] = static_cast<uint8_t>(alpha[i] == 0 ? 0 : pick(0, 20));
-        gate[i] = static_cast<uint8_t>(pick(0, 2) == 0 ? 255 : pick(0, 64));
+        gate[i] = static_cast<uint8_t>(pick(0, 2) == 0 ? 64 : pick(0, 64));
         grain[i] = static_cast<uint32_t>(pick(0, 0xFFFFFF));
         paint[i] = 0xFF000000u | static_cast<uint32_t>(pick(0, 0xFFFFFF));
     }

@@ -20,6 +20,9 @@ inline int Diff3(uint32_t a, uint32_t b) {
 struct KeptAnalysis {
     SharedPicture source;
     std::shared_ptr<const GouacheAnalysis> analysis;
+    SharedPicture contourSource;
+    int contourStrength = 0;
+    std::shared_ptr<const std::vector<uint8_t>> contour;
 };
 
 KeptAnalysis& Kept() {
@@ -131,8 +134,48 @@ std::shared_ptr<const GouacheAnalysis> FindGouacheAnalysis(const SharedPicture& 
 }
 
 void KeepGouacheAnalysis(const SharedPicture& source, std::shared_ptr<const GouacheAnalysis> analysis) {
+    std::shared_ptr<const std::vector<uint8_t>> gone;  // let go of outside the lock
     std::lock_guard<std::recursive_mutex> lock(EffectRunLock());
-    Kept() = {source, std::move(analysis)};
+    KeptAnalysis& kept = Kept();
+    if (kept.contourSource != source) {
+        gone = std::move(kept.contour);
+        kept.contour.reset();
+        kept.contourSource.reset();
+    }
+    kept.source = source;
+    kept.analysis = std::move(analysis);
+}
+
+std::shared_ptr<const std::vector<uint8_t>> FindGouacheContour(const SharedPicture& source, int strength) {
+    if (!source) return nullptr;
+    SharedPicture keptSource;
+    std::shared_ptr<const std::vector<uint8_t>> contour;
+    {
+        std::lock_guard<std::recursive_mutex> lock(EffectRunLock());
+        if (Kept().contourStrength != strength) return nullptr;
+        keptSource = Kept().contourSource;
+        contour = Kept().contour;
+    }
+    if (!keptSource || !contour) return nullptr;
+    if (keptSource != source && !SamePixels(*keptSource, *source)) return nullptr;
+    return contour;
+}
+
+void KeepGouacheContour(const SharedPicture& source, int strength, std::shared_ptr<const std::vector<uint8_t>> contour) {
+    std::shared_ptr<const std::vector<uint8_t>> gone;  // let go of outside the lock
+    SharedPicture analysed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(EffectRunLock());
+        analysed = Kept().source;
+    }
+    // The analysed picture's own copy when the pixels are the same: one picture held.
+    const SharedPicture held = analysed && analysed != source && source && SamePixels(*analysed, *source) ? analysed : source;
+    std::lock_guard<std::recursive_mutex> lock(EffectRunLock());
+    KeptAnalysis& kept = Kept();
+    gone = std::move(kept.contour);
+    kept.contourSource = held;
+    kept.contourStrength = strength;
+    kept.contour = std::move(contour);
 }
 
 void ClearGouacheAnalysis() {

@@ -28,8 +28,19 @@ std::shared_ptr<const GouacheAnalysis> MakeGouacheAnalysis(const QImage& src, bo
 
 // The analysis kept for `source` (same pixels) that has the field when asked, or null.
 std::shared_ptr<const GouacheAnalysis> FindGouacheAnalysis(const SharedPicture& source, bool withField);
-// Keeps `analysis` for `source`, in place of what was kept.
+// Keeps `analysis` for `source`, in place of what was kept (the contour lines kept for
+// another picture go with it).
 void KeepGouacheAnalysis(const SharedPicture& source, std::shared_ptr<const GouacheAnalysis> analysis);
+
+// The painting's contour lines depend on the picture and their strength alone: the
+// lines of the last strength a preview drew are kept beside the analysis, for the next
+// preview of the same picture at that strength (another slider moved).
+// The lines kept for `source` (same pixels) at `strength`, or null.
+std::shared_ptr<const std::vector<uint8_t>> FindGouacheContour(const SharedPicture& source, int strength);
+// Keeps `contour` for `source` at `strength`, in place of the lines kept before.
+void KeepGouacheContour(const SharedPicture& source, int strength, std::shared_ptr<const std::vector<uint8_t>> contour);
+
+// Lets go of everything kept.
 void ClearGouacheAnalysis();
 
 } // namespace tq

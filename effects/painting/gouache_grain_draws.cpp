@@ -7,7 +7,17 @@
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
+// uninitialised variables (its bug 105593).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #define TM_GOUACHE_WIDE_DRAWS 1
 #endif
 
@@ -79,11 +89,83 @@ __attribute__((target("avx2"))) uint8_t FlagsEight(uint32_t seed, const uint32_t
 }
 #endif
 
+#if defined(TM_GOUACHE_WIDE_DRAWS)
+// hi32(v x k) per 32-bit lane (k < 2^32).
+__attribute__((target("avx512f"))) inline __m512i HighProducts(__m512i v, __m512i k) {
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(v, k), 32);
+    const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(v, 32), k);
+    return _mm512_mask_blend_epi32(static_cast<__mmask16>(0xAAAA), even, odd);
+}
+
+// The draws sixteen states at a time: lane j of a block holds the state j + 1 after the
+// block's start (by a jump), its Random(3) == 0 flag and its second draw's step. The
+// pixels that open in the block (from the byte table, eight states at a time) take +jit
+// or, after a 0, the step of the state after them (lane j + 1; the block's seventeenth
+// state for lane 15), packed in order. A pixel whose second draw falls in the next block
+// leaves that block's first state a second draw.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) uint32_t DrawSixteen(uint32_t seed, int grainJit,
+                                                                              int8_t* steps, int count) {
+    thread_local Jumps jumps;
+    jumps.Reach(17);
+    const __m512i mul = _mm512_loadu_si512(jumps.mul.data()), add = _mm512_loadu_si512(jumps.add.data());
+    const uint32_t mul16 = jumps.mul[16], add16 = jumps.add[16];
+    const __m512i limit = _mm512_set1_epi32(static_cast<int>(kZeroOfThree));
+    const __m512i jitDraw = _mm512_set1_epi32(grainJit + 1), jit = _mm512_set1_epi32(grainJit);
+    int done = 0, second = 0;
+    while (done < count) {
+        const __m512i states = _mm512_add_epi32(_mm512_mullo_epi32(mul, _mm512_set1_epi32(static_cast<int>(seed))), add);
+        const uint32_t zeros = _mm512_cmple_epu32_mask(states, limit);
+        const int lowOpens = kOpens.opens[second][zeros & 0xFF];
+        const int midCarry = kOpens.carry[second][zeros & 0xFF];
+        const uint32_t opens = static_cast<uint32_t>(lowOpens) | (static_cast<uint32_t>(kOpens.opens[midCarry][zeros >> 8]) << 8);
+        const int carry = kOpens.carry[midCarry][zeros >> 8];
+        // The step of a second draw at each state, then moved one lane down (the state
+        // after each), the seventeenth state's own last.
+        const uint32_t state17 = mul16 * seed + add16;
+        const __m512i drawn = _mm512_sub_epi32(_mm512_setzero_si512(), HighProducts(states, jitDraw));
+        const __m512i next17 = _mm512_set1_epi32(-static_cast<int>((static_cast<uint64_t>(state17) * (grainJit + 1)) >> 32));
+        const __m512i after = _mm512_alignr_epi32(next17, drawn, 1);
+        const __m512i stepOf = _mm512_mask_blend_epi32(static_cast<__mmask16>(zeros), jit, after);
+        const int n = std::popcount(opens);
+        const int take = std::min(n, count - done);
+        const __m512i packed = _mm512_maskz_compress_epi32(static_cast<__mmask16>(opens), stepOf);
+        _mm_mask_storeu_epi8(steps + done, static_cast<__mmask16>((1u << take) - 1), _mm512_cvtepi32_epi8(packed));
+        if (take < n) {
+            // The last pixel opens at the take-th set bit: the state after it is its
+            // second draw's when it drew a 0.
+            uint32_t mask = opens;
+            for (int k = 1; k < take; ++k) mask &= mask - 1;
+            const int bit = std::countr_zero(mask);
+            const int last = bit + static_cast<int>((zeros >> bit) & 1);  // lane; 16 is the seventeenth state
+            return last == 16 ? state17 : jumps.mul[last] * seed + jumps.add[last];
+        }
+        done += n;
+        if (done == count) {
+            // Every state of the block was taken; a last pixel opening at lane 15 after
+            // a 0 also took the seventeenth.
+            return carry ? state17 : jumps.mul[15] * seed + jumps.add[15];
+        }
+        seed = jumps.mul[15] * seed + jumps.add[15];
+        second = carry;
+    }
+    return seed;
+}
+
+const bool kHasSixteen = ProcessorHasAvx512Bw() && __builtin_cpu_supports("avx512vl");
+#endif
+
 const bool kHasEight = ProcessorHasAvx2();
 
 } // namespace
 
 uint32_t DrawGouacheGrainSteps(uint32_t seed, int grainJit, int8_t* steps, int count) {
+    return DrawGouacheGrainStepsSteps(16, seed, grainJit, steps, count);
+}
+
+uint32_t DrawGouacheGrainStepsSteps(int states, uint32_t seed, int grainJit, int8_t* steps, int count) {
+#if defined(TM_GOUACHE_WIDE_DRAWS)
+    if (states >= 16 && kHasSixteen) return count > 0 ? DrawSixteen(seed, grainJit, steps, count) : seed;
+#endif
     const int8_t jit = static_cast<int8_t>(grainJit);
     const uint32_t jitDraw = static_cast<uint32_t>(grainJit + 1);
     for (int i = 0; i < count; ++i) {

@@ -10,7 +10,11 @@ namespace tq {
 
 // Draws the steps of `count` pixels from `seed` into steps[0..count) and returns the
 // generator state after the last draw.
+// Sixteen states at a time from jumps where the processor has 512-bit vectors.
 uint32_t DrawGouacheGrainSteps(uint32_t seed, int grainJit, int8_t* steps, int count);
+// The same in steps of `states` (1 or 16; a width the processor lacks falls back to 1):
+// for the tests that hold each form against the generator's own draws.
+uint32_t DrawGouacheGrainStepsSteps(int states, uint32_t seed, int grainJit, int8_t* steps, int count);
 
 // The state DrawGouacheGrainSteps would return, without the steps: every state is
 // reached by a jump from `seed` (eight at a time where the processor has 256-bit

@@ -21,6 +21,11 @@ public:
     // angle gives the spoke and the radius there, and only pixels whose answer it
     // cannot settle (next to a spoke's angle or to the outline) take the exact test.
     bool Holds(int dx, int dy) const;
+    // Holds(dx, dy) for dx = dx0 .. dx1 of row dy into held[0 .. dx1 - dx0] (1 inside,
+    // 0 outside), eight pixels a step where the processor has 512-bit vectors.
+    void HoldsRow(int dy, int dx0, int dx1, uint8_t* held) const;
+    // The same one pixel after the other (for the tests; the fall-back elsewhere).
+    void HoldsRowPlain(int dy, int dx0, int dx1, uint8_t* held) const;
 
 private:
     int spokes_;

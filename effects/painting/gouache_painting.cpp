@@ -14,6 +14,7 @@
 #include "effects/painting/gouache_gate_row.h"
 #include "effects/painting/gouache_grain_draws.h"
 #include "effects/painting/gouache_outline.h"
+#include "effects/painting/gouache_relief.h"
 #include "effects/painting/gouache_tip_row.h"
 #include "effects/painting/box_ordered_paint_queue.h"
 #include "effects/painting/painting_effects.h"
@@ -22,6 +23,7 @@
 #include "engine/effect_host.h"
 #include "engine/headless_mode.h"
 #include "engine/kept_pictures.h"
+#include "gfx/large_buffer.h"
 #include "gfx/main_thread.h"
 #include "gfx/parallel.h"
 #include "gfx/random.h"
@@ -86,6 +88,39 @@ namespace {
 
 constexpr int kMaxStrokes = 300;
 constexpr int kMaxStamps = 33000;
+
+// Full-size working planes: a preview's from the large-block allocator, whose freed
+// blocks a live preview's next run takes again; a whole run's from the heap (nothing is
+// kept for it, and fresh huge pages cost it more than they save).
+template <typename T>
+struct GouachePlaneAllocator {
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    bool large = false;
+    GouachePlaneAllocator() noexcept = default;
+    explicit GouachePlaneAllocator(bool largeBlocks) noexcept : large(largeBlocks) {}
+    template <typename U>
+    GouachePlaneAllocator(const GouachePlaneAllocator<U>& other) noexcept : large(other.large) {}
+    T* allocate(size_t n) {
+        if (!large) return std::allocator<T>().allocate(n);
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(AllocateLargeOrThrow(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (large) FreeLarge(p);
+        else std::allocator<T>().deallocate(p, n);
+    }
+    template <typename U>
+    bool operator==(const GouachePlaneAllocator<U>& other) const noexcept {
+        return large == other.large;
+    }
+    template <typename U>
+    bool operator!=(const GouachePlaneAllocator<U>& other) const noexcept {
+        return large != other.large;
+    }
+};
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -306,8 +341,10 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     baseImage.reset();
     RowWriter workRows(dest);
     uint32_t* Work = workRows(0);
-    std::vector<uint32_t> Flat(Work, Work + area);
-    std::vector<uint8_t> cov(area, 0);
+    // A preview's planes come from the large-block allocator: the next preview takes
+    // the same blocks again instead of fresh memory the system must clear.
+    std::vector<uint32_t, GouachePlaneAllocator<uint32_t>> Flat(Work, Work + area, GouachePlaneAllocator<uint32_t>(preview));
+    std::vector<uint8_t, GouachePlaneAllocator<uint8_t>> cov(area, 0, GouachePlaneAllocator<uint8_t>(preview));
     if (!doClear)
         for (size_t i = 0; i < area; ++i)
             if (PixA(S(i)) != 0) cov[i] = 1;
@@ -315,7 +352,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // Impasto strokes: tip, tables and the direction field.
     std::vector<uint8_t> brAlpha;
     int brW = 0, brH = 0, brArea = 0;
-    std::vector<uint16_t> hgt;  // at most 3000 (stamps cap it, smoothing and gap fill average it)
+    std::vector<uint16_t, GouachePlaneAllocator<uint16_t>> hgt{GouachePlaneAllocator<uint16_t>(preview)};  // at most 3000 (stamps cap it, smoothing and gap fill average it)
     // Stroke sets in turn: one is made while the others' stamping may still run.
     GouacheStrokeSet strokeSets[4];
     int nextSet = 0;
@@ -345,7 +382,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     MarkPhase(QStringLiteral("setup"));
 
     const QString dumpDir = DebugLogEnabled() ? WcTestDumpDir() : QString();
-    std::vector<int32_t> blobPix(area);
+    std::vector<int32_t, GouachePlaneAllocator<int32_t>> blobPix(area, 0, GouachePlaneAllocator<int32_t>(preview));
     std::vector<int> spokeR(64);
     std::vector<double> cosT, sinT;
 
@@ -355,30 +392,44 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
     // heights; the run reads them once all has run (Finish).
     std::optional<BoxOrderedPaintQueue> stamping;
     if (strokeAmp > 0) stamping.emplace(2);
-    // The contour lines depend on the source alone: a preview draws them on a pool
-    // thread beside the passes (whichever comes first takes the drawing).
+    // The contour lines depend on the source and their strength alone: a preview takes
+    // those of the last preview of the same picture at the same strength, or draws them
+    // on a pool thread beside the passes (whichever comes first takes the drawing) and
+    // keeps them for the next.
+    std::shared_ptr<const std::vector<uint8_t>> keptContour =
+        preview && p5c > 0 ? FindGouacheContour(source, p5c) : nullptr;
     std::vector<uint8_t> contour;
-    std::atomic<bool> contourTaken{false};
+    std::atomic<bool> contourTaken{keptContour != nullptr};
     auto drawContour = [&] {
         if (p5c > 0 && !contourTaken.exchange(true)) BuildContourMask(MakeImage(src), w, h, p5c, 20, contour);
     };
     const EffectContext runContext = ThreadEffectContext();
     std::optional<PoolHelpers> contourDrawer;
-    if (preview && p5c > 0)
+    if (preview && p5c > 0 && !keptContour)
         contourDrawer.emplace(1, [&] {
             // The pool thread answers cancellation questions as the run's thread would.
             const AdoptedEffectContext adopted(runContext);
             drawContour();
         });
-    // A preview push copies the painting: what was queued runs first (only when a copy
-    // is taken).
-    auto pushPainting = [&](int percent) {
-        if (preview)
-            SafeUpdatePreviewPrepared(&dest, percent, [&] {
-                if (stamping) stamping->Finish();
-            });
-        else
+    // A preview push copies the painting once what was queued before has run. During
+    // the passes, when only the stamping queue writes the painting, the push is itself
+    // a job over the whole picture, run by the queue in its turn while the run goes on
+    // (a push that finds the preview stale or cancelled is dropped: the run's own
+    // checks end it); after the last pass the queue has run and the run pushes itself.
+    auto pushPainting = [&](int percent, bool duringPasses) {
+        if (!preview) {
             SafeUpdateProgress(percent);
+        } else if (stamping && duringPasses) {
+            stamping->Add(QRect(0, 0, w, h), [&dest, percent, runContext] {
+                const AdoptedEffectContext adopted(runContext);
+                try {
+                    SafeUpdatePreview(&dest, percent);
+                } catch (...) {
+                }
+            });
+        } else {
+            SafeUpdatePreview(&dest, percent);
+        }
     };
     // Stroke the blob just painted (pixels blob[0..N), colour C): the strokes are laid
     // out and their tables made here, the stamping queued.
@@ -471,8 +522,8 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
         const int bands = visits < 65536 ? 1 : std::clamp((y1 - y0 + 1) / 16, 1, 16);
         // The colour gate of every pixel the strokes may reach: whether a stamp blends
         // there and how strongly (it depends only on the flat colour and the cover,
-        // which the strokes leave alone). 0: no blend; 255: the stamp's own alpha;
-        // g in 1..64: the alpha times (g - 1) / 64.
+        // which the strokes leave alone). 0: no blend; 64: the stamp's own alpha;
+        // g in 1..63: the alpha times g / 64.
         int minSX = w, maxSX = -1, maxW2 = 0;
         for (int s = 0; s < n; ++s) maxW2 = std::max(maxW2, stW2[s]);
         for (int i = 0; i < k; ++i) {
@@ -508,9 +559,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                               &stBaseG = set.stBaseG, &stBaseB = set.stBaseB;
             const int W2 = stW2[s], H2 = stH2[s];
             if (W2 <= 0 || H2 <= 0) return;
-            thread_local std::vector<int> colMap;
-            colMap.resize(W2);
-            for (int c = 0; c < W2; ++c) colMap[c] = (c * brW) / W2;
             // The stroke's tables at the tip's own size: opacity (v + 127) div 255 and
             // height v div 2550 with v = tip alpha x height step, grain = base + step.
             thread_local std::vector<uint8_t> alphaTip, heightTip;
@@ -521,42 +569,12 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             DrawGouacheGrainSteps(set.stGrainSeed[s], grainJit, grainSteps.data(), brArea);
             heightTip.resize(brArea);
             grainTip.resize(brArea);
-            {
-                const int hs = stHs[s], bR = stBaseR[s], bG = stBaseG[s], bB = stBaseB[s];
-                const int8_t* const steps = grainSteps.data();
-                for (int i = 0; i < brArea; ++i) {
-                    const int v = brAlpha[i] * hs;
-                    heightTip[i] = static_cast<uint8_t>(v / 2550);
-                    alphaTip[i] = static_cast<uint8_t>((v + 127) / 255);
-                    const int g = steps[i];
-                    grainTip[i] = MakePix(0, ClampByte(bR + g), ClampByte(bG + g), ClampByte(bB + g));
-                }
-            }
-            const uint8_t *alphaIn = alphaTip.data(), *heightIn = heightTip.data();
-            const uint32_t* grainIn = grainTip.data();
-            uint8_t* const alphaOut = set.cellAlpha.data() + set.cellStart[s];
-            uint8_t* const heightOut = set.cellHeight.data() + set.cellStart[s];
-            uint32_t* const grainOut = set.cellGrain.data() + set.cellStart[s];
-            int* const lo = set.rowLo.data() + set.rowStart[s];
-            int* const hi = set.rowHi.data() + set.rowStart[s];
-            const int* const cols = colMap.data();
-            for (int r = 0; r < H2; ++r) {
-                const size_t rowOff = static_cast<size_t>((r * brH) / H2 * brW), t0 = static_cast<size_t>(r) * W2;
-                int first = W2, last = -1;
-                for (int c = 0; c < W2; ++c) {
-                    const size_t i = rowOff + cols[c];
-                    const uint8_t a = alphaIn[i];
-                    alphaOut[t0 + c] = a;
-                    heightOut[t0 + c] = heightIn[i];
-                    grainOut[t0 + c] = grainIn[i];
-                    if (a != 0) {
-                        first = std::min(first, c);
-                        last = c;
-                    }
-                }
-                lo[r] = first;
-                hi[r] = last;
-            }
+            MakeGouacheTipTables(brAlpha.data(), grainSteps.data(), brArea, stHs[s], stBaseR[s], stBaseG[s], stBaseB[s],
+                                 alphaTip.data(), heightTip.data(), grainTip.data());
+            ScaleGouacheTipTables(alphaTip.data(), heightTip.data(), grainTip.data(), brW, brH, W2, H2,
+                                  set.cellAlpha.data() + set.cellStart[s], set.cellHeight.data() + set.cellStart[s],
+                                  set.cellGrain.data() + set.cellStart[s], set.rowLo.data() + set.rowStart[s],
+                                  set.rowHi.data() + set.rowStart[s]);
         };
         // The gate now: later blobs change the flat colours and the cover.
         set.gate.resize(static_cast<size_t>(y1 - y0 + 1) * gateW);
@@ -576,7 +594,6 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             const int by0 = set.bandFirst[b], by1 = set.bandFirst[b + 1] - 1;
             if (by0 > by1) return;
             uint16_t* const hgtData = hgt.data();
-            const int step = std::max(8, GouacheTipRowWidth());
             for (int s = 0; s < n; ++s) {
                 const int W2 = stW2[s], H2 = stH2[s];
                 if (W2 <= 0 || H2 <= 0) continue;
@@ -588,25 +605,27 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                     const int sx = stampX[st], sy = stampY[st];
                     const int r0 = std::max(0, by0 - (sy - hh)), r1 = std::min(H2 - 1, by1 - (sy - hh));
                     const int c0 = std::max(0, hw - sx), c1 = std::min(W2 - 1, w - 1 - sx + hw);
-                    for (int r = r0; r <= r1; ++r) {
-                        int from = std::max(c0, lo[r]), to = std::min(c1, hi[r]);
-                        if (from > to) continue;
-                        // Widened to whole steps of the row routine (eight cells or more)
-                        // over the row's cells of alpha 0 (after its last nonzero one,
-                        // then before its first) where the tip and the picture reach:
-                        // they change nothing.
-                        const int len = to - from + 1, want = (len + step - 1) & ~(step - 1);
-                        if (want != len) {
-                            to = std::min(c1, from + want - 1);
-                            from = std::max(c0, to - want + 1);
-                        }
-                        const int ty = sy - hh + r;
-                        const size_t t0 = cellBase + static_cast<size_t>(r) * W2 + from;
-                        const size_t tRow = static_cast<size_t>(ty) * w + (sx - hw) + from;
-                        const uint8_t* gates = set.gate.data() + static_cast<size_t>(ty - y0) * gateW + (sx - hw - gx0) + from;
-                        StampGouacheTipRow(set.cellAlpha.data() + t0, set.cellHeight.data() + t0, set.cellGrain.data() + t0,
-                                           gates, hgtData + tRow, Work + tRow, to - from + 1);
-                    }
+                    if (r0 > r1) continue;
+                    const int ty0 = sy - hh + r0;
+                    GouacheTipStamp tip;
+                    tip.alpha = set.cellAlpha.data();
+                    tip.heightInc = set.cellHeight.data();
+                    tip.grain = set.cellGrain.data();
+                    tip.tipOffset = static_cast<ptrdiff_t>(cellBase) + static_cast<ptrdiff_t>(r0) * W2;
+                    tip.tipStride = W2;
+                    tip.gate = set.gate.data();
+                    tip.gateOffset = static_cast<ptrdiff_t>(ty0 - y0) * gateW + (sx - hw - gx0);
+                    tip.gateStride = gateW;
+                    tip.heights = hgtData;
+                    tip.paint = Work;
+                    tip.pictureOffset = static_cast<ptrdiff_t>(ty0) * w + (sx - hw);
+                    tip.pictureStride = w;
+                    tip.lo = lo + r0;
+                    tip.hi = hi + r0;
+                    tip.rows = r1 - r0 + 1;
+                    tip.c0 = c0;
+                    tip.c1 = c1;
+                    StampGouacheTip(tip);
                 }
             }
         };
@@ -830,7 +849,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             if (NowMs() - lastLive > 1800) {
                 const int64_t pct = std::max(100 * taken / std::max<int64_t>(1, seeds),
                                              100 * painted / std::max<int64_t>(1, budget));
-                pushPainting(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5));
+                pushPainting(static_cast<int>((90 * p + 90 * pct / 100) / passes + 5), true);
                 if (!preview && HasEffectHost()) {
                     if (stamping) stamping->Finish();
                     const SharedPicture temp = MakeImage(dest.copy());
@@ -939,9 +958,16 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 out.resize(static_cast<size_t>(std::max(0, xb - xa + 1)));
                 int32_t* const list = out.data();
                 int listed = 0;
+                // Which pixels lie inside: those within the shortest spoke (xi0 .. xi1,
+                // none when inner < 0) whatever the angle, the others by the outline.
+                thread_local std::vector<uint8_t> held;
+                held.resize(static_cast<size_t>(std::max(0, xb - xa + 1)));
+                const int xi0 = inner < 0 ? xb + 1 : std::max(xa, x - inner), xi1 = inner < 0 ? xb : std::min(xb, x + inner);
+                if (xi0 > xa) outline.HoldsRow(dy, xa - x, xi0 - 1 - x, held.data());
+                if (xi1 >= xi0) std::fill(held.begin() + (xi0 - xa), held.begin() + (xi1 - xa + 1), uint8_t{1});
+                if (xi1 < xb) outline.HoldsRow(dy, xi1 + 1 - x, xb - x, held.data() + (xi1 + 1 - xa));
                 for (int xx = xa; xx <= xb; ++xx) {
-                    const int dx = xx - x;
-                    if ((dx > inner || dx < -inner) && !outline.Holds(dx, dy)) continue;
+                    if (!held[xx - xa]) continue;
                     const uint32_t s = srow[xx];
                     if (PixA(s) == 0) continue;
                     const size_t i = rowBase + xx;
@@ -1103,34 +1129,26 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
             }
             if (strokeAmp > 0) {
                 // Smooth the heights, then light the slopes.
-                std::vector<uint16_t> hgtT(area);
+                std::vector<uint16_t, GouachePlaneAllocator<uint16_t>> hgtT(area, 0, GouachePlaneAllocator<uint16_t>(preview));
                 GouacheFor(0, h, [&](int y) {
-                    for (int x = 0; x < w; ++x) {
-                        int64_t s = 0;
-                        for (int dy = -1; dy <= 1; ++dy) {
-                            const size_t ry = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w;
-                            for (int dx = -1; dx <= 1; ++dx) s += hgt[ry + std::clamp(x + dx, 0, w - 1)];
-                        }
-                        hgtT[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(s / 9);
-                    }
+                    SmoothGouacheHeightRow(hgt.data(), w, h, y, hgtT.data() + static_cast<size_t>(y) * w);
                 });
                 hgt.swap(hgtT);
                 hgtT = {};
                 GouacheFor(1, h - 1, [&](int y) {
-                    for (int x = 1; x <= w - 2; ++x) {
-                        const int d = hgt[static_cast<size_t>(y + 1) * w + x + 1] - hgt[static_cast<size_t>(y - 1) * w + x - 1];
-                        if (d == 0) continue;
-                        const int s = std::clamp((strokeAmp + 40) * d / 768, -52, 52);
-                        uint32_t& px = Work[static_cast<size_t>(y) * w + x];
-                        px = MakePix(PixA(px), ClampByte(PixR(px) + s), ClampByte(PixG(px) + s), ClampByte(PixB(px) + s));
-                    }
+                    LightGouacheSlopeRow(hgt.data() + static_cast<size_t>(y - 1) * w, hgt.data() + static_cast<size_t>(y + 1) * w,
+                                         w, strokeAmp + 40, Work + static_cast<size_t>(y) * w);
                 });
             }
             if (p5c > 0) {
                 CheckCancellation();
                 drawContour();
                 if (contourDrawer) contourDrawer->Join();
-                const std::vector<uint8_t>& ctemp = contour;
+                if (preview && !keptContour && contour.size() >= area) {
+                    keptContour = std::make_shared<const std::vector<uint8_t>>(std::move(contour));
+                    KeepGouacheContour(source, p5c, keptContour);
+                }
+                const std::vector<uint8_t>& ctemp = keptContour ? *keptContour : contour;
                 if (ctemp.size() >= area)
                     GouacheFor(0, h, [&](int y) {
                         for (int x = 0; x < w; ++x) {
@@ -1153,7 +1171,7 @@ void GouachePainting(const SharedPicture& source, QImage& dest, int P1, int P2, 
                 f.write(bytes);
             }
         }
-        pushPainting((90 * p + 90) / passes + 5);
+        pushPainting((90 * p + 90) / passes + 5, p < passes - 1);
     }
 
     MarkPhase(QStringLiteral("lastpass+fill"));

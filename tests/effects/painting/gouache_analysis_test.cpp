@@ -51,5 +51,42 @@ TEST(GouacheAnalysis, KeptForTheSamePixelsOnly) {
     EXPECT_EQ(FindGouacheAnalysis(source, false), nullptr);
 }
 
+TEST(GouacheAnalysis, ContourKeptForTheSamePixelsAndStrengthOnly) {
+    ClearGouacheAnalysis();
+    QImage picture = MakeSurface(16, 12);
+    picture.fill(MakePix(255, 10, 20, 30));
+    const SharedPicture source = MakeImage(picture);
+    KeepGouacheAnalysis(source, MakeGouacheAnalysis(picture, false));
+    EXPECT_EQ(FindGouacheContour(source, 40), nullptr);
+    const auto lines = std::make_shared<const std::vector<uint8_t>>(16 * 12, uint8_t{7});
+    KeepGouacheContour(MakeImage(picture.copy()), 40, lines);
+    // The same pixels at the same strength, whichever copy asks.
+    EXPECT_EQ(FindGouacheContour(source, 40), lines);
+    EXPECT_EQ(FindGouacheContour(MakeImage(picture.copy()), 40), lines);
+    // Another strength, or one pixel different.
+    EXPECT_EQ(FindGouacheContour(source, 41), nullptr);
+    QImage other = picture.copy();
+    RowWriter otherRows(other);
+    otherRows(0)[0] = MakePix(255, 11, 20, 30);
+    EXPECT_EQ(FindGouacheContour(MakeImage(other), 40), nullptr);
+    // A stronger line replaces the one kept.
+    const auto stronger = std::make_shared<const std::vector<uint8_t>>(16 * 12, uint8_t{9});
+    KeepGouacheContour(source, 60, stronger);
+    EXPECT_EQ(FindGouacheContour(source, 40), nullptr);
+    EXPECT_EQ(FindGouacheContour(source, 60), stronger);
+    // The analysis of another picture lets go of the lines; keeping that of the same
+    // picture again does not.
+    KeepGouacheAnalysis(source, MakeGouacheAnalysis(picture, true));
+    EXPECT_EQ(FindGouacheContour(source, 60), stronger);
+    const SharedPicture otherSource = MakeImage(other);
+    KeepGouacheAnalysis(otherSource, MakeGouacheAnalysis(other, false));
+    EXPECT_EQ(FindGouacheContour(source, 60), nullptr);
+    EXPECT_EQ(FindGouacheContour(otherSource, 60), nullptr);
+    KeepGouacheContour(otherSource, 60, stronger);
+    EXPECT_EQ(FindGouacheContour(otherSource, 60), stronger);
+    ClearGouacheAnalysis();
+    EXPECT_EQ(FindGouacheContour(otherSource, 60), nullptr);
+}
+
 } // namespace
 } // namespace tq

@@ -19,8 +19,9 @@ std::vector<uint8_t> PlainGate(const std::vector<uint32_t>& flat, const std::vec
     for (size_t c = 0; c < flat.size(); ++c) {
         const int d = std::abs(PixR(flat[c]) - PixR(colour)) + std::abs(PixG(flat[c]) - PixG(colour)) +
                       std::abs(PixB(flat[c]) - PixB(colour));
+        // Full strength (64) up to 40 apart, falling by one a step to 0 at 104 apart.
         int v = 0;
-        if (cover[c] != 0 && d < 105) v = d > 40 ? 105 - d : 255;
+        if (cover[c] != 0 && d < 104) v = d <= 40 ? 64 : 104 - d;
         gate.push_back(static_cast<uint8_t>(v));
     }
     return gate;
@@ -56,10 +57,13 @@ TEST(GouacheGateRow, EveryWidthEqualsThePlainLoop) {
             cover.push_back(static_cast<uint8_t>(pick(0, 4) == 0 ? 0 : pick(1, 3)));
         }
         const std::vector<uint8_t> expected = PlainGate(flat, cover, colour);
-        for (const int pixels : {1, 4, 8}) {
-            std::vector<uint8_t> gate(n, 77);
+        for (const int pixels : {1, 4, 8, 16}) {
+            // The bytes after the row stay as they were.
+            std::vector<uint8_t> gate(n + 16, 77);
             MakeGouacheGateRowSteps(pixels, flat.data(), cover.data(), colour, gate.data(), n);
-            ASSERT_EQ(gate, expected) << "width " << pixels << ", round " << round;
+            std::vector<uint8_t> wanted = expected;
+            wanted.resize(n + 16, 77);
+            ASSERT_EQ(gate, wanted) << "width " << pixels << ", round " << round;
         }
         std::vector<uint8_t> gate(n, 77);
         MakeGouacheGateRow(flat.data(), cover.data(), colour, gate.data(), n);

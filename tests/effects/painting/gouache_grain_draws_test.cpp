@@ -22,16 +22,24 @@ const uint32_t kSeeds[] = {0u, 1u, 0x55555555u, 0x55555556u, 0xFFFFFFFFu, 1308u,
 const int kCounts[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 3024};
 
 TEST(GouacheGrainDraws, StepsAndFinalStateFollowTheGeneratorsDraws) {
-    for (const uint32_t seed : kSeeds)
-        for (const int jit : {6, 14, 22})
-            for (const int count : kCounts) {
-                LcgRandom rng{seed};
-                const std::vector<int8_t> expected = PlainSteps(rng, jit, count);
-                std::vector<int8_t> steps(count);
-                const uint32_t end = DrawGouacheGrainSteps(seed, jit, steps.data(), count);
-                EXPECT_EQ(steps, expected) << seed << " " << jit << " " << count;
-                EXPECT_EQ(end, rng.seed) << seed << " " << jit << " " << count;
-            }
+    // Every form, from many states (after runs of second draws, at block ends, at the
+    // last pixel); the steps after the last pixel stay as they were.
+    std::vector<uint32_t> seeds(std::begin(kSeeds), std::end(kSeeds));
+    LcgRandom walk{78u};
+    for (int k = 0; k < 200; ++k) seeds.push_back(walk.Step());
+    for (const int states : {0, 1, 16})
+        for (const uint32_t seed : seeds)
+            for (const int jit : {6, 14, 22})
+                for (const int count : kCounts) {
+                    LcgRandom rng{seed};
+                    std::vector<int8_t> expected = PlainSteps(rng, jit, count);
+                    expected.resize(count + 20, 99);
+                    std::vector<int8_t> steps(count + 20, 99);
+                    const uint32_t end = states == 0 ? DrawGouacheGrainSteps(seed, jit, steps.data(), count)
+                                                     : DrawGouacheGrainStepsSteps(states, seed, jit, steps.data(), count);
+                    ASSERT_EQ(steps, expected) << states << " " << seed << " " << jit << " " << count;
+                    ASSERT_EQ(end, rng.seed) << states << " " << seed << " " << jit << " " << count;
+                }
 }
 
 TEST(GouacheGrainDraws, JumpLandsWhereTheDrawsOneByOneEnd) {

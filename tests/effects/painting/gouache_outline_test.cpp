@@ -44,6 +44,16 @@ TEST(GouacheOutline, EveryPixelAsTheStatedTest) {
                 inside += expected;
             }
         EXPECT_GT(inside, 0);
+        // Whole rows and pieces of rows of every length, in the row forms.
+        for (int dy = -maxR; dy <= maxR; ++dy) {
+            const int dx0 = pick(-maxR - 3, 2), dx1 = dx0 + pick(0, 2 * maxR + 4);
+            std::vector<uint8_t> row(static_cast<size_t>(dx1 - dx0 + 1) + 8, 7), plainRow = row;
+            outline.HoldsRow(dy, dx0, dx1, row.data());
+            outline.HoldsRowPlain(dy, dx0, dx1, plainRow.data());
+            for (int dx = dx0; dx <= dx1; ++dx)
+                ASSERT_EQ(row[dx - dx0], PlainHolds(len, n, step, dx, dy) ? 1 : 0) << round << ": " << dx << "," << dy;
+            ASSERT_EQ(row, plainRow) << round << ": row " << dy << " from " << dx0;
+        }
     }
 }
 

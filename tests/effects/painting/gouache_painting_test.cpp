@@ -1,5 +1,6 @@
 // Gouache painting (308) with its impasto strokes and relief: pass count, stroke
 // values, tip clean-up, size limits, transparency and repeatability.
+#include "effects/painting/gouache_analysis.h"
 #include "effects/painting/gouache_painting.h"
 #include "effects/painting/painting_effects.h"
 #include "engine/effect_context.h"
@@ -36,6 +37,22 @@ QImage Paint308(const SharedPicture& src, std::array<int, 5> p, int seed = 9, ui
     dest.fill(fill);
     ProcessEffectOnSurface(src, dest, 308, p[0], p[1], p[2], p[3], p[4], false);
     SetFixedSeed(false, 0);
+    return dest;
+}
+
+// The same as the window's preview of the whole picture.
+QImage Preview308(const SharedPicture& src, std::array<int, 5> p) {
+    SetFixedSeed(true, 9);
+    EffectContext& ctx = ThreadEffectContext();
+    ctx = EffectContext();
+    ctx.isPreview = true;
+    ctx.generation = 1;
+    ctx.previewRect = src->rect();
+    QImage dest = MakeSurface(src->width(), src->height());
+    dest.fill(0u);
+    ProcessEffectOnSurface(src, dest, 308, p[0], p[1], p[2], p[3], p[4], true);
+    SetFixedSeed(false, 0);
+    ctx = EffectContext();
     return dest;
 }
 
@@ -212,4 +229,22 @@ TEST(GouachePainting, ACancelledRunLeavesTheNextRunAsItWas) {
         EXPECT_EQ(Paint308(src, kDefaults), whole) << "cancelled after " << answers << " answers";
     }
     EXPECT_GT(aborted, 0);
+}
+
+// A preview keeps the picture's contour lines for the next preview at the same line
+// strength only: at another strength it draws its own, as a preview of its own does.
+TEST(GouachePainting, APreviewReusesTheContourLinesOfTheSameStrengthOnly) {
+    std::array<int, 5> weak = kDefaults, strong = kDefaults;
+    weak[4] = 30;
+    strong[4] = 95;
+    const SharedPicture scene = Scene();
+    ClearGouacheAnalysis();
+    const QImage strongAlone = Preview308(scene, strong);
+    ClearGouacheAnalysis();
+    const QImage weakAlone = Preview308(scene, weak);
+    ASSERT_NE(strongAlone, weakAlone);
+    EXPECT_EQ(Preview308(MakeImage(scene->copy()), strong), strongAlone);
+    EXPECT_EQ(Preview308(scene, weak), weakAlone);
+    EXPECT_EQ(Preview308(scene, weak), weakAlone);
+    ClearGouacheAnalysis();
 }
