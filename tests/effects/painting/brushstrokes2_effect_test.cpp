@@ -177,6 +177,78 @@ TEST(BrushStrokes2, FixedSeedRepeatsOtherSeedDiffers) {
     EXPECT_NE(a, c);
 }
 
+// Tips so small that a long stroke's box holds more pixels than the touched list (200
+// tip areas): such strokes keep their first touches in the list with marks over the
+// picture, the others in their box. A stroke touches at most 151 tip areas, so the list
+// never fills and every way gives the same picture: here each run as chosen and each run
+// with every stroke kept in the list is compared with the run that keeps every stroke in
+// its box, on an opaque picture and on one with a transparent hole and a ramp.
+TEST(BrushStrokes2, TinyTipsPaintTheSameWhetherTheTouchesAreListedOrBoxed) {
+    const std::shared_ptr<PictureRepository> repository = CreateRepository();
+    PictureSlot* tipSlots[3] = {&repository->PaintBrushSim, &repository->PaintBrushSim2, &repository->PaintBrushSim3};
+    SharedPicture kept[3];
+    for (int k = 0; k < 3; ++k) kept[k] = tipSlots[k]->Get();
+    struct Restore {
+        PictureSlot** tipSlots;
+        SharedPicture* kept;
+        ~Restore() {
+            for (int k = 0; k < 3; ++k) tipSlots[k]->Set(kept[k]);
+            SetBrushStrokes2FirstTouchesForTesting(BrushStrokes2FirstTouches::Chosen);
+        }
+    } restore{tipSlots, kept};
+    // Grey tips of 2 x 1, 2 x 1 (one pixel clear) and 1 x 1 pixels.
+    const QSize tipSizes[3] = {QSize(2, 1), QSize(2, 1), QSize(1, 1)};
+    for (int k = 0; k < 3; ++k)
+        tipSlots[k]->Set(Picture(tipSizes[k].width(), tipSizes[k].height(), [k](int x, int y) {
+            const int a = k == 1 && x == 1 ? 0 : 140 + 50 * ((x + y + k) % 3);
+            return static_cast<uint32_t>(qPremultiply(qRgba(90, 90, 90, a)));
+        }));
+
+    // Thin light and dark slanted stripes: strong edges everywhere make long slanted
+    // strokes.
+    auto colour = [](int x, int y) {
+        return ((x + y) / 2) % 2 == 0 ? qRgb(250, 240 - x, 200 + y / 4) : qRgb(10 + x / 8, 30, 20 + y);
+    };
+    const SharedPicture opaque = Picture(160, 120, [&](int x, int y) { return static_cast<uint32_t>(colour(x, y)); });
+    const SharedPicture holed = Picture(160, 120, [&](int x, int y) {
+        const QRgb c = colour(x, y);
+        if (x > 60 && x < 100 && y > 40 && y < 70) return 0u;
+        if (y >= 90) return static_cast<uint32_t>(qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), (x * 255) / 159)));
+        return static_cast<uint32_t>(c);
+    });
+    struct Case {
+        const char* name;
+        SharedPicture picture;
+        int seed;
+    } cases[] = {{"opaque", opaque, 21}, {"holed", holed, 22}};
+    for (const Case& c : cases) {
+        auto run = [&](BrushStrokes2FirstTouches way) {
+            SetBrushStrokes2FirstTouchesForTesting(way);
+            FixedSeedScope seed(c.seed);
+            return Paint305(c.picture, {100, 100, 25, 60, 70});
+        };
+        const int64_t listedBefore = BrushStrokes2ListStrokesForTesting();
+        const QImage chosen = run(BrushStrokes2FirstTouches::Chosen);
+        const int64_t listedChosen = BrushStrokes2ListStrokesForTesting() - listedBefore;
+        const QImage boxed = run(BrushStrokes2FirstTouches::Box);
+        const int64_t listedBoxed = BrushStrokes2ListStrokesForTesting() - listedBefore - listedChosen;
+        const QImage listed = run(BrushStrokes2FirstTouches::List);
+        // Some strokes of the chosen run were listed (not all), none of the boxed run.
+        EXPECT_GT(listedChosen, 20) << c.name;
+        EXPECT_EQ(listedBoxed, 0) << c.name;
+        EXPECT_GT(BrushStrokes2ListStrokesForTesting() - listedBefore - listedChosen, listedChosen) << c.name;
+        int differ = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (At(chosen, x, y) != At(boxed, x, y) || At(listed, x, y) != At(boxed, x, y)) {
+                    if (differ++ == 0) firstX = x, firstY = y;
+                }
+        EXPECT_EQ(differ, 0) << c.name << ": first at " << firstX << "," << firstY;
+        EXPECT_EQ(chosen, boxed) << c.name;
+        EXPECT_EQ(listed, boxed) << c.name;
+    }
+}
+
 // The row blend against the stated rule, pixel by pixel, on rows of every length up
 // to a few blocks of sixteen, eight and four, with untouched pixels (alpha 0) among touched
 // ones and old pixels that are not opaque.
