@@ -327,20 +327,27 @@ TEST(BrushStrokes2, RowTouchesAndErrorSumsFollowTheRuleForEveryPixel) {
 // by one does: an offset draw below x + y + 1, another below 20 when it is a multiple
 // of 3, a choice below 150, and past the centre's share a draw below 100 and two
 // offsets. Whole tips of several shapes and parts of tips cut by the picture's edges
-// (an empty part draws nothing), both biases and shares from none to all.
+// (an empty part draws nothing), both biases and shares from none to all; where the
+// centre is never or always taken, rows of one to several windows of fifteen pixels
+// with and without a rest. The states kept before each pixel's draws are those too.
 TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
     struct Case {
         int x0, y0, x1, y1, centreBelow;
     };
-    const Case cases[] = {{0, 0, 1, 1, 90},   {0, 0, 3, 2, 0},     {0, 0, 7, 5, 150},  {0, 0, 38, 39, 40},
-                          {0, 0, 54, 56, 140}, {0, 0, 80, 80, -20}, {0, 0, 9, 4, 200},  {12, 0, 80, 80, 90},
-                          {0, 30, 54, 56, 50}, {5, 7, 20, 11, 100}, {10, 10, 10, 30, 90}, {0, 0, -4, 8, 90}};
+    const Case cases[] = {{0, 0, 1, 1, 90},    {0, 0, 3, 2, 0},       {0, 0, 7, 5, 150},     {0, 0, 38, 39, 40},
+                          {0, 0, 54, 56, 140}, {0, 0, 80, 80, -20},   {0, 0, 9, 4, 200},     {12, 0, 80, 80, 90},
+                          {0, 30, 54, 56, 50}, {5, 7, 20, 11, 100},   {10, 10, 10, 30, 90},  {0, 0, -4, 8, 90},
+                          {0, 0, 80, 80, 150}, {3, 0, 33, 20, 0},     {0, 0, 15, 3, 200},    {20, 60, 80, 80, -50},
+                          {1, 2, 46, 9, -15},  {0, 70, 16, 80, 160}, {33, 41, 80, 56, 0},   {2, 0, 18, 1, 150}};
     for (const Case& c : cases)
         for (const uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu, 0x9E3779B9u}) {
             LcgRandom r{seed};
             int centreTaken = 0, offsetExtra = 0, pixels = 0;
+            constexpr int kStride = 80;
+            std::vector<uint32_t> expectedStates(kStride * 80, 0u), states(kStride * 80, 0u);
             for (int y = c.y0; y < c.y1; ++y)
                 for (int x = c.x0; x < c.x1; ++x) {
+                    expectedStates[static_cast<size_t>(y) * kStride + x] = r.seed;
                     ++pixels;
                     if (r.Next(x + y + 1) % 3 == 0) {
                         r.Next(20);
@@ -355,6 +362,10 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
                     r.Next(7);
                 }
             EXPECT_EQ(SkipStampColourDraws(seed, c.x0, c.y0, c.x1, c.y1, c.centreBelow), r.seed)
+                << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " below " << c.centreBelow << " seed " << seed;
+            EXPECT_EQ(RecordStampColourDraws(seed, c.x0, c.y0, c.x1, c.y1, c.centreBelow, states.data(), kStride), r.seed)
+                << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " below " << c.centreBelow << " seed " << seed;
+            EXPECT_EQ(states, expectedStates)
                 << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " below " << c.centreBelow << " seed " << seed;
             // The cases reach both ways of each choice where the part is big enough.
             if (pixels >= 100 && c.centreBelow > 0 && c.centreBelow < 150) {
