@@ -36,6 +36,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -494,6 +495,17 @@ void StampColoursFromStates(const uint32_t* states, int x0, int y0, int x1, int 
     }
 }
 
+namespace {
+std::atomic<int> firstTouchesWay{static_cast<int>(BrushStrokes2FirstTouches::Chosen)};
+std::atomic<int64_t> listStrokes{0};
+} // namespace
+
+void SetBrushStrokes2FirstTouchesForTesting(BrushStrokes2FirstTouches way) {
+    firstTouchesWay.store(static_cast<int>(way));
+}
+
+int64_t BrushStrokes2ListStrokesForTesting() { return listStrokes.load(); }
+
 void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P3, int P4, int P5, bool preview) {
     if (!source || source->isNull() || dest.isNull()) return;
     CheckCancellation();
@@ -868,7 +880,11 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
     const size_t capacity = std::min<size_t>(static_cast<size_t>(W) * H, static_cast<size_t>(200) * maxTipW * maxTipH);
     // The touched list with its marks over the picture serves strokes whose box may
     // hold more pixels than the list (a path reaches at most 150 pixels either way).
-    const bool listTouches = std::min(static_cast<size_t>(W) * H, static_cast<size_t>(301 + maxTipW) * (301 + maxTipH)) > capacity;
+    const auto touchesWay = static_cast<BrushStrokes2FirstTouches>(firstTouchesWay.load());
+    const bool listTouches =
+        touchesWay == BrushStrokes2FirstTouches::List ||
+        (touchesWay == BrushStrokes2FirstTouches::Chosen &&
+         std::min(static_cast<size_t>(W) * H, static_cast<size_t>(301 + maxTipW) * (301 + maxTipH)) > capacity);
     std::vector<uint8_t> marked(listTouches ? static_cast<size_t>(W) * H : 0, 0);
     MarkPhase(QStringLiteral("errmap"));
 
@@ -952,7 +968,10 @@ void Ollivander(const SharedPicture& source, QImage& dest, int P1, int P2, int P
         // box (it holds each pixel once), the box's pixels as they were before the
         // stroke and a mark per box pixel; otherwise the list and the picture's marks.
         const int boxLeft = box.left(), boxTop = box.top(), boxW = box.width(), boxH = box.height();
-        const bool boxed = notCleared && static_cast<size_t>(boxW) * boxH <= capacity;
+        const bool boxed = notCleared && (touchesWay == BrushStrokes2FirstTouches::Box ||
+                                          (touchesWay == BrushStrokes2FirstTouches::Chosen &&
+                                           static_cast<size_t>(boxW) * boxH <= capacity));
+        if (notCleared && !boxed) listStrokes.fetch_add(1, std::memory_order_relaxed);
         std::vector<uint32_t>& before = scratch->before;
         std::vector<uint8_t>& touches = scratch->touches;
         if (boxed) {

@@ -64,4 +64,14 @@ void StampColoursFromStates(const uint32_t* states, int x0, int y0, int x1, int 
                             int left, int top, int centreBelow, int wideBelow, uint32_t centre, uint32_t* colours,
                             const uint8_t* need = nullptr, size_t needCount = 0);
 
+// How the strokes keep the pixels they touch first, for tests: as a run chooses (a list
+// with a mark per picture pixel where a stroke's box could hold more pixels than the
+// list, else the box's pixels with a mark per box pixel), or always one way. A stroke
+// touches at most 151 tip areas and the list holds 200, so every way keeps the same
+// pixels and paints the same picture. Read when a run starts.
+enum class BrushStrokes2FirstTouches { Chosen, List, Box };
+void SetBrushStrokes2FirstTouchesForTesting(BrushStrokes2FirstTouches way);
+// How many strokes kept their first touches in the list since the process started.
+int64_t BrushStrokes2ListStrokesForTesting();
+
 } // namespace tq

@@ -177,6 +177,78 @@ TEST(BrushStrokes2, FixedSeedRepeatsOtherSeedDiffers) {
     EXPECT_NE(a, c);
 }
 
+// Tips so small that a long stroke's box holds more pixels than the touched list (200
+// tip areas): such strokes keep their first touches in the list with marks over the
+// picture, the others in their box. A stroke touches at most 151 tip areas, so the list
+// never fills and every way gives the same picture: here each run as chosen and each run
+// with every stroke kept in the list is compared with the run that keeps every stroke in
+// its box, on an opaque picture and on one with a transparent hole and a ramp.
+TEST(BrushStrokes2, TinyTipsPaintTheSameWhetherTheTouchesAreListedOrBoxed) {
+    const std::shared_ptr<PictureRepository> repository = CreateRepository();
+    PictureSlot* tipSlots[3] = {&repository->PaintBrushSim, &repository->PaintBrushSim2, &repository->PaintBrushSim3};
+    SharedPicture kept[3];
+    for (int k = 0; k < 3; ++k) kept[k] = tipSlots[k]->Get();
+    struct Restore {
+        PictureSlot** tipSlots;
+        SharedPicture* kept;
+        ~Restore() {
+            for (int k = 0; k < 3; ++k) tipSlots[k]->Set(kept[k]);
+            SetBrushStrokes2FirstTouchesForTesting(BrushStrokes2FirstTouches::Chosen);
+        }
+    } restore{tipSlots, kept};
+    // Grey tips of 2 x 1, 2 x 1 (one pixel clear) and 1 x 1 pixels.
+    const QSize tipSizes[3] = {QSize(2, 1), QSize(2, 1), QSize(1, 1)};
+    for (int k = 0; k < 3; ++k)
+        tipSlots[k]->Set(Picture(tipSizes[k].width(), tipSizes[k].height(), [k](int x, int y) {
+            const int a = k == 1 && x == 1 ? 0 : 140 + 50 * ((x + y + k) % 3);
+            return static_cast<uint32_t>(qPremultiply(qRgba(90, 90, 90, a)));
+        }));
+
+    // Thin light and dark slanted stripes: strong edges everywhere make long slanted
+    // strokes.
+    auto colour = [](int x, int y) {
+        return ((x + y) / 2) % 2 == 0 ? qRgb(250, 240 - x, 200 + y / 4) : qRgb(10 + x / 8, 30, 20 + y);
+    };
+    const SharedPicture opaque = Picture(160, 120, [&](int x, int y) { return static_cast<uint32_t>(colour(x, y)); });
+    const SharedPicture holed = Picture(160, 120, [&](int x, int y) {
+        const QRgb c = colour(x, y);
+        if (x > 60 && x < 100 && y > 40 && y < 70) return 0u;
+        if (y >= 90) return static_cast<uint32_t>(qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), (x * 255) / 159)));
+        return static_cast<uint32_t>(c);
+    });
+    struct Case {
+        const char* name;
+        SharedPicture picture;
+        int seed;
+    } cases[] = {{"opaque", opaque, 21}, {"holed", holed, 22}};
+    for (const Case& c : cases) {
+        auto run = [&](BrushStrokes2FirstTouches way) {
+            SetBrushStrokes2FirstTouchesForTesting(way);
+            FixedSeedScope seed(c.seed);
+            return Paint305(c.picture, {100, 100, 25, 60, 70});
+        };
+        const int64_t listedBefore = BrushStrokes2ListStrokesForTesting();
+        const QImage chosen = run(BrushStrokes2FirstTouches::Chosen);
+        const int64_t listedChosen = BrushStrokes2ListStrokesForTesting() - listedBefore;
+        const QImage boxed = run(BrushStrokes2FirstTouches::Box);
+        const int64_t listedBoxed = BrushStrokes2ListStrokesForTesting() - listedBefore - listedChosen;
+        const QImage listed = run(BrushStrokes2FirstTouches::List);
+        // Some strokes of the chosen run were listed (not all), none of the boxed run.
+        EXPECT_GT(listedChosen, 20) << c.name;
+        EXPECT_EQ(listedBoxed, 0) << c.name;
+        EXPECT_GT(BrushStrokes2ListStrokesForTesting() - listedBefore - listedChosen, listedChosen) << c.name;
+        int differ = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (At(chosen, x, y) != At(boxed, x, y) || At(listed, x, y) != At(boxed, x, y)) {
+                    if (differ++ == 0) firstX = x, firstY = y;
+                }
+        EXPECT_EQ(differ, 0) << c.name << ": first at " << firstX << "," << firstY;
+        EXPECT_EQ(chosen, boxed) << c.name;
+        EXPECT_EQ(listed, boxed) << c.name;
+    }
+}
+
 // The row blend against the stated rule, pixel by pixel, on rows of every length up
 // to a few blocks of sixteen, eight and four, with untouched pixels (alpha 0) among touched
 // ones and old pixels that are not opaque.
@@ -255,20 +327,27 @@ TEST(BrushStrokes2, RowTouchesAndErrorSumsFollowTheRuleForEveryPixel) {
 // by one does: an offset draw below x + y + 1, another below 20 when it is a multiple
 // of 3, a choice below 150, and past the centre's share a draw below 100 and two
 // offsets. Whole tips of several shapes and parts of tips cut by the picture's edges
-// (an empty part draws nothing), both biases and shares from none to all.
+// (an empty part draws nothing), both biases and shares from none to all; where the
+// centre is never or always taken, rows of one to several windows of fifteen pixels
+// with and without a rest. The states kept before each pixel's draws are those too.
 TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
     struct Case {
         int x0, y0, x1, y1, centreBelow;
     };
-    const Case cases[] = {{0, 0, 1, 1, 90},   {0, 0, 3, 2, 0},     {0, 0, 7, 5, 150},  {0, 0, 38, 39, 40},
-                          {0, 0, 54, 56, 140}, {0, 0, 80, 80, -20}, {0, 0, 9, 4, 200},  {12, 0, 80, 80, 90},
-                          {0, 30, 54, 56, 50}, {5, 7, 20, 11, 100}, {10, 10, 10, 30, 90}, {0, 0, -4, 8, 90}};
+    const Case cases[] = {{0, 0, 1, 1, 90},    {0, 0, 3, 2, 0},       {0, 0, 7, 5, 150},     {0, 0, 38, 39, 40},
+                          {0, 0, 54, 56, 140}, {0, 0, 80, 80, -20},   {0, 0, 9, 4, 200},     {12, 0, 80, 80, 90},
+                          {0, 30, 54, 56, 50}, {5, 7, 20, 11, 100},   {10, 10, 10, 30, 90},  {0, 0, -4, 8, 90},
+                          {0, 0, 80, 80, 150}, {3, 0, 33, 20, 0},     {0, 0, 15, 3, 200},    {20, 60, 80, 80, -50},
+                          {1, 2, 46, 9, -15},  {0, 70, 16, 80, 160}, {33, 41, 80, 56, 0},   {2, 0, 18, 1, 150}};
     for (const Case& c : cases)
         for (const uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu, 0x9E3779B9u}) {
             LcgRandom r{seed};
             int centreTaken = 0, offsetExtra = 0, pixels = 0;
+            constexpr int kStride = 80;
+            std::vector<uint32_t> expectedStates(kStride * 80, 0u), states(kStride * 80, 0u);
             for (int y = c.y0; y < c.y1; ++y)
                 for (int x = c.x0; x < c.x1; ++x) {
+                    expectedStates[static_cast<size_t>(y) * kStride + x] = r.seed;
                     ++pixels;
                     if (r.Next(x + y + 1) % 3 == 0) {
                         r.Next(20);
@@ -283,6 +362,10 @@ TEST(BrushStrokes2, SteppingPastTheColourDrawsEndsWhereDrawingThemDoes) {
                     r.Next(7);
                 }
             EXPECT_EQ(SkipStampColourDraws(seed, c.x0, c.y0, c.x1, c.y1, c.centreBelow), r.seed)
+                << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " below " << c.centreBelow << " seed " << seed;
+            EXPECT_EQ(RecordStampColourDraws(seed, c.x0, c.y0, c.x1, c.y1, c.centreBelow, states.data(), kStride), r.seed)
+                << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " below " << c.centreBelow << " seed " << seed;
+            EXPECT_EQ(states, expectedStates)
                 << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " below " << c.centreBelow << " seed " << seed;
             // The cases reach both ways of each choice where the part is big enough.
             if (pixels >= 100 && c.centreBelow > 0 && c.centreBelow < 150) {
