@@ -107,6 +107,7 @@ struct RowWindow {
     double uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;  // the rectangle with its margins
     double sLow = 0, sHigh = 0, dLow = 0, dHigh = 0;  // u + v and u - v with their margins
     double uInv = 0, vInv = 0, sInv = 0, dInv = 0;    // 1 / step, or 0 for a step of (nearly) 0
+    double slantLow[4] = {}, slantHigh[4] = {}, slantInv[4] = {};  // the same for the slants
 };
 
 RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
@@ -123,6 +124,13 @@ RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
     w.vInv = std::abs(dv) < 1e-12 ? 0 : 1 / dv;
     w.sInv = std::abs(du + dv) < 1e-12 ? 0 : 1 / (du + dv);
     w.dInv = std::abs(du - dv) < 1e-12 ? 0 : 1 / (du - dv);
+    // A slant of the rounded positions lies within 1.5 of the slant of the unrounded.
+    for (int k = 0; k < 4; ++k) {
+        w.slantLow[k] = s.slantLow[k] - 2.5;
+        w.slantHigh[k] = s.slantHigh[k] + 2.5;
+        const double d = kSlants[k][0] * du + kSlants[k][1] * dv;
+        w.slantInv[k] = std::abs(d) < 1e-12 ? 0 : 1 / d;
+    }
     return w;
 }
 
@@ -159,6 +167,8 @@ inline bool SamplesOnTheMark(const RowWindow& w, double u0, double v0, int count
     NarrowBy(v0, w.vInv, w.vLow, w.vHigh, tLo, tHi);
     NarrowBy(u0 + v0, w.sInv, w.sLow, w.sHigh, tLo, tHi);
     NarrowBy(u0 - v0, w.dInv, w.dLow, w.dHigh, tLo, tHi);
+    for (int k = 0; k < 4; ++k)
+        NarrowBy(kSlants[k][0] * u0 + kSlants[k][1] * v0, w.slantInv[k], w.slantLow[k], w.slantHigh[k], tLo, tHi);
     if (tHi < tLo) return false;
     *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
     *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);
@@ -302,6 +312,46 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i Distance16(__m512i r,
                             _mm512_abs_epi32(_mm512_sub_epi32(b, oB)));
 }
 
+// SamplesOnTheMark with the eight bounds (columns, rows, their sum and difference,
+// the four slants) in the eight lanes of one vector.
+struct RowWindow8 {
+    __m512d uWeight, vWeight, low, high, inv;
+    __mmask8 flat;  // the bounds whose step is (nearly) 0
+};
+
+__attribute__((target("avx512f,avx512bw"))) inline RowWindow8 WindowIn8(const RowWindow& w) {
+    RowWindow8 v;
+    v.uWeight = _mm512_setr_pd(1, 0, 1, 1, kSlants[0][0], kSlants[1][0], kSlants[2][0], kSlants[3][0]);
+    v.vWeight = _mm512_setr_pd(0, 1, 1, -1, kSlants[0][1], kSlants[1][1], kSlants[2][1], kSlants[3][1]);
+    v.low = _mm512_setr_pd(w.uLow, w.vLow, w.sLow, w.dLow, w.slantLow[0], w.slantLow[1], w.slantLow[2], w.slantLow[3]);
+    v.high = _mm512_setr_pd(w.uHigh, w.vHigh, w.sHigh, w.dHigh, w.slantHigh[0], w.slantHigh[1], w.slantHigh[2],
+                            w.slantHigh[3]);
+    v.inv = _mm512_setr_pd(w.uInv, w.vInv, w.sInv, w.dInv, w.slantInv[0], w.slantInv[1], w.slantInv[2], w.slantInv[3]);
+    v.flat = _mm512_cmp_pd_mask(v.inv, _mm512_setzero_pd(), _CMP_EQ_OQ);
+    return v;
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline bool SamplesOnTheMark8(const RowWindow8& w, double u0, double v0,
+                                                                          int count, int* first, int* last) {
+    const __m512d a = _mm512_fmadd_pd(_mm512_set1_pd(u0), w.uWeight, _mm512_mul_pd(_mm512_set1_pd(v0), w.vWeight));
+    const __m512d t1 = _mm512_mul_pd(_mm512_sub_pd(w.low, a), w.inv);
+    const __m512d t2 = _mm512_mul_pd(_mm512_sub_pd(w.high, a), w.inv);
+    __m512d lo = _mm512_min_pd(t1, t2), hi = _mm512_max_pd(t1, t2);
+    if (w.flat) {
+        // A bound the row runs along: all of the row or none of it.
+        const __mmask8 inside = _mm512_cmp_pd_mask(a, w.low, _CMP_GT_OQ) & _mm512_cmp_pd_mask(a, w.high, _CMP_LT_OQ);
+        const __m512d inf = _mm512_set1_pd(HUGE_VAL), minusInf = _mm512_set1_pd(-HUGE_VAL);
+        lo = _mm512_mask_blend_pd(w.flat, lo, _mm512_mask_blend_pd(inside, inf, minusInf));
+        hi = _mm512_mask_blend_pd(w.flat, hi, _mm512_mask_blend_pd(inside, minusInf, inf));
+    }
+    const double tLo = std::max(0.0, _mm512_reduce_max_pd(lo));
+    const double tHi = std::min(static_cast<double>(count - 1), _mm512_reduce_min_pd(hi));
+    if (tHi < tLo) return false;
+    *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
+    *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);
+    return *first <= *last;
+}
+
 __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const StrokeScoring& s) {
     const int g = s.step, x = s.x, y = s.y, half = s.cell / 2;
     const int qs = FirstSampled(s.q0, g);
@@ -311,6 +361,7 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
     const RowWindow window = WindowFor(s, duq, dvq);
     int rowLo, rowHi;
     RowsOnTheMark(s, window, &rowLo, &rowHi);
+    const RowWindow8 window8 = WindowIn8(window);
     const __m512d duV = _mm512_set1_pd(duq), dvV = _mm512_set1_pd(dvq), sixteen = _mm512_set1_pd(16);
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i left = _mm512_set1_epi32(s.alphaLeft), top = _mm512_set1_epi32(s.alphaTop);
@@ -329,7 +380,7 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
         const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
         const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
         int first, last;
-        if (!SamplesOnTheMark(window, u0, v0, count, &first, &last)) continue;
+        if (!SamplesOnTheMark8(window8, u0, v0, count, &first, &last)) continue;
         const __m512d u0V = _mm512_set1_pd(u0), v0V = _mm512_set1_pd(v0);
         __m512d indexLo = _mm512_setr_pd(first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6,
                                          first + 7);
