@@ -312,44 +312,74 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i Distance16(__m512i r,
                             _mm512_abs_epi32(_mm512_sub_epi32(b, oB)));
 }
 
-// SamplesOnTheMark with the eight bounds (columns, rows, their sum and difference,
-// the four slants) in the eight lanes of one vector.
-struct RowWindow8 {
-    __m512d uWeight, vWeight, low, high, inv;
-    __mmask8 flat;  // the bounds whose step is (nearly) 0
+// SamplesOnTheMark for eight sampled rows at once (the rows in the lanes, the eight
+// bounds one after another): the windows of the rows block, block + g, ... up to
+// rowHi in firsts and lasts, the rows that have samples in the bits of the result.
+// Positions worked out in lanes may differ from a row's own in the last bits: far
+// within the sample more each way the windows keep.
+struct Bounds8 {
+    double uWeight[8], vWeight[8], low[8], high[8], inv[8];
 };
 
-__attribute__((target("avx512f,avx512bw"))) inline RowWindow8 WindowIn8(const RowWindow& w) {
-    RowWindow8 v;
-    v.uWeight = _mm512_setr_pd(1, 0, 1, 1, kSlants[0][0], kSlants[1][0], kSlants[2][0], kSlants[3][0]);
-    v.vWeight = _mm512_setr_pd(0, 1, 1, -1, kSlants[0][1], kSlants[1][1], kSlants[2][1], kSlants[3][1]);
-    v.low = _mm512_setr_pd(w.uLow, w.vLow, w.sLow, w.dLow, w.slantLow[0], w.slantLow[1], w.slantLow[2], w.slantLow[3]);
-    v.high = _mm512_setr_pd(w.uHigh, w.vHigh, w.sHigh, w.dHigh, w.slantHigh[0], w.slantHigh[1], w.slantHigh[2],
-                            w.slantHigh[3]);
-    v.inv = _mm512_setr_pd(w.uInv, w.vInv, w.sInv, w.dInv, w.slantInv[0], w.slantInv[1], w.slantInv[2], w.slantInv[3]);
-    v.flat = _mm512_cmp_pd_mask(v.inv, _mm512_setzero_pd(), _CMP_EQ_OQ);
-    return v;
+Bounds8 BoundsOf(const RowWindow& w) {
+    Bounds8 b;
+    const double uWeight[8] = {1, 0, 1, 1, kSlants[0][0], kSlants[1][0], kSlants[2][0], kSlants[3][0]};
+    const double vWeight[8] = {0, 1, 1, -1, kSlants[0][1], kSlants[1][1], kSlants[2][1], kSlants[3][1]};
+    const double low[8] = {w.uLow, w.vLow, w.sLow, w.dLow, w.slantLow[0], w.slantLow[1], w.slantLow[2], w.slantLow[3]};
+    const double high[8] = {w.uHigh, w.vHigh, w.sHigh, w.dHigh, w.slantHigh[0], w.slantHigh[1], w.slantHigh[2], w.slantHigh[3]};
+    const double inv[8] = {w.uInv, w.vInv, w.sInv, w.dInv, w.slantInv[0], w.slantInv[1], w.slantInv[2], w.slantInv[3]};
+    for (int k = 0; k < 8; ++k) {
+        b.uWeight[k] = uWeight[k];
+        b.vWeight[k] = vWeight[k];
+        b.low[k] = low[k];
+        b.high[k] = high[k];
+        b.inv[k] = inv[k];
+    }
+    return b;
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline bool SamplesOnTheMark8(const RowWindow8& w, double u0, double v0,
-                                                                          int count, int* first, int* last) {
-    const __m512d a = _mm512_fmadd_pd(_mm512_set1_pd(u0), w.uWeight, _mm512_mul_pd(_mm512_set1_pd(v0), w.vWeight));
-    const __m512d t1 = _mm512_mul_pd(_mm512_sub_pd(w.low, a), w.inv);
-    const __m512d t2 = _mm512_mul_pd(_mm512_sub_pd(w.high, a), w.inv);
-    __m512d lo = _mm512_min_pd(t1, t2), hi = _mm512_max_pd(t1, t2);
-    if (w.flat) {
-        // A bound the row runs along: all of the row or none of it.
-        const __mmask8 inside = _mm512_cmp_pd_mask(a, w.low, _CMP_GT_OQ) & _mm512_cmp_pd_mask(a, w.high, _CMP_LT_OQ);
-        const __m512d inf = _mm512_set1_pd(HUGE_VAL), minusInf = _mm512_set1_pd(-HUGE_VAL);
-        lo = _mm512_mask_blend_pd(w.flat, lo, _mm512_mask_blend_pd(inside, inf, minusInf));
-        hi = _mm512_mask_blend_pd(w.flat, hi, _mm512_mask_blend_pd(inside, minusInf, inf));
+__attribute__((target("avx512f,avx512bw"))) inline unsigned WindowsOfEightRows(const Bounds8& b, const StrokeScoring& s,
+                                                                               int qs, int block, int rowHi, int count,
+                                                                               int32_t* firsts, int32_t* lasts) {
+    const int g = s.step;
+    const __m512d dy = _mm512_add_pd(_mm512_set1_pd(block - s.y),
+                                     _mm512_mul_pd(_mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_pd(g)));
+    const double dx = qs - s.x;
+    const __m512d scale = _mm512_set1_pd(s.scale), half = _mm512_set1_pd(s.cell / 2);
+    const __m512d u0 = _mm512_add_pd(
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(s.cs * dx), _mm512_mul_pd(_mm512_set1_pd(s.sn), dy)), scale), half);
+    const __m512d v0 = _mm512_add_pd(
+        _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(s.cs), dy), _mm512_set1_pd(s.sn * dx)), scale), half);
+    __m512d tLo = _mm512_setzero_pd(), tHi = _mm512_set1_pd(count - 1);
+    for (int k = 0; k < 8; ++k) {
+        const __m512d a =
+            _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(b.uWeight[k]), u0), _mm512_mul_pd(_mm512_set1_pd(b.vWeight[k]), v0));
+        const __m512d low = _mm512_set1_pd(b.low[k]), high = _mm512_set1_pd(b.high[k]);
+        if (b.inv[k] == 0) {
+            // A bound the rows run along: all of a row or none of it.
+            const __mmask8 inside = _mm512_cmp_pd_mask(a, low, _CMP_GT_OQ) & _mm512_cmp_pd_mask(a, high, _CMP_LT_OQ);
+            tHi = _mm512_mask_blend_pd(inside, _mm512_set1_pd(-1), tHi);
+            continue;
+        }
+        const __m512d inv = _mm512_set1_pd(b.inv[k]);
+        const __m512d t1 = _mm512_mul_pd(_mm512_sub_pd(low, a), inv), t2 = _mm512_mul_pd(_mm512_sub_pd(high, a), inv);
+        tLo = _mm512_max_pd(tLo, _mm512_min_pd(t1, t2));
+        tHi = _mm512_min_pd(tHi, _mm512_max_pd(t1, t2));
     }
-    const double tLo = std::max(0.0, _mm512_reduce_max_pd(lo));
-    const double tHi = std::min(static_cast<double>(count - 1), _mm512_reduce_min_pd(hi));
-    if (tHi < tLo) return false;
-    *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
-    *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);
-    return *first <= *last;
+    const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    const __mmask8 inRange = _mm512_cmple_epi64_mask(lane, _mm512_set1_epi64((rowHi - block) / g));
+    const __mmask8 some = inRange & _mm512_cmp_pd_mask(tLo, tHi, _CMP_LE_OQ);
+    // Lanes without samples may hold anything: their windows are not used.
+    const __m256i first = _mm256_max_epi32(
+        _mm256_sub_epi32(_mm512_cvttpd_epi32(_mm512_floor_pd(_mm512_maskz_mov_pd(some, tLo))), _mm256_set1_epi32(1)),
+        _mm256_setzero_si256());
+    const __m256i last = _mm256_min_epi32(
+        _mm256_add_epi32(_mm512_cvttpd_epi32(_mm512_ceil_pd(_mm512_maskz_mov_pd(some, tHi))), _mm256_set1_epi32(1)),
+        _mm256_set1_epi32(count - 1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lasts), last);
+    return some & static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
+                                              _mm256_add_epi32(last, _mm256_set1_epi32(1)), first))));
 }
 
 __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const StrokeScoring& s) {
@@ -361,7 +391,7 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
     const RowWindow window = WindowFor(s, duq, dvq);
     int rowLo, rowHi;
     RowsOnTheMark(s, window, &rowLo, &rowHi);
-    const RowWindow8 window8 = WindowIn8(window);
+    const Bounds8 bounds = BoundsOf(window);
     const __m512d duV = _mm512_set1_pd(duq), dvV = _mm512_set1_pd(dvq), sixteen = _mm512_set1_pd(16);
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i left = _mm512_set1_epi32(s.alphaLeft), top = _mm512_set1_epi32(s.alphaTop);
@@ -373,14 +403,18 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
                   cB = _mm512_set1_epi32(PixB(s.paintColour));
     const __m512i sourceStep = _mm512_set1_epi32(sstep), paintStep = _mm512_set1_epi32(pstep);
     __m512i gain = zero, total = zero, samples = zero;
-    for (int r = FirstSampled(rowLo, g); r <= rowHi; r += g) {
+    for (int block = FirstSampled(rowLo, g); block <= rowHi; block += 8 * g) {
+      alignas(32) int32_t firsts[8], lasts[8];
+      for (unsigned rows = WindowsOfEightRows(bounds, s, qs, block, rowHi, count, firsts, lasts); rows;
+           rows &= rows - 1) {
+        const int j = __builtin_ctz(rows);
+        const int r = block + j * g;
         const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
         const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
         const int dy = r - y;
         const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
         const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
-        int first, last;
-        if (!SamplesOnTheMark8(window8, u0, v0, count, &first, &last)) continue;
+        const int first = firsts[j], last = lasts[j];
         const __m512d u0V = _mm512_set1_pd(u0), v0V = _mm512_set1_pd(v0);
         __m512d indexLo = _mm512_setr_pd(first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6,
                                          first + 7);
@@ -420,6 +454,7 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
             total = _mm512_mask_add_epi32(total, keep, total, after);
             samples = _mm512_mask_add_epi32(samples, keep, samples, one);
         }
+      }
     }
     alignas(64) int32_t lanes[3][16];
     _mm512_store_si512(lanes[0], gain);
