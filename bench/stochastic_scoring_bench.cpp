@@ -24,9 +24,11 @@ struct Mark {
     int slantLow[4] = {}, slantHigh[4] = {};
 };
 
-// Argument 1: the marks' slanted bounds given too (the 16-sided cut), 0: the octagon alone.
+// First argument 1: the marks' slanted bounds given too (the 16-sided cut), 0: the
+// octagon alone. Second: the lanes at most (16, 8 or 1).
 void BM_StochasticScoringTry(benchmark::State& state) {
     const bool loose = state.range(0) == 0;
+    const int lanes = static_cast<int>(state.range(1));
     std::mt19937 gen(307);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
     auto real = [&] { return std::uniform_real_distribution<double>(0, 1)(gen); };
@@ -130,11 +132,11 @@ void BM_StochasticScoringTry(benchmark::State& state) {
     }
     int64_t done = 0;
     for (auto _ : state) {
-        for (const tq::StrokeScoring& s : tries) benchmark::DoNotOptimize(tq::ScoreStroke(s));
+        for (const tq::StrokeScoring& s : tries) benchmark::DoNotOptimize(tq::ScoreStrokeInLanes(s, lanes));
         done += kTries;
     }
     state.SetItemsProcessed(done);
 }
-BENCHMARK(BM_StochasticScoringTry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StochasticScoringTry)->Args({0, 16})->Args({1, 16})->Args({1, 8})->Unit(benchmark::kMillisecond);
 
 } // namespace
