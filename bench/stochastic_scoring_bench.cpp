@@ -21,9 +21,14 @@ struct Mark {
     size_t offset = 0;
     int left = 0, top = 0, width = 0, height = 0;
     int sumLow = 0, sumHigh = 0, differenceLow = 0, differenceHigh = 0;
+    int slantLow[4] = {}, slantHigh[4] = {};
 };
 
+// First argument 1: the marks' slanted bounds given too (the 16-sided cut), 0: the
+// octagon alone. Second: the lanes at most (16, 8 or 1).
 void BM_StochasticScoringTry(benchmark::State& state) {
+    const bool loose = state.range(0) == 0;
+    const int lanes = static_cast<int>(state.range(1));
     std::mt19937 gen(307);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
     auto real = [&] { return std::uniform_real_distribution<double>(0, 1)(gen); };
@@ -67,6 +72,18 @@ void BM_StochasticScoringTry(benchmark::State& state) {
                 }
         if (x1 < 0) continue;
         marks[i] = {alpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1, s0, s1, d0, d1};
+        for (int k = 0; k < 4; ++k) {
+            marks[i].slantLow[k] = 1 << 20;
+            marks[i].slantHigh[k] = -(1 << 20);
+        }
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x)
+                if (cell[static_cast<size_t>(y) * kCell + x] >= 11)
+                    for (int k = 0; k < 4; ++k) {
+                        const int v = tq::kSlants[k][0] * x + tq::kSlants[k][1] * y;
+                        marks[i].slantLow[k] = std::min(marks[i].slantLow[k], v);
+                        marks[i].slantHigh[k] = std::max(marks[i].slantHigh[k], v);
+                    }
         for (int y = y0; y <= y1; ++y)
             alpha.insert(alpha.end(), &cell[static_cast<size_t>(y) * kCell + x0], &cell[static_cast<size_t>(y) * kCell + x1 + 1]);
     }
@@ -95,6 +112,11 @@ void BM_StochasticScoringTry(benchmark::State& state) {
         s.sumHigh = m.sumHigh;
         s.differenceLow = m.differenceLow;
         s.differenceHigh = m.differenceHigh;
+        if (!loose)
+            for (int k = 0; k < 4; ++k) {
+                s.slantLow[k] = m.slantLow[k];
+                s.slantHigh[k] = m.slantHigh[k];
+            }
         s.strokeAlpha = 128;
         s.paintColour = source[static_cast<size_t>(y / kStep) * lattice + x / kStep];
         s.x = x;
@@ -110,11 +132,11 @@ void BM_StochasticScoringTry(benchmark::State& state) {
     }
     int64_t done = 0;
     for (auto _ : state) {
-        for (const tq::StrokeScoring& s : tries) benchmark::DoNotOptimize(tq::ScoreStroke(s));
+        for (const tq::StrokeScoring& s : tries) benchmark::DoNotOptimize(tq::ScoreStrokeInLanes(s, lanes));
         done += kTries;
     }
     state.SetItemsProcessed(done);
 }
-BENCHMARK(BM_StochasticScoringTry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StochasticScoringTry)->Args({0, 16})->Args({1, 16})->Args({1, 8})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -308,17 +308,155 @@ bool RowRun(const PreparedStamp& s, int y, int* first, int* last, int32_t* uF, i
     return true;
 }
 
+// The runs of four rows, as RowRun finds them (bit k of `has` set when row k has one).
+struct FourRuns {
+    int first[4], last[4];
+    int32_t uF[4], vF[4];
+    unsigned has = 0;
+};
+
+#ifdef TQ_STAMP_ROWS_AVX2
+
+// NarrowStepsWithin in four lanes: the same operations on each lane's position.
+__attribute__((target("avx2"))) inline void NarrowStepsWithin4(__m256d a, double b, double low, double high, __m256d& tLo,
+                                                               __m256d& tHi) {
+    if (std::abs(b) < 1e-12) {
+        const __m256d outside = _mm256_or_pd(_mm256_cmp_pd(a, _mm256_set1_pd(low), _CMP_LE_OQ),
+                                             _mm256_cmp_pd(a, _mm256_set1_pd(high), _CMP_GE_OQ));
+        tHi = _mm256_blendv_pd(tHi, _mm256_set1_pd(-1), outside);
+        return;
+    }
+    const __m256d bV = _mm256_set1_pd(b);
+    const __m256d t1 = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(low), a), bV);
+    const __m256d t2 = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(high), a), bV);
+    const __m256d swap = _mm256_cmp_pd(t2, t1, _CMP_LT_OQ);
+    const __m256d lo = _mm256_blendv_pd(t1, t2, swap), hi = _mm256_blendv_pd(t2, t1, swap);
+    tLo = _mm256_blendv_pd(tLo, lo, _mm256_cmp_pd(tLo, lo, _CMP_LT_OQ));
+    tHi = _mm256_blendv_pd(tHi, hi, _mm256_cmp_pd(hi, tHi, _CMP_LT_OQ));
+}
+
+// RoundHalfAway in four lanes (as doubles).
+__attribute__((target("avx2"))) inline __m256d RoundHalfAway4(__m256d v) {
+    const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d f = _mm256_sub_pd(v, whole);
+    const __m256d one = _mm256_set1_pd(1);
+    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(f, _mm256_set1_pd(0.5), _CMP_GE_OQ), one);
+    const __m256d down = _mm256_and_pd(_mm256_cmp_pd(f, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one);
+    return _mm256_sub_pd(_mm256_add_pd(whole, up), down);
+}
+
+__attribute__((target("avx2"))) inline __m256d Clamp4(__m256d v, __m256d low, __m256d high) {
+    return _mm256_min_pd(_mm256_max_pd(v, low), high);
+}
+
+// RowRun for the rows y[0..3] at once: the divisions and roundings in four lanes, each
+// lane's the same operations as RowRun's, so the runs are the same.
+__attribute__((target("avx2"))) void RowRuns4(const PreparedStamp& s, const int y[4], FourRuns& out) {
+    const int x0 = s.box.left(), x1 = s.box.right();
+    const int ms = s.texelSide;
+    const double last0 = static_cast<double>(x1 - x0);
+    const __m256d dy = _mm256_sub_pd(_mm256_add_pd(_mm256_setr_pd(y[0], y[1], y[2], y[3]), _mm256_set1_pd(0.5)),
+                                     _mm256_set1_pd(s.cy));
+    const double dx0 = x0 + 0.5 - s.cx;
+    const __m256d half = _mm256_set1_pd(s.half), k = _mm256_set1_pd(s.k), pointFive = _mm256_set1_pd(0.5);
+    const __m256d u0 = _mm256_sub_pd(
+        _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(s.cs * dx0), _mm256_mul_pd(_mm256_set1_pd(s.sn), dy)), half),
+                      k),
+        pointFive);
+    const __m256d v0 = _mm256_sub_pd(
+        _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(-s.sn * dx0), _mm256_mul_pd(_mm256_set1_pd(s.cs), dy)), half),
+                      k),
+        pointFive);
+    __m256d tLo = _mm256_setzero_pd(), tHi = _mm256_set1_pd(last0);
+    NarrowStepsWithin4(u0, s.du, -1.0, ms, tLo, tHi);
+    NarrowStepsWithin4(v0, s.dv, -1.0, ms, tLo, tHi);
+    const __m256d i0 = _mm256_ceil_pd(tLo), i1 = _mm256_floor_pd(tHi);
+    const __m256d scale = _mm256_set1_pd(65536.0);
+    const __m256d uF = RoundHalfAway4(_mm256_mul_pd(_mm256_add_pd(u0, _mm256_mul_pd(i0, _mm256_set1_pd(s.du))), scale));
+    const __m256d vF = RoundHalfAway4(_mm256_mul_pd(_mm256_add_pd(v0, _mm256_mul_pd(i0, _mm256_set1_pd(s.dv))), scale));
+    const unsigned some = ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(tHi, tLo, _CMP_LT_OQ))) & 15u;
+    // Lanes without a run may hold any value: they are clamped before the conversions.
+    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(last0);
+    alignas(32) double from[4], to[4];
+    _mm256_store_pd(from, Clamp4(i0, zero, top));
+    _mm256_store_pd(to, Clamp4(i1, zero, top));
+    alignas(16) int32_t us[4], vs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(us), _mm256_cvttpd_epi32(uF));
+    _mm_store_si128(reinterpret_cast<__m128i*>(vs), _mm256_cvttpd_epi32(vF));
+    alignas(32) double cutFrom[4], cutTo[4];
+    unsigned cut = 15u;
+    if (s.clipped) {
+        // Only where the brush position comes within a texel and a half of the covered
+        // texels can the coverage be above 0; a pixel more each way.
+        __m256d cLo = i0, cHi = i1;
+        NarrowStepsWithin4(u0, s.du, s.covered.left() - 1.5, s.covered.right() + 1.5, cLo, cHi);
+        NarrowStepsWithin4(v0, s.dv, s.covered.top() - 1.5, s.covered.bottom() + 1.5, cLo, cHi);
+        cut = ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(cHi, cLo, _CMP_LT_OQ))) & 15u;
+        _mm256_store_pd(cutFrom, Clamp4(_mm256_floor_pd(cLo), zero, top));
+        _mm256_store_pd(cutTo, Clamp4(_mm256_ceil_pd(cHi), _mm256_set1_pd(-2), top));
+    }
+    out.has = 0;
+    for (int j = 0; j < 4; ++j) {
+        if (!(some >> j & 1)) continue;
+        const int first = static_cast<int>(from[j]), last = static_cast<int>(to[j]);
+        if (first > last) continue;
+        out.uF[j] = us[j] + 65536;
+        out.vF[j] = vs[j] + 65536;
+        out.first[j] = first;
+        out.last[j] = last;
+        if (s.clipped) {
+            if (!(cut >> j & 1)) continue;
+            const int j0 = std::max(first, static_cast<int>(cutFrom[j]) - 1);
+            const int j1 = std::min(last, static_cast<int>(cutTo[j]) + 1);
+            if (j0 > j1) continue;
+            out.uF[j] += (j0 - first) * s.duF;
+            out.vF[j] += (j0 - first) * s.dvF;
+            out.first[j] = j0;
+            out.last[j] = j1;
+        }
+        out.has |= 1u << j;
+    }
+}
+
+#endif
+
+// The runs of four rows, four at a time where the processor has AVX2 and `together`.
+void FindFourRuns(const PreparedStamp& s, const int y[4], bool together, FourRuns& out) {
+#ifdef TQ_STAMP_ROWS_AVX2
+    if (together) {
+        RowRuns4(s, y, out);
+        return;
+    }
+#endif
+    out.has = 0;
+    for (int j = 0; j < 4; ++j)
+        if (RowRun(s, y[j], &out.first[j], &out.last[j], &out.uF[j], &out.vF[j])) out.has |= 1u << j;
+}
+
+bool RunsTogether(int lanes) {
+#ifdef TQ_STAMP_ROWS_AVX2
+    return lanes >= 8 && ProcessorHasAvx2();
+#else
+    (void)lanes;
+    return false;
+#endif
+}
+
 } // namespace
 
 namespace {
 
-void LayRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi, RunPainter paintRun) {
+void LayRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi, RunPainter paintRun, bool together) {
     if (!s.texels) return;
     const int y0 = std::max(s.firstRow, rowLo), y1 = std::min(s.lastRow, rowHi);
-    for (int y = y0; y <= y1; ++y) {
-        int i0, i1;
-        int32_t uF, vF;
-        if (RowRun(s, y, &i0, &i1, &uF, &vF)) paintRun(rows(y) + s.box.left(), s, i0, i1, uF, vF);
+    for (int y = y0; y <= y1; y += 4) {
+        const int n = std::min(4, y1 - y + 1);
+        const int ys[4] = {y, y + std::min(1, n - 1), y + std::min(2, n - 1), y + std::min(3, n - 1)};
+        FourRuns runs;
+        FindFourRuns(s, ys, together, runs);
+        for (int j = 0; j < n; ++j)
+            if (runs.has >> j & 1)
+                paintRun(rows(ys[j]) + s.box.left(), s, runs.first[j], runs.last[j], runs.uF[j], runs.vF[j]);
     }
 }
 
@@ -326,11 +464,12 @@ void LayRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi
 
 void PaintPreparedStampRows(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi) {
     static const RunPainter widest = RunPainterFor(16);
-    LayRows(rows, s, rowLo, rowHi, widest);
+    static const bool together = RunsTogether(16);
+    LayRows(rows, s, rowLo, rowHi, widest, together);
 }
 
 void PaintPreparedStampRowsInLanes(const RowWriter& rows, const PreparedStamp& s, int rowLo, int rowHi, int lanes) {
-    LayRows(rows, s, rowLo, rowHi, RunPainterFor(lanes));
+    LayRows(rows, s, rowLo, rowHi, RunPainterFor(lanes), RunsTogether(lanes));
 }
 
 void PaintPreparedStampLattice(uint32_t* points, int pointsPerRow, int lattice, const PreparedStamp& s) {
@@ -342,18 +481,24 @@ void PaintPreparedStampLattice(uint32_t* points, int pointsPerRow, int lattice, 
     PreparedStamp wide = s;
     wide.duF = s.duF * lattice;
     wide.dvF = s.dvF * lattice;
+    static const bool together = RunsTogether(8);
     const int x0 = s.box.left();
-    for (int y = s.firstRow + (lattice - s.firstRow % lattice) % lattice; y <= s.lastRow; y += lattice) {
-        int i0, i1;
-        int32_t uF, vF;
-        if (!RowRun(s, y, &i0, &i1, &uF, &vF)) continue;
-        const int skip = (lattice - (x0 + i0) % lattice) % lattice;  // to the first lattice column
-        if (i0 + skip > i1) continue;
-        uF += skip * s.duF;
-        vF += skip * s.dvF;
-        const int count = (i1 - i0 - skip) / lattice + 1;
-        paintRun(points + static_cast<size_t>(y / lattice) * pointsPerRow + (x0 + i0 + skip) / lattice, wide, 0,
-                 count - 1, uF, vF);
+    for (int y = s.firstRow + (lattice - s.firstRow % lattice) % lattice; y <= s.lastRow; y += 4 * lattice) {
+        const int n = std::min(4, (s.lastRow - y) / lattice + 1);
+        const int ys[4] = {y, y + std::min(1, n - 1) * lattice, y + std::min(2, n - 1) * lattice,
+                           y + std::min(3, n - 1) * lattice};
+        FourRuns runs;
+        FindFourRuns(s, ys, together, runs);
+        for (int j = 0; j < n; ++j) {
+            if (!(runs.has >> j & 1)) continue;
+            const int i0 = runs.first[j], i1 = runs.last[j];
+            const int skip = (lattice - (x0 + i0) % lattice) % lattice;  // to the first lattice column
+            if (i0 + skip > i1) continue;
+            const int32_t uF = runs.uF[j] + skip * s.duF, vF = runs.vF[j] + skip * s.dvF;
+            const int count = (i1 - i0 - skip) / lattice + 1;
+            paintRun(points + static_cast<size_t>(ys[j] / lattice) * pointsPerRow + (x0 + i0 + skip) / lattice, wide, 0,
+                     count - 1, uF, vF);
+        }
     }
 }
 

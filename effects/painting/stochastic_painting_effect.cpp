@@ -165,6 +165,7 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
         size_t offset = 0;
         int left = 0, top = 0, width = 0, height = 0;
         int sumLow = 0, sumHigh = 0, differenceLow = 0, differenceHigh = 0;
+        int slantLow[4] = {}, slantHigh[4] = {};
     };
     std::vector<ScoringMark> scoringMarks(kMarks);
     std::vector<uint8_t> scoringAlpha;
@@ -188,6 +189,18 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
         m.offset = scoringAlpha.size();
         if (x1 < 0) continue;
         m = {scoringAlpha.size(), x0, y0, x1 - x0 + 1, y1 - y0 + 1, s0, s1, d0, d1};
+        for (int j = 0; j < 4; ++j) {
+            m.slantLow[j] = 3 * kCell;
+            m.slantHigh[j] = -3 * kCell;
+        }
+        for (int yy = y0; yy <= y1; ++yy)
+            for (int xx = x0; xx <= x1; ++xx)
+                if (a[yy * kCell + xx] >= 11)
+                    for (int j = 0; j < 4; ++j) {
+                        const int slant = kSlants[j][0] * xx + kSlants[j][1] * yy;
+                        m.slantLow[j] = std::min(m.slantLow[j], slant);
+                        m.slantHigh[j] = std::max(m.slantHigh[j], slant);
+                    }
         for (int yy = y0; yy <= y1; ++yy) scoringAlpha.insert(scoringAlpha.end(), a + yy * kCell + x0, a + yy * kCell + x1 + 1);
     }
     scoringAlpha.resize(scoringAlpha.size() + 4, 0);
@@ -268,6 +281,8 @@ void StochasticPainting(const SharedPicture& source, QImage& dest, int p1, int p
                 scoring.sumHigh = m.sumHigh;
                 scoring.differenceLow = m.differenceLow;
                 scoring.differenceHigh = m.differenceHigh;
+                std::copy(m.slantLow, m.slantLow + 4, scoring.slantLow);
+                std::copy(m.slantHigh, m.slantHigh + 4, scoring.slantHigh);
                 const StrokeScore score = ScoreStroke(scoring);
                 gain = score.gain;
                 const int64_t total = score.total, n = score.samples;

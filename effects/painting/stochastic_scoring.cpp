@@ -97,16 +97,13 @@ __attribute__((target("avx2"))) inline __m256i EightPositions(double u0, double 
     return _mm256_set_m128i(_mm256_cvtpd_epi32(hi), _mm256_cvtpd_epi32(lo));
 }
 
-// The samples first..last of a row (first <= last within 0..count - 1) whose mark
-// positions, start + i * step both ways, may round into the mark's rectangle and
-// within the bounds of column + row and column - row of its texels of 11 and more:
-// the others are left out by the plain loop too. A sample more each way for safety
-// (the bounds are found with the steps' reciprocals, a rounding away from the
-// quotients).
+// The bounds a row's samples are cut by, with their margins (a rounded position lies
+// within half a texel of the unrounded each way), and the steps' reciprocals.
 struct RowWindow {
     double uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;  // the rectangle with its margins
     double sLow = 0, sHigh = 0, dLow = 0, dHigh = 0;  // u + v and u - v with their margins
     double uInv = 0, vInv = 0, sInv = 0, dInv = 0;    // 1 / step, or 0 for a step of (nearly) 0
+    double slantLow[4] = {}, slantHigh[4] = {}, slantInv[4] = {};  // the same for the slants
 };
 
 RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
@@ -123,6 +120,13 @@ RowWindow WindowFor(const StrokeScoring& s, double du, double dv) {
     w.vInv = std::abs(dv) < 1e-12 ? 0 : 1 / dv;
     w.sInv = std::abs(du + dv) < 1e-12 ? 0 : 1 / (du + dv);
     w.dInv = std::abs(du - dv) < 1e-12 ? 0 : 1 / (du - dv);
+    // A slant of the rounded positions lies within 1.5 of the slant of the unrounded.
+    for (int k = 0; k < 4; ++k) {
+        w.slantLow[k] = s.slantLow[k] - 2.5;
+        w.slantHigh[k] = s.slantHigh[k] + 2.5;
+        const double d = kSlants[k][0] * du + kSlants[k][1] * dv;
+        w.slantInv[k] = std::abs(d) < 1e-12 ? 0 : 1 / d;
+    }
     return w;
 }
 
@@ -142,29 +146,6 @@ void RowsOnTheMark(const StrokeScoring& s, const RowWindow& w, int* rowLo, int* 
     *rowHi = std::min(s.r1, s.y + static_cast<int>(std::ceil(std::min(hi, 1e6))) + 1);
 }
 
-inline void NarrowBy(double a, double inv, double low, double high, double& tLo, double& tHi) {
-    if (inv == 0) {
-        if (a <= low || a >= high) tHi = -1;
-        return;
-    }
-    double t1 = (low - a) * inv, t2 = (high - a) * inv;
-    if (t1 > t2) std::swap(t1, t2);
-    tLo = std::max(tLo, t1);
-    tHi = std::min(tHi, t2);
-}
-
-inline bool SamplesOnTheMark(const RowWindow& w, double u0, double v0, int count, int* first, int* last) {
-    double tLo = 0, tHi = count - 1;
-    NarrowBy(u0, w.uInv, w.uLow, w.uHigh, tLo, tHi);
-    NarrowBy(v0, w.vInv, w.vLow, w.vHigh, tLo, tHi);
-    NarrowBy(u0 + v0, w.sInv, w.sLow, w.sHigh, tLo, tHi);
-    NarrowBy(u0 - v0, w.dInv, w.dLow, w.dHigh, tLo, tHi);
-    if (tHi < tLo) return false;
-    *first = std::max(0, static_cast<int>(std::floor(tLo)) - 1);
-    *last = std::min(count - 1, static_cast<int>(std::ceil(tHi)) + 1);
-    return *first <= *last;
-}
-
 __attribute__((target("avx2"))) inline __m256i Channel(__m256i px, int shift) {
     return _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(255));
 }
@@ -172,6 +153,80 @@ __attribute__((target("avx2"))) inline __m256i Channel(__m256i px, int shift) {
 // x / 255 for 0 <= x <= 65025.
 __attribute__((target("avx2"))) inline __m256i Div255(__m256i v) {
     return _mm256_srli_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(0x8081)), 23);
+}
+
+// The samples of a row whose mark positions, start + i * step both ways, may round
+// into the mark's rectangle and within its bounds of column + row, column - row and
+// the slants (the plain loop leaves the others out), a sample more each way, found
+// for several sampled rows at once (the rows in the lanes, the eight bounds one after
+// another): the windows of the rows block, block + g, ... up to rowHi in firsts and
+// lasts, the rows that have samples in the bits of the result.
+// Positions worked out in lanes may differ from a row's own in the last bits: far
+// within the sample more each way the windows keep.
+struct Bounds8 {
+    double uWeight[8], vWeight[8], low[8], high[8], inv[8];
+};
+
+Bounds8 BoundsOf(const RowWindow& w) {
+    Bounds8 b;
+    const double uWeight[8] = {1, 0, 1, 1, kSlants[0][0], kSlants[1][0], kSlants[2][0], kSlants[3][0]};
+    const double vWeight[8] = {0, 1, 1, -1, kSlants[0][1], kSlants[1][1], kSlants[2][1], kSlants[3][1]};
+    const double low[8] = {w.uLow, w.vLow, w.sLow, w.dLow, w.slantLow[0], w.slantLow[1], w.slantLow[2], w.slantLow[3]};
+    const double high[8] = {w.uHigh, w.vHigh, w.sHigh, w.dHigh, w.slantHigh[0], w.slantHigh[1], w.slantHigh[2], w.slantHigh[3]};
+    const double inv[8] = {w.uInv, w.vInv, w.sInv, w.dInv, w.slantInv[0], w.slantInv[1], w.slantInv[2], w.slantInv[3]};
+    for (int k = 0; k < 8; ++k) {
+        b.uWeight[k] = uWeight[k];
+        b.vWeight[k] = vWeight[k];
+        b.low[k] = low[k];
+        b.high[k] = high[k];
+        b.inv[k] = inv[k];
+    }
+    return b;
+}
+
+// The same for four rows at once in AVX2.
+__attribute__((target("avx2"))) inline unsigned WindowsOfFourRows(const Bounds8& b, const StrokeScoring& s, int qs,
+                                                                  int block, int rowHi, int count, int32_t* firsts,
+                                                                  int32_t* lasts) {
+    const int g = s.step;
+    const __m256d dy =
+        _mm256_add_pd(_mm256_set1_pd(block - s.y), _mm256_mul_pd(_mm256_setr_pd(0, 1, 2, 3), _mm256_set1_pd(g)));
+    const double dx = qs - s.x;
+    const __m256d scale = _mm256_set1_pd(s.scale), half = _mm256_set1_pd(s.cell / 2);
+    const __m256d u0 = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(s.cs * dx), _mm256_mul_pd(_mm256_set1_pd(s.sn), dy)), scale), half);
+    const __m256d v0 = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(s.cs), dy), _mm256_set1_pd(s.sn * dx)), scale), half);
+    __m256d tLo = _mm256_setzero_pd(), tHi = _mm256_set1_pd(count - 1);
+    for (int k = 0; k < 8; ++k) {
+        const __m256d a =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(b.uWeight[k]), u0), _mm256_mul_pd(_mm256_set1_pd(b.vWeight[k]), v0));
+        const __m256d low = _mm256_set1_pd(b.low[k]), high = _mm256_set1_pd(b.high[k]);
+        if (b.inv[k] == 0) {
+            const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(a, low, _CMP_GT_OQ), _mm256_cmp_pd(a, high, _CMP_LT_OQ));
+            tHi = _mm256_blendv_pd(_mm256_set1_pd(-1), tHi, inside);
+            continue;
+        }
+        const __m256d inv = _mm256_set1_pd(b.inv[k]);
+        const __m256d t1 = _mm256_mul_pd(_mm256_sub_pd(low, a), inv), t2 = _mm256_mul_pd(_mm256_sub_pd(high, a), inv);
+        tLo = _mm256_max_pd(tLo, _mm256_min_pd(t1, t2));
+        tHi = _mm256_min_pd(tHi, _mm256_max_pd(t1, t2));
+    }
+    const unsigned inRange = (2u << std::min(3, (rowHi - block) / g)) - 1;
+    const __m256d someV = _mm256_cmp_pd(tLo, tHi, _CMP_LE_OQ);
+    const unsigned some = inRange & static_cast<unsigned>(_mm256_movemask_pd(someV));
+    // Lanes without samples may hold anything: their windows are not used.
+    const __m256d zero = _mm256_setzero_pd();
+    const __m128i first = _mm_max_epi32(
+        _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_blendv_pd(zero, tLo, someV))), _mm_set1_epi32(1)),
+        _mm_setzero_si128());
+    const __m128i last = _mm_min_epi32(
+        _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_blendv_pd(zero, tHi, someV))), _mm_set1_epi32(1)),
+        _mm_set1_epi32(count - 1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), last);
+    return some & static_cast<unsigned>(
+                      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_add_epi32(last, _mm_set1_epi32(1)), first))));
 }
 
 __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring& s) {
@@ -183,6 +238,7 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
     const RowWindow window = WindowFor(s, duq, dvq);
     int rowLo, rowHi;
     RowsOnTheMark(s, window, &rowLo, &rowHi);
+    const Bounds8 bounds = BoundsOf(window);
     const __m256d duV = _mm256_set1_pd(duq), dvV = _mm256_set1_pd(dvq), eight = _mm256_set1_pd(8);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i left = _mm256_set1_epi32(s.alphaLeft), top = _mm256_set1_epi32(s.alphaTop);
@@ -194,14 +250,18 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
                   cB = _mm256_set1_epi32(PixB(s.paintColour));
     const __m256i sourceStep = _mm256_set1_epi32(sstep), paintStep = _mm256_set1_epi32(pstep);
     __m256i gain = _mm256_setzero_si256(), total = _mm256_setzero_si256(), samples = _mm256_setzero_si256();
-    for (int r = FirstSampled(rowLo, g); r <= rowHi; r += g) {
+    for (int block = FirstSampled(rowLo, g); block <= rowHi; block += 4 * g) {
+      alignas(16) int32_t firsts[4], lasts[4];
+      for (unsigned rows = WindowsOfFourRows(bounds, s, qs, block, rowHi, count, firsts, lasts); rows;
+           rows &= rows - 1) {
+        const int j = __builtin_ctz(rows);
+        const int r = block + j * g;
         const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
         const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
         const int dy = r - y;
         const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
         const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
-        int first, last;
-        if (!SamplesOnTheMark(window, u0, v0, count, &first, &last)) continue;
+        const int first = firsts[j], last = lasts[j];
         const __m256d u0V = _mm256_set1_pd(u0), v0V = _mm256_set1_pd(v0);
         __m256d indexLo = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
         __m256d indexHi = _mm256_add_pd(indexLo, _mm256_set1_pd(4));
@@ -249,6 +309,7 @@ __attribute__((target("avx2"))) StrokeScore ScoreStrokeAvx2(const StrokeScoring&
             total = _mm256_add_epi32(total, _mm256_and_si256(keep, after));
             samples = _mm256_sub_epi32(samples, keep);
         }
+      }
     }
     alignas(32) int32_t lanes[3][8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), gain);
@@ -302,6 +363,50 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i Distance16(__m512i r,
                             _mm512_abs_epi32(_mm512_sub_epi32(b, oB)));
 }
 
+__attribute__((target("avx512f,avx512bw"))) inline unsigned WindowsOfEightRows(const Bounds8& b, const StrokeScoring& s,
+                                                                               int qs, int block, int rowHi, int count,
+                                                                               int32_t* firsts, int32_t* lasts) {
+    const int g = s.step;
+    const __m512d dy = _mm512_add_pd(_mm512_set1_pd(block - s.y),
+                                     _mm512_mul_pd(_mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_pd(g)));
+    const double dx = qs - s.x;
+    const __m512d scale = _mm512_set1_pd(s.scale), half = _mm512_set1_pd(s.cell / 2);
+    const __m512d u0 = _mm512_add_pd(
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(s.cs * dx), _mm512_mul_pd(_mm512_set1_pd(s.sn), dy)), scale), half);
+    const __m512d v0 = _mm512_add_pd(
+        _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(s.cs), dy), _mm512_set1_pd(s.sn * dx)), scale), half);
+    __m512d tLo = _mm512_setzero_pd(), tHi = _mm512_set1_pd(count - 1);
+    for (int k = 0; k < 8; ++k) {
+        const __m512d a =
+            _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(b.uWeight[k]), u0), _mm512_mul_pd(_mm512_set1_pd(b.vWeight[k]), v0));
+        const __m512d low = _mm512_set1_pd(b.low[k]), high = _mm512_set1_pd(b.high[k]);
+        if (b.inv[k] == 0) {
+            // A bound the rows run along: all of a row or none of it.
+            const __mmask8 inside = _mm512_cmp_pd_mask(a, low, _CMP_GT_OQ) & _mm512_cmp_pd_mask(a, high, _CMP_LT_OQ);
+            tHi = _mm512_mask_blend_pd(inside, _mm512_set1_pd(-1), tHi);
+            continue;
+        }
+        const __m512d inv = _mm512_set1_pd(b.inv[k]);
+        const __m512d t1 = _mm512_mul_pd(_mm512_sub_pd(low, a), inv), t2 = _mm512_mul_pd(_mm512_sub_pd(high, a), inv);
+        tLo = _mm512_max_pd(tLo, _mm512_min_pd(t1, t2));
+        tHi = _mm512_min_pd(tHi, _mm512_max_pd(t1, t2));
+    }
+    const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    const __mmask8 inRange = _mm512_cmple_epi64_mask(lane, _mm512_set1_epi64((rowHi - block) / g));
+    const __mmask8 some = inRange & _mm512_cmp_pd_mask(tLo, tHi, _CMP_LE_OQ);
+    // Lanes without samples may hold anything: their windows are not used.
+    const __m256i first = _mm256_max_epi32(
+        _mm256_sub_epi32(_mm512_cvttpd_epi32(_mm512_floor_pd(_mm512_maskz_mov_pd(some, tLo))), _mm256_set1_epi32(1)),
+        _mm256_setzero_si256());
+    const __m256i last = _mm256_min_epi32(
+        _mm256_add_epi32(_mm512_cvttpd_epi32(_mm512_ceil_pd(_mm512_maskz_mov_pd(some, tHi))), _mm256_set1_epi32(1)),
+        _mm256_set1_epi32(count - 1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lasts), last);
+    return some & static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
+                                              _mm256_add_epi32(last, _mm256_set1_epi32(1)), first))));
+}
+
 __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const StrokeScoring& s) {
     const int g = s.step, x = s.x, y = s.y, half = s.cell / 2;
     const int qs = FirstSampled(s.q0, g);
@@ -311,6 +416,7 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
     const RowWindow window = WindowFor(s, duq, dvq);
     int rowLo, rowHi;
     RowsOnTheMark(s, window, &rowLo, &rowHi);
+    const Bounds8 bounds = BoundsOf(window);
     const __m512d duV = _mm512_set1_pd(duq), dvV = _mm512_set1_pd(dvq), sixteen = _mm512_set1_pd(16);
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i left = _mm512_set1_epi32(s.alphaLeft), top = _mm512_set1_epi32(s.alphaTop);
@@ -322,14 +428,18 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
                   cB = _mm512_set1_epi32(PixB(s.paintColour));
     const __m512i sourceStep = _mm512_set1_epi32(sstep), paintStep = _mm512_set1_epi32(pstep);
     __m512i gain = zero, total = zero, samples = zero;
-    for (int r = FirstSampled(rowLo, g); r <= rowHi; r += g) {
+    for (int block = FirstSampled(rowLo, g); block <= rowHi; block += 8 * g) {
+      alignas(32) int32_t firsts[8], lasts[8];
+      for (unsigned rows = WindowsOfEightRows(bounds, s, qs, block, rowHi, count, firsts, lasts); rows;
+           rows &= rows - 1) {
+        const int j = __builtin_ctz(rows);
+        const int r = block + j * g;
         const uint32_t* srow = s.source + (r / s.sourceDiv) * s.sourceStride + qs / s.sourceDiv;
         const uint32_t* prow = s.painting + (r / s.paintingDiv) * s.paintingStride + qs / s.paintingDiv;
         const int dy = r - y;
         const double u0 = (s.cs * (qs - x) - s.sn * dy) * s.scale + half;
         const double v0 = (s.cs * dy + s.sn * (qs - x)) * s.scale + half;
-        int first, last;
-        if (!SamplesOnTheMark(window, u0, v0, count, &first, &last)) continue;
+        const int first = firsts[j], last = lasts[j];
         const __m512d u0V = _mm512_set1_pd(u0), v0V = _mm512_set1_pd(v0);
         __m512d indexLo = _mm512_setr_pd(first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6,
                                          first + 7);
@@ -369,6 +479,7 @@ __attribute__((target("avx512f,avx512bw"))) StrokeScore ScoreStrokeAvx512(const 
             total = _mm512_mask_add_epi32(total, keep, total, after);
             samples = _mm512_mask_add_epi32(samples, keep, samples, one);
         }
+      }
     }
     alignas(64) int32_t lanes[3][16];
     _mm512_store_si512(lanes[0], gain);

@@ -7,6 +7,9 @@
 
 namespace tq {
 
+// The columns' and rows' weights of the slanted bounds of StrokeScoring.
+inline constexpr int kSlants[4][2] = {{2, 1}, {1, 2}, {2, -1}, {1, -2}};
+
 struct StrokeScoring {
     // The source: the pixel (q, r) is source[(r / sourceDiv) * sourceStride + q / sourceDiv]
     // (a lattice copy of every sourceDiv-th row and column, or the source itself).
@@ -28,6 +31,10 @@ struct StrokeScoring {
     // The least and greatest column + row and column - row (in the whole cell) of the
     // texels of 11 and more: a row's samples are cut to where they may meet those too.
     int sumLow = -1000000, sumHigh = 1000000, differenceLow = -1000000, differenceHigh = 1000000;
+    // The same for 2 column + row, column + 2 row, 2 column - row and column - 2 row
+    // (kSlants): with those the cut is a polygon of 16 sides around the texels.
+    int slantLow[4] = {-1000000, -1000000, -1000000, -1000000};
+    int slantHigh[4] = {1000000, 1000000, 1000000, 1000000};
     int strokeAlpha = 255;
     uint32_t paintColour = 0;  // unpremultiplied
     int x = 0, y = 0;          // the stroke's centre

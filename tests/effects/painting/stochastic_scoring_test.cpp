@@ -116,10 +116,17 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
     // The same mark cut to the rectangle of its texels of 11 and more.
     // With the bounds of column + row and column - row of those texels too.
     int left = kCell, right = -1, top = kCell, bottom = -1;
+    // And the bounds of 2 column + row, column + 2 row, 2 column - row, column - 2 row.
     int sumLow = 2 * kCell, sumHigh = -1, differenceLow = kCell, differenceHigh = -kCell;
+    const int slantWeights[4][2] = {{2, 1}, {1, 2}, {2, -1}, {1, -2}};
+    int slantLow[4] = {3 * kCell, 3 * kCell, 3 * kCell, 3 * kCell}, slantHigh[4] = {-3 * kCell, -3 * kCell, -3 * kCell, -3 * kCell};
     for (int y = 0; y < kCell; ++y)
         for (int x = 0; x < kCell; ++x)
             if (mark[y * kCell + x] >= 11) {
+                for (int k = 0; k < 4; ++k) {
+                    slantLow[k] = std::min(slantLow[k], slantWeights[k][0] * x + slantWeights[k][1] * y);
+                    slantHigh[k] = std::max(slantHigh[k], slantWeights[k][0] * x + slantWeights[k][1] * y);
+                }
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -222,6 +229,10 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                     cutMark.sumHigh = sumHigh;
                     cutMark.differenceLow = differenceLow;
                     cutMark.differenceHigh = differenceHigh;
+                    for (int j = 0; j < 4; ++j) {
+                        cutMark.slantLow[j] = slantLow[j];
+                        cutMark.slantHigh[j] = slantHigh[j];
+                    }
                     for (const StrokeScore& got :
                          {ScoreStrokeInLanes(s, 16), ScoreStrokeInLanes(s, 8), ScoreStrokeOneByOne(s),
                           ScoreStrokeInLanes(cutMark, 16), ScoreStrokeInLanes(cutMark, 8), ScoreStrokeOneByOne(cutMark)}) {
@@ -242,6 +253,12 @@ TEST(StochasticScoring, MatchesThePlainLoop) {
                     cornerMark.sumHigh = kCell - 1 + 100;
                     cornerMark.differenceLow = 150 - 100;
                     cornerMark.differenceHigh = kCell - 1;
+                    // Columns 150..249, rows 0..100.
+                    const int cornerSlantLow[4] = {300, 150, 200, -50}, cornerSlantHigh[4] = {598, 449, 498, 249};
+                    for (int j = 0; j < 4; ++j) {
+                        cornerMark.slantLow[j] = cornerSlantLow[j];
+                        cornerMark.slantHigh[j] = cornerSlantHigh[j];
+                    }
                     const StrokeScore cornerExpected = Plain(cornerWhole, source, W, painting, W, 1);
                     for (const StrokeScore& got : {ScoreStrokeInLanes(cornerMark, 16), ScoreStrokeInLanes(cornerMark, 8),
                                                    ScoreStrokeOneByOne(cornerMark)}) {
