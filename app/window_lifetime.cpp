@@ -322,6 +322,7 @@ void WindowLifetime::FullReset() {
     if (pictures.history) pictures.history->Clear();
     w_.Gallery().Clear();
     w_.Stage().ShowHistorySteps();
+    w_.Stage().AnnounceSourceChange();
     pictures.sourceFileName.clear();
     SetLastEffect(-1, 0, 0, 0, 0, 0);
     w_.Preview().Clear();

@@ -2,6 +2,7 @@
 
 #include "effects/effect_admission_table.h"
 #include "effects/classic/classic_painter_run.h"
+#include "effects/classic/pop_art_run.h"
 #include "effects/drawing/drawing_effects.h"
 #include "effects/filterchain/filter_chain_run.h"
 #include "effects/oldpaint/old_painting_entries.h"
@@ -13,11 +14,17 @@
 #include "effects/oldpaint/painter_hooks.h"
 #include "effects/oldpaint/vector_stroke_slot.h"
 #include "effects/painting/brush_sheet.h"
+#include "effects/painting/gouache_analysis.h"
 #include "effects/painting/painting_effects.h"
+#include "effects/painting/smooth_cost_memo.h"
 #include "effects/photolab/photolab_effects.h"
+#include "effects/stylize/cartoon_smoothing_cache.h"
+#include "effects/stylize/space_fill_analysis_cache.h"
 #include "effects/stylize/stylize_effects.h"
 #include "effects/stylize/truchet_tiles_effect.h"
 #include "effects/vectorize/vectorize_effect.h"
+#include "effects/vectorize/vectorize_moment_cache.h"
+#include "engine/preview_caches.h"
 
 #include <utility>
 
@@ -53,7 +60,15 @@ const EffectTableEntry kTable[] = {
     {614, classic::ClassicPainterEffect<614>},
 };
 
+// What the effects keep for the next preview of the same picture.
+const PreviewCacheClear kPreviewCaches[] = {
+    ClearCartoonSmoothing, ClearGouacheAnalysis, ClearSmoothCostMemo, ClearSpaceFillAnalysis,
+    ClearMomentCache, classic::ForgetPopArtAnalysis,
+};
+
 } // namespace
+
+std::span<const PreviewCacheClear> BuiltInPreviewCaches() { return kPreviewCaches; }
 
 std::span<const EffectTableEntry> BuiltInEffectTable() { return kTable; }
 
@@ -71,6 +86,7 @@ void InstallBuiltInEffects() {
     ConnectStrokeSlotToVectorResult();
     InstallEffectTable(BuiltInEffectTable());
     InstallEffectAdmissions(BuiltInEffectAdmissions());
+    InstallPreviewCaches(BuiltInPreviewCaches());
     InstallBrushSheetHook();
 }
 

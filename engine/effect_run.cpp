@@ -7,6 +7,7 @@
 #include "engine/kept_pictures.h"
 #include "engine/picture_copy.h"
 #include "engine/picture_decoding.h"
+#include "engine/preview_caches.h"
 #include "engine/texture_overlay.h"
 #include "gfx/exceptions.h"
 #include "gfx/image.h"
@@ -471,6 +472,8 @@ void PrepareEffectRun(bool preview) {
     if (!preview) {
         const qint64 t0 = g_clock();
         while (RunningPreviewCount.load() > 0 && g_clock() - t0 < 3000) g_sleep();
+        // A whole run needs the memory the previews' analyses hold.
+        ReleasePreviewCaches();
     }
     // Each run draws from its own generator so overlapping runs never race; the
     // process generator moves on so the next unseeded run differs.

@@ -6,6 +6,7 @@
 #include "app/shell/main_bar.h"
 #include "app/shell/prompts.h"
 #include "engine/effect_run.h"
+#include "engine/preview_caches.h"
 #include "workflow/run_state.h"
 #include "workspace/image_history.h"
 #include "workspace/vector_result_hooks.h"
@@ -17,7 +18,10 @@ namespace tq {
 
 PictureStage::PictureStage(WorkPictures& pictures, const RunState& run, WorkspaceArea& area, MainBar& bar,
                            Prompts& prompts)
-    : QObject(&area), pictures_(pictures), run_(run), area_(area), bar_(bar), prompts_(prompts) {}
+    : QObject(&area), pictures_(pictures), run_(run), area_(area), bar_(bar), prompts_(prompts) {
+    // What the effects kept for previews of the old source is of no use any more.
+    connect(this, &PictureStage::sourceChanged, this, [] { ReleasePreviewCaches(); });
+}
 
 CanvasBox& PictureStage::Canvas() { return *area_.canvas; }
 

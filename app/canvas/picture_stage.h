@@ -85,7 +85,8 @@ signals:
     void previewFollows();
     // The preview pane takes the pictures and starts its region anew.
     void previewRestarts(int inset);
-    // The source picture changed: the effect preview is stale.
+    // The source picture changed (or went): the effect preview is stale, and what the
+    // effects kept for previews of the old picture is let go of.
     void sourceChanged();
 
 private:

@@ -21,7 +21,7 @@ namespace tq::classic {
 void RunPopArtPrint(const OPImage& working, const std::vector<uint8_t>& alpha, QImage& dest, bool preview,
                     const ClassicPlacement& place, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5);
 
-// For tests: drops the kept analysis.
+// Drops the kept analysis.
 void ForgetPopArtAnalysis();
 
 } // namespace tq::classic

@@ -2,12 +2,21 @@
 #include "effects/effect_table.h"
 
 #include "effects/classic/classic_painter_run.h"
+#include "effects/classic/pop_art_run.h"
 #include "effects/drawing/drawing_effects.h"
 #include "effects/filterchain/filter_chain_run.h"
 #include "effects/oldpaint/old_painting_entries.h"
 #include "effects/oldpaint/painter_hooks.h"
+#include "effects/painting/gouache_analysis.h"
+#include "effects/painting/smooth_cost_memo.h"
+#include "effects/stylize/cartoon_smoothing_cache.h"
+#include "effects/stylize/space_fill_analysis_cache.h"
+#include "effects/vectorize/vectorize_moment_cache.h"
 #include "engine/effect_context.h"
 #include "engine/effect_dispatch.h"
+#include "engine/preview_caches.h"
+#include "gfx/image.h"
+#include "gfx/picture_id.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +89,34 @@ TEST(EffectTable, InstallingTheTableHandsThePaintersTheEngineSeedAndPauseGate) {
     SetFixedSeed(false, 0);
     OPPausePoint();  // not paused: returns at once
     EXPECT_EQ(g_pauseCalls.load(), 0);
+}
+
+TEST(EffectTable, ReleasingThePreviewCachesEmptiesWhatEveryEffectKept) {
+    InstallBuiltInEffects();
+    const std::set<PreviewCacheClear> installed(InstalledPreviewCaches().begin(), InstalledPreviewCaches().end());
+    const std::set<PreviewCacheClear> expected = {ClearCartoonSmoothing, ClearGouacheAnalysis,
+                                                  ClearSmoothCostMemo,   ClearSpaceFillAnalysis,
+                                                  ClearMomentCache,      classic::ForgetPopArtAnalysis};
+    EXPECT_EQ(installed, expected);
+
+    QImage pixels(24, 16, kPixelFormat);
+    pixels.fill(0xFF336699u);
+    const SharedPicture picture = MakeImage(pixels);
+    KeepCartoonSmoothing(picture, 40, pixels);
+    KeepGouacheAnalysis(picture, MakeGouacheAnalysis(pixels, false));
+    KeepGouacheContour(picture, 5, std::make_shared<const std::vector<uint8_t>>(24 * 16, uint8_t(1)));
+    const std::string key = MomentCacheKey(PictureId(picture), 15);
+    StoreMomentCache(key, std::make_shared<const ColourMoments>());
+    ASSERT_FALSE(FindCartoonSmoothing(picture, 40).isNull());
+    ASSERT_TRUE(FindGouacheAnalysis(picture, false));
+    ASSERT_TRUE(FindGouacheContour(picture, 5));
+    ASSERT_TRUE(LookUpMomentCache(key));
+
+    ReleasePreviewCaches();
+    EXPECT_TRUE(FindCartoonSmoothing(picture, 40).isNull());
+    EXPECT_FALSE(FindGouacheAnalysis(picture, false));
+    EXPECT_FALSE(FindGouacheContour(picture, 5));
+    EXPECT_FALSE(LookUpMomentCache(key));
 }
 
 } // namespace
