@@ -34,6 +34,10 @@ QImage MakeLargeImage(int width, int height, QImage::Format format);
 // is null or memory runs out.
 QImage ConvertToPixelFormat(QImage image);
 
+// True when `a` and `b` have the same size, format and pixel bytes (row padding not
+// compared). The preview caches use it to know a picture again behind a new handle.
+bool SamePixels(const QImage& a, const QImage& b);
+
 // Wraps a copy-on-write QImage as a picture, converting to the premultiplied format
 // (ConvertToPixelFormat: in place when `image` holds its pixels alone). A null
 // image, or a conversion that runs out of memory, gives nil.

@@ -30,14 +30,6 @@ KeptAnalysis& Kept() {
     return kept;
 }
 
-bool SamePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format()) return false;
-    const size_t rowBytes = static_cast<size_t>(a.width()) * a.depth() / 8;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0) return false;
-    return true;
-}
-
 } // namespace
 
 std::shared_ptr<const GouacheAnalysis> MakeGouacheAnalysis(const QImage& src, bool withField) {

@@ -20,14 +20,6 @@ KeptAnalysis& Kept() {
     return kept;
 }
 
-bool SamePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format()) return false;
-    const size_t rowBytes = static_cast<size_t>(a.width()) * 4;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0) return false;
-    return true;
-}
-
 } // namespace
 
 bool TakeSpaceFillAnalysis(const SharedPicture& source, QSize size, SpaceFillAnalysis& out) {
