@@ -24,15 +24,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
-// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
-// uninitialised variables (its bug 105593).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "gfx/intrinsics.h"
 #endif
 
 #include <algorithm>

@@ -7,17 +7,7 @@
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
-// uninitialised variables (its bug 105593).
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "gfx/intrinsics.h"
 #define TM_GOUACHE_WIDE_DRAWS 1
 #endif
 

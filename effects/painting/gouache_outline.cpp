@@ -7,17 +7,7 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TM_GOUACHE_WIDE_OUTLINE 1
-// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
-// uninitialised variables (its bug 105593).
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "gfx/intrinsics.h"
 #endif
 
 namespace tq {

@@ -8,19 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
-// uninitialised variables (its bug 105593).
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
+#include "gfx/intrinsics.h"
 
 namespace tq {
 

@@ -7,15 +7,7 @@
 #include "gfx/rounding.h"
 
 #include <QPainter>
-#if defined(__SSE2__)
-// GCC 12 takes the 512-bit intrinsics' deliberately undefined start values for
-// uninitialised variables (its bug 105593).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
+#include "gfx/intrinsics.h"
 
 #include <algorithm>
 #include <atomic>
